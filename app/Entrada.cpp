@@ -1,0 +1,37 @@
+#include "Entrada.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/ULogin.h"
+#include "fiscal/UDMACBr.h"
+#include "fiscal/UDMS1.h"
+#include "printing/UDMPrint.h"
+#include "sale/Principal.h"
+#include "sale/UDMPE.h"
+
+#include <QApplication>
+
+void ProgramaCriar(const QStringList& argumentos)
+{
+    QApplication::setApplicationName(QStringLiteral("Balcão"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Balcão"));
+    Sessao.UsuarioNome = argumentos.size() > 1 ? argumentos.at(1) : QString();
+    FPrincipal = new TFPrincipal;
+    DM1 = new TDM1;
+    FLogin = new TFLogin;
+    DMS1 = new TDMS1;
+    DMPE = new TDMPE;
+    DMPrint = new TDMPrint;
+    DMACBr = new TDMACBr;
+}
+
+void ProgramaLiberar()
+{
+    delete DMACBr; DMACBr = nullptr;
+    delete DMPrint; DMPrint = nullptr;
+    delete DMPE; DMPE = nullptr;
+    delete DMS1; DMS1 = nullptr;
+    delete FLogin; FLogin = nullptr;
+    delete DM1; DM1 = nullptr;
+    delete FPrincipal; FPrincipal = nullptr;
+}

@@ -1,0 +1,14 @@
+#include "Entrada.h"
+
+#include "platform/ui/GuardedApplication.h"
+#include "sale/Principal.h"
+
+int main(int argc, char** argv)
+{
+    GuardedApplication app(argc, argv);
+    ProgramaCriar(app.arguments());
+    FPrincipal->show();
+    const int r = app.exec();
+    ProgramaLiberar();
+    return r;
+}

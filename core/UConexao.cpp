@@ -1,0 +1,154 @@
+#include "UConexao.h"
+#include "Sessao.h"
+
+#include "platform/db/SqlConnection.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
+
+#include <QFile>
+
+namespace {
+// Each pair maps a character to the one at the mirrored position of the same
+// table, so the routine is its own inverse.
+const QString kTab1A = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+const QString kTab2A = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+
+QString reverso(const QString& s)
+{
+    QString r;
+    for (int i = s.size() - 1; i >= 0; --i) r += s[i];
+    return r;
+}
+const QString kTab1B = reverso(kTab1A);
+const QString kTab2B = reverso(kTab2A);
+
+QString lerEmbaralhado(const IniFile& ini, const QString& secao, const QString& chave, const QString& padrao)
+{
+    if (!ini.valueExists(secao, chave)) return padrao;
+    return TextoEmbaralhar(ini.readString(secao, chave));
+}
+}
+
+QString TextoEmbaralhar(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    QString r;
+    r.reserve(t.size());
+    for (QChar c : t) {
+        int i;
+        if ((i = kTab1A.indexOf(c)) >= 0) r += kTab1B[i];
+        else if ((i = kTab1B.indexOf(c)) >= 0) r += kTab1A[i];
+        else if ((i = kTab2A.indexOf(c)) >= 0) r += kTab2B[i];
+        else if ((i = kTab2B.indexOf(c)) >= 0) r += kTab2A[i];
+    }
+    return r;
+}
+
+ConfigBanco ConfigDBLer(const QString& caminho)
+{
+    IniFile ini(caminho);
+    ConfigBanco c;
+    const QString cfg = QStringLiteral("Config");
+    c.servidor = lerEmbaralhado(ini, cfg, QStringLiteral("conf1"), {});
+    c.banco = lerEmbaralhado(ini, cfg, QStringLiteral("conf2"), {});
+    c.usuario = ini.valueExists(cfg, QStringLiteral("conf3")) ? TextoEmbaralhar(ini.readString(cfg, QStringLiteral("conf3")))
+                                                               : QStringLiteral("sa");
+    c.senha = lerEmbaralhado(ini, cfg, QStringLiteral("conf4"), {});
+    c.conf7 = lerEmbaralhado(ini, cfg, QStringLiteral("conf7"), {});
+    c.conf8 = ini.valueExists(cfg, QStringLiteral("conf8")) ? TextoEmbaralhar(ini.readString(cfg, QStringLiteral("conf8")))
+                                                             : QStringLiteral("1");
+    c.driverOdbc = ini.readString(QStringLiteral("ODBC"), QStringLiteral("Driver")).trimmed();
+    const QString sup = QStringLiteral("Suporte");
+    c.suporteServidor = lerEmbaralhado(ini, sup, QStringLiteral("Servidor"), SuportePadrao::Servidor);
+    c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), SuportePadrao::Banco);
+    c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), SuportePadrao::Usuario);
+    c.suporteSenha = lerEmbaralhado(ini, sup, QStringLiteral("Senha"), SuportePadrao::Senha);
+    const QString cen = QStringLiteral("Central");
+    c.centralServidor = lerEmbaralhado(ini, cen, QStringLiteral("Servidor"), {});
+    c.centralBanco = lerEmbaralhado(ini, cen, QStringLiteral("Banco"), {});
+    c.centralUsuario = lerEmbaralhado(ini, cen, QStringLiteral("Usuario"), {});
+    c.centralSenha = lerEmbaralhado(ini, cen, QStringLiteral("Senha"), {});
+    return c;
+}
+
+bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
+{
+    IniFile ini;
+    ini.load(caminho);
+    auto w = [&](const QString& s, const QString& k, const QString& v) { ini.writeString(s, k, TextoEmbaralhar(v)); };
+    const QString cfg = QStringLiteral("Config");
+    w(cfg, QStringLiteral("conf1"), c.servidor);
+    w(cfg, QStringLiteral("conf2"), c.banco);
+    w(cfg, QStringLiteral("conf3"), c.usuario.isEmpty() ? QStringLiteral("sa") : c.usuario);
+    w(cfg, QStringLiteral("conf4"), c.senha);
+    w(cfg, QStringLiteral("conf7"), c.conf7);
+    w(cfg, QStringLiteral("conf8"), c.conf8.isEmpty() ? QStringLiteral("1") : c.conf8);
+    if (!c.driverOdbc.isEmpty()) ini.writeString(QStringLiteral("ODBC"), QStringLiteral("Driver"), c.driverOdbc);
+    const QString sup = QStringLiteral("Suporte");
+    if (!c.suporteServidor.isEmpty()) w(sup, QStringLiteral("Servidor"), c.suporteServidor);
+    if (!c.suporteBanco.isEmpty()) w(sup, QStringLiteral("Banco"), c.suporteBanco);
+    if (!c.suporteUsuario.isEmpty()) w(sup, QStringLiteral("Usuario"), c.suporteUsuario);
+    if (!c.suporteSenha.isEmpty()) w(sup, QStringLiteral("Senha"), c.suporteSenha);
+    const QString cen = QStringLiteral("Central");
+    if (!c.centralServidor.isEmpty()) w(cen, QStringLiteral("Servidor"), c.centralServidor);
+    if (!c.centralBanco.isEmpty()) w(cen, QStringLiteral("Banco"), c.centralBanco);
+    if (!c.centralUsuario.isEmpty()) w(cen, QStringLiteral("Usuario"), c.centralUsuario);
+    if (!c.centralSenha.isEmpty()) w(cen, QStringLiteral("Senha"), c.centralSenha);
+    // Created owner-only before any secret is written into it.
+    {
+        QFile f(caminho);
+        if (!f.exists() && f.open(QIODevice::WriteOnly)) f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!ini.saveAs(caminho)) return false;
+    return QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+Conexoes ConexoesMontar(const ConfigBanco& c)
+{
+    Conexoes r;
+    const QString flag = c.conf7 == QLatin1String("True") ? QStringLiteral("yes") : QStringLiteral("no");
+    r.StringConexao = QStringLiteral("Provider=SQLOLEDB.1;Password=") + c.senha
+                      + QStringLiteral(";Persist Security Info=True;User ID=") + c.usuario
+                      + QStringLiteral(";Initial Catalog=") + c.banco + QStringLiteral(";Data Source=") + c.servidor;
+    r.StringConexaoSuporte = QStringLiteral("Provider=MSDASQL.1;Driver={ODBC Driver 17 for SQL Server};Server=")
+                             + c.suporteServidor + QStringLiteral(";Database=") + c.suporteBanco
+                             + QStringLiteral(";Uid=") + c.suporteUsuario
+                             + QStringLiteral(";Persist Security Info=True;Pwd=") + c.suporteSenha
+                             + QStringLiteral(";Encrypt=") + flag + QStringLiteral(";TrustServerCertificate=") + flag
+                             + QLatin1Char(';');
+
+    r.principal.server = c.servidor;
+    r.principal.database = c.banco;
+    r.principal.user = c.usuario;
+    r.principal.password = c.senha;
+    r.principal.odbcDriver = c.driverOdbc;
+    r.principal.adoText = r.StringConexao;
+
+    r.suporte.provider = QStringLiteral("MSDASQL.1");
+    r.suporte.server = c.suporteServidor;
+    r.suporte.database = c.suporteBanco;
+    r.suporte.user = c.suporteUsuario;
+    r.suporte.password = c.suporteSenha;
+    r.suporte.encrypt = r.suporte.trustServerCertificate = (flag == QLatin1String("yes"));
+    r.suporte.odbcDriver = c.driverOdbc;
+    r.suporte.adoText = r.StringConexaoSuporte;
+
+    r.central.server = c.centralServidor;
+    r.central.database = c.centralBanco;
+    r.central.user = c.centralUsuario;
+    r.central.password = c.centralSenha;
+    r.central.odbcDriver = c.driverOdbc;
+    return r;
+}
+
+void ConexaoConfigurar()
+{
+    const ConfigBanco c = ConfigDBLer(Paths::arquivoPrograma(QStringLiteral("ConfigDB.ini")));
+    const Conexoes r = ConexoesMontar(c);
+    Sessao.StringConexao = r.StringConexao;
+    Sessao.StringConexaoSuporte = r.StringConexaoSuporte;
+    Sessao.ConexaoPrincipal = r.principal;
+    Sessao.ConexaoSuporte = r.suporte;
+    Sessao.ConexaoCentral = r.central;
+}

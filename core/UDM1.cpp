@@ -1,0 +1,39 @@
+#include "UDM1.h"
+#include "Sessao.h"
+#include "UConexao.h"
+
+TDM1* DM1 = nullptr;
+
+TDM1::TDM1(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DM1"));
+    DataModuleCreate();
+}
+
+void TDM1::DataModuleCreate()
+{
+    ConexaoConfigurar();
+    // A blank server leaves the report connection as it was designed.
+    if (!Sessao.ConexaoPrincipal.server.trimmed().isEmpty()) ADOConnection1.definirSpec(Sessao.ConexaoPrincipal);
+    ADOCExecut.definirSpec(Sessao.ConexaoPrincipal);
+    ADOCRelatorio.definirSpec(Sessao.ConexaoPrincipal);
+}
+
+SqlQuery& TDM1::Abrir(const QString& sql)
+{
+    ADOQExecut.clear();
+    ADOQExecut.add(sql);
+    ADOQExecut.open();
+    return ADOQExecut;
+}
+
+SqlQuery& TDM1::Abrir(const QStringList& linhas) { return Abrir(linhas.join(QLatin1Char('\n'))); }
+
+int TDM1::Executar(const QString& sql)
+{
+    ADOQExecut.clear();
+    ADOQExecut.add(sql);
+    return ADOQExecut.execSql();
+}
+
+int TDM1::Executar(const QStringList& linhas) { return Executar(linhas.join(QLatin1Char('\n'))); }

@@ -1,0 +1,32 @@
+#pragma once
+// The general data module: the main connections and the shared pair
+// ADOCExecut / ADOQExecut through which every composed statement runs.
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+
+#include <QObject>
+#include <QStringList>
+
+class TDM1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM1(QObject* parent = nullptr);
+
+    SqlConnection ADOConnection1{QStringLiteral("ADOConnection1")};
+    SqlConnection ADOCExecut{QStringLiteral("ADOCExecut")};
+    SqlConnection ADOCRelatorio{QStringLiteral("ADOCRelatorio")};
+    SqlQuery ADOQExecut{&ADOCExecut};
+
+    // The shared pair. Abrir runs a statement that returns rows and leaves
+    // them in ADOQExecut; Executar runs one that does not. The next use of the
+    // pair replaces the rows, so a caller copies what it keeps.
+    SqlQuery& Abrir(const QString& sql);
+    SqlQuery& Abrir(const QStringList& linhas);
+    int Executar(const QString& sql);
+    int Executar(const QStringList& linhas);
+
+private:
+    void DataModuleCreate();
+};
+
+extern TDM1* DM1;

@@ -1,0 +1,35 @@
+#include "ConnectionSpec.h"
+
+QString OdbcValorQuotar(const QString& valor)
+{
+    QString v = valor;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString ConnectionSpec::odbcString(const QString& driverPadrao) const
+{
+    const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
+    QString host = server;
+    QString porta;
+    const bool freetds = driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
+                         || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
+    // FreeTDS wants the port apart; other SQL Server drivers take "host,port".
+    if (freetds && host.contains(QLatin1Char(','))) {
+        porta = host.section(QLatin1Char(','), 1).trimmed();
+        host = host.section(QLatin1Char(','), 0, 0).trimmed();
+    }
+    QString s = QStringLiteral("DRIVER=") + OdbcValorQuotar(driver) + QLatin1Char(';');
+    s += QStringLiteral("SERVER=") + OdbcValorQuotar(host) + QLatin1Char(';');
+    if (!porta.isEmpty()) s += QStringLiteral("PORT=") + OdbcValorQuotar(porta) + QLatin1Char(';');
+    s += QStringLiteral("DATABASE=") + OdbcValorQuotar(database) + QLatin1Char(';');
+    s += QStringLiteral("UID=") + OdbcValorQuotar(user) + QLatin1Char(';');
+    s += QStringLiteral("PWD=") + OdbcValorQuotar(password) + QLatin1Char(';');
+    if (sqlServer) {
+        if (freetds) s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+        s += QStringLiteral("Encrypt=") + QLatin1String(encrypt ? "yes" : "no") + QLatin1Char(';');
+        s += QStringLiteral("TrustServerCertificate=") + QLatin1String(trustServerCertificate ? "yes" : "no")
+             + QLatin1Char(';');
+    }
+    return s;
+}

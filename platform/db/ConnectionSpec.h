@@ -1,0 +1,26 @@
+#pragma once
+// What a connection connects to. The ADO-style text of the session
+// (StringConexao) is kept for display and compatibility; the ODBC string is
+// built from the fields with every value brace-quoted, so no value can add keywords.
+#include <QString>
+#include <QStringList>
+
+struct ConnectionSpec {
+    QString provider = QStringLiteral("SQLOLEDB.1");
+    QString server;     // "host", "host,port" or "host\instance"
+    QString database;
+    QString user;
+    QString password;
+    bool encrypt = false;
+    bool trustServerCertificate = false;
+    QString odbcDriver;            // empty: the channel's default driver
+    bool sqlServer = true;         // T-SQL dialect: date format and NOCOUNT at use
+    QString adoText;               // the session's text, as the program has always built it
+
+    bool isEmpty() const { return server.isEmpty() && database.isEmpty() && adoText.isEmpty(); }
+    QString odbcString(const QString& driverPadrao) const;
+    bool operator==(const ConnectionSpec&) const = default;
+};
+
+// Brace-quotes an ODBC value: "{" + value with "}" doubled + "}".
+QString OdbcValorQuotar(const QString& valor);

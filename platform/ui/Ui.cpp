@@ -1,0 +1,78 @@
+#include "Ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <atomic>
+
+namespace ui {
+
+namespace {
+
+class ResponderReal : public Responder {
+public:
+    void mensagem(Icone icone, const QString& titulo, const QString& texto) override
+    {
+        QMessageBox::Icon i = QMessageBox::Information;
+        if (icone == Icone::Aviso) i = QMessageBox::Warning;
+        else if (icone == Icone::Erro) i = QMessageBox::Critical;
+        QMessageBox box(i, titulo, texto, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+    bool pergunta(const QString& titulo, const QString& texto) override
+    {
+        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.setButtonText(QMessageBox::Yes, QStringLiteral("Sim"));
+        box.setButtonText(QMessageBox::No, QStringLiteral("Não"));
+        return box.exec() == QMessageBox::Yes;
+    }
+    int modal(QDialog& dialogo) override { return dialogo.exec(); }
+};
+
+ResponderReal g_real;
+std::atomic<Responder*> g_atual{nullptr};
+
+} // namespace
+
+void Abortar() { throw Abort(); }
+
+void definirResponder(Responder* r) { g_atual.store(r); }
+
+Responder& responder()
+{
+    Responder* r = g_atual.load();
+    return r ? *r : g_real;
+}
+
+void Informar(const QString& texto) { responder().mensagem(Icone::Informacao, QStringLiteral("Informação"), texto); }
+void Avisar(const QString& texto) { responder().mensagem(Icone::Aviso, QStringLiteral("Atenção"), texto); }
+void Erro(const QString& texto) { responder().mensagem(Icone::Erro, QStringLiteral("Erro"), texto); }
+bool Confirmar(const QString& texto) { return responder().pergunta(QStringLiteral("Confirmar"), texto); }
+int ModalExecutar(QDialog& dialogo) { return responder().modal(dialogo); }
+
+void ExcecaoMostrar(const QString& texto)
+{
+    const QString titulo = QApplication::applicationName().isEmpty() ? QStringLiteral("balcao")
+                                                                      : QApplication::applicationName();
+    responder().mensagem(Icone::Erro, titulo, texto);
+}
+
+void ExcecaoMostrar(const std::exception& e) { ExcecaoMostrar(QString::fromUtf8(e.what())); }
+
+bool Protegido(const std::function<void()>& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        ExcecaoMostrar(e);
+    } catch (...) {
+        ExcecaoMostrar(QStringLiteral("Erro inesperado."));
+    }
+    return false;
+}
+
+} // namespace ui

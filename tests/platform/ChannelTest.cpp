@@ -1,0 +1,169 @@
+// The database channel against the fake database: statements, parameters,
+// procedure batches and the answer rule.
+#include "platform/db/DbError.h"
+#include "platform/db/Resposta.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+ConnectionSpec specTeste()
+{
+    ConnectionSpec s;
+    s.server = "srv";
+    s.database = "loja";
+    s.user = "sa";
+    s.password = "x";
+    return s;
+}
+}
+
+TEST(Channel, OpenReadsFieldsByNameAndRecordsTheCall)
+{
+    FakeDatabase db;
+    db.on("from USUARIO").rows({"USUCOD", "NOME", "VALOR"}, {{7, "ANA", "12.3400"}, {8, QVariant(), "0"}});
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    q.add("select USUCOD, NOME, VALOR");
+    q.add("from USUARIO");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.field("usucod").asInt(), 7);
+    EXPECT_EQ(q.field("VALOR").asMoney(), Money::fromString(u"12.34"));
+    q.next();
+    EXPECT_TRUE(q.field("NOME").isNull());
+    EXPECT_EQ(q.field("NOME").asString(), "");
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.field("NAOEXISTE"), DbError);
+
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].connection, "ADOCExecut");
+    EXPECT_EQ(calls[0].sql, "select USUCOD, NOME, VALOR\nfrom USUARIO");
+}
+
+TEST(Channel, ParametersAreBoundNotComposed)
+{
+    FakeDatabase db;
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    q.add("exec SP_VENDA_SOMA_PRODUTO_SERVICO_JSON :payload");
+    const QString hostil = QString::fromUtf8("{\"nome\":\"D'Ávila'; drop table X --\"}");
+    q.setParam("payload", hostil);
+    q.open();
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].sql, "exec SP_VENDA_SOMA_PRODUTO_SERVICO_JSON ?");
+    ASSERT_EQ(calls[0].binds.size(), 1);
+    EXPECT_EQ(calls[0].binds[0].toString(), hostil);
+    EXPECT_EQ(calls[0].procedure, "SP_VENDA_SOMA_PRODUTO_SERVICO_JSON");
+}
+
+TEST(Channel, StoredProcedureRunsAsOneTypedBatch)
+{
+    FakeDatabase db;
+    db.proc("VENDA_FINAL").outputs({{"CHE", "N"}, {"MEN", "Venda sem pagamento"}, {"TIT", "S"}});
+    SqlConnection c("ADOCExecut", specTeste());
+    StoredProc sp(&c, "VENDA_FINAL;1");
+    sp.retorno()
+        .entrada("@EMP", ParamTipo::Decimal, 4, 0)
+        .entrada("@PED", ParamTipo::Integer)
+        .entrada("@CER", ParamTipo::Decimal, 12, 2)
+        .entrada("@NOM", ParamTipo::VarChar, 60)
+        .entradaSaida("@TIT", ParamTipo::VarChar, 1)
+        .resposta(200);
+    sp.set("EMP", 1);
+    sp.set("PED", 1234);
+    sp.set("CER", QVariant::fromValue(Money::fromString(u"10.005")));
+    sp.set("NOM", QString::fromUtf8("D'Ávila"));
+    sp.executar();
+
+    const auto calls = db.callsTo("VENDA_FINAL");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].input("EMP").toInt(), 1);
+    EXPECT_EQ(calls[0].input("PED").toInt(), 1234);
+    EXPECT_EQ(calls[0].input("CER").toString(), "10");          // declared scale 2, ties to even
+    EXPECT_EQ(calls[0].input("NOM").toString(), QString::fromUtf8("D'Ávila"));  // bound, never composed
+    EXPECT_EQ(calls[0].input("CHE").toString(), "S");
+    EXPECT_TRUE(calls[0].sql.contains("DECLARE @CER decimal(12,2) = ?;"));
+    EXPECT_TRUE(calls[0].sql.contains("EXEC @RETURN_VALUE = [VENDA_FINAL] @EMP = @EMP, @PED = @PED"));
+    EXPECT_TRUE(calls[0].sql.contains("@CHE = @CHE OUTPUT, @MEN = @MEN OUTPUT"));
+    EXPECT_EQ(sp.che(), "N");
+    EXPECT_EQ(sp.men(), "Venda sem pagamento");
+    EXPECT_EQ(sp.get("TIT").asString(), "S");
+
+    // the next run sends @CHE as 'S' again and keeps the other inputs
+    db.clearRules();
+    sp.executar();
+    EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("CHE").toString(), "S");
+    EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("PED").toInt(), 1234);
+    EXPECT_EQ(sp.che(), "S");
+}
+
+TEST(Channel, AnswerRuleShowsMessageAndStopsOnN)
+{
+    ScriptedResponder r;
+    EXPECT_TRUE(RespostaTratar("S", "  "));
+    EXPECT_TRUE(r.messages().empty());
+    EXPECT_TRUE(RespostaTratar("S", "Item alterado"));
+    EXPECT_FALSE(RespostaTratar("N", "Sem estoque"));
+    EXPECT_EQ(r.texts(), (QStringList{"Item alterado", "Sem estoque"}));
+    EXPECT_THROW(RespostaExigir("N", ""), ui::Abort);
+    EXPECT_NO_THROW(RespostaExigir("A", ""));
+}
+
+TEST(Channel, ServerErrorsAndConnectFailuresRaiseWithTheirText)
+{
+    FakeDatabase db;
+    db.on("update SAIDA").error("Deadlock victim");
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    q.add("update SAIDA set X=1");
+    try {
+        q.execSql();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.mensagem(), "Deadlock victim");
+    }
+
+    db.failConnect("[unixODBC][Driver Manager]Data source name not found");
+    SqlConnection outra("ADOConnection1", specTeste());
+    SqlQuery q2(&outra);
+    q2.add("select 1");
+    EXPECT_THROW(q2.open(), DbError);
+    db.failConnect({});
+    EXPECT_NO_THROW(q2.open());
+}
+
+TEST(Channel, PhysicalConnectionIsKeptAndSetUpOnce)
+{
+    FakeDatabase db;
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    for (int i = 0; i < 5; ++i) {
+        q.clear();
+        q.add("select 1");
+        q.open();
+        c.desconectar();
+    }
+    EXPECT_EQ(db.connects(), 1);
+    EXPECT_EQ(db.calls().size(), 5u);   // the date-format set-up is not counted as a call
+}
+
+TEST(ConnectionSpec, OdbcValuesAreBraceQuoted)
+{
+    ConnectionSpec s = specTeste();
+    s.server = "db.loja,1433";
+    s.password = "a;b}c";
+    const QString odbc = s.odbcString("FreeTDS");
+    EXPECT_TRUE(odbc.contains("SERVER={db.loja};PORT={1433};")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains("PWD={a;b}}c};")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.startsWith("DRIVER={FreeTDS};"));
+    s.odbcDriver = "ODBC Driver 18 for SQL Server";
+    EXPECT_TRUE(s.odbcString("FreeTDS").contains("SERVER={db.loja,1433};"));
+}

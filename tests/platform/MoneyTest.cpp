@@ -1,0 +1,54 @@
+#include "platform/money/Money.h"
+
+#include <gtest/gtest.h>
+
+TEST(Money, ParsesSqlAndBrazilianTexts)
+{
+    struct Caso { const char* texto; int64_t raw; };
+    const Caso casos[] = {
+        {"12.5", 125000}, {"-0,25", -2500}, {"1.234,56", 12345600}, {"R$ 10,00", 100000},
+        {"0.00005", 0}, {"0.00015", 2}, {"0.00025", 2}, {"2075.50", 20755000}, {"-3", -30000},
+    };
+    for (const auto& c : casos) {
+        auto m = Money::parse(QString::fromUtf8(c.texto));
+        ASSERT_TRUE(m.has_value()) << c.texto;
+        EXPECT_EQ(m->raw(), c.raw) << c.texto;
+    }
+    for (const char* ruim : {"", "abc", "1.2.3", "12a"}) EXPECT_FALSE(Money::parse(QString::fromUtf8(ruim))) << ruim;
+}
+
+TEST(Money, SqlTextIsShortestWithPoint)
+{
+    EXPECT_EQ(Money::fromString(u"2075.50").toSql(), "2075.5");
+    EXPECT_EQ(Money::fromString(u"-3").toSql(), "-3");
+    EXPECT_EQ(Money::fromString(u"0.5678").toSql(), "0.5678");
+    EXPECT_EQ(Money().toSql(), "0");
+    EXPECT_EQ(Money::fromString(u"-0.0001").toSql(), "-0.0001");
+}
+
+TEST(Money, RoundingTiesToEvenAtFourDecimals)
+{
+    // products and quotients round once, ties to even
+    EXPECT_EQ((Money::fromString(u"0.0001") * Money::fromString(u"0.5")).raw(), 0);    // 0.00005 -> 0
+    EXPECT_EQ((Money::fromString(u"0.0003") * Money::fromString(u"0.5")).raw(), 2);    // 0.00015 -> 0.0002
+    EXPECT_EQ((Money(10) / Money(3)).toSql(), "3.3333");
+    EXPECT_EQ((Money(20) / Money(3)).toSql(), "6.6667");
+    EXPECT_EQ(Money::fromDouble(1.00005L).toSql(), "1");
+    EXPECT_EQ(Money::fromDouble(1.00015L).toSql(), "1.0002");
+    EXPECT_EQ(Money::fromDouble(-1.00015L).toSql(), "-1.0002");
+    EXPECT_EQ(Money::fromString(u"2.345").rounded(2).toSql(), "2.34");
+    EXPECT_EQ(Money::fromString(u"2.355").rounded(2).toSql(), "2.36");
+    EXPECT_EQ(Money::fromString(u"2.345").rounded(2, Arredondamento::MetadeAcima).toSql(), "2.35");
+    EXPECT_THROW(Money(1) / Money(), std::domain_error);
+}
+
+TEST(Money, BrazilianDisplayAndVariants)
+{
+    EXPECT_EQ(Money::fromString(u"1234567.891").toBr(2), "1.234.567,89");
+    EXPECT_EQ(Money::fromString(u"-0.005").toBr(2), "-0,01");
+    EXPECT_EQ(Money::fromString(u"12").toBr(3, false), "12,000");
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("12.3400"))).toSql(), "12.34");
+    EXPECT_EQ(Money::fromVariant(QVariant(7)).toSql(), "7");
+    EXPECT_EQ(Money::fromVariant(QVariant(0.1 + 0.2)).toSql(), "0.3");
+    EXPECT_EQ(Money::fromVariant(QVariant()).toSql(), "0");
+}

@@ -1,0 +1,104 @@
+#pragma once
+// A database of the tests' own: a Qt SQL driver that records every statement
+// (connection, text, bound values) and answers by rules the test sets.
+//
+//   FakeDatabase db;                                   // installs itself
+//   db.proc("VENDA_FINAL").outputs({{"CHE","N"},{"MEN","Sem estoque"}});
+//   db.on("from USUARIO").rows({"USUCOD","USUSENHA"}, {{7, "X"}});
+//   db.on("update SAIDA").error("deadlock");
+//   ... run the screen ...
+//   EXPECT_EQ(db.callsTo("VENDA_FINAL").at(0).input("PED"), 15);
+//
+// The most recently added matching rule answers. A rule given several answers
+// with then() gives them in order and repeats the last one.
+#include "platform/money/Money.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct FakeCall {
+    QString connection;          // logical name: "ADOCExecut", "ADOCSuporte"...
+    QString sql;                 // as run, less the channel's "SET NOCOUNT ON;" prefix
+    QVariantList binds;          // positional bound values
+    QString procedure;           // for procedure batches: the procedure called
+    std::map<QString, QVariant> inputs;   // procedure inputs by name (upper case, no '@')
+    QVariant input(const QString& nome) const;
+    bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
+};
+
+struct FakeAnswer {
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    std::map<QString, QVariant> outputs;   // procedure outputs by name
+    int affected = 0;
+    QString error;                         // non-empty: the statement fails with this text
+};
+
+class FakeDatabase;
+
+class FakeRule {
+public:
+    FakeRule& rows(const QStringList& columns, const std::vector<QVariantList>& rows = {});
+    FakeRule& row(const QStringList& columns, const QVariantList& values) { return rows(columns, {values}); }
+    FakeRule& outputs(const std::map<QString, QVariant>& values);
+    FakeRule& affected(int n);
+    FakeRule& error(const QString& message);
+    FakeRule& then();          // starts the next answer of this rule
+    FakeRule& once();          // the rule is removed after its answers are used
+    // Computes the answer from the call.
+    FakeRule& reply(std::function<FakeAnswer(const FakeCall&)> f);
+
+private:
+    friend class FakeDatabase;
+    FakeAnswer& atual();
+    std::function<bool(const FakeCall&)> match;
+    std::vector<FakeAnswer> answers{FakeAnswer{}};
+    std::function<FakeAnswer(const FakeCall&)> dynamic;
+    size_t next = 0;
+    bool single = false;
+    bool consumed = false;
+};
+
+class FakeDatabase {
+public:
+    FakeDatabase();     // registers the driver and makes the channel use it
+    ~FakeDatabase();    // puts the real driver back
+    static FakeDatabase* instance();
+
+    // A statement whose text contains this (case-insensitive).
+    FakeRule& on(const QString& fragment);
+    FakeRule& on(const QRegularExpression& pattern);
+    // A stored-procedure batch, an "exec NAME ..." statement or a call by name.
+    FakeRule& proc(const QString& name);
+    // Makes opening any connection fail with this text (empty: open works).
+    void failConnect(const QString& message) { QMutexLocker l(&mutex_); connectError_ = message; }
+
+    std::vector<FakeCall> calls() const;
+    std::vector<FakeCall> callsTo(const QString& procedure) const;
+    std::vector<FakeCall> callsWith(const QString& fragment) const;
+    QStringList statements() const;        // just the texts, in order
+    int connects() const { QMutexLocker l(&mutex_); return connects_; }
+    QStringList connectStrings() const { QMutexLocker l(&mutex_); return connectStrings_; }
+    void clearCalls();
+    void clearRules();
+
+    // Used by the driver.
+    FakeAnswer answer(FakeCall& call);
+    QString openConnection(const QString& connectString);
+
+private:
+    mutable QMutex mutex_;
+    std::vector<std::unique_ptr<FakeRule>> rules_;
+    std::vector<FakeCall> calls_;
+    QString connectError_;
+    QStringList connectStrings_;
+    int connects_ = 0;
+    QString previousDriver_;
+};
