@@ -29,7 +29,31 @@ struct SessaoEstado {
     QString VendaPedido = QStringLiteral("0");
     QString ClienteCodigo;
     QString VendedorCodigo;
+
+    // The working company's record, loaded by EmpresaCarregar.
+    QString EmpFantasia, EmpFone, EmpEndereco, EmpCidadeUfCep, EmpDDD, EmpCNPJ;
+    QString EmpBairro, EmpCidade, EmpCEP, EmpUF;
     int EmpresaCliCod = 0;
+    QString EmpresaGrupo = QStringLiteral("0");
+    QString ClientePadrao;
+    QString EmpresaDeposito;
+    QString EmpNFSerie;
+    QString CaixaNumero = QStringLiteral("0");
+    QString TokenVozelo, VozeloUrl;
+
+    // Company switches loaded with it.
+    int CaixaUsuario = 0;            // 55: the user's own cash register, 0 the shared one
+    bool ParamFullTexPro = false;    // 113
+    bool ParamFullTexCli = false;    // 114
+    bool ParamConexaoI = false;      // 136
+    bool ParamIndCadCli = false;     // 217
+    bool ParamNumerario = false;     // 238
+    bool AgendaPiscar = false;       // 276: the agenda button blinks
+    QString ParamGrupCliet = QStringLiteral("N");   // 296
+    QString ParamGrupProd = QStringLiteral("N");    // 297
+    QString ParamGroupEmp = QStringLiteral("N");    // 313
+    bool ParamMargem = false;        // 337
+    bool ParamIndicador = true;      // 340
 };
 
 extern SessaoEstado Sessao;
