@@ -7,8 +7,27 @@ QString OdbcValorQuotar(const QString& valor)
     return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
+namespace {
+// Braces only where the value needs them: SQLite's ODBC driver, used for
+// local checks, does not read braced values.
+QString quotarSePreciso(const QString& v)
+{
+    static const QString especiais = QStringLiteral("[]{}(),;?*=!@");
+    bool precisa = v.trimmed() != v;
+    for (QChar c : v) precisa = precisa || especiais.contains(c);
+    return precisa ? OdbcValorQuotar(v) : v;
+}
+}
+
 QString ConnectionSpec::odbcString(const QString& driverPadrao) const
 {
+    if (!sqlServer) {
+        QString s = QStringLiteral("DRIVER=") + OdbcValorQuotar(odbcDriver.isEmpty() ? driverPadrao : odbcDriver)
+                    + QStringLiteral(";DATABASE=") + quotarSePreciso(database) + QLatin1Char(';');
+        if (!user.isEmpty()) s += QStringLiteral("UID=") + quotarSePreciso(user) + QLatin1Char(';');
+        if (!password.isEmpty()) s += QStringLiteral("PWD=") + quotarSePreciso(password) + QLatin1Char(';');
+        return s;
+    }
     const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
     QString host = server;
     QString porta;
