@@ -4,7 +4,7 @@
 bool RespostaTratar(const QString& che, const QString& men)
 {
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    return che.trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
+    return che.trimmed() != QLatin1String("N");
 }
 
 void RespostaExigir(const QString& che, const QString& men)

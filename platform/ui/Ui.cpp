@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <atomic>
 
 namespace ui {
@@ -21,11 +22,12 @@ public:
     }
     bool pergunta(const QString& titulo, const QString& texto) override
     {
-        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
-                        QApplication::activeWindow());
-        box.setButtonText(QMessageBox::Yes, QStringLiteral("Sim"));
-        box.setButtonText(QMessageBox::No, QStringLiteral("Não"));
-        return box.exec() == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, QApplication::activeWindow());
+        QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        box.setDefaultButton(sim);
+        box.exec();
+        return box.clickedButton() == sim;
     }
     int modal(QDialog& dialogo) override { return dialogo.exec(); }
 };
