@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 class QDialog;
 class QWidget;
@@ -48,10 +49,16 @@ void ExcecaoMostrar(const QString& texto);
 bool Protegido(const std::function<void()>& f);
 
 // Wraps a handler for connect(): the handler runs inside the event guard.
+// A handler that takes no arguments may be connected to a signal that has some.
 template <class F>
 auto guardado(F f)
 {
-    return [f](auto&&... args) { Protegido([&] { f(args...); }); };
+    return [f](auto&&... args) {
+        Protegido([&] {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>) f(args...);
+            else f();
+        });
+    };
 }
 
 } // namespace ui
