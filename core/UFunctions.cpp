@@ -26,7 +26,6 @@ QString JsonEscapar(const QString& texto)
         switch (c.unicode()) {
         case '\\': r += QStringLiteral("\\\\"); break;
         case '"': r += QStringLiteral("\\\""); break;
-        case '\'': r += QStringLiteral("''"); break;
         case '\r':
             if (i + 1 < texto.size() && texto[i + 1] == QLatin1Char('\n')) ++i;
             r += QStringLiteral("\\n");

@@ -19,9 +19,11 @@ QString SqlTexto(const QString& texto);
 // The value in its shortest plain form with a decimal point (2075.5, -3, 0.5678),
 // no thousands separator. Callers that expect an out text take the result instead.
 QString ValorSqlFormatar(const Money& valor);
-// A JSON string literal ready to stand inside a T-SQL string literal:
-// backslashes and double quotes escaped, apostrophes doubled, enclosed in
-// double quotes, line breaks as \n, tab as \t and other control characters as \uXXXX.
+// A JSON string literal: backslashes and double quotes escaped, enclosed in
+// double quotes, line breaks as \n, tab as \t and other control characters as
+// \uXXXX. Apostrophes are left alone: a document travels either bound as a
+// parameter or inside one T-SQL literal made by SqlTexto, which doubles them
+// there, so they reach the server doubled exactly once.
 QString JsonEscapar(const QString& texto);
 
 // A quoted LIKE pattern written into `saida`: every blank of the text becomes

@@ -20,17 +20,16 @@ TEST(SharedPair, JsonProcedureGoesAsOneLiteralWithApostrophesDoubled)
     const auto calls = db.callsTo("sp_venda_pagamento_json");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].connection, "ADOCExecut");
-    // JsonEscapar doubles the apostrophe once; the literal doubles it again for T-SQL,
-    // and the server's parser gives the JSON its single doubled form back.
-    EXPECT_EQ(calls[0].sql, QString::fromUtf8("exec sp_venda_pagamento_json '{\r\"nome\": \"D''''Ávila \\\"Tintas\\\"\\tLtda\"\r}'"));
+    // The apostrophe reaches the server doubled exactly once: the server reads D'Ávila back.
+    EXPECT_EQ(calls[0].sql, QString::fromUtf8("exec sp_venda_pagamento_json '{\r\"nome\": \"D''Ávila \\\"Tintas\\\"\\tLtda\"\r}'"));
 }
 
 TEST(SharedPair, QuotingHelpersResistHostileText)
 {
     struct Caso { const char* entrada; const char* aspas; const char* json; };
     const Caso casos[] = {
-        {"D'Ávila", "D''Ávila", "\"D''Ávila\""},
-        {"'; drop table X --", "''; drop table X --", "\"''; drop table X --\""},
+        {"D'Ávila", "D''Ávila", "\"D'Ávila\""},
+        {"'; drop table X --", "''; drop table X --", "\"'; drop table X --\""},
         {"a\\b", "a\\b", "\"a\\\\b\""},
         {"linha1\r\nlinha2\rlinha3\nfim", "linha1\r\nlinha2\rlinha3\nfim", "\"linha1\\nlinha2\\nlinha3\\nfim\""},
         {"tab\there", "tab\there", "\"tab\\there\""},

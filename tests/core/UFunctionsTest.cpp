@@ -206,7 +206,7 @@ TEST(Sql, TextoHostilFicaDentroDoLiteral)
 {
     EXPECT_EQ(AspasDuplicar(u("D'Ávila")), u("D''Ávila"));
     EXPECT_EQ(SqlTexto(u("'; drop table X --")), u("'''; drop table X --'"));
-    EXPECT_EQ(JsonEscapar(u("D'Ávila \"x\"\r\nfim")), u("\"D''Ávila \\\"x\\\"\\nfim\""));
+    EXPECT_EQ(JsonEscapar(u("D'Ávila \"x\"\r\nfim")), u("\"D'Ávila \\\"x\\\"\\nfim\""));
     EXPECT_EQ(ValorSqlFormatar(Money::fromString(u("2075,50"))), u("2075.5"));
 }
 
@@ -235,7 +235,6 @@ TEST(Texto, TextosAleatorios)
         // Inside the T-SQL literal the doubled apostrophes are single again;
         // what remains is one JSON string holding the text (line breaks as \n).
         QString json = JsonEscapar(t);
-        json.replace(u("''"), u("'"));
         const QJsonDocument doc = QJsonDocument::fromJson((u("[") + json + u("]")).toUtf8());
         ASSERT_TRUE(doc.isArray()) << json.toStdString();
         QString semQuebras = t;
