@@ -1,0 +1,45 @@
+#include "Report.h"
+
+#include <QPainter>
+#include <memory>
+#include <zint.h>
+
+namespace report {
+
+bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados)
+{
+    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), &ZBarcode_Delete);
+    if (!s) return false;
+    switch (tipo) {
+    case BarcodeType::Code128: s->symbology = BARCODE_CODE128; break;
+    case BarcodeType::Ean13: s->symbology = BARCODE_EANX; break;
+    case BarcodeType::Interleaved2of5: s->symbology = BARCODE_C25INTER; break;
+    case BarcodeType::QrCode: s->symbology = BARCODE_QRCODE; break;
+    }
+    s->input_mode = UNICODE_MODE;
+    s->show_hrt = 0;
+    const QByteArray bytes = dados.toUtf8();
+    const int r = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                    int(bytes.size()), 0);
+    if (r >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) return false;
+
+    double sx = area.width() / s->vector->width;
+    double sy = area.height() / s->vector->height;
+    double ox = area.left(), oy = area.top();
+    if (tipo == BarcodeType::QrCode) {
+        // Square modules, centred in the box.
+        sx = sy = std::min(sx, sy);
+        ox += (area.width() - s->vector->width * sx) / 2;
+        oy += (area.height() - s->vector->height * sy) / 2;
+    }
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (const zint_vector_rect* q = s->vector->rectangles; q; q = q->next) {
+        p.setBrush(q->colour == 8 ? Qt::white : Qt::black);
+        p.drawRect(QRectF(ox + q->x * sx, oy + q->y * sy, q->width * sx, q->height * sy));
+    }
+    p.restore();
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,401 @@
+#include "Report.h"
+
+#include "platform/money/Money.h"
+#include "platform/ui/Ui.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace report {
+
+Element& Band::add(Element::Kind k, double x, double y, double w, double h)
+{
+    Element e;
+    e.kind = k;
+    e.mm = QRectF(x, y, w, h);
+    elements_.push_back(e);
+    return elements_.back();
+}
+
+Band& Band::text(double x, double y, double w, double h, const QString& texto, const Style& s)
+{
+    Element& e = add(Element::Kind::Text, x, y, w, h);
+    e.text = texto;
+    e.style = s;
+    return *this;
+}
+
+Band& Band::field(double x, double y, double w, double h, const QString& coluna, const Style& s)
+{
+    Element& e = add(Element::Kind::Field, x, y, w, h);
+    e.text = coluna;
+    e.style = s;
+    return *this;
+}
+
+Band& Band::sum(double x, double y, double w, double h, const QString& coluna, const Style& s)
+{
+    Element& e = add(Element::Kind::Sum, x, y, w, h);
+    e.text = coluna;
+    e.style = s;
+    return *this;
+}
+
+Band& Band::count(double x, double y, double w, double h, const Style& s)
+{
+    add(Element::Kind::Count, x, y, w, h).style = s;
+    return *this;
+}
+
+Band& Band::line(double x1, double y1, double x2, double y2, double largura)
+{
+    add(Element::Kind::Line, x1, y1, x2 - x1, y2 - y1).lineWidth = largura;
+    return *this;
+}
+
+Band& Band::frame(double x, double y, double w, double h, double largura)
+{
+    add(Element::Kind::Frame, x, y, w, h).lineWidth = largura;
+    return *this;
+}
+
+Band& Band::image(double x, double y, double w, double h, const QImage& imagem)
+{
+    add(Element::Kind::Image, x, y, w, h).image = imagem;
+    return *this;
+}
+
+Band& Band::barcode(double x, double y, double w, double h, BarcodeType tipo, const QString& coluna)
+{
+    Element& e = add(Element::Kind::Barcode, x, y, w, h);
+    e.barcode = tipo;
+    e.text = coluna;
+    return *this;
+}
+
+Band& Band::barcodeText(double x, double y, double w, double h, BarcodeType tipo, const QString& dados)
+{
+    Element& e = add(Element::Kind::Barcode, x, y, w, h);
+    e.barcode = tipo;
+    e.text = dados;
+    e.barcodeFromField = false;
+    return *this;
+}
+
+Report::Report(const QString& documentName) : documentName_(documentName) {}
+
+Group& Report::group(const QString& coluna)
+{
+    groups_.push_back(Group{coluna, {}, {}});
+    return groups_.back();
+}
+
+void Report::setData(const QStringList& colunas, std::vector<QVariantList> linhas)
+{
+    columns_ = colunas;
+    rows_ = std::move(linhas);
+}
+
+QVariant Report::value(int row, const QString& coluna) const
+{
+    if (row < 0 || row >= rowCount()) return {};
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(coluna, Qt::CaseInsensitive) == 0) {
+            const QVariantList& r = rows_[size_t(row)];
+            return i < r.size() ? r[i] : QVariant();
+        }
+    return {};
+}
+
+QString Report::formatValue(const QVariant& v, Format f)
+{
+    if (v.isNull() || !v.isValid()) return {};
+    switch (f) {
+    case Format::Text: break;
+    case Format::Money: return Money::fromVariant(v).toBr(2);
+    case Format::Quantity: return Money::fromVariant(v).toBr(3);
+    case Format::Integer: return QString::number(Money::fromVariant(v).inteiro());
+    case Format::Date:
+    case Format::DateTime: {
+        QDateTime d;
+        if (v.metaType().id() == QMetaType::QDateTime) d = v.toDateTime();
+        else if (v.metaType().id() == QMetaType::QDate) d = v.toDate().startOfDay();
+        else {
+            const QString s = v.toString().trimmed();
+            d = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!d.isValid()) d = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!d.isValid()) d = QDate::fromString(s.left(10), Qt::ISODate).startOfDay();
+        }
+        if (!d.isValid()) return v.toString();
+        return d.toString(f == Format::Date ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+    }
+    return v.toString();
+}
+
+QString Report::expand(const QString& texto, int row, int pagina, int paginas) const
+{
+    if (!texto.contains(QLatin1Char('{'))) return texto;
+    static const QRegularExpression marca(QStringLiteral(R"(\{(\w+)\})"), QRegularExpression::UseUnicodePropertiesOption);
+    QString r;
+    qsizetype de = 0;
+    for (auto it = marca.globalMatch(texto); it.hasNext();) {
+        const auto m = it.next();
+        r += texto.mid(de, m.capturedStart() - de);
+        const QString nome = m.captured(1);
+        if (nome == QLatin1String("PAGE")) r += QString::number(pagina);
+        else if (nome == QLatin1String("PAGES")) r += QString::number(paginas);
+        else if (columns_.contains(nome, Qt::CaseInsensitive)) r += formatValue(value(row, nome), Format::Text);
+        else r += m.captured(0);
+        de = m.capturedEnd();
+    }
+    r += texto.mid(de);
+    return r;
+}
+
+Layout Report::layout() const
+{
+    Layout out;
+    const double topo = page_.marginsMm.top();
+    const double infinito = std::numeric_limits<double>::max() / 4;
+    const double fundo = page_.continuous ? infinito
+                                          : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
+    double y = topo;
+    double inicioConteudo = topo;
+    int linhaAtual = rows_.empty() ? -1 : 0;
+
+    auto novaPagina = [&] {
+        out.pages.emplace_back();
+        y = topo;
+        if (out.pages.size() == 1 && !title_.empty()) {
+            out.pages.back().push_back({&title_, y, linhaAtual, 0, -1});
+            y += title_.altura();
+        }
+        if (!pageHeader_.empty()) {
+            out.pages.back().push_back({&pageHeader_, y, linhaAtual, 0, -1});
+            y += pageHeader_.altura();
+        }
+        inicioConteudo = y;
+    };
+    auto colocar = [&](const Band& b, int row, int first, int last) {
+        if (b.empty()) return;
+        // A band that does not fit goes to the next page, unless the page holds nothing else.
+        if (y + b.altura() > fundo + 1e-9 && y > inicioConteudo + 1e-9) novaPagina();
+        out.pages.back().push_back({&b, y, row, first, last});
+        y += b.altura();
+    };
+
+    novaPagina();
+    const int nGrupos = int(groups_.size());
+    std::vector<int> inicioGrupo(size_t(nGrupos), 0);
+    std::vector<int> colunaGrupo(size_t(nGrupos), -1);
+    for (int g = 0; g < nGrupos; ++g)
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].compare(groups_[size_t(g)].column, Qt::CaseInsensitive) == 0) colunaGrupo[size_t(g)] = i;
+    auto chave = [&](int g, int row) -> QVariant {
+        const int c = colunaGrupo[size_t(g)];
+        const QVariantList& r = rows_[size_t(row)];
+        return c >= 0 && c < r.size() ? r[c] : QVariant();
+    };
+
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i) {
+        linhaAtual = i;
+        int mudou = nGrupos;   // the outermost group whose value changed
+        if (i == 0) mudou = 0;
+        else
+            for (int g = 0; g < nGrupos; ++g)
+                if (chave(g, i) != chave(g, i - 1)) { mudou = g; break; }
+        if (i > 0)
+            for (int g = nGrupos - 1; g >= mudou; --g)
+                colocar(groups_[size_t(g)].footer, i - 1, inicioGrupo[size_t(g)], i - 1);
+        for (int g = mudou; g < nGrupos; ++g) {
+            inicioGrupo[size_t(g)] = i;
+            colocar(groups_[size_t(g)].header, i, i, i);
+        }
+        colocar(detail_, i, i, i);
+    }
+    if (n > 0)
+        for (int g = nGrupos - 1; g >= 0; --g) colocar(groups_[size_t(g)].footer, n - 1, inicioGrupo[size_t(g)], n - 1);
+    colocar(summary_, n - 1, 0, n - 1);
+
+    out.pageSizeMm = page_.sizeMm;
+    if (page_.continuous)
+        out.pageSizeMm.setHeight(y + pageFooter_.altura() + page_.marginsMm.bottom());
+    return out;
+}
+
+void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const
+{
+    const double x0 = page_.marginsMm.left();
+    auto px = [k](const QRectF& r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+    QFont fonteAtual;
+    std::optional<QFontMetricsF> medidas;
+    bool temFonte = false;
+    Style ultimo;
+    for (const Element& e : pl.band->elements()) {
+        const QRectF mm = e.mm.translated(x0, pl.y);
+        switch (e.kind) {
+        case Element::Kind::Text:
+        case Element::Kind::Field:
+        case Element::Kind::Sum:
+        case Element::Kind::Count: {
+            QString texto;
+            if (e.kind == Element::Kind::Text) texto = expand(e.text, pl.row, pagina, paginas);
+            else if (e.kind == Element::Kind::Field) texto = formatValue(value(pl.row, e.text), e.style.format_);
+            else if (e.kind == Element::Kind::Count) texto = QString::number(std::max(0, pl.last - pl.first + 1));
+            else {
+                Money total;
+                for (int r = pl.first; r <= pl.last; ++r) total += Money::fromVariant(value(r, e.text));
+                texto = formatValue(QVariant::fromValue(total), e.style.format_ == Format::Text ? Format::Money : e.style.format_);
+            }
+            if (texto.isEmpty()) break;
+            const Style& s = e.style;
+            if (!temFonte || s.size_ != ultimo.size_ || s.bold_ != ultimo.bold_ || s.italic_ != ultimo.italic_
+                || s.family_ != ultimo.family_) {
+                fonteAtual = QFont(s.family_);
+                fonteAtual.setPointSizeF(s.size_);
+                fonteAtual.setBold(s.bold_);
+                fonteAtual.setItalic(s.italic_);
+                p.setFont(fonteAtual);
+                medidas.emplace(fonteAtual, p.device());
+                temFonte = true;
+                ultimo = s;
+            }
+            int flags = s.align_ == Align::Right ? Qt::AlignRight : s.align_ == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+            const QRectF area = px(mm);
+            if (s.wrap_) {
+                p.save();
+                p.setClipRect(area);
+                p.drawText(area, flags | Qt::AlignTop | Qt::TextWordWrap, texto);
+                p.restore();
+            } else {
+                // One line, cut with an ellipsis so that it never runs into its neighbour.
+                if (medidas->horizontalAdvance(texto) > area.width())
+                    texto = medidas->elidedText(texto, Qt::ElideRight, area.width());
+                p.drawText(area, flags | Qt::AlignVCenter | Qt::TextSingleLine, texto);
+            }
+            break;
+        }
+        case Element::Kind::Line:
+            p.setPen(QPen(Qt::black, e.lineWidth * k));
+            p.drawLine(QPointF(mm.left() * k, mm.top() * k), QPointF(mm.right() * k, mm.bottom() * k));
+            break;
+        case Element::Kind::Frame:
+            p.setPen(QPen(Qt::black, e.lineWidth * k));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(px(mm));
+            break;
+        case Element::Kind::Image: {
+            if (e.image.isNull()) break;
+            // Kept in proportion, centred in its box.
+            const QRectF area = px(mm);
+            QSizeF s = QSizeF(e.image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(area.center() - QPointF(s.width() / 2, s.height() / 2), s), e.image);
+            break;
+        }
+        case Element::Kind::Barcode: {
+            const QString dados = e.barcodeFromField ? value(pl.row, e.text).toString().trimmed() : e.text;
+            if (!dados.isEmpty()) drawBarcode(p, px(mm), e.barcode, dados);
+            break;
+        }
+        }
+    }
+}
+
+void Report::prepareDevice(QPagedPaintDevice& d, double alturaMm) const
+{
+    const QPageSize tamanho(QSizeF(page_.sizeMm.width(), alturaMm), QPageSize::Millimeter, QString(),
+                            QPageSize::ExactMatch);
+    d.setPageLayout(QPageLayout(tamanho, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+int Report::render(QPagedPaintDevice& dispositivo) const
+{
+    const Layout l = layout();
+    QPainter p(&dispositivo);
+    if (!p.isActive()) return 0;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    // Device units per millimetre; the origin is the paper's corner (no device margins).
+    const double k = dispositivo.logicalDpiX() / 25.4;
+    const int paginas = int(l.pages.size());
+    for (int i = 0; i < paginas; ++i) {
+        if (i > 0) dispositivo.newPage();
+        for (const Placement& pl : l.pages[size_t(i)]) paintBand(p, pl, k, i + 1, paginas);
+        if (!pageFooter_.empty()) {
+            const double y = page_.continuous ? l.pageSizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura()
+                                              : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
+            const int ultimaLinha = rows_.empty() ? -1 : rowCount() - 1;
+            paintBand(p, Placement{&pageFooter_, y, ultimaLinha, 0, ultimaLinha}, k, i + 1, paginas);
+        }
+    }
+    p.end();
+    return paginas;
+}
+
+bool Report::writePdf(const QString& caminho, QString* erro) const
+{
+    QPdfWriter w(caminho);
+    w.setResolution(300);
+    w.setCreator(QStringLiteral("balcao"));
+    w.setTitle(documentName_);
+    prepareDevice(w, page_.continuous ? layout().pageSizeMm.height() : page_.sizeMm.height());
+    if (render(w) == 0) {
+        if (erro) *erro = QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho);
+        return false;
+    }
+    return QFileInfo::exists(caminho);
+}
+
+void Report::print(QPrinter& impressora) const
+{
+    impressora.setFullPage(true);
+    impressora.setDocName(documentName_);
+    prepareDevice(impressora, page_.continuous ? layout().pageSizeMm.height() : page_.sizeMm.height());
+    render(impressora);
+}
+
+bool Report::print(const QString& nome, QString* erro) const
+{
+    QPrinter impressora(QPrinter::HighResolution);
+    if (!nome.isEmpty()) {
+        if (!QPrinterInfo::availablePrinterNames().contains(nome)) {
+            if (erro) *erro = QStringLiteral("Impressora \"%1\" não encontrada.").arg(nome);
+            return false;
+        }
+        impressora.setPrinterName(nome);
+    }
+    if (!impressora.isValid()) {
+        if (erro) *erro = QStringLiteral("Nenhuma impressora disponível.");
+        return false;
+    }
+    print(impressora);
+    return true;
+}
+
+int Report::preview(QWidget* parent) const
+{
+    QPrinter impressora(QPrinter::HighResolution);
+    QPrintPreviewDialog dialogo(&impressora, parent);
+    dialogo.setWindowTitle(documentName_.isEmpty() ? QStringLiteral("Visualização") : documentName_);
+    QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,
+                     ui::guardado([this](QPrinter* pr) { print(*pr); }));
+    return ui::ModalExecutar(dialogo);
+}
+
+} // namespace report

@@ -1,0 +1,191 @@
+#pragma once
+// The report layer: a layout of bands filled from rows the caller gives,
+// rendered with QPainter to a preview, a printer or a PDF, and exported as a
+// spreadsheet. Positions and sizes are millimetres from the band's top left.
+//
+//   report::Report r("Vendas");
+//   r.title().height(12).text(0, 0, 190, 8, "Vendas do dia", Style().size(14).bold().center());
+//   r.pageHeader().height(6).text(0, 0, 30, 5, "Pedido").text(30, 0, 100, 5, "Cliente")
+//                  .text(150, 0, 40, 5, "Valor", Style().right()).line(0, 5.5, 190, 5.5);
+//   auto& g = r.group("VENDEDOR");
+//   g.header.height(6).text(0, 0, 190, 5, "Vendedor: {VENDNOME}", Style().bold());
+//   g.footer.height(6).sum(150, 0, 40, 5, "VALOR", Style().money().right().bold());
+//   r.detail().height(5).field(0, 0, 30, 5, "PEDIDO").field(30, 0, 100, 5, "CLIENTE")
+//              .field(150, 0, 40, 5, "VALOR", Style().money().right());
+//   r.pageFooter().height(6).text(0, 1, 190, 4, "Página {PAGE} de {PAGES}", Style().right());
+//   r.setData(columns, rows);
+//   r.writePdf(path);
+#include <QImage>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace report {
+
+enum class Align { Left, Center, Right };
+// How a value is written: Money "1.234,56", Quantity "1.234,567", Date "31/12/2024".
+enum class Format { Text, Money, Quantity, Integer, Date, DateTime };
+enum class BarcodeType { Code128, Ean13, Interleaved2of5, QrCode };
+
+class Style {
+public:
+    Style& size(double pontos) { size_ = pontos; return *this; }
+    Style& bold(bool b = true) { bold_ = b; return *this; }
+    Style& italic(bool b = true) { italic_ = b; return *this; }
+    Style& family(const QString& f) { family_ = f; return *this; }
+    Style& left() { align_ = Align::Left; return *this; }
+    Style& center() { align_ = Align::Center; return *this; }
+    Style& right() { align_ = Align::Right; return *this; }
+    Style& wrap(bool b = true) { wrap_ = b; return *this; }
+    Style& format(Format f) { format_ = f; return *this; }
+    Style& money() { return format(Format::Money).right(); }
+    Style& quantity() { return format(Format::Quantity).right(); }
+    Style& integer() { return format(Format::Integer); }
+    Style& date() { return format(Format::Date); }
+
+    double size_ = 8;
+    bool bold_ = false;
+    bool italic_ = false;
+    bool wrap_ = false;
+    QString family_ = QStringLiteral("DejaVu Sans");
+    Align align_ = Align::Left;
+    Format format_ = Format::Text;
+};
+
+struct Element {
+    enum class Kind { Text, Field, Sum, Count, Line, Frame, Image, Barcode };
+    Kind kind = Kind::Text;
+    QRectF mm;               // a line goes from the top left to the bottom right corner
+    QString text;            // literal text with {COLUMN}, {PAGE} and {PAGES}; or the column
+    Style style;
+    double lineWidth = 0.2;  // mm
+    QImage image;
+    BarcodeType barcode = BarcodeType::Code128;
+    bool barcodeFromField = true;
+};
+
+class Band {
+public:
+    Band& height(double mm) { height_ = mm; return *this; }
+    double altura() const { return height_; }
+    bool empty() const { return height_ <= 0; }
+    const std::vector<Element>& elements() const { return elements_; }
+
+    Band& text(double x, double y, double w, double h, const QString& texto, const Style& s = {});
+    Band& field(double x, double y, double w, double h, const QString& coluna, const Style& s = {});
+    // The sum of a column over the rows the band closes (its group, or all rows in the summary).
+    Band& sum(double x, double y, double w, double h, const QString& coluna, const Style& s = Style().money());
+    Band& count(double x, double y, double w, double h, const Style& s = Style().integer().right());
+    Band& line(double x1, double y1, double x2, double y2, double largura = 0.2);
+    Band& frame(double x, double y, double w, double h, double largura = 0.2);
+    Band& image(double x, double y, double w, double h, const QImage& imagem);
+    Band& barcode(double x, double y, double w, double h, BarcodeType tipo, const QString& coluna);
+    Band& barcodeText(double x, double y, double w, double h, BarcodeType tipo, const QString& dados);
+
+private:
+    Element& add(Element::Kind k, double x, double y, double w, double h);
+    double height_ = 0;
+    std::vector<Element> elements_;
+};
+
+struct Group {
+    QString column;   // a new group starts where this column's value changes
+    Band header;
+    Band footer;
+};
+
+struct PageSetup {
+    QSizeF sizeMm{210, 297};
+    QMarginsF marginsMm{10, 10, 10, 10};
+    // A roll of paper: one page as long as the content.
+    bool continuous = false;
+    static PageSetup A4() { return {}; }
+    static PageSetup A4Landscape() { return {QSizeF(297, 210), QMarginsF(10, 10, 10, 10), false}; }
+    static PageSetup receipt80() { return {QSizeF(80, 297), QMarginsF(3, 3, 3, 3), true}; }
+    double usableWidth() const { return sizeMm.width() - marginsMm.left() - marginsMm.right(); }
+};
+
+// Where a band lands on a page, with the rows it stands for.
+struct Placement {
+    const Band* band = nullptr;
+    double y = 0;      // mm from the top of the page
+    int row = -1;      // the row whose fields it shows
+    int first = 0;     // the rows its sums and counts cover
+    int last = -1;
+};
+
+struct Layout {
+    std::vector<std::vector<Placement>> pages;
+    QSizeF pageSizeMm;
+};
+
+class Report {
+public:
+    explicit Report(const QString& documentName = {});
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    const QString& documentName() const { return documentName_; }
+    void setDocumentName(const QString& n) { documentName_ = n; }
+    Report& page(const PageSetup& p) { page_ = p; return *this; }
+    const PageSetup& pageSetup() const { return page_; }
+
+    Band& title() { return title_; }
+    Band& pageHeader() { return pageHeader_; }
+    Band& detail() { return detail_; }
+    Band& summary() { return summary_; }
+    Band& pageFooter() { return pageFooter_; }
+    // Groups nest in the order they are added: the first is the outermost.
+    Group& group(const QString& coluna);
+
+    void setData(const QStringList& colunas, std::vector<QVariantList> linhas);
+    const QStringList& columns() const { return columns_; }
+    const std::vector<QVariantList>& rows() const { return rows_; }
+    int rowCount() const { return int(rows_.size()); }
+    QVariant value(int row, const QString& coluna) const;
+    // Columns of the spreadsheet and their captions; all data columns by default.
+    void setExportColumns(const std::vector<std::pair<QString, QString>>& colunas) { export_ = colunas; }
+
+    Layout layout() const;
+    // Paints every page on the device; returns the number of pages.
+    int render(QPagedPaintDevice& dispositivo) const;
+    bool writePdf(const QString& caminho, QString* erro = nullptr) const;
+    bool writeXlsx(const QString& caminho, QString* erro = nullptr) const;
+    // Prints to a CUPS printer by name (the default printer when empty).
+    bool print(const QString& impressora = {}, QString* erro = nullptr) const;
+    void print(QPrinter& impressora) const;
+    // The preview, from which the operator prints; returns the dialog's result.
+    int preview(QWidget* parent = nullptr) const;
+
+    // A value as a format writes it.
+    static QString formatValue(const QVariant& v, Format f);
+
+private:
+    void paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const;
+    QString expand(const QString& texto, int row, int pagina, int paginas) const;
+    void prepareDevice(QPagedPaintDevice& d, double alturaMm) const;
+
+    QString documentName_;
+    PageSetup page_;
+    Band title_, pageHeader_, detail_, summary_, pageFooter_;
+    std::deque<Group> groups_;
+    QStringList columns_;
+    std::vector<QVariantList> rows_;
+    std::vector<std::pair<QString, QString>> export_;
+};
+
+// Draws a barcode of libzint scaled into the rectangle (device units);
+// false when the data cannot be encoded in that symbology.
+bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados);
+
+} // namespace report

@@ -1,0 +1,237 @@
+#include "platform/money/Money.h"
+#include "platform/report/Report.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+QString rodar(const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfTexto(const QString& caminho) { return rodar("pdftotext", {"-layout", caminho, "-"}); }
+
+// Sales by seller: a report a shop prints.
+void montarVendas(Report& r, int linhas)
+{
+    r.setDocumentName("Vendas");
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    {
+        QPainter p(&logo);
+        p.fillRect(5, 5, 50, 20, Qt::darkBlue);
+    }
+    r.title().height(20)
+        .image(0, 0, 30, 15, logo)
+        .text(35, 0, 120, 8, "Relatório de Vendas por Vendedor", Style().size(14).bold())
+        .text(35, 8, 120, 6, "Loja Centro - período 01/03/2024 a 31/03/2024", Style().size(9))
+        .barcodeText(160, 0, 30, 15, BarcodeType::QrCode, "https://exemplo.com.br/vendas");
+    r.pageHeader().height(7)
+        .text(0, 0, 25, 5, "Pedido", Style().bold())
+        .text(25, 0, 25, 5, "Data", Style().bold())
+        .text(50, 0, 90, 5, "Cliente", Style().bold())
+        .text(150, 0, 40, 5, "Valor", Style().bold().right())
+        .line(0, 6, 190, 6, 0.3);
+    auto& g = r.group("VENDEDOR");
+    g.header.height(7).text(0, 1, 190, 5, "Vendedor: {VENDEDOR}", Style().bold().size(9));
+    g.footer.height(8)
+        .line(120, 1, 190, 1)
+        .text(100, 2, 40, 5, "Total do vendedor:", Style().right())
+        .sum(150, 2, 40, 5, "VALOR", Style().money().bold());
+    r.detail().height(5)
+        .field(0, 0, 25, 5, "PEDIDO")
+        .field(25, 0, 25, 5, "DATA", Style().date())
+        .field(50, 0, 90, 5, "CLIENTE")
+        .field(150, 0, 40, 5, "VALOR", Style().money());
+    r.summary().height(12)
+        .frame(100, 2, 90, 8)
+        .text(102, 3, 40, 6, "Total geral:", Style().bold())
+        .sum(150, 3, 38, 6, "VALOR", Style().money().bold())
+        .count(102, 3, 20, 6);
+    r.pageFooter().height(6).line(0, 0, 190, 0).text(0, 1, 190, 4, "Página {PAGE} de {PAGES}", Style().right().size(7));
+
+    std::vector<QVariantList> rows;
+    const QStringList vendedores{"ANA", "BRUNO", "CARLA"};
+    for (int i = 0; i < linhas; ++i)
+        rows.push_back({vendedores[i * 3 / linhas], 1000 + i, QDate(2024, 3, 1 + i % 28),
+                        QString("Cliente D'Ávila %1").arg(i), QString("%1.5000").arg(10 + i)});
+    r.setData({"VENDEDOR", "PEDIDO", "DATA", "CLIENTE", "VALOR"}, std::move(rows));
+}
+
+} // namespace
+
+TEST(Report, GroupsCloseWithTheirSumsAndPagesRepeatTheHeader)
+{
+    Report r;
+    montarVendas(r, 120);
+    const Layout l = r.layout();
+    ASSERT_GE(l.pages.size(), 3u);
+    // Every page begins with the page header (the first after the title) and stays inside the margins.
+    for (size_t p = 0; p < l.pages.size(); ++p) {
+        const auto& pagina = l.pages[p];
+        EXPECT_EQ(pagina[p == 0 ? 1 : 0].band, &r.pageHeader());
+        const auto& ultimo = pagina.back();
+        EXPECT_LE(ultimo.y + ultimo.band->altura(), 297 - 10 - 6 + 1e-6);
+    }
+    // Each group footer covers exactly its seller's rows.
+    std::vector<std::pair<int, int>> faixas;
+    const Band* rodape = nullptr;
+    for (const auto& pagina : l.pages)
+        for (const auto& pl : pagina)
+            if (pl.band->elements().size() == 3 && pl.band->elements()[2].kind == Element::Kind::Sum) {
+                rodape = pl.band;
+                faixas.emplace_back(pl.first, pl.last);
+            }
+    ASSERT_NE(rodape, nullptr);
+    EXPECT_EQ(faixas, (std::vector<std::pair<int, int>>{{0, 39}, {40, 79}, {80, 119}}));
+}
+
+TEST(Report, PdfReadsBackWithValuesSumsAndPageNumbers)
+{
+    QTemporaryDir dir;
+    Report r;
+    montarVendas(r, 60);
+    const QString pdf = dir.filePath("vendas.pdf");
+    QString erro;
+    ASSERT_TRUE(r.writePdf(pdf, &erro)) << erro.toStdString();
+    if (!qEnvironmentVariableIsEmpty("BALCAO_AMOSTRA_PDF")) {
+        QFile::remove(qEnvironmentVariable("BALCAO_AMOSTRA_PDF"));
+        QFile::copy(pdf, qEnvironmentVariable("BALCAO_AMOSTRA_PDF"));
+    }
+    const QString t = pdfTexto(pdf);
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Relatório de Vendas por Vendedor")));
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Cliente D'Ávila 0")));
+    EXPECT_TRUE(t.contains("02/03/2024"));
+    EXPECT_TRUE(t.contains("Vendedor: BRUNO"));
+    // ANA: rows 0..19, values 10.5 .. 29.5 -> 400,00; everything: 60 rows 10.5..69.5 -> 2.400,00
+    EXPECT_TRUE(t.contains("400,00"));
+    EXPECT_TRUE(t.contains("2.400,00"));
+    const int paginas = int(r.layout().pages.size());
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Página 1 de %1").arg(paginas)));
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Página %1 de %1").arg(paginas)));
+    EXPECT_EQ(rodar("pdfinfo", {pdf}).contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(paginas))), true);
+}
+
+TEST(Report, ReceiptIsOnePageAsLongAsItsContent)
+{
+    QTemporaryDir dir;
+    Report r("Cupom");
+    r.page(PageSetup::receipt80());
+    r.title().height(10).text(0, 0, 74, 5, "LOJA CENTRO", Style().bold().center());
+    r.detail().height(4).field(0, 0, 50, 4, "ITEM").field(50, 0, 24, 4, "VALOR", Style().money());
+    r.summary().height(20).sum(50, 0, 24, 4, "VALOR").barcode(0, 5, 74, 12, BarcodeType::Code128, "PEDIDO");
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({QString("Item %1").arg(i), "1.25", "778899"});
+    r.setData({"ITEM", "VALOR", "PEDIDO"}, rows);
+    const Layout l = r.layout();
+    ASSERT_EQ(l.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(l.pageSizeMm.height(), 3 + 10 + 200 * 4 + 20 + 3);
+    ASSERT_TRUE(r.writePdf(dir.filePath("cupom.pdf")));
+    const QString info = rodar("pdfinfo", {dir.filePath("cupom.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b")));
+    EXPECT_TRUE(pdfTexto(dir.filePath("cupom.pdf")).contains("250,00"));
+}
+
+TEST(Report, EmptyDataStillRendersTitleAndSummary)
+{
+    Report r;
+    r.title().height(10).text(0, 0, 100, 5, "Sem dados");
+    r.detail().height(5).field(0, 0, 50, 5, "X");
+    r.summary().height(5).sum(0, 0, 50, 5, "X").count(60, 0, 20, 5);
+    r.setData({"X"}, {});
+    const Layout l = r.layout();
+    ASSERT_EQ(l.pages.size(), 1u);
+    EXPECT_EQ(l.pages[0].size(), 2u);
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.writePdf(dir.filePath("v.pdf")));
+    EXPECT_TRUE(pdfTexto(dir.filePath("v.pdf")).contains("0,00"));
+}
+
+TEST(Report, FormatsValuesTheBrazilianWay)
+{
+    struct Caso { QVariant v; Format f; QString esperado; };
+    const std::vector<Caso> casos{
+        {QString("1234.5"), Format::Money, "1.234,50"},
+        {QVariant::fromValue(Money::fromString(u"-1500")), Format::Money, "-1.500,00"},
+        {QString("2.5"), Format::Quantity, "2,500"},
+        {42, Format::Integer, "42"},
+        {QDate(2024, 12, 31), Format::Date, "31/12/2024"},
+        {QString("2024-01-02 08:09:10"), Format::DateTime, "02/01/2024 08:09"},
+        {QString("2024-01-02"), Format::Date, "02/01/2024"},
+        {QVariant(), Format::Money, ""},
+        {QString("D'Ávila"), Format::Text, "D'Ávila"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Report::formatValue(c.v, c.f), c.esperado) << c.v.toString().toStdString();
+}
+
+TEST(Report, XlsxHoldsTheRowsWithNumbersAsNumbers)
+{
+    QTemporaryDir dir;
+    Report r;
+    montarVendas(r, 5);
+    r.setExportColumns({{"PEDIDO", "Pedido"}, {"CLIENTE", "Cliente"}, {"VALOR", "Valor"}, {"DATA", "Data"}});
+    const QString xlsx = dir.filePath("vendas.xlsx");
+    QString erro;
+    ASSERT_TRUE(r.writeXlsx(xlsx, &erro)) << erro.toStdString();
+    EXPECT_TRUE(rodar("unzip", {"-l", xlsx}).contains("xl/worksheets/sheet1.xml"));
+    const QString folha = rodar("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
+    const QString textos = rodar("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
+    EXPECT_TRUE(folha.contains("<v>10.5</v>"));     // a decimal text became a number
+    EXPECT_TRUE(folha.contains("<v>1000</v>"));
+    EXPECT_TRUE(textos.contains(QString::fromUtf8("Cliente D&apos;Ávila 4")) || textos.contains(QString::fromUtf8("Cliente D'Ávila 4")));
+    EXPECT_TRUE(textos.contains("Pedido"));
+    EXPECT_FALSE(r.writeXlsx(dir.filePath("nao/existe/x.xlsx"), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+}
+
+TEST(Report, BarcodesEncodeOnlyValidData)
+{
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    EXPECT_TRUE(drawBarcode(p, QRectF(0, 0, 400, 100), BarcodeType::Ean13, "789100000001"));
+    EXPECT_TRUE(drawBarcode(p, QRectF(0, 100, 400, 100), BarcodeType::Interleaved2of5, "12345678"));
+    EXPECT_FALSE(drawBarcode(p, QRectF(0, 0, 10, 10), BarcodeType::Ean13, "ABC"));
+    p.end();
+    int pretos = 0;
+    for (int x = 0; x < 400; ++x) pretos += img.pixel(x, 50) == QColor(Qt::black).rgb();
+    EXPECT_GT(pretos, 50);
+}
+
+TEST(Report, PreviewRunsAsAModalDialogAndPaintsPages)
+{
+    ScriptedResponder operador;
+    Report r("Vendas");
+    montarVendas(r, 10);
+    int paginasPintadas = 0;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        auto& prev = static_cast<QPrintPreviewDialog&>(d);
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        QTemporaryDir dir;
+        impressora.setOutputFileName(dir.filePath("p.pdf"));
+        emit prev.paintRequested(&impressora);
+        paginasPintadas = QFile::exists(dir.filePath("p.pdf")) ? 1 : 0;
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(r.preview(), int(QDialog::Accepted));
+    EXPECT_EQ(paginasPintadas, 1);
+    EXPECT_EQ(operador.dialogs().size(), 1u);
+}
