@@ -54,6 +54,9 @@ struct SessaoEstado {
     QString ParamGroupEmp = QStringLiteral("N");    // 313
     bool ParamMargem = false;        // 337
     bool ParamIndicador = true;      // 340
+
+    // False makes the product form apply its tab layout again; every company load clears it.
+    bool CadProdConfigurado = false;
 };
 
 extern SessaoEstado Sessao;

@@ -16,8 +16,9 @@ struct LojaSelecao {
 bool EmpresaCarregar(const QString& empresa);
 // Lists the user's companies and chooses the working one; returns how many.
 int EmpresaSelecionar(int empresa, LojaSelecao* selecao = nullptr);
-// A company switch's ABILIT, 'N' when the row is missing.
-QString ParamSistemLer(int empresa, int codigo);
+// A company switch's ABILIT, 'N' when the row is missing. The same query
+// gives the row's VALOR (empty when missing) to a caller that asks for it.
+QString ParamSistemLer(int empresa, int codigo, QString* valor = nullptr);
 // The session user's right ("S"/"N") for an operation letter I, A, E, C or P on a module.
 QString AcessoVerificar(const QString& operacao, int modulo);
 // The session user's own-sales-only flag; any failure gives "N".

@@ -2,12 +2,21 @@
 
 #include "core/Sessao.h"
 
+#include <stdexcept>
+
 TDMPrint* DMPrint = nullptr;
+ImpressaoParametros ImpParam;
 
 TDMPrint::TDMPrint(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DMPrint"));
     DataModuleCreate();
+    ServicosImpressaoDefinir(this);
+}
+
+TDMPrint::~TDMPrint()
+{
+    if (ServicosImpressaoDisponiveis() && &ServicosImpressaoAtual() == this) ServicosImpressaoDefinir(nullptr);
 }
 
 void TDMPrint::DataModuleCreate()
@@ -15,4 +24,23 @@ void TDMPrint::DataModuleCreate()
     ADOCSuporte.definirSpec(Sessao.ConexaoSuporte);
     for (SqlConnection* c : {&ADOCRel1, &ADOCRel2, &ADOCRel3}) c->definirSpec(Sessao.ConexaoPrincipal);
     ADOCPIX.definirSpec(Sessao.ConexaoCentral);
+    ADOQPIX.setText(PixWebhookSql);
+}
+
+void TDMPrint::ContaBoletoChavesLimpar()
+{
+    ContaBoletoChave.clear();
+    ContaBoletoChaveR.clear();
+}
+
+void TDMPrint::ExtratoIndicadorImprimir(const QString& documento)
+{
+    ImpParam.ImpDocumento = documento;
+    ImprimirExtratoIndicador();
+}
+
+void TDMPrint::ImprimirExtratoIndicador()
+{
+    // The statement report arrives with the rest of the prints.
+    throw std::runtime_error("Impressão do extrato do indicador ainda não disponível.");
 }

@@ -1,0 +1,181 @@
+#include "UFunctionsPreco.h"
+
+#include "UDM1.h"
+#include "UFunctions.h"
+#include "UServicosFabricante.h"
+#include "platform/ui/Ui.h"
+
+#include <stdexcept>
+
+PrecoResultado Preco;
+
+namespace {
+
+using i128 = __int128;
+constexpr int64_t E = Money::Escala;
+
+// num / den as money (raw units), rounded once to four decimals, ties to even.
+Money Razao(i128 num, i128 den)
+{
+    if (den == 0) throw std::domain_error("divisão por zero");
+    if (den < 0) { num = -num; den = -den; }
+    const bool negativo = num < 0;
+    if (negativo) num = -num;
+    i128 q = num / den;
+    const i128 r = num % den;
+    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
+    return Money::fromRaw(int64_t(negativo ? -q : q));
+}
+
+bool ModoP(const QString& modo) { return modo == QLatin1String("P"); }
+
+// 100 - cost x 100 / price, rounded.
+Money Margem(const Money& preco, const Money& custo)
+{
+    return Money(100) - Razao(i128(custo.raw()) * 100 * E, preco.raw());
+}
+// price x 100 / cost - 100, rounded; 0 for a zero cost.
+Money Markup(const Money& preco, const Money& custo)
+{
+    if (custo.isZero()) return Money();
+    return Razao(i128(preco.raw()) * 100 * E, custo.raw()) - Money(100);
+}
+
+// A code composed into a statement is written as a number or refused.
+QString Numero(const QString& texto, const char* nome)
+{
+    bool ok = false;
+    const qint64 n = texto.trimmed().toLongLong(&ok);
+    if (!ok) throw std::invalid_argument(QStringLiteral("Código de %1 inválido: %2").arg(QLatin1String(nome), texto).toStdString());
+    return QString::number(n);
+}
+
+} // namespace
+
+Money PrecoPorPercentualCalcular(const QString& modo, const Money& percentual, const Money& custo)
+{
+    Money preco;
+    if (ModoP(modo)) {
+        if (percentual == Money(100)) {
+            preco = custo;
+            Preco.PrecoMargem = Money();
+        } else {
+            // cost / (100 - percentage) x 100
+            preco = Razao(i128(custo.raw()) * 100 * E, (Money(100) - percentual).raw());
+            Preco.PrecoMargem = percentual;
+        }
+        Preco.PrecoMarkup = Markup(preco, custo);
+    } else {
+        // (percentage / 100 + 1) x cost
+        preco = Razao(i128(percentual.raw() + 100 * E) * custo.raw(), 100 * E);
+        Preco.PrecoMarkup = percentual;
+        Preco.PrecoMargem = preco.isZero() ? Money() : Margem(preco, custo);
+    }
+    Preco.PrecoLucro = preco - custo;
+    return preco;
+}
+
+Money PercentualLucroCalcular(const QString& modo, const Money& preco, const Money& custo)
+{
+    if (!preco.isZero()) {
+        Preco.PrecoMargem = Margem(preco, custo);
+        Preco.PrecoMarkup = Markup(preco, custo);
+    }
+    Preco.PrecoLucro = preco - custo;
+    return ModoP(modo) ? Preco.PrecoMargem : Preco.PrecoMarkup;
+}
+
+Money PrecoPorLucroCalcular(const Money& lucro, const Money& custo)
+{
+    const Money preco = custo + lucro;
+    if (preco.isZero()) {
+        Preco.PrecoMargem = Money();
+        Preco.PrecoMarkup = Money();
+    } else {
+        Preco.PrecoMargem = Margem(preco, custo);
+        Preco.PrecoMarkup = Markup(preco, custo);
+    }
+    return preco;
+}
+
+Money JurosCalcular(const QString& modo, const Money& valor, const Money& taxa, const Money& dias)
+{
+    const Money q = Razao(dias.raw(), 30);
+    const int64_t n = q.inteiro();
+    const Money resto = dias - Money::fromUnits(30 * n);
+    const Money d = Razao(taxa.raw(), 30);   // daily rate, rounded before use
+    Money a = valor;
+    if (modo == QLatin1String("S")) {
+        const Money f = Razao((Money(100) - taxa).raw(), 30);
+        if (f.raw() <= 0) throw std::invalid_argument("A taxa de juros deve ser menor que 100%!");
+        // A x 100 / (30 x f)
+        for (int64_t i = 0; i < n; ++i) a = Razao(i128(a.raw()) * 100 * E, i128(30) * f.raw());
+    } else {
+        // A x (1 + 30 x d / 100)
+        for (int64_t i = 0; i < n; ++i) a = Razao(i128(a.raw()) * (100 * E + 30 * d.raw()), 100 * E);
+    }
+    // A x (1 + d x rest / 100)
+    const i128 base = i128(100) * E * E;
+    return Razao(i128(a.raw()) * (base + i128(d.raw()) * resto.raw()), base);
+}
+
+Money ComissaoIndicadorSaldo(const QString& cliente, const QString& empresa)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT dbo.FN_COMISS_INDICADOR_SALDO(") + Numero(cliente, "cliente")
+                             + QLatin1Char(',') + Numero(empresa, "empresa") + QStringLiteral(") SALDO"));
+    const Money saldo = q.isEmpty() ? Money() : q.field(QStringLiteral("SALDO")).asMoney();
+    q.close();
+    return saldo;
+}
+
+bool ComissaoIndicadorBaixaGravar(const QString& json)
+{
+    QString documento;
+    try {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON ") + SqlTexto(json));
+        if (q.isEmpty()) {
+            q.close();
+            return false;
+        }
+        documento = q.field(QStringLiteral("CODCOM")).asString();
+        q.close();
+    } catch (...) {
+        return false;
+    }
+    // The payout is recorded: a print that fails is told, not turned into a failed payout.
+    try {
+        ServicosImpressaoAtual().ExtratoIndicadorImprimir(documento);
+    } catch (const std::exception& e) {
+        ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o extrato do indicador não foi impresso:\n")
+                   + QString::fromUtf8(e.what()));
+    } catch (...) {
+        ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o extrato do indicador não foi impresso."));
+    }
+    return true;
+}
+
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario)
+{
+    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + Numero(empresa, "empresa") + QStringLiteral(",0,")
+                  + Numero(usuario, "usuário") + QStringLiteral(",0,''"));
+}
+
+bool PixWebhookBaixar(const QString& txId)
+{
+    if (txId.isEmpty()) return false;
+    SqlQuery& pix = ServicosImpressaoAtual().PixConsulta();
+    pix.close();
+    if (pix.conexao()) pix.conexao()->desconectar();
+    pix.setText(PixWebhookSql);
+    pix.setParam(QStringLiteral("TxId"), txId);
+    pix.open();
+    if (pix.isEmpty()) {
+        pix.close();
+        return false;
+    }
+    pix.first();
+    const QString json = pix.field(QStringLiteral("JsonRetorno")).asString();
+    pix.close();
+    DM1->Executar(QStringLiteral("exec SP_WEBHOOK_BB_PIX_JSON_BX ") + SqlTexto(json) + QStringLiteral(",0"));
+    return true;
+}

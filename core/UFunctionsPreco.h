@@ -1,0 +1,42 @@
+#pragma once
+// Price, interest and commission helpers: the product form's price
+// calculators, interest on overdue amounts, the referrer commission, the
+// closing of pending cash transfers and the settlement of a received PIX.
+#include "platform/money/Money.h"
+
+#include <QString>
+
+// Results of the price calculators, read by the product form after each call.
+struct PrecoResultado {
+    Money PrecoMargem;   // margin on the price: 100 - cost x 100 / price
+    Money PrecoMarkup;   // markup on the cost: price x 100 / cost - 100
+    Money PrecoLucro;    // profit: price - cost
+};
+extern PrecoResultado Preco;
+inline void PrecoReiniciar() { Preco = PrecoResultado{}; }
+
+// Sale price from a cost and a percentage: the margin on the price for mode
+// "P", the markup on the cost for any other mode.
+Money PrecoPorPercentualCalcular(const QString& modo, const Money& percentual, const Money& custo);
+// Margin (mode "P") or markup (other modes) of a price over a cost. A zero
+// price changes neither and the previous value is returned.
+Money PercentualLucroCalcular(const QString& modo, const Money& preco, const Money& custo);
+// Sale price from a cost and a profit value; leaves PrecoLucro as it was.
+Money PrecoPorLucroCalcular(const Money& lucro, const Money& custo);
+// The amount with interest at a monthly rate (percent) over a number of days:
+// whole 30-day periods compound, the rest earns a thirtieth of the rate a day.
+// Mode "S" treats the rate as a discount on the future value; it needs a rate
+// below 100 and throws std::invalid_argument otherwise.
+Money JurosCalcular(const QString& modo, const Money& valor, const Money& taxa, const Money& dias);
+
+// The referrer-commission balance of a customer at a company.
+Money ComissaoIndicadorSaldo(const QString& cliente, const QString& empresa);
+// Records a referrer-commission payout (the document passes unchanged) and
+// prints its statement. True when the payout was recorded: a failed print is
+// told to the operator but the payout stands. Never throws.
+bool ComissaoIndicadorBaixaGravar(const QString& json);
+// Closes the pending cash transfers of a company and user.
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
+// Settles the PIX payment the bank notified for a transaction id; true when a
+// received-payment notification existed and went to the settlement.
+bool PixWebhookBaixar(const QString& txId);

@@ -1,0 +1,256 @@
+// The login and re-authentication dialogs against the fake database.
+#include "core/Sessao.h"
+#include "core/UAltenticarUsu.h"
+#include "core/UDM1.h"
+#include "core/ULogin.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Tecla(QWidget* w, int tecla, const QString& texto = {})
+{
+    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &release);
+}
+void Digitar(QWidget* w, const QString& texto)
+{
+    for (QChar c : texto) Tecla(w, c.toUpper().unicode(), QString(c));
+}
+
+const QStringList ColunasUsuario = {"USUCOD", "USUSENHA", "SENLEB", "VENDEDOR", "PESQT", "MODULO"};
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SessaoReiniciar();
+        LoginReiniciar();
+        AutenticarReiniciar();
+        DM1 = &dm;
+        ProgramaEncerrarDefinir([this] { ++encerramentos; });
+    }
+    void TearDown() override
+    {
+        ProgramaEncerrarDefinir({});
+        DM1 = nullptr;
+    }
+    void entrar(TFLogin& f, const QString& usuario, const QString& senha)
+    {
+        f.EditUsuario->setText(usuario);
+        f.EditSenha->setText(senha);
+        f.BBLoginClick();
+    }
+
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    int encerramentos = 0;
+};
+
+} // namespace
+
+TEST_F(LoginTest, ThreeWrongPasswordsThenTheRightOneLogIn)
+{
+    db.on("from USUARIO").rows(ColunasUsuario, {{7, "SEGREDO", QVariant(), QVariant(), "D", 3}});
+    Sessao.EmpresaCodigo = 5;
+    TFLogin f;
+    f.show();
+    for (int i = 0; i < 3; ++i) entrar(f, "ANA", "ERRADA");
+    EXPECT_EQ(operador.texts(), QStringList({"Senha Inválida!", "Senha Inválida!", "Senha Inválida!"}));
+    EXPECT_EQ(f.EditSenha->text(), "ERRADA");   // the wrong password stays for correction
+    EXPECT_FALSE(Sessao.LoginEfetuado);
+
+    entrar(f, "ANA", "SEGREDO");
+    EXPECT_EQ(encerramentos, 0);
+    EXPECT_TRUE(Sessao.LoginEfetuado);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(Sessao.UsuarioCodigo, 7);
+    EXPECT_EQ(Sessao.UsuarioNome, "ANA");
+    EXPECT_EQ(Sessao.UsuarioVendedor, "0");    // no seller linked
+    EXPECT_EQ(Sessao.UsuarioPesqTipo, "D");
+    EXPECT_EQ(Sessao.UsuarioModulo, 3);
+    EXPECT_EQ(Sessao.EmpresaCodigo, 5);         // the company is kept
+    ASSERT_FALSE(db.callsWith("USUCHEC").empty());
+    EXPECT_EQ(db.callsWith("USUCHEC").back().sql, "Update USUARIO set USUCHEC='B' Where USUCOD=7");
+    // Nothing of a password reaches a statement.
+    for (const QString& s : db.statements()) EXPECT_FALSE(s.contains("SEGREDO")) << s.toStdString();
+}
+
+TEST_F(LoginTest, TheFourthFailureOfAnyKindEndsTheProgram)
+{
+    db.on("USUARIO='ANA'").rows(ColunasUsuario, {{7, "SEGREDO", "", 12, "", 0}});
+    db.on("USUARIO='ZE'").rows(ColunasUsuario);
+    TFLogin f;
+    f.show();
+    entrar(f, "ZE", "X");
+    entrar(f, "ANA", "X");
+    entrar(f, "ZE", "X");
+    EXPECT_EQ(encerramentos, 0);
+    EXPECT_EQ(operador.texts(), QStringList({"Erro: Usuário Não Cadastrado!", "Senha Inválida!",
+                                             "Erro: Usuário Não Cadastrado!"}));
+    EXPECT_EQ(operador.messages().at(0).icone, ui::Icone::Erro);
+    EXPECT_EQ(operador.messages().at(1).icone, ui::Icone::Informacao);
+
+    operador.clear();
+    entrar(f, "ANA", "");      // an empty password is no way through an empty second password
+    EXPECT_EQ(operador.texts(), QStringList({"Cancelada tentativa de Login. O Sistema será Fechado!"}));
+    EXPECT_EQ(encerramentos, 1);
+    EXPECT_TRUE(ProgramaEncerrando());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(Sessao.LoginEfetuado);
+}
+
+TEST_F(LoginTest, ShowingAgainResetsTheCountAndTheFields)
+{
+    db.on("from USUARIO").rows(ColunasUsuario);
+    TFLogin f;
+    f.show();
+    for (int i = 0; i < 3; ++i) entrar(f, "ZE", "X");
+    f.hide();
+    f.show();
+    EXPECT_EQ(Login.LoginTentativas, 0);
+    EXPECT_TRUE(f.EditUsuario->text().isEmpty());
+    EXPECT_TRUE(f.EditSenha->text().isEmpty());
+    entrar(f, "ZE", "X");
+    EXPECT_EQ(encerramentos, 0);
+}
+
+TEST_F(LoginTest, NameWithApostropheAndSecondPassword)
+{
+    db.on("USUARIO='D''AVILA'").rows(ColunasUsuario, {{9, "PRIMEIRA", "SEGUNDA", 4, "C", 1}});
+    TFLogin f;
+    f.show();
+    entrar(f, "D'AVILA", "SEGUNDA");
+    EXPECT_TRUE(Sessao.LoginEfetuado);
+    EXPECT_EQ(Sessao.UsuarioCodigo, 9);
+    EXPECT_EQ(Sessao.UsuarioVendedor, "4");
+    EXPECT_EQ(Sessao.UsuarioNome, "D'AVILA");
+}
+
+TEST_F(LoginTest, LettersBecomeCapitalsSoALowerCasePasswordNeverMatches)
+{
+    db.on("from USUARIO").rows(ColunasUsuario, {{7, "senha", QVariant(), 0, "", 0}});
+    TFLogin f;
+    f.show();
+    Digitar(f.EditUsuario, "ana");
+    Digitar(f.EditSenha, "senha");
+    EXPECT_EQ(f.EditUsuario->text(), "ANA");
+    EXPECT_EQ(f.EditSenha->text(), "SENHA");
+    EXPECT_EQ(f.EditSenha->echoMode(), QLineEdit::Password);
+    f.BBLoginClick();
+    EXPECT_FALSE(Sessao.LoginEfetuado);
+    EXPECT_EQ(operador.last(), "Senha Inválida!");
+    ASSERT_FALSE(db.callsWith("from USUARIO").empty());
+    EXPECT_TRUE(db.callsWith("from USUARIO").back().contains("USUARIO='ANA'"));
+}
+
+TEST_F(LoginTest, EnterMovesOnThenLogsIn)
+{
+    db.on("from USUARIO").rows(ColunasUsuario, {{7, "X", QVariant(), 0, "", 0}});
+    TFLogin f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    Digitar(f.EditUsuario, "ana");
+    Tecla(f.EditUsuario, Qt::Key_Return);
+    EXPECT_TRUE(f.EditSenha->hasFocus());
+    Digitar(f.EditSenha, "x");
+    Tecla(f.EditSenha, Qt::Key_Return);
+    EXPECT_TRUE(Sessao.LoginEfetuado);
+    EXPECT_EQ(db.callsWith("from USUARIO").size(), 1u);
+}
+
+TEST_F(LoginTest, LeavingWithoutALoginEndsTheProgram)
+{
+    {   // "Sair"
+        TFLogin f;
+        f.show();
+        f.BBCancelar->click();
+        EXPECT_EQ(encerramentos, 1);
+        EXPECT_FALSE(f.isVisible());
+    }
+    {   // closing the window, even after an earlier login
+        db.on("from USUARIO").rows(ColunasUsuario, {{7, "X", QVariant(), 0, "", 0}});
+        TFLogin f;
+        f.show();
+        entrar(f, "ANA", "X");
+        ASSERT_TRUE(Sessao.LoginEfetuado);
+        f.show();
+        f.close();
+        EXPECT_EQ(encerramentos, 2);
+        EXPECT_EQ(Sessao.UsuarioCodigo, 7);
+    }
+    {   // Escape does not leave the dialog
+        TFLogin f;
+        f.show();
+        Tecla(&f, Qt::Key_Escape);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(encerramentos, 2);
+    }
+}
+
+TEST_F(LoginTest, ServerErrorKeepsTheDialogAndTheSession)
+{
+    db.on("from USUARIO").rows(ColunasUsuario, {{7, "X", QVariant(), 0, "", 0}});
+    db.on("USUCHEC").error("Deadlock");
+    TFLogin f;
+    f.show();
+    f.EditUsuario->setText("ANA");
+    f.EditSenha->setText("X");
+    f.BBLogin->click();   // through the event guard
+    EXPECT_EQ(operador.last(), "Deadlock");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(Sessao.LoginEfetuado);
+    EXPECT_EQ(Sessao.UsuarioCodigo, 0);
+    EXPECT_EQ(encerramentos, 0);
+}
+
+TEST_F(LoginTest, ReauthenticationAcceptsOnlyTheMainPassword)
+{
+    // SENLEB is not looked at: the statement asks for USUSENHA.
+    db.on("USUSENHA='PRIMEIRA'").rows({"USUCOD"}, {{9}});
+    db.on("USUSENHA='SEGUNDA'").rows({"USUCOD"});
+    TFAltenticarUsu a;
+    a.show();
+    EXPECT_EQ(a.windowTitle(), "Autenticar senha de usuário");
+
+    a.cxTextEdit1->setText("d'avila");
+    a.cxTextEdit2->setText("SEGUNDA");
+    a.cxButton1Click();
+    EXPECT_EQ(operador.last(), "O Usuário ou senha invado!");
+    EXPECT_FALSE(Autenticar.AutenticarOk);
+    EXPECT_EQ(db.calls().back().sql, "SELECT USUCOD FROM USUARIO WHERE USUARIO='D''AVILA' and USUSENHA='SEGUNDA'");
+
+    a.cxTextEdit2->setText("PRIMEIRA");
+    a.cxButton1Click();
+    EXPECT_TRUE(Autenticar.AutenticarOk);
+    EXPECT_EQ(Autenticar.AutenticarUsuario, 9);
+    EXPECT_EQ(a.result(), QDialog::Accepted);
+}
+
+TEST_F(LoginTest, ReauthenticationRequiresBothFieldsAndKeepsPasswordCase)
+{
+    TFAltenticarUsu a;
+    a.show();
+    a.cxButton1Click();
+    a.cxTextEdit1->setText("ANA");
+    a.cxButton1Click();
+    EXPECT_EQ(operador.texts(), QStringList({"O Usuário deve ser informado!", "A Senha deve ser informada!"}));
+    EXPECT_TRUE(db.calls().empty());
+
+    Digitar(a.cxTextEdit2, "Senha");
+    EXPECT_EQ(a.cxTextEdit2->text(), "Senha");
+    a.cxButton2->click();
+    EXPECT_FALSE(Autenticar.AutenticarOk);
+    EXPECT_EQ(Autenticar.AutenticarUsuario, 0);
+    EXPECT_EQ(encerramentos, 0);
+}
