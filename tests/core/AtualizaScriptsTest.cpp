@@ -1,0 +1,217 @@
+// The script and reference-data update against fake shop and support databases.
+#include "core/Sessao.h"
+#include "core/UAtualizaScripts.h"
+#include "tests/support/FakeDatabase.h"
+
+#include "platform/paths/Paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+AtualizaSqlEntrada entrada(bool verificada)
+{
+    AtualizaSqlEntrada e;
+    e.loja.server = QStringLiteral("loja");
+    e.suporte.server = QStringLiteral("suporte");
+    e.suporte.encrypt = verificada;
+    e.suporte.trustServerCertificate = false;
+    return e;
+}
+
+const QStringList kScripts{"CODIGO", "TEXSQL", "DATCRI"};
+const QStringList kLocais{"CODIGO", "TEXSQL", "DATCRI", "DATATU", "STAATU"};
+
+// Three released scripts, all pending locally; the middle one fails.
+void tresScripts(FakeDatabase& db)
+{
+    const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+    db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", d}, {2, "exec dois", d}, {3, "exec tres", d}});
+    db.on("FROM ATUALIZARSQL WHERE STAATU='N'")
+        .rows(kLocais, {{1, "exec um", d, {}, "N"}, {2, "exec dois", d, {}, "N"}, {3, "exec tres", d, {}, "N"}});
+    db.on("exec dois").error("Invalid object name 'X'");
+}
+
+QStringList executados(const FakeDatabase& db)
+{
+    QStringList r;
+    for (const auto& c : db.calls())
+        if (c.sql.startsWith("exec ") || c.sql.startsWith("Update ATUALIZARSQL SET STAATU")) r << c.sql;
+    return r;
+}
+
+} // namespace
+
+TEST(AtualizaScripts, PendingScriptsRunInOrderAndAFailureDoesNotStopTheNext)
+{
+    FakeDatabase db;
+    tresScripts(db);
+    AtualizaSqlExecutar(entrada(true));
+
+    const auto calls = db.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].connection, "AtualizaSQL.Execucao");
+    EXPECT_TRUE(calls[0].contains("if not exists(Select name from sysobjects where name='ATUALIZARSQL')"));
+    EXPECT_TRUE(calls[0].contains(" STAATU char(1) DEFAULT ('N') NULL\n PRIMARY KEY (CODIGO));\nend"));
+
+    // Copied with the text bound, never composed.
+    const auto copias = db.callsWith("update ATUALIZARSQL SET TEXSQL=");
+    ASSERT_EQ(copias.size(), 3u);
+    EXPECT_EQ(copias[1].sql, "update ATUALIZARSQL SET TEXSQL=?  where CODIGO=2");
+    EXPECT_EQ(copias[1].binds, QVariantList({"exec dois"}));
+    const auto insercoes = db.callsWith("insert into ATUALIZARSQL");
+    ASSERT_EQ(insercoes.size(), 3u);
+    EXPECT_TRUE(insercoes[0].contains("VALUES(?,?,'20240305 14:07:09')"));
+    EXPECT_EQ(db.callsWith("FROM  ATUALIZARSQL").at(0).connection, "AtualizaSQL.Suporte");
+    const auto pendentes = db.callsWith("WHERE STAATU='N'");
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].connection, "AtualizaSQL.Leitura");
+    EXPECT_TRUE(pendentes[0].contains("Order by CODIGO"));
+
+    EXPECT_EQ(executados(db), QStringList({
+                                  "exec um",
+                                  "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1",
+                                  "exec dois",
+                                  "Update ATUALIZARSQL SET STAATU='E',DATATU=getdate() where CODIGO=2",
+                                  "exec tres",
+                                  "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=3",
+                              }));
+    EXPECT_EQ(db.callsWith("exec um").at(0).connection, "AtualizaSQL.Execucao");
+}
+
+TEST(AtualizaScripts, UnverifiedSupportCopiesButRunsNothing)
+{
+    struct Caso { bool encrypt; bool trust; };
+    for (const Caso c : {Caso{false, false}, Caso{true, true}, Caso{false, true}}) {
+        QTemporaryDir dir;
+        Paths::definirPastaPrograma(dir.path());
+        FakeDatabase db;
+        tresScripts(db);
+        AtualizaSqlEntrada e = entrada(c.encrypt);
+        e.suporte.trustServerCertificate = c.trust;
+        EXPECT_FALSE(SuporteConexaoVerificada(e.suporte));
+        AtualizaSqlExecutar(e);
+        EXPECT_EQ(db.callsWith("insert into ATUALIZARSQL").size(), 3u);
+        EXPECT_TRUE(executados(db).isEmpty()) << c.encrypt << c.trust;
+        // The error log says why, from the user-interface thread (here: its local file).
+        QCoreApplication::processEvents();
+#if __has_include("core/UErroSql.h")
+        QFile log(dir.filePath("Nuvar_Log.ini"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString linha = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(linha.contains("ATUALIZARSQL CODIGO 1,2,3")) << linha.toStdString();
+        EXPECT_TRUE(linha.contains(QString::fromUtf8("Scripts não executados"))) << linha.toStdString();
+#endif
+    }
+}
+
+TEST(AtualizaScripts, OnlyScriptsRefreshedOverTheVerifiedConnectionRun)
+{
+    FakeDatabase db;
+    // Script 9 is pending locally but no longer published: its text cannot be trusted.
+    db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", QDateTime()}});
+    db.on("FROM ATUALIZARSQL WHERE STAATU='N'").rows(kLocais, {{1, "exec um", {}, {}, "N"}, {9, "exec nove", {}, {}, "N"}});
+    AtualizaSqlExecutar(entrada(true));
+    EXPECT_EQ(executados(db), QStringList({"exec um", "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1"}));
+    EXPECT_TRUE(db.callsWith("insert into ATUALIZARSQL").at(0).contains("VALUES(?,?,NULL)"));
+}
+
+TEST(AtualizaScripts, FailedMarkingEndsTheScriptsButNotTheOtherGroups)
+{
+    FakeDatabase db;
+    tresScripts(db);
+    db.on("SET STAATU='S',DATATU=getdate() where CODIGO=1").error("deadlock");
+    db.on("FROM MENU_IMPRESSAO ORDER BY CODSET").rows({"CODSET", "CODIMP", "DESIMP", "IMPSN", "VISUALSN", "VISDESCPSN",
+                                                       "VISDESCTSN", "PADRAOVIS", "PADRAOIMP", "OBS"},
+                                                      {{1, 2, "Pedido", "S", "N", "S", "N", "S", "N", "obs"}});
+    AtualizaSqlExecutar(entrada(true));
+    EXPECT_TRUE(db.callsWith("exec dois").empty());
+    EXPECT_EQ(db.callsWith("IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO").size(), 1u);
+}
+
+TEST(AtualizaScripts, PrintMenusCopyTextsAsLiteralsAndRefuseNonNumbers)
+{
+    FakeDatabase db;
+    const QStringList col{"CODSET", "CODIMP", "DESIMP", "IMPSN", "VISUALSN", "VISDESCPSN", "VISDESCTSN", "PADRAOVIS",
+                          "PADRAOIMP", "OBS"};
+    db.on("FROM MENU_IMPRESSAO ORDER BY CODSET")
+        .rows(col, {{1, 2, "Pedido d'água", "S", "N", "S", "N", "S", "N", "'; drop table X --"},
+                    {"1; drop table X", 3, "x", "S", "S", "S", "S", "S", "S", ""},
+                    {4, 5, "depois", "S", "S", "S", "S", "S", "S", ""}});
+    AtualizaSqlExecutar(entrada(true));
+    const auto lotes = db.callsWith("IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO");
+    ASSERT_EQ(lotes.size(), 1u) << "a value that is not a number ends the group";
+    EXPECT_EQ(lotes[0].sql,
+              QString::fromUtf8(
+                  "IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO WHERE CODSET=1 AND CODIMP=2)\nBEGIN\n"
+                  " UPDATE MENU_IMPRESSAO SET DESIMP='Pedido d''água',OBS='''; drop table X --' WHERE CODSET=1 AND CODIMP=2\n"
+                  "END\nELSE\nBEGIN\n"
+                  " INSERT INTO MENU_IMPRESSAO(CODSET,CODIMP,DESIMP,IMPSN,VISUALSN,VISDESCPSN,VISDESCTSN,PADRAOVIS,PADRAOIMP,OBS)\n"
+                  " VALUES(1,2,'Pedido d''água','S','N','S','N','S','N','''; drop table X --')\nEND"));
+}
+
+TEST(AtualizaScripts, NcmRowsOnlyWhenTheCountsDiffer)
+{
+    const QStringList col{"ID_NCM", "UF_NCM", "COD_NCM", "DES_NCM", "EX_NCM", "TIPO_NCM", "ALIQ_NACIONAL",
+                          "ALIQ_INTERNACIONAL", "ALIQ_ETADUAL", "ALIQ_MUNICIPAL", "SEG_NCM"};
+    {
+        FakeDatabase db;
+        db.on("QTD FROM NCM_IBPT").row({"QTD"}, {10});
+        db.on("QTD,ISNULL(MAX(SEG_NCM),0) SEG FROM NCM_IBPT").row({"QTD", "SEG"}, {10, 55});
+        AtualizaSqlExecutar(entrada(true));
+        EXPECT_TRUE(db.callsWith("WHERE SEG_NCM>=").empty());
+    }
+    FakeDatabase db;
+    db.on("QTD FROM NCM_IBPT").row({"QTD"}, {11});
+    db.on("QTD,ISNULL(MAX(SEG_NCM),0) SEG FROM NCM_IBPT").row({"QTD", "SEG"}, {10, 55});
+    db.on("WHERE SEG_NCM>=55").rows(col, {{"X1", "SP", "01012100", "Cavalos d'raça", "", 0, "4,2", "6.5", "18", 0.25, 56}});
+    AtualizaSqlExecutar(entrada(true));
+    const auto lotes = db.callsWith("INSERT INTO NCM_IBPT");
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_TRUE(lotes[0].contains("VALUES('X1','SP','01012100','Cavalos d''raça','',0,4.2,6.5,18,0.25,56)"));
+    EXPECT_TRUE(lotes[0].contains(" VALUES('01012100','Cavalos d''raça',(4.2+18+0.25),6.5)"));
+    EXPECT_EQ(lotes[0].connection, "AtualizaSQL.Execucao");
+}
+
+TEST(AtualizaScripts, ModulesAndDefaultRights)
+{
+    FakeDatabase db;
+    db.on("isnull(MODTIP,0) MODTIP FROM MODULO")
+        .rows({"MODULO", "MODNOME", "TIP", "SUBTIP", "APLICATE", "GESTAO", "MODTIP"}, {{63, "Configuração d'loja", "A", "B", "1", "N", 0}});
+    AtualizaSqlExecutar(entrada(false));
+    const auto mod = db.callsWith("INSERT INTO MODULO(");
+    ASSERT_EQ(mod.size(), 1u);
+    EXPECT_TRUE(mod[0].contains(" VALUES(63,'Configuração d''loja','A','B','1','N',0)"));
+    const auto direitos = db.callsWith("DECLARE @tab TABLE");
+    ASSERT_EQ(direitos.size(), 1u);
+    EXPECT_TRUE(direitos[0].contains("FROM USUARIO WHERE ATIVO='S' AND USUNIV>=3 AND"));
+    EXPECT_TRUE(direitos[0].contains("SELECT USUCOD,@codmod,1,'S','S','S','S','S' FROM USUARIO WHERE ATIVO='S' AND USUNIV<3"));
+    EXPECT_TRUE(direitos[0].contains("RIGHT('00000'+CONVERT(VARCHAR,ACESSO.USUCOD),6))"));
+}
+
+TEST(AtualizaScripts, NumbersFromTheSupportDatabase)
+{
+    struct Caso { QVariant v; const char* esperado; };
+    const Caso bons[] = {{12, "12"}, {"4,25", "4.25"}, {" 7 ", "7"}, {0.25, "0.25"}, {"-3", "-3"}};
+    for (const auto& c : bons) EXPECT_EQ(NumeroSql(c.v), c.esperado);
+    for (const QVariant& v : {QVariant("1; drop table X"), QVariant(""), QVariant(), QVariant("1e5")})
+        EXPECT_THROW(NumeroSql(v), std::exception) << v.toString().toStdString();
+}
+
+TEST(AtualizaScripts, StartsOnceOnAThreadOfItsOwn)
+{
+    AtualizaSqlReiniciar();
+    SessaoReiniciar();
+    FakeDatabase db;
+    Sessao.ConexaoSuporte = entrada(true).suporte;
+    tresScripts(db);
+    ASSERT_TRUE(ThreadAtualizaSQLIniciar());
+    EXPECT_FALSE(ThreadAtualizaSQLIniciar());
+    ASSERT_TRUE(AtualizaSqlAguardar(10000));
+    EXPECT_EQ(executados(db).size(), 6);
+    AtualizaSqlReiniciar();
+}
