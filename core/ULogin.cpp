@@ -63,11 +63,12 @@ QPixmap LogoDesenhar(int largura, int altura, qreal escala)
         toldo.closeSubpath();
         g.drawPath(toldo);
     }
-    g.setBrush(QColor(255, 255, 255, 230));
-    g.drawRoundedRect(QRectF(loja.left() + 4, loja.top() + 22, loja.width() - 8, loja.height() - 22), 3, 3);
-    g.setBrush(QColor(0x2e, 0x75, 0xb6));
-    g.drawRect(QRectF(loja.left() + 10, loja.top() + 30, 14, 22));
-    g.drawRect(QRectF(loja.left() + 30, loja.top() + 30, 16, 10));
+    const QRectF corpo(loja.left() + 4, loja.top() + 24, loja.width() - 8, loja.height() - 24);
+    g.setBrush(QColor(0xdb, 0xe8, 0xf5));
+    g.drawRect(corpo);
+    g.setBrush(QColor(0x1f, 0x4e, 0x79));
+    g.drawRect(QRectF(corpo.left() + 6, corpo.top() + 8, 12, corpo.height() - 8));      // door
+    g.drawRect(QRectF(corpo.left() + 24, corpo.top() + 8, corpo.width() - 30, 10));     // shop window
 
     QFont f(QStringLiteral("Sans Serif"));
     f.setPixelSize(30);
