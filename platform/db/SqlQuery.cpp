@@ -94,6 +94,7 @@ void SqlQuery::setParam(const QString& nome, const QVariant& valor)
 void SqlQuery::close()
 {
     rs_ = {};
+    mais_.clear();
     pos_ = 0;
     ativo_ = false;
 }
@@ -117,6 +118,8 @@ Field SqlQuery::fieldAt(int linha, const QString& nome) const
 
 void SqlQuery::open() { executar(true, nullptr); }
 
+void SqlQuery::openAll() { executar(true, nullptr, true); }
+
 int SqlQuery::execSql()
 {
     int n = 0;
@@ -124,7 +127,7 @@ int SqlQuery::execSql()
     return n;
 }
 
-void SqlQuery::executar(bool comResultado, int* afetadas)
+void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
 {
     close();
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
@@ -166,16 +169,24 @@ void SqlQuery::executar(bool comResultado, int* afetadas)
     if (afetadas) *afetadas = q.numRowsAffected();
     if (comResultado) {
         while (!q.isSelect() && q.nextResult()) {}
-        if (q.isSelect()) {
+        auto ler = [&q](ResultSet& rs) {
             const QSqlRecord rec = q.record();
             const int n = rec.count();
-            rs_.colunas.reserve(n);
-            for (int i = 0; i < n; ++i) rs_.colunas << rec.fieldName(i);
+            rs.colunas.reserve(n);
+            for (int i = 0; i < n; ++i) rs.colunas << rec.fieldName(i);
             while (q.next()) {
                 QVariantList linha;
                 linha.reserve(n);
                 for (int i = 0; i < n; ++i) linha << q.value(i);
-                rs_.linhas.push_back(std::move(linha));
+                rs.linhas.push_back(std::move(linha));
+            }
+        };
+        if (q.isSelect()) {
+            ler(rs_);
+            while (todos && q.nextResult()) {
+                if (!q.isSelect()) continue;
+                mais_.emplace_back();
+                ler(mais_.back());
             }
         }
         ativo_ = true;

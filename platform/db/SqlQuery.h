@@ -57,6 +57,10 @@ public:
 
     // Runs the text and keeps its first result set. Throws DbError.
     void open();
+    // As open(), and keeps every further result set of the batch as well.
+    void openAll();
+    // The result sets after the first, read by openAll().
+    const std::vector<ResultSet>& moreResults() const { return mais_; }
     // Runs the text without a result set; returns the rows affected. Throws DbError.
     int execSql();
     void close();
@@ -78,12 +82,13 @@ public:
     ResultSet takeResult();
 
 private:
-    void executar(bool comResultado, int* afetadas);
+    void executar(bool comResultado, int* afetadas, bool todos = false);
 
     SqlConnection* conexao_;
     QStringList sql_;
     QHash<QString, QVariant> params_;
     ResultSet rs_;
+    std::vector<ResultSet> mais_;
     int pos_ = 0;
     bool ativo_ = false;
 };

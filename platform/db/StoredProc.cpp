@@ -140,11 +140,11 @@ QString StoredProc::textoLote() const
     return l.join(QLatin1Char('\n'));
 }
 
-void StoredProc::executar()
+void StoredProc::preparar(SqlQuery& q)
 {
     if (ProcParam* che = achar(QStringLiteral("CHE")); che && che->direcao == ParamDirecao::InputOutput)
         che->valor = QStringLiteral("S");
-    SqlQuery q(conexao_);
+    q.definirConexao(conexao_);
     // The '?' markers of the batch become named markers bound in order; the
     // driver receives them as positional ones again.
     const QString texto = textoLote();
@@ -154,6 +154,7 @@ void StoredProc::executar()
         if (c == QLatin1Char('?')) comNomes += QStringLiteral(":P__%1").arg(k++);
         else comNomes += c;
     }
+    q.clear();
     q.setText(comNomes);
     k = 0;
     for (const auto& p : params_)
@@ -163,10 +164,37 @@ void StoredProc::executar()
                 v = Money::fromVariant(v).rounded(p.escala).toSql();
             q.setParam(QStringLiteral("P__%1").arg(k++), v);
         }
-    q.open();
-    if (q.isEmpty()) return;
+}
+
+void StoredProc::saidasLer(const ResultSet& rs)
+{
+    if (rs.linhas.empty()) return;
+    const QVariantList& linha = rs.linhas.front();
     for (auto& p : params_) {
         if (p.direcao == ParamDirecao::Input) continue;
-        if (q.hasField(p.nome)) p.valor = q.field(p.nome).value();
+        const int i = rs.indice(p.nome);
+        if (i >= 0 && i < linha.size()) p.valor = linha[i];
     }
+}
+
+void StoredProc::executar()
+{
+    SqlQuery q;
+    preparar(q);
+    q.open();
+    saidasLer(q.result());
+}
+
+void StoredProc::abrir()
+{
+    preparar(linhas_);
+    linhas_.openAll();
+    const auto& mais = linhas_.moreResults();
+    if (!mais.empty()) {
+        saidasLer(mais.back());
+        return;
+    }
+    // Only the outputs came back: the procedure answered no rows of its own.
+    saidasLer(linhas_.result());
+    linhas_.close();
 }

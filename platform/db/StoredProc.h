@@ -49,6 +49,12 @@ public:
 
     // @CHE starts as 'S' at every run, as the component sends it.
     void executar();
+    // For a procedure that returns rows: runs it, keeps its own result set in
+    // resultado() and reads the outputs from the batch's last result set.
+    void abrir();
+    void fechar() { linhas_.close(); }
+    SqlQuery& resultado() { return linhas_; }
+    const SqlQuery& resultado() const { return linhas_; }
     QString che() const { return get(QStringLiteral("CHE")).asTrimmed(); }
     QString men() const { return get(QStringLiteral("MEN")).asString(); }
 
@@ -56,7 +62,10 @@ public:
 
 private:
     StoredProc& adicionar(const QString& nome, ParamTipo tipo, ParamDirecao d, int t, int e);
+    void preparar(SqlQuery& q);
+    void saidasLer(const ResultSet& rs);
     QString nome_;
     SqlConnection* conexao_;
     std::vector<ProcParam> params_;
+    SqlQuery linhas_;
 };

@@ -54,6 +54,16 @@ protected:
         return true;
     }
     bool fetchFirst() override { return fetch(0); }
+    bool nextResult() override
+    {
+        if (proximo_ >= ans_.more.size()) return false;
+        FakeSet s = ans_.more[proximo_++];
+        ans_.columns = s.columns;
+        ans_.rows = std::move(s.rows);
+        setAt(QSql::BeforeFirstRow);
+        setSelect(!ans_.columns.isEmpty());
+        return true;
+    }
     bool fetchLast() override { return fetch(int(ans_.rows.size()) - 1); }
     int size() override { return isSelect() ? int(ans_.rows.size()) : -1; }
     int numRowsAffected() override { return ans_.affected; }
@@ -68,6 +78,7 @@ private:
     bool run(const QString& texto, const QVariantList& binds)
     {
         ans_ = {};
+        proximo_ = 0;
         setAt(QSql::BeforeFirstRow);
         FakeDatabase* db = g_instance;
         if (!db) {
@@ -90,6 +101,7 @@ private:
     }
     QString prepared_;
     FakeAnswer ans_;
+    size_t proximo_ = 0;
 };
 
 class FakeDriver : public QSqlDriver {
@@ -139,6 +151,11 @@ FakeRule& FakeRule::outputs(const std::map<QString, QVariant>& values)
 }
 FakeRule& FakeRule::affected(int n) { atual().affected = n; return *this; }
 FakeRule& FakeRule::error(const QString& message) { atual().error = message; return *this; }
+FakeRule& FakeRule::next(const QStringList& columns, const std::vector<QVariantList>& r)
+{
+    atual().more.push_back(FakeSet{columns, r});
+    return *this;
+}
 FakeRule& FakeRule::then() { answers.push_back(FakeAnswer{}); return *this; }
 FakeRule& FakeRule::once() { single = true; return *this; }
 FakeRule& FakeRule::reply(std::function<FakeAnswer(const FakeCall&)> f) { dynamic = std::move(f); return *this; }
@@ -220,27 +237,33 @@ FakeAnswer FakeDatabase::answer(FakeCall& call)
         if (r.consumed || !r.match(call)) continue;
         if (r.dynamic) a = r.dynamic(call);
         else {
-            a = r.answers[std::min(r.next, r.answers.size() - 1)];
-            ++r.next;
-            if (r.single && r.next >= r.answers.size()) r.consumed = true;
+            a = r.answers[std::min(r.cursor, r.answers.size() - 1)];
+            ++r.cursor;
+            if (r.single && r.cursor >= r.answers.size()) r.consumed = true;
         }
         break;
     }
     // A component's batch answers one row of its outputs: what the rule says,
     // else the in-out values as sent and a zero return value.
     const bool lote = call.sql.contains(QLatin1String("EXEC @RETURN_VALUE")) || !declarados.isEmpty();
-    if (lote && a.error.isEmpty() && a.columns.isEmpty()) {
+    if (lote && a.error.isEmpty()) {
+        FakeSet saidas;
         QVariantList linha;
         for (auto it = kSelectSaida.globalMatch(call.sql); it.hasNext();) {
             const auto s = it.next();
             const QString nome = s.captured(2).toUpper();
-            a.columns << s.captured(2);
+            saidas.columns << s.captured(2);
             auto o = a.outputs.find(nome);
             if (o != a.outputs.end()) linha << o->second;
             else if (nome == QLatin1String("RETURN_VALUE")) linha << 0;
             else linha << call.input(nome);
         }
-        if (!a.columns.isEmpty()) a.rows = {linha};
+        if (!saidas.columns.isEmpty()) {
+            saidas.rows = {linha};
+            // The procedure's own rows come first, the outputs row after them.
+            if (a.columns.isEmpty()) { a.columns = saidas.columns; a.rows = saidas.rows; }
+            else if (a.more.empty()) a.more.push_back(saidas);
+        }
     }
     return a;
 }

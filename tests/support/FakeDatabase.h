@@ -33,12 +33,21 @@ struct FakeCall {
     bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
 };
 
+// A further result set of a batch.
+struct FakeSet {
+    QStringList columns;
+    std::vector<QVariantList> rows;
+};
+
 struct FakeAnswer {
     QStringList columns;
     std::vector<QVariantList> rows;
     std::map<QString, QVariant> outputs;   // procedure outputs by name
     int affected = 0;
     QString error;                         // non-empty: the statement fails with this text
+    // Result sets after the first. A procedure batch that a rule answers with
+    // rows gets its outputs row here, as a procedure returning rows does.
+    std::vector<FakeSet> more;
 };
 
 class FakeDatabase;
@@ -50,6 +59,7 @@ public:
     FakeRule& outputs(const std::map<QString, QVariant>& values);
     FakeRule& affected(int n);
     FakeRule& error(const QString& message);
+    FakeRule& next(const QStringList& columns, const std::vector<QVariantList>& rows = {});  // a further result set
     FakeRule& then();          // starts the next answer of this rule
     FakeRule& once();          // the rule is removed after its answers are used
     // Computes the answer from the call.
@@ -61,7 +71,7 @@ private:
     std::function<bool(const FakeCall&)> match;
     std::vector<FakeAnswer> answers{FakeAnswer{}};
     std::function<FakeAnswer(const FakeCall&)> dynamic;
-    size_t next = 0;
+    size_t cursor = 0;
     bool single = false;
     bool consumed = false;
 };
