@@ -1,0 +1,170 @@
+#include "UPesqCentCusto.h"
+
+#include "UCadGeral.h"
+#include "UDM1.h"
+#include "UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+PesqCentCustoVariaveis PesqCentCusto;
+TFPesqCentCusto* FPesqCentCusto = nullptr;
+
+TFPesqCentCusto::TFPesqCentCusto(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FPesqCentCusto"));
+    setWindowTitle(QStringLiteral("Pesquisar Centro de Custo"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    SBIncluir = new QPushButton(QStringLiteral("Incluir"), this);
+    SBTransp = new QPushButton(QStringLiteral("Tranportar"), this);
+    dxBarLargeButton2 = new QPushButton(QStringLiteral("Sair"), this);
+    for (QPushButton* b : {SBIncluir, SBTransp, dxBarLargeButton2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    cxButtonEdit1 = new QLineEdit(this);
+    cxButtonEdit1->setObjectName(QStringLiteral("cxButtonEdit1"));
+    QAction* buscar = cxButtonEdit1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                               QLineEdit::TrailingPosition);
+    ADOQPesq = new QStandardItemModel(0, 3, this);
+    ADOQPesq->setHorizontalHeaderLabels({QStringLiteral("Conta"), QStringLiteral("Descrição"), QString()});
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setModel(ADOQPesq);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->verticalHeader()->hide();
+    cxGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    cxGrid1->setColumnWidth(0, 120);
+    cxGrid1->setColumnWidth(2, 28);
+    cxGrid1->installEventFilter(this);
+
+    auto* barra = new QHBoxLayout;
+    barra->addWidget(SBIncluir);
+    barra->addWidget(SBTransp);
+    barra->addStretch();
+    barra->addWidget(dxBarLargeButton2);
+    auto* busca = new QHBoxLayout;
+    busca->addWidget(new QLabel(QStringLiteral("Buscar:"), this));
+    busca->addWidget(cxButtonEdit1);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(barra);
+    raiz->addLayout(busca);
+    raiz->addWidget(new QLabel(QStringLiteral("Listagem de contas"), this));
+    raiz->addWidget(cxGrid1);
+    resize(560, 420);
+
+    connect(cxButtonEdit1, &QLineEdit::returnPressed, this, ui::guardado([this] { cxButtonEdit1PropertiesButtonClick(); }));
+    connect(buscar, &QAction::triggered, this, ui::guardado([this] { cxButtonEdit1PropertiesButtonClick(); }));
+    connect(cxGrid1, &QTableView::doubleClicked, this, ui::guardado([this](const QModelIndex&) { SBTranspClick(); }));
+    // The account and the narrow last column carry the choose button.
+    connect(cxGrid1, &QTableView::clicked, this, ui::guardado([this](const QModelIndex& i) {
+                if (i.column() == 2) SBTranspClick();
+            }));
+    connect(SBTransp, &QPushButton::clicked, this, ui::guardado([this] { SBTranspClick(); }));
+    connect(SBIncluir, &QPushButton::clicked, this, ui::guardado([this] { SBIncluirClick(); }));
+    connect(dxBarLargeButton2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFPesqCentCusto::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFPesqCentCusto::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_F1: ui::Protegido([this] { SBIncluirClick(); }); return;
+    case Qt::Key_F2: ui::Protegido([this] { SBTranspClick(); }); return;
+    case Qt::Key_F3: reject(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return;   // Enter never closes the picker by itself
+    default: QDialog::keyPressEvent(e);
+    }
+}
+
+bool TFPesqCentCusto::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == cxGrid1 && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            ui::Protegido([this] { SBTranspClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFPesqCentCusto::FormShow()
+{
+    PesqCentCusto.PesqCentCustoSelecionou = false;
+    cxButtonEdit1->clear();
+    ADOQPesq->removeRows(0, ADOQPesq->rowCount());
+    sqlBase_ = QStringLiteral("Select CONTCENT,NOMECENT From CENTRO_CUSTO Where GRAUCENT=%1").arg(PesqCentCusto.PesqCentCustoGraus);
+    cxButtonEdit1->setFocus();
+    setWindowTitle(QStringLiteral("Pesquisar centro de custo - contas do %1º Grau").arg(PesqCentCusto.PesqCentCustoGraus));
+}
+
+void TFPesqCentCusto::cxButtonEdit1PropertiesButtonClick()
+{
+    const QString sql = sqlBase_ + QStringLiteral(" and NOMECENT like '%") + AspasDuplicar(cxButtonEdit1->text())
+                        + QStringLiteral("%'");
+    const ResultSet rs = DM1->Abrir(sql).takeResult();
+    ADOQPesq->removeRows(0, ADOQPesq->rowCount());
+    const int conta = rs.indice(QStringLiteral("CONTCENT"));
+    const int nome = rs.indice(QStringLiteral("NOMECENT"));
+    for (const QVariantList& l : rs.linhas) {
+        QList<QStandardItem*> itens{new QStandardItem(conta >= 0 ? l.value(conta).toString() : QString()),
+                                    new QStandardItem(nome >= 0 ? l.value(nome).toString() : QString()),
+                                    new QStandardItem(QStringLiteral("»"))};
+        ADOQPesq->appendRow(itens);
+    }
+    if (ADOQPesq->rowCount() > 0) {
+        cxGrid1->setCurrentIndex(ADOQPesq->index(0, 0));
+        cxGrid1->setFocus();
+    } else {
+        cxButtonEdit1->setFocus();
+    }
+}
+
+void TFPesqCentCusto::SBTranspClick()
+{
+    const QModelIndex atual = cxGrid1->currentIndex();
+    if (!atual.isValid()) return;
+    PesqCentCusto.PesqCentCustoConta = ADOQPesq->item(atual.row(), 0)->text();
+    PesqCentCusto.PesqCentCustoNome = ADOQPesq->item(atual.row(), 1)->text();
+    PesqCentCusto.PesqCentCustoSelecionou = true;
+    accept();
+}
+
+void TFPesqCentCusto::SBIncluirClick()
+{
+    TFCadGeral dialogo(this);
+    FCadGeral = &dialogo;
+    CadGeral.CadGeralTabela = QStringLiteral("CENTCUST");
+    CadGeral.CadGeralGrau = PesqCentCusto.PesqCentCustoGraus;
+    ui::ModalExecutar(dialogo);
+    FCadGeral = nullptr;
+    if (CadGeral.CadGeralGravado) {
+        PesqCentCusto.PesqCentCustoConta = CadGeral.CadGeralConta;
+        PesqCentCusto.PesqCentCustoSelecionou = true;
+        accept();
+    }
+}

@@ -1,0 +1,204 @@
+#include "uVozeloWinHttpMultipart.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QByteArray kCrlf("\r\n");
+const QByteArray kAgente("Balcao-Vozelo/1.0");
+// Name resolution and connect 5 s, send 15 s, receive 20 s.
+constexpr int kTempoInatividadeMs = 20000;
+constexpr int kTempoTotalMs = 5000 + 5000 + 15000 + 20000;
+
+void Utf8Escrever(QByteArray& corpo, const QString& texto) { corpo += texto.toUtf8(); }
+
+// A header value cannot carry a quote or a line break: they go percent-encoded.
+QString CabecalhoValor(QString s)
+{
+    s.replace(QLatin1Char('"'), QLatin1String("%22"));
+    s.replace(QLatin1Char('\r'), QLatin1String("%0D"));
+    s.replace(QLatin1Char('\n'), QLatin1String("%0A"));
+    return s;
+}
+
+void CampoTextoEscrever(QByteArray& corpo, const QString& boundary, const QString& nome, const QString& valor)
+{
+    Utf8Escrever(corpo, QStringLiteral("--") + boundary);
+    corpo += kCrlf;
+    Utf8Escrever(corpo, QStringLiteral("Content-Disposition: form-data; name=\"%1\"").arg(nome));
+    corpo += kCrlf;
+    corpo += kCrlf;
+    Utf8Escrever(corpo, valor);
+    corpo += kCrlf;
+}
+
+bool CampoArquivoEscrever(QByteArray& corpo, const QString& boundary, const QString& nome, const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    Utf8Escrever(corpo, QStringLiteral("--") + boundary);
+    corpo += kCrlf;
+    Utf8Escrever(corpo, QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"")
+                            .arg(nome, CabecalhoValor(QFileInfo(arquivo).fileName())));
+    corpo += kCrlf;
+    Utf8Escrever(corpo, QStringLiteral("Content-Type: ") + MimeTipoObter(arquivo));
+    corpo += kCrlf;
+    corpo += kCrlf;
+    corpo.reserve(corpo.size() + f.size() + 64);
+    char bloco[8192];
+    for (qint64 n; (n = f.read(bloco, sizeof bloco)) > 0;) corpo.append(bloco, n);
+    corpo += kCrlf;
+    return true;
+}
+
+QString RespostaLer(QNetworkReply& r) { return QString::fromUtf8(r.readAll()); }
+
+} // namespace
+
+UrlPartes UrlDecompor(const QString& url)
+{
+    UrlPartes p;
+    QString s = url.trimmed();
+    if (s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        p.seguro = true;
+        p.porta = 443;
+        s.remove(0, 8);
+    } else if (s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        s.remove(0, 7);
+    }
+    const qsizetype q = s.indexOf(QLatin1Char('?'));
+    if (q >= 0) s.truncate(q);
+    const qsizetype barra = s.indexOf(QLatin1Char('/'));
+    QString host = barra >= 0 ? s.left(barra) : s;
+    p.caminho = barra >= 0 ? s.mid(barra) : QStringLiteral("/");
+    const qsizetype doisPontos = host.indexOf(QLatin1Char(':'));
+    if (doisPontos >= 0) {
+        bool ok = false;
+        const int porta = host.mid(doisPontos + 1).toInt(&ok);
+        if (ok && porta > 0 && porta <= 65535) p.porta = porta;
+        host.truncate(doisPontos);
+    }
+    p.host = host;
+    if (!p.caminho.startsWith(QLatin1Char('/'))) p.caminho.prepend(QLatin1Char('/'));
+    return p;
+}
+
+QString BoundaryGerar()
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString b = QStringLiteral("----VozeloBoundary");
+    for (int i = 0; i < 24; ++i) b += QLatin1Char(hex[QRandomGenerator::global()->bounded(16)]);
+    return b;
+}
+
+QString MimeTipoObter(const QString& arquivo)
+{
+    const QString ext = QFileInfo(arquivo).suffix().toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return QStringLiteral("image/jpeg");
+    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
+    if (ext == QLatin1String("gif")) return QStringLiteral("image/gif");
+    if (ext == QLatin1String("pdf")) return QStringLiteral("application/pdf");
+    if (ext == QLatin1String("mp4")) return QStringLiteral("video/mp4");
+    if (ext == QLatin1String("mp3")) return QStringLiteral("audio/mpeg");
+    return QStringLiteral("application/octet-stream");
+}
+
+QByteArray MultipartCorpoMontar(const QString& boundary, const QString& telefone, const QString& mensagem,
+                                bool semArquivo, const QString& arquivo)
+{
+    QByteArray corpo;
+    CampoTextoEscrever(corpo, boundary, QStringLiteral("number"), telefone);
+    if (!mensagem.isEmpty()) CampoTextoEscrever(corpo, boundary, QStringLiteral("body"), mensagem);
+    CampoTextoEscrever(corpo, boundary, QStringLiteral("userId"), QString());
+    CampoTextoEscrever(corpo, boundary, QStringLiteral("queueId"), QString());
+    if (semArquivo) CampoTextoEscrever(corpo, boundary, QStringLiteral("medias"), QString());
+    else if (!arquivo.isEmpty() && QFileInfo(arquivo).isFile())
+        CampoArquivoEscrever(corpo, boundary, QStringLiteral("medias"), arquivo);
+    CampoTextoEscrever(corpo, boundary, QStringLiteral("sendSignature"), QStringLiteral("false"));
+    CampoTextoEscrever(corpo, boundary, QStringLiteral("closeTicket"), QStringLiteral("false"));
+    Utf8Escrever(corpo, QStringLiteral("--") + boundary + QStringLiteral("--"));
+    corpo += kCrlf;
+    return corpo;
+}
+
+void MultipartEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
+                     int& status, bool semArquivo, const QString& arquivo, const QString& mensagem)
+{
+    status = 0;
+    resposta.clear();
+    const UrlPartes partes = UrlDecompor(url);
+    QUrl destino;
+    destino.setScheme(partes.seguro ? QStringLiteral("https") : QStringLiteral("http"));
+    destino.setHost(partes.host);
+    destino.setPort(partes.porta);
+    destino.setPath(partes.caminho);
+    if (partes.host.isEmpty() || !destino.isValid())
+        throw VozeloErro(QStringLiteral("Falha ao criar requisição HTTP (Vozelo)"));
+
+    const QString boundary = BoundaryGerar();
+    const QByteArray corpo = MultipartCorpoMontar(boundary, telefone, mensagem, semArquivo, arquivo);
+
+    QNetworkRequest req(destino);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(kTempoInatividadeMs);
+    req.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toLatin1());
+    req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    req.setRawHeader("Accept", "application/json");
+    req.setRawHeader("User-Agent", kAgente);
+
+    QNetworkAccessManager rede;
+    rede.setProxy(QNetworkProxy::DefaultProxy);
+    QNetworkReply* reply = rede.post(req, corpo);
+    QEventLoop laco;
+    QTimer limite;
+    limite.setSingleShot(true);
+    bool enviado = false;
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &laco,
+                     [&](qint64 feito, qint64 total) { if (total > 0 && feito >= total) enviado = true; });
+    QObject::connect(reply, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QObject::connect(&limite, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limite.start(kTempoTotalMs);
+    if (!reply->isFinished()) laco.exec(QEventLoop::ExcludeUserInputEvents);
+    limite.stop();
+
+    const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (codigo.isValid() && codigo.toInt() > 0) {
+        // An error status is the gateway's answer, not a failure of the transport.
+        status = codigo.toInt();
+        resposta = RespostaLer(*reply);
+        reply->deleteLater();
+        return;
+    }
+    const QNetworkReply::NetworkError e = reply->error();
+    reply->deleteLater();
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        throw VozeloErro(QStringLiteral("Falha ao conectar no servidor Vozelo"));
+    default:
+        if (!enviado) throw VozeloErro(QStringLiteral("Falha ao enviar requisição (Vozelo)"));
+        throw VozeloErro(QStringLiteral("Falha ao receber resposta (Vozelo)"));
+    }
+}
+
+void ArquivoWhatsAppEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
+                           int& status, const QString& arquivo, const QString& mensagem)
+{
+    MultipartEnviar(token, url, telefone, resposta, status, false, arquivo, mensagem);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Client of the Vozelo chat gateway: posts a file and a message to a
+// customer's chat number as multipart/form-data with the company's bearer
+// token, and gives back the HTTP status and the reply text. The call blocks
+// its caller until the reply arrives (the screen keeps repainting).
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+// A transport failure; its text is the one the operator sees.
+class VozeloErro : public std::runtime_error {
+public:
+    explicit VozeloErro(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+};
+
+struct UrlPartes {
+    QString host;
+    int porta = 80;
+    QString caminho = QStringLiteral("/");
+    bool seguro = false;
+};
+
+UrlPartes UrlDecompor(const QString& url);
+// "----VozeloBoundary" and 24 random upper-case hexadecimal digits.
+QString BoundaryGerar();
+QString MimeTipoObter(const QString& arquivo);
+// The request body: the fields in the gateway's order, lines ended by CRLF.
+QByteArray MultipartCorpoMontar(const QString& boundary, const QString& telefone, const QString& mensagem,
+                                bool semArquivo, const QString& arquivo);
+
+// Status 0 when no reply status could be read. Throws VozeloErro on a transport failure.
+void MultipartEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
+                     int& status, bool semArquivo, const QString& arquivo, const QString& mensagem);
+void ArquivoWhatsAppEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
+                           int& status, const QString& arquivo, const QString& mensagem);
+
+// Every caller takes a status from 200 to 299 as a success.
+inline bool VozeloSucesso(int status) { return status >= 200 && status <= 299; }

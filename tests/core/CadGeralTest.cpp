@@ -1,0 +1,258 @@
+// The general code-table registry and the cost-centre picker against the fake database.
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "core/UPesqCentCusto.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ambiente {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    Ambiente()
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CadGeralReiniciar();
+        PesqCentCustoReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        db.on("FROM PARAMPROG").row({"QGRAU"}, {3});
+    }
+    ~Ambiente() { DM1 = nullptr; }
+};
+
+} // namespace
+
+TEST(CadGeral, EachKeyProposesItsCodeAndInsertsItsRow)
+{
+    struct Caso { const char* chave; const char* legenda; const char* consulta; const char* insert; };
+    const Caso casos[] = {
+        {"GRUP", "Cadastro de Grupo", "Select ISNULL(Max(GRUPO),0) + 1 COD From GRUPO",
+         "Insert Into GRUPO(GRUPO,GRUPNOME)Values(8,'D''Ávila''); drop table X --')"},
+        {"SGRUP", "Cadastro de SubGrupo", "Select ISNULL(Max(SUBGRUPO),0) + 1 COD From SUBGRUPO Where GRUPO = 7",
+         "Insert Into SUBGRUPO(SUBGRUPO,GRUPO,SUBGNOME)Values(8,7,'D''Ávila''); drop table X --')"},
+        {"COR", "Cadastro de Cores", "Select ISNULL(Max(MAQCOR),0) + 1 COD From MAQCOR",
+         "Insert Into MAQCOR(MAQCOR,CORDES)Values(8,'D''Ávila''); drop table X --')"},
+        {"FAB", "Cadastro de Fabricante", "Select ISNULL(Max(FABRICANTE),0) + 1 COD From FABRICANTE",
+         "Insert Into FABRICANTE(FABRICANTE,FABRNOME)Values(8,'D''Ávila''); drop table X --')"},
+        {"APL", "Cadastro de Aplicação", "Select ISNULL(Max(CODAPL),0) + 1 COD From PRODUTO_APLICACAO",
+         "Insert Into PRODUTO_APLICACAO(CODAPL,DESAPL)Values(8,'D''Ávila''); drop table X --')"},
+        {"CLA", "Cadastro de Classificação de Cliente", "Select ISNULL(Max(CODCLASS),0) + 1 COD From CLIENTE_CLASS",
+         "Insert Into CLIENTE_CLASS(CODCLASS,DESCLASS)Values(8,'D''Ávila''); drop table X --')"},
+        {"REG", "Cadastro de Região", "Select ISNULL(Max(CODREG),0) + 1 COD From REGIAO",
+         "Insert Into REGIAO(CODREG,NOMREG,VEDREG)Values(8,'D''Ávila''); drop table X --',1)"},
+    };
+    for (const auto& c : casos) {
+        Ambiente a;
+        a.db.on(" COD From ").row({"COD"}, {8});
+        CadGeral.CadGeralTabela = c.chave;
+        CadGeral.CadGeralGrupo = " 7 ";
+        CadGeral.CadGeralTitulo = "Cores";
+        TFCadGeral f;
+        f.FormShow();
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.legenda)) << c.chave;
+        EXPECT_TRUE(f.Edit1->isHidden()) << c.chave;
+        EXPECT_EQ(CadGeral.CentroCustoGraus, 3);
+        f.Edit2->setText(QString::fromUtf8("D'Ávila'); drop table X --"));
+        emit f.Edit2->returnPressed();   // Enter saves as "Confirmar" does
+        const QStringList s = a.db.statements();
+        ASSERT_EQ(s.size(), 3) << c.chave;
+        EXPECT_EQ(s[0], "SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=3");
+        EXPECT_EQ(s[1], c.consulta);
+        EXPECT_EQ(s[2], QString::fromUtf8(c.insert));
+        EXPECT_TRUE(CadGeral.CadGeralGravado);
+        EXPECT_EQ(CadGeral.CadGeralCodigo, 8);
+        EXPECT_EQ(CadGeral.CadGeralDescricao, QString::fromUtf8("D'Ávila'); drop table X --"));
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+}
+
+TEST(CadGeral, EmptyTableGivesCodeOne)
+{
+    Ambiente a;
+    a.db.on(" COD From ").row({"COD"}, {0});
+    CadGeral.CadGeralTabela = "FAB";
+    TFCadGeral f;
+    f.FormShow();
+    f.Edit2->setText("ACME");
+    f.SBGravarClick();
+    EXPECT_EQ(a.db.statements().last(), "Insert Into FABRICANTE(FABRICANTE,FABRNOME)Values(1,'ACME')");
+}
+
+TEST(CadGeral, CostCentreAccountIsPaddedByItsLevel)
+{
+    struct Caso { int grau; int maior; const char* conta; };
+    const Caso casos[] = {{2, 4, "005"}, {3, 4, "00005"}, {1, 0, "001"}};
+    for (const auto& c : casos) {
+        Ambiente a;
+        a.db.on("From CENTRO_CUSTO Where GRAUCENT").row({"COD"}, {c.maior + 1});
+        CadGeral.CadGeralTabela = "CENTCUST";
+        CadGeral.CadGeralGrau = c.grau;
+        TFCadGeral f;
+        f.FormShow();
+        EXPECT_EQ(f.windowTitle(), "Cadastro de Centro de Custo");
+        EXPECT_FALSE(f.Edit1->isHidden());
+        EXPECT_TRUE(f.Edit1->isReadOnly());
+        EXPECT_EQ(f.Edit1->text(), c.conta);
+        f.Edit2->setText("Frota");
+        f.SBGravarClick();
+        const QStringList s = a.db.statements();
+        EXPECT_EQ(s[1], QString("Select ISNULL(Max(QUANT),0) + 1 COD From CENTRO_CUSTO Where GRAUCENT = %1").arg(c.grau));
+        EXPECT_EQ(s[2], QString("Insert Into CENTRO_CUSTO(CONTCENT,NOMECENT,GRAUCENT,RECECENT,QUANT)Values('%1','Frota',%2,'S',%3)")
+                            .arg(c.conta).arg(c.grau).arg(c.maior + 1));
+        EXPECT_EQ(CadGeral.CadGeralConta, c.conta);
+    }
+}
+
+TEST(CadGeral, FullCostCentreLevelSavesNothing)
+{
+    Ambiente a;
+    a.db.on("From CENTRO_CUSTO Where GRAUCENT").row({"COD"}, {1000});
+    CadGeral.CadGeralTabela = "CENTCUST";
+    CadGeral.CadGeralGrau = 2;
+    TFCadGeral f;
+    f.FormShow();
+    EXPECT_EQ(a.operador.last(), QString::fromUtf8("Não há mais contas livres neste grau de centro de custo!"));
+    EXPECT_FALSE(f.SBGravar->isEnabled());
+    f.Edit2->setText("X");
+    f.SBGravarClick();
+    EXPECT_EQ(a.db.callsWith("Insert").size(), 0u);
+    EXPECT_FALSE(CadGeral.CadGeralGravado);
+}
+
+TEST(CadGeral, BankKeepsTheCallersNumber)
+{
+    Ambiente a;
+    CadGeral.CadGeralTabela = "BANC";
+    CadGeral.CadGeralCodigo = 341;
+    TFCadGeral f;
+    f.FormShow();
+    EXPECT_EQ(f.windowTitle(), "Cadastro de Banco");
+    EXPECT_EQ(f.Edit1->text(), "341");
+    EXPECT_TRUE(f.Edit1->isReadOnly());
+    f.Edit2->setText(QString::fromUtf8("Itaú"));
+    f.SBGravarClick();
+    const QStringList s = a.db.statements();
+    ASSERT_EQ(s.size(), 2);   // no code query
+    EXPECT_EQ(s[1], QString::fromUtf8("Insert Into BANCO(BANCO,BANCNOME)Values(341,'Itaú')"));
+}
+
+TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
+{
+    Ambiente a;
+    a.db.on("Insert Into COLECAO").row({"COD"}, {12});
+    CadGeral.CadGeralTabela = "COLECAO";
+    CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
+    TFCadGeral f;
+    f.FormShow();
+    EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Cadastro de Coleção"));
+    f.Edit2->setText("Inverno '24");
+    f.SBGravarClick();
+    const QStringList s = a.db.statements();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_TRUE(s[1].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
+    EXPECT_TRUE(s[1].contains("Select COD From @NOVO"));
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 12);
+    EXPECT_TRUE(CadGeral.CadGeralGravado);
+}
+
+TEST(CadGeral, ServerErrorKeepsTheDialogOpenAndNothingSaved)
+{
+    Ambiente a;
+    a.db.on(" COD From ").row({"COD"}, {5});
+    a.db.on("Insert Into GRUPO").error("Violation of PRIMARY KEY constraint");
+    CadGeral.CadGeralTabela = "GRUP";
+    TFCadGeral f;
+    f.FormShow();
+    f.Edit2->setText("Tintas");
+    emit f.SBGravar->clicked();
+    EXPECT_EQ(a.operador.last(), "Violation of PRIMARY KEY constraint");
+    EXPECT_FALSE(CadGeral.CadGeralGravado);
+    EXPECT_EQ(f.result(), 0);
+}
+
+TEST(CadGeral, SubgroupOfAGroupThatIsNotANumberIsRefused)
+{
+    Ambiente a;
+    CadGeral.CadGeralTabela = "SGRUP";
+    CadGeral.CadGeralGrupo = "1; drop table GRUPO";
+    TFCadGeral f;
+    f.FormShow();
+    EXPECT_EQ(a.operador.last(), QString::fromUtf8("Grupo inválido para o cadastro de SubGrupo!"));
+    f.Edit2->setText("X");
+    f.SBGravarClick();
+    EXPECT_EQ(a.db.statements().size(), 1);   // only the levels query
+}
+
+TEST(PesqCentCusto, SearchListsTheLevelsAccountsWithTheTextQuoted)
+{
+    Ambiente a;
+    a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {{"001.002", "Frota"}, {"001.003", "Loja D'Ávila"}});
+    PesqCentCusto.PesqCentCustoGraus = 2;
+    PesqCentCusto.PesqCentCustoSelecionou = true;
+    TFPesqCentCusto f;
+    f.FormShow();
+    EXPECT_FALSE(PesqCentCusto.PesqCentCustoSelecionou);
+    EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Pesquisar centro de custo - contas do 2º Grau"));
+    EXPECT_EQ(f.ADOQPesq->rowCount(), 0);
+    EXPECT_TRUE(a.db.statements().isEmpty());   // nothing listed before the first search
+
+    f.cxButtonEdit1->setText("D'Á");
+    emit f.cxButtonEdit1->returnPressed();
+    EXPECT_EQ(a.db.statements().last(),
+              QString::fromUtf8("Select CONTCENT,NOMECENT From CENTRO_CUSTO Where GRAUCENT=2 and NOMECENT like '%D''Á%'"));
+    ASSERT_EQ(f.ADOQPesq->rowCount(), 2);
+    f.cxButtonEdit1->clear();
+    f.cxButtonEdit1PropertiesButtonClick();
+    EXPECT_EQ(a.db.statements().last(), "Select CONTCENT,NOMECENT From CENTRO_CUSTO Where GRAUCENT=2 and NOMECENT like '%%'");
+
+    f.cxGrid1->setCurrentIndex(f.ADOQPesq->index(1, 0));
+    f.SBTranspClick();
+    EXPECT_TRUE(PesqCentCusto.PesqCentCustoSelecionou);
+    EXPECT_EQ(PesqCentCusto.PesqCentCustoConta, "001.003");
+    EXPECT_EQ(PesqCentCusto.PesqCentCustoNome, QString::fromUtf8("Loja D'Ávila"));
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+TEST(PesqCentCusto, NothingFoundChoosesNothing)
+{
+    Ambiente a;
+    a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {});
+    PesqCentCusto.PesqCentCustoGraus = 1;
+    TFPesqCentCusto f;
+    f.FormShow();
+    f.cxButtonEdit1->setText("nada");
+    f.cxButtonEdit1PropertiesButtonClick();
+    f.SBTranspClick();
+    EXPECT_FALSE(PesqCentCusto.PesqCentCustoSelecionou);
+    emit f.dxBarLargeButton2->clicked();   // "Sair"
+    EXPECT_FALSE(PesqCentCusto.PesqCentCustoSelecionou);
+}
+
+TEST(PesqCentCusto, NewAccountIsReturnedAtOnceWithoutItsName)
+{
+    Ambiente a;
+    PesqCentCusto.PesqCentCustoGraus = 3;
+    a.operador.onModal("TFCadGeral", [](QDialog& d) {
+        EXPECT_EQ(CadGeral.CadGeralTabela, "CENTCUST");
+        EXPECT_EQ(CadGeral.CadGeralGrau, 3);
+        CadGeral.CadGeralGravado = true;
+        CadGeral.CadGeralConta = "00007";
+        return int(QDialog::Accepted);
+    });
+    TFPesqCentCusto f;
+    f.FormShow();
+    f.SBIncluirClick();
+    EXPECT_TRUE(PesqCentCusto.PesqCentCustoSelecionou);
+    EXPECT_EQ(PesqCentCusto.PesqCentCustoConta, "00007");
+    EXPECT_TRUE(PesqCentCusto.PesqCentCustoNome.isEmpty());
+}

@@ -1,0 +1,154 @@
+// The release request dialog against the fake database.
+#include "core/UDM1.h"
+#include "core/USolicitLiberacao.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kColunas{"MEN", "STATUS", "COD", "CHE"};
+
+struct Ambiente {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    Ambiente()
+    {
+        DM1 = &dm;
+        SolicitLiberacaoReiniciar();
+        SolicitLiberacao.SolicitLibCodigo = 41;
+        SolicitLiberacao.SolicitLibEmpresa = 2;
+        SolicitLiberacao.SolicitLibUsuario = 7;
+    }
+    ~Ambiente() { DM1 = nullptr; }
+};
+
+} // namespace
+
+TEST(SolicitLiberacao, WaitsThenShowsTheApprovalWhenTheAnswerFlips)
+{
+    Ambiente a;
+    a.db.proc("SP_LIBERCAO_MENSAGEM")
+        .rows(kColunas, {{"Pedido de prazo", "L", 1, "A"}, {"Vou ver", "N", 2, "A"}})
+        .then()
+        .rows(kColunas, {{"Pedido de prazo", "L", 1, "A"}, {"Vou ver", "N", 2, "A"}})
+        .then()
+        .rows(kColunas, {{"Pedido de prazo", "L", 1, "S"}, {"Vou ver", "N", 2, "S"}, {"Liberado", "S", 3, "S"}});
+    TFSolicitLiberacao f;
+    f.FormShow();
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(f.Timer1->interval(), 5000);
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "A");
+    EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Aguardando Aprovação"));
+    EXPECT_FALSE(f.sBitBtn1->isHidden());
+    EXPECT_TRUE(f.sBitBtn2->isHidden());
+    EXPECT_FALSE(f.Image3->isHidden());
+    ASSERT_EQ(f.DSAcompanha->rowCount(), 2);
+
+    const auto call = a.db.callsTo("SP_LIBERCAO_MENSAGEM").at(0);
+    EXPECT_EQ(call.connection, "ADOCRelatorio");
+    EXPECT_EQ(call.input("COD").toInt(), 41);
+    EXPECT_EQ(call.input("EMP").toInt(), 2);
+    EXPECT_EQ(call.input("USU").toInt(), 7);
+    EXPECT_EQ(call.input("MEN").toString(), "");
+    EXPECT_EQ(call.input("SIS").toString(), "T");
+    EXPECT_EQ(call.input("CHE").toString(), "N");
+
+    // The selected message stays selected across polls.
+    f.cxGrid1DBTableView1->setCurrentIndex(f.DSAcompanha->index(1, 1));
+    f.Timer1Timer();
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "A");
+    f.Timer1Timer();
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "S");
+    EXPECT_EQ(f.Label1->text(), "Aprovado");
+    EXPECT_FALSE(f.Image1->isHidden());
+    EXPECT_TRUE(f.Image3->isHidden());
+    EXPECT_FALSE(f.sBitBtn2->isHidden());
+    EXPECT_TRUE(f.sBitBtn1->isHidden());
+    EXPECT_EQ(f.DSAcompanha->rowCount(), 3);
+    EXPECT_EQ(f.cxGrid1DBTableView1->currentIndex().row(), 1);
+
+    emit f.sBitBtn2->clicked();   // "OK"
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "S");
+}
+
+TEST(SolicitLiberacao, ApprovedBeforeOpeningShowsItAtOnce)
+{
+    Ambiente a;
+    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "S"}});   // no messages, only the status
+    TFSolicitLiberacao f;
+    f.FormShow();
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "S");
+    EXPECT_EQ(f.Label1->text(), "Aprovado");
+    EXPECT_FALSE(f.sBitBtn2->isHidden());
+    EXPECT_EQ(f.DSAcompanha->rowCount(), 0);
+    EXPECT_FALSE(f.Vazio->isHidden());
+}
+
+TEST(SolicitLiberacao, ClosingWhileWaitingReturnsAwaiting)
+{
+    Ambiente a;
+    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}});
+    TFSolicitLiberacao f;
+    f.FormShow();
+    f.reject();   // the window's close box
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "A");
+}
+
+TEST(SolicitLiberacao, CancelledOrRefusedIsReportedAsNotApproved)
+{
+    for (const char* che : {"C", "N"}) {
+        Ambiente a;
+        a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().outputs({{"CHE", che}});
+        TFSolicitLiberacao f;
+        f.FormShow();
+        f.Timer1Timer();
+        EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "N") << che;
+        EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovado"));
+        EXPECT_FALSE(f.Image2->isHidden());
+        EXPECT_FALSE(f.sBitBtn2->isHidden());
+    }
+}
+
+TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
+{
+    Ambiente a;
+    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().rows(kColunas, {{"Preciso hoje", "L", 9, "C"}});
+    TFSolicitLiberacao f;
+    f.FormShow();
+    f.Memo1->setPlainText("   \n ");
+    f.sBitBtn1Click();
+    EXPECT_EQ(a.operador.last(), "A mensagem deve ser Informado!");
+    EXPECT_EQ(a.db.callsTo("SP_LIBERCAO_MENSAGEM").size(), 1u);
+
+    f.Memo1->setPlainText("  Preciso hoje, D'Ávila \n");
+    f.sBitBtn1Click();
+    const auto calls = a.db.callsTo("SP_LIBERCAO_MENSAGEM");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].input("MEN").toString(), QString::fromUtf8("Preciso hoje, D'Ávila"));
+    EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "N");   // cancelled meanwhile
+    EXPECT_EQ(f.cxGrid1DBTableView1->currentIndex().row(), 0);
+}
+
+TEST(SolicitLiberacao, PollingErrorIsShownAndPollingGoesOn)
+{
+    Ambiente a;
+    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().error("Timeout expired");
+    TFSolicitLiberacao f;
+    f.FormShow();
+    QMetaObject::invokeMethod(f.Timer1, "timeout");
+    EXPECT_EQ(a.operador.last(), "Timeout expired");
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "A");
+}
