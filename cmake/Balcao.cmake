@@ -27,7 +27,7 @@ function(balcao_test name)
   endif()
   set(target test_${name})
   add_executable(${target} ${_src})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock Qt6::Test)
   target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
