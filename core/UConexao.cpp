@@ -63,6 +63,7 @@ ConfigBanco ConfigDBLer(const QString& caminho)
     c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), SuportePadrao::Banco);
     c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), SuportePadrao::Usuario);
     c.suporteSenha = lerEmbaralhado(ini, sup, QStringLiteral("Senha"), SuportePadrao::Senha);
+    c.suporteVerificarCertificado = ini.readBool(sup, QStringLiteral("VerificarCertificado"), false);
     const QString cen = QStringLiteral("Central");
     c.centralServidor = lerEmbaralhado(ini, cen, QStringLiteral("Servidor"), {});
     c.centralBanco = lerEmbaralhado(ini, cen, QStringLiteral("Banco"), {});
@@ -89,6 +90,7 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     if (!c.suporteBanco.isEmpty()) w(sup, QStringLiteral("Banco"), c.suporteBanco);
     if (!c.suporteUsuario.isEmpty()) w(sup, QStringLiteral("Usuario"), c.suporteUsuario);
     if (!c.suporteSenha.isEmpty()) w(sup, QStringLiteral("Senha"), c.suporteSenha);
+    if (c.suporteVerificarCertificado) ini.writeString(sup, QStringLiteral("VerificarCertificado"), QStringLiteral("1"));
     const QString cen = QStringLiteral("Central");
     if (!c.centralServidor.isEmpty()) w(cen, QStringLiteral("Servidor"), c.centralServidor);
     if (!c.centralBanco.isEmpty()) w(cen, QStringLiteral("Banco"), c.centralBanco);
@@ -108,6 +110,7 @@ Conexoes ConexoesMontar(const ConfigBanco& c)
 {
     Conexoes r;
     const QString flag = c.conf7 == QLatin1String("True") ? QStringLiteral("yes") : QStringLiteral("no");
+    const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : flag;
     r.StringConexao = QStringLiteral("Provider=SQLOLEDB.1;Password=") + c.senha
                       + QStringLiteral(";Persist Security Info=True;User ID=") + c.usuario
                       + QStringLiteral(";Initial Catalog=") + c.banco + QStringLiteral(";Data Source=") + c.servidor;
@@ -115,7 +118,7 @@ Conexoes ConexoesMontar(const ConfigBanco& c)
                              + c.suporteServidor + QStringLiteral(";Database=") + c.suporteBanco
                              + QStringLiteral(";Uid=") + c.suporteUsuario
                              + QStringLiteral(";Persist Security Info=True;Pwd=") + c.suporteSenha
-                             + QStringLiteral(";Encrypt=") + flag + QStringLiteral(";TrustServerCertificate=") + flag
+                             + QStringLiteral(";Encrypt=") + flag + QStringLiteral(";TrustServerCertificate=") + confiar
                              + QLatin1Char(';');
 
     r.principal.server = c.servidor;
@@ -130,7 +133,8 @@ Conexoes ConexoesMontar(const ConfigBanco& c)
     r.suporte.database = c.suporteBanco;
     r.suporte.user = c.suporteUsuario;
     r.suporte.password = c.suporteSenha;
-    r.suporte.encrypt = r.suporte.trustServerCertificate = (flag == QLatin1String("yes"));
+    r.suporte.encrypt = (flag == QLatin1String("yes"));
+    r.suporte.trustServerCertificate = (confiar == QLatin1String("yes"));
     r.suporte.odbcDriver = c.driverOdbc;
     r.suporte.adoText = r.StringConexaoSuporte;
 

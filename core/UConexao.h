@@ -14,6 +14,9 @@ struct ConfigBanco {
     QString driverOdbc;                 // [ODBC] Driver, plain text; empty: the default
     // Support database: [Suporte] Servidor, Banco, Usuario, Senha (scrambled).
     QString suporteServidor, suporteBanco, suporteUsuario, suporteSenha;
+    // [Suporte] VerificarCertificado=1 (plain): with conf7 "True" the support
+    // connection is encrypted and the server's certificate is checked instead of trusted.
+    bool suporteVerificarCertificado = false;
     // Central application database: [Central] Servidor, Banco, Usuario, Senha (scrambled).
     QString centralServidor, centralBanco, centralUsuario, centralSenha;
 };

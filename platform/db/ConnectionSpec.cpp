@@ -45,10 +45,16 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
     s += QStringLiteral("UID=") + OdbcValorQuotar(user) + QLatin1Char(';');
     s += QStringLiteral("PWD=") + OdbcValorQuotar(password) + QLatin1Char(';');
     if (sqlServer) {
-        if (freetds) s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
-        s += QStringLiteral("Encrypt=") + QLatin1String(encrypt ? "yes" : "no") + QLatin1Char(';');
-        s += QStringLiteral("TrustServerCertificate=") + QLatin1String(trustServerCertificate ? "yes" : "no")
-             + QLatin1Char(';');
+        if (freetds) {
+            // FreeTDS names encryption its own way and checks the server's
+            // certificate against the "ca file" of freetds.conf.
+            s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+            if (encrypt) s += QStringLiteral("Encryption=require;");
+        } else {
+            s += QStringLiteral("Encrypt=") + QLatin1String(encrypt ? "yes" : "no") + QLatin1Char(';');
+            s += QStringLiteral("TrustServerCertificate=") + QLatin1String(trustServerCertificate ? "yes" : "no")
+                 + QLatin1Char(';');
+        }
     }
     return s;
 }

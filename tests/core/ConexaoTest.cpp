@@ -91,6 +91,19 @@ TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
     EXPECT_EQ(dm.ADOCRelatorio.spec().adoText, Sessao.StringConexao);
 }
 
+TEST(ConexaoConfigurar, SupportCertificateCanBeCheckedInsteadOfTrusted)
+{
+    ConfigBanco c;
+    c.conf7 = "True";
+    c.suporteVerificarCertificado = true;
+    const Conexoes r = ConexoesMontar(c);
+    EXPECT_TRUE(r.suporte.encrypt);
+    EXPECT_FALSE(r.suporte.trustServerCertificate);
+    EXPECT_TRUE(r.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=no;"));
+    EXPECT_TRUE(r.suporte.odbcString("FreeTDS").contains("Encryption=require;"));
+    EXPECT_TRUE(r.suporte.odbcString("ODBC Driver 18 for SQL Server").contains("Encrypt=yes;TrustServerCertificate=no;"));
+}
+
 TEST(ConexaoConfigurar, MissingFileGivesDefaults)
 {
     PastaPrograma p;
