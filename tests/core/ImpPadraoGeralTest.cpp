@@ -1,0 +1,241 @@
+// The report output dialog: files, numbers and the chat send against a gateway of the test's own.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/paths/Paths.h"
+#include "platform/report/Report.h"
+#include "tests/core/HttpTeste.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString rodar(const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Ambiente {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    QTemporaryDir pasta, temporaria;
+    QByteArray tmpAntes = qgetenv("TMPDIR");
+    report::Report relatorio{"Vendas/../do dia"};
+    Ambiente()
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        ImpPadraoReiniciar();
+        Paths::definirPastaPrograma(pasta.path());
+        qputenv("TMPDIR", temporaria.path().toUtf8());
+        relatorio.title().height(10).text(0, 0, 190, 6, "Vendas do dia", report::Style().bold());
+        relatorio.detail().height(5).field(0, 0, 100, 5, "CLIENTE").field(150, 0, 40, 5, "VALOR", report::Style().money());
+        relatorio.setData({"CLIENTE", "VALOR"}, {{"Maria D'Ávila", "150.0000"}, {"José", "49.9000"}});
+    }
+    ~Ambiente()
+    {
+        DM1 = nullptr;
+        Paths::definirPastaPrograma({});
+        qputenv("TMPDIR", tmpAntes);
+    }
+    QStringList temporarios() const { return QDir(temporaria.path()).entryList(QDir::Files); }
+};
+
+} // namespace
+
+TEST(ImpPadraoGeral, ChatNumberFromTypedPhone)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"(11) 98765-4321", "5511987654321"},
+        {"55 11 98765-4321", "5511987654321"},
+        {"5511987654321999", "5511987654321"},
+        {"119876543210", "5511987654321"},   // 12 digits not beginning with 55 lose the last
+        {"(11) 98765-4321 - Casa 2", "5511987654321"},
+        {"", "55"},
+    };
+    for (const auto& [entrada, esperado] : casos) EXPECT_EQ(WhatsAppNumeroMontar(entrada), esperado) << entrada;
+}
+
+TEST(ImpPadraoGeral, CustomerNumbersAreOfferedAndClosingClearsTheInputs)
+{
+    Ambiente a;
+    a.db.on("from CLIENTE_FONE").rows({"fone"}, {{"(11) 98765-4321 - Casa"}, {"(11) 91234-5678"}});
+    ImpPadrao.ImpPadraoCliente = "152";
+    ImpPadrao.ImpPadraoMensagem = QString::fromUtf8("Segue seu relatório");
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.FormShow();
+    EXPECT_EQ(a.db.statements().value(0),
+              "SELECT case RTRIM(ISNULL(OBS,'')) when '' then FONE else FONE+' - '+OBS end fone "
+              "from CLIENTE_FONE where len(dbo.FN_SNumeros(FONE))=11 and CLIECODIGO=152");
+    ASSERT_EQ(f.cxComboBox1->count(), 2);
+    EXPECT_EQ(f.cxComboBox1->currentText(), "(11) 98765-4321 - Casa");
+    EXPECT_EQ(f.cxMemo1->toPlainText(), QString::fromUtf8("Segue seu relatório"));
+    EXPECT_EQ(f.TipoArquivo(), "PDF");
+    f.reject();
+    EXPECT_TRUE(ImpPadrao.ImpPadraoCliente.isEmpty());
+    EXPECT_TRUE(ImpPadrao.ImpPadraoMensagem.isEmpty());
+
+    // A customer code that is not a number never reaches the statement.
+    a.db.clearCalls();
+    ImpPadrao.ImpPadraoCliente = "1 or 1=1";
+    TFrm_Imp_Padrao_Geral g;
+    g.PP_Relatorio = &a.relatorio;
+    g.FormShow();
+    EXPECT_TRUE(a.db.statements().isEmpty());
+    EXPECT_EQ(g.cxComboBox1->count(), 0);
+}
+
+TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)
+{
+    Ambiente a;
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    QString proposta, escolhido;
+    a.operador.onModal("QFileDialog", [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        proposta = fd.selectedFiles().value(0);
+        fd.selectFile(escolhido);
+        return int(QDialog::Accepted);
+    });
+    a.operador.answer(false);   // do not open the file
+    escolhido = a.pasta.filePath("vendas");
+    f.btn1Click();
+    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^PDF_\\d{8}_\\d{4}\\.PDF$"))) << proposta.toStdString();
+    EXPECT_EQ(QFileInfo(proposta).absolutePath(), QDir(a.pasta.filePath("Temporario")).absolutePath());
+    ASSERT_TRUE(QFile::exists(a.pasta.filePath("vendas.pdf")));
+    const QString texto = rodar("pdftotext", {a.pasta.filePath("vendas.pdf"), "-"});
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Maria D'Ávila")));
+    EXPECT_TRUE(texto.contains("150,00"));
+    EXPECT_EQ(a.operador.questions().back(), "Deseja Abrir o Arquivo Salvo ?");
+
+    escolhido = a.pasta.filePath("planilha.XLSX");
+    a.operador.answer(false);
+    f.btn2Click();
+    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^XLS_\\d{8}_\\d{4}\\.XLSX$")));
+    ASSERT_TRUE(QFile::exists(a.pasta.filePath("planilha.XLSX")));
+    EXPECT_TRUE(rodar("unzip", {"-l", a.pasta.filePath("planilha.XLSX")}).contains("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(f.result(), 0);   // the dialog stays open
+}
+
+TEST(ImpPadraoGeral, EmptyReportProducesNothing)
+{
+    Ambiente a;
+    a.relatorio.setData({"CLIENTE", "VALOR"}, {});
+    Sessao.TokenVozelo = "t";
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.btn3Click();
+    f.btn1Click();
+    f.btn2Click();
+    f.cxComboBox1->setEditText("11987654321");
+    f.cxMemo1->setPlainText("oi");
+    f.cxButton1Click();
+    EXPECT_EQ(a.operador.texts(), QStringList(4, QString::fromUtf8("Não Existem Dados Para Serem Impresos...")));
+    EXPECT_TRUE(a.operador.dialogs().empty());
+    EXPECT_TRUE(a.temporarios().isEmpty());
+}
+
+TEST(ImpPadraoGeral, PreviewThenTheDialogCloses)
+{
+    Ambiente a;
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    a.operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
+    f.show();
+    f.btn3Click();
+    EXPECT_EQ(a.operador.dialogs().size(), 1u);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST(ImpPadraoGeral, ChatSendChecksItsInputsFirst)
+{
+    struct Caso { const char* token; const char* celular; const char* mensagem; const char* aviso; };
+    const Caso casos[] = {
+        {"", "11987654321", "oi", "O envio pelo WhatsApp não está configurado para esta empresa."},
+        {"t", "sem número", "oi", "Número de Celular deve ser informado!"},
+        {"t", "11987654321", "  ", "A mensagem deve ser informada!"},
+    };
+    for (const auto& c : casos) {
+        Ambiente a;
+        Sessao.TokenVozelo = c.token;
+        Sessao.VozeloUrl = "127.0.0.1:1";
+        TFrm_Imp_Padrao_Geral f;
+        f.PP_Relatorio = &a.relatorio;
+        f.cxComboBox1->setEditText(QString::fromUtf8(c.celular));
+        f.cxMemo1->setPlainText(c.mensagem);
+        f.cxButton1Click();
+        EXPECT_EQ(a.operador.texts(), QStringList{QString::fromUtf8(c.aviso)});
+        EXPECT_TRUE(a.temporarios().isEmpty());
+    }
+}
+
+TEST(ImpPadraoGeral, FailedSendKeepsTheFileAndSuccessDeletesIt)
+{
+    Ambiente a;
+    HttpTeste gateway;
+    Sessao.TokenVozelo = "token-da-loja";
+    Sessao.VozeloUrl = QString("http://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.cxComboBox1->setEditText("(11) 98765-4321");
+    f.cxMemo1->setPlainText(QString::fromUtf8("Seu relatório"));
+
+    gateway.status = 500;
+    gateway.resposta = "{\"error\":\"fila cheia\"}";
+    f.cxButton1Click();
+    ASSERT_EQ(a.temporarios().size(), 1);
+    const QString arquivo = a.temporarios().at(0);
+    EXPECT_TRUE(arquivo.contains(QRegularExpression("^Vendas____do dia_\\d{8}_\\d{6}_\\d{3}\\.pdf$"))) << arquivo.toStdString();
+    ASSERT_EQ(a.operador.messages().size(), 1u);
+    EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);
+    EXPECT_EQ(a.operador.last(), QString("Falha ao enviar PDF pelo Vozelo.\nStatus: 500\nResposta: {\"error\":\"fila cheia\"}\n"
+                                         "Arquivo mantido em: %1")
+                                     .arg(QDir::toNativeSeparators(QDir(a.temporaria.path()).filePath(arquivo))));
+    const HttpPedido& p = gateway.pedidos.at(0);
+    EXPECT_EQ(p.cabecalhos.value("authorization"), "Bearer token-da-loja");
+    EXPECT_TRUE(p.corpo.contains("5511987654321"));
+    EXPECT_TRUE(p.corpo.contains("Content-Type: application/pdf"));
+
+    gateway.status = 200;
+    f.rbExcel->setChecked(true);
+    f.cxButton1Click();
+    EXPECT_EQ(a.operador.last(), "PDF enviado com sucesso via WhatsApp!");
+    EXPECT_EQ(a.temporarios(), QStringList{arquivo});   // the sent spreadsheet is gone, the failed PDF stays
+    EXPECT_TRUE(gateway.pedidos.at(1).corpo.contains(".xlsx\"\r\nContent-Type: application/octet-stream"));
+}
+
+TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
+{
+    Ambiente a;
+    quint16 livre;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        livre = s.serverPort();
+    }
+    Sessao.TokenVozelo = "segredo";
+    Sessao.VozeloUrl = QString("127.0.0.1:%1").arg(livre);
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.cxComboBox1->setEditText("11987654321");
+    f.cxMemo1->setPlainText("oi");
+    emit f.cxButton1->clicked();
+    EXPECT_EQ(a.operador.last(), "Falha ao conectar no servidor Vozelo");
+    EXPECT_FALSE(a.operador.last().contains("segredo"));
+    EXPECT_EQ(a.temporarios().size(), 1);
+}
