@@ -1,21 +1,11 @@
 #pragma once
-// Fiscal data module: its support connection and three main connections.
-#include "platform/db/SqlConnection.h"
+#include "UDMFiscal.h"
 
-#include <QObject>
-
-class TDMS1 : public QObject {
+// Fiscal data module.
+class TDMS1 : public TDMFiscal {
     Q_OBJECT
 public:
-    explicit TDMS1(QObject* parent = nullptr);
-
-    SqlConnection ADOCSuporte{QStringLiteral("DMS1.ADOCSuporte")};
-    SqlConnection ADOConnection1{QStringLiteral("DMS1.ADOConnection1")};
-    SqlConnection ADOConnection2{QStringLiteral("DMS1.ADOConnection2")};
-    SqlConnection ADOConnection3{QStringLiteral("DMS1.ADOConnection3")};
-
-private:
-    void DataModuleCreate();
+    explicit TDMS1(QObject* parent = nullptr) : TDMFiscal(QStringLiteral("DMS1"), parent) {}
 };
 
 extern TDMS1* DMS1;
