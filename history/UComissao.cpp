@@ -1,0 +1,7 @@
+#include "UComissao.h"
+
+TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FComissao"));
+    setWindowTitle(QStringLiteral("Comissão"));
+}
