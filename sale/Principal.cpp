@@ -1,10 +1,639 @@
 #include "Principal.h"
 
+#include "UTabelaModelo.h"
+#include "UTimers.h"
+#include "UVendaEstado.h"
+#include "platform/ui/Ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 TFPrincipal* FPrincipal = nullptr;
+
+namespace {
+
+// A caption above its field, as the screen's layout items show them.
+QWidget* item(const QString& nomeObjeto, QLabel** legenda, const QString& texto, QWidget* campo)
+{
+    auto* w = new QWidget;
+    w->setObjectName(nomeObjeto);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    auto* lb = new QLabel(texto);
+    lb->setBuddy(campo);
+    l->addWidget(lb);
+    l->addWidget(campo);
+    if (legenda) *legenda = lb;
+    return w;
+}
+
+QWidget* item(const QString& nomeObjeto, const QString& texto, QWidget* campo) { return item(nomeObjeto, nullptr, texto, campo); }
+
+template <class W>
+W* criar(const QString& nome)
+{
+    auto* w = new W;
+    w->setObjectName(nome);
+    return w;
+}
+
+QLineEdit* edit(const QString& nome, bool numero = false)
+{
+    auto* e = criar<QLineEdit>(nome);
+    if (numero) e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+QPushButton* botao(const QString& nome, const QString& texto)
+{
+    // Captions carry no '&': the form handles Alt + letter itself.
+    auto* b = criar<QPushButton>(nome);
+    b->setText(texto);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QTableView* grade(const QString& nome, TabelaModelo* modelo)
+{
+    auto* g = criar<QTableView>(nome);
+    g->setModel(modelo);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setAlternatingRowColors(true);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(22);
+    g->horizontalHeader()->setHighlightSections(false);
+    return g;
+}
+
+} // namespace
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FPrincipal"));
     setWindowTitle(QStringLiteral("Orçamento"));
-    resize(1024, 700);
+    // Nothing here touches the database: the start-up runs at the first show.
+    Venda.AtualizaSqlVersao = QStringLiteral("2");
+    Venda.TelaIniciada = false;
+    TelaMontar();
+    timersMontar();
+    acoesPadrao();
+    qApp->installEventFilter(this);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TFPrincipal::~TFPrincipal()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFPrincipal::TelaMontar()
+{
+    resize(1366, 768);
+    barraMontar();
+    cxPageControl2 = criar<QStackedWidget>(QStringLiteral("cxPageControl2"));
+    cxTabSheet3 = itensMontar();
+    cxTabSheet4 = pagamentoMontar();
+    cxTabSheet5 = verificacaoMontar();
+    cxPageControl2->addWidget(cxTabSheet3);
+    cxPageControl2->addWidget(cxTabSheet4);
+    cxPageControl2->addWidget(cxTabSheet5);
+    setCentralWidget(cxPageControl2);
+
+    auto* sb = statusBar();
+    StatusUsuario = new QLabel;
+    StatusLoja = new QLabel;
+    StatusTerminal = new QLabel;
+    StatusVenda = new QLabel;
+    for (QLabel* l : {StatusUsuario, StatusLoja, StatusTerminal, StatusVenda}) {
+        l->setMinimumWidth(160);
+        sb->addPermanentWidget(l);
+    }
+    statusAtualizar();
+}
+
+void TFPrincipal::barraMontar()
+{
+    dxBarManager1Bar1 = new QToolBar(QStringLiteral("Barra"));
+    dxBarManager1Bar1->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    dxBarManager1Bar1->setMovable(false);
+    dxBarManager1Bar1->setFloatable(false);
+    dxBarManager1Bar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    dxBarManager1Bar1->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, dxBarManager1Bar1);
+    auto* st = style();
+    auto b = [&](const QString& nome, const QString& texto, const QString& dica, QStyle::StandardPixmap icone) {
+        auto* t = new QToolButton;
+        t->setObjectName(nome);
+        t->setText(texto);
+        t->setToolTip(dica.isEmpty() ? texto : dica);
+        t->setIcon(st->standardIcon(icone));
+        t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        t->setAutoRaise(true);
+        t->setFocusPolicy(Qt::NoFocus);
+        dxBarManager1Bar1->addWidget(t);
+        return t;
+    };
+    SBObs = b(QStringLiteral("SBObs"), QStringLiteral("Observação"), {}, QStyle::SP_FileDialogDetailedView);
+    SBComiss = b(QStringLiteral("SBComiss"), QStringLiteral("Comissões"), {}, QStyle::SP_FileDialogInfoView);
+    SBPesqPend = b(QStringLiteral("SBPesqPend"), QStringLiteral("Orçamentos"), QStringLiteral("Pasta de Vendas Pendentes (F3)"),
+                   QStyle::SP_DirOpenIcon);
+    SBPesqVend = b(QStringLiteral("SBPesqVend"), QStringLiteral("Vendas"), QStringLiteral("Pesquisa de Vendas (F5)"),
+                   QStyle::SP_FileDialogContentsView);
+    SBCaixa = b(QStringLiteral("SBCaixa"), QStringLiteral("Caixa"), QStringLiteral("Imprimir Caixa (Alt+X)"), QStyle::SP_DriveHDIcon);
+    BBConfig = b(QStringLiteral("BBConfig"), QStringLiteral("Configuração"), QStringLiteral("Configuração (F6)"),
+                 QStyle::SP_FileDialogListView);
+    sSpeedButton2 = b(QStringLiteral("sSpeedButton2"), QStringLiteral("Atualizar "), QStringLiteral("Atualizar conexão"),
+                      QStyle::SP_BrowserReload);
+    sSpeedButton4 = b(QStringLiteral("sSpeedButton4"), QStringLiteral("Promoção"), {}, QStyle::SP_DialogApplyButton);
+    cxButton1 = b(QStringLiteral("cxButton1"), QStringLiteral("CDE"), QStringLiteral("CDE Contagem Diária Estoque"),
+                  QStyle::SP_FileDialogNewFolder);
+    BBLogoff = b(QStringLiteral("BBLogoff"), QStringLiteral("Logoff"), QStringLiteral("Logoff (F12)"), QStyle::SP_DialogCloseButton);
+    BBAgenda = b(QStringLiteral("BBAgenda"), QStringLiteral("Agenda"), QStringLiteral("Compromissos Agendados (F8)"),
+                 QStyle::SP_MessageBoxInformation);
+    dxBarLargeButton1 = b(QStringLiteral("dxBarLargeButton1"), QStringLiteral("Entregas"), {}, QStyle::SP_ArrowRight);
+    dxBarButton1 = b(QStringLiteral("dxBarButton1"), QStringLiteral("Transf. Enviar"), QStringLiteral("Transferências para Enviar"),
+                     QStyle::SP_ArrowUp);
+    dxBarButton2 = b(QStringLiteral("dxBarButton2"), QStringLiteral("Transf. Receber"), QStringLiteral("Transferências para Receber"),
+                     QStyle::SP_ArrowDown);
+    barraMostrar(SBCaixa, false);
+
+    auto* espaco = new QWidget;
+    espaco->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    dxBarManager1Bar1->addWidget(espaco);
+    auto* loja = new QWidget;
+    auto* ll = new QGridLayout(loja);
+    ll->setContentsMargins(6, 0, 6, 0);
+    ll->setVerticalSpacing(2);
+    LNomeLoja = criar<QLabel>(QStringLiteral("LNomeLoja"));
+    LNomeLoja->setText(QStringLiteral("Loja"));
+    cxCBLoja = criar<QComboBox>(QStringLiteral("cxCBLoja"));
+    cxCBLoja->setMinimumWidth(220);
+    cxCBLoja->setFocusPolicy(Qt::ClickFocus);
+    Label2 = criar<QLabel>(QStringLiteral("Label2"));
+    QFont f = Label2->font();
+    f.setBold(true);
+    Label2->setFont(f);
+    ll->addWidget(LNomeLoja, 0, 0);
+    ll->addWidget(cxCBLoja, 1, 0);
+    ll->addWidget(new QLabel(QStringLiteral("Usuário")), 0, 1);
+    ll->addWidget(Label2, 1, 1);
+    dxBarManager1Bar1->addWidget(loja);
+
+    connect(cxCBLoja, &QComboBox::currentTextChanged, this, [this] {
+        // An open sale keeps its shop; the change waits until it is closed.
+        if (!Venda.VendaAberta) TimerAtualEmp.start();
+    });
+    connect(BBLogoff, &QToolButton::clicked, this, [this] { ui::Protegido([this] { acaoExecutar(AcaoTecla::Logoff); }); });
+    connect(BBAgenda, &QToolButton::clicked, this, [this] { ui::Protegido([this] { acaoExecutar(AcaoTecla::Agenda); }); });
+}
+
+QWidget* TFPrincipal::itensMontar()
+{
+    auto* pagina = criar<QWidget>(QStringLiteral("cxTabSheet3"));
+    auto* raiz = new QVBoxLayout(pagina);
+    raiz->setContentsMargins(6, 6, 6, 6);
+    raiz->setSpacing(6);
+
+    // Customer, seller, indicator and delivery.
+    auto* cliente = new QGroupBox(QStringLiteral("Cliente"));
+    auto* gc = new QGridLayout(cliente);
+    gc->setHorizontalSpacing(8);
+    gc->setVerticalSpacing(4);
+    cxCurrencyEdit1 = edit(QStringLiteral("cxCurrencyEdit1"), true);
+    cxCurrencyEdit1->setMaximumWidth(110);
+    ComboBox2 = criar<QComboBox>(QStringLiteral("ComboBox2"));
+    ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    cxComboBox1 = criar<QComboBox>(QStringLiteral("cxComboBox1"));
+    cxComboBox1->setEditable(true);
+    cxComboBox2 = criar<QComboBox>(QStringLiteral("cxComboBox2"));
+    cxComboBox2->setEditable(true);
+    cxTextEdit1 = edit(QStringLiteral("cxTextEdit1"));
+    cxTextEdit2 = edit(QStringLiteral("cxTextEdit2"));
+    cxCurrencyEdit2 = edit(QStringLiteral("cxCurrencyEdit2"), true);
+    cxCurrencyEdit2->setMaximumWidth(120);
+    cxDateEdit3 = criar<QDateEdit>(QStringLiteral("cxDateEdit3"));
+    cxDateEdit3->setCalendarPopup(true);
+    cxDateEdit3->setSpecialValueText(QStringLiteral(" "));
+    cxImageComboBox1 = criar<QComboBox>(QStringLiteral("cxImageComboBox1"));
+    cxImageComboBox1->addItem(QStringLiteral("Saida"), QStringLiteral("V"));
+    cxImageComboBox1->addItem(QStringLiteral("Devolução"), QStringLiteral("D"));
+    cxMemo1 = criar<QPlainTextEdit>(QStringLiteral("cxMemo1"));
+    cxMemo1->setReadOnly(true);
+    cxMemo1->setFixedHeight(48);
+
+    QWidget* itemCodigo = item(QStringLiteral("dxLayoutCodigo"), QStringLiteral("Código (Alt+H)"), cxCurrencyEdit1);
+    QWidget* itemCliente = item(QStringLiteral("dxLayoutCliente"), &dxLayoutControl1Item2, QString(), ComboBox2);
+    dxLayoutControl1Item2->setObjectName(QStringLiteral("dxLayoutControl1Item2"));
+    dxLayoutCVendedor = item(QStringLiteral("dxLayoutCVendedor"), QStringLiteral("Vendedor (Alt+V)"), cxComboBox1);
+    dxLayoutIndicador = item(QStringLiteral("dxLayoutIndicador"), &LIndicador, QStringLiteral("Indicador"), cxComboBox2);
+    dxLayoutEndereco = item(QStringLiteral("dxLayoutEndereco"), QStringLiteral("Endereço de Entrega (Alt+E)"), cxTextEdit1);
+    dxLayoutRetirado = item(QStringLiteral("dxLayoutRetirado"), QStringLiteral("Retirado por (Alt+R)"), cxTextEdit2);
+    dxLayoutEntrega = item(QStringLiteral("dxLayoutEntrega"), QStringLiteral("Vlr Entrega"), cxCurrencyEdit2);
+    dxLayoutDataProg = item(QStringLiteral("dxLayoutDataProg"), QStringLiteral("Entrega programada para"), cxDateEdit3);
+    QWidget* itemOperacao = item(QStringLiteral("dxLayoutOperacao"), QStringLiteral("Operação"), cxImageComboBox1);
+    QWidget* itemInfo = item(QStringLiteral("dxLayoutInfo"), QStringLiteral("Informação do Cliente"), cxMemo1);
+
+    gc->addWidget(itemCodigo, 0, 0);
+    gc->addWidget(itemCliente, 0, 1, 1, 3);
+    gc->addWidget(dxLayoutCVendedor, 0, 4);
+    gc->addWidget(dxLayoutIndicador, 0, 5);
+    gc->addWidget(dxLayoutEndereco, 1, 0, 1, 2);
+    gc->addWidget(dxLayoutRetirado, 1, 2);
+    gc->addWidget(dxLayoutEntrega, 1, 3);
+    gc->addWidget(dxLayoutDataProg, 1, 4);
+    gc->addWidget(itemOperacao, 1, 5);
+    gc->addWidget(itemInfo, 0, 6, 2, 1);
+    gc->setColumnStretch(1, 3);
+    gc->setColumnStretch(4, 2);
+    gc->setColumnStretch(5, 2);
+    gc->setColumnStretch(6, 3);
+    raiz->addWidget(cliente);
+
+    // Message panels, hidden until there is something to say.
+    auto painel = [](const QString& nome, const QString& memo, QPlainTextEdit** m) {
+        auto* p = criar<QWidget>(nome);
+        auto* l = new QHBoxLayout(p);
+        l->setContentsMargins(4, 2, 4, 2);
+        *m = criar<QPlainTextEdit>(memo);
+        (*m)->setReadOnly(true);
+        (*m)->setFixedHeight(40);
+        l->addWidget(*m);
+        p->setAutoFillBackground(true);
+        p->hide();
+        return p;
+    };
+    Panel1 = painel(QStringLiteral("Panel1"), QStringLiteral("Memo1"), &Memo1);
+    Panel3 = painel(QStringLiteral("Panel3"), QStringLiteral("Memo2"), &Memo2);
+    raiz->addWidget(Panel1);
+    raiz->addWidget(Panel3);
+
+    // Product entry.
+    auto* produto = new QGroupBox(QStringLiteral("Produto"));
+    auto* gp = new QHBoxLayout(produto);
+    gp->setSpacing(8);
+    Edit1 = edit(QStringLiteral("Edit1"));
+    Edit1Cor = botao(QStringLiteral("Edit1Cor"), QStringLiteral("Escolher cor"));
+    Edit1Cor->hide();
+    auto* codigo = new QWidget;
+    auto* cl = new QHBoxLayout(codigo);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(2);
+    cl->addWidget(Edit1);
+    cl->addWidget(Edit1Cor);
+    Label1 = edit(QStringLiteral("Label1"));
+    Edit2 = edit(QStringLiteral("Edit2"), true);
+    Edit3 = edit(QStringLiteral("Edit3"), true);
+    Edit4 = edit(QStringLiteral("Edit4"), true);
+    Edit5 = edit(QStringLiteral("Edit5"), true);
+    Edit6 = edit(QStringLiteral("Edit6"), true);
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6}) e->setMaximumWidth(110);
+    Edit1->setMinimumWidth(150);
+    cxBTQtd = botao(QStringLiteral("cxBTQtd"), QStringLiteral("Qtde"));
+    cxBTQtd->setToolTip(QStringLiteral("Alt + Q para editar quantidade"));
+    cxBTQtd->hide();
+    cxButton2 = botao(QStringLiteral("cxButton2"), QStringLiteral("Tabela"));
+    cxButton2->setToolTip(QStringLiteral("Tabela de Preço"));
+    BBVisuEstoque = botao(QStringLiteral("BBVisuEstoque"), QStringLiteral("Estoques"));
+    BBVisuEstoque->setToolTip(QStringLiteral("Visualizar os estoques das lojas"));
+    Label24 = criar<QLabel>(QStringLiteral("Label24"));
+    Label24->hide();
+    Label7 = criar<QLabel>(QStringLiteral("Label7"));
+    Label7->hide();
+
+    dxLayoutTamanho = new QWidget;
+    dxLayoutTamanho->setObjectName(QStringLiteral("dxLayoutTamanho"));
+    auto* tl = new QHBoxLayout(dxLayoutTamanho);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(item(QStringLiteral("dxLayoutQtd"), QStringLiteral("Quant."), Edit2));
+    dxLayoutControl1Group6 = new QWidget;
+    dxLayoutControl1Group6->setObjectName(QStringLiteral("dxLayoutControl1Group6"));
+    auto* pl = new QHBoxLayout(dxLayoutControl1Group6);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(item(QStringLiteral("dxLayoutVlrUnit"), QStringLiteral("Vlr. Unit."), Edit3));
+    pl->addWidget(item(QStringLiteral("dxLayoutDescP"), QStringLiteral("% Desc."), Edit4));
+    pl->addWidget(item(QStringLiteral("dxLayoutDescV"), QStringLiteral("Vlr. Desc."), Edit5));
+    pl->addWidget(item(QStringLiteral("dxLayoutTotal"), QStringLiteral("Total"), Edit6));
+    gp->addWidget(item(QStringLiteral("dxLayoutProduto"), QStringLiteral("Produto (Alt+B)"), codigo), 2);
+    gp->addWidget(item(QStringLiteral("dxLayoutDescricao"), QStringLiteral("Descrição"), Label1), 4);
+    gp->addWidget(dxLayoutTamanho);
+    gp->addWidget(dxLayoutControl1Group6);
+    auto* botoes = new QVBoxLayout;
+    botoes->setSpacing(2);
+    auto* b1 = new QHBoxLayout;
+    b1->addWidget(cxButton2);
+    b1->addWidget(BBVisuEstoque);
+    b1->addWidget(cxBTQtd);
+    botoes->addLayout(b1);
+    auto* b2 = new QHBoxLayout;
+    b2->addWidget(Label24);
+    b2->addWidget(Label7);
+    botoes->addLayout(b2);
+    gp->addLayout(botoes);
+    raiz->addWidget(produto);
+
+    // Items and the totals panel.
+    cxGrid2TableView1 = new TabelaModelo(
+        {QStringLiteral("Tipo"), QStringLiteral("Item"), QStringLiteral("Código barras"), QStringLiteral("Descrição"),
+         QStringLiteral("Unid."), QStringLiteral("Quant. "), QStringLiteral("Q. Devolução"), QStringLiteral("Vlr. Unit."),
+         QStringLiteral("Vlr. Desconto"), QStringLiteral("Desconto"), QStringLiteral("Vlr. Total"), QStringLiteral("Marca"),
+         QStringLiteral("Grupo"), QStringLiteral("MarkUp"), QStringLiteral("PRODUTO"), QString(), QString(), QString(),
+         QString(), QString(), QString(), QString(), QString(), QString(), QStringLiteral("Vlr. IPI"),
+         QStringLiteral("Vlr. St ICMS")},
+        this);
+    for (int c : {5, 6}) cxGrid2TableView1->definirCasas(c, 3);
+    for (int c : {7, 8, 10, 13, 24, 25}) cxGrid2TableView1->definirCasas(c, 2);
+    cxGrid2 = grade(QStringLiteral("cxGrid2"), cxGrid2TableView1);
+    for (int c = 14; c <= 23; ++c) cxGrid2->setColumnHidden(c, true);
+    cxGrid2->setColumnHidden(13, true);
+    cxGrid2->setColumnHidden(24, true);
+    cxGrid2->setColumnHidden(25, true);
+    cxGrid2->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    const std::pair<int, int> larguras[] = {{0, 36}, {1, 40}, {2, 110}, {4, 42}, {5, 62}, {6, 86}, {7, 72}, {8, 90},
+                                            {9, 66}, {10, 80}, {11, 80}, {12, 80}, {13, 62}, {24, 62}, {25, 80}};
+    for (auto [coluna, largura] : larguras) cxGrid2->setColumnWidth(coluna, largura);
+
+    cxPageControl1 = criar<QStackedWidget>(QStringLiteral("cxPageControl1"));
+    cxTabSheet1 = criar<QWidget>(QStringLiteral("cxTabSheet1"));
+    auto* t1 = new QVBoxLayout(cxTabSheet1);
+    t1->setContentsMargins(0, 0, 0, 0);
+    auto* lt = new QLabel(QStringLiteral("Transferencia"));
+    lt->setStyleSheet(QStringLiteral("font-weight: bold"));
+    t1->addWidget(lt);
+    cxGrid3TableView1 = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Quant."),
+                                          QStringLiteral("Depósito"), QStringLiteral("Data")},
+                                         this);
+    cxGrid3TableView1->definirCasas(2, 3);
+    cxGrid3 = grade(QStringLiteral("cxGrid3"), cxGrid3TableView1);
+    cxGrid3->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (auto [coluna, largura] : {std::pair{0, 55}, std::pair{2, 55}, std::pair{3, 75}, std::pair{4, 75}})
+        cxGrid3->setColumnWidth(coluna, largura);
+    t1->addWidget(cxGrid3);
+    cxTabSheet2 = criar<QWidget>(QStringLiteral("cxTabSheet2"));
+    auto* t2 = new QVBoxLayout(cxTabSheet2);
+    t2->setContentsMargins(0, 0, 0, 0);
+    auto* lto = new QLabel(QStringLiteral("Total"));
+    lto->setStyleSheet(QStringLiteral("font-weight: bold"));
+    t2->addWidget(lto);
+    cxVerticalGrid1 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid1"));
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("cxVerticalGrid1EditorRow1"), QStringLiteral("Operação"));
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Vlr Acrecimo"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Entrega"), QStringLiteral("Vlr Entrega"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
+    cxVerticalGrid1->modelo()->definirCasas(1, 2);
+    t2->addWidget(cxVerticalGrid1);
+    auto* fat = new QHBoxLayout;
+    cxSpinEdit2 = criar<QSpinBox>(QStringLiteral("cxSpinEdit2"));
+    cxSpinEdit2->setRange(0, 100);
+    cxSpinEdit2->setValue(100);
+    cxSpinEdit2->setSuffix(QStringLiteral(" %"));
+    cxImageComboBox2 = criar<QComboBox>(QStringLiteral("cxImageComboBox2"));
+    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoP"), QStringLiteral("% para Faturamento"), cxSpinEdit2));
+    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoT"), QStringLiteral("Tipo Faturamento"), cxImageComboBox2));
+    t2->addLayout(fat);
+    cxPageControl1->addWidget(cxTabSheet1);
+    cxPageControl1->addWidget(cxTabSheet2);
+    cxPageControl1->setFixedWidth(340);
+
+    auto* meio = new QHBoxLayout;
+    meio->addWidget(cxGrid2, 1);
+    meio->addWidget(cxPageControl1, 0, Qt::AlignTop);
+    raiz->addLayout(meio, 1);
+
+    // Drop-down lists of the customer and product fields, shown over the page.
+    DBGrid7 = grade(QStringLiteral("DBGrid7"), new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Nome"),
+                                                                 QStringLiteral("Documento")},
+                                                                this));
+    DBGrid7->setParent(pagina);
+    DBGrid7->hide();
+    DBGrid1 = grade(QStringLiteral("DBGrid1"),
+                    new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Marca"),
+                                      QStringLiteral("Preço"), QStringLiteral("Estoque")},
+                                     this));
+    DBGrid1->setParent(pagina);
+    DBGrid1->hide();
+
+    // Footer: sale number, margin and the page buttons.
+    auto* rodape = new QHBoxLayout;
+    LPedido = criar<QLabel>(QStringLiteral("LPedido"));
+    QFont f = LPedido->font();
+    f.setPointSize(f.pointSize() + 4);
+    f.setBold(true);
+    LPedido->setFont(f);
+    LMargem = criar<QLabel>(QStringLiteral("LMargem"));
+    LMargem->setText(QStringLiteral("0%"));
+    LMargem->hide();
+    BitBtn2 = botao(QStringLiteral("BitBtn2"), QStringLiteral("Cancelar Venda (F11)"));
+    BBAvancar = botao(QStringLiteral("BBAvancar"), QStringLiteral("Confirmar (F10)"));
+    BBAvancar->setMinimumHeight(36);
+    BitBtn2->setMinimumHeight(36);
+    rodape->addWidget(new QLabel(QStringLiteral("Venda:")));
+    rodape->addWidget(LPedido);
+    rodape->addSpacing(20);
+    rodape->addWidget(LMargem);
+    rodape->addStretch(1);
+    rodape->addWidget(BitBtn2);
+    rodape->addWidget(BBAvancar);
+    raiz->addLayout(rodape);
+    return pagina;
+}
+
+QWidget* TFPrincipal::pagamentoMontar()
+{
+    auto* pagina = criar<QWidget>(QStringLiteral("cxTabSheet4"));
+    auto* raiz = new QHBoxLayout(pagina);
+    raiz->setContentsMargins(6, 6, 6, 6);
+
+    auto* esquerda = new QVBoxLayout;
+    cxVerticalGrid2 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid2"));
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow1"), QStringLiteral("Operação"));
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow4"), QStringLiteral("Desconto"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow5"), QStringLiteral("Vlr Acrecimo"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow6"), QStringLiteral("Vlr Total"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
+    cxVerticalGrid2->modelo()->definirCasas(1, 2);
+    cxVerticalGrid3 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid3"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("Cliente"), QStringLiteral("Cliente"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow2"), QStringLiteral("Condição pagto"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("Dia"), QStringLiteral("Dia do Vencimento"));
+    esquerda->addWidget(new QLabel(QStringLiteral("Totais")));
+    esquerda->addWidget(cxVerticalGrid2);
+    esquerda->addWidget(new QLabel(QStringLiteral("Cliente")));
+    esquerda->addWidget(cxVerticalGrid3);
+    esquerda->addStretch(1);
+    auto* wEsq = new QWidget;
+    wEsq->setLayout(esquerda);
+    wEsq->setFixedWidth(400);
+
+    auto* direita = new QVBoxLayout;
+    auto* campos = new QGridLayout;
+    cxButtonEdit1 = edit(QStringLiteral("cxButtonEdit1"));
+    cxComboBox3 = criar<QComboBox>(QStringLiteral("cxComboBox3"));
+    cxComboBox3->setEditable(true);
+    cxComboBox4 = criar<QComboBox>(QStringLiteral("cxComboBox4"));
+    cxComboBox4->setEditable(true);
+    cxCurrencyEdit3 = edit(QStringLiteral("cxCurrencyEdit3"), true);
+    SBCalcParcel = botao(QStringLiteral("SBCalcParcel"), QStringLiteral("Calculo de Juros"));
+    SBCalcParcel->hide();
+    campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição (Alt+C)"), cxButtonEdit1), 0, 0);
+    campos->addWidget(item(QStringLiteral("dxLayoutForma"), QStringLiteral("Forma de Pagamento (Alt+F)"), cxComboBox3), 0, 1);
+    campos->addWidget(item(QStringLiteral("dxLayoutEntrada"), QStringLiteral("Forma da Entrada (Alt+P)"), cxComboBox4), 0, 2);
+    campos->addWidget(item(QStringLiteral("dxLayoutValor"), QStringLiteral("Valor (Alt+T)"), cxCurrencyEdit3), 0, 3);
+    campos->addWidget(SBCalcParcel, 0, 4, Qt::AlignBottom);
+    direita->addLayout(campos);
+    cxGrid1TableView2 = new TabelaModelo({QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
+                                          QStringLiteral("Forma de Pagamento")},
+                                         this);
+    cxGrid1TableView2->definirCasas(2, 2);
+    cxGrid1 = grade(QStringLiteral("cxGrid1"), cxGrid1TableView2);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    direita->addWidget(new QLabel(QStringLiteral("Parcelas (Alt+L)")));
+    direita->addWidget(cxGrid1, 1);
+    cxMemo3 = criar<QPlainTextEdit>(QStringLiteral("cxMemo3"));
+    cxMemo3->setFixedHeight(70);
+    direita->addWidget(item(QStringLiteral("dxLayoutObs"), QStringLiteral("Observação (Alt+O)"), cxMemo3));
+    auto* rodape = new QHBoxLayout;
+    BBAnterior = botao(QStringLiteral("BBAnterior"), QStringLiteral("Voltar pra Produto (F9)"));
+    BBConfPagto = botao(QStringLiteral("BBConfPagto"), QStringLiteral("Finalizar Venda (F10)"));
+    for (QPushButton* b : {BBAnterior, BBConfPagto}) b->setMinimumHeight(36);
+    rodape->addStretch(1);
+    rodape->addWidget(BBAnterior);
+    rodape->addWidget(BBConfPagto);
+    direita->addLayout(rodape);
+
+    raiz->addWidget(wEsq);
+    raiz->addLayout(direita, 1);
+    return pagina;
+}
+
+QWidget* TFPrincipal::verificacaoMontar()
+{
+    auto* pagina = criar<QWidget>(QStringLiteral("cxTabSheet5"));
+    auto* raiz = new QHBoxLayout(pagina);
+    raiz->setContentsMargins(6, 6, 6, 6);
+    auto* esquerda = new QVBoxLayout;
+    cxVerticalGrid4 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid4"));
+    cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow1"), QStringLiteral("Operação"));
+    cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow2"), QStringLiteral("Cliente"));
+    cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow3"), QStringLiteral("Entrega"));
+    cxVerticalGrid5 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid5"));
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr Total"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("IPI"), QStringLiteral("Vlr. IPI"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("ST"), QStringLiteral("Vlr ST ICMS"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Impostos"), QStringLiteral("Total Impostos"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
+    cxVerticalGrid5->modelo()->definirCasas(1, 2);
+    esquerda->addWidget(new QLabel(QStringLiteral("Venda")));
+    esquerda->addWidget(cxVerticalGrid4);
+    esquerda->addWidget(new QLabel(QStringLiteral("Totais")));
+    esquerda->addWidget(cxVerticalGrid5);
+    esquerda->addStretch(1);
+    auto* wEsq = new QWidget;
+    wEsq->setLayout(esquerda);
+    wEsq->setFixedWidth(400);
+
+    auto* direita = new QVBoxLayout;
+    cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Verificação"), QStringLiteral("Situação"), QStringLiteral("Mensagem")}, this);
+    cxGrid4 = grade(QStringLiteral("cxGrid4"), cxGrid4TableView1);
+    cxGrid4->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    direita->addWidget(new QLabel(QStringLiteral("Verificação da venda")));
+    direita->addWidget(cxGrid4, 1);
+    auto* rodape = new QHBoxLayout;
+    BBRetornaPag = botao(QStringLiteral("BBRetornaPag"), QStringLiteral("Retorna para Venda (F9)"));
+    BBConfirmaV = botao(QStringLiteral("BBConfirmaV"), QStringLiteral("Finalizar (F10)"));
+    for (QPushButton* b : {BBRetornaPag, BBConfirmaV}) b->setMinimumHeight(36);
+    rodape->addStretch(1);
+    rodape->addWidget(BBRetornaPag);
+    rodape->addWidget(BBConfirmaV);
+    direita->addLayout(rodape);
+    raiz->addWidget(wEsq);
+    raiz->addLayout(direita, 1);
+    return pagina;
+}
+
+void TFPrincipal::barraMostrar(QWidget* botao, bool visivel)
+{
+    // A toolbar shows its widgets through their actions.
+    for (QAction* a : dxBarManager1Bar1->actions())
+        if (dxBarManager1Bar1->widgetForAction(a) == botao) a->setVisible(visivel);
+}
+
+PaginaVenda TFPrincipal::paginaAtual() const
+{
+    QWidget* w = cxPageControl2->currentWidget();
+    if (w == cxTabSheet4) return PaginaVenda::Pagamento;
+    if (w == cxTabSheet5) return PaginaVenda::Verificacao;
+    return PaginaVenda::Itens;
+}
+
+bool TFPrincipal::acaoExecutar(AcaoTecla a)
+{
+    auto it = acoes_.find(a);
+    if (it == acoes_.end() || !it->second) return false;
+    it->second();
+    return true;
+}
+
+bool TFPrincipal::teclaTratar(int tecla, Qt::KeyboardModifiers mod)
+{
+    const auto acoes = TeclaMapear(paginaAtual(), tecla, mod);
+    if (acoes.empty()) return false;
+    // The key belongs to the screen even when its action has no handler yet.
+    ui::Protegido([&] {
+        for (AcaoTecla a : acoes) acaoExecutar(a);
+    });
+    return true;
+}
+
+bool TFPrincipal::eventFilter(QObject* o, QEvent* e)
+{
+    // Key preview: the screen sees its keys before any of its widgets, so
+    // function keys and Alt + letter reach their handlers on every page.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w->window() == this) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const auto acoes = TeclaMapear(paginaAtual(), k->key(), k->modifiers());
+            if (!acoes.empty()) {
+                if (e->type() == QEvent::ShortcutOverride) {
+                    // Claim the key so that no shortcut or mnemonic takes it.
+                    e->accept();
+                    return true;
+                }
+                teclaTratar(k->key(), k->modifiers());
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
 }

@@ -1,11 +1,197 @@
 #pragma once
-#include <QMainWindow>
+// The sale screen ("Orçamento"): the main window. It holds the widgets, the
+// timers and the keyboard; each concern's logic lives in its own unit of
+// sale/ (start-up, company settings, timers, keyboard map).
+#include "UTeclado.h"
 
-// The sale screen ("Orçamento").
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class GradeVertical;
+class TabelaModelo;
+struct LojaSelecao;
+
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFPrincipal(QWidget* parent = nullptr);
+    ~TFPrincipal() override;
+
+    // Toolbar
+    QToolBar* dxBarManager1Bar1;
+    QToolButton *SBObs, *SBComiss, *SBPesqPend, *SBPesqVend, *SBCaixa, *BBConfig, *sSpeedButton2, *sSpeedButton4,
+        *cxButton1, *BBLogoff, *BBAgenda, *dxBarLargeButton1, *dxBarButton1, *dxBarButton2;
+    QLabel* LNomeLoja;          // the shop selector's caption item
+    QComboBox* cxCBLoja;        // shop selector
+    QLabel* Label2;             // user name
+
+    // Pages: items, payment, verification
+    QStackedWidget* cxPageControl2;
+    QWidget *cxTabSheet3, *cxTabSheet4, *cxTabSheet5;
+
+    // Items page: customer, seller, indicator, delivery
+    QLineEdit* cxCurrencyEdit1;       // customer code
+    QLabel* dxLayoutControl1Item2;    // caption of the customer field
+    QComboBox* ComboBox2;             // customer
+    QWidget* dxLayoutCVendedor;
+    QComboBox* cxComboBox1;           // seller
+    QWidget* dxLayoutIndicador;
+    QLabel* LIndicador;
+    QComboBox* cxComboBox2;           // indicator
+    QWidget* dxLayoutEndereco;
+    QLineEdit* cxTextEdit1;           // delivery address
+    QWidget* dxLayoutRetirado;
+    QLineEdit* cxTextEdit2;           // "Retirado por"
+    QWidget* dxLayoutEntrega;
+    QLineEdit* cxCurrencyEdit2;       // "Vlr Entrega"
+    QWidget* dxLayoutDataProg;
+    QDateEdit* cxDateEdit3;           // programmed delivery
+    QComboBox* cxImageComboBox1;      // operation: "Saida" 'V' / "Devolução" 'D'
+    QPlainTextEdit* cxMemo1;          // "Informação do Cliente"
+    QWidget* Panel1;
+    QPlainTextEdit* Memo1;
+    QWidget* Panel3;
+    QPlainTextEdit* Memo2;
+    QTableView* DBGrid7;              // customers found
+
+    // Items page: product entry and items
+    QLineEdit* Edit1;                 // product code
+    QPushButton* Edit1Cor;            // "Escolher cor" (tinting)
+    QLineEdit* Label1;                // description
+    QWidget* dxLayoutTamanho;         // size group
+    QLineEdit* Edit2;                 // quantity
+    QWidget* dxLayoutControl1Group6;  // price group
+    QLineEdit* Edit3;                 // unit price
+    QLineEdit* Edit4;                 // discount %
+    QLineEdit* Edit5;                 // discount value
+    QLineEdit* Edit6;                 // total
+    QPushButton* cxBTQtd;
+    QPushButton* cxButton2;           // "Tabela de Preço"
+    QPushButton* BBVisuEstoque;
+    QLabel* Label24;                  // promotional price
+    QLabel* Label7;                   // unit price with discount
+    QTableView* DBGrid1;              // products found
+    QTableView* cxGrid2;              // items of the sale
+    TabelaModelo* cxGrid2TableView1;
+    QStackedWidget* cxPageControl1;   // totals panel
+    QWidget *cxTabSheet1, *cxTabSheet2;
+    QTableView* cxGrid3;              // transfers
+    TabelaModelo* cxGrid3TableView1;
+    GradeVertical* cxVerticalGrid1;   // totals
+    QSpinBox* cxSpinEdit2;            // "% para Faturamento"
+    QComboBox* cxImageComboBox2;      // "Tipo Faturamento"
+    QLabel* LPedido;                  // sale number
+    QLabel* LMargem;
+    QPushButton* BitBtn2;             // cancel the sale (F11)
+    QPushButton* BBAvancar;           // "Confirmar (F10)"
+
+    // Payment page
+    GradeVertical* cxVerticalGrid2;   // operation and totals
+    GradeVertical* cxVerticalGrid3;   // payment summary
+    QLineEdit* cxButtonEdit1;         // condition
+    QComboBox* cxComboBox3;           // payment form
+    QComboBox* cxComboBox4;           // down-payment form
+    QLineEdit* cxCurrencyEdit3;       // payment value
+    QTableView* cxGrid1;              // instalments
+    TabelaModelo* cxGrid1TableView2;
+    QPlainTextEdit* cxMemo3;          // observation
+    QPushButton* SBCalcParcel;        // "Calculo de Juros"
+    QPushButton* BBAnterior;          // "Voltar pra Produto (F9)"
+    QPushButton* BBConfPagto;         // "Finalizar Venda (F10)"
+
+    // Verification page
+    GradeVertical* cxVerticalGrid4;   // customer summary
+    GradeVertical* cxVerticalGrid5;   // totals of the verification
+    QTableView* cxGrid4;
+    TabelaModelo* cxGrid4TableView1;
+    QPushButton* BBRetornaPag;        // "Retorna para Venda (F9)"
+    QPushButton* BBConfirmaV;         // "Finalizar (F10)"
+
+    // Status areas
+    QLabel *StatusUsuario, *StatusLoja, *StatusTerminal, *StatusVenda;
+
+    // Timers
+    QTimer TimerAtualEmp, Timer7, Timer8, TCorMensagem, Timer3, TimerAterar, Timer4, Timer6, TimerEntrega,
+        TimerEntregaB, TimerListClient, TimerListProd, TimerAtexe;
+    int AgendaImagem = 0;
+    int EntregasImagem = -1;
+
+    // Hooks that later work fills; empty, they do nothing.
+    std::function<void()> AtualizacaoIniciar;     // starts the update check once (after the timers)
+    std::function<void()> ScriptsAtualizarIniciar;   // Timer8: the script update thread
+    std::function<void()> AtualizadorExecutar;    // TimerAtexe: the maker's updater
+    std::function<void()> VendaPendenteCancelar;  // closing the screen cancels an open sale
+    std::function<void()> ClientePainelLimpar;    // the customer panel's reset
+    std::function<void()> VendedoresCarregar;     // seller and indicator lists
+    std::function<void()> TransferenciasAtualizar;   // the transfer list last chosen
+    std::function<void()> EntregasContar;         // TimerEntrega: overdue deliveries
+    std::function<void()> PaineisColorir;         // message panels' colours
+    std::function<void()> VendaVerificar;         // Timer6
+    std::function<void()> ProdutoIncluir;         // adds the product of Edit1 to the sale
+
+    // The screen's start-up and shell.
+    void FormShow();
+    void OpcoesIniLer();
+    void ParametrosEmpresaCarregar();
+    void TipoSaidaCarregar();
+    void VendaTelaLimpar();
+    void lercodigovenda();
+    void gravarcodigovenda() {}
+    void ControleSeguinte();
+    bool ConexaoVerificar();
+    void LojaSelecaoAplicar(const LojaSelecao& s);
+    void PrecoCasasAplicar(int casas);
+    void barraMostrar(QWidget* botao, bool visivel);
+
+    // Timer handlers.
+    void TimerAtualEmpTimer();
+    void Timer7Timer();
+    void Timer3Timer();
+    void TimerAterarTimer();
+    void Timer4Timer();
+    void PromocaoVerificar();
+
+    // The sale is opened or closed on this screen.
+    void VendaAbertaMarcar(bool aberta);
+
+    // Keyboard: the page shown, the actions of a key, and the action table that
+    // later work extends (an action without an entry does nothing).
+    PaginaVenda paginaAtual() const;
+    bool teclaTratar(int tecla, Qt::KeyboardModifiers modificadores);
+    void acaoRegistrar(AcaoTecla a, std::function<void()> f) { acoes_[a] = std::move(f); }
+    bool acaoExecutar(AcaoTecla a);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void TelaMontar();
+    QWidget* itensMontar();
+    QWidget* pagamentoMontar();
+    QWidget* verificacaoMontar();
+    void barraMontar();
+    void acoesPadrao();
+    void timersMontar();
+    void impostosMostrar(bool mostrar);
+    void statusAtualizar();
+
+    std::map<AcaoTecla, std::function<void()>> acoes_;
 };
 
 extern TFPrincipal* FPrincipal;

@@ -1,0 +1,489 @@
+// The sale screen's shell: the start-up at the first show, the workstation
+// options, the company's settings on the screen, the reset between sales,
+// the timers and the keyboard's actions.
+#include "Principal.h"
+
+#include "UInicio.h"
+#include "UParametrosEmpresa.h"
+#include "UTabelaModelo.h"
+#include "UTimers.h"
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "core/ULogin.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/Ui.h"
+#include "products/UPromocao.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+void TFPrincipal::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (e->spontaneous()) return;
+    // The start-up runs after the window is on screen, inside the event guard.
+    QTimer::singleShot(0, this, [this] { ui::Protegido([this] { FormShow(); }); });
+}
+
+void TFPrincipal::closeEvent(QCloseEvent* e)
+{
+    ui::Protegido([this] {
+        if (VendaPendenteCancelar) VendaPendenteCancelar();
+    });
+    QMainWindow::closeEvent(e);
+}
+
+void TFPrincipal::FormShow()
+{
+    // 1. The screen's starting values.
+    Sessao.AppId = QStringLiteral("4");
+    Sessao.AppVersao = QStringLiteral("5");
+    Venda.TelaPronta = false;
+    Venda.ChequesRestrito = false;
+    Venda.TimersIniciados = false;
+    Sessao.VendaPedido = QStringLiteral("0");
+    Sessao.ClienteCodigo.clear();
+    Venda.VendaReaberta = false;
+    Venda.TransferenciaModo = QStringLiteral("E");
+
+    // 3. The pages are ready; the items page is shown.
+    Timer4.stop();
+    Venda.TelaPronta = true;
+    cxPageControl2->setCurrentWidget(cxTabSheet3);
+
+    // 4. The terminal number.
+    Sessao.TerminalNumero = TerminalNumeroLer(Paths::caminhoWindows(QStringLiteral("C:\\ConfTerminal.sys")));
+
+    // 5. Seller, indicator, product and item fields; the workstation options.
+    cxComboBox1->setCurrentText(QString());
+    cxComboBox2->setCurrentText(QString());
+    for (QLineEdit* e : {Edit1, Label1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
+    Venda.IniArquivoNome = Paths::iniPrograma();
+    OpcoesIniLer();
+
+    // 6. The session, once.
+    if (!Venda.TelaIniciada) {
+        const ParametroInicial p = ParametroInicialDecodificar(Sessao.UsuarioNome);
+        bool porParametro = false;
+        if (p.presente && ParametroInicialHabilitado(Venda.IniArquivoNome)) porParametro = SessaoPorParametro(p);
+        if (!porParametro) {
+            // A parameter this workstation does not accept is no user name.
+            if (p.presente) Sessao.UsuarioNome.clear();
+            Sessao.EmpresaCodigo = EmpresaMinimaLer();
+        }
+        Venda.EmpresaInicial = porParametro ? p.empresa : 0;
+        if (!porParametro) {
+            ui::ModalExecutar(*FLogin);
+            if (!Sessao.LoginEfetuado) ui::Abortar();
+        }
+        Label2->setText(Sessao.UsuarioNome);
+        if (Sessao.UsuarioModulo > 0) {
+            Venda.VendaTipo = QString::number(Sessao.UsuarioModulo);
+            TipoSaidaCarregar();
+        }
+        LojaSelecao loja;
+        EmpresaSelecionar(Venda.EmpresaInicial, &loja);
+        LojaSelecaoAplicar(loja);
+        if (Venda.EmpresaInicial > 0) Sessao.EmpresaCodigo = Venda.EmpresaInicial;
+        Timer3.start();
+        Timer3Timer();
+        Venda.TelaIniciada = true;
+    }
+
+    // 7. The sale configuration.
+    Venda.ClienteObrigatorio = VendaConfiguracaoLer();
+
+    // 8. The customer panel and the screen are reset.
+    if (ClientePainelLimpar) ClientePainelLimpar();
+    VendaTelaLimpar();
+
+    // 9. The timers.
+    Timer8.start();
+    Timer4.setInterval(Intervalo::Transferencias);
+    if (Venda.Opcoes.OpcaoTransferencias) Timer4.start();
+    else Timer4.stop();
+    Venda.TimersIniciados = true;
+
+    // 10. The user's rights on the customer module.
+    AcessoClienteLer();
+
+    // 11, 12. The focus, then the promotions question and the company load.
+    FocoDefinir(cxCurrencyEdit1);
+    Timer7.start();
+    TimerAtualEmp.start();
+
+    // 13. The update check, once per program.
+    if (AtualizacaoIniciar) {
+        try {
+            AtualizacaoIniciar();
+        } catch (...) {
+            // A check that cannot start leaves the counter working.
+        }
+    }
+
+    // 14.
+    lercodigovenda();
+    statusAtualizar();
+}
+
+void TFPrincipal::OpcoesIniLer()
+{
+    Venda.IniArquivoNome = Paths::iniPrograma();
+    Venda.Opcoes = ::OpcoesIniLer(Venda.IniArquivoNome);
+    const OpcoesEstacao& o = Venda.Opcoes;
+    if (o.OpcaoTransferencias) cxPageControl1->setCurrentWidget(cxTabSheet1);
+    if (Venda.TimersIniciados) {
+        if (o.OpcaoTransferencias) {
+            if (!Timer4.isActive()) Timer4.start();
+        } else {
+            Timer4.stop();
+        }
+    }
+    dxLayoutEndereco->setVisible(o.EnderecoEntregaVisivel);
+    LIndicador->setText(o.IndicadorTitulo);
+    Venda.Param.ParamValorTotal = o.AltTotal;
+    SBCalcParcel->setVisible(o.CalculoJurosVisivel);
+}
+
+void TFPrincipal::LojaSelecaoAplicar(const LojaSelecao& s)
+{
+    const QSignalBlocker b(cxCBLoja);
+    cxCBLoja->clear();
+    cxCBLoja->addItems(s.nomes);
+    cxCBLoja->setCurrentText(s.escolhida);
+    if (cxCBLoja->currentText() != s.escolhida) {
+        cxCBLoja->addItem(s.escolhida);
+        cxCBLoja->setCurrentText(s.escolhida);
+    }
+    LNomeLoja->setText(s.legenda.isEmpty() ? QStringLiteral("Loja") : s.legenda);
+}
+
+void TFPrincipal::PrecoCasasAplicar(int casas)
+{
+    const FormatoCasas f = FormatoPrecoPorCasas(casas);
+    Edit3->setProperty("casas", f.casas);
+    Edit3->setProperty("formato", f.formatoCampo);
+    cxGrid2TableView1->definirCasas(7, f.casas);
+}
+
+void TFPrincipal::impostosMostrar(bool mostrar)
+{
+    cxVerticalGrid1->linhaVisivel(QStringLiteral("TotalImpostos"), mostrar);
+    cxVerticalGrid2->linhaVisivel(QStringLiteral("TotalImpostos"), mostrar);
+    for (const char* n : {"IPI", "ST", "Impostos", "TotalImpostos"}) cxVerticalGrid5->linhaVisivel(QLatin1String(n), mostrar);
+    cxGrid2->setColumnHidden(24, !mostrar);
+    cxGrid2->setColumnHidden(25, !mostrar);
+    cxSpinEdit2->parentWidget()->setVisible(mostrar);
+    cxImageComboBox2->parentWidget()->setVisible(mostrar);
+    cxVerticalGrid1->setFixedHeight(mostrar ? 200 : 175);
+    cxPageControl1->setFixedHeight(mostrar ? 256 : 227);
+    cxVerticalGrid2->setFixedHeight(mostrar ? 206 : 177);
+    cxVerticalGrid3->setFixedHeight(mostrar ? 206 : 177);
+    cxVerticalGrid4->setFixedHeight(mostrar ? 257 : 201);
+    cxVerticalGrid5->setFixedHeight(mostrar ? 257 : 201);
+}
+
+void TFPrincipal::ParametrosEmpresaCarregar()
+{
+    ParametrosEmpresaLer();
+    const ParametrosVenda& p = Venda.Param;
+    dxLayoutControl1Item2->setText(p.ClientePesquisaTitulo);
+    dxLayoutIndicador->setVisible(Sessao.ParamIndicador);
+    cxCurrencyEdit2->setText(Money().toBr(2));
+    Edit2->setEnabled(p.ParamAltQtd);
+    dxLayoutTamanho->setEnabled(p.ParamAltQtd);
+    dxLayoutControl1Group6->setEnabled(p.ParamAltVlr);
+    LMargem->setVisible(Sessao.ParamMargem);
+    cxGrid2->setColumnHidden(13, !Sessao.ParamMargem);
+    PrecoCasasAplicar(p.ParamCasasDecimais);
+    BBVisuEstoque->setVisible(!p.EstoqueLojasOculto);
+    impostosMostrar(p.ParamTotImposto);
+    Edit1Cor->setVisible(p.ParamTintometria && cxImageComboBox1->currentData().toString() != QLatin1String("D"));
+    barraMostrar(SBCaixa, p.ParamCaixa);
+    dxLayoutEntrega->setVisible(p.ParamEntrega);
+    dxLayoutRetirado->setVisible(p.ParamRetiradoPor);
+    if (Sessao.AgendaPiscar) {
+        if (!Timer3.isActive()) Timer3.start();
+    } else {
+        Timer3.stop();
+    }
+    if (VendedoresCarregar) VendedoresCarregar();
+    if (TransferenciasAtualizar) TransferenciasAtualizar();
+    statusAtualizar();
+}
+
+void TFPrincipal::TipoSaidaCarregar()
+{
+    ::TipoSaidaCarregar();
+    const TipoSaidaInfo& t = Venda.Tipo;
+    cxVerticalGrid1->definir(QStringLiteral("cxVerticalGrid1EditorRow1"), t.VendaTipoNome);
+    cxVerticalGrid2->definir(QStringLiteral("cxVerticalGrid2EditorRow1"), t.VendaTipoNome);
+    cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow1"), t.VendaTipoNome);
+    dxLayoutCVendedor->setVisible(t.VendedorVisivel);
+    dxLayoutDataProg->setVisible(t.EntregaProgramadaVisivel);
+}
+
+void TFPrincipal::VendaTelaLimpar()
+{
+    // A failing step leaves the screen partly reset; the next sale goes on.
+    try {
+        Venda.VendaTipo = QStringLiteral("0");
+        Venda.VendaTipoOriginal = QStringLiteral("0");
+        Sessao.VendedorCodigo = QStringLiteral("0");
+        Venda.ItemOperacao = QStringLiteral("V");
+        Venda.VendaAberta = false;
+        Venda.PagamentoGravado = false;
+        Venda.VendaReaberta = false;
+        Venda.ClienteCondicaoCadastrada = false;
+
+        cxGrid2TableView1->limpar();
+        cxGrid1TableView2->limpar();
+        cxGrid4TableView1->limpar();
+        Label24->hide();
+        Label7->hide();
+
+        const TipoPadrao tipo = TipoPadraoLer();
+        cxVerticalGrid2->definir(QStringLiteral("cxVerticalGrid2EditorRow1"), tipo.nome);
+        Venda.Param.EstoqueLojasOculto = tipo.estoqueLojasOculto;
+        BBVisuEstoque->setVisible(!tipo.estoqueLojasOculto);
+
+        cxSpinEdit2->setValue(100);
+        cxImageComboBox1->setCurrentIndex(0);
+        cxCBLoja->setEnabled(true);
+        cxComboBox1->setCurrentText(QString());
+        cxComboBox2->setCurrentText(QString());
+        ComboBox2->setCurrentText(QString());
+        cxCurrencyEdit1->clear();
+        for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Label1, cxTextEdit1, cxTextEdit2, cxButtonEdit1})
+            e->clear();
+        cxCurrencyEdit2->setText(Money().toBr(2));
+        cxMemo3->clear();
+        cxDateEdit3->setMinimumDate(QDate::currentDate());
+        cxDateEdit3->setDate(cxDateEdit3->minimumDate());
+        LMargem->setText(QStringLiteral("0%"));
+        for (GradeVertical* g : {cxVerticalGrid1, cxVerticalGrid2, cxVerticalGrid5})
+            for (const char* n : {"SubTotal", "Desconto", "Acrescimo", "Entrega", "Total", "TotalImpostos", "IPI", "ST", "Impostos",
+                                  "cxVerticalGrid2EditorRow4", "cxVerticalGrid2EditorRow5", "cxVerticalGrid2EditorRow6"})
+                g->definir(QLatin1String(n), QVariant::fromValue(Money()));
+        LPedido->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Sessao.VendaPedido.toLongLong()));
+        if (Venda.Opcoes.OpcaoTransferencias) cxPageControl1->setCurrentWidget(cxTabSheet1);
+        cxPageControl2->setCurrentWidget(cxTabSheet3);
+        FocoDefinir(ComboBox2);
+    } catch (...) {
+    }
+    statusAtualizar();
+}
+
+void TFPrincipal::lercodigovenda()
+{
+    Venda.IniArquivoNome = Paths::iniPrograma();
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select EMPFANTASIA from EMPRESA where EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
+    const QString nome = q.isEmpty() ? QString() : q.field(QStringLiteral("EMPFANTASIA")).asTrimmed();
+    q.close();
+    if (!nome.isEmpty() && cxCBLoja->currentText() != nome) {
+        if (cxCBLoja->findText(nome) < 0) cxCBLoja->addItem(nome);
+        cxCBLoja->setCurrentText(nome);
+    }
+}
+
+void TFPrincipal::ControleSeguinte()
+{
+    focusNextChild();
+}
+
+bool TFPrincipal::ConexaoVerificar()
+{
+    if (!Sessao.ParamConexaoI) return true;
+    if (ServidorConectado()) return true;
+    ui::Informar(QStringLiteral("No monento você esta sem conexão com o servidor!\rTente mais tarde!"));
+    return false;
+}
+
+void TFPrincipal::statusAtualizar()
+{
+    StatusUsuario->setText(QStringLiteral("Usuário: ") + Sessao.UsuarioNome);
+    StatusLoja->setText(QStringLiteral("Loja: ") + (Sessao.EmpFantasia.isEmpty() ? cxCBLoja->currentText() : Sessao.EmpFantasia));
+    StatusTerminal->setText(QStringLiteral("Terminal: ") + QString::number(Sessao.TerminalNumero));
+    StatusVenda->setText(QStringLiteral("Venda: ") + LPedido->text());
+}
+
+void TFPrincipal::VendaAbertaMarcar(bool aberta)
+{
+    Venda.VendaAberta = aberta;
+    if (aberta) {
+        // The first signal goes out at once, then at every interval.
+        TimerAterar.start();
+        TimerAterarTimer();
+    } else {
+        TimerAterar.stop();
+    }
+}
+
+// ---- Timers ----
+
+void TFPrincipal::timersMontar()
+{
+    struct T {
+        QTimer* t;
+        const char* nome;
+        int intervalo;
+        void (TFPrincipal::*tick)();
+    };
+    const T timers[] = {
+        {&TimerAtualEmp, "TimerAtualEmp", Intervalo::AtualEmp, &TFPrincipal::TimerAtualEmpTimer},
+        {&Timer7, "Timer7", Intervalo::Promocao, &TFPrincipal::Timer7Timer},
+        {&Timer8, "Timer8", Intervalo::Scripts, nullptr},
+        {&TCorMensagem, "TCorMensagem", Intervalo::CorMensagem, nullptr},
+        {&Timer3, "Timer3", Intervalo::Agenda, &TFPrincipal::Timer3Timer},
+        {&TimerAterar, "TimerAterar", Intervalo::VendaAberta, &TFPrincipal::TimerAterarTimer},
+        {&Timer4, "Timer4", Intervalo::Transferencias, &TFPrincipal::Timer4Timer},
+        {&Timer6, "Timer6", Intervalo::Verificacao, nullptr},
+        {&TimerEntrega, "TimerEntrega", Intervalo::Entrega, nullptr},
+        {&TimerEntregaB, "TimerEntregaB", Intervalo::EntregaPiscar, nullptr},
+        {&TimerListClient, "TimerListClient", Intervalo::Lista, nullptr},
+        {&TimerListProd, "TimerListProd", Intervalo::Lista, nullptr},
+        {&TimerAtexe, "TimerAtexe", Intervalo::Atexe, nullptr},
+    };
+    for (const T& t : timers) {
+        t.t->setObjectName(QLatin1String(t.nome));
+        t.t->setInterval(t.intervalo);
+        if (t.tick) {
+            auto tick = t.tick;
+            connect(t.t, &QTimer::timeout, this, [this, tick] { ui::Protegido([this, tick] { (this->*tick)(); }); });
+        }
+    }
+    // One-shot timers stop themselves first; the work is a hook later work fills.
+    auto umaVez = [this](QTimer& t, std::function<void()>* f) {
+        connect(&t, &QTimer::timeout, this, [&t, f] {
+            t.stop();
+            ui::Protegido([f] {
+                if (*f) (*f)();
+            });
+        });
+    };
+    umaVez(Timer8, &ScriptsAtualizarIniciar);
+    umaVez(TCorMensagem, &PaineisColorir);
+    umaVez(Timer6, &VendaVerificar);
+    umaVez(TimerAtexe, &AtualizadorExecutar);
+    connect(&TimerEntrega, &QTimer::timeout, this, [this] {
+        ui::Protegido([this] {
+            if (EntregasContar) EntregasContar();
+        });
+    });
+    connect(&TimerListClient, &QTimer::timeout, this, [this] {
+        TimerListClient.stop();
+        if (!DBGrid7->hasFocus()) DBGrid7->hide();
+    });
+    connect(&TimerListProd, &QTimer::timeout, this, [this] {
+        TimerListProd.stop();
+        if (!DBGrid1->hasFocus()) DBGrid1->hide();
+    });
+    TCorMensagem.start();
+    TimerEntrega.start();
+}
+
+void TFPrincipal::TimerAtualEmpTimer()
+{
+    TimerAtualEmp.stop();
+    const QString nome = cxCBLoja->currentText();
+    if (nome == Sessao.EmpFantasia) return;
+    const int codigo = EmpresaCodigoPorNome(nome);
+    if (codigo > 0) Sessao.EmpresaCodigo = codigo;
+    ParametrosEmpresaCarregar();
+    Timer4Timer();
+}
+
+void TFPrincipal::Timer7Timer()
+{
+    Timer7.stop();
+    PromocaoVerificar();
+}
+
+void TFPrincipal::Timer3Timer()
+{
+    AgendaImagem = AgendaImagemAlternar(AgendaImagem);
+    BBAgenda->setIcon(style()->standardIcon(AgendaImagem ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation));
+}
+
+void TFPrincipal::TimerAterarTimer()
+{
+    VendaAbertaSinalizar();
+}
+
+void TFPrincipal::Timer4Timer()
+{
+    switch (TransferenciaContagemDecidir()) {
+    case TransferenciaContagem::Nenhuma: return;
+    case TransferenciaContagem::Enviar:
+    case TransferenciaContagem::Receber:
+        // The refresh of the chosen list starts the timer again.
+        Timer4.stop();
+        if (TransferenciasAtualizar) TransferenciasAtualizar();
+        return;
+    }
+}
+
+void TFPrincipal::PromocaoVerificar()
+{
+    if (!PromocaoExiste()) return;
+    TFPromocao dialogo(this);
+    ui::ModalExecutar(dialogo);
+    if (Promocao.PromocaoSelecionou) {
+        Edit1->setText(Promocao.PromocaoProduto);
+        if (ProdutoIncluir) ProdutoIncluir();
+    }
+}
+
+// ---- Keyboard actions ----
+
+void TFPrincipal::acoesPadrao()
+{
+    using A = AcaoTecla;
+    auto foco = [this](QWidget* w) { return [w] { FocoDefinir(w); }; };
+    acoes_[A::TransferenciasFoco] = [this] {
+        if (cxGrid3TableView1->rowCount() == 0) FocoDefinir(cxGrid3);
+    };
+    acoes_[A::EnderecoFoco] = [this] {
+        if (dxLayoutEndereco->isVisible()) FocoDefinir(cxTextEdit1);
+    };
+    acoes_[A::RetiradoFoco] = [this] {
+        if (dxLayoutRetirado->isVisible()) FocoDefinir(cxTextEdit2);
+    };
+    acoes_[A::OperacaoDevolucao] = [this] { cxImageComboBox1->setCurrentIndex(1); };
+    acoes_[A::OperacaoSaida] = [this] { cxImageComboBox1->setCurrentIndex(0); };
+    acoes_[A::ItensFoco] = foco(cxGrid2);
+    acoes_[A::VendedorFoco] = foco(cxComboBox1);
+    acoes_[A::ClienteFoco] = foco(ComboBox2);
+    acoes_[A::ProdutoFoco] = foco(Edit1);
+    acoes_[A::CondicaoFoco] = foco(cxButtonEdit1);
+    acoes_[A::FormaPagamentoFoco] = foco(cxComboBox3);
+    acoes_[A::ParcelasFoco] = foco(cxGrid1);
+    acoes_[A::ObservacaoFoco] = foco(cxMemo3);
+    acoes_[A::FormaEntradaFoco] = foco(cxComboBox4);
+    acoes_[A::ValorPagamentoFoco] = foco(cxCurrencyEdit3);
+    acoes_[A::ItensMostrar] = [this] { cxPageControl2->setCurrentWidget(cxTabSheet3); };
+    acoes_[A::Logoff] = [this] {
+        if (ConexaoVerificar()) PromocaoVerificar();
+    };
+    acoes_[A::Agenda] = [this] {
+        Timer3.stop();
+        AgendaImagem = 0;
+        BBAgenda->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    };
+}

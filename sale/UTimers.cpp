@@ -1,0 +1,39 @@
+#include "UTimers.h"
+
+#include "UDMPE.h"
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "platform/db/SqlQuery.h"
+
+bool VendaAbertaSinalizar()
+{
+    if (Sessao.ParamConexaoI && !ServidorConectado()) return false;
+    StoredProc& sp = DMPE->ADOSPVendAlterar;
+    sp.set(QStringLiteral("COD"), Sessao.VendaPedido.trimmed().toLongLong());
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("R"));
+    sp.executar();
+    return true;
+}
+
+bool PromocaoExiste()
+{
+    SqlQuery& q = DM1->Abrir(
+        QStringLiteral("DECLARE @CONF CHAR(1) IF EXISTS(SELECT PROCOD FROM PRODUTO_PROMOCAO,PRODUTO WHERE PRODUTO=PROCOD AND EMPCOD=")
+        + QString::number(Sessao.EmpresaCodigo)
+        + QStringLiteral(" and CONFSN='S' AND DATINI<=GETDATE() AND DATFIM>=GETDATE()) SET @CONF='S' ELSE ")
+        + QStringLiteral("SET @CONF='N' SELECT @CONF AS CONF"));
+    Venda.ProcStatus = q.field(QStringLiteral("CONF")).asTrimmed();
+    q.close();
+    return Venda.ProcStatus == QLatin1String("S");
+}
+
+TransferenciaContagem TransferenciaContagemDecidir()
+{
+    if (Venda.VendaAberta) return TransferenciaContagem::Nenhuma;
+    if (Venda.Param.VendaDeposito.trimmed().isEmpty()) Venda.Param.VendaDeposito = QStringLiteral("1");
+    return Venda.TransferenciaModo == QLatin1String("E") ? TransferenciaContagem::Enviar : TransferenciaContagem::Receber;
+}

@@ -1,0 +1,3 @@
+#include "UVendaEstado.h"
+
+VendaEstadoTela Venda;
