@@ -7,6 +7,18 @@ TDM1* DM1 = nullptr;
 TDM1::TDM1(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM1"));
+    ADOSPCaixaVendaTitulos.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("VEN"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("TIT"), ParamTipo::Integer);
+    ADOSPVerifTintometria.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1)
+        .entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 2000);
     DataModuleCreate();
 }
 

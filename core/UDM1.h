@@ -3,6 +3,7 @@
 // ADOCExecut / ADOQExecut through which every composed statement runs.
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,6 +17,11 @@ public:
     SqlConnection ADOCExecut{QStringLiteral("ADOCExecut")};
     SqlConnection ADOCRelatorio{QStringLiteral("ADOCRelatorio")};
     SqlQuery ADOQExecut{&ADOCExecut};
+
+    // The finished sale's receivables, written by the server.
+    StoredProc ADOSPCaixaVendaTitulos{&ADOCExecut, QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS;1")};
+    // The tinting check of a sale before it leaves the items page.
+    StoredProc ADOSPVerifTintometria{&ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_VERIFICAR;1")};
 
     // The shared pair. Abrir runs a statement that returns rows and leaves
     // them in ADOQExecut; Executar runs one that does not. The next use of the

@@ -1,0 +1,10 @@
+#include "UCupomSATC.h"
+
+CupomSATCVariaveis CupomSATC;
+TFCupomSATC* FCupomSATC = nullptr;
+
+TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FCupomSATC"));
+    setModal(true);
+}

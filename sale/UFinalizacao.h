@@ -1,0 +1,120 @@
+#pragma once
+// Leaving the items page, finishing a sale and cancelling it: the checks in
+// order, the server's finishing, the receivables, the coupon road, the screen
+// reset and the print dialog.
+#include "UTeclado.h"
+#include "platform/money/Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct FinalizacaoEstado {
+    bool VendaFinalizando = false;    // a finishing is under way (re-entry guard)
+    bool VendaLiberada = false;       // the release dialog reported approval
+    int CupomEmpresaVenda = 0;        // company that issues the coupon
+    int CaixaReceberCodigo = 0;       // "cod" of the coupon start
+    int VendaEnderecoEntrega = 0;     // delivery address (its number) of the sale
+    int ClienteCondicaoDia = 0;       // due day of the customer's standing terms
+    // The sale the server finished: from then on nothing cancels it.
+    QString PedidoFinalizado;
+};
+extern FinalizacaoEstado Finalizacao;
+inline void FinalizacaoReiniciar() { Finalizacao = FinalizacaoEstado{}; }
+
+enum class CampoVenda { Vendedor, Indicador, Cliente, Retirado, EntregaData, Itens };
+
+// The customer's standing payment terms as the payment page shows them.
+struct ClienteCondicao {
+    bool cadastrada = false;
+    int dia = 0;                // DIAPAG
+    QString condicao;           // "Dia do Vencimento 10 em 3 vezes - 30/60/90"
+    QString forma;              // FORMPAGTIPO of the terms' payment form
+};
+
+// What the screen shows at the moment of the click, and the routines of the
+// other units of the screen that the road calls. An empty routine does nothing
+// (ConexaoVerificar: allowed).
+struct TelaFinalizacao {
+    QWidget* pai = nullptr;
+
+    bool vendedorVisivel = true;
+    QString vendedorTexto;
+    bool indicadorVisivel = false;
+    QString indicadorTexto;
+    QString indicadorLegenda = QStringLiteral("Indicador");
+    QString clienteTexto;             // the customer field
+    QString clienteEscolhido;
+    QString clienteSituacao = QStringLiteral("N");
+    QString retiradoTexto;            // "Retirado por"
+    bool entregaVisivel = false;
+    QDateTime entregaProgramada;      // invalid when the field is empty
+    QString condicaoTexto;            // the payment condition field
+    QString observacao;               // the payment page's observation memo
+    Money valorTotal, jurosTotal, descontoTotal;
+    bool vendaCriadaAqui = false;
+    QString vendaIndicador = QStringLiteral("0");   // in/out
+
+    std::function<bool()> ConexaoVerificar;
+    std::function<void(CampoVenda)> Focar;
+    std::function<void(PaginaVenda)> PaginaMostrar;
+    std::function<void(const QString&)> VendedorResolver;     // may end the click silently
+    std::function<QString(const QString&)> IndicadorResolver; // the code, empty when not registered
+    std::function<void()> VendedorNomeMostrar;
+    std::function<bool()> EntregaDadosAbrir;                  // true when a cell phone was given
+    std::function<void()> ClienteLimpar;
+    std::function<void(const Money&)> ValorPagamentoMostrar;
+    std::function<void()> PagamentoRefazer;
+    std::function<void()> PagamentoAVista;
+    std::function<void()> PagamentoGravar;
+    std::function<void(const QString&)> CondicaoDefinir;
+    std::function<void(const ClienteCondicao&)> ClienteCondicaoMostrar;
+    std::function<void()> OpcoesIniLer;
+    std::function<void(const QString&)> ItemPosicionar;       // ITEM of a sold line
+    std::function<void(const QString&)> DevolucaoPosicionar;  // PRODUTO of a returned line
+    std::function<void()> Timer6Parar, Timer6Iniciar, TimerAterarParar;
+    std::function<bool()> VendaVerificar;                     // empty: the checks with the values above
+    std::function<bool()> LiberacaoSolicitar;                 // empty: the release dialog
+    std::function<void()> VendaTelaLimpar;
+    std::function<void()> gravarcodigovenda;
+    std::function<void()> LoginMostrar;                       // empty: the login dialog
+};
+
+// The document that starts the coupon of a finished sale.
+QString CaixaInicioVendaJson();
+
+// "Confirmar (F10)" on the items page: the checks in order, then the next page.
+void VendaAvancar(TelaFinalizacao& t);
+
+// "Finalizar venda (F10)" on the verification page. Returns true when the
+// server finished the sale.
+bool VendaFinalizar(TelaFinalizacao& t);
+
+// Starts the coupon of the finished sale; false when the server refused it.
+bool CaixaReceberIniciar(QWidget* pai = nullptr);
+
+// The sale-release dialog for a sale that is not verified; true when approved.
+bool LiberacaoSolicitar(QWidget* pai = nullptr);
+
+// The cancel buttons and F11: asks, then cancels the open sale.
+void VendaCancelarPerguntar(TelaFinalizacao& t);
+
+// Cancels the open sale on the server and resets the screen; without an open
+// sale offers the login. A sale the server finished is never cancelled.
+void VendaPendenteCancelar(TelaFinalizacao& t);
+
+// A re-opened sale whose last item was removed is deleted.
+void VendaReabertaExcluir(TelaFinalizacao& t);
+
+// The customer's standing payment terms (sets ClienteCondicaoCadastrada).
+ClienteCondicao ClienteCondicaoLer();
+// Reads them and hands them to the payment page.
+void ClienteCondicaoCarregar(TelaFinalizacao& t);
+
+// A new sale is open: the previous finishing is over.
+void FinalizacaoVendaAberta();
+
+// The login dialog, when the company asks for a log-off after each sale.
+void LogoffMostrar(const std::function<void()>& loginMostrar = {});

@@ -1,0 +1,91 @@
+#include "UObserv.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ObservVariaveis Observ;
+TFObserv* FObserv = nullptr;
+
+TFObserv::TFObserv(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FObserv"));
+    setWindowTitle(QStringLiteral("Observação"));
+    setModal(true);
+    auto botao = [this](const QString& texto) {
+        auto* b = new QToolButton(this);
+        b->setText(texto);
+        b->setAutoRaise(true);
+        return b;
+    };
+    BBConfirmar = botao(QStringLiteral("Confirmar"));
+    BBCancelar = botao(QStringLiteral("Cancelar"));
+    cxMemo1 = new QPlainTextEdit(this);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
+    auto* barra = new QHBoxLayout;
+    barra->addWidget(BBConfirmar);
+    barra->addWidget(BBCancelar);
+    barra->addStretch();
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(barra);
+    raiz->addWidget(new QLabel(QStringLiteral("Observação da venda"), this));
+    raiz->addWidget(cxMemo1, 1);
+    resize(460, 260);
+    connect(BBConfirmar, &QToolButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBCancelar, &QToolButton::clicked, this, &QDialog::reject);
+}
+
+QString TFObserv::condicao() const
+{
+    return QStringLiteral(" Where PEDIDO=") + QString::number(Observ.ObservVendaPedido.trimmed().toLongLong())
+           + QStringLiteral(" and EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo);
+}
+
+void TFObserv::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
+}
+
+void TFObserv::FormShow()
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT SAIDOBS from SAIDA") + condicao());
+    cxMemo1->setPlainText(q.isEmpty() ? QString() : q.field(QStringLiteral("SAIDOBS")).asString());
+    q.close();
+    cxMemo1->setFocus();
+}
+
+void TFObserv::BBConfirmarClick()
+{
+    DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(cxMemo1->toPlainText()) + condicao());
+    accept();
+}
+
+void TFObserv::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        arrastando_ = true;
+        arrasto_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void TFObserv::mouseMoveEvent(QMouseEvent* e)
+{
+    if (arrastando_ && (e->buttons() & Qt::LeftButton)) move(e->globalPosition().toPoint() - arrasto_);
+    QDialog::mouseMoveEvent(e);
+}
+
+void TFObserv::mouseReleaseEvent(QMouseEvent* e)
+{
+    arrastando_ = false;
+    QDialog::mouseReleaseEvent(e);
+}

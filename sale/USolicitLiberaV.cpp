@@ -1,0 +1,211 @@
+#include "USolicitLiberaV.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/ui/Ui.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+SolicitLiberaVVariaveis SolicitLiberaV;
+TFSolicitLiberaV* FSolicitLiberaV = nullptr;
+
+namespace {
+
+QIcon iconeStatus(QStyle* s, const QString& st)
+{
+    if (st == u"A") return s->standardIcon(QStyle::SP_BrowserReload);
+    if (st == u"F") return s->standardIcon(QStyle::SP_DialogApplyButton);
+    if (st == u"L") return s->standardIcon(QStyle::SP_MessageBoxInformation);
+    return {};
+}
+
+} // namespace
+
+TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FSolicitLiberaV"));
+    setWindowTitle(QStringLiteral("Solicitação de Liberação de Venda"));
+    setModal(true);
+
+    ADOSPAcompanha.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("TIP"), ParamTipo::VarChar, 1)
+        .entrada(QStringLiteral("OPE"), ParamTipo::VarChar, 2)
+        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("MOT"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("ASU"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("REM"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1);
+
+    Label1 = new QLabel(this);
+    QFont f = Label1->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    Label1->setFont(f);
+    Image1 = new QLabel(this);
+    DSAcompanha = new QStandardItemModel(0, 2, this);
+    DSAcompanha->setHorizontalHeaderLabels({QString(), QStringLiteral("Mensagem")});
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setModel(DSAcompanha);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->verticalHeader()->hide();
+    cxGrid1->setColumnWidth(0, 28);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    cxGrid1->setWordWrap(true);
+    Vazio = new QLabel(QStringLiteral("Nenhuma Solicitação encontrada"), this);
+    Vazio->setAlignment(Qt::AlignCenter);
+    cxMemo1 = new QPlainTextEdit(this);
+    cxMemo1->setMaximumHeight(80);
+    cxButton1 = new QPushButton(QStringLiteral("Enviar"), this);
+    cxButton2 = new QPushButton(QStringLiteral("Ok"), this);
+    for (QPushButton* b : {cxButton1, cxButton2}) b->setAutoDefault(false);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(5000);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(Image1);
+    status->addWidget(Label1, 1);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(cxButton1);
+    botoes->addWidget(cxButton2);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(status);
+    raiz->addWidget(cxGrid1, 1);
+    raiz->addWidget(Vazio);
+    raiz->addWidget(cxMemo1);
+    raiz->addLayout(botoes);
+    resize(560, 420);
+
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // A failing poll keeps the last status on screen; the next tick tries again.
+        try {
+            Timer1Timer();
+        } catch (const std::exception&) {
+        }
+    });
+    connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
+    connect(cxButton2, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFSolicitLiberaV::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
+}
+
+void TFSolicitLiberaV::done(int r)
+{
+    Timer1->stop();
+    QDialog::done(r);
+}
+
+void TFSolicitLiberaV::acompanhar(const QString& mensagem, const QString& motivo)
+{
+    StoredProc& sp = ADOSPAcompanha;
+    sp.set(QStringLiteral("COD"), Sessao.VendaPedido.trimmed().toLongLong());
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("V"));
+    sp.set(QStringLiteral("OPE"), QStringLiteral("L"));
+    sp.set(QStringLiteral("MEN"), mensagem);
+    sp.set(QStringLiteral("MOT"), motivo);
+    sp.abrir();
+    const SqlQuery& q = sp.resultado();
+    const ResultSet& rs = q.result();
+    const int iMen = rs.indice(QStringLiteral("MEN"));
+    const int iSt = rs.indice(QStringLiteral("STATUS"));
+    const int iCod = rs.indice(QStringLiteral("COD"));
+    DSAcompanha->removeRows(0, DSAcompanha->rowCount());
+    if (q.active() && iMen >= 0)
+        for (const QVariantList& l : rs.linhas) {
+            const QString st = iSt >= 0 ? l.value(iSt).toString().trimmed() : QString();
+            auto* icone = new QStandardItem(iconeStatus(style(), st), QString());
+            icone->setData(iCod >= 0 ? l.value(iCod) : QVariant(), Qt::UserRole);
+            DSAcompanha->appendRow({icone, new QStandardItem(l.value(iMen).toString())});
+        }
+    sp.fechar();
+    Vazio->setVisible(DSAcompanha->rowCount() == 0);
+    cxGrid1->resizeRowsToContents();
+    statusMostrar(sp.che());
+}
+
+void TFSolicitLiberaV::statusMostrar(const QString& che)
+{
+    SolicitLiberaV.LiberacaoResultado = che;
+    QStyle* s = style();
+    if (che == u"S") {
+        Label1->setText(QStringLiteral("Venda Aprovada"));
+        Image1->setPixmap(s->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    } else if (che == u"A") {
+        Label1->setText(QStringLiteral("Aguardando Aprovação"));
+        Image1->setPixmap(s->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    } else if (che == u"N") {
+        Label1->setText(QStringLiteral("Não Aprovada"));
+        Image1->setPixmap(s->standardIcon(QStyle::SP_DialogCancelButton).pixmap(32, 32));
+    }
+    const bool aguardando = che == u"A";
+    cxButton1->setVisible(aguardando);
+    cxButton2->setVisible(!aguardando);
+}
+
+void TFSolicitLiberaV::FormShow()
+{
+    cxMemo1->clear();
+    cxButton1->show();
+    cxButton2->hide();
+    SolicitLiberaV.LiberacaoResultado = QStringLiteral("A");
+    ADOCExecut.definirSpec(DM1->ADOConnection1.spec());
+    ADOSPAcompanha.set(QStringLiteral("ASU"), QStringLiteral("Consulta de Aprovação"));
+    ADOSPAcompanha.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    ADOSPAcompanha.set(QStringLiteral("REM"), 1);
+    Label1->setText(QStringLiteral("Aguardando Aprovação"));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    // The polling runs even when the request fails to go out at once.
+    Timer1->start();
+    acompanhar(QString(), SolicitLiberaV.LiberacaoMotivo);
+    Timer1Timer();
+}
+
+void TFSolicitLiberaV::Timer1Timer()
+{
+    QVariant atual;
+    const QModelIndex i = cxGrid1->currentIndex();
+    if (i.isValid()) atual = DSAcompanha->item(i.row(), 0)->data(Qt::UserRole);
+    acompanhar(QString(), QString());
+    if (!atual.isValid()) return;
+    for (int r = 0; r < DSAcompanha->rowCount(); ++r)
+        if (DSAcompanha->item(r, 0)->data(Qt::UserRole) == atual) {
+            cxGrid1->setCurrentIndex(DSAcompanha->index(r, 1));
+            break;
+        }
+}
+
+void TFSolicitLiberaV::cxButton1Click()
+{
+    const QString texto = cxMemo1->toPlainText().trimmed();
+    if (texto.isEmpty()) {
+        ui::Informar(QStringLiteral("A mensagem deve ser Informado!"));
+        cxMemo1->setFocus();
+        return;
+    }
+    acompanhar(texto, QString());
+    cxMemo1->clear();
+    if (DSAcompanha->rowCount() > 0) {
+        cxGrid1->setCurrentIndex(DSAcompanha->index(DSAcompanha->rowCount() - 1, 1));
+        cxGrid1->scrollToBottom();
+    }
+}
