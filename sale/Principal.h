@@ -153,6 +153,10 @@ public:
     void gravarcodigovenda() {}
     void ControleSeguinte();
     bool ConexaoVerificar();
+    // A second user authorises a stock-transfer action; otherwise the calling
+    // event ends (silently, or after the error box when that user may not work
+    // for the shop).
+    void TransferenciaAutorizar(const QString& transferencia);
     void LojaSelecaoAplicar(const LojaSelecao& s);
     void PrecoCasasAplicar(int casas);
     void barraMostrar(QWidget* botao, bool visivel);

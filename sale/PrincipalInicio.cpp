@@ -9,6 +9,7 @@
 #include "UTimers.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
+#include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
@@ -313,6 +314,20 @@ bool TFPrincipal::ConexaoVerificar()
     if (ServidorConectado()) return true;
     ui::Informar(QStringLiteral("No monento você esta sem conexão com o servidor!\rTente mais tarde!"));
     return false;
+}
+
+void TFPrincipal::TransferenciaAutorizar(const QString& transferencia)
+{
+    {
+        TFAltenticarUsu dialogo(this);
+        ui::ModalExecutar(dialogo);
+        if (!Autenticar.AutenticarOk) ui::Abortar();
+        Sessao.UsuarioAutorizador = QString::number(Autenticar.AutenticarUsuario);
+    }
+    if (!UsuarioEmpresaAcessa(Autenticar.AutenticarUsuario, Sessao.EmpresaCodigo)) {
+        ui::Erro(QStringLiteral("O usuario não tem acesso a empresa da transferencia ") + transferencia + QStringLiteral("!"));
+        ui::Abortar();
+    }
 }
 
 void TFPrincipal::statusAtualizar()

@@ -115,3 +115,15 @@ void AcessoClienteLer()
     Venda.AcessoClienteAlterar = q.field(QStringLiteral("ALTERAR")).asTrimmed();
     Venda.AcessoClienteConsultar = q.field(QStringLiteral("CONSULT")).asTrimmed();
 }
+
+bool UsuarioEmpresaAcessa(int usuario, int empresa)
+{
+    SqlQuery& q = DM1->Abrir(QStringList{
+        QStringLiteral("DECLARE @LOC CHAR(1)='N'"),
+        QStringLiteral("if exists(select USUCOD from USUARIO_EMPRESA where USUCOD=") + QString::number(usuario)
+            + QStringLiteral(" and EMPCODIGO=") + QString::number(empresa) + QStringLiteral(") SET @LOC='S'"),
+        QStringLiteral("Select @LOC LOC")});
+    Venda.ProcStatus = q.field(QStringLiteral("LOC")).asTrimmed();
+    q.close();
+    return Venda.ProcStatus != QLatin1String("N");
+}

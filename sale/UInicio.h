@@ -43,3 +43,7 @@ QString VendaConfiguracaoLer();
 
 // ALTERAR and CONSULT of the session user's rights on module 1.
 void AcessoClienteLer();
+
+// Whether the user may work for the company (a USUARIO_EMPRESA row); the
+// answer 'S' or 'N' goes to Venda.ProcStatus as well.
+bool UsuarioEmpresaAcessa(int usuario, int empresa);

@@ -2,6 +2,7 @@
 // screen, the change of shop, the timers and the keyboard.
 #include "PrincipalSupport.h"
 
+#include "core/UAltenticarUsu.h"
 #include "sale/UInicio.h"
 #include "sale/UParametrosEmpresa.h"
 #include "sale/UTabelaModelo.h"
@@ -463,4 +464,39 @@ TEST(PrincipalTeclado, KeysReachTheirHandlersFromAnyFieldOfThePage)
     // No button of the screen carries a mnemonic that could take Alt + letter.
     for (QPushButton* b : f.findChildren<QPushButton*>()) EXPECT_FALSE(b->text().contains('&')) << b->text().toStdString();
     for (QToolButton* b : f.findChildren<QToolButton*>()) EXPECT_FALSE(b->text().contains('&')) << b->text().toStdString();
+}
+
+TEST(PrincipalInicio, TransferActionNeedsASecondUserOfTheShop)
+{
+    struct Caso {
+        const char* nome;
+        bool autenticou;
+        QString loc;
+        bool segue;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"autorizado", true, "S", true, ""},
+        {"sem acesso a loja", true, "N", false, QString::fromUtf8("O usuario não tem acesso a empresa da transferencia 45!")},
+        {"cancelou", false, "S", false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaVenda t;
+        Sessao.EmpresaCodigo = 2;
+        t.db.on("Select @LOC LOC").row({"LOC"}, {c.loc});
+        t.operador.onModal("TFAltenticarUsu", [&c](QDialog&) {
+            Autenticar.AutenticarOk = c.autenticou;
+            Autenticar.AutenticarUsuario = c.autenticou ? 9 : 0;
+            return c.autenticou ? 1 : 0;
+        });
+        EXPECT_EQ(ui::Protegido([&] { t.f().TransferenciaAutorizar("45"); }), c.segue);
+        EXPECT_EQ(t.operador.last(), c.mensagem);
+        const auto q = t.db.callsWith("Select @LOC LOC");
+        EXPECT_EQ(q.size(), c.autenticou ? 1u : 0u);
+        if (c.autenticou) {
+            EXPECT_TRUE(q[0].contains("where USUCOD=9 and EMPCODIGO=2)"));
+            EXPECT_EQ(Sessao.UsuarioAutorizador, "9");
+        }
+    }
 }
