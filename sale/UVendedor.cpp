@@ -1,0 +1,164 @@
+#include "UVendedor.h"
+
+#include "ULoginVendedor.h"
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+
+VendedorEstado Vendedor;
+
+namespace {
+
+qint64 numero(const QString& texto, bool* ok = nullptr)
+{
+    bool valido = false;
+    const qint64 n = texto.trimmed().toLongLong(&valido);
+    if (ok) *ok = valido;
+    return valido ? n : 0;
+}
+
+QString empresa() { return QString::number(Sessao.EmpresaCodigo); }
+
+void campoDefinir(QComboBox* c, const QString& texto)
+{
+    if (c) c->setEditText(texto);
+}
+
+} // namespace
+
+void VendedoresCarregar(QComboBox* cxComboBox1)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDENOME FROM VENDEDOR where VENDATIO='S' AND EXISTS(SELECT CODVEN FROM "
+                                            "VENDEDOR_EMPRESA WHERE CODEMP=")
+                             + empresa() + QStringLiteral(" AND ATIVSN='S' AND CODVEN=VENDEDOR)"));
+    QStringList nomes;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString n = q.field(QStringLiteral("VENDENOME")).asString();
+        if (!n.isEmpty()) nomes << n;
+    }
+    if (!cxComboBox1) return;
+    const QString atual = cxComboBox1->currentText();
+    cxComboBox1->clear();
+    cxComboBox1->addItems(nomes);
+    cxComboBox1->setEditText(atual);
+    if (!atual.isEmpty()) {
+        VendedorCodigoObter(atual);
+        if (!Vendedor.VendedorEncontrado) cxComboBox1->setEditText(QString());
+    }
+}
+
+void VendedorCodigoObter(const QString& nome)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=") + SqlTexto(nome)
+                             + QStringLiteral(" AND EXISTS(SELECT CODVEN FROM ")
+                             + QStringLiteral("VENDEDOR_EMPRESA WHERE CODVEN=VENDEDOR AND CODEMP=") + empresa()
+                             + QStringLiteral(" AND ATIVSN='S')"));
+    Vendedor.VendedorEncontrado = !q.eof();
+    if (Vendedor.VendedorEncontrado) Sessao.VendedorCodigo = q.field(QStringLiteral("VENDEDOR")).asTrimmed();
+}
+
+void VendedorSair(const VendedorTela& tela)
+{
+    QComboBox* campo = tela.cxComboBox1;
+    const QString nome = campo ? campo->currentText() : QString();
+    if (nome.isEmpty()) return;
+    VendedorCodigoObter(nome);
+    if (!Vendedor.VendedorEncontrado) {
+        ui::Erro(QStringLiteral("Vendedor não cadastrado!"));
+        FocoDefinir(campo);
+        return;
+    }
+    if (Venda.Param.ParamSenhaVend) {
+        bool confirmado = false;
+        {
+            TFLoginVendedor f(campo ? campo->window() : nullptr);
+            LoginVendedor.LoginVendedorCodigo = int(numero(Sessao.VendedorCodigo));
+            f.usuarioMostrar = tela.UsuarioMostrar;
+            ui::ModalExecutar(f);
+            confirmado = LoginVendedor.LoginVendedorConfirmado;
+        }
+        if (!confirmado) {
+            campoDefinir(campo, QString());
+            Sessao.VendedorCodigo.clear();
+            FocoDefinir(campo);
+            return;
+        }
+    }
+    if (Venda.VendaAberta) {
+        if (tela.ConexaoVerificar && !tela.ConexaoVerificar()) return;
+        DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(numero(Sessao.VendedorCodigo))
+                      + QStringLiteral(" Where PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
+                      + QStringLiteral(" and EMPCODIGO=") + empresa());
+        if (tela.VendaSomarProduto) tela.VendaSomarProduto();
+    }
+}
+
+void IndicadoresCarregar(QComboBox* cxComboBox2)
+{
+    QStringList linhas;
+    if (Sessao.ParamIndCadCli) {
+        linhas << QStringLiteral("Select CLIENOME INDICADOR from CLIENTE C WITH (NOLOCK) left join TIPO_CADASTRO T ON T.TIPCAD=C.TIPCAD ")
+               << QStringLiteral("where INDICASN='S' and CLIESITUACAO not in('E')");
+        const QString regiao = Venda.Param.EmpRegiao.trimmed();
+        if (!regiao.isEmpty()) {
+            // The region is a code; anything else still reaches the server only as a literal.
+            bool ok = false;
+            const qint64 n = numero(regiao, &ok);
+            linhas << QStringLiteral("and REGIAO=") + (ok ? QString::number(n) : SqlTexto(regiao));
+        }
+        linhas << QStringLiteral("Order by INDICADOR");
+    } else {
+        linhas << QStringLiteral("Select VENDNOME INDICADOR from VENDEDOR_EXTERNO Order by INDICADOR");
+    }
+    SqlQuery& q = DM1->Abrir(linhas);
+    QStringList nomes;
+    for (q.first(); !q.eof(); q.next()) nomes << q.field(QStringLiteral("INDICADOR")).asString();
+    if (!cxComboBox2) return;
+    const QString atual = cxComboBox2->currentText();
+    cxComboBox2->clear();
+    cxComboBox2->addItems(nomes);
+    cxComboBox2->setEditText(atual);
+}
+
+void IndicadorCodigoObter(const QString& nome)
+{
+    if (nome.isEmpty()) {
+        Vendedor.VendaIndicador = QStringLiteral("0");
+        Vendedor.IndicadorEncontrado = false;
+        return;
+    }
+    const QString sql = Sessao.ParamIndCadCli
+        ? QStringLiteral("Select CLIECODIGO CODIGO from CLIENTE C,TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD and "
+                         "INDICASN='S' and CLIESITUACAO not in('E') AND CLIENOME=") + SqlTexto(nome)
+        : QStringLiteral("Select VENDEXTR CODIGO from VENDEDOR_EXTERNO WITH (NOLOCK) WHERE ATIVO='S' AND VENDNOME=") + SqlTexto(nome);
+    SqlQuery& q = DM1->Abrir(sql);
+    Vendedor.IndicadorEncontrado = !q.eof();
+    const QString codigo = Vendedor.IndicadorEncontrado ? q.field(QStringLiteral("CODIGO")).asTrimmed() : QString();
+    Vendedor.VendaIndicador = codigo.isEmpty() ? QStringLiteral("0") : codigo;
+}
+
+void IndicadorNomeMostrar(QComboBox* cxComboBox2)
+{
+    if (Vendedor.VendaIndicador.trimmed().isEmpty()) {
+        campoDefinir(cxComboBox2, QString());
+        Vendedor.VendaIndicador = QStringLiteral("0");
+        return;
+    }
+    const QString codigo = QString::number(numero(Vendedor.VendaIndicador));
+    const QString sql = Sessao.ParamIndCadCli
+        ? QStringLiteral("Select CLIENOME INDICADOR from CLIENTE C,TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD and "
+                         "INDICASN='S' and CLIESITUACAO not in('E') AND CLIECODIGO=") + codigo
+        : QStringLiteral("Select VENDNOME INDICADOR from VENDEDOR_EXTERNO WITH (NOLOCK) WHERE ATIVO='S' AND VENDEXTR=") + codigo;
+    SqlQuery& q = DM1->Abrir(sql);
+    if (!q.eof()) {
+        campoDefinir(cxComboBox2, q.field(QStringLiteral("INDICADOR")).asString());
+        Vendedor.IndicadorEncontrado = true;
+    } else {
+        Vendedor.IndicadorEncontrado = false;
+        Vendedor.VendaIndicador = QStringLiteral("0");
+    }
+}
