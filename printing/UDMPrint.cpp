@@ -44,3 +44,17 @@ void TDMPrint::ImprimirExtratoIndicador()
     // The statement report arrives with the rest of the prints.
     throw std::runtime_error("Impressão do extrato do indicador ainda não disponível.");
 }
+
+namespace {
+[[noreturn]] void ImpressaoIndisponivel(const char* nome)
+{
+    // These reports arrive with the rest of the prints.
+    throw std::runtime_error(std::string("Impressão ") + nome + " ainda não disponível.");
+}
+} // namespace
+
+void TDMPrint::ImprimirTransferencia() { ImpressaoIndisponivel("da transferência"); }
+void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferências"); }
+void TDMPrint::ImprimirCaixa() { ImpressaoIndisponivel("do caixa"); }
+void TDMPrint::ImprimirFechamentoCaixa() { ImpressaoIndisponivel("do caixa"); }
+void TDMPrint::ImprimirCaixaFechamento() { ImpressaoIndisponivel("do fechamento de caixa"); }

@@ -49,6 +49,12 @@ public:
 
     // The referrer-commission statement of the payout ImpParam.ImpDocumento.
     void ImprimirExtratoIndicador();
+    // Prints read ImpParam; ImpDireto false opens the preview.
+    void ImprimirTransferencia();     // one stock transfer (ImpTransferencia of ImpEmpresa, ImpTransfLayout)
+    void ImprimirTransfTodas();       // pending transfers to send or receive (ImpTransfTipo)
+    void ImprimirCaixa();             // A4 cash-register report
+    void ImprimirFechamentoCaixa();   // thermal cash-register receipt
+    void ImprimirCaixaFechamento();   // report of one cash closing (ImpFechamentoCodigo)
 
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }

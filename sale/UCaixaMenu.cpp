@@ -1,0 +1,278 @@
+#include "UCaixaMenu.h"
+
+#include "UDMPE.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "core/UFunctionsPreco.h"
+#include "finance/UFechamentoCaixa.h"
+#include "finance/URetiradaCaix.h"
+#include "finance/UTransfCaixa.h"
+#include "platform/db/DbError.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+#include "printing/UDMPrint.h"
+
+#include <stdexcept>
+
+namespace {
+
+void ImpressaoPadrao(ImpressaoMetodo m)
+{
+    if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
+    switch (m) {
+    case ImpressaoMetodo::Transferencia: DMPrint->ImprimirTransferencia(); return;
+    case ImpressaoMetodo::TransfTodas: DMPrint->ImprimirTransfTodas(); return;
+    case ImpressaoMetodo::Caixa: DMPrint->ImprimirCaixa(); return;
+    case ImpressaoMetodo::FechamentoCaixa: DMPrint->ImprimirFechamentoCaixa(); return;
+    case ImpressaoMetodo::CaixaFechamento: DMPrint->ImprimirCaixaFechamento(); return;
+    }
+}
+
+// A register number goes into the batch as a number, never as text.
+QString CaixaNumeroSql(const QString& numero)
+{
+    bool ok = false;
+    const qint64 n = numero.trimmed().toLongLong(&ok);
+    if (!ok || n < 0) throw DbError(QStringLiteral("Número de caixa inválido: ") + numero);
+    return QString::number(n);
+}
+
+// The register's thermal and A4 reports share these parameters.
+void CaixaRelatorioParametros(const QString& caixaNumero)
+{
+    ImpParam.ImpCaixaUsuario = QString::number(CaixaUsuarioDefinir());
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpCaixaSituacao = QStringLiteral("A");
+    ImpParam.ImpDataInicial.clear();
+    ImpParam.ImpDataFinal.clear();
+    ImpParam.ImpCaixaNumero = caixaNumero;
+    ImpParam.ImpDireto = false;
+}
+
+} // namespace
+
+std::function<void(ImpressaoMetodo)> ImpressaoExecutar = ImpressaoPadrao;
+
+void ImpressaoExecutarReiniciar()
+{
+    ImpressaoExecutar = ImpressaoPadrao;
+}
+
+int CaixaUsuarioDefinir()
+{
+    Sessao.CaixaUsuario = ParamSistemLer(Sessao.EmpresaCodigo, 55) == QLatin1String("N") ? 0 : Sessao.UsuarioCodigo;
+    return Sessao.CaixaUsuario;
+}
+
+void CaixaLancamentoAbrir(const CaixaMenuContexto& c)
+{
+    TFRetiradaCaix d(c.dono);
+    RetiradaCaix.RetiradaUsuario = QString::number(Sessao.UsuarioCodigo);
+    RetiradaCaix.RetiradaEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ui::ModalExecutar(d);
+}
+
+void CaixaTransferenciaAbrir(const CaixaMenuContexto& c)
+{
+    CaixaUsuarioDefinir();
+    if (!c.conexao()) return;
+    TFTransfCaixa d(c.dono);
+    TransfCaixa.TransfCaixaUsuario = Sessao.CaixaUsuario;
+    ui::ModalExecutar(d);
+}
+
+void CaixaTermicaImprimir()
+{
+    CaixaRelatorioParametros(Sessao.CaixaNumero);
+    ImpressaoExecutar(ImpressaoMetodo::FechamentoCaixa);
+}
+
+void CaixaA4Imprimir()
+{
+    CaixaRelatorioParametros(QStringLiteral("0"));
+    const bool a4 = ParamSistemLer(Sessao.EmpresaCodigo, 250) == QLatin1String("S");
+    ImpressaoExecutar(a4 ? ImpressaoMetodo::Caixa : ImpressaoMetodo::FechamentoCaixa);
+}
+
+QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNumero, const QString& usuarioNome)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString filtro = caixa != QLatin1String("0") ? QStringLiteral("AND CAIXA=@CODCX") : QStringLiteral("AND USUCOD=@USU");
+    // XACT_ABORT rolls the whole closing back on any error; the locks keep
+    // entries recorded meanwhile out of both the amount and the closing.
+    return {
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("DECLARE @COD INT,@EMP INT=%1,@USU INT=%2,@CODCX INT=%3,@VALOR NUMERIC(14,2)")
+            .arg(empresa)
+            .arg(usuario)
+            .arg(caixa),
+        QStringLiteral("BEGIN TRANSACTION"),
+        QStringLiteral("SELECT @VALOR=ISNULL(SUM(ISNULL(VALCRE,0)-ISNULL(VALDEB,0)),0) FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) "
+                       "WHERE SITUA='A' AND EMPCODIGO=@EMP"),
+        filtro,
+        QStringLiteral("INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)"),
+        QStringLiteral("VALUES(@EMP,1,@USU,GetDate(),@USU,@VALOR)"),
+        QStringLiteral("SELECT @COD=SCOPE_IDENTITY()"),
+        QStringLiteral("UPDATE CAIXA_FRENTE SET SITUA='F',CODFECH=@COD WHERE SITUA='A' AND EMPCODIGO=@EMP"),
+        filtro,
+        QStringLiteral("UPDATE CAIXA_FRENTE_OCORECIA SET SITUA='F',CODFECH=@COD WHERE EMPCODIGO=@EMP AND SITUA='A'"),
+        QStringLiteral("INSERT INTO CAIXA_FRENTE_OCORECIA(EMPCODIGO,USUCOD,TIPOCO,CAIDOC,VALTOT,HISTORICO)"),
+        QStringLiteral("VALUES(@EMP,@USU,21,@COD,@VALOR,") + SqlTexto(QStringLiteral("FECHAMENTO DE CAIXA - ") + usuarioNome)
+            + QStringLiteral(")"),
+        QStringLiteral("COMMIT TRANSACTION"),
+        QStringLiteral("SELECT @COD COD"),
+    };
+}
+
+QString CaixaFechar(const CaixaMenuContexto& c)
+{
+    const QString empresa = QString::number(Sessao.EmpresaCodigo);
+    const QString usuario = QString::number(Sessao.UsuarioCodigo);
+    CaixaUsuarioDefinir();
+    if (ParamSistemLer(Sessao.EmpresaCodigo, 142) == QLatin1String("S")) CaixaTransferenciaAbrir(c);
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo Fechar este caixa?"))) return QStringLiteral("0");
+    if (!c.conexao()) return QStringLiteral("0");
+    const bool fecharTransferencias = ParamSistemLer(Sessao.EmpresaCodigo, 357) == QLatin1String("S");
+
+    if (Sessao.ParamNumerario) {
+        // The counting dialog records and prints the closing itself.
+        FechamentoCaixa.FechamentoConferido = false;
+        FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
+        {
+            TFFechamentoCaixa d(c.dono);
+            ui::ModalExecutar(d);
+        }
+        if (FechamentoCaixa.FechamentoConferido && fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+        return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
+    }
+
+    if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+    if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
+    SqlQuery& q =
+        DM1->Abrir(CaixaFechamentoLote(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.CaixaNumero, Sessao.UsuarioNome));
+    const QString codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+    q.close();
+    if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));
+    FechamentoCaixa.FechamentoCodigo = codigo;
+
+    ImpParam.ImpFechamentoCodigo = codigo;
+    ImpParam.ImpCaixaUsuario = usuario;
+    ImpParam.ImpEmpresa = empresa;
+    ImpParam.ImpCaixaNumero = Sessao.CaixaNumero;
+    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
+    ImpParam.ImpFechamentoTexto = FechamentoCaixa.FechamentoTexto;
+    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
+    ImpParam.ImpDireto = false;
+    ImpressaoExecutar(ImpressaoMetodo::CaixaFechamento);
+    return codigo;
+}
+
+QString TotalVendasSql(int empresa, int usuario, const QDate& dia)
+{
+    const QString emp = QString::number(empresa);
+    return QStringLiteral("DECLARE @COD INTEGER SELECT @COD=CLIENT FROM PARAMPROG WHERE EMPCODIGO=") + emp
+        + QStringLiteral(" Select CASE SAIDA.CLIECODIGO WHEN @COD THEN DESCCLIE ELSE CLIENOME END CLIENTE,PEDIDO,SAIDATA,"
+                         "SAIDVALPROD,VENDENOME,TIPSAIDNOME,"
+                         "((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) VALTOTAL,"
+                         "((ACRESCI+VALJURO)-(SAIDVALDESC+VALDESCADI)) DESCONTO "
+                         "From SAIDA LEFT JOIN CLIENTE ON SAIDA.CLIECODIGO=CLIENTE.CLIECODIGO "
+                         "LEFT JOIN VENDEDOR ON SAIDA.VENDEDOR=VENDEDOR.VENDEDOR "
+                         "LEFT JOIN TIPO_SAIDA ON SAIDA.SAIDTIP=TIPO_SAIDA.TIPSAID "
+                         "LEFT JOIN USUARIO ON USUCODSAID=USUARIO.USUCOD "
+                         "LEFT JOIN USUARIO_CONTVEND ON USUARIO_CONTVEND.TIPSAID=TIPO_SAIDA.TIPSAID AND USUARIO_CONTVEND.USUCOD=")
+        + QString::number(usuario) + QStringLiteral(" Where SAIDA.EMPCODIGO=") + emp
+        + QStringLiteral(" and CANCELADO='N' and USUACESSA='S' and GERVEND='S' and SAIDATA='") + DataCompactaFormatar(dia)
+        + QStringLiteral("' Order by PEDIDO");
+}
+
+QString TotalFormasPagamentoSql(int empresa, const QDate& dia)
+{
+    return QStringLiteral("SELECT FORMPAGTIPO,SUM(PARCVAL) VALOR FROM PARCELSAIDA P WITH (NOLOCK),SAIDA S WITH (NOLOCK),"
+                          "FORMA_PAGTO F WITH (NOLOCK),TIPO_SAIDA T WITH (NOLOCK) "
+                          "WHERE F.FORMPAG=P.FROMPAG AND S.EMPCODIGO=P.EMPCODIGO AND S.PEDIDO=P.PEDIDO AND T.TIPSAID=S.SAIDTIP "
+                          "AND S.SAIDATA='")
+        + DataCompactaFormatar(dia) + QStringLiteral("' AND S.CANCELADO='N' AND P.EMPCODIGO=") + QString::number(empresa)
+        + QStringLiteral(" AND VENDSTAT='S' AND GERVEND='S' GROUP BY FORMPAGTIPO");
+}
+
+void TotalVendasRelatorioMontar(report::Report& r, const QString& loja, const ResultSet& vendas, const ResultSet& formas)
+{
+    using report::Style;
+    r.setDocumentName(QStringLiteral("Relatório de Vendas do Dia"));
+    r.page(report::PageSetup::A4());
+    r.title()
+        .height(16)
+        .text(0, 0, 190, 7, loja, Style().size(12).bold().center())
+        .text(0, 8, 190, 6, QStringLiteral("Relatório de Vendas do Dia"), Style().size(11).bold().center());
+    struct Coluna {
+        const char* titulo;
+        const char* campo;
+        double x, w;
+        Style estilo;
+    };
+    const Coluna colunas[] = {
+        {"Código", "PEDIDO", 0, 16, Style().integer()},
+        {"Data", "SAIDATA", 16, 18, Style().date()},
+        {"Tipo", "TIPSAIDNOME", 34, 24, Style()},
+        {"Cliente", "CLIENTE", 58, 46, Style()},
+        {"Vlr. Produto", "SAIDVALPROD", 104, 20, Style().money()},
+        {"Desc.", "DESCONTO", 124, 16, Style().money()},
+        {"Vlr. Total", "VALTOTAL", 140, 20, Style().money()},
+        {"Vendedor", "VENDENOME", 162, 28, Style()},
+    };
+    auto& cabecalho = r.pageHeader().height(6);
+    auto& detalhe = r.detail().height(5);
+    for (const Coluna& c : colunas) {
+        Style t = c.estilo;
+        t.format(report::Format::Text).bold();
+        cabecalho.text(c.x, 0, c.w, 5, QString::fromUtf8(c.titulo), t);
+        detalhe.field(c.x, 0, c.w, 5, QString::fromUtf8(c.campo), c.estilo);
+    }
+    cabecalho.line(0, 5.5, 190, 5.5);
+
+    // The totals by payment form are a second result: their lines are written
+    // into the summary as they are.
+    auto& resumo = r.summary();
+    resumo.line(0, 1, 190, 1)
+        .text(104, 2, 36, 5, QStringLiteral("Total"), Style().bold())
+        .sum(140, 2, 20, 5, QStringLiteral("VALTOTAL"), Style().money().bold())
+        .text(0, 9, 100, 5, QStringLiteral("Totais por forma de pagamento"), Style().bold());
+    const int iForma = formas.indice(QStringLiteral("FORMPAGTIPO"));
+    const int iValor = formas.indice(QStringLiteral("VALOR"));
+    double y = 15;
+    for (const QVariantList& l : formas.linhas) {
+        const QString nome = iForma >= 0 ? l.at(iForma).toString().trimmed() : QString();
+        const QVariant valor = iValor >= 0 ? l.at(iValor) : QVariant();
+        // Braces would read as column marks.
+        resumo.text(0, y, 80, 5, QString(nome).replace(QLatin1Char('{'), QLatin1Char('(')).replace(QLatin1Char('}'), QLatin1Char(')')))
+            .text(80, y, 30, 5, report::Report::formatValue(valor, report::Format::Money), Style().right());
+        y += 5;
+    }
+    resumo.height(y + 1);
+    r.setData(vendas.colunas, vendas.linhas);
+}
+
+void TotalVendasImprimir(const CaixaMenuContexto& c)
+{
+    const QDate hoje = QDate::currentDate();
+    SqlQuery& vendas = DMPE->ADOQTotalVenda;
+    SqlQuery& formas = DMPE->ADOQTotalFormaP;
+    vendas.close();
+    vendas.setText(TotalVendasSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, hoje));
+    if (!c.conexao()) return;
+    vendas.open();
+    formas.close();
+    formas.setText(TotalFormasPagamentoSql(Sessao.EmpresaCodigo, hoje));
+    if (!c.conexao()) {
+        vendas.close();
+        return;
+    }
+    formas.open();
+    report::Report ppRTotalVenda;
+    TotalVendasRelatorioMontar(ppRTotalVenda, Sessao.EmpFantasia, vendas.result(), formas.result());
+    vendas.close();
+    formas.close();
+    ppRTotalVenda.preview(c.dono);
+}
