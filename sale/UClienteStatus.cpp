@@ -13,16 +13,13 @@
 
 ClienteStatusEstado ClienteStatus;
 
-namespace {
-
-qint64 codigoLer(const QString& texto)
+qint64 CodigoNumero(const QString& texto, bool* ok)
 {
-    bool ok = false;
-    const qint64 n = texto.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
+    bool valido = false;
+    const qint64 n = texto.trimmed().toLongLong(&valido);
+    if (ok) *ok = valido;
+    return valido ? n : 0;
 }
-
-} // namespace
 
 QString BannerSituacaoInicio(const QString& situacao)
 {
@@ -95,7 +92,7 @@ QString ConsultaCreditoSql(qint64 cliente)
 
 QString ClienteSituacaoVerificar(const QString& cliente, QString& situacao, bool consultaCliente)
 {
-    const qint64 codigo = codigoLer(cliente);
+    const qint64 codigo = CodigoNumero(cliente);
     QString banner = BannerSituacaoInicio(situacao);
 
     SqlQuery& q = DM1->Abrir(ParcelasVencidasSql(codigo));
@@ -160,7 +157,7 @@ QString ClienteSaldoSql(qint64 cliente, qint64 pedido)
 
 Money ClienteSaldoCalcular(const QString& cliente, const QString& pedido)
 {
-    SqlQuery& q = DM1->Abrir(ClienteSaldoSql(codigoLer(cliente), codigoLer(pedido)));
+    SqlQuery& q = DM1->Abrir(ClienteSaldoSql(CodigoNumero(cliente), CodigoNumero(pedido)));
     ClienteStatus.ClienteSaldo = q.eof() ? Money() : q.field(QStringLiteral("saldo")).asMoney();
     return ClienteStatus.ClienteSaldo;
 }

@@ -13,6 +13,9 @@ class QPlainTextEdit;
 class QTimer;
 class QWidget;
 
+// A code read from a field as a whole number; anything else gives 0 and *ok false.
+qint64 CodigoNumero(const QString& texto, bool* ok = nullptr);
+
 struct ClienteStatusEstado {
     Money ClienteSaldo;   // available credit of the sale's customer
 };

@@ -29,11 +29,10 @@ ClienteVendaEstado ClienteVenda;
 
 namespace {
 
-// A code read from a field: digits only, or nothing.
 bool codigoLer(const QString& texto, qint64& codigo)
 {
     bool ok = false;
-    codigo = texto.trimmed().toLongLong(&ok);
+    codigo = CodigoNumero(texto, &ok);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "UVendedor.h"
 
+#include "UClienteStatus.h"
 #include "ULoginVendedor.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -13,13 +14,7 @@ VendedorEstado Vendedor;
 
 namespace {
 
-qint64 numero(const QString& texto, bool* ok = nullptr)
-{
-    bool valido = false;
-    const qint64 n = texto.trimmed().toLongLong(&valido);
-    if (ok) *ok = valido;
-    return valido ? n : 0;
-}
+qint64 numero(const QString& texto, bool* ok = nullptr) { return CodigoNumero(texto, ok); }
 
 QString empresa() { return QString::number(Sessao.EmpresaCodigo); }
 
