@@ -1,0 +1,52 @@
+#pragma once
+// Returns of sold items: the statements that list the sales a product can
+// still come back from, the returns already made against one sale, and the
+// supervisor's release batch.
+#include "platform/money/Money.h"
+
+#include <QString>
+#include <QStringList>
+
+// A code held as text, read as a number before it goes into SQL (0 when it is not one).
+qint64 CodigoNumero(const QString& codigo);
+
+// The returnable sales of a product, newest first. Only this company's sales
+// for the walk-in customer; only the customer's own when devCli is 'S'.
+struct DevolucaoFiltro {
+    int empresa = 0;
+    QString clientePadrao;
+    QString produto;
+    QString pedido;          // the open sale; its own returns are not deducted
+    QString cliente;         // the entry's customer ("0" when none)
+    QString devCli;          // @DEVCLI
+};
+QString VendasDevolucaoSql(const DevolucaoFiltro& f);
+
+// The returns made against one sale (the history dialog).
+QString DevolucaoHistoricoSql(int empresa, const QString& clientePadrao, const QString& produto, qint64 pedido);
+
+// The supervisor's release batch: checks the user and password (bound as
+// :USUARIO and :SENHA, never written into the text) and the include right of
+// module 236, runs the change and answers che and men.
+QStringList DevolucaoLiberacaoLote(const QString& alteracao);
+
+// Result of a release: che 'N' refused with its message.
+struct LiberacaoResposta {
+    QString che;
+    QString men;
+};
+// Runs the batch on the shared query with the user and password bound.
+LiberacaoResposta DevolucaoLiberar(const QString& alteracao, const QString& usuario, const QString& senha);
+
+// The balance of the chosen sale against the quantity.
+struct SaldoAviso {
+    bool mostrar = false;          // the message panel
+    QString texto;
+    QString flag;                  // 'A' warning (orange), 'N' refusal (red)
+    bool confirmar = true;
+};
+// When the balance does not cover the quantity the panel shows the message;
+// a refusal unless the procedure lets the quantity pass (@VERQTD or @DEVVEN 'N').
+SaldoAviso SaldoDevolucaoAvaliar(const Money& saldo, const Money& quantidade, const QString& verQtd, const QString& devVen);
+
+extern const char* const kSemSaldoDevolucao;   // "Você não tem saldo pra esta devolução"
