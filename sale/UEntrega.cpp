@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 
 EntregaEstado Entrega;
 
@@ -47,6 +48,9 @@ TEntregaVenda::TEntregaVenda(const EntregaTela& tela, QObject* parent) : QObject
             t_.cxTextEdit1->addAction(botoes_[i], QLineEdit::TrailingPosition);
         }
     }
+    if (t_.cxTextEdit1)
+        for (QToolButton* b : t_.cxTextEdit1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            if (b->objectName().isEmpty()) b->setObjectName(QStringLiteral("qt_botao_acao"));
     botoes_[1]->setVisible(false);
     botoes_[2]->setVisible(false);
     connect(botoes_[0], &QAction::triggered, this, ui::guardado([this] { EntregaDadosAbrir(); }));

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 ClienteVendaEstado ClienteVenda;
 
@@ -105,6 +106,9 @@ TClienteVenda::TClienteVenda(const ClienteTela& tela, QObject* parent) : QObject
     if (t_.ComboBox2) {
         if (QLineEdit* le = t_.ComboBox2->lineEdit()) {
             for (QAction* a : botoes_) le->addAction(a, QLineEdit::TrailingPosition);
+            // The buttons the field draws for its actions are the field's own parts.
+            for (QToolButton* b : le->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                if (b->objectName().isEmpty()) b->setObjectName(QStringLiteral("qt_botao_acao"));
             le->installEventFilter(this);
         }
         t_.ComboBox2->installEventFilter(this);

@@ -26,7 +26,7 @@ namespace {
 const QStringList kDados{"ENDERECO", "CEP", "BAIRRO", "CIDADE", "UF", "FONE1", "CEL", "EMAIL", "NUMERO", "PONT_REF", "COMP",
                          "IBGE", "ENDTIP", "ENDDES"};
 
-struct Entregas : ::testing::Test {
+struct DadosEntrega : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
@@ -88,7 +88,7 @@ TEST(CepTexto, FormatAndReplyReading)
     EXPECT_FALSE(CepRespostaLer("{\"erro\": true}", e));
 }
 
-TEST_F(Entregas, LookupFillsTheAddressAndFailuresKeepTheFields)
+TEST_F(DadosEntrega, LookupFillsTheAddressAndFailuresKeepTheFields)
 {
     HttpTeste servidor;
     servico(servidor.porta());
@@ -138,7 +138,7 @@ TEST_F(Entregas, LookupFillsTheAddressAndFailuresKeepTheFields)
     EXPECT_EQ(operador.last(), QString::fromUtf8("CEP não localizado!"));
 }
 
-TEST_F(Entregas, WalkInSaleConfirmedTwiceKeepsOneRow)
+TEST_F(DadosEntrega, WalkInSaleConfirmedTwiceKeepsOneRow)
 {
     ClienVend.ClienVendCliente = 1;
     ClienVend.ClienVendPedido = 77;
@@ -176,7 +176,7 @@ TEST_F(Entregas, WalkInSaleConfirmedTwiceKeepsOneRow)
     EXPECT_TRUE(db.callsWith("CLIENTE_ENDERECO").empty());
 }
 
-TEST_F(Entregas, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
+TEST_F(DadosEntrega, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
 {
     struct Caso { int endereco; bool novo; const char* esperado; };
     const Caso casos[] = {
@@ -222,7 +222,7 @@ TEST_F(Entregas, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
     }
 }
 
-TEST_F(Entregas, CityAndAddressTypeLookups)
+TEST_F(DadosEntrega, CityAndAddressTypeLookups)
 {
     ClienVend.ClienVendCliente = 42;
     ClienVend.ClienVendEndereco = 2;
@@ -255,7 +255,7 @@ TEST_F(Entregas, CityAndAddressTypeLookups)
     EXPECT_EQ(f.tipoEndereco(), "1");
 }
 
-TEST_F(Entregas, ScreenLineStepsAndWrapsThroughTheAddresses)
+TEST_F(DadosEntrega, ScreenLineStepsAndWrapsThroughTheAddresses)
 {
     Sessao.ClienteCodigo = "42";
     QLineEdit linha;
@@ -286,7 +286,7 @@ TEST_F(Entregas, ScreenLineStepsAndWrapsThroughTheAddresses)
     EXPECT_FALSE(e.botao(2)->isVisible());
 }
 
-TEST_F(Entregas, OpeningTheDialogFromTheScreen)
+TEST_F(DadosEntrega, OpeningTheDialogFromTheScreen)
 {
     Sessao.ClienteCodigo = "1";
     QLineEdit linha;
@@ -323,7 +323,7 @@ TEST_F(Entregas, OpeningTheDialogFromTheScreen)
     EXPECT_EQ(resumo, "outro");
 }
 
-TEST_F(Entregas, MapButtonOpensTheAddressMap)
+TEST_F(DadosEntrega, MapButtonOpensTheAddressMap)
 {
     ClienVend.ClienVendCliente = 1;
     db.on("FROM SAIDA_CLIENTE").rows(kDados);

@@ -1,0 +1,100 @@
+// Wires the customer, seller, indicator and delivery units into the sale screen.
+#include "Principal.h"
+#include "UEntrega.h"
+#include "UTabelaModelo.h"
+#include "UVendaCliente.h"
+#include "UVendaEstado.h"
+#include "UVendedor.h"
+#include "core/Sessao.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace {
+
+// Runs an action when a control loses the focus to another control of the screen.
+class SaidaFiltro : public QObject {
+public:
+    SaidaFiltro(QObject* pai, std::function<void()> f) : QObject(pai), f_(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) ui::Protegido(f_);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+QLabel* legendaDe(QWidget* campo)
+{
+    QWidget* item = campo ? campo->parentWidget() : nullptr;
+    return item ? item->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+void ClienteVendaLigar(TFPrincipal& f)
+{
+    auto* entrega = new TEntregaVenda({f.cxTextEdit1, f.ComboBox2, &f.Timer4,
+                                       [&f](const QString& s) { f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), s); }},
+                                      &f);
+    ClienteTela t;
+    t.ComboBox2 = f.ComboBox2;
+    t.legenda = f.dxLayoutControl1Item2;
+    t.cxCurrencyEdit1 = f.cxCurrencyEdit1;
+    t.DBGrid7 = f.DBGrid7;
+    t.lista = qobject_cast<TabelaModelo*>(f.DBGrid7->model());
+    t.cxMemo1 = f.cxMemo1;
+    t.infoItem = f.cxMemo1->parentWidget();
+    t.infoLegenda = legendaDe(f.cxMemo1);
+    t.Memo1 = f.Memo1;
+    t.Panel1 = f.Panel1;
+    t.Memo2 = f.Memo2;
+    t.Panel3 = f.Panel3;
+    t.cxImageComboBox2 = f.cxImageComboBox2;
+    t.cxTextEdit2 = f.cxTextEdit2;
+    t.cxTextEdit1 = f.cxTextEdit1;
+    t.Edit1 = f.Edit1;
+    t.Timer4 = &f.Timer4;
+    t.TimerListClient = &f.TimerListClient;
+    t.TCorMensagem = &f.TCorMensagem;
+    t.ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
+    t.ControleSeguinte = [&f] { f.ControleSeguinte(); };
+    t.ResumoCliente = [&f](const QString& s) {
+        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), s);
+        f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow2"), s);
+    };
+    t.ResumosLimpar = [&f] {
+        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+        f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow2"), QString());
+        f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow3"), QString());
+    };
+    t.EnderecosCarregar = [entrega] { entrega->EnderecosCarregar(); };
+    t.EnderecoVendaMostrar = [entrega] { entrega->EnderecoVendaMostrar(); };
+    t.EntregaLimpar = [entrega] { entrega->EntregaLimpar(); };
+    t.EntregaDadosAbrir = [entrega] { entrega->EntregaDadosAbrir(); };
+    auto* cliente = new TClienteVenda(t, &f);
+
+    f.ClientePainelLimpar = [cliente] { cliente->ClienteLimpar(); };
+    f.VendedoresCarregar = [&f] {
+        VendedoresCarregar(f.cxComboBox1);
+        IndicadoresCarregar(f.cxComboBox2);
+    };
+    const VendedorTela vendedor{f.cxComboBox1, [&f] { return f.ConexaoVerificar(); }, {},
+                                [&f](const QString& nome) { f.Label2->setText(nome); }};
+    f.cxComboBox1->installEventFilter(new SaidaFiltro(&f, [vendedor] { VendedorSair(vendedor); }));
+
+    using A = AcaoTecla;
+    f.acaoRegistrar(A::ClientePesquisar, [cliente] { cliente->ClientePesquisaAbrir(); });
+    f.acaoRegistrar(A::ClienteNovo, [cliente] { cliente->ClienteIncluir(); });
+    f.acaoRegistrar(A::ClienteAlterar, [cliente] { cliente->ClienteAlterar(); });
+    f.acaoRegistrar(A::ClienteFinanceiro, [cliente] { cliente->ClienteFinanceiroAbrir(); });
+    f.acaoRegistrar(A::EntregaDados, [entrega] { entrega->EntregaDadosAbrir(); });
+}
