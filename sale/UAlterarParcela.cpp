@@ -1,0 +1,160 @@
+#include "sale/UAlterarParcela.h"
+
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "sale/UPagamento.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AlterarParcelaVariaveis AlterarParcela;
+
+namespace {
+const QDate DataVazia(1900, 1, 1);
+}
+
+QString ParcelasRedistribuirSql(int empresa, const QString& pedido, int numero, int quantidade, int ultima, const Money& total)
+{
+    const bool ultimaEditada = numero == (ultima >= 0 ? ultima : quantidade);
+    const QString outras = ultimaEditada ? QStringLiteral("< ") : QStringLiteral("> ");
+    const QString fixas = ultimaEditada ? QStringLiteral(">= ") : QStringLiteral("<= ");
+    const QString onde = QStringLiteral("EMPCODIGO=%1 and PEDIDO=%2").arg(empresa).arg(CodigoSql(pedido));
+    const QString n = QString::number(numero);
+    return TransacaoMontar({
+        QStringLiteral("DECLARE @VALTOT NUMERIC(12,2),@PARTOT INT,@VALPAG NUMERIC(12,2),@PARPAG INT,@VALPAR NUMERIC(12,2),"
+                       "@VALALT NUMERIC(12,2),@VALDIF NUMERIC(12,2),@UP INT"),
+        QStringLiteral("SELECT @VALTOT=") + total.toFixed(2) + QStringLiteral(",@PARTOT=") + QString::number(quantidade),
+        QStringLiteral("SELECT @VALPAG=ISNULL(Sum(PARCVAL),0),@PARPAG=ISNULL(Count(PARCEL),0) From PARCELSAIDA WHERE ") + onde +
+            QStringLiteral(" and PARCEL ") + fixas + n,
+        QStringLiteral("SELECT @UP=MAX(PARCEL) FROM PARCELSAIDA Where ") + onde + QStringLiteral(" and PARCEL ") + outras + n,
+        QStringLiteral("SELECT @VALALT=(@VALTOT-@VALPAG),@PARTOT=(@PARTOT-@PARPAG)"),
+        QStringLiteral("IF @PARTOT <> 0 SELECT @VALPAR=(@VALALT/@PARTOT)"),
+        QStringLiteral("SELECT @VALDIF=(@VALALT-(@VALPAR*@PARTOT))"),
+        QStringLiteral("Update PARCELSAIDA Set PARCVAL=@VALPAR Where ") + onde + QStringLiteral(" and PARCEL ") + outras + n,
+        QStringLiteral("Update PARCELSAIDA Set PARCVAL=(PARCVAL+@VALDIF) Where ") + onde + QStringLiteral(" and PARCEL=@UP"),
+        QStringLiteral("Update PARCELSAIDA set COMISSVAL=(PARCVAL*(COMISSAO/100)) Where ") + onde,
+    });
+}
+
+TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FAlterarParcela"));
+    setWindowTitle(QStringLiteral("Alterar Parcela"));
+    cxTextEdit1 = new QLineEdit(this);
+    cxTextEdit1->setReadOnly(true);
+    cxDateEdit1 = new QDateEdit(this);
+    cxDateEdit1->setCalendarPopup(true);
+    cxDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    cxDateEdit1->setMinimumDate(DataVazia);
+    cxDateEdit1->setSpecialValueText(QStringLiteral(" "));
+    cxDateEdit1->setDate(DataVazia);
+    cxCurrencyEdit1 = new QLineEdit(this);
+    cxCurrencyEdit1->setAlignment(Qt::AlignRight);
+    cxComboBox1 = new QComboBox(this);
+    cxComboBox1->setEditable(false);
+    cxBConfirnar = new QPushButton(QStringLiteral("Confirnar"), this);
+    cxBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+
+    auto* campos = new QFormLayout;
+    campos->addRow(QStringLiteral("Parcela"), cxTextEdit1);
+    campos->addRow(QStringLiteral("Vencimento"), cxDateEdit1);
+    campos->addRow(QStringLiteral("Valor"), cxCurrencyEdit1);
+    campos->addRow(QStringLiteral("Forma de Pagto"), cxComboBox1);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(cxBConfirnar);
+    botoes->addWidget(cxBCancelar);
+    auto* geral = new QVBoxLayout(this);
+    geral->addLayout(campos);
+    geral->addLayout(botoes);
+
+    connect(cxBConfirnar, &QPushButton::clicked, this, ui::guardado([this] { cxBConfirnarClick(); }));
+    connect(cxBCancelar, &QPushButton::clicked, this, ui::guardado([this] { cxBCancelarClick(); }));
+}
+
+void TFAlterarParcela::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+bool TFAlterarParcela::vencimentoVazio() const { return !cxDateEdit1->date().isValid() || cxDateEdit1->date() <= DataVazia; }
+
+void TFAlterarParcela::vencimentoLimpar() { cxDateEdit1->setDate(DataVazia); }
+
+void TFAlterarParcela::FormShow()
+{
+    AlterarParcela.AlterarParcelaConfirmado = false;
+    AlterarParcela.AlterarParcelaRedistribuida = false;
+    cxComboBox1->clear();
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select FORMPAGTIPO from FORMA_PAGTO WHERE imp_reg= 'S' order by FORMPAGTIPO"));
+    for (q.first(); !q.eof(); q.next()) cxComboBox1->addItem(q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed());
+    q.close();
+    cxComboBox1->setCurrentIndex(cxComboBox1->findText(AlterarParcela.AlterarParcelaForma.trimmed()));
+    cxTextEdit1->setText(AlterarParcela.AlterarParcelaNumero == 0 ? QStringLiteral("Entrada")
+                                                                  : QString::number(AlterarParcela.AlterarParcelaNumero));
+}
+
+void TFAlterarParcela::cxBConfirnarClick()
+{
+    const std::optional<Money> valor = Money::parse(cxCurrencyEdit1->text());
+    const QString forma = cxComboBox1->currentText().trimmed();
+    if (vencimentoVazio()) {
+        ui::Informar(QStringLiteral("O Vencimento deve ser informado!"));
+        FocoDefinir(cxDateEdit1);
+        return;
+    }
+    if (!valor) {
+        ui::Informar(QStringLiteral("O Valor deve ser informado!"));
+        FocoDefinir(cxCurrencyEdit1);
+        return;
+    }
+    auto formaFaltando = [this] {
+        ui::Informar(QStringLiteral("A Forma de pagto deve ser informado!"));
+        FocoDefinir(cxComboBox1);
+    };
+    if (forma.isEmpty()) return formaFaltando();
+
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select FORMPAG,TITINT from FORMA_PAGTO WHERE imp_reg= 'S' and FORMPAGTIPO=") + SqlTexto(forma));
+    if (q.isEmpty()) {
+        q.close();
+        return formaFaltando();
+    }
+    const QString codigo = CodigoSql(q.field(QStringLiteral("FORMPAG")).asString());
+    const bool credito = q.field(QStringLiteral("TITINT")).asTrimmed() == QLatin1String("D");
+    q.close();
+    AlterarParcela.AlterarParcelaFormaCodigo = codigo;
+    if (credito && *valor > AlterarParcela.AlterarParcelaCredito) {
+        ui::Informar(QStringLiteral("O Valor maior que o saldo de credito do cliente!"));
+        FocoDefinir(cxCurrencyEdit1);
+        return;
+    }
+
+    const int empresa = int(CodigoSql(AlterarParcela.AlterarParcelaEmpresa).toLongLong());
+    AlterarParcela.AlterarParcelaRedistribuida = false;
+    DM1->Executar(QStringLiteral("UPDATE PARCELSAIDA SET FROMPAG=%1,PARCVENC='%2',PARCVAL=%3 Where PEDIDO=%4 and EMPCODIGO=%5 AND PARCEL=%6")
+                      .arg(codigo, DataCompactaFormatar(cxDateEdit1->date()), ValorSqlFormatar(*valor),
+                           CodigoSql(AlterarParcela.AlterarParcelaPedido), QString::number(empresa),
+                           QString::number(AlterarParcela.AlterarParcelaNumero)));
+    // The instalment is saved: whatever follows, the caller must show it.
+    AlterarParcela.AlterarParcelaConfirmado = true;
+
+    if (ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"))) {
+        try {
+            DM1->Executar(ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido, AlterarParcela.AlterarParcelaNumero,
+                                                  AlterarParcela.AlterarParcelaQuantidade, AlterarParcela.AlterarParcelaUltima,
+                                                  AlterarParcela.AlterarParcelaTotal));
+            AlterarParcela.AlterarParcelaRedistribuida = true;
+        } catch (const DbError& e) {
+            ui::Erro(QStringLiteral("Não foi possível corrigir o valor das demais parcelas!\r") + e.mensagem());
+        }
+    }
+    accept();
+}

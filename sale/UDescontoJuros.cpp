@@ -1,0 +1,92 @@
+#include "sale/UDescontoJuros.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/ui/Ui.h"
+#include "sale/UDMPE.h"
+#include "sale/UDescJusrusTot.h"
+#include "sale/UPagamento.h"
+#include "sale/UVendaEstado.h"
+
+#include <QWidget>
+
+#include <memory>
+
+DescontoJurosEstado DescontoJuros;
+
+namespace {
+Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
+} // namespace
+
+void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
+{
+    if (!Venda.Param.ParamValorTotal) return;
+    const TotaisVendaRef& t = pagina.totais();
+    // The percentages are the screen's own; a refused change puts them back.
+    const Money descontoPercentual = *t.VendaDescontoPercentual, jurosPercentual = *t.VendaJurosPercentual;
+    auto f = std::make_unique<TFDescJusrusTot>(t, resumo ? resumo->window() : nullptr);
+    DescJusrusTot.DescJusrusTotModo = QString(letra);
+    DescontoJuros.TotalAjusteModo = QString(letra);
+    ui::ModalExecutar(*f);
+    f->hide();
+    f.reset();
+    DescontoAcrescimoAplicar(pagina);
+    if (Venda.ProcStatus == QLatin1String("N")) {
+        *t.VendaDescontoPercentual = descontoPercentual;
+        *t.VendaJurosPercentual = jurosPercentual;
+    }
+    pagina.valorPagamentoMostrar(*t.VendaValorTotal);
+    if (resumo) {
+        resumo->update();
+        if (letra == QLatin1Char('D')) resumo->setFocus();
+    }
+}
+
+void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
+{
+    if (!Venda.VendaAberta) return;
+    const TotaisVendaRef& t = pagina.totais();
+    *t.VendaDescontoTotal = Absoluto(*t.VendaDescontoTotal);
+    *t.VendaJurosTotal = Absoluto(*t.VendaJurosTotal);
+    if (Sessao.VendedorCodigo.trimmed().isEmpty()) Sessao.VendedorCodigo = QStringLiteral("0");
+
+    StoredProc& sp = DMPE->ADOSPDescJuros;
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("PED"), CodigoSql(Sessao.VendaPedido).toLongLong());
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("VEN"), CodigoSql(Sessao.VendedorCodigo).toLongLong());
+    sp.set(QStringLiteral("OPE"), DescontoJuros.TotalAjusteModo);
+    sp.set(QStringLiteral("JUR"), QVariant::fromValue(*t.VendaJurosTotal));
+    sp.set(QStringLiteral("DES"), QVariant::fromValue(*t.VendaDescontoTotal));
+    sp.set(QStringLiteral("TOT"), QVariant::fromValue(*t.VendaValorTotal));
+    sp.executar();
+    Venda.ProcStatus = sp.che();
+    Venda.ProcMensagem = sp.get(QStringLiteral("RES")).asString();
+    const Money total = sp.get(QStringLiteral("TOT")).asMoney();
+
+    if (Venda.ProcStatus == QLatin1String("N")) {
+        ui::Informar(Venda.ProcMensagem);
+        // The total that came back may be the one asked for: the screen shows
+        // what the server holds instead.
+        pagina.VendaSomarProduto();
+        return;
+    }
+    *t.VendaValorTotal = total;
+    pagina.VendaSomarProduto();
+    if (Venda.PagamentoGravado) PagamentoRefazer(pagina);
+}
+
+void PagamentoRefazer(PagamentoPagina& pagina)
+{
+    const Money total = *pagina.totais().VendaValorTotal;
+    if (!total.isZero()) {
+        pagina.valorPagamentoMostrar(total);
+        pagina.PagamentoGravar();
+        return;
+    }
+    if (pagina.ganchos().ConexaoVerificar && !pagina.ganchos().ConexaoVerificar()) return;
+    DM1->Executar(QStringLiteral("DELETE FROM PARCELSAIDA Where PEDIDO=") + CodigoSql(Sessao.VendaPedido) + QStringLiteral(" and EMPCODIGO=") +
+                  QString::number(Sessao.EmpresaCodigo));
+    pagina.ParcelasLimpar();
+    pagina.PagamentoSomar();
+}

@@ -1,0 +1,731 @@
+#include "sale/UPagamento.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "sale/UAlterarParcela.h"
+#include "sale/UDMPE.h"
+#include "sale/UTabelaModelo.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UVendaEstado.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <memory>
+
+PagamentoEstado Pagamento;
+PagamentoPagina* PaginaPagamento = nullptr;
+
+void PagamentoNovaVenda()
+{
+    const QString texto = Pagamento.FormaEntradaTexto, codigo = Pagamento.FormaEntradaCodigo;
+    Pagamento = PagamentoEstado{};
+    Pagamento.FormaEntradaTexto = texto;
+    Pagamento.FormaEntradaCodigo = codigo;
+}
+
+// --- Documents and statements -------------------------------------------------
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+QString Aspas(const QString& t) { return QLatin1Char('"') + t + QLatin1Char('"'); }
+QString Logico(bool b) { return Aspas(b ? QStringLiteral("True") : QStringLiteral("False")); }
+
+// One key per line, a blank after the colon, a comma after all but the last.
+QString JsonMontar(const std::vector<std::pair<QString, QString>>& pares)
+{
+    QString r = QStringLiteral("{") + CR;
+    for (size_t i = 0; i < pares.size(); ++i) {
+        r += Aspas(pares[i].first) + QStringLiteral(": ") + pares[i].second;
+        if (i + 1 < pares.size()) r += QLatin1Char(',');
+        r += CR;
+    }
+    return r + QStringLiteral("}");
+}
+
+QString Num(const Money& m) { return ValorSqlFormatar(m); }
+
+} // namespace
+
+QString TransacaoMontar(const QStringList& comandos)
+{
+    QStringList l;
+    l << QStringLiteral("SET XACT_ABORT ON") << QStringLiteral("BEGIN TRY") << QStringLiteral("BEGIN TRAN");
+    l << comandos;
+    l << QStringLiteral("COMMIT TRAN") << QStringLiteral("END TRY") << QStringLiteral("BEGIN CATCH")
+      << QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN;") << QStringLiteral("THROW;") << QStringLiteral("END CATCH");
+    return l.join(QLatin1Char('\n'));
+}
+
+QString CodigoSql(const QString& codigo)
+{
+    bool ok = false;
+    const qlonglong n = codigo.trimmed().toLongLong(&ok);
+    return ok ? QString::number(n) : QStringLiteral("0");
+}
+
+QString VendaPagamentoJson(const PagamentoDocumento& d)
+{
+    const TCondicaoPagamento& c = d.condicao;
+    return JsonMontar({
+        {QStringLiteral("empcod"), QString::number(d.empresa)},
+        {QStringLiteral("codven"), CodigoSql(d.pedido)},
+        {QStringLiteral("usucod"), QString::number(d.usuario)},
+        {QStringLiteral("entrada"), Logico(c.TemEntrada)},
+        {QStringLiteral("vlrEntrada"), Num(c.ValorEntrada)},
+        {QStringLiteral("tipo"), Aspas(PeriodicidadeTexto(c.Periodicidade))},
+        {QStringLiteral("codcli"), CodigoSql(d.cliente)},
+        {QStringLiteral("forpag"), CodigoSql(d.forma)},
+        {QStringLiteral("forpag_av"), CodigoSql(d.formaEntrada)},
+        {QStringLiteral("qtdpar"), QString::number(c.QuantidadeParcelas)},
+        {QStringLiteral("datven"), Aspas(DataCompactaFormatar(c.PrimeiraParcela))},
+        {QStringLiteral("cond_dia"), Logico(c.CondicaoPagtoDias)},
+        {QStringLiteral("cond_text"), Aspas(c.CondicaoPagtoDiasTexto)},
+        {QStringLiteral("valor"), Num(d.valor)},
+        {QStringLiteral("vlrdesc"), Num(d.desconto)},
+        {QStringLiteral("VlrJurTot"), Num(d.juros)},
+        {QStringLiteral("vlrtot"), Num(d.total)},
+        {QStringLiteral("vlrpago"), Num(d.pago)},
+    });
+}
+
+QString VendaPagamentoAVistaJson(const PagamentoDocumento& d, const QDate& hoje)
+{
+    return JsonMontar({
+        {QStringLiteral("empcod"), QString::number(d.empresa)},
+        {QStringLiteral("codven"), CodigoSql(d.pedido)},
+        {QStringLiteral("usucod"), QString::number(d.usuario)},
+        {QStringLiteral("tipo"), QStringLiteral("0")},
+        {QStringLiteral("codcli"), CodigoSql(d.cliente)},
+        {QStringLiteral("forpag"), CodigoSql(d.forma)},
+        {QStringLiteral("forpag_av"), CodigoSql(d.forma)},
+        {QStringLiteral("qtdpar"), QStringLiteral("1")},
+        {QStringLiteral("valor"), Num(d.total)},
+        {QStringLiteral("datven"), Aspas(DataCompactaFormatar(hoje))},
+        {QStringLiteral("vlrtot"), Num(d.total)},
+        {QStringLiteral("vlrdes"), Num(d.desconto)},
+        {QStringLiteral("vlrpago"), Num(d.pago)},
+    });
+}
+
+QString PagamentoGravarSql(const QString& documento)
+{
+    return QStringLiteral("exec sp_venda_pagamento_json ") + SqlTexto(documento);
+}
+
+QString PagamentoAVistaSql(int empresa, const QString& pedido, const QString& documento)
+{
+    return TransacaoMontar({QStringLiteral("DELETE FROM PARCELSAIDA WHERE EMPCODIGO=%1 AND PEDIDO=%2")
+                                .arg(empresa)
+                                .arg(CodigoSql(pedido)),
+                            PagamentoGravarSql(documento)});
+}
+
+QString FormasPagamentoSql(bool consumidor)
+{
+    QStringList l{QStringLiteral("Select FORMPAG,FORMPAGTIPO,TITINT From FORMA_PAGTO where ISNULL(FORMPAGTIPO,'')<>'' and imp_reg='S'")};
+    if (consumidor) l << QStringLiteral("AND CONSUMDOR_LIBERADO='S'");
+    l << QStringLiteral("Order by TITINT,FORMPAGTIPO");
+    return l.join(QLatin1Char('\n'));
+}
+
+QString FormaPagamentoCodigoSql(const QString& nome)
+{
+    return QStringLiteral("Select FORMPAG,MAX_PARCELA,TITINT From FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO=") + SqlTexto(nome) +
+           QStringLiteral("\nOrder by TITINT,FORMPAGTIPO");
+}
+
+QString ParcelasCarregarSql(int empresa, const QString& pedido)
+{
+    return QStringLiteral("Select PARCEL,FORMPAGTIPO,PARCVAL,PARCVENC,STATUS,DATEPART(DW,PARCVENC) DIA,VALJUR,VALDES,"
+                          "((PARCVAL+VALDES)-VALJUR) TOTAL,FROMPAG From PARCELSAIDA WITH (NOLOCK) LEFT JOIN FORMA_PAGTO WITH (NOLOCK) "
+                          "ON FORMPAG=FROMPAG \nWhere EMPCODIGO=%1 and PEDIDO=%2 Order by PARCEL")
+        .arg(empresa)
+        .arg(CodigoSql(pedido));
+}
+
+QString ParcelasAnaliseSql(int empresa, const QString& pedido)
+{
+    return QStringLiteral("Select isnull((select sum(PARCVAL) from PARCELSAIDA WITH (NOLOCK),FORMA_PAGTO WITH (NOLOCK) WHERE "
+                          "EMPCODIGO=%1 AND PEDIDO=%2 AND FROMPAG=FORMPAG AND ANALIVENDA='S'),0) valor")
+        .arg(empresa)
+        .arg(CodigoSql(pedido));
+}
+
+// The discount an instalment carried goes back out of the sale's additional
+// discount. @DES starts at 0 so that a row already gone leaves the sale's
+// discount as it is instead of making it null; the removal and the update run
+// as one transaction.
+QString ParcelaExcluirSql(int empresa, const QString& pedido, int parcela)
+{
+    return TransacaoMontar({
+        QStringLiteral("DECLARE @DES NUMERIC(12,2)=0,@COD INT=%1,@EMP INT=%2,@PAR INT=%3").arg(CodigoSql(pedido)).arg(empresa).arg(parcela),
+        QStringLiteral("SELECT @DES=ISNULL(VALDES,0) FROM PARCELSAIDA WITH (NOLOCK)WHERE PEDIDO=@COD and EMPCODIGO=@EMP AND PARCEL=@PAR"),
+        QStringLiteral("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP AND PARCEL=@PAR"),
+        QStringLiteral("UPDATE SAIDA SET VALDESCADI=(VALDESCADI-@DES) WHERE PEDIDO=@COD AND EMPCODIGO=@EMP;"),
+    });
+}
+
+QString ParcelasExcluirSql(int empresa, const QString& pedido)
+{
+    return TransacaoMontar({
+        QStringLiteral("DECLARE @DES NUMERIC(12,2),@COD INT=%1,@EMP INT=%2").arg(CodigoSql(pedido)).arg(empresa),
+        QStringLiteral("SET @DES=ISNULL((SELECT SUM(VALDES) FROM PARCELSAIDA WITH (NOLOCK)WHERE PEDIDO=@COD and EMPCODIGO=@EMP),0)"),
+        QStringLiteral("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP"),
+        QStringLiteral("UPDATE SAIDA SET VALDESCADI=(VALDESCADI-@DES) WHERE PEDIDO=@COD AND EMPCODIGO=@EMP;"),
+    });
+}
+
+QString PagamentoResumoSql(int empresa, const QString& pedido)
+{
+    return QStringList{
+        QStringLiteral("select TIPO,Sum(PARCVAL) VALOR,SUM(VALJUR) JURO from ("),
+        QStringLiteral("Select case TITINT when 'A' then 'DIN'"),
+        QStringLiteral("  when 'D' then 'CRE'"),
+        QStringLiteral("  when 'E' then 'CAR'"),
+        QStringLiteral("  when 'C' then 'CAR'"),
+        QStringLiteral("  when 'P' then 'CHE'"),
+        QStringLiteral("  when 'H' then 'CHE'"),
+        QStringLiteral("  when 'T' then 'TIT'"),
+        QStringLiteral("  when 'N' then 'TIT'"),
+        QStringLiteral("  when 'B' then 'BAN'"),
+        QStringLiteral("  when 'I' then 'FIN' end TIPO,"),
+        QStringLiteral("PARCVAL,VALJUR"),
+        QStringLiteral("From PARCELSAIDA WITH (NOLOCK),FORMA_PAGTO WITH (NOLOCK)"),
+        QStringLiteral("Where"),
+        QStringLiteral("FROMPAG = FORMPAG and"),
+        QStringLiteral("EMPCODIGO=%1 and").arg(empresa),
+        QStringLiteral("PEDIDO=%1 ) pagto").arg(CodigoSql(pedido)),
+        QStringLiteral("GROUP BY TIPO"),
+    }.join(QLatin1Char('\n'));
+}
+
+QString CondicaoClienteSql(int empresa, const QString& pedido, const QString& cliente)
+{
+    return QStringList{
+        QStringLiteral("DECLARE @TIPO CHAR(1)"),
+        QStringLiteral("IF EXISTS(SELECT CLIECODIGO FROM CLIENTE C,TIPO_CADASTRO T WHERE T.TIPCAD=C.TIPCAD AND LIBCOND='S' AND CLIECODIGO=%1)")
+            .arg(CodigoSql(cliente)),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" IF EXISTS(SELECT PARCEL FROM PARCELSAIDA WITH (NOLOCK),FORMA_PAGTO WITH (NOLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2 "
+                       "AND FROMPAG=FORMPAG AND (TITINT='T' OR TITINT='N')) SET @TIPO='S'")
+            .arg(empresa)
+            .arg(CodigoSql(pedido)),
+        QStringLiteral(" ELSE SET @TIPO='N'"),
+        QStringLiteral("END"),
+        QStringLiteral("ELSE SET @TIPO='N'"),
+        QStringLiteral(" SELECT @TIPO TIPO"),
+    }.join(QLatin1Char('\n'));
+}
+
+QString ParcelaSemFormaSql(int empresa, const QString& pedido)
+{
+    return QStringList{
+        QStringLiteral("declare @CONF CHAR(1)"),
+        QStringLiteral("if exists(SELECT 1 FROM PARCELSAIDA WITH (NOLOCK)where PEDIDO=%1 and EMPCODIGO=%2").arg(CodigoSql(pedido)).arg(empresa),
+        QStringLiteral("and not exists(select 1 from FORMA_PAGTO WITH (NOLOCK) where FORMPAG=FROMPAG)) set @CONF='N'"),
+        QStringLiteral("else SET @CONF='S'"),
+        QStringLiteral("select @CONF conferido"),
+    }.join(QLatin1Char('\n'));
+}
+
+QString ParcelaRotulo(int parcela, int quantidade)
+{
+    if (parcela == 0) return QStringLiteral("ENTRADA");
+    return QString::number(parcela) + QLatin1Char('-') + QString::number(quantidade);
+}
+
+QString ResumoValorTexto(const Money& valor) { return QStringLiteral("R$ ") + valor.toBr(2); }
+
+// --- The instalment list ------------------------------------------------------
+
+TabelaModelo* ParcelasModeloCriar(QObject* parent)
+{
+    auto* m = new TabelaModelo({QStringLiteral("Parcela"), QStringLiteral("Forma Pagto"), QStringLiteral("Vencimento"),
+                                QStringLiteral("Valor"), QStringLiteral("Vlr. desconto"), QStringLiteral("Vlr. Acrescimo"),
+                                QStringLiteral("Valor Total"), QStringLiteral("Dia"), QStringLiteral("ForPag"), QStringLiteral("Parc")},
+                               parent);
+    for (int c : {ColValor, ColDesconto, ColAcrescimo, ColTotal}) m->definirCasas(c, 2);
+    return m;
+}
+
+void ParcelasColunasOcultar(QTableView* grade)
+{
+    if (!grade) return;
+    for (int c : {ColDia, ColForPag, ColParc}) grade->setColumnHidden(c, true);
+}
+
+// --- The page -------------------------------------------------------------------
+
+TotaisVendaRef TotaisDaVenda()
+{
+    return {&Totais.VendaSubTotal,      &Totais.VendaValorTotal,         &Totais.VendaDescontoTotal,
+            &Totais.VendaJurosTotal,    &Totais.VendaDescontoPercentual, &Totais.VendaJurosPercentual};
+}
+
+PagamentoPagina::PagamentoPagina(const PagamentoTela& tela, PagamentoGanchos ganchos, const TotaisVendaRef& totais)
+    : tela_(tela), totais_(totais), ganchos_(std::move(ganchos))
+{
+}
+
+void PagamentoPagina::VendaSomarProduto()
+{
+    // The totals request of the sale screen; the form connects it.
+    if (ganchos_.VendaSomarProduto) ganchos_.VendaSomarProduto();
+}
+
+QString PagamentoPagina::operacaoNome() const
+{
+    return ganchos_.OperacaoNome ? ganchos_.OperacaoNome() : Venda.Tipo.VendaTipoNome;
+}
+
+QString PagamentoPagina::clienteCodigo() const
+{
+    return ganchos_.ClienteCodigo ? ganchos_.ClienteCodigo() : Sessao.ClienteCodigo;
+}
+
+void PagamentoPagina::foco(QWidget* w) { FocoDefinir(w); }
+
+Money PagamentoPagina::valorPagamento() const { return Money::fromString(tela_.cxCurrencyEdit3->text()); }
+
+void PagamentoPagina::valorPagamentoMostrar(const Money& v) { tela_.cxCurrencyEdit3->setText(v.toBr(2)); }
+
+int PagamentoPagina::linhaAtual() const
+{
+    if (!tela_.cxGrid1 || !tela_.cxGrid1->currentIndex().isValid()) return tela_.cxGrid1TableView2->rowCount() > 0 ? 0 : -1;
+    return tela_.cxGrid1->currentIndex().row();
+}
+
+void PagamentoPagina::FormasPagamentoCarregar()
+{
+    const bool consumidor = Sessao.ClienteCodigo == Sessao.ClientePadrao;
+    SqlQuery& q = DM1->Abrir(FormasPagamentoSql(consumidor));
+    tela_.cxComboBox3->clear();
+    tela_.cxComboBox4->clear();
+    const QString padrao = consumidor ? Venda.Param.FormaPagDinheiro : Venda.Param.FormaPagPadrao;
+    const QString dinheiro = Venda.Param.FormaPagDinheiro;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString codigo = q.field(QStringLiteral("FORMPAG")).asTrimmed();
+        const QString nome = q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
+        const QString classe = q.field(QStringLiteral("TITINT")).asTrimmed();
+        tela_.cxComboBox3->addItem(nome);
+        if (classe == QLatin1String("A") || classe == QLatin1String("B") || classe == QLatin1String("E")) tela_.cxComboBox4->addItem(nome);
+        if (Pagamento.FormaPagtoTexto.isEmpty() && CodigoSql(codigo) == CodigoSql(padrao) && !padrao.trimmed().isEmpty()) {
+            Pagamento.FormaPagtoTexto = nome;
+            Pagamento.FormaPagtoCodigo = codigo;
+        }
+        if (Pagamento.FormaEntradaTexto.isEmpty() && CodigoSql(codigo) == CodigoSql(dinheiro) && !dinheiro.trimmed().isEmpty()) {
+            Pagamento.FormaEntradaTexto = nome;
+            Pagamento.FormaEntradaCodigo = codigo;
+        }
+    }
+    q.close();
+    if (!Pagamento.FormaPagtoTexto.isEmpty()) tela_.cxComboBox3->setCurrentText(Pagamento.FormaPagtoTexto);
+    if (!Pagamento.FormaEntradaTexto.isEmpty()) tela_.cxComboBox4->setCurrentText(Pagamento.FormaEntradaTexto);
+}
+
+namespace {
+// The code of the form of that name; "0" when no form has it. The name is
+// taken only once its code was read, so a failed look-up is tried again.
+void FormaCodigoLer(const QString& lista, QString& texto, QString& codigo)
+{
+    if (lista == texto) return;
+    SqlQuery& q = DM1->Abrir(FormaPagamentoCodigoSql(lista));
+    codigo = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("FORMPAG")).asTrimmed();
+    q.close();
+    texto = lista;
+}
+} // namespace
+
+void PagamentoPagina::FormaPagamentoCodigoLer()
+{
+    FormaCodigoLer(tela_.cxComboBox3->currentText(), Pagamento.FormaPagtoTexto, Pagamento.FormaPagtoCodigo);
+}
+
+void PagamentoPagina::FormaEntradaCodigoLer()
+{
+    FormaCodigoLer(tela_.cxComboBox4->currentText(), Pagamento.FormaEntradaTexto, Pagamento.FormaEntradaCodigo);
+}
+
+// Runs a payment document and takes the totals it answers. A failure is
+// shown; the caller then reloads what the server holds.
+bool PagamentoPagina::resposta(const QString& sql, bool completa)
+{
+    QString erro;
+    try {
+        SqlQuery& q = DM1->Abrir(sql);
+        if (q.isEmpty()) {
+            erro = QStringLiteral("O servidor não respondeu ao pagamento.");
+        } else {
+            const Money total = q.field(QStringLiteral("VLRTOT_LIQ")).asMoney();
+            const Money desconto = q.field(QStringLiteral("DES_PAGTO")).asMoney();
+            const Money pago = q.field(QStringLiteral("PAGTO_TOT")).asMoney();
+            const Money juros = completa ? q.field(QStringLiteral("VLRJUR_TOT_INF")).asMoney() : *totais_.VendaJurosTotal;
+            Pagamento.VendaValorTotalAnterior = *totais_.VendaValorTotal;
+            *totais_.VendaValorTotal = total;
+            *totais_.VendaDescontoTotal = desconto;
+            Pagamento.VendaValorPago = pago;
+            *totais_.VendaJurosTotal = juros;
+            Venda.PagamentoGravado = true;
+        }
+        q.close();
+    } catch (const DbError& e) {
+        erro = e.mensagem();
+    }
+    if (erro.isEmpty()) return true;
+    ui::Erro(QStringLiteral("Não foi possível gravar o pagamento!\r") + erro);
+    return false;
+}
+
+void PagamentoPagina::PagamentoGravar()
+{
+    if (!Venda.VendaAberta) return;
+    if (tela_.cxComboBox3->currentText().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("A Forma de pagto deve ser informada!"));
+        foco(tela_.cxComboBox3);
+        return;
+    }
+    if (valorPagamento().isZero()) {
+        ui::Informar(QStringLiteral("O Valor deve ser informado!"));
+        foco(tela_.cxCurrencyEdit3);
+        return;
+    }
+    FormaPagamentoCodigoLer();
+    if (tela_.cxButtonEdit1->text().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("A Condição de pagamento deve ser informado!"));
+        foco(tela_.cxButtonEdit1);
+        return;
+    }
+    TCondicaoPagamento condicao;
+    QString mensagem;
+    if (!CondicaoPagamentoInterpretar(tela_.cxButtonEdit1->text(), condicao, mensagem, QDate::currentDate())) {
+        ui::Informar(mensagem);
+        return;
+    }
+    if (condicao.TemEntrada) {
+        if (tela_.cxComboBox4->currentText().trimmed().isEmpty()) {
+            ui::Informar(QStringLiteral("A Forma de pagto a vista deve ser informada!"));
+            foco(tela_.cxComboBox4);
+            return;
+        }
+        // A down-payment form typed without leaving the list still counts.
+        FormaEntradaCodigoLer();
+    }
+
+    PagamentoDocumento d;
+    d.empresa = Sessao.EmpresaCodigo;
+    d.pedido = Sessao.VendaPedido;
+    d.usuario = Sessao.UsuarioCodigo;
+    d.cliente = clienteCodigo();
+    d.forma = Pagamento.FormaPagtoCodigo;
+    d.formaEntrada = Pagamento.FormaEntradaCodigo;
+    d.condicao = condicao;
+    d.valor = valorPagamento();
+    d.desconto = *totais_.VendaDescontoTotal;
+    d.juros = *totais_.VendaJurosTotal;
+    d.total = *totais_.VendaValorTotal;
+    d.pago = Pagamento.VendaValorPago;
+    if (!resposta(PagamentoGravarSql(VendaPagamentoJson(d)), true)) {
+        // The page shows what the server holds; a second failure was already told.
+        ui::Protegido([this] {
+            ParcelasCarregar();
+            VendaSomarProduto();
+        });
+        return;
+    }
+
+    ParcelasCarregar();
+    VendaSomarProduto();
+    const Money total = *totais_.VendaValorTotal;
+    if (Pagamento.VendaValorPago == total) {
+        valorPagamentoMostrar(total);
+    } else {
+        const Money resto = total - Pagamento.VendaValorPago;
+        valorPagamentoMostrar(resto > Money() ? resto : Money());
+        foco(tela_.cxComboBox3);
+    }
+}
+
+bool PagamentoPagina::PagamentoAVistaGravar()
+{
+    if (!Venda.VendaAberta) return false;
+    valorPagamentoMostrar(*totais_.VendaValorTotal);
+    PagamentoDocumento d;
+    d.empresa = Sessao.EmpresaCodigo;
+    d.pedido = Sessao.VendaPedido;
+    d.usuario = Sessao.UsuarioCodigo;
+    d.cliente = clienteCodigo();
+    d.forma = Venda.Param.FormaPagDinheiro;
+    d.desconto = *totais_.VendaDescontoTotal;
+    d.total = *totais_.VendaValorTotal;
+    d.pago = Pagamento.VendaValorPago;
+    const bool ok =
+        resposta(PagamentoAVistaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaPagamentoAVistaJson(d, QDate::currentDate())), false);
+    if (!ok) {
+        ui::Protegido([this] {
+            ParcelasCarregar();
+            VendaSomarProduto();
+        });
+        return false;
+    }
+    ParcelasCarregar();
+    VendaSomarProduto();
+    valorPagamentoMostrar(*totais_.VendaValorTotal);
+    return true;
+}
+
+void PagamentoPagina::ParcelasCarregar()
+{
+    TabelaModelo* m = tela_.cxGrid1TableView2;
+    m->limpar();
+    SqlQuery& q = DM1->Abrir(ParcelasCarregarSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+    const int linhas = q.recordCount();
+    const bool entrada = linhas > 0 && q.fieldAt(0, QStringLiteral("PARCEL")).asInt() == 0;
+    const int quantidade = entrada ? linhas - 1 : linhas;
+    for (q.first(); !q.eof(); q.next()) {
+        const int parcela = int(q.field(QStringLiteral("PARCEL")).asInt());
+        QVariantList l(ParcelaColunas);
+        l[ColParcela] = ParcelaRotulo(parcela, quantidade);
+        l[ColForma] = q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
+        l[ColVencimento] = q.field(QStringLiteral("PARCVENC")).asDate();
+        l[ColValor] = QVariant::fromValue(q.field(QStringLiteral("PARCVAL")).asMoney());
+        l[ColDesconto] = QVariant::fromValue(q.field(QStringLiteral("VALDES")).asMoney());
+        l[ColAcrescimo] = QVariant::fromValue(q.field(QStringLiteral("VALJUR")).asMoney());
+        l[ColTotal] = QVariant::fromValue(q.field(QStringLiteral("TOTAL")).asMoney());
+        l[ColDia] = int(q.field(QStringLiteral("DIA")).asInt());
+        l[ColForPag] = int(q.field(QStringLiteral("FROMPAG")).asInt());
+        l[ColParc] = parcela;
+        m->adicionar(l);
+    }
+    q.close();
+    PagamentoSomar();
+}
+
+void PagamentoPagina::PagamentoSomar()
+{
+    TabelaModelo* m = tela_.cxGrid1TableView2;
+    if (m->rowCount() == 0) {
+        Pagamento.VendaTemParcelas = false;
+        Pagamento.VendaParcelasValor = Money();
+        Pagamento.VendaValorPago = Money();
+        Pagamento.VendaParcelasAnalise = Money();
+    } else {
+        Money soma;
+        for (int i = 0; i < m->rowCount(); ++i) soma += Money::fromVariant(m->valor(i, ColValor));
+        Pagamento.VendaTemParcelas = true;
+        Pagamento.VendaParcelasValor = soma;
+        Pagamento.VendaValorPago = soma;
+        SqlQuery& q = DM1->Abrir(ParcelasAnaliseSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+        Pagamento.VendaParcelasAnalise = q.isEmpty() ? Money() : q.field(QStringLiteral("valor")).asMoney();
+        q.close();
+    }
+    if (ganchos_.LimiteCreditoAtualizar) ganchos_.LimiteCreditoAtualizar();
+}
+
+void PagamentoPagina::ParcelaAlterar(int linha)
+{
+    TabelaModelo* m = tela_.cxGrid1TableView2;
+    if (m->rowCount() == 0 || linha < 0 || linha >= m->rowCount()) return;
+    int ultima = 0;
+    for (int i = 0; i < m->rowCount(); ++i) ultima = std::max(ultima, m->valor(i, ColParc).toInt());
+
+    AlterarParcelaReiniciar();
+    AlterarParcela.AlterarParcelaNumero = m->valor(linha, ColParc).toInt();
+    AlterarParcela.AlterarParcelaPedido = Sessao.VendaPedido;
+    AlterarParcela.AlterarParcelaEmpresa = QString::number(Sessao.EmpresaCodigo);
+    AlterarParcela.AlterarParcelaCredito = ganchos_.ClienteCredito ? ganchos_.ClienteCredito() : Money();
+    AlterarParcela.AlterarParcelaQuantidade = m->rowCount();
+    AlterarParcela.AlterarParcelaUltima = ultima;
+    AlterarParcela.AlterarParcelaTotal = *totais_.VendaValorTotal;
+    AlterarParcela.AlterarParcelaForma = m->valor(linha, ColForma).toString();
+
+    auto f = std::make_unique<TFAlterarParcela>(tela_.cxGrid1 ? tela_.cxGrid1->window() : nullptr);
+    f->cxDateEdit1->setDate(m->valor(linha, ColVencimento).toDate());
+    f->cxCurrencyEdit1->setText(Money::fromVariant(m->valor(linha, ColValor)).toBr(2));
+    ui::ModalExecutar(*f);
+    if (AlterarParcela.AlterarParcelaConfirmado) {
+        if (AlterarParcela.AlterarParcelaRedistribuida) {
+            ParcelasCarregar();
+        } else {
+            m->definir(linha, ColForma, f->cxComboBox1->currentText());
+            m->definir(linha, ColVencimento, f->cxDateEdit1->date());
+            m->definir(linha, ColValor, QVariant::fromValue(Money::fromString(f->cxCurrencyEdit1->text())));
+            m->definir(linha, ColForPag, CodigoSql(AlterarParcela.AlterarParcelaFormaCodigo).toInt());
+            // The sums follow the row that changed.
+            PagamentoSomar();
+        }
+    }
+    f->hide();
+}
+
+namespace {
+// The model keeps no removal of its own: the other rows are put back.
+void LinhaRemover(TabelaModelo& m, int linha)
+{
+    std::vector<QVariantList> resto;
+    for (int i = 0; i < m.rowCount(); ++i) {
+        if (i == linha) continue;
+        QVariantList l;
+        for (int c = 0; c < m.columnCount(); ++c) l << m.valor(i, c);
+        resto.push_back(l);
+    }
+    m.limpar();
+    for (const QVariantList& l : resto) m.adicionar(l);
+}
+} // namespace
+
+void PagamentoPagina::ParcelaExcluir(int linha)
+{
+    TabelaModelo* m = tela_.cxGrid1TableView2;
+    if (linha < 0 || linha >= m->rowCount()) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir esta parcela da \" %1 \"?").arg(operacaoNome()))) return;
+    if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
+    DM1->Executar(ParcelaExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, m->valor(linha, ColParc).toInt()));
+    VendaSomarProduto();
+    LinhaRemover(*m, linha);
+    PagamentoSomar();
+}
+
+void PagamentoPagina::ParcelasExcluir()
+{
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir parcelas da \" %1 \"?").arg(operacaoNome()))) return;
+    if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
+    DM1->Executar(ParcelasExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+    VendaSomarProduto();
+    tela_.cxGrid1TableView2->limpar();
+    PagamentoSomar();
+    valorPagamentoMostrar(*totais_.VendaValorTotal);
+}
+
+void PagamentoPagina::ParcelasLimpar() { tela_.cxGrid1TableView2->limpar(); }
+
+void PagamentoPagina::PagamentoResumoMostrar()
+{
+    if (ganchos_.ResumoMostrar) ganchos_.ResumoMostrar({});
+    PagamentoResumo r;
+    SqlQuery& q = DM1->Abrir(PagamentoResumoSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString tipo = q.field(QStringLiteral("TIPO")).asTrimmed();
+        if (!tipo.isEmpty()) r[tipo] = q.field(QStringLiteral("VALOR")).asMoney();
+    }
+    q.close();
+    if (ganchos_.ResumoMostrar) ganchos_.ResumoMostrar(r);
+}
+
+bool PagamentoPagina::PagamentoConferir()
+{
+    PagamentoResumoMostrar();
+    const bool geraVenda = Venda.Tipo.TipoGeraVenda == QLatin1String("S");
+    auto parar = [this] {
+        if (ganchos_.PaginaMostrar) ganchos_.PaginaMostrar();
+        return false;
+    };
+    if (geraVenda) {
+        PagamentoSomar();
+        // A sale without instalments gets the cash question below instead.
+        if (Pagamento.VendaTemParcelas && Pagamento.VendaValorPago != *totais_.VendaValorTotal) {
+            ui::Informar(QStringLiteral("O Pagamento não confere com o total da ") + operacaoNome() + QStringLiteral("!"));
+            return parar();
+        }
+    }
+    if (!Venda.ClienteCondicaoCadastrada && ParamSistemLer(Sessao.EmpresaCodigo, 178) == QLatin1String("S")) {
+        SqlQuery& q = DM1->Abrir(CondicaoClienteSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, Sessao.ClienteCodigo));
+        const QString tipo = q.isEmpty() ? QString() : q.field(QStringLiteral("TIPO")).asTrimmed();
+        q.close();
+        if (tipo == QLatin1String("S")) {
+            ui::Informar(QStringLiteral("A Condição de Pagamento padrão do cliente deve ser informada"));
+            return parar();
+        }
+    }
+    if (ParamSistemLer(Sessao.EmpresaCodigo, 213) == QLatin1String("S")) {
+        StoredProc& sp = DMPE->ADOSPVerifCondicao;
+        sp.set(QStringLiteral("COD"), CodigoSql(Sessao.VendaPedido).toLongLong());
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("CLI"), CodigoSql(Sessao.ClienteCodigo).toLongLong());
+        sp.set(QStringLiteral("CHE"), QStringLiteral("S"));
+        sp.set(QStringLiteral("MEN"), QString());
+        sp.executar();
+        const QString mensagem = sp.men().trimmed();
+        const QString status = sp.che();
+        if (!mensagem.isEmpty()) ui::Informar(mensagem);
+        if (ganchos_.PaginaMostrar) ganchos_.PaginaMostrar();
+        if (status == QLatin1String("N")) return false;
+    }
+    if (geraVenda && tela_.cxGrid1TableView2->rowCount() == 0) {
+        if (!ui::Confirmar(operacaoNome() + QStringLiteral(" A Vista ?"))) {
+            ui::Informar(QStringLiteral("O pagamento deve ser informado!"));
+            return parar();
+        }
+        // A cash payment that did not reach the server leaves the sale here.
+        if (!PagamentoAVistaGravar()) return parar();
+    }
+    if (Venda.Param.ParamVerifDCli) {
+        StoredProc& sp = DMPE->ADOSPVerifDadosClie;
+        sp.set(QStringLiteral("PED"), CodigoSql(Sessao.VendaPedido).toLongLong());
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("CLI"), CodigoSql(Sessao.ClienteCodigo).toLongLong());
+        sp.set(QStringLiteral("TIP"), CodigoSql(Venda.VendaTipo).toLongLong());
+        sp.set(QStringLiteral("MEN"), ganchos_.ClienteBuscaTexto ? ganchos_.ClienteBuscaTexto().trimmed() : QString());
+        sp.executar();
+        Venda.ProcMensagem = sp.men();
+        Venda.ProcStatus = sp.che();
+        if (sp.get(QStringLiteral("ABR")).asTrimmed() == QLatin1String("S") && ganchos_.ClienteDadosAbrir) ganchos_.ClienteDadosAbrir();
+        if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
+        if (Venda.ProcStatus == QLatin1String("C") && ganchos_.ClienteBuscaLimpar) ganchos_.ClienteBuscaLimpar();
+        if (Venda.ProcStatus != QLatin1String("S")) return false;
+    }
+    if (ganchos_.VerificacaoBotoesHabilitar) ganchos_.VerificacaoBotoesHabilitar();
+    return true;
+}
+
+void PagamentoPagina::BBConfPagtoClick()
+{
+    if (operacaoNome().trimmed().isEmpty()) {
+        ui::Erro(QStringLiteral("O Tipo deve ser informado!"));
+        return;
+    }
+    SqlQuery& q = DM1->Abrir(ParcelaSemFormaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+    const QString conferido = q.isEmpty() ? QString() : q.field(QStringLiteral("conferido")).asTrimmed();
+    q.close();
+    if (conferido == QLatin1String("N")) {
+        ui::Erro(QStringLiteral("Existe parcela sem informar forma de pagamento!"));
+        return;
+    }
+    if (ganchos_.VerificacaoPreparar) ganchos_.VerificacaoPreparar();
+    // A check that stops leaves the sale on the payment page.
+    if (!PagamentoConferir()) return;
+    if (ganchos_.VerificacaoMostrar) ganchos_.VerificacaoMostrar();
+}
+
+void PagamentoPagina::SBCalcParcelClick()
+{
+    QString texto = tela_.cxButtonEdit1->text();
+    texto.replace(QLatin1Char('*'), QLatin1Char('X'));
+    TCondicaoPagamento c;
+    QString mensagem;
+    if (!CondicaoPagamentoInterpretar(texto, c, mensagem, QDate::currentDate())) {
+        ui::Informar(mensagem);
+        return;
+    }
+    auto logico = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    ui::Informar(QStringList{
+        QStringLiteral("Texto: ") + c.TextoOriginal,
+        QStringLiteral("Tem entrada: ") + logico(c.TemEntrada),
+        QStringLiteral("Valor entrada: ") + c.ValorEntrada.toBr(2, false),
+        QStringLiteral("Qtd parcelas: ") + QString::number(c.QuantidadeParcelas),
+        QStringLiteral("Primeira parcela: ") + c.PrimeiraParcela.toString(QStringLiteral("dd/MM/yyyy")),
+        QStringLiteral("Periodicidade: ") + PeriodicidadeTexto(c.Periodicidade),
+        QStringLiteral("Condição dias: ") + logico(c.CondicaoPagtoDias),
+        QStringLiteral("Texto condição: ") + c.CondicaoPagtoDiasTexto,
+    }.join(QLatin1Char('\r')));
+}

@@ -1,0 +1,144 @@
+// Discount, surcharge and total of the whole sale: the row buttons, the
+// server procedure and the payment recorded again.
+#include "tests/sale/PagamentoPaginaTeste.h"
+
+namespace {
+
+struct DescontoTeste : PagamentoPaginaTeste {
+    Money totalServidor = Money(225);
+
+    // The totals request answers what the server holds.
+    void totaisPedir() override
+    {
+        ++somas;
+        Totais.VendaValorTotal = totalServidor;
+    }
+    void SetUp() override
+    {
+        PagamentoPaginaTeste::SetUp();
+        Sessao.VendedorCodigo = "";
+        Venda.Param.ParamValorTotal = true;
+        Totais.VendaSubTotal = Money(250);
+        Totais.VendaValorTotal = Money(250);
+        db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "225")});
+        db.proc("sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"225", "25", "225", "0"});
+    }
+
+    // The dialog as the operator uses it: a percentage typed and confirmed.
+    void percentualDigitar(const QString& percentual)
+    {
+        operador.onModal("TFDescJusrusTot", [percentual](QDialog& d) {
+            auto& f = static_cast<TFDescJusrusTot&>(d);
+            f.FormShow();
+            f.cxCurrencyEdit2->setText(percentual);
+            f.cxCurrencyEdit2Exit();
+            f.cxButton1Click();
+            return int(QDialog::Accepted);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(DescontoTeste, ATenPercentDiscountIsSentAndThePaymentRecordedAgain)
+{
+    Venda.PagamentoGravado = true;
+    forma.setCurrentText("CARTAO");
+    condicao.setText("1X");
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", "Desconto aplicado"}, {"TOT", "225.00"}});
+    percentualDigitar("10");
+
+    TotalAjusteBotao(*pagina, 'D');
+
+    const auto chamadas = db.callsTo("SP_VENDA_DESC_JURO");
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(chamadas[0].input("DES")), Money(25));
+    EXPECT_EQ(chamadas[0].input("OPE").toString(), "D");
+    EXPECT_EQ(chamadas[0].input("PED").toInt(), 15);
+    EXPECT_EQ(chamadas[0].input("VEN").toInt(), 0);
+    EXPECT_EQ(Sessao.VendedorCodigo, "0");
+    EXPECT_EQ(Totais.VendaDescontoPercentual, Money(10));
+    // The accepted change is not shown; the payment goes again for the new total.
+    EXPECT_TRUE(operador.messages().empty());
+    const auto pagamentos = db.callsTo("sp_venda_pagamento_json");
+    ASSERT_EQ(pagamentos.size(), 1u);
+    EXPECT_TRUE(pagamentos[0].sql.contains("\"valor\": 225,\r"));
+    EXPECT_EQ(valor.text(), "225,00");
+    EXPECT_GE(somas, 1);
+}
+
+TEST_F(DescontoTeste, ARefusalShowsTheMessageAndAsksForTheTotalsAgain)
+{
+    Venda.PagamentoGravado = true;
+    Totais.VendaDescontoPercentual = Money(2);
+    totalServidor = Money(250);
+    // The server echoes the total it was asked for.
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "N"}, {"RES", "Desconto acima do permitido"}, {"TOT", "125.00"}});
+    percentualDigitar("50");
+
+    TotalAjusteBotao(*pagina, 'D');
+
+    EXPECT_EQ(operador.texts(), QStringList{"Desconto acima do permitido"});
+    EXPECT_EQ(Venda.ProcStatus, "N");
+    EXPECT_EQ(somas, 1);
+    EXPECT_EQ(Totais.VendaValorTotal, Money(250));
+    EXPECT_EQ(valor.text(), "250,00");
+    EXPECT_EQ(Totais.VendaDescontoPercentual, Money(2));
+    EXPECT_TRUE(db.callsTo("sp_venda_pagamento_json").empty());
+}
+
+TEST_F(DescontoTeste, ValuesSentAsTheyStandWhenTheDialogIsClosed)
+{
+    Totais.VendaDescontoTotal = Money(-30);
+    Totais.VendaJurosTotal = Money(-2);
+    Sessao.VendedorCodigo = "12";
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"TOT", "218.00"}});
+
+    TotalAjusteBotao(*pagina, 'J');   // no handler: closed without confirming
+
+    const auto c = db.callsTo("SP_VENDA_DESC_JURO").at(0);
+    EXPECT_EQ(Money::fromVariant(c.input("DES")), Money(30));
+    EXPECT_EQ(Money::fromVariant(c.input("JUR")), Money(2));
+    EXPECT_EQ(c.input("VEN").toInt(), 12);
+    EXPECT_EQ(c.input("OPE").toString(), "J");
+    EXPECT_EQ(Totais.VendaDescontoTotal, Money(30));
+    EXPECT_EQ(Totais.VendaJurosTotal, Money(2));
+    EXPECT_TRUE(db.callsTo("sp_venda_pagamento_json").empty());   // no payment recorded yet
+
+    db.clearCalls();
+    Venda.Param.ParamValorTotal = false;
+    TotalAjusteBotao(*pagina, 'T');
+    EXPECT_TRUE(db.calls().empty());
+    EXPECT_TRUE(operador.dialogs().size() == 1u);
+}
+
+TEST_F(DescontoTeste, AZeroTotalDeletesTheInstalmentsWhenTheServerIsReachable)
+{
+    pagina->ParcelasCarregar();
+    ASSERT_EQ(modelo->rowCount(), 1);
+    Venda.PagamentoGravado = true;
+    totalServidor = Money();
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"TOT", "0"}});
+
+    conectado = false;
+    DescontoAcrescimoAplicar(*pagina);
+    EXPECT_TRUE(db.callsWith("DELETE FROM PARCELSAIDA").empty());
+    EXPECT_EQ(modelo->rowCount(), 1);
+
+    conectado = true;
+    DescontoAcrescimoAplicar(*pagina);
+    const auto apagar = db.callsWith("DELETE FROM PARCELSAIDA");
+    ASSERT_EQ(apagar.size(), 1u);
+    EXPECT_EQ(apagar[0].sql, "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=1");
+    EXPECT_EQ(modelo->rowCount(), 0);
+    EXPECT_FALSE(Pagamento.VendaTemParcelas);
+    EXPECT_TRUE(db.callsTo("sp_venda_pagamento_json").empty());
+}
+
+TEST_F(DescontoTeste, AFailingProcedurePropagatesToTheEventGuard)
+{
+    db.proc("SP_VENDA_DESC_JURO").error("Timeout");
+    EXPECT_FALSE(ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); }));
+    EXPECT_TRUE(operador.last().contains("Timeout"));
+    EXPECT_EQ(somas, 0);
+}
