@@ -1,8 +1,5 @@
 #include "Principal.h"
 
-#include "UBarraFerramentas.h"
-
-#include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UTimers.h"
 #include "UVendaEstado.h"
@@ -104,10 +101,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     TelaMontar();
     timersMontar();
     acoesPadrao();
-    FinalizacaoLigar();
-    barra = new BarraFerramentas(*this);
     ClienteVendaLigar(*this);
-    PagamentoVendaLigar(*this);
     qApp->installEventFilter(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -510,18 +504,19 @@ QWidget* TFPrincipal::pagamentoMontar()
     cxCurrencyEdit3 = edit(QStringLiteral("cxCurrencyEdit3"), true);
     SBCalcParcel = botao(QStringLiteral("SBCalcParcel"), QStringLiteral("Calculo de Juros"));
     SBCalcParcel->hide();
-    campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição de pagamento (Alt+C)"), cxButtonEdit1), 0, 0);
+    campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição (Alt+C)"), cxButtonEdit1), 0, 0);
     campos->addWidget(item(QStringLiteral("dxLayoutForma"), QStringLiteral("Forma de Pagamento (Alt+F)"), cxComboBox3), 0, 1);
-    campos->addWidget(item(QStringLiteral("dxLayoutEntrada"), QStringLiteral("Forma de Pagto da entrada (Alt+P)"), cxComboBox4), 0, 2);
-    campos->addWidget(item(QStringLiteral("dxLayoutValor"), QStringLiteral("Valor Pagto (Alt+T)"), cxCurrencyEdit3), 0, 3);
+    campos->addWidget(item(QStringLiteral("dxLayoutEntrada"), QStringLiteral("Forma da Entrada (Alt+P)"), cxComboBox4), 0, 2);
+    campos->addWidget(item(QStringLiteral("dxLayoutValor"), QStringLiteral("Valor (Alt+T)"), cxCurrencyEdit3), 0, 3);
     campos->addWidget(SBCalcParcel, 0, 4, Qt::AlignBottom);
     direita->addLayout(campos);
-    cxGrid1TableView2 = ParcelasModeloCriar(this);
+    cxGrid1TableView2 = new TabelaModelo({QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
+                                          QStringLiteral("Forma de Pagamento")},
+                                         this);
+    cxGrid1TableView2->definirCasas(2, 2);
     cxGrid1 = grade(QStringLiteral("cxGrid1"), cxGrid1TableView2);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(ColForma, QHeaderView::Stretch);
-    auto* excluirTodas = criar<QLabel>(QStringLiteral("dxLayoutControl4Item16"));
-    excluirTodas->setText(QStringLiteral("Excluir todas parcelas (Alt+L)"));
-    direita->addWidget(excluirTodas);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    direita->addWidget(new QLabel(QStringLiteral("Parcelas (Alt+L)")));
     direita->addWidget(cxGrid1, 1);
     cxMemo3 = criar<QPlainTextEdit>(QStringLiteral("cxMemo3"));
     cxMemo3->setFixedHeight(70);
@@ -550,7 +545,6 @@ QWidget* TFPrincipal::verificacaoMontar()
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow1"), QStringLiteral("Operação"));
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow2"), QStringLiteral("Cliente"));
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow3"), QStringLiteral("Entrega"));
-    cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow4"), QStringLiteral("Vendedor"));
     cxVerticalGrid5 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid5"));
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
@@ -570,16 +564,10 @@ QWidget* TFPrincipal::verificacaoMontar()
     wEsq->setFixedWidth(400);
 
     auto* direita = new QVBoxLayout;
-    // Rows: code letter, check name, status, message.
-    cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Cód."), QStringLiteral("Verificação"), QStringLiteral("Situação"),
-                                          QStringLiteral("Mensagem")},
-                                         this);
+    cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Verificação"), QStringLiteral("Situação"), QStringLiteral("Mensagem")}, this);
     cxGrid4 = grade(QStringLiteral("cxGrid4"), cxGrid4TableView1);
-    for (auto [coluna, largura] : {std::pair{0, 40}, std::pair{1, 130}, std::pair{2, 68}}) cxGrid4->setColumnWidth(coluna, largura);
-    cxGrid4->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    auto* legendaVerificacao = criar<QLabel>(QStringLiteral("LVerificacaoLegenda"));
-    legendaVerificacao->setText(QStringLiteral("Verificação da venda"));
-    direita->addWidget(legendaVerificacao);
+    cxGrid4->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    direita->addWidget(new QLabel(QStringLiteral("Verificação da venda")));
     direita->addWidget(cxGrid4, 1);
     auto* rodape = new QHBoxLayout;
     BBRetornaPag = botao(QStringLiteral("BBRetornaPag"), QStringLiteral("Retorna para Venda (F9)"));

@@ -24,9 +24,6 @@ class QToolButton;
 class GradeVertical;
 class TabelaModelo;
 struct LojaSelecao;
-struct TelaFinalizacao;
-struct VerificacaoValores;
-class Money;
 
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
@@ -145,13 +142,6 @@ public:
     std::function<void()> PaineisColorir;         // message panels' colours
     std::function<void()> VendaVerificar;         // Timer6
     std::function<void()> ProdutoIncluir;         // adds the product of Edit1 to the sale
-    // The payment page's routines that leaving the items page runs.
-    std::function<void()> PagamentoRefazer;       // the recorded payment again after a change
-    std::function<void()> PagamentoAVista;        // the cash payment
-    std::function<void()> PagamentoGravar;        // records the condition of the payment page
-    std::function<void(const Money&)> ValorPagamentoMostrar;
-    std::function<void()> VendaCarregar;          // loads the sale Sessao.VendaPedido onto the screen
-    class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
 
     // The screen's start-up and shell.
     void FormShow();
@@ -182,17 +172,6 @@ public:
     // The sale is opened or closed on this screen.
     void VendaAbertaMarcar(bool aberta);
 
-    // Verification page, leaving the items page, finishing and cancelling.
-    TelaFinalizacao FinalizacaoTela();
-    void FinalizacaoExecutar(const std::function<void(TelaFinalizacao&)>& f);
-    VerificacaoValores VerificacaoValoresLer() const;
-    void VerificacaoPaginaMostrar();
-    bool VerificacaoExecutar();
-    void VerificacaoGradeMostrar();
-    void VerificacaoRepetir();
-    // The operation dialog of the operation rows.
-    void OperacaoEscolher(bool focarProduto);
-
     // Keyboard: the page shown, the actions of a key, and the action table that
     // later work extends (an action without an entry does nothing).
     PaginaVenda paginaAtual() const;
@@ -212,7 +191,6 @@ private:
     QWidget* verificacaoMontar();
     void barraMontar();
     void acoesPadrao();
-    void FinalizacaoLigar();
     void timersMontar();
     void impostosMostrar(bool mostrar);
     void statusAtualizar();
@@ -224,6 +202,3 @@ extern TFPrincipal* FPrincipal;
 
 // The customer, seller, indicator and delivery side of the screen.
 void ClienteVendaLigar(TFPrincipal& f);
-
-// The payment page, its instalments and the discount, surcharge and total rows.
-void PagamentoVendaLigar(TFPrincipal& f);
