@@ -23,6 +23,7 @@ void ProgramaCriar(const QStringList& argumentos)
     DMPE = new TDMPE;
     DMPrint = new TDMPrint;
     DMACBr = new TDMACBr;
+    FPrincipal->AtualizacaoLigar();
 }
 
 void ProgramaLiberar()

@@ -101,6 +101,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     TelaMontar();
     timersMontar();
     acoesPadrao();
+    FinalizacaoLigar();
     ClienteVendaLigar(*this);
     qApp->installEventFilter(this);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -545,6 +546,7 @@ QWidget* TFPrincipal::verificacaoMontar()
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow1"), QStringLiteral("Operação"));
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow2"), QStringLiteral("Cliente"));
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow3"), QStringLiteral("Entrega"));
+    cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow4"), QStringLiteral("Vendedor"));
     cxVerticalGrid5 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid5"));
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
@@ -564,10 +566,16 @@ QWidget* TFPrincipal::verificacaoMontar()
     wEsq->setFixedWidth(400);
 
     auto* direita = new QVBoxLayout;
-    cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Verificação"), QStringLiteral("Situação"), QStringLiteral("Mensagem")}, this);
+    // Rows: code letter, check name, status, message.
+    cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Cód."), QStringLiteral("Verificação"), QStringLiteral("Situação"),
+                                          QStringLiteral("Mensagem")},
+                                         this);
     cxGrid4 = grade(QStringLiteral("cxGrid4"), cxGrid4TableView1);
-    cxGrid4->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    direita->addWidget(new QLabel(QStringLiteral("Verificação da venda")));
+    for (auto [coluna, largura] : {std::pair{0, 40}, std::pair{1, 130}, std::pair{2, 68}}) cxGrid4->setColumnWidth(coluna, largura);
+    cxGrid4->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    auto* legendaVerificacao = criar<QLabel>(QStringLiteral("LVerificacaoLegenda"));
+    legendaVerificacao->setText(QStringLiteral("Verificação da venda"));
+    direita->addWidget(legendaVerificacao);
     direita->addWidget(cxGrid4, 1);
     auto* rodape = new QHBoxLayout;
     BBRetornaPag = botao(QStringLiteral("BBRetornaPag"), QStringLiteral("Retorna para Venda (F9)"));

@@ -24,6 +24,9 @@ class QToolButton;
 class GradeVertical;
 class TabelaModelo;
 struct LojaSelecao;
+struct TelaFinalizacao;
+struct VerificacaoValores;
+class Money;
 
 class TFPrincipal : public QMainWindow {
     Q_OBJECT
@@ -134,6 +137,10 @@ public:
     std::function<void()> AtualizacaoIniciar;     // starts the update check once (after the timers)
     std::function<void()> ScriptsAtualizarIniciar;   // Timer8: the script update thread
     std::function<void()> AtualizadorExecutar;    // TimerAtexe: the maker's updater
+    std::function<void(int)> EmpresaCarregada;    // the company is loaded: its client number
+    QWidget* dxLayoutAtualiza = nullptr;          // update strip
+    // The program's background work reaches the screen through these hooks.
+    void AtualizacaoLigar();
     std::function<void()> VendaPendenteCancelar;  // closing the screen cancels an open sale
     std::function<void()> ClientePainelLimpar;    // the customer panel's reset
     std::function<void()> VendedoresCarregar;     // seller and indicator lists
@@ -142,6 +149,11 @@ public:
     std::function<void()> PaineisColorir;         // message panels' colours
     std::function<void()> VendaVerificar;         // Timer6
     std::function<void()> ProdutoIncluir;         // adds the product of Edit1 to the sale
+    // The payment page's routines that leaving the items page runs.
+    std::function<void()> PagamentoRefazer;       // the recorded payment again after a change
+    std::function<void()> PagamentoAVista;        // the cash payment
+    std::function<void()> PagamentoGravar;        // records the condition of the payment page
+    std::function<void(const Money&)> ValorPagamentoMostrar;
 
     // The screen's start-up and shell.
     void FormShow();
@@ -172,6 +184,17 @@ public:
     // The sale is opened or closed on this screen.
     void VendaAbertaMarcar(bool aberta);
 
+    // Verification page, leaving the items page, finishing and cancelling.
+    TelaFinalizacao FinalizacaoTela();
+    void FinalizacaoExecutar(const std::function<void(TelaFinalizacao&)>& f);
+    VerificacaoValores VerificacaoValoresLer() const;
+    void VerificacaoPaginaMostrar();
+    bool VerificacaoExecutar();
+    void VerificacaoGradeMostrar();
+    void VerificacaoRepetir();
+    // The operation dialog of the operation rows.
+    void OperacaoEscolher(bool focarProduto);
+
     // Keyboard: the page shown, the actions of a key, and the action table that
     // later work extends (an action without an entry does nothing).
     PaginaVenda paginaAtual() const;
@@ -191,6 +214,7 @@ private:
     QWidget* verificacaoMontar();
     void barraMontar();
     void acoesPadrao();
+    void FinalizacaoLigar();
     void timersMontar();
     void impostosMostrar(bool mostrar);
     void statusAtualizar();

@@ -3,6 +3,7 @@
 // the timers and the keyboard's actions.
 #include "Principal.h"
 
+#include "UFinalizacao.h"
 #include "UInicio.h"
 #include "UParametrosEmpresa.h"
 #include "UTabelaModelo.h"
@@ -91,7 +92,7 @@ void TFPrincipal::FormShow()
         Venda.EmpresaInicial = porParametro ? p.empresa : 0;
         if (!porParametro) {
             ui::ModalExecutar(*FLogin);
-            if (!Sessao.LoginEfetuado) ui::Abortar();
+            if (ProgramaEncerrando() || !Sessao.LoginEfetuado) ui::Abortar();
         }
         Label2->setText(Sessao.UsuarioNome);
         if (Sessao.UsuarioModulo > 0) {
@@ -202,7 +203,7 @@ void TFPrincipal::impostosMostrar(bool mostrar)
 
 void TFPrincipal::ParametrosEmpresaCarregar()
 {
-    ParametrosEmpresaLer();
+    if (ParametrosEmpresaLer() && EmpresaCarregada) EmpresaCarregada(Sessao.EmpresaCliCod);
     const ParametrosVenda& p = Venda.Param;
     dxLayoutControl1Item2->setText(p.ClientePesquisaTitulo);
     dxLayoutIndicador->setVisible(Sessao.ParamIndicador);
@@ -342,6 +343,8 @@ void TFPrincipal::VendaAbertaMarcar(bool aberta)
 {
     Venda.VendaAberta = aberta;
     if (aberta) {
+        // A sale opened on the screen ends the previous finishing.
+        FinalizacaoVendaAberta();
         // The first signal goes out at once, then at every interval.
         TimerAterar.start();
         TimerAterarTimer();

@@ -158,7 +158,7 @@ void VendaAvancar(TelaFinalizacao& t)
         Sessao.VendedorCodigo = QStringLiteral("0");
     }
     // 3. Delivery window.
-    EntregaHorarioVerificar(t.entregaVisivel, t.entregaProgramada, [&t] { chamar(t.Focar, CampoVenda::EntregaData); });
+    EntregaHorarioVerificar(t.entregaVisivel && t.entregaComHora, t.entregaProgramada, [&t] { chamar(t.Focar, CampoVenda::EntregaData); });
     // 4. Indicator.
     {
         QString msg;

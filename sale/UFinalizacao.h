@@ -51,6 +51,7 @@ struct TelaFinalizacao {
     QString retiradoTexto;            // "Retirado por"
     bool entregaVisivel = false;
     QDateTime entregaProgramada;      // invalid when the field is empty
+    bool entregaComHora = true;       // the field gives a time to check against the delivery window
     QString condicaoTexto;            // the payment condition field
     QString observacao;               // the payment page's observation memo
     Money valorTotal, jurosTotal, descontoTotal;

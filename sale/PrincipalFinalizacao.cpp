@@ -1,0 +1,263 @@
+// The sale screen's verification page, leaving the items page, finishing and
+// cancelling the sale, and the small dialogs opened from the screen's rows:
+// the widgets handed to the units that do the work.
+#include "Principal.h"
+
+#include "UCondPagtoCliente.h"
+#include "UEntrega.h"
+#include "UFinalizacao.h"
+#include "UItemEdicao.h"
+#include "UOperacao.h"
+#include "UTabelaModelo.h"
+#include "UVendaCliente.h"
+#include "UVendaEstado.h"
+#include "UVendaTotais.h"
+#include "UVendedor.h"
+#include "UVerificacao.h"
+#include "core/Sessao.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace {
+
+bool exibido(const QWidget* w) { return w && !w->isHidden(); }
+
+// The first row of a list whose column holds the text.
+int linhaProcurar(const TabelaModelo* m, int coluna, const QString& texto)
+{
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->valor(i, coluna).toString().trimmed() == texto.trimmed()) return i;
+    return -1;
+}
+
+} // namespace
+
+VerificacaoValores TFPrincipal::VerificacaoValoresLer() const
+{
+    return VerificacaoValores{ClienteVenda.ClienteEscolhido, Totais.VendaJurosTotal, Totais.VendaDescontoTotal};
+}
+
+void TFPrincipal::VerificacaoGradeMostrar()
+{
+    cxGrid4TableView1->limpar();
+    for (const LinhaVerificacao& l : Verificacao.Linhas) cxGrid4TableView1->adicionar({l.codigo, l.nome, l.status, l.mensagem});
+}
+
+bool TFPrincipal::VerificacaoExecutar()
+{
+    auto* legenda = findChild<QLabel*>(QStringLiteral("LVerificacaoLegenda"));
+    const bool ok = ::VendaVerificar(VerificacaoValoresLer(), [legenda](const QString& s) {
+        if (legenda) legenda->setText(s);
+    });
+    VerificacaoGradeMostrar();
+    VerificacaoRepetir();
+    return ok;
+}
+
+void TFPrincipal::VerificacaoRepetir()
+{
+    // The checks repeat only while the page is on screen and the sale is not verified.
+    if (paginaAtual() == PaginaVenda::Verificacao && Venda.Tipo.TipoGeraVenda == u"S" && !Verificacao.VendaVerificada)
+        Timer6.start();
+    else
+        Timer6.stop();
+}
+
+void TFPrincipal::VerificacaoPaginaMostrar()
+{
+    if (!Venda.TelaPronta) return;
+    // A grid emptied by the screen's reset starts the rows again.
+    if (cxGrid4TableView1->rowCount() == 0) Verificacao.Linhas.clear();
+    auto* legenda = findChild<QLabel*>(QStringLiteral("LVerificacaoLegenda"));
+    const bool verificou = VerificacaoPaginaPreparar(VerificacaoValoresLer(), [legenda](const QString& s) {
+        if (legenda) legenda->setText(s);
+    });
+    VerificacaoGradeMostrar();
+    if (verificou) {
+        FocoDefinir(cxGrid4);
+        if (cxGrid4TableView1->rowCount() > 0) cxGrid4->selectRow(0);
+    }
+    VerificacaoRepetir();
+}
+
+TelaFinalizacao TFPrincipal::FinalizacaoTela()
+{
+    TelaFinalizacao t;
+    t.pai = this;
+    t.vendedorVisivel = exibido(dxLayoutCVendedor);
+    t.vendedorTexto = cxComboBox1->currentText();
+    t.indicadorVisivel = exibido(dxLayoutIndicador);
+    t.indicadorTexto = cxComboBox2->currentText();
+    t.indicadorLegenda = LIndicador->text();
+    t.clienteTexto = ComboBox2->currentText();
+    t.clienteEscolhido = ClienteVenda.ClienteEscolhido;
+    t.clienteSituacao = ClienteVenda.ClienteSituacao;
+    t.retiradoTexto = cxTextEdit2->text();
+    t.entregaVisivel = exibido(dxLayoutDataProg);
+    // The field shows nothing at its minimum date; a field without hours
+    // gives no time to check against the delivery window.
+    const bool dataVazia = cxDateEdit3->date() == cxDateEdit3->minimumDate() && !cxDateEdit3->specialValueText().isEmpty();
+    if (!dataVazia) t.entregaProgramada = cxDateEdit3->dateTime();
+    t.entregaComHora = (cxDateEdit3->displayedSections() & QDateTimeEdit::HourSection) != 0;
+    t.condicaoTexto = cxButtonEdit1->text();
+    t.observacao = cxMemo3->toPlainText();
+    t.valorTotal = Totais.VendaValorTotal;
+    t.jurosTotal = Totais.VendaJurosTotal;
+    t.descontoTotal = Totais.VendaDescontoTotal;
+    t.vendaCriadaAqui = Itens.VendaCriadaAqui;
+    t.vendaIndicador = Itens.VendaIndicador;
+
+    t.ConexaoVerificar = [this] { return ConexaoVerificar(); };
+    t.Focar = [this](CampoVenda c) {
+        switch (c) {
+        case CampoVenda::Vendedor: FocoDefinir(cxComboBox1); break;
+        case CampoVenda::Indicador: FocoDefinir(cxComboBox2); break;
+        case CampoVenda::Cliente: FocoDefinir(ComboBox2); break;
+        case CampoVenda::Retirado: FocoDefinir(cxTextEdit2); break;
+        case CampoVenda::EntregaData: FocoDefinir(cxDateEdit3); break;
+        case CampoVenda::Itens: FocoDefinir(cxGrid2); break;
+        }
+    };
+    t.PaginaMostrar = [this](PaginaVenda p) {
+        cxPageControl2->setCurrentWidget(p == PaginaVenda::Pagamento      ? cxTabSheet4
+                                         : p == PaginaVenda::Verificacao ? cxTabSheet5
+                                                                         : cxTabSheet3);
+    };
+    t.VendedorResolver = [this](const QString& nome) {
+        VendedorCodigoObter(nome);
+        if (!Vendedor.VendedorEncontrado) {
+            ui::Erro(QStringLiteral("Vendedor não cadastrado!"));
+            FocoDefinir(cxComboBox1);
+            ui::Abortar();
+        }
+    };
+    t.IndicadorResolver = [](const QString& nome) {
+        IndicadorCodigoObter(nome);
+        return Vendedor.IndicadorEncontrado ? Vendedor.VendaIndicador : QString();
+    };
+    t.VendedorNomeMostrar = [this] {
+        cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow4"), cxComboBox1->currentText().trimmed());
+    };
+    t.EntregaDadosAbrir = [this] {
+        auto* entrega = findChild<TEntregaVenda*>();
+        if (!entrega) return false;
+        Entrega.EntregaInformada = false;
+        entrega->EntregaDadosAbrir();
+        return Entrega.EntregaInformada;
+    };
+    t.ClienteLimpar = [this] {
+        if (auto* cliente = findChild<TClienteVenda*>()) cliente->ClienteLimpar();
+        else ComboBox2->setCurrentText(QString());
+        cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+    };
+    t.ValorPagamentoMostrar = [this](const Money& v) {
+        if (ValorPagamentoMostrar) ValorPagamentoMostrar(v);
+        else cxCurrencyEdit3->setText(v.toBr(2));
+    };
+    t.PagamentoRefazer = PagamentoRefazer;
+    t.PagamentoAVista = PagamentoAVista;
+    t.PagamentoGravar = PagamentoGravar;
+    t.CondicaoDefinir = [this](const QString& c) { cxButtonEdit1->setText(c); };
+    t.ClienteCondicaoMostrar = [this](const ClienteCondicao& c) {
+        // The row ends with the payment form's name; the condition text goes first.
+        cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow2"), c.condicao);
+        cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow2"), c.forma);
+    };
+    t.OpcoesIniLer = [this] { OpcoesIniLer(); };
+    t.ItemPosicionar = [this](const QString& item) {
+        const int i = linhaProcurar(cxGrid2TableView1, ItemColuna::Item, item);
+        if (i >= 0) cxGrid2->selectRow(i);
+    };
+    t.DevolucaoPosicionar = [this](const QString& produto) {
+        const int i = linhaProcurar(cxGrid2TableView1, ItemColuna::Produto, produto);
+        if (i >= 0) cxGrid2->selectRow(i);
+    };
+    t.Timer6Parar = [this] { Timer6.stop(); };
+    t.Timer6Iniciar = [this] { VerificacaoRepetir(); };
+    t.TimerAterarParar = [this] { TimerAterar.stop(); };
+    t.VendaVerificar = [this] { return VerificacaoExecutar(); };
+    t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
+    t.gravarcodigovenda = [this] { gravarcodigovenda(); };
+    return t;
+}
+
+void TFPrincipal::FinalizacaoExecutar(const std::function<void(TelaFinalizacao&)>& f)
+{
+    TelaFinalizacao t = FinalizacaoTela();
+    // The indicator resolved on the way belongs to the sale, whatever ends the click.
+    struct Volta {
+        TelaFinalizacao& t;
+        ~Volta() { Itens.VendaIndicador = t.vendaIndicador; }
+    } volta{t};
+    f(t);
+}
+
+void TFPrincipal::OperacaoEscolher(bool focarProduto)
+{
+    Operacao.OperacaoTipo = Venda.VendaTipo.trimmed().toInt();
+    {
+        TFOperacao dialogo(this);
+        ui::ModalExecutar(dialogo);
+        dialogo.hide();
+    }
+    if (!Operacao.OperacaoConfirmada) return;
+    Venda.VendaTipo = QString::number(Operacao.OperacaoTipo);
+    TipoSaidaCarregar();
+    if (focarProduto) FocoDefinir(Edit1);
+}
+
+void TFPrincipal::FinalizacaoLigar()
+{
+    using A = AcaoTecla;
+    auto avancar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { VendaAvancar(t); }); };
+    auto finalizar = [this] {
+        if (!BBConfirmaV->isEnabled()) return;
+        FinalizacaoExecutar([](TelaFinalizacao& t) { VendaFinalizar(t); });
+    };
+    auto cancelar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { VendaCancelarPerguntar(t); }); };
+    auto retornar = [this] {
+        if (!BBRetornaPag->isEnabled()) return;
+        cxPageControl2->setCurrentWidget(Venda.Tipo.TipoPagamento == u"S" ? cxTabSheet4 : cxTabSheet3);
+    };
+    acaoRegistrar(A::Avancar, avancar);
+    acaoRegistrar(A::VerificacaoConfirmar, finalizar);
+    acaoRegistrar(A::VendaCancelar, cancelar);
+    acaoRegistrar(A::PagamentoRetornar, retornar);
+    connect(BBAvancar, &QPushButton::clicked, this, ui::guardado(avancar));
+    connect(BBConfirmaV, &QPushButton::clicked, this, ui::guardado(finalizar));
+    connect(BitBtn2, &QPushButton::clicked, this, ui::guardado(cancelar));
+    connect(BBRetornaPag, &QPushButton::clicked, this, ui::guardado(retornar));
+    connect(BBAnterior, &QPushButton::clicked, this, ui::guardado([this] { cxPageControl2->setCurrentWidget(cxTabSheet3); }));
+
+    VendaVerificar = [this] {
+        if (paginaAtual() == PaginaVenda::Verificacao) VerificacaoExecutar();
+    };
+    VendaPendenteCancelar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { ::VendaPendenteCancelar(t); }); };
+
+    // The verification page runs its checks when shown and stops repeating them when left.
+    connect(cxPageControl2, &QStackedWidget::currentChanged, this, ui::guardado([this](int) {
+                if (cxPageControl2->currentWidget() == cxTabSheet5) VerificacaoPaginaMostrar();
+                else Timer6.stop();
+            }));
+
+    // Rows of the grids that open a dialog (Enter or a double click on the row).
+    auto linha = [this](GradeVertical* g, const QString& nome, std::function<void()> f) {
+        connect(g, &QAbstractItemView::activated, this, ui::guardado([g, nome, f](const QModelIndex& i) {
+                    if (g->modelo()->valor(i.row(), 0).toString() == g->legenda(nome)) f();
+                }));
+    };
+    linha(cxVerticalGrid1, QStringLiteral("cxVerticalGrid1EditorRow1"), [this] { OperacaoEscolher(true); });
+    linha(cxVerticalGrid2, QStringLiteral("cxVerticalGrid2EditorRow1"), [this] { OperacaoEscolher(false); });
+    linha(cxVerticalGrid3, QStringLiteral("cxVerticalGrid3EditorRow2"), [this] {
+        FinalizacaoExecutar([](TelaFinalizacao& t) { CondicaoClienteAbrir(t); });
+    });
+}
