@@ -1,0 +1,333 @@
+#include "UVendaItens.h"
+
+#include "UDMPE.h"
+#include "UParametrosEmpresa.h"
+#include "UTabelaModelo.h"
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+
+namespace {
+
+void visivel(QWidget* w, bool v)
+{
+    if (w) w->setVisible(v);
+}
+
+// A code held as text that must be a whole number; blank is 0.
+bool codigoLer(const QString& texto, int& valor)
+{
+    const QString s = texto.trimmed();
+    if (s.isEmpty()) {
+        valor = 0;
+        return true;
+    }
+    bool ok = false;
+    valor = s.toInt(&ok);
+    return ok;
+}
+
+int numero(const QString& s) { return s.trimmed().toInt(); }
+
+void pedidoMostrar(ItensTela& t)
+{
+    if (t.Label5)
+        t.Label5->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Sessao.VendaPedido.trimmed().toLongLong()));
+}
+
+void vendaAbertaMarcar(ItensTela& t, bool aberta)
+{
+    if (t.VendaAbertaMarcar) t.VendaAbertaMarcar(aberta);
+    else Venda.VendaAberta = aberta;
+}
+
+void totaisDaVendaReiniciar()
+{
+    Totais.VendaDescontoTotal = Money();
+    Totais.VendaJurosTotal = Money();
+    Totais.VendaDescontoPercentual = Money();
+    Totais.VendaJurosPercentual = Money();
+}
+
+} // namespace
+
+void VendaIncluir(ItensTela& t)
+{
+    if (Venda.VendaTipo.trimmed() == QLatin1String("0")) {
+        QString tipo = QString::number(Sessao.UsuarioModulo);
+        const bool escolheu = t.OperacaoEscolher && t.OperacaoEscolher(tipo);
+        if (!escolheu) {
+            if (t.VendaCancelar) t.VendaCancelar();
+            return;
+        }
+        Venda.VendaTipo = tipo;
+    }
+    if (t.totais.cxVerticalGrid1) t.totais.cxVerticalGrid1->setColumnWidth(0, 215);
+
+    // A sale that fails to open stays closed; the operator is told why, and
+    // the next add tries again.
+    ui::Protegido([&t] {
+        if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
+        else ::TipoSaidaCarregar();
+        Venda.Param.EstoqueLojasOculto = ParamSistemLer(Sessao.EmpresaCodigo, 96) != QLatin1String("N");
+        totaisDaVendaReiniciar();
+        if (t.PagamentoReiniciar) t.PagamentoReiniciar();
+        Itens.VendaIndicador = QStringLiteral("0");
+        Venda.VendaReaberta = false;
+        Venda.VendaTipoOriginal.clear();
+        Itens.VendaTabelaPreco = 1;
+        if (Sessao.ClienteCodigo.trimmed().isEmpty()) Sessao.ClienteCodigo = Sessao.ClientePadrao;
+
+        int tipo = 0, cliente = 0;
+        if (!codigoLer(Venda.VendaTipo, tipo) || !codigoLer(Sessao.ClienteCodigo, cliente)) {
+            ui::Informar(QString::fromUtf8("Código do cliente inválido!"));
+            ui::Abortar();
+        }
+        StoredProc& sp = DMPE->ADOSPVendaInicio;
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("TIP"), tipo);
+        sp.set(QStringLiteral("CLI"), cliente);
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("PED"), 0);
+        sp.executar();
+        Sessao.VendaPedido = QString::number(sp.get(QStringLiteral("PED")).asInt());
+        pedidoMostrar(t);
+
+        vendaAbertaMarcar(t, true);
+        if (t.cxMemo3) t.cxMemo3->clear();
+        Itens.VendaCriadaAqui = true;
+        Venda.PagamentoGravado = false;
+        if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
+        if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
+    });
+}
+
+void VendaCarregar(ItensTela& t)
+{
+    int pedido = 0;
+    if (!codigoLer(Sessao.VendaPedido, pedido)) return;
+    const QString e = QString::number(Sessao.EmpresaCodigo);
+    const QString p = QString::number(pedido);
+    vendaAbertaMarcar(t, true);
+    if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
+
+    const QString liquido = QStringLiteral("((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))");
+    const QString daVenda = QStringLiteral("EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p;
+    DM1->Executar(QStringList{
+        QStringLiteral("UPDATE SAIDA_PROD SET CUSTMED=PRODCUSTMEDIO,ULTCUSTO=PRODULTPCCOMP FROM PRODUTO P WHERE "
+                       "SAIDA_PROD.PRODUTO=P.PRODUTO AND EMPCODIGO=")
+            + e + QStringLiteral(" AND PEDIDO=") + p,
+        QStringLiteral("UPDATE SAIDA_PROD SET MARKUP=(100-(((ULTCUSTO*SAIDPRODQUANT)*100)/") + liquido
+            + QStringLiteral(")) WHERE ") + daVenda + QStringLiteral(" AND ") + liquido + QStringLiteral("<>0"),
+        QStringLiteral("UPDATE SAIDA_PROD Set MARGLU=(") + liquido + QStringLiteral("*100/(ULTCUSTO*SAIDPRODQUANT))-100 WHERE ")
+            + daVenda + QStringLiteral(" AND (ULTCUSTO*SAIDPRODQUANT)<>0"),
+        QStringLiteral(" EXEC SP_SOMA_VENDA_PRODUTO ") + e + QStringLiteral(",") + p + QStringLiteral(",0,0,0,0,0"),
+        QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p,
+        QStringLiteral("DELETE FROM SAIDA_PROD_RETIRADA WHERE EMPCOD=") + e + QStringLiteral(" AND PEDIDO=") + p});
+
+    pedidoMostrar(t);
+    SqlQuery& q = DMPE->ADOQConsig;
+    q.close();
+    q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
+    q.setParam(QStringLiteral("PEDIDO"), pedido);
+    q.open();
+    QString clienteNome;
+    if (!q.isEmpty()) {
+        auto f = [&q](const char* c) { return q.field(QLatin1String(c)); };
+        const QString tipoNome = f("TIPSAIDNOME").asTrimmed();
+        for (GradeVertical* g : {t.totais.cxVerticalGrid1, t.totais.cxVerticalGrid2})
+            if (g) g->definir(g->objectName() + QStringLiteral("EditorRow1"), tipoNome);
+        if (t.cxDateEdit3 && !f("DATPROG").isNull()) t.cxDateEdit3->setDate(f("DATPROG").asDate());
+        if (t.cxTextEdit2) t.cxTextEdit2->setText(f("RETIRADPOR").asTrimmed());
+        if (t.cxComboBox1) t.cxComboBox1->setCurrentText(f("VENDENOME").asTrimmed());
+        if (t.cxMemo3) t.cxMemo3->setPlainText(f("SAIDOBS").asString());
+        Venda.VendaTipo = f("SAIDTIP").asTrimmed();
+        Venda.VendaTipoOriginal = Venda.VendaTipo;
+        Itens.CondicaoCarregada = f("CONDPAG").asTrimmed();
+        Itens.ValorLiquidoCarregado = f("TOTAL").asMoney();
+        Itens.AcrescimoCarregado = f("ACRESCI").asMoney();
+        Totais.VendaJurosTotal = f("VALJURO").asMoney();
+        Totais.VendaDescontoTotal = f("VALDESCADI").asMoney();
+        Totais.VendaProdutosValor = f("SAIDVALPROD").asMoney();
+        Sessao.ClienteCodigo = f("CLIECODIGO").asTrimmed();
+        if (t.cxCurrencyEdit1) t.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);
+        Sessao.VendedorCodigo = f("VENDEDOR").asTrimmed();
+        Itens.VendaIndicador = f("VENDEXTR").isNull() ? QStringLiteral("0") : f("VENDEXTR").asTrimmed();
+        clienteNome = f("CLIENOME").asTrimmed();
+    }
+    q.close();
+
+    Venda.VendaAberta = true;
+    Venda.VendaReaberta = true;
+    Itens.VendaCriadaAqui = false;
+
+    if (t.ClienteAnexar) t.ClienteAnexar();
+    if (!Sessao.ClientePadrao.isEmpty() && Sessao.ClienteCodigo == Sessao.ClientePadrao) {
+        if (t.ComboBox2) t.ComboBox2->setCurrentText(clienteNome);
+        if (t.cxVerticalGrid3) t.cxVerticalGrid3->definir(QStringLiteral("Cliente"), clienteNome);
+    }
+
+    ItensCarregar(t);
+    if (t.VendedorIndicadorMostrar) t.VendedorIndicadorMostrar();
+    Totais.VendaDescontoPercentual =
+        Totais.VendaSubTotal.isZero() ? Money() : Totais.VendaDescontoTotal * Money(100) / Totais.VendaSubTotal;
+
+    t.focar(t.Edit1);
+    visivel(t.BBExcluirProdConsg, Venda.Tipo.TipoTransfOficial == QLatin1String("S"));
+}
+
+void ProdutoIncluir(ItensTela& t)
+{
+    const QString codigo = t.Edit1 ? t.Edit1->text() : QString();
+    if (Venda.Param.ParamPedidoComGrade == QLatin1String("S") && codigo.size() < 3) {
+        ui::Erro(QString::fromUtf8("Código incorreto"));
+        t.focar(t.Edit1);
+        return;
+    }
+    if (Venda.ClienteObrigatorio == QLatin1String("S") && t.ComboBox2 && t.ComboBox2->currentText().isEmpty()) {
+        ui::Informar(QStringLiteral("O Cliente deve ser informado!"));
+        t.focar(t.ComboBox2);
+        return;
+    }
+    if (Venda.Param.ParamVendProd) {
+        const bool vendedorVisivel = t.dxLayoutCVendedor && !t.dxLayoutCVendedor->isHidden();
+        if (vendedorVisivel) {
+            if (t.cxComboBox1 && t.cxComboBox1->currentText().trimmed().isEmpty()) {
+                ui::Informar(QStringLiteral("O Vendedor deve ser informado!"));
+                if (t.Edit1) t.Edit1->clear();
+                t.focar(t.cxComboBox1);
+                return;
+            }
+        } else {
+            Sessao.VendedorCodigo = Sessao.UsuarioVendedor;
+        }
+    }
+
+    Itens.EntradaConcluida = false;
+    if (!Venda.VendaAberta) VendaIncluir(t);
+    if (!Venda.VendaAberta) return;
+
+    if (t.cxImageComboBox1) Venda.ItemOperacao = t.cxImageComboBox1->currentData().toString();
+    if (Sessao.VendedorCodigo.trimmed().isEmpty()) Sessao.VendedorCodigo = QStringLiteral("0");
+
+    int cliente = 0, vendedor = 0, tipo = 0, deposito = 0;
+    if (!codigoLer(Sessao.ClienteCodigo, cliente)) {
+        ui::Informar(QString::fromUtf8("Código do cliente inválido!"));
+        t.focar(t.ComboBox2);
+        return;
+    }
+    if (!codigoLer(Sessao.VendedorCodigo, vendedor)) {
+        ui::Informar(QString::fromUtf8("Código do vendedor inválido!"));
+        t.focar(t.cxComboBox1);
+        return;
+    }
+    codigoLer(Venda.VendaTipo, tipo);
+    codigoLer(Venda.Param.VendaDeposito, deposito);
+
+    StoredProc& sp = DMPE->ADOSPProduto;
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("PED"), numero(Sessao.VendaPedido));
+    sp.set(QStringLiteral("CBP"), codigo);
+    sp.set(QStringLiteral("NOM"), QString());
+    sp.set(QStringLiteral("CTP"), tipo);
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("CLI"), cliente);
+    sp.set(QStringLiteral("IDI"), 0);
+    sp.set(QStringLiteral("VEN"), vendedor);
+    sp.set(QStringLiteral("TEC"), 0);
+    sp.set(QStringLiteral("DEP"), deposito);
+    sp.set(QStringLiteral("FUT"), Venda.VendaFuturaPedido);
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(Money()));
+    sp.set(QStringLiteral("TAB"), Itens.VendaTabelaPreco);
+    sp.set(QStringLiteral("TIP"), Venda.ItemOperacao);
+    sp.set(QStringLiteral("PRO"), 0);
+    sp.set(QStringLiteral("ITE"), 0);
+    if (!t.conexao()) return;
+    sp.executar();
+
+    Venda.ProcStatus = sp.che();
+    Venda.ProcMensagem = sp.men();
+    if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
+    if (Venda.ProcStatus == QLatin1String("N")) {
+        t.focar(t.Edit1);
+        return;
+    }
+
+    const bool devolucao = Venda.ItemOperacao == QLatin1String("D");
+    Venda.VendaItem = QString::number(sp.get(QStringLiteral("ITE")).asInt());
+    Itens.ItemProduto = QString::number(sp.get(QStringLiteral("PRO")).asInt());
+    if (devolucao) {
+        Itens.VendaIndicador = QString::number(sp.get(QStringLiteral("IDI")).asInt());
+        if (Itens.VendaIndicador != QLatin1String("0") && t.IndicadorMostrar) t.IndicadorMostrar(Itens.VendaIndicador);
+    }
+    visivel(t.BBVisuEstoque, !Venda.Param.EstoqueLojasOculto);
+    Itens.VendaItemAdicionado = true;
+
+    if (devolucao && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
+        SqlQuery& q = DM1->Abrir(
+            QStringLiteral("Select S.PRODUTO,SAIDPRODVALUN,PRODCODBARRA,SAIDPRODQUANT,PRODNOME From SAIDA_PROD_ENT S "
+                           "left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
+            + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
+            + QStringLiteral(" and S.PRODUTO=") + QString::number(numero(Itens.ItemProduto)));
+        DevolucaoLinha d;
+        d.produto = Itens.ItemProduto;
+        d.cliente = Sessao.ClienteCodigo;
+        d.pedido = Sessao.VendaPedido;
+        if (!q.isEmpty()) {
+            d.codBarra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
+            d.nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
+            d.valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
+            d.quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+        }
+        q.close();
+        const DevolucaoLiberacao r = t.DevolucaoLiberar ? t.DevolucaoLiberar(d) : DevolucaoLiberacao{};
+        if (!r.liberada) ui::Abortar();
+        int indicador = 0;
+        if (codigoLer(r.indicador, indicador) && indicador != 0) {
+            SqlQuery& c = DM1->Abrir(
+                QStringLiteral("Select CLIENOME from CLIENTE C WITH (NOLOCK),TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD "
+                               "and INDICASN='S' and CLIESITUACAO not in('E') AND CLIECODIGO='")
+                + QString::number(indicador) + QStringLiteral("'"));
+            const QString nome = c.isEmpty() ? QString() : c.field(QStringLiteral("CLIENOME")).asTrimmed();
+            c.close();
+            Itens.VendaIndicador = QString::number(indicador);
+            if (t.cxComboBox2) t.cxComboBox2->setCurrentText(nome);
+        }
+    }
+
+    t.totalizar();
+    if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);
+    else if (Venda.ProcStatus == QLatin1String("A")) ItensCarregar(t);
+
+    GradeMostrar(t);
+    if (Itens.ItemInformaQuantidade == QLatin1String("S") && t.QuantidadeDialogo) t.QuantidadeDialogo();
+
+    if (t.Edit1) t.Edit1->clear();
+    t.focar(t.Edit1);
+    Itens.EntradaConcluida = true;
+}
+
+void Edit1Enter(ItensTela& t)
+{
+    const QString codigo = t.Edit1 ? t.Edit1->text() : QString();
+    if (!codigo.isEmpty()) {
+        ProdutoIncluir(t);
+        return;
+    }
+    if (!Venda.VendaAberta) return;
+    QString nome;
+    if (t.totais.cxVerticalGrid2)
+        nome = t.totais.cxVerticalGrid2->valor(t.totais.cxVerticalGrid2->objectName() + QStringLiteral("EditorRow1")).toString();
+    if (ui::Confirmar(QStringLiteral("Deseja Confimar esta %1?").arg(nome)) && t.Avancar) t.Avancar();
+}
