@@ -1,5 +1,6 @@
 #include "Principal.h"
 
+#include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UTimers.h"
 #include "UVendaEstado.h"
@@ -103,6 +104,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     acoesPadrao();
     FinalizacaoLigar();
     ClienteVendaLigar(*this);
+    PagamentoVendaLigar(*this);
     qApp->installEventFilter(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -505,19 +507,18 @@ QWidget* TFPrincipal::pagamentoMontar()
     cxCurrencyEdit3 = edit(QStringLiteral("cxCurrencyEdit3"), true);
     SBCalcParcel = botao(QStringLiteral("SBCalcParcel"), QStringLiteral("Calculo de Juros"));
     SBCalcParcel->hide();
-    campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição (Alt+C)"), cxButtonEdit1), 0, 0);
+    campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição de pagamento (Alt+C)"), cxButtonEdit1), 0, 0);
     campos->addWidget(item(QStringLiteral("dxLayoutForma"), QStringLiteral("Forma de Pagamento (Alt+F)"), cxComboBox3), 0, 1);
-    campos->addWidget(item(QStringLiteral("dxLayoutEntrada"), QStringLiteral("Forma da Entrada (Alt+P)"), cxComboBox4), 0, 2);
-    campos->addWidget(item(QStringLiteral("dxLayoutValor"), QStringLiteral("Valor (Alt+T)"), cxCurrencyEdit3), 0, 3);
+    campos->addWidget(item(QStringLiteral("dxLayoutEntrada"), QStringLiteral("Forma de Pagto da entrada (Alt+P)"), cxComboBox4), 0, 2);
+    campos->addWidget(item(QStringLiteral("dxLayoutValor"), QStringLiteral("Valor Pagto (Alt+T)"), cxCurrencyEdit3), 0, 3);
     campos->addWidget(SBCalcParcel, 0, 4, Qt::AlignBottom);
     direita->addLayout(campos);
-    cxGrid1TableView2 = new TabelaModelo({QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor"),
-                                          QStringLiteral("Forma de Pagamento")},
-                                         this);
-    cxGrid1TableView2->definirCasas(2, 2);
+    cxGrid1TableView2 = ParcelasModeloCriar(this);
     cxGrid1 = grade(QStringLiteral("cxGrid1"), cxGrid1TableView2);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    direita->addWidget(new QLabel(QStringLiteral("Parcelas (Alt+L)")));
+    cxGrid1->horizontalHeader()->setSectionResizeMode(ColForma, QHeaderView::Stretch);
+    auto* excluirTodas = criar<QLabel>(QStringLiteral("dxLayoutControl4Item16"));
+    excluirTodas->setText(QStringLiteral("Excluir todas parcelas (Alt+L)"));
+    direita->addWidget(excluirTodas);
     direita->addWidget(cxGrid1, 1);
     cxMemo3 = criar<QPlainTextEdit>(QStringLiteral("cxMemo3"));
     cxMemo3->setFixedHeight(70);

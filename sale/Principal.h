@@ -226,3 +226,6 @@ extern TFPrincipal* FPrincipal;
 
 // The customer, seller, indicator and delivery side of the screen.
 void ClienteVendaLigar(TFPrincipal& f);
+
+// The payment page, its instalments and the discount, surcharge and total rows.
+void PagamentoVendaLigar(TFPrincipal& f);

@@ -5,6 +5,7 @@
 
 #include "UFinalizacao.h"
 #include "UInicio.h"
+#include "UPagamento.h"
 #include "UParametrosEmpresa.h"
 #include "UTabelaModelo.h"
 #include "UTimers.h"
@@ -256,6 +257,7 @@ void TFPrincipal::VendaTelaLimpar()
 
         cxGrid2TableView1->limpar();
         cxGrid1TableView2->limpar();
+        PagamentoNovaVenda();
         cxGrid4TableView1->limpar();
         Label24->hide();
         Label7->hide();

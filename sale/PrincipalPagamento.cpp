@@ -1,0 +1,210 @@
+// Wires the payment page, the instalment list and the discount, surcharge and
+// total buttons into the sale screen.
+#include "Principal.h"
+
+#include "UDescontoJuros.h"
+#include "UEntrega.h"
+#include "UFinalizacao.h"
+#include "UPagamento.h"
+#include "UTabelaModelo.h"
+#include "UVendaCliente.h"
+#include "UVendaEstado.h"
+#include "UVendaTotais.h"
+#include "core/Sessao.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+
+namespace {
+
+// Runs handlers for one control's events: leaving it, and keys it may swallow.
+class CampoFiltro : public QObject {
+public:
+    CampoFiltro(QObject* pai, std::function<void()> saida, std::function<bool(QKeyEvent*)> tecla = {})
+        : QObject(pai), saida_(std::move(saida)), tecla_(std::move(tecla))
+    {
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut && saida_ && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            ui::Protegido(saida_);
+        if (e->type() == QEvent::KeyPress && tecla_) {
+            bool tratada = false;
+            ui::Protegido([&] { tratada = tecla_(static_cast<QKeyEvent*>(e)); });
+            if (tratada) return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && clique) ui::Protegido(clique);
+        return QObject::eventFilter(o, e);
+    }
+    std::function<void()> clique;
+
+private:
+    std::function<void()> saida_;
+    std::function<bool(QKeyEvent*)> tecla_;
+};
+
+// The totals request with the screen's invoicing fields and totals grids.
+void TotaisPedir(TFPrincipal& f)
+{
+    TotaisTela t;
+    t.cxCurrencyEdit2 = f.cxCurrencyEdit2;
+    t.cxSpinEdit2 = f.cxSpinEdit2;
+    t.cxImageComboBox2 = f.cxImageComboBox2;
+    t.cxVerticalGrid1 = f.cxVerticalGrid1;
+    t.cxVerticalGrid2 = f.cxVerticalGrid2;
+    t.cxVerticalGrid4 = f.cxVerticalGrid4;
+    t.cxVerticalGrid5 = f.cxVerticalGrid5;
+    VendaSomarProduto(t);
+}
+
+// The payment page is shown: the condition proposed, the customer's terms and
+// the forms of payment loaded, and the automatic payment of the sale type.
+void PaginaMostrada(TFPrincipal& f, PagamentoPagina& p)
+{
+    if (!Venda.TelaPronta) return;
+    if (f.cxButtonEdit1->text().trimmed().isEmpty()) f.cxButtonEdit1->setText(QStringLiteral("1X"));
+    f.FinalizacaoExecutar([](TelaFinalizacao& t) { ClienteCondicaoCarregar(t); });
+    p.FormasPagamentoCarregar();
+    if (!Sessao.ClienteCodigo.trimmed().isEmpty() && Venda.ClienteCondicaoCadastrada && Venda.PagamentoGravado &&
+        ParamSistemLer(Sessao.EmpresaCodigo, 212) == QLatin1String("S"))
+        f.cxButtonEdit1->setText(QString::number(f.cxGrid1TableView2->rowCount()) + QLatin1Char('X'));
+    FocoDefinir(f.cxComboBox3);
+    if (Venda.Opcoes.OpcaoPagAut && Venda.Tipo.TipoPagamento == QLatin1String("S") && !Venda.PagamentoGravado &&
+        Venda.Param.CondicaoTravaModo == 3) {
+        f.cxButtonEdit1->setText(QStringLiteral("20 Dias"));
+        p.PagamentoGravar();
+    }
+}
+
+// The row of a vertical grid by its name.
+int LinhaDe(GradeVertical* g, const QString& nome)
+{
+    for (int i = 0; i < g->modelo()->rowCount(); ++i)
+        if (g->modelo()->valor(i, 0) == g->legenda(nome)) return i;
+    return -1;
+}
+
+} // namespace
+
+void PagamentoVendaLigar(TFPrincipal& f)
+{
+    PagamentoGanchos g;
+    g.VendaSomarProduto = [&f] { TotaisPedir(f); };
+    g.ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
+    g.PaginaMostrar = [&f] { f.cxPageControl2->setCurrentWidget(f.cxTabSheet4); };
+    g.OperacaoNome = [&f] { return f.cxVerticalGrid2->valor(QStringLiteral("cxVerticalGrid2EditorRow1")).toString(); };
+    g.ClienteCredito = [] { return ClienteVenda.ClienteCredito; };
+    g.ClienteBuscaTexto = [&f] { return f.ComboBox2->currentText(); };
+    g.ClienteBuscaLimpar = [&f] {
+        f.ComboBox2->setCurrentText(QString());
+        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+        FocoDefinir(f.ComboBox2);
+    };
+    g.ClienteDadosAbrir = [&f] {
+        if (auto* entrega = f.findChild<TEntregaVenda*>()) entrega->EntregaDadosAbrir();
+    };
+    g.VerificacaoPreparar = [&f] {
+        f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow1"),
+                                   f.cxVerticalGrid2->valor(QStringLiteral("cxVerticalGrid2EditorRow1")));
+        f.BBConfirmaV->setEnabled(false);
+    };
+    g.VerificacaoBotoesHabilitar = [&f] {
+        f.BBRetornaPag->setEnabled(true);
+        f.BBConfirmaV->setEnabled(true);
+    };
+    g.VerificacaoMostrar = [&f] { f.cxPageControl2->setCurrentWidget(f.cxTabSheet5); };
+
+    auto* p = new PagamentoPagina({f.cxComboBox3, f.cxComboBox4, f.cxCurrencyEdit3, f.cxButtonEdit1, f.cxGrid1TableView2, f.cxGrid1}, g);
+    PaginaPagamento = p;
+    QObject::connect(&f, &QObject::destroyed, [p] {
+        if (PaginaPagamento == p) PaginaPagamento = nullptr;
+        delete p;
+    });
+
+    f.PagamentoGravar = [p] { p->PagamentoGravar(); };
+    f.PagamentoAVista = [p] { p->PagamentoAVistaGravar(); };
+    f.PagamentoRefazer = [p] { PagamentoRefazer(*p); };
+    f.ValorPagamentoMostrar = [p](const Money& v) { p->valorPagamentoMostrar(v); };
+
+    using A = AcaoTecla;
+    f.acaoRegistrar(A::PagamentoGravar, [p] { p->PagamentoGravar(); });
+    f.acaoRegistrar(A::PagamentoConfirmar, [p] { p->BBConfPagtoClick(); });
+    QObject::connect(f.BBConfPagto, &QPushButton::clicked, &f, ui::guardado([p] { p->BBConfPagtoClick(); }));
+    QObject::connect(f.SBCalcParcel, &QPushButton::clicked, &f, ui::guardado([p] { p->SBCalcParcelClick(); }));
+    QObject::connect(f.cxPageControl2, &QStackedWidget::currentChanged, &f, ui::guardado([&f, p] {
+                         if (f.cxPageControl2->currentWidget() == f.cxTabSheet4) PaginaMostrada(f, *p);
+                     }));
+
+    // Condition: Enter or its button records the payment; "*" and "x" are typed
+    // as "X"; the editing keys of the condition; leaving writes its standard form.
+    QLineEdit* condicao = f.cxButtonEdit1;
+    QObject::connect(condicao, &QLineEdit::returnPressed, &f, ui::guardado([p] { p->PagamentoGravar(); }));
+    QAction* gravar = condicao->addAction(f.style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+    QObject::connect(gravar, &QAction::triggered, &f, ui::guardado([p] { p->PagamentoGravar(); }));
+    QObject::connect(condicao, &QLineEdit::textEdited, &f, [condicao](const QString& texto) {
+        if (!texto.contains(QLatin1Char('*')) && !texto.contains(QLatin1Char('x'))) return;
+        const int cursor = condicao->cursorPosition();
+        QString t = texto;
+        t.replace(QLatin1Char('*'), QLatin1Char('X')).replace(QLatin1Char('x'), QLatin1Char('X'));
+        condicao->setText(t);
+        condicao->setCursorPosition(cursor);
+    });
+    condicao->installEventFilter(new CampoFiltro(
+        &f, [condicao] { condicao->setText(CondicaoTextoPadronizar(condicao->text())); },
+        [condicao](QKeyEvent* e) {
+            QString texto = condicao->text();
+            int tecla = e->key();
+            if (!CondicaoTeclaTratar(texto, tecla)) return false;
+            condicao->setText(texto);
+            condicao->deselect();
+            condicao->setCursorPosition(int(texto.size()));
+            return true;
+        }));
+
+    // Forms of payment: leaving looks up the code; Enter records the payment.
+    f.cxComboBox3->installEventFilter(new CampoFiltro(&f, [&f, p] {
+        if (!f.cxComboBox3->currentText().isEmpty()) p->FormaPagamentoCodigoLer();
+    }));
+    if (f.cxComboBox3->lineEdit())
+        QObject::connect(f.cxComboBox3->lineEdit(), &QLineEdit::returnPressed, &f, ui::guardado([p] { p->PagamentoGravar(); }));
+    f.cxComboBox4->installEventFilter(new CampoFiltro(&f, [&f, p] {
+        if (!f.cxComboBox4->currentText().isEmpty()) p->FormaEntradaCodigoLer();
+    }));
+
+    // Instalments: DEL removes the focused one, a double click edits it, the
+    // caption removes them all.
+    ParcelasColunasOcultar(f.cxGrid1);
+    f.cxGrid1->installEventFilter(new CampoFiltro(&f, {}, [p](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Delete) return false;
+        p->ParcelaExcluir(p->linhaAtual());
+        return true;
+    }));
+    QObject::connect(f.cxGrid1, &QTableView::doubleClicked, &f, ui::guardado([p](const QModelIndex& i) { p->ParcelaAlterar(i.row()); }));
+    if (auto* legenda = f.findChild<QLabel*>(QStringLiteral("dxLayoutControl4Item16"))) {
+        auto* filtro = new CampoFiltro(&f, {});
+        filtro->clique = [p] { p->ParcelasExcluir(); };
+        legenda->installEventFilter(filtro);
+    }
+
+    // Discount, surcharge and total rows of the payment summary.
+    QObject::connect(f.cxVerticalGrid2, &QTableView::doubleClicked, &f, ui::guardado([&f, p](const QModelIndex& i) {
+                         const std::pair<const char*, char> linhas[] = {
+                             {"cxVerticalGrid2EditorRow4", 'D'}, {"cxVerticalGrid2EditorRow5", 'J'}, {"cxVerticalGrid2EditorRow6", 'T'}};
+                         for (const auto& [nome, letra] : linhas)
+                             if (LinhaDe(f.cxVerticalGrid2, QLatin1String(nome)) == i.row())
+                                 TotalAjusteBotao(*p, QLatin1Char(letra), f.cxVerticalGrid2);
+                     }));
+}
