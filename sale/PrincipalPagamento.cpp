@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -153,6 +154,10 @@ void PagamentoVendaLigar(TFPrincipal& f)
     QLineEdit* condicao = f.cxButtonEdit1;
     QObject::connect(condicao, &QLineEdit::returnPressed, &f, ui::guardado([p] { p->PagamentoGravar(); }));
     QAction* gravar = condicao->addAction(f.style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+    gravar->setToolTip(QStringLiteral("Gravar pagamento"));
+    // The button the field draws for its action is the field's own part.
+    for (QToolButton* b : condicao->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (b->objectName().isEmpty()) b->setObjectName(QStringLiteral("qt_botao_acao"));
     QObject::connect(gravar, &QAction::triggered, &f, ui::guardado([p] { p->PagamentoGravar(); }));
     QObject::connect(condicao, &QLineEdit::textEdited, &f, [condicao](const QString& texto) {
         if (!texto.contains(QLatin1Char('*')) && !texto.contains(QLatin1Char('x'))) return;
