@@ -48,7 +48,7 @@ struct Ligacao : ::testing::Test {
         Venda.Tipo.TipoPagamento = "S";
         Itens.VendaCriadaAqui = true;
         ClienteVenda.ClienteEscolhido = "42";
-        t.db.on("declare @EMP INT").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"N", "N", "N", "N"});
+        t.db.on("CODIGO=371").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"N", "N", "N", "N"});
         t.db.proc("VENDA_VERIF_CLIE").outputs({{"CHE", "S"}, {"MEN", ""}});
     }
     ~Ligacao() override
