@@ -30,6 +30,7 @@ void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
     ui::ModalExecutar(*f);
     f->hide();
     f.reset();
+    Venda.ProcStatus.clear();
     DescontoAcrescimoAplicar(pagina);
     if (Venda.ProcStatus == QLatin1String("N")) {
         *t.VendaDescontoPercentual = descontoPercentual;
