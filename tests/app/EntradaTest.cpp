@@ -11,7 +11,9 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
@@ -36,4 +38,41 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     EXPECT_EQ(FPrincipal, nullptr);
     Paths::definirPastaPrograma(QString());
     SessaoReiniciar();
+}
+
+TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
+{
+    QTemporaryDir pasta;   // a program folder without ConfigDB.ini
+    Paths::definirPastaPrograma(pasta.path());
+    Paths::definirRaizWindows(pasta.path() + "/raiz");
+    ScriptedResponder operador;
+    SessaoReiniciar();
+    VendaEstadoReiniciar();
+    ProgramaCriar({"balcao"});
+    FPrincipal->show();
+    EXPECT_TRUE(FPrincipal->isVisible());
+
+    // The start-up runs at the first show; then the operator closes the window.
+    QTimer::singleShot(1500, FPrincipal, [] { FPrincipal->close(); });
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    bool travou = false;
+    QObject::connect(&guarda, &QTimer::timeout, [&travou] {
+        travou = true;
+        qApp->exit(1);
+    });
+    guarda.start(15000);
+    const int r = qApp->exec();
+    EXPECT_FALSE(travou);
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(FPrincipal->isVisible());
+    ASSERT_FALSE(operador.messages().empty());
+    EXPECT_EQ(operador.messages().front().icone, ui::Icone::Erro) << operador.texts().join('|').toStdString();
+    EXPECT_FALSE(Venda.TelaPronta && Sessao.LoginEfetuado);
+
+    ProgramaLiberar();
+    Paths::definirPastaPrograma(QString());
+    Paths::definirRaizWindows(QString());
+    SessaoReiniciar();
+    VendaEstadoReiniciar();
 }
