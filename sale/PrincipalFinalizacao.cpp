@@ -75,6 +75,11 @@ void TFPrincipal::VerificacaoRepetir()
 void TFPrincipal::VerificacaoPaginaMostrar()
 {
     if (!Venda.TelaPronta) return;
+    // A sale that skips the payment page did not pass its checks, which enable the buttons.
+    if (Venda.Tipo.TipoVendaDireta == u"S" || Venda.Tipo.TipoPagamento != u"S") {
+        BBRetornaPag->setEnabled(true);
+        BBConfirmaV->setEnabled(true);
+    }
     // A grid emptied by the screen's reset starts the rows again.
     if (cxGrid4TableView1->rowCount() == 0) Verificacao.Linhas.clear();
     auto* legenda = findChild<QLabel*>(QStringLiteral("LVerificacaoLegenda"));
