@@ -1,6 +1,7 @@
 // The program entry: the main form first, then the data modules, and no
 // statement before the main form is shown.
 #include "app/Entrada.h"
+#include "core/UAtualizacao.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/ULogin.h"
@@ -75,4 +76,26 @@ TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
     Paths::definirRaizWindows(QString());
     SessaoReiniciar();
     VendaEstadoReiniciar();
+}
+
+TEST(Entrada, TheUpdateCheckReachesTheScreenThroughItsSignals)
+{
+    QTemporaryDir pasta;
+    Paths::definirPastaPrograma(pasta.path());
+    FakeDatabase db;
+    ScriptedResponder operador;
+    ProgramaCriar({"balcao"});
+    ASSERT_NE(FPrincipal->dxLayoutAtualiza, nullptr);
+    EXPECT_TRUE(FPrincipal->dxLayoutAtualiza->isHidden());
+    EXPECT_TRUE(FPrincipal->AtualizacaoIniciar && FPrincipal->ScriptsAtualizarIniciar && FPrincipal->AtualizadorExecutar
+                && FPrincipal->EmpresaCarregada);
+    emit AtualizacaoSinais()->faixaMostrar();
+    EXPECT_FALSE(FPrincipal->dxLayoutAtualiza->isHidden());
+    EXPECT_FALSE(FPrincipal->TimerAtexe.isActive());
+    emit AtualizacaoSinais()->atualizadorAgendar();
+    EXPECT_TRUE(FPrincipal->TimerAtexe.isActive());
+    FPrincipal->TimerAtexe.stop();
+    EXPECT_TRUE(db.calls().empty());
+    ProgramaLiberar();
+    Paths::definirPastaPrograma(QString());
 }
