@@ -1,0 +1,225 @@
+#include "UExcItemConsigna.h"
+
+#include "UDevolucao.h"
+#include "UDMPE.h"
+#include "UExcluirItem.h"
+#include "UTabelaModelo.h"
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/Resposta.h"
+#include "platform/ui/Ui.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+ExcItemConsignaVariaveis ExcItemConsigna;
+
+QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const QString& grade,
+                                  const QString& quantidade, int qtroc)
+{
+    QStringList l;
+    l << QStringLiteral("DECLARE @ITEM int,@GRA VARCHAR(2),@EMP INT,@COD INT,@QUA NUMERIC(15,3),@PRO INT");
+    l << QStringLiteral("SELECT @GRA=%1,@EMP=%2,@COD=%3,@QUA=%4,@PRO=%5")
+             .arg(SqlTexto(grade))
+             .arg(empresa)
+             .arg(pedido)
+             .arg(quantidade)
+             .arg(produto);
+    l << QStringLiteral("IF @GRA='00' SELECT @ITEM=ITEM FROM SAIDA_PROD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO");
+    for (int g = 1; g <= 13; ++g)
+        l << QStringLiteral("IF @GRA='%1' SELECT @ITEM=ITEM FROM SAIDA_PROD_GRAD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO")
+                 .arg(g, 2, 10, QLatin1Char('0'));
+    l << QStringLiteral("UPDATE SAIDA_PROD SET SAIDPRODQUANT=(SAIDPRODQUANT-@QUA) WHERE ITEM=@ITEM AND PEDIDO=@COD AND EMPCODIGO=@EMP");
+    // The returned size falls by the same quantity as the line.
+    for (int g = 1; g <= 13; ++g)
+        l << QStringLiteral("IF @GRA='%1' UPDATE SAIDA_PROD_GRAD SET GRADE%2=(GRADE%2-@QUA) WHERE ITEM=@ITEM AND PEDIDO=@COD AND EMPCODIGO=@EMP")
+                 .arg(g, 2, 10, QLatin1Char('0'))
+                 .arg(g);
+    l << QStringLiteral("DELETE FROM SAIDA_PROD WHERE ITEM=@ITEM AND SAIDPRODQUANT<=0 AND PEDIDO=@COD AND EMPCODIGO=@EMP");
+    l << QStringLiteral("UPDATE SAIDA_PROD_DEVOL SET PROCESN='S' WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=%1")
+             .arg(qtroc);
+    return l;
+}
+
+TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
+    : QDialog(parent),
+      ADOQProdDev(DM1 ? &DM1->ADOCExecut : nullptr),
+      ADOQExcut(DM1 ? &DM1->ADOCExecut : nullptr),
+      ADOSPDevolucao(DM1 ? &DM1->ADOCExecut : nullptr, QStringLiteral("VENDA_DEV_CONSIGUI;1"))
+{
+    setObjectName(QStringLiteral("FExcItemConsigna"));
+    setWindowTitle(QString::fromUtf8("Excluir Item da Consignação"));
+    setModal(true);
+    ADOQProdDev.setText(QStringLiteral(
+        "SELECT EMPCODIGO,PEDIDO,SAIDA_PROD_DEVOL.PRODUTO,QTROC,QUANTI,DATDEV,GRADE,PROCESN,PRODCODBARRA,PRODNOME\n"
+        "FROM SAIDA_PROD_DEVOL,PRODUTO\n"
+        "WHERE PROCESN='N' AND SAIDA_PROD_DEVOL.PRODUTO=PRODUTO.PRODUTO AND EMPCODIGO=:EMP AND PEDIDO=:COD\n"
+        "ORDER BY QTROC"));
+    ADOSPDevolucao.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4, 0)
+        .entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4, 0)
+        .entrada(QStringLiteral("PRO"), ParamTipo::VarChar, 30)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1)
+        .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 3000);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->installEventFilter(this);
+    cxGrid1DBTableView1 = new TabelaModelo({QStringLiteral("Código de Barras"), QStringLiteral("Produto"),
+                                            QStringLiteral("Quantidade"), QStringLiteral("Grade"), QStringLiteral("Data"),
+                                            QString()},
+                                           this);
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setModel(cxGrid1DBTableView1);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->verticalHeader()->hide();
+    Rodape = new QLabel(this);
+    cxButton1 = new QPushButton(QStringLiteral("Confirmar"), this);
+    cxButton2 = new QPushButton(QStringLiteral("Cancelar"), this);
+    for (QPushButton* b : {cxButton1, cxButton2}) b->setAutoDefault(false);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(cxButton1);
+    b->addWidget(cxButton2);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(Edit1);
+    l->addWidget(cxGrid1);
+    l->addWidget(Rodape);
+    l->addLayout(b);
+    resize(700, 400);
+
+    connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
+    connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
+    // The last column holds the row's delete button.
+    connect(cxGrid1, &QTableView::clicked, this, ui::guardado([this](const QModelIndex& i) {
+                if (i.column() == 5) DevolucaoExcluir(i.row());
+            }));
+}
+
+void TFExcItemConsigna::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+bool TFExcItemConsigna::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Edit1) {
+        if (e->type() == QEvent::FocusOut) ui::Protegido([this] { Edit1Exit(); });
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                ui::Protegido([this] { Edit1Exit(); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFExcItemConsigna::FormShow()
+{
+    ExcItemConsigna.ExcluirItemConsignaConfirmado = false;
+    cxGrid1->setEnabled(true);
+    ListaAbrir();
+}
+
+void TFExcItemConsigna::ListaAbrir()
+{
+    ADOQProdDev.close();
+    ADOQProdDev.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    ADOQProdDev.setParam(QStringLiteral("COD"), CodigoNumero(Sessao.VendaPedido));
+    ADOQProdDev.open();
+    cxGrid1DBTableView1->limpar();
+    Money soma;
+    for (ADOQProdDev.first(); !ADOQProdDev.eof(); ADOQProdDev.next()) {
+        const Money q = ADOQProdDev.field(QStringLiteral("QUANTI")).asMoney();
+        soma += q;
+        cxGrid1DBTableView1->adicionar({ADOQProdDev.field(QStringLiteral("PRODCODBARRA")).asTrimmed(),
+                                        ADOQProdDev.field(QStringLiteral("PRODNOME")).asTrimmed(), QVariant::fromValue(q),
+                                        ADOQProdDev.field(QStringLiteral("GRADE")).asTrimmed(),
+                                        ADOQProdDev.field(QStringLiteral("DATDEV")).asDateTime().toString(QStringLiteral("dd/MM/yyyy")),
+                                        QStringLiteral("Excluir")});
+    }
+    Rodape->setText(QStringLiteral("%1 itens   Quantidade %2").arg(ADOQProdDev.recordCount()).arg(soma.toBr(3)));
+}
+
+void TFExcItemConsigna::Edit1Exit()
+{
+    const QString codigo = Edit1->text().trimmed();
+    if (codigo.isEmpty()) return;
+    ADOSPDevolucao.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    ADOSPDevolucao.set(QStringLiteral("PED"), CodigoNumero(Sessao.VendaPedido));
+    ADOSPDevolucao.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    ADOSPDevolucao.set(QStringLiteral("PRO"), codigo);
+    ADOSPDevolucao.set(QStringLiteral("RES"), QString());
+    ADOSPDevolucao.executar();
+    const QString res = ADOSPDevolucao.get(QStringLiteral("RES")).asTrimmed();
+    if (!res.isEmpty()) ui::Informar(res);
+    if (ADOSPDevolucao.che() == u"N") return;
+    Edit1->clear();
+    ListaAbrir();
+}
+
+void TFExcItemConsigna::DevolucaoExcluir(int linha)
+{
+    if (linha < 0 || linha >= ADOQProdDev.recordCount()) return;
+    if (!ui::Confirmar(QString::fromUtf8("Deseja Excluir esta devolução?"))) return;
+    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
+                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt())
+                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt())
+                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PRODUTO")).asInt())
+                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("QTROC")).asInt()));
+    ListaAbrir();
+}
+
+void TFExcItemConsigna::cxButton1Click()
+{
+    cxGrid1->setEnabled(false);
+    const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+    for (int i = 0; i < ADOQProdDev.recordCount(); ++i) {
+        ADOQExcut.clear();
+        ADOQExcut.setText(ConsignaDevolucaoLote(Sessao.EmpresaCodigo, pedido,
+                                                int(ADOQProdDev.fieldAt(i, QStringLiteral("PRODUTO")).asInt()),
+                                                ADOQProdDev.fieldAt(i, QStringLiteral("GRADE")).asTrimmed(),
+                                                ValorSqlFormatar(ADOQProdDev.fieldAt(i, QStringLiteral("QUANTI")).asMoney()),
+                                                int(ADOQProdDev.fieldAt(i, QStringLiteral("QTROC")).asInt()))
+                              .join(QLatin1Char('\n')));
+        ADOQExcut.execSql();
+    }
+    ExcItemConsigna.ExcluirItemConsignaConfirmado = true;
+    accept();
+}
+
+void TFExcItemConsigna::done(int r)
+{
+    ui::Protegido([this] { FormClose(); });
+    QDialog::done(r);
+}
+
+void TFExcItemConsigna::FormClose()
+{
+    if (ExcItemConsigna.ExcluirItemConsignaConfirmado) return;
+    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
+                      .arg(Sessao.EmpresaCodigo)
+                      .arg(CodigoNumero(Sessao.VendaPedido)));
+}
+
+void ExcluirItensConsignacaoAbrir(QWidget* dono)
+{
+    TFExcItemConsigna f(dono);
+    ui::ModalExecutar(f);
+    if (!ExcItemConsigna.ExcluirItemConsignaConfirmado) return;
+    VendaItensRecarregar();
+    if (DMPE && DMPE->IBQProd.active() && !DMPE->IBQProd.eof() && DMPE->IBQProd.hasField(QStringLiteral("ITEM")))
+        Venda.VendaItem = DMPE->IBQProd.field(QStringLiteral("ITEM")).asString();
+}

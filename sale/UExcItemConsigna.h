@@ -1,0 +1,58 @@
+#pragma once
+// "Excluir Item da Consignação": the items of a consignment sale that the
+// customer brought back. Scans are kept as pending returns and applied to the
+// sale only on confirm; otherwise they are discarded when the dialog closes.
+#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QLabel;
+class TabelaModelo;
+
+struct ExcItemConsignaVariaveis {
+    bool ExcluirItemConsignaConfirmado = false;
+};
+extern ExcItemConsignaVariaveis ExcItemConsigna;
+inline void ExcItemConsignaReiniciar() { ExcItemConsigna = ExcItemConsignaVariaveis{}; }
+
+// The batch that applies one pending return to the sale's line and its size.
+QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const QString& grade,
+                                  const QString& quantidade, int qtroc);
+
+class TFExcItemConsigna : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFExcItemConsigna(QWidget* parent = nullptr);
+
+    SqlQuery ADOQProdDev;             // pending returns of the sale: EMP, COD
+    SqlQuery ADOQExcut;
+    StoredProc ADOSPDevolucao;        // VENDA_DEV_CONSIGUI
+
+    QLineEdit* Edit1;                 // code of the returned item
+    QTableView* cxGrid1;
+    TabelaModelo* cxGrid1DBTableView1;   // barcode, name, quantity, size, date
+    QLabel* Rodape;                   // row count and quantity sum
+    QPushButton* cxButton1;           // "Confirmar"
+    QPushButton* cxButton2;           // "Cancelar"
+
+    void FormShow();
+    void ListaAbrir();
+    void Edit1Exit();
+    void DevolucaoExcluir(int linha);
+    void cxButton1Click();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+// Opens the dialog; when returns were applied the totals and the list follow.
+void ExcluirItensConsignacaoAbrir(QWidget* dono);

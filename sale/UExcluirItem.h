@@ -1,0 +1,35 @@
+#pragma once
+// Removing a line of the open sale, and what every change of the sale's lines
+// made outside the item fields asks of the sale screen afterwards.
+#include <QString>
+#include <functional>
+
+// The sale screen's routines the removals call after a change. The screen
+// sets them; an empty one falls back to what the removals can do alone.
+struct ItensGanchos {
+    std::function<void()> ItensCarregar;       // refills the item list
+    std::function<void()> VendaSomarProduto;   // recomputes and shows the totals
+    std::function<void()> VendaExcluir;        // deletes the sale left without lines
+    std::function<void()> PagamentoRefazer;    // records the payment again
+};
+extern ItensGanchos ItensAtualizacao;
+
+// The one call point after the lines changed: the item list is refilled
+// (the screen's routine, or the item query of the sale data module when the
+// screen set none), the totals recomputed and, when the payment was already
+// recorded and lines remain, the payment recorded again. Returns whether the
+// sale still has lines.
+bool VendaItensRecarregar();
+// The totals, through the screen's routine.
+void VendaTotaisRecalcular();
+
+// The focused line of the item list.
+struct ItemLinha {
+    int item = 0;
+    int produto = 0;
+    QString tipo;      // 'V' sold, 'D' returned
+};
+
+// Asks, removes the line through the server and refreshes the screen; a sale
+// left without lines is deleted. Returns whether the line went.
+bool ItemExcluir(const ItemLinha& linha);
