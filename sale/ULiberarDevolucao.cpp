@@ -1,6 +1,7 @@
 #include "ULiberarDevolucao.h"
 
 #include "UDevolucao.h"
+#include "UItemEdicao.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -196,4 +197,24 @@ void TFLiberarDevolucao::FormClose()
                       .arg(Sessao.EmpresaCodigo)
                       .arg(CodigoNumero(LiberarDev.LiberarDevPedido))
                       .arg(CodigoNumero(LiberarDev.LiberarDevProduto)));
+}
+
+DevolucaoLiberacao DevolucaoLiberacaoPedir(QWidget* dono, const DevolucaoLinha& linha)
+{
+    LiberarDevolucaoReiniciar();
+    LiberarDev.LiberarDevProduto = linha.produto;
+    LiberarDev.LiberarDevCodBarra = linha.codBarra;
+    LiberarDev.LiberarDevDescricao = linha.nome;
+    LiberarDev.LiberarDevValor = linha.valorUnitario;
+    LiberarDev.LiberarDevQuantidade = linha.quantidade;
+    LiberarDev.LiberarDevCliente = int(CodigoNumero(linha.cliente));
+    LiberarDev.LiberarDevPedido = linha.pedido;
+    {
+        TFLiberarDevolucao f(dono);
+        ui::ModalExecutar(f);
+    }
+    DevolucaoLiberacao r;
+    r.liberada = LiberarDev.LiberarDevConfirmado;
+    if (LiberarDev.LiberarDevIndicador != 0) r.indicador = QString::number(LiberarDev.LiberarDevIndicador);
+    return r;
 }

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+struct DevolucaoLinha;
+struct DevolucaoLiberacao;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,3 +64,8 @@ protected:
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 };
+
+// The release of a return line just added by typed code: fills the inputs from
+// the line, runs the dialog and answers whether it was released and with which
+// indicator ("0" for none).
+DevolucaoLiberacao DevolucaoLiberacaoPedir(QWidget* dono, const DevolucaoLinha& linha);

@@ -7,6 +7,7 @@
 #include "sale/UDevolucao.h"
 #include "sale/UDevolucaoHistorico.h"
 #include "sale/UInfoQuantVenda.h"
+#include "sale/UItemEdicao.h"
 #include "sale/ULiberarDevolucao.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
@@ -350,4 +351,36 @@ TEST_F(Devolucao, ReleasePicksTheSaleThroughTheSalesSearch)
     EXPECT_TRUE(f.VerificacaoOk);
     EXPECT_EQ(f.VerificadoPedido, 1300);
     EXPECT_FALSE(PesqV.PesqVSelecao);
+}
+
+TEST_F(Devolucao, TypedReturnLineIsReleasedOrRemoved)
+{
+    db.on("QUANTDEV").row({"SAIDPRODQUANT", "INDICADOR", "VLR_UNIT", "QUANTDEV"}, {"5.000", 8, "11.50", "0"});
+    db.on("from ACESSO where USUCOD=@USU").row({"che", "men"}, {"S", ""});
+    operador.onModal("TFLiberarDevolucao", [](QDialog& d) {
+        auto& f = static_cast<TFLiberarDevolucao&>(d);
+        f.FormShow();
+        EXPECT_EQ(f.EditCodBarra->text(), "789100");
+        f.cxButtonEdit1->setText("1200");
+        f.DevolucaoVerificar();
+        f.cxTextEdit3->setText("chefe");
+        f.cxTextEdit4->setText("123");
+        f.cxButton1Click();
+        return f.result();
+    });
+    const DevolucaoLinha linha{"55", "789100", "Copo", "230", "1500", Money(12), Money(1)};
+    DevolucaoLiberacao r = DevolucaoLiberacaoPedir(nullptr, linha);
+    EXPECT_TRUE(r.liberada);
+    EXPECT_EQ(r.indicador, "8");
+    EXPECT_TRUE(db.callsWith("QUANTDEV").at(0).binds.contains(QVariant(230)));
+
+    operador.onModal("TFLiberarDevolucao", [](QDialog& d) {
+        static_cast<TFLiberarDevolucao&>(d).FormShow();
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    r = DevolucaoLiberacaoPedir(nullptr, linha);
+    EXPECT_FALSE(r.liberada);
+    EXPECT_EQ(r.indicador, "0");
+    EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_PROD_ENT").size(), 1u);
 }
