@@ -1,5 +1,7 @@
 #include "Principal.h"
 
+#include "UBarraFerramentas.h"
+
 #include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UTimers.h"
@@ -103,6 +105,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     timersMontar();
     acoesPadrao();
     FinalizacaoLigar();
+    barra = new BarraFerramentas(*this);
     ClienteVendaLigar(*this);
     PagamentoVendaLigar(*this);
     qApp->installEventFilter(this);

@@ -154,6 +154,8 @@ public:
     std::function<void()> PagamentoAVista;        // the cash payment
     std::function<void()> PagamentoGravar;        // records the condition of the payment page
     std::function<void(const Money&)> ValorPagamentoMostrar;
+    std::function<void()> VendaCarregar;          // loads the sale Sessao.VendaPedido onto the screen
+    class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
 
     // The screen's start-up and shell.
     void FormShow();

@@ -1,0 +1,56 @@
+#pragma once
+// The sale screen's toolbar, its cash and transfer menus, the deliveries
+// button and the message panels' colours: each control reaches its routine.
+#include "UEntregas.h"
+#include "UTransferencias.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TFPrincipal;
+
+// Colours of the message panels: the customer's status panel by ClienteSituacao;
+// an invalid colour leaves the panel as it is.
+QColor PainelSituacaoCor(const QString& situacao);
+
+class BarraFerramentas : public QObject {
+    Q_OBJECT
+public:
+    explicit BarraFerramentas(TFPrincipal& f);
+
+    // Cash menu ("Caixa").
+    QMenu* PopupMenu6;
+    QAction *Movimentao1, *FecharCaixa1, *ImprimirCaixa1, *I1, *FecharoCaixa1, *TransferenciadeCaixa1;
+    // Menu of the transfer list.
+    QMenu* PopupMenu4;
+    QAction *EnviarTransferencia1, *ReceberTransferencia1, *Imprimir1, *ListagemdeTransf1, *ImprimirTodas1, *ConfirmarPedido1;
+    EntregasAviso* Entregas;
+
+    void SBObsClick();
+    void SBComissClick();
+    void SBPesqPendClick();
+    void SBPesqVendClick();
+    void SBCaixaClick();
+    void BBConfigClick();
+    void sSpeedButton2Click();
+    void sSpeedButton4Click();
+    void cxButton1Click();
+    void BBAgendaClick();
+    void dxBarLargeButton1Click();
+    void PrecoConsultar();
+    void PaineisColorir();
+    void TransferenciasEnviarMostrar();
+    void TransferenciasReceberMostrar();
+    void PopupMenu4Popup();
+    TransferenciaContexto transferencias();
+
+private:
+    // Hands a chosen sale to the screen; an open one is dealt with first.
+    void VendaEscolhidaCarregar(int pedido);
+    void transferenciaGradeMostrar();
+    TFPrincipal& f_;
+};
