@@ -108,6 +108,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     barra = new BarraFerramentas(*this);
     ClienteVendaLigar(*this);
     PagamentoVendaLigar(*this);
+    ItensVendaLigar(*this);
     qApp->installEventFilter(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }

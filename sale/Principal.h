@@ -231,3 +231,6 @@ void ClienteVendaLigar(TFPrincipal& f);
 
 // The payment page, its instalments and the discount, surcharge and total rows.
 void PagamentoVendaLigar(TFPrincipal& f);
+
+// The product field, the item fields, the list of items and the totals.
+void ItensVendaLigar(TFPrincipal& f);

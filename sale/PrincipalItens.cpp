@@ -1,0 +1,68 @@
+// The items side of the sale screen: the product field, the item fields, the
+// list of items and the totals, wired to their units.
+#include "Principal.h"
+#include "UOperacao.h"
+#include "UTabelaModelo.h"
+#include "UVendaItens.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+
+void ItensVendaLigar(TFPrincipal& f)
+{
+    auto* t = new ItensTela;
+    QObject::connect(&f, &QObject::destroyed, [t] { delete t; });
+    t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
+    t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
+    t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;
+    t->cxComboBox2 = f.cxComboBox2, t->dxLayoutCVendedor = f.dxLayoutCVendedor;
+    t->cxCurrencyEdit1 = f.cxCurrencyEdit1, t->cxTextEdit2 = f.cxTextEdit2, t->cxDateEdit3 = f.cxDateEdit3;
+    t->cxMemo3 = f.cxMemo3;
+    t->cxGrid2TableView1 = f.cxGrid2TableView1, t->cxGrid2 = f.cxGrid2;
+    t->Label5 = f.LPedido, t->Label7 = f.Label7, t->Label24 = f.Label24;
+    t->BBVisuEstoque = f.BBVisuEstoque, t->dxLayoutTamanho = f.dxLayoutTamanho, t->cxCBLoja = f.cxCBLoja;
+    t->cxPageControl1 = f.cxPageControl1, t->cxTabSheet2 = f.cxTabSheet2, t->cxVerticalGrid3 = f.cxVerticalGrid3;
+    t->totais.cxCurrencyEdit2 = f.cxCurrencyEdit2, t->totais.cxSpinEdit2 = f.cxSpinEdit2;
+    t->totais.cxImageComboBox2 = f.cxImageComboBox2;
+    t->totais.cxVerticalGrid1 = f.cxVerticalGrid1, t->totais.cxVerticalGrid2 = f.cxVerticalGrid2;
+    t->totais.cxVerticalGrid4 = f.cxVerticalGrid4, t->totais.cxVerticalGrid5 = f.cxVerticalGrid5;
+    t->totais.Label3 = f.LMargem;
+
+    t->ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
+    t->TipoSaidaCarregar = [&f] { f.TipoSaidaCarregar(); };
+    t->VendaAbertaMarcar = [&f](bool aberta) { f.VendaAbertaMarcar(aberta); };
+    t->VendaCancelar = [&f] { f.acaoExecutar(AcaoTecla::VendaCancelar); };
+    t->Avancar = [&f] { f.acaoExecutar(AcaoTecla::Avancar); };
+    t->OperacaoEscolher = [&f](QString& tipo) {
+        Operacao.OperacaoTipo = tipo.toInt();
+        {
+            TFOperacao dialogo(&f);
+            ui::ModalExecutar(dialogo);
+            dialogo.hide();
+        }
+        if (!Operacao.OperacaoConfirmada) return false;
+        tipo = QString::number(Operacao.OperacaoTipo);
+        return true;
+    };
+
+    f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };
+    f.VendaCarregar = [t] { VendaCarregar(*t); };
+
+    QObject::connect(f.Edit1, &QLineEdit::returnPressed, &f, ui::guardado([t] { Edit1Enter(*t); }));
+    const std::pair<QLineEdit*, ItemCampo> campos[] = {
+        {f.Edit2, ItemCampo::Quantidade}, {f.Edit3, ItemCampo::ValorUnitario}, {f.Edit4, ItemCampo::DescontoPercentual},
+        {f.Edit5, ItemCampo::DescontoValor}, {f.Edit6, ItemCampo::Total}, {f.Label1, ItemCampo::Descricao}};
+    for (const auto& [e, campo] : campos)
+        QObject::connect(e, &QLineEdit::editingFinished, &f, ui::guardado([t, c = campo] { ItemCampoSair(*t, c); }));
+    QObject::connect(f.cxGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, &f, ui::guardado([t] {
+                         if (!Itens.ListaGravando) ItemFocadoMostrar(*t);
+                     }));
+}
