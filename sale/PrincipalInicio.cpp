@@ -9,6 +9,7 @@
 #include "UParametrosEmpresa.h"
 #include "UTabelaModelo.h"
 #include "UTimers.h"
+#include "UTransferencias.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
@@ -321,16 +322,9 @@ bool TFPrincipal::ConexaoVerificar()
 
 void TFPrincipal::TransferenciaAutorizar(const QString& transferencia)
 {
-    {
-        TFAltenticarUsu dialogo(this);
-        ui::ModalExecutar(dialogo);
-        if (!Autenticar.AutenticarOk) ui::Abortar();
-        Sessao.UsuarioAutorizador = QString::number(Autenticar.AutenticarUsuario);
-    }
-    if (!UsuarioEmpresaAcessa(Autenticar.AutenticarUsuario, Sessao.EmpresaCodigo)) {
-        ui::Erro(QStringLiteral("O usuario não tem acesso a empresa da transferencia ") + transferencia + QStringLiteral("!"));
-        ui::Abortar();
-    }
+    // The transfer's own company when one is focused on the panel.
+    ::TransferenciaAutorizar(this, transferencia,
+                             Transferencia.Empresa.isEmpty() ? QString::number(Sessao.EmpresaCodigo) : Transferencia.Empresa);
 }
 
 void TFPrincipal::statusAtualizar()
