@@ -93,6 +93,7 @@ void StoredProc::set(const QString& nome, const QVariant& valor)
     ProcParam* p = achar(nome);
     if (!p) throw DbError(QStringLiteral("Parâmetro '%1' não encontrado em %2.").arg(nome, nome_));
     p->valor = valor;
+    if (p->nome.compare(QLatin1String("CHE"), Qt::CaseInsensitive) == 0) cheDefinido_ = true;
 }
 
 Field StoredProc::get(const QString& nome) const
@@ -142,8 +143,9 @@ QString StoredProc::textoLote() const
 
 void StoredProc::preparar(SqlQuery& q)
 {
-    if (ProcParam* che = achar(QStringLiteral("CHE")); che && che->direcao == ParamDirecao::InputOutput)
+    if (ProcParam* che = achar(QStringLiteral("CHE")); che && che->direcao == ParamDirecao::InputOutput && !cheDefinido_)
         che->valor = QStringLiteral("S");
+    cheDefinido_ = false;
     q.definirConexao(conexao_);
     // The '?' markers of the batch become named markers bound in order; the
     // driver receives them as positional ones again.

@@ -47,7 +47,8 @@ public:
     ProcParam* achar(const QString& nome);
     const ProcParam* achar(const QString& nome) const;
 
-    // @CHE starts as 'S' at every run, as the component sends it.
+    // @CHE starts as 'S' at every run, as the component sends it, unless the
+    // caller set it since the last run (a procedure that reads an input there).
     void executar();
     // For a procedure that returns rows: runs it, keeps its own result set in
     // resultado() and reads the outputs from the batch's last result set.
@@ -68,4 +69,5 @@ private:
     SqlConnection* conexao_;
     std::vector<ProcParam> params_;
     SqlQuery linhas_;
+    bool cheDefinido_ = false;
 };

@@ -103,6 +103,13 @@ TEST(Channel, StoredProcedureRunsAsOneTypedBatch)
     EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("CHE").toString(), "S");
     EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("PED").toInt(), 1234);
     EXPECT_EQ(sp.che(), "S");
+
+    // a caller may send something else in @CHE for one run
+    sp.set("CHE", "N");
+    sp.executar();
+    EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("CHE").toString(), "N");
+    sp.executar();
+    EXPECT_EQ(db.callsTo("VENDA_FINAL").back().input("CHE").toString(), "S");
 }
 
 TEST(Channel, AnswerRuleShowsMessageAndStopsOnN)
