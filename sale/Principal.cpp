@@ -323,7 +323,13 @@ QWidget* TFPrincipal::itensMontar()
     Edit1->setMinimumWidth(150);
     cxBTQtd = botao(QStringLiteral("cxBTQtd"), QStringLiteral("Qtde"));
     cxBTQtd->setToolTip(QStringLiteral("Alt + Q para editar quantidade"));
-    cxBTQtd->hide();
+    dxLayoutCQtd = criar<QWidget>(QStringLiteral("dxLayoutCQtd"));
+    auto* lq = new QHBoxLayout(dxLayoutCQtd);
+    lq->setContentsMargins(0, 0, 0, 0);
+    lq->addWidget(cxBTQtd);
+    dxLayoutCQtd->hide();
+    BBExcluirProdConsg = botao(QStringLiteral("BBExcluirProdConsg"), QString::fromUtf8("Excluir itens do condisional"));
+    BBExcluirProdConsg->hide();
     cxButton2 = botao(QStringLiteral("cxButton2"), QStringLiteral("Tabela"));
     cxButton2->setToolTip(QStringLiteral("Tabela de Preço"));
     BBVisuEstoque = botao(QStringLiteral("BBVisuEstoque"), QStringLiteral("Estoques"));
@@ -355,7 +361,8 @@ QWidget* TFPrincipal::itensMontar()
     auto* b1 = new QHBoxLayout;
     b1->addWidget(cxButton2);
     b1->addWidget(BBVisuEstoque);
-    b1->addWidget(cxBTQtd);
+    b1->addWidget(dxLayoutCQtd);
+    b1->addWidget(BBExcluirProdConsg);
     botoes->addLayout(b1);
     auto* b2 = new QHBoxLayout;
     b2->addWidget(Label24);

@@ -82,7 +82,9 @@ public:
     QLineEdit* Edit4;                 // discount %
     QLineEdit* Edit5;                 // discount value
     QLineEdit* Edit6;                 // total
+    QWidget* dxLayoutCQtd;            // the quantity button's item, shown for products that ask for it
     QPushButton* cxBTQtd;
+    QPushButton* BBExcluirProdConsg;  // "Excluir itens do condisional"
     QPushButton* cxButton2;           // "Tabela de Preço"
     QPushButton* BBVisuEstoque;
     QLabel* Label24;                  // promotional price

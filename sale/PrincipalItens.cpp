@@ -1,9 +1,20 @@
 // The items side of the sale screen: the product field, the item fields, the
 // list of items and the totals, wired to their units.
 #include "Principal.h"
+#include "UExcItemConsigna.h"
+#include "UExcProd.h"
+#include "UExcluirItem.h"
+#include "UFinalizacao.h"
+#include "UInfoQuantVenda.h"
+#include "UInformarQauntidade.h"
+#include "ULiberarDevolucao.h"
 #include "UOperacao.h"
 #include "UTabelaModelo.h"
+#include "UVendaCliente.h"
+#include "UVendaEstado.h"
 #include "UVendaItens.h"
+#include "UVendedor.h"
+#include "core/Sessao.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -15,11 +26,17 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <utility>
 
 void ItensVendaLigar(TFPrincipal& f)
 {
     auto* t = new ItensTela;
-    QObject::connect(&f, &QObject::destroyed, [t] { delete t; });
+    QObject::connect(&f, &QObject::destroyed, [t] {
+        // The removals and the entry dialog must not call into a closed screen.
+        ItensAtualizacao = {};
+        InfoQuantVendaGanchos = {};
+        delete t;
+    });
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
     t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
     t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;
@@ -35,6 +52,7 @@ void ItensVendaLigar(TFPrincipal& f)
     t->totais.cxVerticalGrid1 = f.cxVerticalGrid1, t->totais.cxVerticalGrid2 = f.cxVerticalGrid2;
     t->totais.cxVerticalGrid4 = f.cxVerticalGrid4, t->totais.cxVerticalGrid5 = f.cxVerticalGrid5;
     t->totais.Label3 = f.LMargem;
+    t->dxLayoutCQtd = f.dxLayoutCQtd, t->BBExcluirProdConsg = f.BBExcluirProdConsg;
 
     t->ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
     t->TipoSaidaCarregar = [&f] { f.TipoSaidaCarregar(); };
@@ -52,6 +70,70 @@ void ItensVendaLigar(TFPrincipal& f)
         tipo = QString::number(Operacao.OperacaoTipo);
         return true;
     };
+
+    // The customer of a loaded sale is attached as when it is typed.
+    t->ClienteAnexar = [&f, t] {
+        auto* cliente = f.findChild<TClienteVenda*>();
+        if (!cliente) return;
+        ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo;
+        cliente->ClienteInformar();
+        t->totalizar();
+    };
+    t->IndicadorMostrar = [&f](const QString& codigo) {
+        Vendedor.VendaIndicador = codigo;
+        IndicadorNomeMostrar(f.cxComboBox2);
+        Itens.VendaIndicador = Vendedor.VendaIndicador;
+    };
+    t->VendedorIndicadorMostrar = [&f, t] {
+        VendedorCodigoObter(f.cxComboBox1->currentText());
+        t->IndicadorMostrar(Itens.VendaIndicador);
+    };
+    t->DevolucaoLiberar = [&f](const DevolucaoLinha& l) { return DevolucaoLiberacaoPedir(&f, l); };
+    t->QuantidadeDialogo = [&f, t] {
+        const int linha = t->linhaFocada();
+        const QString codBarra = linha < 0 ? QString() : t->cxGrid2TableView1->valor(linha, ItemColuna::CodBarra).toString();
+        Money q = Money::fromString(f.Edit2->text());
+        if (!QuantidadeInformar(&f, codBarra, f.Label1->text(), q)) return;
+        f.Edit2->setText(q.toBr(3));
+        QuantidadeAlterar(*t);
+    };
+
+    // The removals recompute the totals right after the list: the list's own
+    // recompute would ask the server twice.
+    ItensAtualizacao.ItensCarregar = [t] {
+        struct Volta {
+            ItensTela* t;
+            std::function<void()> totalizar;
+            ~Volta() { t->Totalizar = std::move(totalizar); }
+        } volta{t, std::exchange(t->Totalizar, [] {})};
+        ItensCarregar(*t);
+    };
+    ItensAtualizacao.VendaSomarProduto = [t] { t->totalizar(); };
+    ItensAtualizacao.PagamentoRefazer = [&f] {
+        if (f.PagamentoRefazer) f.PagamentoRefazer();
+    };
+    ItensAtualizacao.VendaExcluir = [&f] { f.FinalizacaoExecutar([](TelaFinalizacao& ft) { VendaReabertaExcluir(ft); }); };
+    InfoQuantVendaGanchos.VendaIncluir = [t] { VendaIncluir(*t); };
+
+    using A = AcaoTecla;
+    auto quantidade = [&f, t] {
+        if (Venda.VendaAberta && t->QuantidadeDialogo) t->QuantidadeDialogo();
+    };
+    f.acaoRegistrar(A::Quantidade, [&f, quantidade] {
+        if (!f.dxLayoutCQtd->isHidden()) quantidade();
+    });
+    QObject::connect(f.cxBTQtd, &QPushButton::clicked, &f, ui::guardado(quantidade));
+    f.acaoRegistrar(A::ItensExcluir, [&f] { ExcluirProdutoAbrir(&f); });
+    f.acaoRegistrar(A::ItemExcluir, [t] {
+        const int linha = t->linhaFocada();
+        if (linha < 0) return;
+        ItemLinha l;
+        l.item = t->cxGrid2TableView1->valor(linha, ItemColuna::Item).toInt();
+        l.produto = t->cxGrid2TableView1->valor(linha, ItemColuna::Produto).toInt();
+        l.tipo = t->cxGrid2TableView1->valor(linha, ItemColuna::Tipo).toString();
+        ItemExcluir(l);
+    });
+    QObject::connect(f.BBExcluirProdConsg, &QPushButton::clicked, &f, ui::guardado([&f] { ExcluirItensConsignacaoAbrir(&f); }));
 
     f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };
     f.VendaCarregar = [t] { VendaCarregar(*t); };

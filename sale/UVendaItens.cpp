@@ -1,4 +1,5 @@
 #include "UVendaItens.h"
+#include "UFinalizacao.h"
 
 #include "UDMPE.h"
 #include "UParametrosEmpresa.h"
@@ -48,8 +49,13 @@ void pedidoMostrar(ItensTela& t)
 
 void vendaAbertaMarcar(ItensTela& t, bool aberta)
 {
-    if (t.VendaAbertaMarcar) t.VendaAbertaMarcar(aberta);
-    else Venda.VendaAberta = aberta;
+    if (t.VendaAbertaMarcar) {
+        t.VendaAbertaMarcar(aberta);
+    } else {
+        Venda.VendaAberta = aberta;
+        // A sale opened here ends any finishing left over from the last one.
+        if (aberta) FinalizacaoVendaAberta();
+    }
 }
 
 void totaisDaVendaReiniciar()
