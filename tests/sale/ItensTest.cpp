@@ -543,3 +543,23 @@ TEST_F(Balcao, ASavedSaleLoadsBackWithCustomerSellerAndLines)
     EXPECT_EQ(Totais.VendaDescontoPercentual, Money(0));
     EXPECT_EQ(focos.back(), &edit1);
 }
+
+TEST_F(Balcao, TheChangeSendsTheLinesDescriptionFlagAsItsStatus)
+{
+    for (const char* descrVari : {"S", "N"}) {
+        SCOPED_TRACE(descrVari);
+        abrirVenda();
+        Venda.VendaItem = "1";
+        modelo.limpar();
+        db.on("TABPRECO,INFOQTDV").rows(kLinha, {linha(1, "2", "100", "10", "190", descrVari)});
+        Itens.VendaItemAdicionado = true;
+        ItemCarregar(t);
+        db.clearCalls();
+        edit2.setText("3");
+        db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+        ItemCampoSair(t, ItemCampo::Quantidade);
+        const auto a = db.callsTo("VENDA_PRODUTO_ALTERAR_TAB");
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].input("CHE").toString(), descrVari);
+    }
+}
