@@ -1,4 +1,5 @@
 #include "UInfoQuantVenda.h"
+#include "UEstoqInfo.h"
 
 #include "UDMPE.h"
 #include "UDevolucao.h"
@@ -102,52 +103,6 @@ QString AtacadoAvisoTexto(int limite, int quantidade)
         + QString::fromUtf8("Valor de atacado é a partir de %1 unidades, fata %2 para aplicar esta tabela de preço.")
               .arg(limite)
               .arg(limite - quantidade);
-}
-
-QString EstoqueDepositoSql(int empresa, const QString& pedido, const QString& deposito, const QString& item,
-                           const QString& produto)
-{
-    QStringList l;
-    l << QStringLiteral("DECLARE @EMP INT = %1, @PED INT = %2, @DEP INT = %3, @ITEM INT = %4, @PRO INT = %5;")
-             .arg(empresa)
-             .arg(CodigoNumero(pedido))
-             .arg(CodigoNumero(deposito))
-             .arg(CodigoNumero(item))
-             .arg(CodigoNumero(produto));
-    l << QStringLiteral("WITH PLOC AS (");
-    l << QStringLiteral(" SELECT L.DEPOSITO, D.DEPONOME, L.QESTOQ FROM PRODUTO_LOCAL L");
-    l << QStringLiteral(" JOIN DEPOSITO D ON D.DEPOSITO=L.DEPOSITO");
-    l << QStringLiteral(" WHERE L.PRODUTO=@PRO AND L.DEPOSITO<>0 AND (L.DEPOSITO=@DEP OR (ISNULL(L.QESTOQ,0)<>0 AND D.ATIVO='S'");
-    l << QStringLiteral("  AND EXISTS(SELECT 1 FROM EMPRESA_DEPOSITO ED WHERE ED.EMPCODIGO=@EMP AND ED.DEPOSITO=L.DEPOSITO AND ED.CONFSN='S')))");
-    l << QStringLiteral("), TRANSF AS (");
-    l << QStringLiteral(" SELECT M.DEPENV, SUM(I.QUAMOV) TRANSF FROM MOV_ESTOQUE_PROD I");
-    l << QStringLiteral(" JOIN MOV_ESTOQUE M ON M.CODMOVEST=I.CODMOV WHERE I.PRODUTO=@PRO AND M.USUREC=0 GROUP BY M.DEPENV");
-    l << QStringLiteral("), RECEBER AS (");
-    l << QStringLiteral(" SELECT M.DEPRET, CASE WHEN SUM(I.QUAMOV)>0 THEN 'S' ELSE 'N' END RECEBER FROM MOV_ESTOQUE_PROD I");
-    l << QStringLiteral(" JOIN MOV_ESTOQUE M ON M.CODMOVEST=I.CODMOV WHERE M.USUREC=0 AND M.DEPENV=@DEP GROUP BY M.DEPRET");
-    l << QStringLiteral("), ENVIAR AS (");
-    l << QStringLiteral(" SELECT M.DEPENV, CASE WHEN SUM(I.QUAMOV)>0 THEN 'S' ELSE 'N' END ENVIAR FROM MOV_ESTOQUE_PROD I");
-    l << QStringLiteral(" JOIN MOV_ESTOQUE M ON M.CODMOVEST=I.CODMOV WHERE M.USUREC=0 AND M.DEPRET=@DEP GROUP BY M.DEPENV");
-    l << QStringLiteral("), RET_ITEM AS (");
-    l << QStringLiteral(" SELECT DEPCOD, SUM(QUARET) RETIRAR FROM SAIDA_PROD_RETIRADA");
-    l << QStringLiteral(" WHERE EMPCODIGO=@EMP AND PEDIDO=@PED AND PRODUTO=@PRO AND ITEM=@ITEM GROUP BY DEPCOD");
-    l << QStringLiteral("), RET_TOTAL AS (");
-    l << QStringLiteral(" SELECT DEPCOD, SUM(QUARET) TOTRETIRADO FROM SAIDA_PROD_RETIRADA");
-    l << QStringLiteral(" WHERE EMPCODIGO=@EMP AND PEDIDO=@PED AND PRODUTO=@PRO GROUP BY DEPCOD");
-    l << QStringLiteral(")");
-    l << QStringLiteral("SELECT P.DEPOSITO, P.DEPONOME, P.QESTOQ, ISNULL(T.TRANSF,0) TRANSF,");
-    l << QStringLiteral(" CASE WHEN R.RECEBER='S' AND E.ENVIAR='S' THEN 'T' WHEN E.ENVIAR='S' THEN 'E'");
-    l << QStringLiteral("  WHEN R.RECEBER='S' THEN 'R' ELSE 'N' END TIPTRANS,");
-    l << QStringLiteral(" ISNULL(RI.RETIRAR,0) RETIRAR, ISNULL(RT.TOTRETIRADO,0) TOTRETIRADO,");
-    l << QStringLiteral(" CASE WHEN ISNULL(RI.RETIRAR,0)<>0 THEN 'S' ELSE 'N' END STATUS_RET");
-    l << QStringLiteral("FROM PLOC P");
-    l << QStringLiteral("LEFT JOIN TRANSF T ON T.DEPENV=P.DEPOSITO");
-    l << QStringLiteral("LEFT JOIN RECEBER R ON R.DEPRET=P.DEPOSITO");
-    l << QStringLiteral("LEFT JOIN ENVIAR E ON E.DEPENV=P.DEPOSITO");
-    l << QStringLiteral("LEFT JOIN RET_ITEM RI ON RI.DEPCOD=P.DEPOSITO");
-    l << QStringLiteral("LEFT JOIN RET_TOTAL RT ON RT.DEPCOD=P.DEPOSITO");
-    l << QStringLiteral("ORDER BY CASE WHEN P.DEPOSITO=@DEP THEN 0 ELSE 1 END, P.DEPONOME");
-    return l.join(QLatin1Char('\n'));
 }
 
 // --- The dialog ----------------------------------------------------------------------
@@ -907,8 +862,9 @@ void TFInfoQuantVenda::procedimentoMensagem()
 
 void TFInfoQuantVenda::EstoqueDepositoCarregar()
 {
-    SqlQuery& q = DM1->Abrir(EstoqueDepositoSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, Sessao.EmpresaDeposito,
-                                                ItemNumero, InfoQuant.InfoQuantProduto));
+    SqlQuery& q = DM1->Abrir(EstoqueDepositoSql(Sessao.EmpresaCodigo, int(CodigoNumero(Sessao.VendaPedido)),
+                                                int(CodigoNumero(Sessao.EmpresaDeposito)), int(CodigoNumero(ItemNumero)),
+                                                int(CodigoNumero(InfoQuant.InfoQuantProduto))));
     cxGrid2TableView1->limpar();
     for (q.first(); !q.eof(); q.next()) {
         const QString tipo = q.field(QStringLiteral("TIPTRANS")).asTrimmed();

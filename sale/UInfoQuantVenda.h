@@ -80,10 +80,6 @@ EstoqueAviso EstoqueAvaliar(const Money& necessario, const Money& loja, const Mo
 // The wholesale refusal of the table-3 card.
 QString AtacadoAvisoTexto(int limite, int quantidade);
 
-// The stock of the product by deposit, own deposit first.
-QString EstoqueDepositoSql(int empresa, const QString& pedido, const QString& deposito, const QString& item,
-                           const QString& produto);
-
 // --- The dialog ----------------------------------------------------------------
 
 class TFInfoQuantVenda : public QDialog {

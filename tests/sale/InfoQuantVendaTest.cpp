@@ -311,7 +311,11 @@ TEST_F(Entrada, ShortageInTheShopWarnsAndKeepsConfirm)
     EXPECT_FALSE(f.PainelDepositos->isHidden());
     ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2);
     EXPECT_EQ(f.cxGrid2TableView1->valor(1, 5).toString(), "Receber e Enviar");
-    EXPECT_TRUE(db.callsWith("WITH PLOC AS").at(0).sql.contains("@PRO INT = 55"));
+    const QString sql = db.callsWith("WITH PLOC AS").at(0).sql;
+    EXPECT_TRUE(sql.contains("@PRO INT=55"));
+    // The withdrawals and deposit links by their own column names.
+    EXPECT_TRUE(sql.contains("ED.EMPCOD=@EMP AND ED.DEPCOD=D.DEPOSITO"));
+    EXPECT_TRUE(sql.contains("PROCOD=@PRO"));
 
     // Above every shop's stock: red and no confirm
     f.QuantidadeDefinir(Money(13));
