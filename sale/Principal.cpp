@@ -416,11 +416,12 @@ QWidget* TFPrincipal::itensMontar()
     t2->addWidget(lto);
     cxVerticalGrid1 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid1"));
     cxVerticalGrid1->linhaAdicionar(QStringLiteral("cxVerticalGrid1EditorRow1"), QStringLiteral("Operação"));
+    // Captions as the totals fill them.
     cxVerticalGrid1->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Vlr Acrecimo"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Entrega"), QStringLiteral("Vlr Entrega"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("DescontoProduto"), QStringLiteral("Vlr. Desc. Produto"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Vlr. Desc Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Vlr. Acrecimo"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr. Total"), 0);
     cxVerticalGrid1->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
     cxVerticalGrid1->modelo()->definirCasas(1, 2);
     t2->addWidget(cxVerticalGrid1);
@@ -490,10 +491,11 @@ QWidget* TFPrincipal::pagamentoMontar()
     cxVerticalGrid2 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid2"));
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow1"), QStringLiteral("Operação"));
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("Entrega"), QStringLiteral("Vlr Entrega"), 0);
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow4"), QStringLiteral("Desconto"), 0);
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow5"), QStringLiteral("Vlr Acrecimo"), 0);
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("cxVerticalGrid2EditorRow6"), QStringLiteral("Vlr Total"), 0);
-    cxVerticalGrid2->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
+    cxVerticalGrid2->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total C/ Impostos"), 0);
     cxVerticalGrid2->modelo()->definirCasas(1, 2);
     cxVerticalGrid3 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid3"));
     cxVerticalGrid3->linhaAdicionar(QStringLiteral("Cliente"), QStringLiteral("Cliente"));
@@ -560,11 +562,13 @@ QWidget* TFPrincipal::verificacaoMontar()
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow3"), QStringLiteral("Entrega"));
     cxVerticalGrid4->linhaAdicionar(QStringLiteral("cxVerticalGrid4EditorRow4"), QStringLiteral("Vendedor"));
     cxVerticalGrid5 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid5"));
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Entrega"), QStringLiteral("Vlr Entrega"), 0);
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
-    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto"), 0);
-    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr Total"), 0);
-    cxVerticalGrid5->linhaAdicionar(QStringLiteral("IPI"), QStringLiteral("Vlr. IPI"), 0);
-    cxVerticalGrid5->linhaAdicionar(QStringLiteral("ST"), QStringLiteral("Vlr ST ICMS"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("DescontoProduto"), QStringLiteral("Desconto Produto"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Desconto No Total"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("DescontoTotal"), QStringLiteral("Total de Desconto"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Acrescimo"), 0);
+    cxVerticalGrid5->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Total"), 0);
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("Impostos"), QStringLiteral("Total Impostos"), 0);
     cxVerticalGrid5->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
     cxVerticalGrid5->modelo()->definirCasas(1, 2);

@@ -67,8 +67,10 @@ public:
     QPlainTextEdit* cxMemo1;          // "Informação do Cliente"
     QWidget* Panel1;
     QPlainTextEdit* Memo1;
+    QToolButton *Image5, *Image6;     // close the alert panel; recolour the panels
     QWidget* Panel3;
     QPlainTextEdit* Memo2;
+    QToolButton* Image7;              // closes the status banner
     QTableView* DBGrid7;              // customers found
 
     // Items page: product entry and items
@@ -157,6 +159,9 @@ public:
     std::function<void()> PagamentoGravar;        // records the condition of the payment page
     std::function<void(const Money&)> ValorPagamentoMostrar;
     std::function<void()> VendaCarregar;          // loads the sale Sessao.VendaPedido onto the screen
+    std::function<void()> VendedorSair;           // the seller field's exit
+    std::function<void()> VendaSomarProduto;      // recomputes and shows the totals
+    std::function<void()> ItensCarregar;          // refills the item list
     class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
 
     // The screen's start-up and shell.
@@ -236,3 +241,7 @@ void PagamentoVendaLigar(TFPrincipal& f);
 
 // The product field, the item fields, the list of items and the totals.
 void ItensVendaLigar(TFPrincipal& f);
+
+// The small events of the screen's fields and panels: drop-down lists, Enter
+// moving on, the customer code, indicator, delivery and invoicing fields.
+void CamposVendaLigar(TFPrincipal& f);

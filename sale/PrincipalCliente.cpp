@@ -90,6 +90,7 @@ void ClienteVendaLigar(TFPrincipal& f)
     const VendedorTela vendedor{f.cxComboBox1, [&f] { return f.ConexaoVerificar(); }, {},
                                 [&f](const QString& nome) { f.Label2->setText(nome); }};
     f.cxComboBox1->installEventFilter(new SaidaFiltro(&f, [vendedor] { VendedorSair(vendedor); }));
+    f.VendedorSair = [vendedor] { VendedorSair(vendedor); };
 
     using A = AcaoTecla;
     f.acaoRegistrar(A::ClientePesquisar, [cliente] { cliente->ClientePesquisaAbrir(); });

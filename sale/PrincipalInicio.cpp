@@ -190,7 +190,7 @@ void TFPrincipal::impostosMostrar(bool mostrar)
 {
     cxVerticalGrid1->linhaVisivel(QStringLiteral("TotalImpostos"), mostrar);
     cxVerticalGrid2->linhaVisivel(QStringLiteral("TotalImpostos"), mostrar);
-    for (const char* n : {"IPI", "ST", "Impostos", "TotalImpostos"}) cxVerticalGrid5->linhaVisivel(QLatin1String(n), mostrar);
+    for (const char* n : {"Impostos", "TotalImpostos"}) cxVerticalGrid5->linhaVisivel(QLatin1String(n), mostrar);
     cxGrid2->setColumnHidden(24, !mostrar);
     cxGrid2->setColumnHidden(25, !mostrar);
     cxSpinEdit2->parentWidget()->setVisible(mostrar);
@@ -283,7 +283,8 @@ void TFPrincipal::VendaTelaLimpar()
         cxDateEdit3->setDate(cxDateEdit3->minimumDate());
         LMargem->setText(QStringLiteral("0%"));
         for (GradeVertical* g : {cxVerticalGrid1, cxVerticalGrid2, cxVerticalGrid5})
-            for (const char* n : {"SubTotal", "Desconto", "Acrescimo", "Entrega", "Total", "TotalImpostos", "IPI", "ST", "Impostos",
+            for (const char* n : {"SubTotal", "DescontoProduto", "Desconto", "DescontoTotal", "Acrescimo", "Entrega", "Total",
+                                  "TotalImpostos", "Impostos",
                                   "cxVerticalGrid2EditorRow4", "cxVerticalGrid2EditorRow5", "cxVerticalGrid2EditorRow6"})
                 g->definir(QLatin1String(n), QVariant::fromValue(Money()));
         LPedido->setText(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Sessao.VendaPedido.toLongLong()));

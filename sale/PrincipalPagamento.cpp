@@ -104,6 +104,7 @@ void PagamentoVendaLigar(TFPrincipal& f)
 {
     PagamentoGanchos g;
     g.VendaSomarProduto = [&f] { TotaisPedir(f); };
+    if (!f.VendaSomarProduto) f.VendaSomarProduto = [&f] { TotaisPedir(f); };
     g.ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
     g.PaginaMostrar = [&f] { f.cxPageControl2->setCurrentWidget(f.cxTabSheet4); };
     g.OperacaoNome = [&f] { return f.cxVerticalGrid2->valor(QStringLiteral("cxVerticalGrid2EditorRow1")).toString(); };

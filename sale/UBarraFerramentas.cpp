@@ -234,6 +234,8 @@ void BarraFerramentas::sSpeedButton4Click()
     Promocao.PromocaoSelecionou = false;
     Abrir<TFPromocao>(&f_);
     if (!Promocao.PromocaoSelecionou) return;
+    // The seller typed so far is taken before the product goes in.
+    if (f_.VendedorSair) f_.VendedorSair();
     f_.Edit1->setText(Promocao.PromocaoProduto);
     if (f_.ProdutoIncluir) f_.ProdutoIncluir();
 }

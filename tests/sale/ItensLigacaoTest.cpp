@@ -158,3 +158,22 @@ TEST(ItensLigacao, RemovingTheLastLineRefreshesTheScreenAndDeletesTheReopenedSal
     // One totals request after the removal, not one per refresh step.
     EXPECT_EQ(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), 1u);
 }
+
+TEST(ItensLigacao, EachTotalShowsOnceOnTheScreensGrids)
+{
+    TelaVenda t;
+    TFPrincipal& f = vendaAberta(t);
+    totaisResponder(t.db);
+    GradeVertical* const grades[] = {f.cxVerticalGrid1, f.cxVerticalGrid2, f.cxVerticalGrid5};
+    std::vector<int> antes;
+    for (GradeVertical* g : grades) antes.push_back(g->modelo()->rowCount());
+    ItensAtualizacao.VendaSomarProduto();
+    ASSERT_EQ(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), 1u);
+    for (size_t i = 0; i < std::size(grades); ++i) {
+        GradeVertical* g = grades[i];
+        EXPECT_EQ(g->modelo()->rowCount(), antes[i]) << g->objectName().toStdString();
+        QStringList legendas;
+        for (int r = 0; r < g->modelo()->rowCount(); ++r) legendas << g->modelo()->valor(r, 0).toString();
+        EXPECT_EQ(legendas.removeDuplicates(), 0) << g->objectName().toStdString();
+    }
+}

@@ -2,9 +2,26 @@
 #include "PrincipalSupport.h"
 #include "core/UAltenticarUsu.h"
 #include "history/UPesqV.h"
+#include "core/UFunctions.h"
+#include "products/UPromocao.h"
 #include "sale/UBarraFerramentas.h"
+#include "sale/UListaSuspensa.h"
+#include "sale/UTabelaModelo.h"
+#include "sale/UVendaCliente.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UVendedor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -38,12 +55,16 @@ const Ligacao kLigacoes[] = {
     {"ImprimirCaixa1", 0, {}, false, nullptr, "CODIGO=250)"},
     {"FecharoCaixa1", 0, {}, false, "QPrintPreviewDialog", nullptr},
     {"FecharCaixa1", 0, {}, false, nullptr, "CODIGO=142)"},
+    {"I1", 0, {}, false, nullptr, "CODIGO=55)"},
+    {"sSpeedButton2", 0, {}, false, nullptr, "FROM PARAMPROG"},
+    {"BBLogoff", 0, {}, false, nullptr, "FROM PRODUTO_PROMOCAO"},
     {"F1", Qt::Key_F1, {}, true, "TFObserv", nullptr},
     {"F2", Qt::Key_F2, {}, false, "TFAltenticarUsu", nullptr},
     {"F5", Qt::Key_F5, {}, false, "TFPesqV", nullptr},
     {"F6", Qt::Key_F6, {}, false, nullptr, "from ACESSO"},
     {"F8", Qt::Key_F8, {}, false, "TFAgenda", nullptr},
     {"Alt+P", Qt::Key_P, Qt::AltModifier, false, "TFConsultPreco", nullptr},
+    {"F12", Qt::Key_F12, {}, false, nullptr, "FROM PRODUTO_PROMOCAO"},
 };
 
 } // namespace
@@ -166,4 +187,215 @@ TEST(Ligacoes, PanelColoursFollowTheCustomersSituation)
     f.Panel1->show();
     f.barra->PaineisColorir();
     EXPECT_EQ(f.Memo1->palette().color(QPalette::Base), QColor(255, 128, 0));
+}
+
+namespace {
+
+// The screen shown and active, so that the focus moves between its fields.
+bool Ativar(TFPrincipal& f)
+{
+    f.show();
+    f.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f)) return false;
+    Esperar(50);
+    return true;
+}
+
+void Tecla(QWidget* w, int k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(Ligacoes, RefreshReloadsTheOpenSaleInsteadOfTheCompany)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    int carregou = 0;
+    f.VendaCarregar = [&] { ++carregou; };
+    Venda.VendaAberta = true;
+    t.db.clearCalls();
+    f.sSpeedButton2->click();
+    EXPECT_EQ(carregou, 1);
+    EXPECT_TRUE(t.db.callsWith("FROM PARAMPROG").empty());
+}
+
+TEST(Ligacoes, PromotionTakesTheTypedSellerBeforeTheProduct)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    std::vector<QString> passos;
+    f.VendedorSair = [&] { passos.push_back("vendedor"); };
+    f.ProdutoIncluir = [&] { passos.push_back("produto " + f.Edit1->text()); };
+    t.operador.onModal("TFPromocao", [](QDialog&) {
+        Promocao.PromocaoSelecionou = true;
+        Promocao.PromocaoProduto = "789";
+        return int(QDialog::Accepted);
+    });
+    f.sSpeedButton4->click();
+    EXPECT_EQ(passos, (std::vector<QString>{"vendedor", "produto 789"}));
+}
+
+TEST(Ligacoes, MessagePanelsCloseAndTheWarningCaptionReopensTheBanner)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    f.Panel1->show();
+    f.Image6->click();
+    EXPECT_EQ(f.Memo1->palette().color(QPalette::Base), QColor(255, 128, 0));
+    f.Image5->click();
+    EXPECT_TRUE(f.Panel1->isHidden());
+
+    f.Panel3->show();
+    f.Image7->click();
+    EXPECT_TRUE(f.Panel3->isHidden());
+
+    auto clicar = [&] {
+        QMouseEvent e(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f.dxLayoutControl1Item2, &e);
+    };
+    clicar();   // no warning on the caption
+    EXPECT_TRUE(f.Panel3->isHidden());
+    ClienteVenda.ClienteSituacao = "S";
+    f.dxLayoutControl1Item2->setProperty("icone", QStringLiteral("aviso"));
+    clicar();
+    EXPECT_FALSE(f.Panel3->isHidden());
+    EXPECT_EQ(f.Memo2->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+TEST(Ligacoes, DropDownListHandsTheKeyboardBack)
+{
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* campo = new QLineEdit;
+    auto* depois = new QLineEdit;
+    auto* lista = new QTableView;
+    auto* m = new TabelaModelo({"Código", "Nome"}, &janela);
+    m->adicionar({1, "ANA"});
+    m->adicionar({2, "BIA"});
+    lista->setModel(m);
+    for (QWidget* w : {static_cast<QWidget*>(campo), static_cast<QWidget*>(lista), static_cast<QWidget*>(depois)}) l->addWidget(w);
+    std::vector<QString> feito;
+    ListaSuspensa::Acoes a;
+    a.enter = [&] { feito.push_back("enter " + QString::number(lista->currentIndex().row())); };
+    a.clique = [&] { feito.push_back("clique"); };
+    a.entrada = [&] { feito.push_back("entrada"); };
+    a.saida = [&] { feito.push_back("saida"); };
+    new ListaSuspensa(lista, campo, a, &janela);
+    lista->hide();
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+
+    // Shown as a child of its page: the field keeps the keyboard.
+    ASSERT_TRUE(ListaSuspensa::mostrar(lista));
+    EXPECT_EQ(lista->currentIndex().row(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+
+    lista->setFocus();
+    lista->setCurrentIndex(m->index(1, 0));
+    Tecla(lista, Qt::Key_Up);   // to the first row, the list keeps the focus
+    EXPECT_EQ(QApplication::focusWidget(), lista);
+    Tecla(lista, Qt::Key_Return);
+    Tecla(lista, Qt::Key_Up);   // on the first row: back to the field
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_EQ(feito, (std::vector<QString>{"entrada", "enter 0", "saida"}));
+
+    lista->setFocus();
+    depois->setFocus();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(m->index(1, 1)).center());
+    EXPECT_EQ(feito.back(), "clique");
+
+    m->limpar();
+    lista->hide();
+    EXPECT_FALSE(ListaSuspensa::mostrar(lista));
+    EXPECT_TRUE(lista->isHidden());
+}
+
+TEST(Ligacoes, CustomerListEnterAttachesTheRowAndMovesOn)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"D'ÁVILA"});
+    t.db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"D'ÁVILA", "", QDate(1980, 1, 5), "", "", "0", "A", "N", "", "", "0"});
+    auto* lista = qobject_cast<TabelaModelo*>(f.DBGrid7->model());
+    lista->limpar();
+    lista->adicionar({"41", "ANA", ""});
+    lista->adicionar({"42", "D'ÁVILA", ""});
+    ClienteVenda.ClientePesquisaTexto = "avi";
+    f.ComboBox2->setEditText("avi");
+    FocoDefinir(f.ComboBox2);   // the field with text shows its list again
+    EXPECT_TRUE(f.DBGrid7->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.ComboBox2);
+
+    Tecla(f.ComboBox2, Qt::Key_Down);
+    FocoDefinir(f.DBGrid7);
+    f.DBGrid7->setCurrentIndex(lista->index(1, 0));
+    Tecla(f.DBGrid7, Qt::Key_Return);
+    EXPECT_EQ(Sessao.ClienteCodigo, "42");
+    EXPECT_TRUE(f.DBGrid7->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), f.cxTextEdit1);   // the delivery address, shown on this screen
+}
+
+TEST(Ligacoes, CustomerCodeEnterAttachesOnlyAChangedCode)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
+    ClienteVenda.ClienteEscolhido = "7";
+    f.cxCurrencyEdit1->setText("7");
+    t.db.clearCalls();
+    Tecla(f.cxCurrencyEdit1, Qt::Key_Return);
+    EXPECT_TRUE(t.db.callsWith("CLIECODIGO=").empty());
+
+    f.cxCurrencyEdit1->setText("8");
+    Tecla(f.cxCurrencyEdit1, Qt::Key_Return);
+    EXPECT_EQ(ClienteVenda.ClienteEscolhido, "8");
+    EXPECT_FALSE(t.db.callsWith("CLIECODIGO=8").empty());
+}
+
+TEST(Ligacoes, UnknownIndicatorIsRefusedWithTheItemsCaption)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    f.dxLayoutIndicador->show();
+    f.LIndicador->setText("Arquiteto");
+    t.db.on("VENDEDOR_EXTERNO").rows({"CODIGO"});
+    f.cxComboBox2->setEditText("Zé");
+    FocoDefinir(f.cxComboBox2);
+    FocoDefinir(f.Edit1);
+    EXPECT_EQ(t.operador.last(), QString::fromUtf8("Arquiteto não cadastrado!"));
+    EXPECT_EQ(QApplication::focusWidget(), f.cxComboBox2);
+}
+
+TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSale)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    int totais = 0;
+    f.VendaSomarProduto = [&] { ++totais; };
+    Totais.VendaEntregaValor = Money::fromString(QStringLiteral("10,00"));
+    Totais.VendaEntregaCusto = Money::fromString(QStringLiteral("3,00"));
+    auto sair = [&](const char* valor) {
+        f.cxCurrencyEdit2->setText(valor);
+        FocoDefinir(f.cxCurrencyEdit2);
+        FocoDefinir(f.Edit1);
+    };
+    Venda.VendaAberta = true;
+    sair("10,00");
+    EXPECT_EQ(totais, 0);
+    sair("12,00");
+    EXPECT_EQ(totais, 1);
+    EXPECT_EQ(Totais.VendaEntregaCusto, Money());
+    Venda.VendaAberta = false;
+    sair("15,00");
+    EXPECT_EQ(totais, 1);
 }
