@@ -109,6 +109,7 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     ClienteVendaLigar(*this);
     PagamentoVendaLigar(*this);
     ItensVendaLigar(*this);
+    CamposVendaLigar(*this);
     qApp->installEventFilter(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -297,6 +298,18 @@ QWidget* TFPrincipal::itensMontar()
     };
     Panel1 = painel(QStringLiteral("Panel1"), QStringLiteral("Memo1"), &Memo1);
     Panel3 = painel(QStringLiteral("Panel3"), QStringLiteral("Memo2"), &Memo2);
+    auto imagem = [pagina](QWidget* p, const QString& nome, QStyle::StandardPixmap icone, const QString& dica) {
+        auto* i = criar<QToolButton>(nome);
+        i->setIcon(pagina->style()->standardIcon(icone));
+        i->setToolTip(dica);
+        i->setAutoRaise(true);
+        i->setFocusPolicy(Qt::NoFocus);
+        p->layout()->addWidget(i);
+        return i;
+    };
+    Image6 = imagem(Panel1, QStringLiteral("Image6"), QStyle::SP_MessageBoxWarning, QString());
+    Image5 = imagem(Panel1, QStringLiteral("Image5"), QStyle::SP_TitleBarCloseButton, QStringLiteral("Fechar"));
+    Image7 = imagem(Panel3, QStringLiteral("Image7"), QStyle::SP_TitleBarCloseButton, QStringLiteral("Fechar"));
     raiz->addWidget(Panel1);
     raiz->addWidget(Panel3);
 
