@@ -26,9 +26,9 @@ void TDM1::DataModuleCreate()
 {
     ConexaoConfigurar();
     // A blank server leaves the report connection as it was designed.
-    if (!Sessao.ConexaoPrincipal.server.trimmed().isEmpty()) ADOConnection1.definirSpec(Sessao.ConexaoPrincipal);
-    ADOCExecut.definirSpec(Sessao.ConexaoPrincipal);
-    ADOCRelatorio.definirSpec(Sessao.ConexaoPrincipal);
+    if (!Sessao.ConexaoPrincipal.server.trimmed().isEmpty()) ADOConnection1.definirDestino(Sessao.ConexaoPrincipal);
+    ADOCExecut.definirDestino(Sessao.ConexaoPrincipal);
+    ADOCRelatorio.definirDestino(Sessao.ConexaoPrincipal);
 }
 
 SqlQuery& TDM1::Abrir(const QString& sql)

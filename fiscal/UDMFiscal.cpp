@@ -10,6 +10,6 @@ TDMFiscal::TDMFiscal(const QString& nome, QObject* parent)
       ADOConnection3(nome + QStringLiteral(".ADOConnection3"))
 {
     setObjectName(nome);
-    ADOCSuporte.definirSpec(Sessao.ConexaoSuporte);
-    for (SqlConnection* c : {&ADOConnection1, &ADOConnection2, &ADOConnection3}) c->definirSpec(Sessao.ConexaoPrincipal);
+    ADOCSuporte.definirDestino(Sessao.ConexaoSuporte);
+    for (SqlConnection* c : {&ADOConnection1, &ADOConnection2, &ADOConnection3}) c->definirDestino(Sessao.ConexaoPrincipal);
 }

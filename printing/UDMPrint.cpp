@@ -21,9 +21,9 @@ TDMPrint::~TDMPrint()
 
 void TDMPrint::DataModuleCreate()
 {
-    ADOCSuporte.definirSpec(Sessao.ConexaoSuporte);
-    for (SqlConnection* c : {&ADOCRel1, &ADOCRel2, &ADOCRel3}) c->definirSpec(Sessao.ConexaoPrincipal);
-    ADOCPIX.definirSpec(Sessao.ConexaoCentral);
+    ADOCSuporte.definirDestino(Sessao.ConexaoSuporte);
+    for (SqlConnection* c : {&ADOCRel1, &ADOCRel2, &ADOCRel3}) c->definirDestino(Sessao.ConexaoPrincipal);
+    ADOCPIX.definirDestino(Sessao.ConexaoCentral);
     ADOQPIX.setText(PixWebhookSql);
 }
 

@@ -192,9 +192,9 @@ std::vector<StoredProc*> TDMPE::procedimentos()
 void TDMPE::DataModuleCreate()
 {
     // Every connection takes the main connection's target; nothing connects yet.
-    const ConnectionSpec spec = DM1 ? DM1->ADOConnection1.spec() : ConnectionSpec{};
+    const ConnectionSpec destino = DM1 ? DM1->ADOConnection1.destino() : ConnectionSpec{};
     for (SqlConnection* c : {&ADOCExecut, &ADOCRelatorio, &ADOCListagemProd, &ADOCListagemTransf, &ADOCTabelas})
-        c->definirSpec(spec);
+        c->definirDestino(destino);
     SqlConnection* principal = DM1 ? &DM1->ADOConnection1 : nullptr;
     ADOQTotalVenda.definirConexao(principal);
     ADOQTotalFormaP.definirConexao(principal);

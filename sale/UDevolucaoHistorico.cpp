@@ -72,7 +72,7 @@ void TFDevolucaoHistorico::FormShow()
     Label4->setText(DevolucaoHist.DevolucaoHistItem);
     Label5->setText(DevolucaoHist.DevolucaoHistQuantidade);
 
-    if (DM1) ADOCListagemDesvolucao.definirSpec(DM1->ADOConnection1.spec());
+    if (DM1) ADOCListagemDesvolucao.definirDestino(DM1->ADOConnection1.destino());
     ADOQDesvolucao.close();
     ADOQDesvolucao.setText(DevolucaoHistoricoSql(Sessao.EmpresaCodigo, Sessao.ClientePadrao,
                                                  DevolucaoHist.DevolucaoHistProduto, DevolucaoHist.DevolucaoHistPedido));

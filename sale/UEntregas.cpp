@@ -161,7 +161,7 @@ void TFEntregas::FormShow()
     q.close();
     dxLayoutControl1Item1->setText(EntregasLegenda(n));
 
-    ADOCListagemEntregas.definirSpec(DM1->ADOConnection1.spec());
+    ADOCListagemEntregas.definirDestino(DM1->ADOConnection1.destino());
     ADOQEntregas.close();
     ADOQEntregas.setText(EntregasListaSql(Sessao.EmpresaCodigo));
     ADOQEntregas.open();

@@ -368,7 +368,7 @@ void TFInfoQuantVenda::FormShow()
     Label1->setText(InfoQuant.InfoQuantCodBarra);
     Label2->setText(InfoQuant.InfoQuantDescricao);
     cxButtonEdit3->setText(InfoQuant.InfoQuantDescricao);
-    if (DM1) ADOCListagemVenda.definirSpec(DM1->ADOConnection1.spec());
+    if (DM1) ADOCListagemVenda.definirDestino(DM1->ADOConnection1.destino());
 
     PainelLiberacao->setVisible(ParamSistemLer(Sessao.EmpresaCodigo, 372) == u"S");
 

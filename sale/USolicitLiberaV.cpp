@@ -168,7 +168,7 @@ void TFSolicitLiberaV::FormShow()
     cxButton1->show();
     cxButton2->hide();
     SolicitLiberaV.LiberacaoResultado = QStringLiteral("A");
-    ADOCExecut.definirSpec(DM1->ADOConnection1.spec());
+    ADOCExecut.definirDestino(DM1->ADOConnection1.destino());
     ADOSPAcompanha.set(QStringLiteral("ASU"), QStringLiteral("Consulta de Aprovação"));
     ADOSPAcompanha.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     ADOSPAcompanha.set(QStringLiteral("REM"), 1);

@@ -39,8 +39,8 @@ void fecharConexoesDaThread()
 }
 }
 
-SqlConnection::SqlConnection(const QString& nome, const ConnectionSpec& spec)
-    : nome_(nome), id_(QString::number(++g_seq)), spec_(spec)
+SqlConnection::SqlConnection(const QString& nome, const ConnectionSpec& destino)
+    : nome_(nome), id_(QString::number(++g_seq)), destino_(destino)
 {
 }
 
@@ -55,11 +55,11 @@ QString SqlConnection::nomeFisico() const
     return nome_ + QLatin1Char('#') + id_ + QLatin1Char('@') + QString::number(threadAtual(), 16);
 }
 
-void SqlConnection::definirSpec(const ConnectionSpec& spec)
+void SqlConnection::definirDestino(const ConnectionSpec& destino)
 {
-    if (spec == spec_) return;
+    if (destino == destino_) return;
     fechar();
-    spec_ = spec;
+    destino_ = destino;
 }
 
 void SqlConnection::fechar()
@@ -91,14 +91,14 @@ QSqlDatabase SqlConnection::banco()
         g_porThread[threadAtual()].insert(n);
     }
     if (db.isOpen()) return db;
-    db.setDatabaseName(spec_.odbcString(Db::driverOdbc()));
+    db.setDatabaseName(destino_.odbcString(Db::driverOdbc()));
     if (!db.open()) {
         const QSqlError e = db.lastError();
         QString texto = e.text().trimmed();
         if (texto.isEmpty()) texto = QStringLiteral("Não foi possível conectar ao banco de dados.");
         throw DbError(texto, {}, e.nativeErrorCode());
     }
-    if (spec_.sqlServer) {
+    if (destino_.sqlServer) {
         // 'yyyy-mm-dd' texts must mean the same date whatever the login's language.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SET DATEFORMAT ymd"))) {

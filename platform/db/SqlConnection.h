@@ -21,17 +21,17 @@ void fecharConexoesDaThread();
 
 class SqlConnection {
 public:
-    explicit SqlConnection(const QString& nome, const ConnectionSpec& spec = {});
+    explicit SqlConnection(const QString& nome, const ConnectionSpec& destino = {});
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     const QString& nome() const { return nome_; }
-    const ConnectionSpec& spec() const { return spec_; }
+    const ConnectionSpec& destino() const { return destino_; }
     // Assigning a new target drops the physical connections to the old one.
-    void definirSpec(const ConnectionSpec& spec);
+    void definirDestino(const ConnectionSpec& destino);
 
-    // The spec's "disconnect": nothing to do, statements never outlive their use.
+    // "Disconnecting" after a use: nothing to do, statements never outlive their use.
     void desconectar() {}
     // Really closes this thread's physical connection.
     void fechar();
@@ -45,5 +45,5 @@ private:
     QString nomeFisico() const;
     QString nome_;
     QString id_;
-    ConnectionSpec spec_;
+    ConnectionSpec destino_;
 };

@@ -132,7 +132,7 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
     close();
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
     QString texto = text();
-    if (comResultado && conexao_->spec().sqlServer)
+    if (comResultado && conexao_->destino().sqlServer)
         texto.prepend(QStringLiteral("SET NOCOUNT ON;\n"));
     QSqlDatabase db = conexao_->banco();
     QSqlQuery q(db);

@@ -86,9 +86,9 @@ TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
 
     // a blank server leaves ADOConnection1 untouched while the shared pair gets the string
     TDM1 dm;
-    EXPECT_TRUE(dm.ADOConnection1.spec().isEmpty());
-    EXPECT_EQ(dm.ADOCExecut.spec().adoText, Sessao.StringConexao);
-    EXPECT_EQ(dm.ADOCRelatorio.spec().adoText, Sessao.StringConexao);
+    EXPECT_TRUE(dm.ADOConnection1.destino().isEmpty());
+    EXPECT_EQ(dm.ADOCExecut.destino().adoText, Sessao.StringConexao);
+    EXPECT_EQ(dm.ADOCRelatorio.destino().adoText, Sessao.StringConexao);
 }
 
 TEST(ConexaoConfigurar, SupportCertificateCanBeCheckedInsteadOfTrusted)

@@ -70,11 +70,11 @@ TEST(SharedPair, RealOdbcDriverRunsBoundStatements)
     // SQLite's ODBC driver stands in for SQL Server: the same channel code, the real driver path.
     QTemporaryDir dir;
     Db::definirDriverQt("QODBC");
-    ConnectionSpec spec;
-    spec.odbcDriver = "SQLite3";
-    spec.database = dir.filePath("loja.db");
-    spec.sqlServer = false;
-    SqlConnection c("ADOCExecut", spec);
+    ConnectionSpec alvo;
+    alvo.odbcDriver = "SQLite3";
+    alvo.database = dir.filePath("loja.db");
+    alvo.sqlServer = false;
+    SqlConnection c("ADOCExecut", alvo);
     SqlQuery q(&c);
     try {
         q.setText("create table CLIENTE (CLIECODIGO integer, CLIENOME varchar(60), LIMITE numeric(12,2))");
