@@ -18,6 +18,8 @@
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +139,25 @@ void ItensVendaLigar(TFPrincipal& f)
 
     f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };
     f.VendaCarregar = [t] { VendaCarregar(*t); };
+
+    // The price menu of the current item.
+    auto* PopupMenu1 = new QMenu(&f);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    MenuPreco menu;
+    for (int n = 1; n <= 4; ++n) {
+        QAction* a = PopupMenu1->addAction(QStringLiteral("Tabela %1").arg(n));
+        a->setObjectName(QStringLiteral("T%1").arg(n));
+        menu.T[n - 1] = a;
+        QObject::connect(a, &QAction::triggered, &f, ui::guardado([t, n] { TabelaPrecoEscolher(*t, n); }));
+    }
+    menu.P1 = PopupMenu1->addAction(QString::fromUtf8("Promoção"));
+    menu.P1->setObjectName(QStringLiteral("P1"));
+    QObject::connect(menu.P1, &QAction::triggered, &f, ui::guardado([t] { TabelaPrecoEscolher(*t, 0); }));
+    QObject::connect(f.cxButton2, &QPushButton::clicked, &f, ui::guardado([t, menu, PopupMenu1] {
+                         if (t->cxGrid2TableView1->rowCount() == 0) return;
+                         TabelasPrecoCarregar(*t, menu);
+                         PopupMenu1->popup(QCursor::pos());
+                     }));
 
     QObject::connect(f.Edit1, &QLineEdit::returnPressed, &f, ui::guardado([t] { Edit1Enter(*t); }));
     const std::pair<QLineEdit*, ItemCampo> campos[] = {

@@ -11,6 +11,7 @@
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -336,4 +337,53 @@ void Edit1Enter(ItensTela& t)
     if (t.totais.cxVerticalGrid2)
         nome = t.totais.cxVerticalGrid2->valor(t.totais.cxVerticalGrid2->objectName() + QStringLiteral("EditorRow1")).toString();
     if (ui::Confirmar(QStringLiteral("Deseja Confimar esta %1?").arg(nome)) && t.Avancar) t.Avancar();
+}
+
+bool TabelasPrecoCarregar(ItensTela& t, const MenuPreco& m)
+{
+    int cliente = 0, produto = 0;
+    codigoLer(Sessao.ClienteCodigo, cliente);
+    codigoLer(Itens.ItemProduto, produto);
+    StoredProc& sp = DMPE->ADOSTabelaValores;
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("PED"), numero(Sessao.VendaPedido));
+    sp.set(QStringLiteral("CLI"), cliente);
+    sp.set(QStringLiteral("PRO"), produto);
+    sp.set(QStringLiteral("OPT"), Venda.ItemOperacao);
+    sp.set(QStringLiteral("MEN"), QString());
+    sp.executar();
+    const QString men = sp.men();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    DMPE->ADOCExecut.desconectar();
+    if (sp.che() == QLatin1String("N")) return false;
+
+    const int linha = t.linhaFocada();
+    const int tabelaLinha = linha < 0 ? 0 : t.cxGrid2TableView1->valor(linha, ItemColuna::TabPreco).toInt();
+    Money* precos[] = {&Itens.PrecoTabela1, &Itens.PrecoTabela2, &Itens.PrecoTabela3, &Itens.PrecoTabela4};
+    for (int n = 1; n <= 4; ++n) {
+        const QString nome = sp.get(QStringLiteral("TB%1").arg(n)).asTrimmed();
+        *precos[n - 1] = sp.get(QStringLiteral("VAL%1").arg(n)).asMoney();
+        QAction* a = m.T[n - 1];
+        if (!a) continue;
+        a->setCheckable(true);
+        a->setChecked(n == tabelaLinha);
+        a->setVisible(n == 1 || !nome.isEmpty());
+        a->setText(QStringLiteral("Tabela: ") + nome + QLatin1Char(' ') + ReaisFormatar(*precos[n - 1]));
+    }
+    Itens.PrecoPromocional = sp.get(QStringLiteral("VALP")).asMoney();
+    if (m.P1) {
+        m.P1->setVisible(sp.get(QStringLiteral("PRSN")).asTrimmed() == QLatin1String("S"));
+        m.P1->setText(QStringLiteral("Valor Promicional ") + ReaisFormatar(Itens.PrecoPromocional));
+    }
+    return true;
+}
+
+void TabelaPrecoEscolher(ItensTela& t, int tabela)
+{
+    const Money precos[] = {Itens.PrecoPromocional, Itens.PrecoTabela1, Itens.PrecoTabela2, Itens.PrecoTabela3,
+                            Itens.PrecoTabela4};
+    if (tabela < 0 || tabela > 4) return;
+    if (t.Edit3) t.Edit3->setText(precos[tabela].toBr(MascaraCasas(Venda.Param.FormatoPreco)));
+    if (tabela > 0) Itens.ItemTabelaPreco = tabela;
+    ItemCampoSair(t, ItemCampo::ValorUnitario);
 }

@@ -17,3 +17,20 @@ void ProdutoIncluir(ItensTela& t);
 // Enter in the product field: adds the text, or on an empty field with a
 // sale open asks to go on to the payment.
 void Edit1Enter(ItensTela& t);
+
+class QAction;
+
+// The price menu of the current item: the four tables and the promotion.
+struct MenuPreco {
+    std::array<QAction*, 4> T{};
+    QAction* P1 = nullptr;
+};
+
+// Asks the server the current item's prices in each table and prepares the
+// menu: captions, the tables that exist, the item's table checked. Returns
+// false when the server refused (the menu is left as it was).
+bool TabelasPrecoCarregar(ItensTela& t, const MenuPreco& m);
+
+// A table of the menu (1 to 4; 0 the promotional price) chosen: its price goes
+// to the unit price, which is applied as when the operator leaves that field.
+void TabelaPrecoEscolher(ItensTela& t, int tabela);

@@ -9,6 +9,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -562,4 +563,61 @@ TEST_F(Balcao, TheChangeSendsTheLinesDescriptionFlagAsItsStatus)
         ASSERT_EQ(a.size(), 1u);
         EXPECT_EQ(a[0].input("CHE").toString(), descrVari);
     }
+}
+
+TEST_F(Balcao, PriceMenuShowsTheItemsTablesAndAChoiceChangesThePrice)
+{
+    abrirVenda();
+    Venda.VendaItem = "1";
+    Itens.VendaItemAdicionado = true;
+    ItemCarregar(t);
+    Itens.ItemProduto = "77";
+    grade.setCurrentIndex(modelo.index(0, 0));
+    QAction t1, t2, t3, t4, p1;
+    const MenuPreco menu{{&t1, &t2, &t3, &t4}, &p1};
+    db.clearCalls();
+    db.proc("SP_VENDA_PRODUTO_VALOR_TAB")
+        .outputs({{"TB1", "VAREJO"}, {"TB2", ""}, {"TB3", "ATACADO"}, {"TB4", "OBRA"}, {"VAL1", 100}, {"VAL2", 0},
+                  {"VAL3", 95.5}, {"VAL4", 1234.5}, {"VALP", 80}, {"PRSN", "N"}, {"CHE", "S"}, {"MEN", "Cliente com tabela"}});
+
+    ASSERT_TRUE(TabelasPrecoCarregar(t, menu));
+    const auto c = db.callsTo("SP_VENDA_PRODUTO_VALOR_TAB");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].input("PED").toInt(), 15);
+    EXPECT_EQ(c[0].input("PRO").toInt(), 77);
+    EXPECT_EQ(c[0].input("CLI").toInt(), 1);
+    EXPECT_EQ(c[0].input("OPT").toString(), "V");
+    EXPECT_EQ(operador.last(), "Cliente com tabela");
+    EXPECT_TRUE(t1.isVisible() && t3.isVisible() && t4.isVisible());
+    EXPECT_FALSE(t2.isVisible());
+    EXPECT_FALSE(p1.isVisible());
+    EXPECT_TRUE(t1.isChecked());   // the line's own table
+    EXPECT_FALSE(t4.isChecked());
+    EXPECT_EQ(t4.text(), "Tabela: OBRA R$ 1.234,50");
+    EXPECT_EQ(p1.text(), "Valor Promicional R$ 80,00");
+
+    // Choosing the fourth table applies its price to the line with that table.
+    db.clearCalls();
+    db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+    TabelaPrecoEscolher(t, 4);
+    const auto a = db.callsTo("VENDA_PRODUTO_ALTERAR_TAB");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].input("OPE").toString(), "V");
+    EXPECT_EQ(a[0].input("TAB").toInt(), 4);
+    EXPECT_EQ(Itens.ItemValorNovo, "1.234,50");
+
+    // The promotion keeps the item's table.
+    ItemCarregar(t);
+    Itens.ItemTabelaPreco = 3;
+    db.clearCalls();
+    TabelaPrecoEscolher(t, 0);
+    ASSERT_EQ(db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), 1u);
+    EXPECT_EQ(db.callsTo("VENDA_PRODUTO_ALTERAR_TAB")[0].input("TAB").toInt(), 3);
+    EXPECT_EQ(Itens.ItemValorNovo, "80,00");
+
+    // Refused: the message, the menu untouched.
+    db.proc("SP_VENDA_PRODUTO_VALOR_TAB").outputs({{"TB4", "OUTRA"}, {"CHE", "N"}, {"MEN", "Produto sem tabela"}});
+    EXPECT_FALSE(TabelasPrecoCarregar(t, menu));
+    EXPECT_EQ(operador.last(), "Produto sem tabela");
+    EXPECT_EQ(t4.text(), "Tabela: OBRA R$ 1.234,50");
 }
