@@ -28,7 +28,8 @@ function(balcao_test name)
   set(target test_${name})
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter)
+  # GoogleTest's assertions expand to if-else; an unbraced if around one is fine.
+  target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter -Wno-dangling-else)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

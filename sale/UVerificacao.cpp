@@ -16,8 +16,6 @@ namespace {
 
 const QString kAguarde = QStringLiteral("Aguarde analizando ");
 
-QString sim(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
-
 // The row of a check, created at its place (D, P, C, E) the first time.
 void linhaDefinir(const QString& codigo, const QString& nome, const QString& status, const QString& mensagem)
 {
