@@ -7,6 +7,8 @@
 #include "UFinalizacao.h"
 #include "UInfoQuantVenda.h"
 #include "UInformarQauntidade.h"
+#include "UListaSuspensa.h"
+#include "UDMPE.h"
 #include "ULiberarDevolucao.h"
 #include "UOperacao.h"
 #include "UTabelaModelo.h"
@@ -15,10 +17,13 @@
 #include "UVendaItens.h"
 #include "UVendedor.h"
 #include "core/Sessao.h"
+#include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
 #include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -29,6 +34,109 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <utility>
+
+namespace {
+
+// The description field's focus and arrow key for its product drop-down.
+class DescricaoEventos : public QObject {
+public:
+    DescricaoEventos(QObject* pai, std::function<void()> entrada, std::function<void()> saida, std::function<bool()> baixo)
+        : QObject(pai), entrada_(std::move(entrada)), saida_(std::move(saida)), baixo_(std::move(baixo))
+    {
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        bool tratado = false;
+        switch (e->type()) {
+        case QEvent::FocusIn: ui::Protegido(entrada_); break;
+        case QEvent::FocusOut: {
+            // A message box or another window taking over is not leaving the field.
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) ui::Protegido(saida_);
+            break;
+        }
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) ui::Protegido([&] { tratado = baixo_(); });
+            break;
+        default: break;
+        }
+        return tratado || QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> entrada_, saida_;
+    std::function<bool()> baixo_;
+};
+
+// The product drop-down under the description field: the typed text searches,
+// a pick adds the product, the keyboard goes back as the counter expects.
+void ProdutoListaLigar(TFPrincipal& f, ItensTela* t)
+{
+    auto* lista = dynamic_cast<TabelaModelo*>(f.DBGrid1->model());
+    auto escolher = [&f, t, lista] {
+        const QModelIndex i = f.DBGrid1->currentIndex();
+        if (!lista || !i.isValid() || i.row() >= lista->rowCount()) return false;
+        f.Edit1->setText(lista->valor(i.row(), 0).toString());
+        return true;
+    };
+    QObject::connect(f.Label1, &QLineEdit::textEdited, &f, ui::guardado([&f, t, lista] {
+                         if (!f.Label1->hasFocus() || !ProdutoListaPesquisar(*t, lista)) return;
+                         if (lista->rowCount() == 0) {
+                             f.DBGrid1->hide();
+                             return;
+                         }
+                         QWidget* pai = f.DBGrid1->parentWidget();
+                         const QPoint sob = pai->mapFromGlobal(f.Label1->mapToGlobal(QPoint(0, f.Label1->height())));
+                         f.DBGrid1->setGeometry(sob.x(), sob.y(), f.Label1->width(), f.DBGrid1->height());
+                         ListaSuspensa::mostrar(f.DBGrid1);
+                     }));
+    auto descricaoSair = [&f] { f.TimerListProd.start(); };
+    f.Label1->installEventFilter(new DescricaoEventos(
+        &f,
+        [&f, lista] {
+            Itens.DescricaoEntrou = true;
+            if (!f.Label1->text().isEmpty() && lista && lista->rowCount() > 0) ListaSuspensa::mostrar(f.DBGrid1);
+        },
+        descricaoSair,
+        [&f] {
+            if (!f.DBGrid1->isVisible()) return false;
+            FocoDefinir(f.DBGrid1);
+            return true;
+        }));
+    QObject::connect(f.Label1, &QLineEdit::returnPressed, &f, ui::guardado([&f, t, escolher] {
+                         if (f.DBGrid1->isVisible()) {
+                             if (escolher()) ProdutoIncluir(*t);
+                             DMPE->ADOCExecut.desconectar();
+                             f.DBGrid1->hide();
+                         }
+                         FocoDefinir(f.Edit1);
+                     }));
+
+    ListaSuspensa::Acoes a;
+    a.clique = [&f, t, escolher] {
+        const bool escolheu = escolher();
+        f.DBGrid1->hide();
+        if (escolheu) ProdutoIncluir(*t);
+        FocoDefinir(f.Edit1);
+    };
+    a.enter = [&f, t, escolher] {
+        const bool escolheu = escolher();
+        f.DBGrid1->hide();
+        if (escolheu) ProdutoIncluir(*t);
+        DMPE->ADOCExecut.desconectar();
+        FocoDefinir(f.Edit2);
+    };
+    a.entrada = [&f] { f.Label1->setText(Itens.DescricaoPesquisa); };
+    a.saida = [&f, t, descricaoSair] {
+        f.DBGrid1->hide();
+        DMPE->ADOSPPesqProd.fechar();
+        descricaoSair();
+        ItemCampoSair(*t, ItemCampo::Descricao);
+    };
+    new ListaSuspensa(f.DBGrid1, f.Label1, a, &f);
+}
+
+} // namespace
 
 void ItensVendaLigar(TFPrincipal& f)
 {
@@ -139,6 +247,8 @@ void ItensVendaLigar(TFPrincipal& f)
 
     f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };
     f.VendaCarregar = [t] { VendaCarregar(*t); };
+
+    ProdutoListaLigar(f, t);
 
     // The price menu of the current item.
     auto* PopupMenu1 = new QMenu(&f);

@@ -67,6 +67,8 @@ struct ItensEstado {
     QString ItemAlteracao;              // change kind: Q V P D T N
     QString ItemValorNovo;
     bool ListaGravando = false;         // the list's focus handler must not react
+    bool DescricaoEntrou = false;       // the description field was entered: typing there searches
+    QString DescricaoPesquisa;          // the text the description search started from
     QString ProdutoVisto;               // product of the row last focused
     ItemAtual Item;
     // Switch 282 (last purchase hidden), read once per company.

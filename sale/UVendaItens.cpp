@@ -387,3 +387,38 @@ void TabelaPrecoEscolher(ItensTela& t, int tabela)
     if (tabela > 0) Itens.ItemTabelaPreco = tabela;
     ItemCampoSair(t, ItemCampo::ValorUnitario);
 }
+
+QString ProdutoListaSql(const QString& texto)
+{
+    return QStringLiteral("Select PRODCODBARRA,PRODNOME,FABRNOME,PRODPRECVEND,PRODULTPCCOMP,PRODLUCRO,QESTOQUE From "
+                          "PRODUTO,FABRICANTE Where PRODUTO.FABRICANTE=FABRICANTE.FABRICANTE and PRODATIV='A' and "
+                          "PRODNOME like ")
+        + SqlTexto(QLatin1Char('%') + PesquisaLikeEscapar(texto) + QLatin1Char('%'))
+        + QStringLiteral(" and TIPOCAD<3 Order by PRODNOME");
+}
+
+bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista)
+{
+    const QString texto = t.Label1 ? t.Label1->text() : QString();
+    Itens.DescricaoPesquisa = texto;
+    const int linha = t.linhaFocada();
+    const bool editavel = t.Label1Descricao
+        ? !t.Label1Descricao->isHidden()
+        : linha >= 0 && t.cxGrid2TableView1->valor(linha, ItemColuna::DescrVari).toString().trimmed() == QLatin1String("S");
+    if (editavel || !Itens.DescricaoEntrou || texto.trimmed().isEmpty()) return false;
+    if (!t.conexao()) return false;
+    StoredProc& sp = DMPE->ADOSPPesqProd;
+    sp.set(QStringLiteral("SQL"), ProdutoListaSql(texto));
+    sp.abrir();
+    if (lista) {
+        lista->limpar();
+        const SqlQuery& r = sp.resultado();
+        for (int i = 0; i < r.recordCount(); ++i)
+            lista->adicionar({r.fieldAt(i, QStringLiteral("PRODCODBARRA")).asTrimmed(),
+                              r.fieldAt(i, QStringLiteral("PRODNOME")).asTrimmed(),
+                              r.fieldAt(i, QStringLiteral("FABRNOME")).asTrimmed(),
+                              QVariant::fromValue(r.fieldAt(i, QStringLiteral("PRODPRECVEND")).asMoney()),
+                              QVariant::fromValue(r.fieldAt(i, QStringLiteral("QESTOQUE")).asMoney())});
+    }
+    return true;
+}

@@ -34,3 +34,12 @@ bool TabelasPrecoCarregar(ItensTela& t, const MenuPreco& m);
 // A table of the menu (1 to 4; 0 the promotional price) chosen: its price goes
 // to the unit price, which is applied as when the operator leaves that field.
 void TabelaPrecoEscolher(ItensTela& t, int tabela);
+
+// The statement of the description search: active products whose name holds
+// the typed text, which matches itself ("%" and "_" are not wildcards).
+QString ProdutoListaSql(const QString& texto);
+
+// The description typed into Label1 (while it has the focus): searches the
+// products into lista when the field has been entered, the line's description
+// is not editable and the text is not blank. Returns whether it searched.
+bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista);

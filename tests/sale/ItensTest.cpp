@@ -621,3 +621,35 @@ TEST_F(Balcao, PriceMenuShowsTheItemsTablesAndAChoiceChangesThePrice)
     EXPECT_EQ(operador.last(), "Produto sem tabela");
     EXPECT_EQ(t4.text(), "Tabela: OBRA R$ 1.234,50");
 }
+
+TEST_F(Balcao, DescriptionSearchRunsOnlyOnAFixedDescriptionAndQuotesTheText)
+{
+    TabelaModelo lista(QStringList(5, QString()));
+    db.proc("SP_PESQUISAS_CADASTROS")
+        .rows({"PRODCODBARRA", "PRODNOME", "FABRNOME", "PRODPRECVEND", "PRODULTPCCOMP", "PRODLUCRO", "QESTOQUE"},
+              {{"789", "TINTA", "CORAL", 10, 5, 1, 3}});
+    struct Caso { bool entrou; const char* texto; const char* descrVari; bool pesquisa; };
+    const Caso casos[] = {
+        {true, "tinta", "N", true}, {false, "tinta", "N", false}, {true, "   ", "N", false}, {true, "tinta", "S", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        modelo.limpar();
+        QVariantList l;
+        for (int i = 0; i < C::Quantas; ++i) l << QVariant();
+        l[C::DescrVari] = c.descrVari;
+        modelo.adicionar(l);
+        db.clearCalls();
+        Itens.DescricaoEntrou = c.entrou;
+        label1.setText(c.texto);
+        EXPECT_EQ(ProdutoListaPesquisar(t, &lista), c.pesquisa);
+        EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), c.pesquisa ? 1u : 0u);
+        EXPECT_EQ(Itens.DescricaoPesquisa, c.texto);
+    }
+    EXPECT_EQ(lista.rowCount(), 1);
+    EXPECT_EQ(lista.valor(0, 0).toString(), "789");
+
+    EXPECT_EQ(ProdutoListaSql("O'BRIEN 10%_[x"),
+              "Select PRODCODBARRA,PRODNOME,FABRNOME,PRODPRECVEND,PRODULTPCCOMP,PRODLUCRO,QESTOQUE From PRODUTO,FABRICANTE "
+              "Where PRODUTO.FABRICANTE=FABRICANTE.FABRICANTE and PRODATIV='A' and PRODNOME like "
+              "'%O''BRIEN 10[%][_][[]x%' and TIPOCAD<3 Order by PRODNOME");
+}

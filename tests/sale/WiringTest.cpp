@@ -399,3 +399,48 @@ TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSale)
     sair("15,00");
     EXPECT_EQ(totais, 1);
 }
+
+TEST(Ligacoes, DescriptionTypingListsProductsAndAPickAddsIt)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    Venda.VendaAberta = true;
+    Venda.VendaTipo = "5";
+    Sessao.VendaPedido = "15";
+    Sessao.ClienteCodigo = "1";
+    const QStringList colunas = {"PRODCODBARRA", "PRODNOME", "FABRNOME", "PRODPRECVEND", "PRODULTPCCOMP", "PRODLUCRO", "QESTOQUE"};
+    t.db.proc("SP_PESQUISAS_CADASTROS").rows(colunas, {{"789", "TINTA 50%", "CORAL", 10, 5, 1, 3},
+                                                       {"790", "TINTA 50% FOSCA", "CORAL", 12, 6, 1, 0}});
+    t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "N"}, {"MEN", ""}});
+
+    FocoDefinir(f.Label1);
+    QTest::keyClicks(f.Label1, "50%'");
+    const auto pesquisas = t.db.callsTo("SP_PESQUISAS_CADASTROS");
+    ASSERT_EQ(pesquisas.size(), 4u);   // one search per key typed
+    EXPECT_TRUE(pesquisas.back().input("SQL").toString().contains("PRODNOME like '%50[%]''%' and TIPOCAD<3"));
+    EXPECT_TRUE(f.DBGrid1->isVisible());
+
+    // Down arrow into the list, Enter on the second row: that product goes
+    // to the sale and the focus to the quantity.
+    Tecla(f.Label1, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), f.DBGrid1);
+    EXPECT_EQ(f.Label1->text(), "50%'");
+    f.DBGrid1->setCurrentIndex(f.DBGrid1->model()->index(1, 0));
+    Tecla(f.DBGrid1, Qt::Key_Return);
+    const auto itens = t.db.callsTo("SP_VENDA_PRODUTO");
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0].input("CBP").toString(), "790");
+    EXPECT_TRUE(f.DBGrid1->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit2);
+
+    // Enter in the description with the list shown adds its row and goes back to the code.
+    FocoDefinir(f.Label1);
+    QTest::keyClicks(f.Label1, "x");
+    ASSERT_TRUE(f.DBGrid1->isVisible());
+    Tecla(f.Label1, Qt::Key_Return);
+    ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 2u);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[1].input("CBP").toString(), "789");
+    EXPECT_TRUE(f.DBGrid1->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit1);
+}
