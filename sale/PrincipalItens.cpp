@@ -31,13 +31,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTableView>
 #include <utility>
 
 namespace {
 
-// The description field's focus and arrow key for its product drop-down.
+// A field's focus and Down arrow: the description with its product drop-down,
+// the product code leaving.
 class DescricaoEventos : public QObject {
 public:
     DescricaoEventos(QObject* pai, std::function<void()> entrada, std::function<void()> saida, std::function<bool()> baixo)
@@ -140,6 +144,7 @@ void ProdutoListaLigar(TFPrincipal& f, ItensTela* t)
 
 void ItensVendaLigar(TFPrincipal& f)
 {
+    using A = AcaoTecla;
     auto* t = new ItensTela;
     QObject::connect(&f, &QObject::destroyed, [t] {
         // The removals and the entry dialog must not call into a closed screen.
@@ -225,7 +230,6 @@ void ItensVendaLigar(TFPrincipal& f)
     ItensAtualizacao.VendaExcluir = [&f] { f.FinalizacaoExecutar([](TelaFinalizacao& ft) { VendaReabertaExcluir(ft); }); };
     InfoQuantVendaGanchos.VendaIncluir = [t] { VendaIncluir(*t); };
 
-    using A = AcaoTecla;
     auto quantidade = [&f, t] {
         if (Venda.VendaAberta && t->QuantidadeDialogo) t->QuantidadeDialogo();
     };
@@ -249,6 +253,47 @@ void ItensVendaLigar(TFPrincipal& f)
     f.VendaCarregar = [t] { VendaCarregar(*t); };
 
     ProdutoListaLigar(f, t);
+
+    // The product search, from the product field's first button and its key;
+    // the transfers' timer waits while it is open.
+    auto pesquisar = [&f, t] {
+        f.Timer4.stop();
+        struct Volta {
+            TFPrincipal& f;
+            ~Volta()
+            {
+                f.Timer4.start();
+                if (f.PaineisColorir) f.PaineisColorir();
+            }
+        } volta{f};
+        ProdutoPesquisaAbrir(*t, &f);
+    };
+    f.acaoRegistrar(A::ProdutoPesquisar, pesquisar);
+    // The product field's buttons; they leave the keyboard in the field.
+    auto* codigo = qobject_cast<QHBoxLayout*>(f.Edit1->parentWidget()->layout());
+    auto botao = [&f, codigo](const char* nome, const QString& dica, QStyle::StandardPixmap icone, int posicao) {
+        auto* b = new QToolButton(f.Edit1->parentWidget());
+        b->setObjectName(QLatin1String(nome));
+        b->setToolTip(dica);
+        b->setIcon(f.style()->standardIcon(icone));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (codigo) codigo->insertWidget(posicao, b);
+        return b;
+    };
+    QObject::connect(botao("Edit1Botao0", QStringLiteral("Pesquisar Porduto"), QStyle::SP_FileDialogContentsView, 1),
+                     &QToolButton::clicked, &f, ui::guardado(pesquisar));
+    QObject::connect(botao("Edit1Botao1", QString::fromUtf8("Consultar Preço"), QStyle::SP_FileDialogDetailedView, 2),
+                     &QToolButton::clicked, &f, ui::guardado([&f] { f.acaoExecutar(AcaoTecla::PrecoConsultar); }));
+    // Leaving the product field with a code in it adds that code.
+    f.Edit1->installEventFilter(new DescricaoEventos(
+        &f, [] {},
+        [&f, t] {
+            // A code the server has just refused is not sent again by moving on.
+            const QString codigo = f.Edit1->text();
+            if (!codigo.isEmpty() && codigo != Itens.CodigoRecusado) ProdutoIncluir(*t);
+            if (f.PaineisColorir) f.PaineisColorir();
+        },
+        [] { return false; }));
 
     // The price menu of the current item.
     auto* PopupMenu1 = new QMenu(&f);

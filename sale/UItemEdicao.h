@@ -69,6 +69,7 @@ struct ItensEstado {
     bool ListaGravando = false;         // the list's focus handler must not react
     bool DescricaoEntrou = false;       // the description field was entered: typing there searches
     QString DescricaoPesquisa;          // the text the description search started from
+    QString CodigoRecusado;             // the product code the server just refused, kept in the field
     QString ProdutoVisto;               // product of the row last focused
     ItemAtual Item;
     // Switch 282 (last purchase hidden), read once per company.

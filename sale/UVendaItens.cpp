@@ -6,6 +6,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
+#include "products/UPesqProd.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
@@ -266,7 +267,9 @@ void ProdutoIncluir(ItensTela& t)
     Venda.ProcStatus = sp.che();
     Venda.ProcMensagem = sp.men();
     if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
+    Itens.CodigoRecusado.clear();
     if (Venda.ProcStatus == QLatin1String("N")) {
+        Itens.CodigoRecusado = codigo;
         t.focar(t.Edit1);
         return;
     }
@@ -421,4 +424,31 @@ bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista)
                               QVariant::fromValue(r.fieldAt(i, QStringLiteral("QESTOQUE")).asMoney())});
     }
     return true;
+}
+
+void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono)
+{
+    if (!FPesqProd) FPesqProd = new TFPesqProd(dono);
+    const QString cliente = t.ComboBox2 ? t.ComboBox2->currentText() : QString();
+    PesqProd.ClienteInformado = !cliente.isEmpty();
+    PesqProd.VendedorInformado = t.cxComboBox1 && !t.cxComboBox1->currentText().isEmpty();
+    if (Sessao.ClienteCodigo != Sessao.ClientePadrao) {
+        PesqProd.PesqProdTexto = cliente;
+        PesqProd.PesqProdCliente = Sessao.ClienteCodigo;
+    } else {
+        // A walk-in sale filters by no customer, not by the last one searched.
+        PesqProd.PesqProdTexto.clear();
+        PesqProd.PesqProdCliente = QStringLiteral("0");
+    }
+    PesqProd.PesqProdFlagA = false;
+    PesqProd.PesqProdOperacao = Venda.ItemOperacao;
+    PesqProd.PesqProdFlagB = true;
+    ui::ModalExecutar(*FPesqProd);
+    FPesqProd->hide();
+
+    if (PesqProd.PesqProdItemIncluido) ItensCarregar(t);
+    if (PesqProd.PesqProdSelecionou) {
+        if (t.Edit1) t.Edit1->setText(PesqProd.PesqProdCodBarra);
+        if (!PesqProd.PesqProdCodBarra.isEmpty()) ProdutoIncluir(t);
+    }
 }

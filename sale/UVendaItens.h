@@ -43,3 +43,8 @@ QString ProdutoListaSql(const QString& texto);
 // products into lista when the field has been entered, the line's description
 // is not editable and the text is not blank. Returns whether it searched.
 bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista);
+
+// Opens the product search (created on first use and kept) with the sale's
+// customer and operation; afterwards refills the list when the search sent
+// items to the sale, or adds the product it handed back.
+void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono);

@@ -2,6 +2,7 @@
 // editing the current line, against the fake database.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "products/UPesqProd.h"
 #include "sale/UDMPE.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
@@ -652,4 +653,65 @@ TEST_F(Balcao, DescriptionSearchRunsOnlyOnAFixedDescriptionAndQuotesTheText)
               "Select PRODCODBARRA,PRODNOME,FABRNOME,PRODPRECVEND,PRODULTPCCOMP,PRODLUCRO,QESTOQUE From PRODUTO,FABRICANTE "
               "Where PRODUTO.FABRICANTE=FABRICANTE.FABRICANTE and PRODATIV='A' and PRODNOME like "
               "'%O''BRIEN 10[%][_][[]x%' and TIPOCAD<3 Order by PRODNOME");
+}
+
+TEST_F(Balcao, ProductSearchGetsTheSalesCustomerAndItsAnswerReachesTheSale)
+{
+    abrirVenda();
+    Sessao.ClienteCodigo = "7";
+    cliente.setEditText("ANA");
+    Venda.ItemOperacao = "D";
+    PesqProdReiniciar();
+    PesqProd.PesqProdCodBarra = "antigo";
+    db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").rows(kLista, {{"V", 1, "1", "A", "1", "0", "1", "0", "1", 5, "N", "G", 1}});
+    produto({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}, {"PRO", 77}});
+    PesqProdDados visto;
+    std::function<void()> resposta;
+    operador.onModal("TFPesqProd", [&](QDialog&) {
+        visto = PesqProd;
+        resposta();
+        return 0;
+    });
+    QWidget dono;
+
+    // A product handed back is added by its barcode.
+    resposta = [] {
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdCodBarra = "789";
+    };
+    ProdutoPesquisaAbrir(t, &dono);
+    EXPECT_EQ(visto.PesqProdTexto, "ANA");
+    EXPECT_EQ(visto.PesqProdCliente, "7");
+    EXPECT_EQ(visto.PesqProdOperacao, "D");
+    EXPECT_TRUE(visto.ClienteInformado);
+    EXPECT_FALSE(visto.VendedorInformado);
+    EXPECT_TRUE(!visto.PesqProdFlagA && visto.PesqProdFlagB);
+    ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+    EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO")[0].input("CBP").toString(), "789");
+    TFPesqProd* criada = FPesqProd;
+    ASSERT_NE(criada, nullptr);
+
+    // Items sent by the search itself refill the list; nothing is added here.
+    // A walk-in sale gives the search no customer filter. The form is reused.
+    db.clearCalls();
+    Sessao.ClienteCodigo = Sessao.ClientePadrao;
+    resposta = [] {
+        PesqProd.PesqProdSelecionou = false;
+        PesqProd.PesqProdItemIncluido = true;
+    };
+    ProdutoPesquisaAbrir(t, &dono);
+    EXPECT_EQ(FPesqProd, criada);
+    EXPECT_TRUE(visto.PesqProdTexto.isEmpty());
+    EXPECT_EQ(visto.PesqProdCliente, "0");
+    EXPECT_EQ(db.callsWith("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").size(), 1u);
+    EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO").empty());
+
+    // A pick without a barcode adds nothing.
+    resposta = [] {
+        PesqProd.PesqProdItemIncluido = false;
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdCodBarra.clear();
+    };
+    ProdutoPesquisaAbrir(t, &dono);
+    EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO").empty());
 }

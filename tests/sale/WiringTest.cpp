@@ -400,15 +400,21 @@ TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSale)
     EXPECT_EQ(totais, 1);
 }
 
+// Sale 15 open on the screen.
+static void VendaQuinzeAbrir()
+{
+    Venda.VendaAberta = true;
+    Venda.VendaTipo = "5";
+    Sessao.VendaPedido = "15";
+    Sessao.ClienteCodigo = "1";
+}
+
 TEST(Ligacoes, DescriptionTypingListsProductsAndAPickAddsIt)
 {
     TelaVenda t;
     TFPrincipal& f = t.f();
     ASSERT_TRUE(Ativar(f));
-    Venda.VendaAberta = true;
-    Venda.VendaTipo = "5";
-    Sessao.VendaPedido = "15";
-    Sessao.ClienteCodigo = "1";
+    VendaQuinzeAbrir();
     const QStringList colunas = {"PRODCODBARRA", "PRODNOME", "FABRNOME", "PRODPRECVEND", "PRODULTPCCOMP", "PRODLUCRO", "QESTOQUE"};
     t.db.proc("SP_PESQUISAS_CADASTROS").rows(colunas, {{"789", "TINTA 50%", "CORAL", 10, 5, 1, 3},
                                                        {"790", "TINTA 50% FOSCA", "CORAL", 12, 6, 1, 0}});
@@ -443,4 +449,34 @@ TEST(Ligacoes, DescriptionTypingListsProductsAndAPickAddsIt)
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[1].input("CBP").toString(), "789");
     EXPECT_TRUE(f.DBGrid1->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), f.Edit1);
+}
+
+TEST(Ligacoes, ProductFieldLeavingAddsItsCodeAndItsButtonOpensTheSearch)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    VendaQuinzeAbrir();
+    t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "N"}, {"MEN", "Produto inativo"}});
+
+    FocoDefinir(f.Edit1);
+    f.Edit1->setText("123");
+    FocoDefinir(f.Edit2);
+    ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[0].input("CBP").toString(), "123");
+    EXPECT_EQ(t.operador.last(), "Produto inativo");
+    // The refused code stays in the field; moving on again does not resend it.
+    FocoDefinir(f.Edit2);
+    FocoDefinir(f.Edit1);
+    FocoDefinir(f.Edit2);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+    EXPECT_EQ(f.Edit1->text(), "123");
+
+    bool aberta = false;
+    t.operador.onModal("TFPesqProd", [&](QDialog&) {
+        aberta = true;
+        return 0;
+    });
+    f.findChild<QToolButton*>("Edit1Botao0")->click();
+    EXPECT_TRUE(aberta);
 }
