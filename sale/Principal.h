@@ -103,6 +103,9 @@ public:
     QComboBox* cxImageComboBox2;      // "Tipo Faturamento"
     QLabel* LPedido;                  // sale number
     QLabel* LMargem;
+    QWidget* dxLayoutControl1Item44;  // "Limite de Credito" of the items page
+    QLabel *Label10Icone, *Label10;
+    QLabel *Label11Icone, *Label11;   // the limit beside the verification page
     QPushButton* BitBtn2;             // cancel the sale (F11)
     QPushButton* BBAvancar;           // "Confirmar (F10)"
 

@@ -1,9 +1,12 @@
 // Wires the customer, seller, indicator and delivery units into the sale screen.
 #include "Principal.h"
+#include "UClienteStatus.h"
 #include "UEntrega.h"
+#include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
+#include "UVendaTotais.h"
 #include "UVendedor.h"
 #include "core/Sessao.h"
 #include "platform/ui/Ui.h"
@@ -80,6 +83,20 @@ void ClienteVendaLigar(TFPrincipal& f)
     t.EnderecoVendaMostrar = [entrega] { entrega->EnderecoVendaMostrar(); };
     t.EntregaLimpar = [entrega] { entrega->EntregaLimpar(); };
     t.EntregaDadosAbrir = [entrega] { entrega->EntregaDadosAbrir(); };
+    // Choosing a customer recomputes the totals; each recompute shows the
+    // limit against the new total and colours the panels again.
+    t.limite = {f.dxLayoutControl1Item44, f.Label10Icone, f.Label10, f.Label11Icone, f.Label11};
+    t.VendaValorTotal = [] { return Totais.VendaValorTotal; };
+    t.VendaParcelasAnalise = [] { return Pagamento.VendaParcelasAnalise; };
+    t.VendaSomarProduto = [&f] {
+        if (f.VendaSomarProduto) f.VendaSomarProduto();
+    };
+    const LimiteTela limite = t.limite;
+    TotaisAtualizados = [&f, limite] {
+        ClienteLimiteMostrar(limite, Totais.VendaValorTotal, Pagamento.VendaParcelasAnalise);
+        if (f.PaineisColorir) f.PaineisColorir();
+    };
+    QObject::connect(&f, &QObject::destroyed, [] { TotaisAtualizados = nullptr; });
     auto* cliente = new TClienteVenda(t, &f);
 
     f.ClientePainelLimpar = [cliente] { cliente->ClienteLimpar(); };

@@ -201,6 +201,8 @@ TotaisEntrada TotaisEntradaLer(const TotaisTela& t)
     return e;
 }
 
+std::function<void()> TotaisAtualizados;
+
 bool VendaSomarProduto(TotaisTela& t)
 {
     if (!Venda.VendaAberta) return false;
@@ -226,5 +228,6 @@ bool VendaSomarProduto(TotaisTela& t)
         if (t.Label4) t.Label4->setText(s->texto);
         if (t.dxLayoutControl6Item5Imagem) *t.dxLayoutControl6Item5Imagem = s->imagem;
     }
+    if (TotaisAtualizados) TotaisAtualizados();
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,9 @@ TotaisEntrada TotaisEntradaLer(const TotaisTela& t);
 // sale and customer become "0", a negative invoicing percentage becomes 0 on
 // the screen as well, the answer is kept and shown. Returns whether it ran.
 bool VendaSomarProduto(TotaisTela& t);
+// What the screen refreshes after each recompute (the credit limit against the
+// new total, the panels' colours); empty, nothing.
+extern std::function<void()> TotaisAtualizados;
 
 // Writes the rows to a vertical grid, by caption; rows it lacks are added.
 void TotaisGradeAplicar(GradeVertical* g, const std::vector<TotalLinha>& linhas);

@@ -37,19 +37,6 @@ TFPrincipal& vendaAberta(TelaVenda& t)
     return t.f();
 }
 
-// The totals procedure's answer: columns and one row of zeros.
-void totaisResponder(FakeDatabase& db)
-{
-    const QStringList colunas = {"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt",
-                                 "vda", "pdt", "pda", "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv",
-                                 "vsr", "vmin", "cfe", "vpm", "dmx", "mar", "icms_bct", "icms_vlrt", "icms_st_bct",
-                                 "icms_st_vlrt", "ipi_bct", "ipi_vlrt"};
-    QVariantList linha;
-    for (int i = 0; i < colunas.size(); ++i) linha << 0;
-    linha[3] = "G";
-    db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").rows(colunas, {linha});
-}
-
 } // namespace
 
 TEST(ItensLigacao, KeysAndButtonsReachTheirDialogs)
@@ -144,7 +131,7 @@ TEST(ItensLigacao, RemovingTheLastLineRefreshesTheScreenAndDeletesTheReopenedSal
         .rows({"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "QUANTDV", "SAIDPRODVALUN",
                "SAIDPRODVALDESC", "VLRTOTAL", "PRODUTO", "DESCRVARISN", "STADES", "TABPRECO"},
               {});
-    totaisResponder(t.db);
+    TotaisResponder(t.db);
     t.operador.answer(true);
     t.db.clearCalls();
     f.teclaTratar(Qt::Key_U, Qt::AltModifier);
@@ -163,7 +150,7 @@ TEST(ItensLigacao, EachTotalShowsOnceOnTheScreensGrids)
 {
     TelaVenda t;
     TFPrincipal& f = vendaAberta(t);
-    totaisResponder(t.db);
+    TotaisResponder(t.db);
     GradeVertical* const grades[] = {f.cxVerticalGrid1, f.cxVerticalGrid2, f.cxVerticalGrid5};
     std::vector<int> antes;
     for (GradeVertical* g : grades) antes.push_back(g->modelo()->rowCount());

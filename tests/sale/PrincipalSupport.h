@@ -32,6 +32,20 @@ inline QString ParametroMontar(int usuario, int empresa, const QString& nome)
         + nome.leftJustified(50, QLatin1Char(' '));
 }
 
+// The totals procedure's answer: its columns and one row, zeros but the total.
+inline void TotaisResponder(FakeDatabase& db, const QVariant& total = 0)
+{
+    const QStringList colunas = {"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt",
+                                 "vda", "pdt", "pda", "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv",
+                                 "vsr", "vmin", "cfe", "vpm", "dmx", "mar", "icms_bct", "icms_vlrt", "icms_st_bct",
+                                 "icms_st_vlrt", "ipi_bct", "ipi_vlrt"};
+    QVariantList linha;
+    for (int i = 0; i < colunas.size(); ++i) linha << 0;
+    linha[0] = total;
+    linha[3] = "G";
+    db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").rows(colunas, {linha});
+}
+
 class TelaVenda {
 public:
     QTemporaryDir pasta;

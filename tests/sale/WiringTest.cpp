@@ -5,6 +5,7 @@
 #include "core/UFunctions.h"
 #include "products/UPromocao.h"
 #include "sale/UBarraFerramentas.h"
+#include "sale/UClienteStatus.h"
 #include "sale/UListaSuspensa.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaCliente.h"
@@ -479,4 +480,26 @@ TEST(Ligacoes, ProductFieldLeavingAddsItsCodeAndItsButtonOpensTheSearch)
     });
     f.findChild<QToolButton*>("Edit1Botao0")->click();
     EXPECT_TRUE(aberta);
+}
+
+TEST(Ligacoes, ACustomerTypedRecomputesTheTotalsAndTheLimitFollowsTheTotal)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    VendaQuinzeAbrir();
+    TotaisResponder(t.db, 1200);
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
+    t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"ANA", "", QDate(1980, 1, 5), "", "", "0", "A", "N", "", "", "0"});
+    ClienteVenda.ClienteEscolhido = "1";
+    f.cxCurrencyEdit1->setText("8");
+    Tecla(f.cxCurrencyEdit1, Qt::Key_Return);
+    EXPECT_FALSE(t.db.callsWith("Update SAIDA set CLIECODIGO=8").empty());
+    EXPECT_EQ(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), 1u);
+
+    ClienteStatus.ClienteSaldo = Money(1000);
+    f.VendaSomarProduto();
+    EXPECT_EQ(f.Label10->text(), "R$ 1.000,00  Limite atualizado -R$ 200,00 ");
+    EXPECT_FALSE(f.dxLayoutControl1Item44->isHidden());
 }
