@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 #include <QVBoxLayout>
 
 TFPrincipal* FPrincipal = nullptr;
@@ -327,6 +328,20 @@ QWidget* TFPrincipal::itensMontar()
     cl->addWidget(Edit1);
     cl->addWidget(Edit1Cor);
     Label1 = edit(QStringLiteral("Label1"));
+    auto* descricao = new QWidget;
+    auto* dl = new QHBoxLayout(descricao);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(2);
+    dl->addWidget(Label1);
+    for (auto [b, nome, dica] : {std::tuple{&Label1Cor, "Label1Cor", "Alterar cor"},
+                                 std::tuple{&Label1Descricao, "Label1Descricao", "Alterar descrição"}}) {
+        *b = criar<QToolButton>(QLatin1String(nome));
+        (*b)->setText(QStringLiteral("..."));
+        (*b)->setToolTip(QString::fromUtf8(dica));
+        (*b)->setFocusPolicy(Qt::NoFocus);
+        (*b)->hide();
+        dl->addWidget(*b);
+    }
     Edit2 = edit(QStringLiteral("Edit2"), true);
     Edit3 = edit(QStringLiteral("Edit3"), true);
     Edit4 = edit(QStringLiteral("Edit4"), true);
@@ -349,6 +364,11 @@ QWidget* TFPrincipal::itensMontar()
     BBVisuEstoque->setToolTip(QStringLiteral("Visualizar os estoques das lojas"));
     Label24 = criar<QLabel>(QStringLiteral("Label24"));
     Label24->hide();
+    Image4 = criar<QToolButton>(QStringLiteral("Image4"));
+    Image4->setText(QStringLiteral("%"));
+    Image4->setToolTip(QString::fromUtf8("Preço promocional"));
+    Image4->setFocusPolicy(Qt::NoFocus);
+    Image4->hide();
     Label7 = criar<QLabel>(QStringLiteral("Label7"));
     Label7->hide();
 
@@ -366,7 +386,7 @@ QWidget* TFPrincipal::itensMontar()
     pl->addWidget(item(QStringLiteral("dxLayoutDescV"), QStringLiteral("Vlr. Desc."), Edit5));
     pl->addWidget(item(QStringLiteral("dxLayoutTotal"), QStringLiteral("Total"), Edit6));
     gp->addWidget(item(QStringLiteral("dxLayoutProduto"), QStringLiteral("Produto (Alt+B)"), codigo), 2);
-    gp->addWidget(item(QStringLiteral("dxLayoutDescricao"), QStringLiteral("Descrição"), Label1), 4);
+    gp->addWidget(item(QStringLiteral("dxLayoutDescricao"), QStringLiteral("Descrição"), descricao), 4);
     gp->addWidget(dxLayoutTamanho);
     gp->addWidget(dxLayoutControl1Group6);
     auto* botoes = new QVBoxLayout;
@@ -378,6 +398,7 @@ QWidget* TFPrincipal::itensMontar()
     b1->addWidget(BBExcluirProdConsg);
     botoes->addLayout(b1);
     auto* b2 = new QHBoxLayout;
+    b2->addWidget(Image4);
     b2->addWidget(Label24);
     b2->addWidget(Label7);
     botoes->addLayout(b2);

@@ -77,6 +77,7 @@ public:
     QLineEdit* Edit1;                 // product code
     QPushButton* Edit1Cor;            // "Escolher cor" (tinting)
     QLineEdit* Label1;                // description
+    QToolButton *Label1Cor, *Label1Descricao;   // its buttons: tinting line, editable description
     QWidget* dxLayoutTamanho;         // size group
     QLineEdit* Edit2;                 // quantity
     QWidget* dxLayoutControl1Group6;  // price group
@@ -90,6 +91,7 @@ public:
     QPushButton* cxButton2;           // "Tabela de Preço"
     QPushButton* BBVisuEstoque;
     QLabel* Label24;                  // promotional price
+    QToolButton* Image4;              // applies the promotional price
     QLabel* Label7;                   // unit price with discount
     QTableView* DBGrid1;              // products found
     QTableView* cxGrid2;              // items of the sale

@@ -140,6 +140,29 @@ void ProdutoListaLigar(TFPrincipal& f, ItensTela* t)
     new ListaSuspensa(f.DBGrid1, f.Label1, a, &f);
 }
 
+// The promotional price's label: a click applies it; its picture shows with it.
+class PromocaoRotulo : public QObject {
+public:
+    PromocaoRotulo(QObject* pai, QWidget* imagem, std::function<void()> clique)
+        : QObject(pai), imagem_(imagem), clique_(std::move(clique))
+    {
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease: ui::Protegido(clique_); break;
+        case QEvent::ShowToParent: imagem_->show(); break;
+        case QEvent::HideToParent: imagem_->hide(); break;
+        default: break;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget* imagem_;
+    std::function<void()> clique_;
+};
+
 } // namespace
 
 void ItensVendaLigar(TFPrincipal& f)
@@ -168,6 +191,7 @@ void ItensVendaLigar(TFPrincipal& f)
     t->totais.cxVerticalGrid4 = f.cxVerticalGrid4, t->totais.cxVerticalGrid5 = f.cxVerticalGrid5;
     t->totais.Label3 = f.LMargem;
     t->dxLayoutCQtd = f.dxLayoutCQtd, t->BBExcluirProdConsg = f.BBExcluirProdConsg;
+    t->Label1Cor = f.Label1Cor, t->Label1Descricao = f.Label1Descricao;
 
     t->ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
     t->TipoSaidaCarregar = [&f] { f.TipoSaidaCarregar(); };
@@ -256,16 +280,18 @@ void ItensVendaLigar(TFPrincipal& f)
 
     // The product search, from the product field's first button and its key;
     // the transfers' timer waits while it is open.
+    // (Only a running timer is started again: the transfers may be switched off.)
     auto pesquisar = [&f, t] {
-        f.Timer4.stop();
         struct Volta {
             TFPrincipal& f;
+            bool ativo = f.Timer4.isActive();
             ~Volta()
             {
-                f.Timer4.start();
+                if (ativo) f.Timer4.start();
                 if (f.PaineisColorir) f.PaineisColorir();
             }
         } volta{f};
+        f.Timer4.stop();
         ProdutoPesquisaAbrir(*t, &f);
     };
     f.acaoRegistrar(A::ProdutoPesquisar, pesquisar);
@@ -284,6 +310,28 @@ void ItensVendaLigar(TFPrincipal& f)
                      &QToolButton::clicked, &f, ui::guardado(pesquisar));
     QObject::connect(botao("Edit1Botao1", QString::fromUtf8("Consultar Preço"), QStyle::SP_FileDialogDetailedView, 2),
                      &QToolButton::clicked, &f, ui::guardado([&f] { f.acaoExecutar(AcaoTecla::PrecoConsultar); }));
+    // Tinting items: a new one from the product field, the focused one from the description.
+    auto tintometria = [&f](const std::function<void()>& abrir) {
+        const bool ativo = f.Timer4.isActive();
+        f.Timer4.stop();
+        abrir();
+        if (ativo) f.Timer4.start();
+        if (f.PaineisColorir) f.PaineisColorir();
+    };
+    QObject::connect(f.Edit1Cor, &QPushButton::clicked, &f, ui::guardado([&f, t, tintometria] {
+                         tintometria([&f, t] { TintometriaIncluir(*t, &f); });
+                     }));
+    for (QToolButton* b : {f.Label1Cor, f.Label1Descricao})
+        QObject::connect(b, &QToolButton::clicked, &f, ui::guardado([&f, t] { TintometriaAlterar(*t, &f); }));
+    QObject::connect(f.cxImageComboBox1, &QComboBox::currentIndexChanged, &f,
+                     ui::guardado([&f, t] { OperacaoMudar(*t, f.Edit1Cor); }));
+    auto promocao = [&f, t] {
+        f.Edit3->setText(f.Label24->text());
+        ItemCampoSair(*t, ItemCampo::ValorUnitario);
+    };
+    f.Label24->installEventFilter(new PromocaoRotulo(&f, f.Image4, promocao));
+    QObject::connect(f.Image4, &QToolButton::clicked, &f, ui::guardado(promocao));
+
     // Leaving the product field with a code in it adds that code.
     f.Edit1->installEventFilter(new DescricaoEventos(
         &f, [] {},

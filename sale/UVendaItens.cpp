@@ -7,6 +7,7 @@
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "products/UPesqProd.h"
+#include "products/UTintometria.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTableView>
 
 namespace {
 
@@ -58,6 +60,22 @@ void vendaAbertaMarcar(ItensTela& t, bool aberta)
         // A sale opened here ends any finishing left over from the last one.
         if (aberta) FinalizacaoVendaAberta();
     }
+}
+
+// With the seller required: a shown seller field must hold a name (refused
+// otherwise); a hidden one gives the sale the code semCampo.
+bool VendedorExigir(ItensTela& t, const QString& semCampo)
+{
+    if (!Venda.Param.ParamVendProd) return true;
+    if (!t.dxLayoutCVendedor || t.dxLayoutCVendedor->isHidden()) {
+        Sessao.VendedorCodigo = semCampo;
+        return true;
+    }
+    if (!t.cxComboBox1 || !t.cxComboBox1->currentText().trimmed().isEmpty()) return true;
+    ui::Informar(QStringLiteral("O Vendedor deve ser informado!"));
+    if (t.Edit1) t.Edit1->clear();
+    t.focar(t.cxComboBox1);
+    return false;
 }
 
 void totaisDaVendaReiniciar()
@@ -208,19 +226,7 @@ void ProdutoIncluir(ItensTela& t)
         t.focar(t.ComboBox2);
         return;
     }
-    if (Venda.Param.ParamVendProd) {
-        const bool vendedorVisivel = t.dxLayoutCVendedor && !t.dxLayoutCVendedor->isHidden();
-        if (vendedorVisivel) {
-            if (t.cxComboBox1 && t.cxComboBox1->currentText().trimmed().isEmpty()) {
-                ui::Informar(QStringLiteral("O Vendedor deve ser informado!"));
-                if (t.Edit1) t.Edit1->clear();
-                t.focar(t.cxComboBox1);
-                return;
-            }
-        } else {
-            Sessao.VendedorCodigo = Sessao.UsuarioVendedor;
-        }
-    }
+    if (!VendedorExigir(t, Sessao.UsuarioVendedor)) return;
 
     Itens.EntradaConcluida = false;
     if (!Venda.VendaAberta) VendaIncluir(t);
@@ -451,4 +457,64 @@ void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono)
         if (t.Edit1) t.Edit1->setText(PesqProd.PesqProdCodBarra);
         if (!PesqProd.PesqProdCodBarra.isEmpty()) ProdutoIncluir(t);
     }
+}
+
+namespace {
+
+// The tinting form for one use with the sale's codes; whether it wrote an item.
+bool TintometriaExecutar(QWidget* dono)
+{
+    Tintometria.TintometriaPedido = numero(Sessao.VendaPedido);
+    Tintometria.TintometriaCliente = numero(Sessao.ClienteCodigo);
+    Tintometria.TintometriaVendedor = numero(Sessao.VendedorCodigo);
+    Tintometria.TintometriaIncluiu = false;
+    TFTintometria dialogo(dono);
+    ui::ModalExecutar(dialogo);
+    dialogo.hide();
+    return Tintometria.TintometriaIncluiu;
+}
+
+} // namespace
+
+void TintometriaIncluir(ItensTela& t, QWidget* dono)
+{
+    if (t.ComboBox2 && t.ComboBox2->currentText().isEmpty()) {
+        ui::Informar(QStringLiteral("O Cliente deve ser informado!"));
+        t.focar(t.ComboBox2);
+        return;
+    }
+    if (!VendedorExigir(t, QStringLiteral("0"))) return;
+    Tintometria.TintometriaModo = QStringLiteral("I");
+    Tintometria.TintometriaCodigo = 0;
+    Tintometria.TintometriaQuantidade = Money(1);
+    Tintometria.TintometriaItem = 0;
+    if (!TintometriaExecutar(dono)) return;
+    Venda.VendaItem = QString::number(Tintometria.TintometriaItem);
+    ItensCarregar(t);
+}
+
+void TintometriaAlterar(ItensTela& t, QWidget* dono)
+{
+    const int linha = t.linhaFocada();
+    if (linha < 0) return;
+    TabelaModelo* m = t.cxGrid2TableView1;
+    Tintometria.TintometriaModo = QStringLiteral("A");
+    Tintometria.TintometriaCodigo = m->valor(linha, ItemColuna::Produto).toInt();
+    Tintometria.TintometriaItem = m->valor(linha, ItemColuna::Item).toInt();
+    Tintometria.TintometriaQuantidade = Money::fromVariant(m->valor(linha, ItemColuna::Quantidade));
+    if (!TintometriaExecutar(dono)) return;
+    ItensCarregar(t);
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->valor(r, ItemColuna::Item).toInt() == Tintometria.TintometriaItem) {
+            if (t.cxGrid2) t.cxGrid2->setCurrentIndex(m->index(r, ItemColuna::Item));
+            break;
+        }
+}
+
+void OperacaoMudar(ItensTela& t, QWidget* escolherCor)
+{
+    const QString operacao = t.cxImageComboBox1 ? t.cxImageComboBox1->currentData().toString() : Venda.ItemOperacao;
+    Venda.ItemOperacao = operacao;
+    ItemFocadoMostrar(t);
+    if (Venda.Param.ParamTintometria && escolherCor) escolherCor->setVisible(operacao != QLatin1String("D"));
 }

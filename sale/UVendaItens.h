@@ -48,3 +48,15 @@ bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista);
 // customer and operation; afterwards refills the list when the search sent
 // items to the sale, or adds the product it handed back.
 void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono);
+
+// "Escolher cor" of the product field: a new tinting item for the sale's
+// customer and seller; the list is refilled when the form wrote one.
+void TintometriaIncluir(ItensTela& t, QWidget* dono);
+
+// The description's buttons: the focused line's tinting changed; the list is
+// refilled and that line focused again when the form wrote it.
+void TintometriaAlterar(ItensTela& t, QWidget* dono);
+
+// The operation ("Saida" / "Devolução") changed: the current line is shown
+// again and, with tinting on, "Escolher cor" only for a sale.
+void OperacaoMudar(ItensTela& t, QWidget* escolherCor);

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "products/UPesqProd.h"
+#include "products/UTintometria.h"
 #include "sale/UDMPE.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
@@ -714,4 +715,71 @@ TEST_F(Balcao, ProductSearchGetsTheSalesCustomerAndItsAnswerReachesTheSale)
     };
     ProdutoPesquisaAbrir(t, &dono);
     EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO").empty());
+}
+
+TEST_F(Balcao, TintingItemsAndTheOperationChange)
+{
+    abrirVenda();
+    Sessao.VendedorCodigo = "4";
+    db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
+        .rows(kLista, {{"V", 1, "1", "A", "1", "0", "1", "0", "1", 5, "N", "G", 1},
+                       {"V", 2, "2", "B", "3", "0", "1", "0", "3", 6, "N", "G", 1}});
+    TintometriaDados visto;
+    bool grava = true;
+    int aberturas = 0;
+    operador.onModal("TFTintometria", [&](QDialog&) {
+        ++aberturas;
+        visto = Tintometria;
+        Tintometria.TintometriaIncluiu = grava;
+        if (grava && Tintometria.TintometriaModo == "I") Tintometria.TintometriaItem = 2;
+        return 0;
+    });
+    QWidget dono;
+
+    // Without a customer nothing opens.
+    TintometriaIncluir(t, &dono);
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_EQ(operador.last(), "O Cliente deve ser informado!");
+    EXPECT_EQ(focos.back(), &cliente);
+
+    cliente.setEditText("ANA");
+    TintometriaIncluir(t, &dono);
+    EXPECT_EQ(visto.TintometriaModo, "I");
+    EXPECT_EQ(visto.TintometriaPedido, 15);
+    EXPECT_EQ(visto.TintometriaCliente, 1);
+    EXPECT_EQ(visto.TintometriaVendedor, 4);
+    EXPECT_EQ(visto.TintometriaCodigo, 0);
+    EXPECT_EQ(visto.TintometriaQuantidade, Money(1));
+    EXPECT_EQ(Venda.VendaItem, "2");
+    EXPECT_EQ(modelo.rowCount(), 2);
+
+    // The focused line's tinting: its product, item and quantity; that line keeps the focus.
+    grade.setCurrentIndex(modelo.index(1, 0));
+    db.clearCalls();
+    TintometriaAlterar(t, &dono);
+    EXPECT_EQ(visto.TintometriaModo, "A");
+    EXPECT_EQ(visto.TintometriaCodigo, 6);
+    EXPECT_EQ(visto.TintometriaItem, 2);
+    EXPECT_EQ(visto.TintometriaQuantidade, Money(3));
+    EXPECT_EQ(db.callsWith("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").size(), 1u);
+    EXPECT_EQ(grade.currentIndex().row(), 1);
+
+    // Nothing written: the list is not read again.
+    grava = false;
+    db.clearCalls();
+    TintometriaAlterar(t, &dono);
+    EXPECT_TRUE(db.callsWith("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").empty());
+
+    // "Escolher cor" only for a sale, when tinting is on.
+    modelo.limpar();
+    QWidget cor;
+    Venda.Param.ParamTintometria = true;
+    operacao.setCurrentIndex(1);
+    OperacaoMudar(t, &cor);
+    EXPECT_EQ(Venda.ItemOperacao, "D");
+    EXPECT_TRUE(cor.isHidden());
+    operacao.setCurrentIndex(0);
+    OperacaoMudar(t, &cor);
+    EXPECT_EQ(Venda.ItemOperacao, "V");
+    EXPECT_FALSE(cor.isHidden());
 }

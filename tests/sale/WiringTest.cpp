@@ -503,3 +503,20 @@ TEST(Ligacoes, ACustomerTypedRecomputesTheTotalsAndTheLimitFollowsTheTotal)
     EXPECT_EQ(f.Label10->text(), "R$ 1.000,00  Limite atualizado -R$ 200,00 ");
     EXPECT_FALSE(f.dxLayoutControl1Item44->isHidden());
 }
+
+TEST(Ligacoes, PromotionalPriceClickGoesToTheUnitPrice)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    f.Label24->setText("80,00");
+    f.Label24->show();
+    EXPECT_TRUE(f.Image4->isVisible());
+    QTest::mouseClick(f.Label24, Qt::LeftButton);
+    EXPECT_EQ(f.Edit3->text(), "80,00");
+    f.Edit3->clear();
+    f.Image4->click();
+    EXPECT_EQ(f.Edit3->text(), "80,00");
+    f.Label24->hide();
+    EXPECT_TRUE(f.Image4->isHidden());
+}
