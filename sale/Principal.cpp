@@ -473,7 +473,15 @@ QWidget* TFPrincipal::itensMontar()
     cxPageControl1->setFixedWidth(340);
 
     auto* meio = new QHBoxLayout;
-    meio->addWidget(cxGrid2, 1);
+    auto* itens = new QVBoxLayout;
+    itens->setSpacing(0);
+    dxLayoutControl1Item7 = criar<QLabel>(QStringLiteral("dxLayoutControl1Item7"));
+    dxLayoutControl1Item7->setText(QStringLiteral("Itens"));
+    dxLayoutControl1Item7->setToolTip(QStringLiteral("Atualizar os itens"));
+    dxLayoutControl1Item7->setCursor(Qt::PointingHandCursor);
+    itens->addWidget(dxLayoutControl1Item7);
+    itens->addWidget(cxGrid2, 1);
+    meio->addLayout(itens, 1);
     meio->addWidget(cxPageControl1, 0, Qt::AlignTop);
     raiz->addLayout(meio, 1);
 

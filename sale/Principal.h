@@ -94,6 +94,7 @@ public:
     QToolButton* Image4;              // applies the promotional price
     QLabel* Label7;                   // unit price with discount
     QTableView* DBGrid1;              // products found
+    QLabel* dxLayoutControl1Item7;    // caption of the items; a click reloads them
     QTableView* cxGrid2;              // items of the sale
     TabelaModelo* cxGrid2TableView1;
     QStackedWidget* cxPageControl1;   // totals panel

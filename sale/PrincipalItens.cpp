@@ -140,10 +140,11 @@ void ProdutoListaLigar(TFPrincipal& f, ItensTela* t)
     new ListaSuspensa(f.DBGrid1, f.Label1, a, &f);
 }
 
-// The promotional price's label: a click applies it; its picture shows with it.
-class PromocaoRotulo : public QObject {
+// A label that acts on a click (the promotional price applies itself); its
+// picture, if any, shows and hides with it.
+class RotuloClique : public QObject {
 public:
-    PromocaoRotulo(QObject* pai, QWidget* imagem, std::function<void()> clique)
+    RotuloClique(QObject* pai, QWidget* imagem, std::function<void()> clique)
         : QObject(pai), imagem_(imagem), clique_(std::move(clique))
     {
     }
@@ -151,8 +152,12 @@ public:
     {
         switch (e->type()) {
         case QEvent::MouseButtonRelease: ui::Protegido(clique_); break;
-        case QEvent::ShowToParent: imagem_->show(); break;
-        case QEvent::HideToParent: imagem_->hide(); break;
+        case QEvent::ShowToParent:
+            if (imagem_) imagem_->show();
+            break;
+        case QEvent::HideToParent:
+            if (imagem_) imagem_->hide();
+            break;
         default: break;
         }
         return QObject::eventFilter(o, e);
@@ -329,8 +334,10 @@ void ItensVendaLigar(TFPrincipal& f)
         f.Edit3->setText(f.Label24->text());
         ItemCampoSair(*t, ItemCampo::ValorUnitario);
     };
-    f.Label24->installEventFilter(new PromocaoRotulo(&f, f.Image4, promocao));
+    f.Label24->installEventFilter(new RotuloClique(&f, f.Image4, promocao));
     QObject::connect(f.Image4, &QToolButton::clicked, &f, ui::guardado(promocao));
+
+    f.dxLayoutControl1Item7->installEventFilter(new RotuloClique(&f, nullptr, [t] { ItensCarregar(*t); }));
 
     // Leaving the product field with a code in it adds that code.
     f.Edit1->installEventFilter(new DescricaoEventos(

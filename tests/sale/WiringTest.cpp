@@ -520,3 +520,14 @@ TEST(Ligacoes, PromotionalPriceClickGoesToTheUnitPrice)
     f.Label24->hide();
     EXPECT_TRUE(f.Image4->isHidden());
 }
+
+TEST(Ligacoes, ItemsCaptionClickReloadsTheItems)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    ASSERT_TRUE(Ativar(f));
+    VendaQuinzeAbrir();
+    t.db.clearCalls();
+    QTest::mouseClick(f.dxLayoutControl1Item7, Qt::LeftButton);
+    EXPECT_EQ(t.db.callsWith("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").size(), 1u);
+}
