@@ -343,9 +343,10 @@ void ItensVendaLigar(TFPrincipal& f)
     f.Edit1->installEventFilter(new DescricaoEventos(
         &f, [] {},
         [&f, t] {
-            // A code the server has just refused is not sent again by moving on.
+            // A code the server has just refused is not sent again by moving on,
+            // nor is the code of an add whose refusal moved the focus away.
             const QString codigo = f.Edit1->text();
-            if (!codigo.isEmpty() && codigo != Itens.CodigoRecusado) ProdutoIncluir(*t);
+            if (!codigo.isEmpty() && codigo != Itens.CodigoRecusado && !Itens.ProdutoIncluindo) ProdutoIncluir(*t);
             if (f.PaineisColorir) f.PaineisColorir();
         },
         [] { return false; }));

@@ -70,6 +70,7 @@ struct ItensEstado {
     bool DescricaoEntrou = false;       // the description field was entered: typing there searches
     QString DescricaoPesquisa;          // the text the description search started from
     QString CodigoRecusado;             // the product code the server just refused, kept in the field
+    bool ProdutoIncluindo = false;      // an add is running (its refusals move the focus)
     QString ProdutoVisto;               // product of the row last focused
     ItemAtual Item;
     // Switch 282 (last purchase hidden), read once per company.

@@ -215,6 +215,10 @@ void VendaCarregar(ItensTela& t)
 
 void ProdutoIncluir(ItensTela& t)
 {
+    struct Marca {
+        Marca() { Itens.ProdutoIncluindo = true; }
+        ~Marca() { Itens.ProdutoIncluindo = false; }
+    } marca;
     const QString codigo = t.Edit1 ? t.Edit1->text() : QString();
     if (Venda.Param.ParamPedidoComGrade == QLatin1String("S") && codigo.size() < 3) {
         ui::Erro(QString::fromUtf8("Código incorreto"));

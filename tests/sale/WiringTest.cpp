@@ -473,6 +473,16 @@ TEST(Ligacoes, ProductFieldLeavingAddsItsCodeAndItsButtonOpensTheSearch)
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
     EXPECT_EQ(f.Edit1->text(), "123");
 
+    // A refusal on the screen that moves the focus away is shown once.
+    Venda.ClienteObrigatorio = "S";
+    f.ComboBox2->setCurrentText(QString());
+    f.Edit1->setText("456");
+    FocoDefinir(f.Edit1);
+    t.operador.clear();
+    Tecla(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(t.operador.texts(), QStringList{"O Cliente deve ser informado!"});
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+
     bool aberta = false;
     t.operador.onModal("TFPesqProd", [&](QDialog&) {
         aberta = true;
