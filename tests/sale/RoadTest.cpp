@@ -78,7 +78,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     ContImpVendasReiniciar();
     OperacaoReiniciar();
     TFPrincipal& f = t.f();
-    if (!f.ProdutoIncluir) GTEST_SKIP() << "the product field is not wired to the items yet";
+    ASSERT_TRUE(f.ProdutoIncluir) << "the product field must reach the item units";
 
     // Start-up by the start parameter, company 2, user 7.
     t.ini("[Inicio]\nParametroInicial=1\n");
