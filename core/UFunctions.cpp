@@ -268,3 +268,11 @@ void FocoDefinir(QWidget* controle)
     if (controle->window()->focusWidget() == controle) return;
     controle->setFocus(Qt::OtherFocusReason);
 }
+
+qint64 CodigoNumero(const QString& texto, bool* ok)
+{
+    bool valido = false;
+    const qint64 n = texto.trimmed().toLongLong(&valido);
+    if (ok) *ok = valido;
+    return valido ? n : 0;
+}

@@ -18,6 +18,9 @@ QString AspasDuplicar(const QString& texto);
 QString SqlTexto(const QString& texto);
 // The value in its shortest plain form with a decimal point (2075.5, -3, 0.5678),
 // no thousands separator. Callers that expect an out text take the result instead.
+// A code held as text (a field, a session value) read as a whole number before
+// it reaches SQL; anything else gives 0 and *ok false.
+qint64 CodigoNumero(const QString& texto, bool* ok = nullptr);
 QString ValorSqlFormatar(const Money& valor);
 // A JSON string literal: backslashes and double quotes escaped, enclosed in
 // double quotes, line breaks as \n, tab as \t and other control characters as

@@ -13,14 +13,6 @@
 
 ClienteStatusEstado ClienteStatus;
 
-qint64 CodigoNumero(const QString& texto, bool* ok)
-{
-    bool valido = false;
-    const qint64 n = texto.trimmed().toLongLong(&valido);
-    if (ok) *ok = valido;
-    return valido ? n : 0;
-}
-
 QString BannerSituacaoInicio(const QString& situacao)
 {
     if (situacao == QLatin1String("B")) return QStringLiteral("Cliente Bloqueado");

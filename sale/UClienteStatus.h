@@ -2,6 +2,7 @@
 // The customer's standing at the counter: the banner of blocks and overdue
 // instalments, the last credit consultation, the available credit and how the
 // credit limit is shown beside the sale and the verification page.
+#include "core/UFunctions.h"
 #include "platform/money/Money.h"
 
 #include <QColor>
@@ -12,9 +13,6 @@ class QLabel;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
-
-// A code read from a field as a whole number; anything else gives 0 and *ok false.
-qint64 CodigoNumero(const QString& texto, bool* ok = nullptr);
 
 struct ClienteStatusEstado {
     Money ClienteSaldo;   // available credit of the sale's customer

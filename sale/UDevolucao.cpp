@@ -5,13 +5,6 @@
 
 const char* const kSemSaldoDevolucao = "Você não tem saldo pra esta devolução";
 
-qint64 CodigoNumero(const QString& codigo)
-{
-    bool ok = false;
-    const qint64 n = codigo.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
 namespace {
 
 // The customer's name as the lists show it: a walk-in sale shows the name

@@ -2,13 +2,11 @@
 // Returns of sold items: the statements that list the sales a product can
 // still come back from, the returns already made against one sale, and the
 // supervisor's release batch.
+#include "core/UFunctions.h"
 #include "platform/money/Money.h"
 
 #include <QString>
 #include <QStringList>
-
-// A code held as text, read as a number before it goes into SQL (0 when it is not one).
-qint64 CodigoNumero(const QString& codigo);
 
 // The returnable sales of a product, newest first. Only this company's sales
 // for the walk-in customer; only the customer's own when devCli is 'S'.

@@ -43,7 +43,7 @@ QString celulaTexto(const TabelaModelo* m, int linha, int coluna)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-int numero(const QString& s) { return s.trimmed().toInt(); }
+int numero(const QString& s) { return int(CodigoNumero(s)); }
 
 int casasPreco() { return MascaraCasas(Venda.Param.FormatoPreco); }
 

@@ -43,7 +43,7 @@ bool codigoLer(const QString& texto, int& valor)
     return ok;
 }
 
-int numero(const QString& s) { return s.trimmed().toInt(); }
+int numero(const QString& s) { return int(CodigoNumero(s)); }
 
 void pedidoMostrar(ItensTela& t)
 {
