@@ -1,15 +1,36 @@
-#include "UTabelaModelo.h"
+#include "TabelaModelo.h"
 
 #include "platform/money/Money.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 TabelaModelo::TabelaModelo(const QStringList& titulos, QObject* parent) : QAbstractTableModel(parent), titulos_(titulos) {}
+
+QVariant TabelaModelo::bruto(int linha, int coluna) const
+{
+    const int o = origem(coluna);
+    if (o < 0) return {};
+    return linhas_[size_t(linha)].value(o);
+}
 
 QVariant TabelaModelo::data(const QModelIndex& i, int role) const
 {
     if (!i.isValid() || i.row() >= rowCount() || i.column() >= columnCount()) return {};
-    const QVariant& v = linhas_[size_t(i.row())].value(i.column());
+    const QVariant v = bruto(i.row(), i.column());
+    const auto img = imagens_.constFind(i.column());
+    if (img != imagens_.cend()) {
+        const auto it = img->constFind(v.toString().trimmed());
+        if (role == Qt::DecorationRole) return it != img->cend() ? QVariant(it->first) : QVariant();
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) return it != img->cend() ? it->second : v;
+        if (role == Qt::EditRole) return v;
+        return {};
+    }
+    if (marcas_.value(i.column())) {
+        if (role == Qt::CheckStateRole) return v.toString().trimmed().toUpper() == QLatin1String("S") ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::EditRole) return v;
+        return {};
+    }
     if (role == Qt::DisplayRole) {
         const int c = casas(i.column());
         if (c < 0 || !v.isValid() || v.isNull()) return v;
@@ -23,13 +44,68 @@ QVariant TabelaModelo::data(const QModelIndex& i, int role) const
     }
     if (role == Qt::EditRole) return v;
     if (role == Qt::TextAlignmentRole && casas(i.column()) >= 0) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && cores_) {
+        const Cores c = cores_(i.row());
+        if (!c) return {};
+        return role == Qt::BackgroundRole ? c->first : c->second;
+    }
     return {};
+}
+
+Qt::ItemFlags TabelaModelo::flags(const QModelIndex& i) const
+{
+    if (!i.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant TabelaModelo::headerData(int secao, Qt::Orientation o, int role) const
 {
     if (role != Qt::DisplayRole || o != Qt::Horizontal || secao < 0 || secao >= titulos_.size()) return {};
     return titulos_[secao];
+}
+
+void TabelaModelo::definirTitulo(int coluna, const QString& t)
+{
+    if (coluna < 0 || coluna >= titulos_.size() || titulos_[coluna] == t) return;
+    titulos_[coluna] = t;
+    emit headerDataChanged(Qt::Horizontal, coluna, coluna);
+}
+
+void TabelaModelo::carregar(std::vector<QVariantList>&& linhas, const QVector<int>& origem)
+{
+    beginResetModel();
+    linhas_ = std::move(linhas);
+    origem_ = origem;
+    endResetModel();
+}
+
+void TabelaModelo::definirImagem(int coluna, const QString& valor, const QIcon& icone, const QString& texto)
+{
+    imagens_[coluna].insert(valor, {icone, texto});
+}
+
+void TabelaModelo::definirMarca(int coluna, bool marca) { marcas_.insert(coluna, marca); }
+
+void TabelaModelo::definirCores(std::function<Cores(int)> f)
+{
+    cores_ = std::move(f);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TabelaModelo::definirResumo(int coluna, Resumo r) { resumos_.insert(coluna, r); }
+
+QString TabelaModelo::resumoTexto(int coluna) const
+{
+    switch (resumo(coluna)) {
+    case Resumo::Nenhum: return {};
+    case Resumo::Contagem: return QString::number(rowCount());
+    case Resumo::Soma: {
+        Money total;
+        for (int l = 0; l < rowCount(); ++l) total += Money::fromVariant(bruto(l, coluna));
+        return total.toBr(casas(coluna) < 0 ? 2 : casas(coluna));
+    }
+    }
+    return {};
 }
 
 void TabelaModelo::limpar()
@@ -44,7 +120,9 @@ int TabelaModelo::adicionar(const QVariantList& linha)
     const int n = rowCount();
     beginInsertRows({}, n, n);
     QVariantList l = linha;
-    while (l.size() < titulos_.size()) l << QVariant();
+    int largura = int(titulos_.size());
+    for (int o : origem_) largura = std::max(largura, o + 1);
+    while (l.size() < largura) l << QVariant();
     linhas_.push_back(l);
     endInsertRows();
     return n;
@@ -53,13 +131,17 @@ int TabelaModelo::adicionar(const QVariantList& linha)
 QVariant TabelaModelo::valor(int linha, int coluna) const
 {
     if (linha < 0 || linha >= rowCount()) return {};
-    return linhas_[size_t(linha)].value(coluna);
+    return bruto(linha, coluna);
 }
 
 void TabelaModelo::definir(int linha, int coluna, const QVariant& v)
 {
     if (linha < 0 || linha >= rowCount() || coluna < 0 || coluna >= columnCount()) return;
-    linhas_[size_t(linha)][coluna] = v;
+    const int o = origem(coluna);
+    if (o < 0) return;
+    QVariantList& l = linhas_[size_t(linha)];
+    while (l.size() <= o) l << QVariant();
+    l[o] = v;
     emit dataChanged(index(linha, coluna), index(linha, coluna));
 }
 

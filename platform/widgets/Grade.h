@@ -1,0 +1,91 @@
+#pragma once
+// The program's grid: a QTableView on a TabelaModelo with a footer of counts
+// and sums, cells that carry buttons, a text shown when there are no rows,
+// and a column layout (order, widths, visibility) that can be read and applied
+// so that it can be saved per user (core/UGradeLayout.h keeps it in the database).
+//
+//   auto* g = new Grade(this);
+//   g->setObjectName("cxGrid1DBTableView1");
+//   g->definirModelo(new TabelaModelo({"Código", "Valor"}, g));
+//   g->modelo()->definirResumo(1, TabelaModelo::Resumo::Soma);
+//   g->definirBotoes(0, {"..."});                  // emits botaoClicado(linha, 0, 0)
+//   g->definirTextoVazio("Nenhum produto encontrado");
+#include "TabelaModelo.h"
+
+#include <QTableView>
+#include <QWidget>
+#include <vector>
+
+class QStyledItemDelegate;
+
+// One column's saved place: its number (the logical column + 1, stable
+// whatever the order on screen), its place on screen, its width (-1: keep),
+// whether it is shown, and its caption.
+struct ColunaLayout {
+    int coluna = 0;
+    int posicao = 0;
+    int tamanho = -1;
+    bool visivel = true;
+    QString titulo;
+    bool operator==(const ColunaLayout&) const = default;
+};
+
+// The table part: draws the empty text over an empty grid.
+class GradeTabela : public QTableView {
+    Q_OBJECT
+public:
+    explicit GradeTabela(QWidget* parent = nullptr);
+    QString textoVazio;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class GradeRodape;
+
+class Grade : public QWidget {
+    Q_OBJECT
+public:
+    explicit Grade(QWidget* parent = nullptr);
+
+    void definirModelo(TabelaModelo* m);
+    TabelaModelo* modelo() const { return modelo_; }
+    GradeTabela* tabela() const { return tabela_; }
+
+    void definirTextoVazio(const QString& t);
+    QString textoVazio() const { return tabela_->textoVazio; }
+    // The footer is shown when any column has a summary.
+    void rodapeVisivel(bool v);
+    bool rodapeVisivel() const;
+    QString rodapeTexto(int coluna) const;
+
+    // Buttons drawn at the right of every cell of the column, in this order.
+    void definirBotoes(int coluna, const QStringList& legendas);
+    QStringList botoes(int coluna) const { return botoes_.value(coluna); }
+    // Where button n of a cell is, in viewport coordinates (for a click).
+    QRect botaoRetangulo(int linha, int coluna, int botao) const;
+
+    // The focused row (-1 none) and moving it.
+    int linhaAtual() const;
+    void linhaDefinir(int linha);
+
+    // Column layout.
+    std::vector<ColunaLayout> layout() const;
+    void aplicarLayout(const std::vector<ColunaLayout>& l);
+    void colunaVisivel(int coluna, bool v);
+    bool colunaVisivel(int coluna) const;
+
+signals:
+    void botaoClicado(int linha, int coluna, int botao);
+    void linhaMudou(int linha);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    friend class GradeBotaoDelegate;
+    GradeTabela* tabela_;
+    GradeRodape* rodape_;
+    TabelaModelo* modelo_ = nullptr;
+    QHash<int, QStringList> botoes_;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The one table model of the program's grids, and the vertical property grid
+// (a caption and a value per row) built on it. The grid view with footers,
+// buttons, empty text and saved layout is Grade (Grade.h).
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Money;
+
+class TabelaModelo : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TabelaModelo(const QStringList& titulos, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& = {}) const override { return int(linhas_.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return int(titulos_.size()); }
+    QVariant data(const QModelIndex& i, int role) const override;
+    QVariant headerData(int secao, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& i) const override;
+
+    void limpar();
+    int adicionar(const QVariantList& linha);
+    // Replaces every row at once (one reset, no copy). When origem is given,
+    // column c shows item origem[c] of each row (-1: nothing), so a result set
+    // read from the server is shown as it came, whatever its column order.
+    void carregar(std::vector<QVariantList>&& linhas, const QVector<int>& origem = {});
+    QVariant valor(int linha, int coluna) const;
+    void definir(int linha, int coluna, const QVariant& v);
+    // Decimal places shown for the money values of one column (-1: as they come).
+    void definirCasas(int coluna, int casas);
+    int casas(int coluna) const { return casas_.value(coluna, -1); }
+
+    QString titulo(int coluna) const { return titulos_.value(coluna); }
+    void definirTitulo(int coluna, const QString& t);
+
+    // Image column: each value shows its icon and, as tooltip, its text.
+    void definirImagem(int coluna, const QString& valor, const QIcon& icone, const QString& texto);
+    // Check-box column: 'S' checked, anything else unchecked (read-only).
+    void definirMarca(int coluna, bool marca = true);
+    // Row colours (background, text) decided per row; nothing = the view's.
+    using Cores = std::optional<std::pair<QColor, QColor>>;
+    void definirCores(std::function<Cores(int linha)> f);
+
+    // Footer summaries.
+    enum class Resumo { Nenhum, Contagem, Soma };
+    void definirResumo(int coluna, Resumo r);
+    Resumo resumo(int coluna) const { return resumos_.value(coluna, Resumo::Nenhum); }
+    // The footer text of a column: the count of rows, or the sum with the
+    // column's places (exact: money columns are summed as Money).
+    QString resumoTexto(int coluna) const;
+
+private:
+    int origem(int coluna) const { return origem_.isEmpty() ? coluna : origem_.value(coluna, -1); }
+    QVariant bruto(int linha, int coluna) const;
+
+    QStringList titulos_;
+    std::vector<QVariantList> linhas_;
+    QVector<int> origem_;
+    QHash<int, int> casas_;
+    QHash<int, QHash<QString, std::pair<QIcon, QString>>> imagens_;
+    QHash<int, bool> marcas_;
+    QHash<int, Resumo> resumos_;
+    std::function<Cores(int)> cores_;
+};
+
+// A vertical grid: named rows of a caption and a value.
+class GradeVertical : public QTableView {
+    Q_OBJECT
+public:
+    explicit GradeVertical(QWidget* parent = nullptr);
+    void linhaAdicionar(const QString& nome, const QString& legenda, const QVariant& valor = {});
+    void definir(const QString& nome, const QVariant& valor);
+    QVariant valor(const QString& nome) const;
+    void linhaVisivel(const QString& nome, bool visivel);
+    bool linhaVisivel(const QString& nome) const;
+    QString legenda(const QString& nome) const;
+    TabelaModelo* modelo() const { return modelo_; }
+
+private:
+    int indice(const QString& nome) const;
+    TabelaModelo* modelo_;
+    QStringList nomes_;
+};

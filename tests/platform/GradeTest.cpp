@@ -1,0 +1,142 @@
+// The grid layer: model with source-column mapping, images, check boxes,
+// footers, buttons in cells and the column layout.
+#include "platform/money/Money.h"
+#include "platform/widgets/Grade.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+std::vector<QVariantList> linhas(std::initializer_list<QVariantList> l) { return std::vector<QVariantList>(l); }
+}
+
+TEST(TabelaModelo, CarregarShowsSourceColumnsThroughTheMap)
+{
+    TabelaModelo m({"Nome", "Valor", "Nada"});
+    // Source rows come as the server sent them: VALOR, X, NOME.
+    m.carregar(linhas({{QString("12.5"), 1, QString("Tinta")}, {QString("0.3333"), 2, QString("Pincel")}}), {2, 0, -1});
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.valor(0, 0).toString(), "Tinta");
+    EXPECT_EQ(m.valor(1, 1).toString(), "0.3333");
+    EXPECT_FALSE(m.valor(0, 2).isValid());
+    m.definir(1, 0, QString("Rolo"));
+    EXPECT_EQ(m.valor(1, 0).toString(), "Rolo");
+    m.definirCasas(1, 2);
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::DisplayRole).toString(), "12,50");
+    // A row added later follows the same map.
+    const int n = m.adicionar({QString("1"), 0, QString("Lixa")});
+    EXPECT_EQ(m.valor(n, 0).toString(), "Lixa");
+}
+
+TEST(TabelaModelo, FooterSumsMoneyExactlyAndCountsRows)
+{
+    TabelaModelo m({"Produto", "Valor"});
+    m.definirCasas(1, 2);
+    m.definirResumo(0, TabelaModelo::Resumo::Contagem);
+    m.definirResumo(1, TabelaModelo::Resumo::Soma);
+    for (int i = 0; i < 10; ++i) m.adicionar({QString("p%1").arg(i), QString("0.1")});
+    EXPECT_EQ(m.resumoTexto(0), "10");
+    // Ten times 0.1 is exactly 1, as money must be.
+    EXPECT_EQ(m.resumoTexto(1), "1,00");
+    m.limpar();
+    EXPECT_EQ(m.resumoTexto(0), "0");
+    EXPECT_EQ(m.resumoTexto(1), "0,00");
+}
+
+TEST(TabelaModelo, ImageCheckAndRowColours)
+{
+    TabelaModelo m({"Situação", "Mostruário", "Estoque"});
+    QPixmap px(8, 8);
+    px.fill(Qt::red);
+    m.definirImagem(0, "S", QIcon(px), "Fora de Linha");
+    m.definirMarca(1);
+    m.definirCores([&m](int l) -> TabelaModelo::Cores {
+        if (Money::fromVariant(m.valor(l, 2)) <= Money()) return std::make_pair(QColor(Qt::red), QColor(Qt::white));
+        return std::nullopt;
+    });
+    m.adicionar({"S", "S", 0});
+    m.adicionar({"N", "n", 3});
+    EXPECT_TRUE(m.data(m.index(0, 0), Qt::DecorationRole).canConvert<QIcon>());
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::ToolTipRole).toString(), "Fora de Linha");
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::DisplayRole).isValid());   // the image, not the letter
+    EXPECT_FALSE(m.data(m.index(1, 0), Qt::DecorationRole).isValid());
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m.data(m.index(1, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m.data(m.index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(m.data(m.index(1, 2), Qt::BackgroundRole).isValid());
+}
+
+TEST(Grade, ButtonClickedWithTheMouseReportsRowColumnAndButton)
+{
+    Grade g;
+    auto* m = new TabelaModelo({"Código", "Q. Vendida"}, &g);
+    g.definirModelo(m);
+    g.definirBotoes(1, {"F4", "F5"});
+    m->adicionar({"1", 2});
+    m->adicionar({"2", 0});
+    g.resize(400, 200);
+    g.tabela()->horizontalHeader()->resizeSection(1, 150);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy spy(&g, &Grade::botaoClicado);
+    const QRect r = g.botaoRetangulo(1, 1, 1);
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(g.tabela()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 1);
+    EXPECT_EQ(spy[0][1].toInt(), 1);
+    EXPECT_EQ(spy[0][2].toInt(), 1);
+    EXPECT_EQ(g.linhaAtual(), 1);
+    // A click beside the buttons is an ordinary click.
+    QTest::mouseClick(g.tabela()->viewport(), Qt::LeftButton, {}, g.tabela()->visualRect(m->index(0, 0)).center());
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(Grade, LayoutReadBackAndAppliedToAFreshGrid)
+{
+    auto montar = [](Grade& g) {
+        auto* m = new TabelaModelo({"A", "B", "C", "D"}, &g);
+        g.definirModelo(m);
+    };
+    Grade a;
+    montar(a);
+    QHeaderView* h = a.tabela()->horizontalHeader();
+    h->moveSection(h->visualIndex(3), 0);    // D first
+    h->resizeSection(1, 222);
+    a.colunaVisivel(2, false);
+    const auto l = a.layout();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[3].coluna, 4);
+    EXPECT_EQ(l[3].posicao, 0);
+    EXPECT_EQ(l[1].tamanho, 222);
+    EXPECT_FALSE(l[2].visivel);
+    EXPECT_EQ(l[0].titulo, "A");
+
+    Grade b;
+    montar(b);
+    b.aplicarLayout(l);
+    EXPECT_EQ(b.layout(), l);
+    // Saved rows out of range or with width -1 change nothing else.
+    Grade c;
+    montar(c);
+    c.aplicarLayout({{9, 0, 50, true, {}}, {2, 1, -1, true, {}}});
+    EXPECT_EQ(c.tabela()->horizontalHeader()->visualIndex(1), 1);
+    EXPECT_EQ(c.tabela()->horizontalHeader()->sectionSize(1), c.tabela()->horizontalHeader()->defaultSectionSize());
+}
+
+TEST(Grade, EmptyTextAndFooterFollowTheModel)
+{
+    Grade g;
+    g.definirTextoVazio(QString::fromUtf8("Nenhum produto encontrado"));
+    auto* m = new TabelaModelo({"Produto", "Valor"}, &g);
+    m->definirResumo(1, TabelaModelo::Resumo::Soma);
+    g.definirModelo(m);
+    EXPECT_TRUE(g.rodapeVisivel());
+    EXPECT_EQ(g.textoVazio(), QString::fromUtf8("Nenhum produto encontrado"));
+    m->carregar(linhas({{"x", QString("2.5")}, {"y", QString("-1")}}));
+    EXPECT_EQ(g.rodapeTexto(1), "1,50");
+    g.linhaDefinir(1);
+    EXPECT_EQ(g.linhaAtual(), 1);
+}
