@@ -371,12 +371,31 @@ QWidget* TFPrincipal::itensMontar()
     Image4->hide();
     Label7 = criar<QLabel>(QStringLiteral("Label7"));
     Label7->hide();
+    Label6 = criar<QLabel>(QStringLiteral("Label6"));
+    Label6->setToolTip(QStringLiteral("Ultima compra"));
+    Label6->hide();
+    cxMemo2 = criar<QPlainTextEdit>(QStringLiteral("cxMemo2"));
+    cxMemo2->setReadOnly(true);
+    cxMemo2->setFocusPolicy(Qt::NoFocus);
+    cxMemo2->setFixedHeight(40);
+    cxMemo2->setMaximumWidth(240);
 
     dxLayoutTamanho = new QWidget;
     dxLayoutTamanho->setObjectName(QStringLiteral("dxLayoutTamanho"));
     auto* tl = new QHBoxLayout(dxLayoutTamanho);
     tl->setContentsMargins(0, 0, 0, 0);
-    tl->addWidget(item(QStringLiteral("dxLayoutQtd"), QStringLiteral("Quant."), Edit2));
+    dxLayoutQtd = item(QStringLiteral("dxLayoutQtd"), QStringLiteral("Quant."), Edit2);
+    tl->addWidget(dxLayoutQtd);
+    // The line's sizes, shown only for products with a size grid.
+    for (int n = 0; n < 13; ++n) {
+        const QString sufixo = QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'));
+        cxCTam[size_t(n)] = edit(QStringLiteral("cxCTam") + sufixo, true);
+        cxCTam[size_t(n)]->setReadOnly(true);
+        cxCTam[size_t(n)]->setMaximumWidth(40);
+        dxLayoutTamanhoN[size_t(n)] = item(QStringLiteral("dxLayoutTamanho") + sufixo, QString(), cxCTam[size_t(n)]);
+        dxLayoutTamanhoN[size_t(n)]->hide();
+        tl->addWidget(dxLayoutTamanhoN[size_t(n)]);
+    }
     dxLayoutControl1Group6 = new QWidget;
     dxLayoutControl1Group6->setObjectName(QStringLiteral("dxLayoutControl1Group6"));
     auto* pl = new QHBoxLayout(dxLayoutControl1Group6);
@@ -401,8 +420,10 @@ QWidget* TFPrincipal::itensMontar()
     b2->addWidget(Image4);
     b2->addWidget(Label24);
     b2->addWidget(Label7);
+    b2->addWidget(Label6);
     botoes->addLayout(b2);
     gp->addLayout(botoes);
+    gp->addWidget(cxMemo2);
     raiz->addWidget(produto);
 
     // Items and the totals panel.

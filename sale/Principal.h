@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <map>
 
@@ -23,8 +24,11 @@ class QToolBar;
 class QToolButton;
 class GradeVertical;
 class TabelaModelo;
+struct ItensTela;
 struct LojaSelecao;
 struct TelaFinalizacao;
+struct TotaisTela;
+struct VendedorTela;
 struct VerificacaoValores;
 class Money;
 
@@ -79,6 +83,9 @@ public:
     QLineEdit* Label1;                // description
     QToolButton *Label1Cor, *Label1Descricao;   // its buttons: tinting line, editable description
     QWidget* dxLayoutTamanho;         // size group
+    QWidget* dxLayoutQtd;             // the quantity field's item
+    std::array<QWidget*, 13> dxLayoutTamanhoN{};   // size items 01-13
+    std::array<QLineEdit*, 13> cxCTam{};           // their quantities
     QLineEdit* Edit2;                 // quantity
     QWidget* dxLayoutControl1Group6;  // price group
     QLineEdit* Edit3;                 // unit price
@@ -93,6 +100,8 @@ public:
     QLabel* Label24;                  // promotional price
     QToolButton* Image4;              // applies the promotional price
     QLabel* Label7;                   // unit price with discount
+    QLabel* Label6;                   // the customer's last purchase of the product
+    QPlainTextEdit* cxMemo2;          // barcode, colour and reference of the line
     QTableView* DBGrid1;              // products found
     QLabel* dxLayoutControl1Item7;    // caption of the items; a click reloads them
     QTableView* cxGrid2;              // items of the sale
@@ -169,6 +178,8 @@ public:
     std::function<void()> VendaSomarProduto;      // recomputes and shows the totals
     std::function<void()> ItensCarregar;          // refills the item list
     class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
+    // The items page as handed to the item units (owned by the wiring).
+    const ItensTela* itensTela = nullptr;
 
     // The screen's start-up and shell.
     void FormShow();
@@ -241,6 +252,11 @@ extern TFPrincipal* FPrincipal;
 
 // The customer, seller, indicator and delivery side of the screen.
 void ClienteVendaLigar(TFPrincipal& f);
+// The seller field's controls and routines.
+VendedorTela VendedorTelaMontar(TFPrincipal& f);
+
+// The invoicing fields, totals grids and labels every totals request reads and writes.
+TotaisTela TotaisTelaMontar(TFPrincipal& f);
 
 // The payment page, its instalments and the discount, surcharge and total rows.
 void PagamentoVendaLigar(TFPrincipal& f);

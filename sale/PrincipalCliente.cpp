@@ -43,6 +43,18 @@ QLabel* legendaDe(QWidget* campo)
 
 } // namespace
 
+VendedorTela VendedorTelaMontar(TFPrincipal& f)
+{
+    VendedorTela t;
+    t.cxComboBox1 = f.cxComboBox1;
+    t.ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
+    t.VendaSomarProduto = [&f] {
+        if (f.VendaSomarProduto) f.VendaSomarProduto();
+    };
+    t.UsuarioMostrar = [&f](const QString& nome) { f.Label2->setText(nome); };
+    return t;
+}
+
 void ClienteVendaLigar(TFPrincipal& f)
 {
     auto* entrega = new TEntregaVenda({f.cxTextEdit1, f.ComboBox2, &f.Timer4,
@@ -104,8 +116,7 @@ void ClienteVendaLigar(TFPrincipal& f)
         VendedoresCarregar(f.cxComboBox1);
         IndicadoresCarregar(f.cxComboBox2);
     };
-    const VendedorTela vendedor{f.cxComboBox1, [&f] { return f.ConexaoVerificar(); }, {},
-                                [&f](const QString& nome) { f.Label2->setText(nome); }};
+    const VendedorTela vendedor = VendedorTelaMontar(f);
     f.cxComboBox1->installEventFilter(new SaidaFiltro(&f, [vendedor] { VendedorSair(vendedor); }));
     f.VendedorSair = [vendedor] { VendedorSair(vendedor); };
 

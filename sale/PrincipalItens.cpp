@@ -11,6 +11,7 @@
 #include "UDMPE.h"
 #include "ULiberarDevolucao.h"
 #include "UOperacao.h"
+#include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
@@ -174,6 +175,7 @@ void ItensVendaLigar(TFPrincipal& f)
 {
     using A = AcaoTecla;
     auto* t = new ItensTela;
+    f.itensTela = t;
     QObject::connect(&f, &QObject::destroyed, [t] {
         // The removals and the entry dialog must not call into a closed screen.
         ItensAtualizacao = {};
@@ -190,16 +192,15 @@ void ItensVendaLigar(TFPrincipal& f)
     t->Label5 = f.LPedido, t->Label7 = f.Label7, t->Label24 = f.Label24;
     t->BBVisuEstoque = f.BBVisuEstoque, t->dxLayoutTamanho = f.dxLayoutTamanho, t->cxCBLoja = f.cxCBLoja;
     t->cxPageControl1 = f.cxPageControl1, t->cxTabSheet2 = f.cxTabSheet2, t->cxVerticalGrid3 = f.cxVerticalGrid3;
-    t->totais.cxCurrencyEdit2 = f.cxCurrencyEdit2, t->totais.cxSpinEdit2 = f.cxSpinEdit2;
-    t->totais.cxImageComboBox2 = f.cxImageComboBox2;
-    t->totais.cxVerticalGrid1 = f.cxVerticalGrid1, t->totais.cxVerticalGrid2 = f.cxVerticalGrid2;
-    t->totais.cxVerticalGrid4 = f.cxVerticalGrid4, t->totais.cxVerticalGrid5 = f.cxVerticalGrid5;
-    t->totais.Label3 = f.LMargem;
+    t->totais = TotaisTelaMontar(f);
     t->dxLayoutCQtd = f.dxLayoutCQtd, t->BBExcluirProdConsg = f.BBExcluirProdConsg;
     t->Label1Cor = f.Label1Cor, t->Label1Descricao = f.Label1Descricao;
+    t->cxMemo2 = f.cxMemo2, t->Label6 = f.Label6, t->dxLayoutQtd = f.dxLayoutQtd;
+    t->dxLayoutTamanhoN = f.dxLayoutTamanhoN, t->cxCTam = f.cxCTam;
 
     t->ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
     t->TipoSaidaCarregar = [&f] { f.TipoSaidaCarregar(); };
+    t->PagamentoReiniciar = [] { PagamentoNovaVenda(); };
     t->VendaAbertaMarcar = [&f](bool aberta) { f.VendaAbertaMarcar(aberta); };
     t->VendaCancelar = [&f] { f.acaoExecutar(AcaoTecla::VendaCancelar); };
     t->Avancar = [&f] { f.acaoExecutar(AcaoTecla::Avancar); };

@@ -60,14 +60,7 @@ private:
 // The totals request with the screen's invoicing fields and totals grids.
 void TotaisPedir(TFPrincipal& f)
 {
-    TotaisTela t;
-    t.cxCurrencyEdit2 = f.cxCurrencyEdit2;
-    t.cxSpinEdit2 = f.cxSpinEdit2;
-    t.cxImageComboBox2 = f.cxImageComboBox2;
-    t.cxVerticalGrid1 = f.cxVerticalGrid1;
-    t.cxVerticalGrid2 = f.cxVerticalGrid2;
-    t.cxVerticalGrid4 = f.cxVerticalGrid4;
-    t.cxVerticalGrid5 = f.cxVerticalGrid5;
+    TotaisTela t = TotaisTelaMontar(f);
     VendaSomarProduto(t);
 }
 
@@ -99,6 +92,20 @@ int LinhaDe(GradeVertical* g, const QString& nome)
 }
 
 } // namespace
+
+TotaisTela TotaisTelaMontar(TFPrincipal& f)
+{
+    TotaisTela t;
+    t.cxCurrencyEdit2 = f.cxCurrencyEdit2;
+    t.cxSpinEdit2 = f.cxSpinEdit2;
+    t.cxImageComboBox2 = f.cxImageComboBox2;
+    t.cxVerticalGrid1 = f.cxVerticalGrid1;
+    t.cxVerticalGrid2 = f.cxVerticalGrid2;
+    t.cxVerticalGrid4 = f.cxVerticalGrid4;
+    t.cxVerticalGrid5 = f.cxVerticalGrid5;
+    t.Label3 = f.LMargem;
+    return t;
+}
 
 void PagamentoVendaLigar(TFPrincipal& f)
 {

@@ -40,6 +40,7 @@ public:
 
     // The line's buttons: 0 the dialog, 1 previous, 2 next.
     QAction* botao(int i) const { return botoes_[i]; }
+    const EntregaTela& tela() const { return t_; }
 
     void EnderecosCarregar();        // registered customer: first and last, shows the first
     void EnderecoClienteMostrar();

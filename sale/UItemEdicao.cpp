@@ -560,6 +560,7 @@ void GradeMostrar(ItensTela& t)
             item->setVisible(true);
             item->setProperty("legenda", rotulo);
             if (auto* l = qobject_cast<QLabel*>(item)) l->setText(rotulo);
+            else if (auto* l = item->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) l->setText(rotulo);
         }
         texto(campo, q.field(QStringLiteral("GS") + sufixo).asMoney().toBr(0, false));
     }

@@ -92,6 +92,9 @@ public:
     enum Botao { Pesquisar, Adicionar, Alterar, Foto, Alerta, Financeiro };
     QAction* botao(Botao b) const { return botoes_[b]; }
 
+    // What the screen handed over (tests check that nothing was left out).
+    const ClienteTela& tela() const { return t_; }
+
     void ClienteInformar();
     void ClienteCarregar();
     void ClienteLimpar();

@@ -1,0 +1,155 @@
+// The real sale screen hands every widget and routine to the units that work
+// through it: an empty pointer or hook would make a handler silently do nothing.
+#include "PrincipalSupport.h"
+
+#include "sale/UClienteStatus.h"
+#include "sale/UEntrega.h"
+#include "sale/UFinalizacao.h"
+#include "sale/UItemEdicao.h"
+#include "sale/UPagamento.h"
+#include "sale/UVendaCliente.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UVendedor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Names of the members left empty, less those a struct documents as optional.
+class Vazios {
+public:
+    explicit Vazios(QStringList opcionais = {}) : opcionais_(std::move(opcionais)) {}
+    template <class T>
+    void operator()(const char* nome, const T& membro)
+    {
+        if (!opcionais_.contains(QLatin1String(nome)) && !cheio(membro)) r << QLatin1String(nome);
+    }
+    QStringList r;
+
+private:
+    template <class T>
+    static bool cheio(const T& m)
+    {
+        if constexpr (requires { m.size(); m[0]; }) {
+            for (const auto& x : m)
+                if (!x) return false;
+            return true;
+        } else {
+            return bool(m);
+        }
+    }
+    QStringList opcionais_;
+};
+#define M(v, s, m) v(#m, s.m)
+
+// Not shown on the screen yet (the discount status text and icon of the totals).
+const QStringList kTotaisPendentes = {"Label4", "dxLayoutControl6Item5Imagem"};
+
+QStringList TotaisVazios(const TotaisTela& t, const QString& prefixo)
+{
+    Vazios v(kTotaisPendentes);
+    M(v, t, cxCurrencyEdit2), M(v, t, cxSpinEdit2), M(v, t, cxImageComboBox2), M(v, t, cxVerticalGrid1);
+    M(v, t, cxVerticalGrid2), M(v, t, cxVerticalGrid4), M(v, t, cxVerticalGrid5), M(v, t, Label3), M(v, t, Label4);
+    M(v, t, dxLayoutControl6Item5Imagem);
+    QStringList r;
+    for (const QString& s : v.r) r << prefixo + s;
+    return r;
+}
+
+QStringList LimiteVazios(const LimiteTela& t)
+{
+    Vazios v;
+    M(v, t, item10), M(v, t, icone10), M(v, t, Label10), M(v, t, icone11), M(v, t, Label11);
+    return v.r;
+}
+
+} // namespace
+
+TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+
+    {
+        SCOPED_TRACE("ItensTela");
+        ASSERT_TRUE(f.itensTela);
+        const ItensTela& s = *f.itensTela;
+        Vazios v({"Focar", "Totalizar"});   // empty, they do the plain thing (FocoDefinir, the totals request)
+        M(v, s, Edit1), M(v, s, Label1), M(v, s, Edit2), M(v, s, Edit3), M(v, s, Edit4), M(v, s, Edit5), M(v, s, Edit6);
+        M(v, s, cxImageComboBox1), M(v, s, ComboBox2), M(v, s, cxComboBox1), M(v, s, cxComboBox2);
+        M(v, s, dxLayoutCVendedor), M(v, s, cxCurrencyEdit1), M(v, s, cxTextEdit2), M(v, s, cxDateEdit3);
+        M(v, s, cxMemo2), M(v, s, cxMemo3), M(v, s, cxGrid2TableView1), M(v, s, cxGrid2), M(v, s, Label5);
+        M(v, s, Label6), M(v, s, Label7), M(v, s, Label24), M(v, s, BBVisuEstoque), M(v, s, BBExcluirProdConsg);
+        M(v, s, dxLayoutCQtd), M(v, s, dxLayoutQtd), M(v, s, Label1Cor), M(v, s, Label1Descricao), M(v, s, cxCBLoja);
+        M(v, s, cxPageControl1), M(v, s, cxTabSheet2), M(v, s, dxLayoutTamanho), M(v, s, dxLayoutTamanhoN);
+        M(v, s, cxCTam), M(v, s, cxVerticalGrid3);
+        M(v, s, Focar), M(v, s, ConexaoVerificar), M(v, s, Totalizar), M(v, s, OperacaoEscolher);
+        M(v, s, VendaCancelar), M(v, s, TipoSaidaCarregar), M(v, s, VendaAbertaMarcar), M(v, s, PagamentoReiniciar);
+        M(v, s, ClienteAnexar), M(v, s, VendedorIndicadorMostrar), M(v, s, IndicadorMostrar);
+        M(v, s, QuantidadeDialogo), M(v, s, DevolucaoLiberar), M(v, s, Avancar);
+        const QStringList vazios = v.r + TotaisVazios(s.totais, "totais.");
+        EXPECT_TRUE(vazios.isEmpty()) << vazios.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("TotaisTela");
+        const QStringList vazios = TotaisVazios(TotaisTelaMontar(f), QString());
+        EXPECT_TRUE(vazios.isEmpty()) << vazios.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("ClienteTela and LimiteTela");
+        auto* cliente = f.findChild<TClienteVenda*>();
+        ASSERT_TRUE(cliente);
+        const ClienteTela& s = cliente->tela();
+        // Not shown on the screen yet: the customer's status line, the birthday picture, the credit row.
+        Vazios v({"Label4", "Label4Icone", "Image12", "ResumoCredito"});
+        M(v, s, ComboBox2), M(v, s, legenda), M(v, s, cxCurrencyEdit1), M(v, s, DBGrid7), M(v, s, lista);
+        M(v, s, cxMemo1), M(v, s, infoItem), M(v, s, infoLegenda), M(v, s, Memo1), M(v, s, Panel1), M(v, s, Memo2);
+        M(v, s, Panel3), M(v, s, cxImageComboBox2), M(v, s, Label4), M(v, s, Label4Icone), M(v, s, cxTextEdit2);
+        M(v, s, cxTextEdit1), M(v, s, Image12), M(v, s, Edit1), M(v, s, Timer4), M(v, s, TimerListClient);
+        M(v, s, TCorMensagem);
+        M(v, s, ConexaoVerificar), M(v, s, VendaSomarProduto), M(v, s, ControleSeguinte), M(v, s, ResumoCliente);
+        M(v, s, ResumoCredito), M(v, s, ResumosLimpar), M(v, s, VendaValorTotal), M(v, s, VendaParcelasAnalise);
+        M(v, s, EnderecosCarregar), M(v, s, EnderecoVendaMostrar), M(v, s, EntregaLimpar), M(v, s, EntregaDadosAbrir);
+        const QStringList vazios = v.r + LimiteVazios(s.limite);
+        EXPECT_TRUE(vazios.isEmpty()) << vazios.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("EntregaTela");
+        auto* entrega = f.findChild<TEntregaVenda*>();
+        ASSERT_TRUE(entrega);
+        const EntregaTela& s = entrega->tela();
+        Vazios v;
+        M(v, s, cxTextEdit1), M(v, s, ComboBox2), M(v, s, Timer4), M(v, s, ResumoCliente);
+        EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("PagamentoTela");
+        ASSERT_TRUE(PaginaPagamento);
+        const PagamentoTela& s = PaginaPagamento->tela();
+        Vazios v;
+        M(v, s, cxComboBox3), M(v, s, cxComboBox4), M(v, s, cxCurrencyEdit3), M(v, s, cxButtonEdit1);
+        M(v, s, cxGrid1TableView2), M(v, s, cxGrid1);
+        EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("VendedorTela");
+        const VendedorTela s = VendedorTelaMontar(f);
+        Vazios v;
+        M(v, s, cxComboBox1), M(v, s, ConexaoVerificar), M(v, s, VendaSomarProduto), M(v, s, UsuarioMostrar);
+        EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
+    }
+    {
+        SCOPED_TRACE("TelaFinalizacao");
+        const TelaFinalizacao s = f.FinalizacaoTela();
+        Vazios v({"LiberacaoSolicitar", "LoginMostrar"});   // empty, they open the real dialogs
+        M(v, s, pai), M(v, s, ConexaoVerificar), M(v, s, Focar), M(v, s, PaginaMostrar), M(v, s, VendedorResolver);
+        M(v, s, IndicadorResolver), M(v, s, VendedorNomeMostrar), M(v, s, EntregaDadosAbrir), M(v, s, ClienteLimpar);
+        M(v, s, ValorPagamentoMostrar), M(v, s, PagamentoRefazer), M(v, s, PagamentoAVista), M(v, s, PagamentoGravar);
+        M(v, s, CondicaoDefinir), M(v, s, ClienteCondicaoMostrar), M(v, s, OpcoesIniLer), M(v, s, ItemPosicionar);
+        M(v, s, DevolucaoPosicionar), M(v, s, Timer6Parar), M(v, s, Timer6Iniciar), M(v, s, TimerAterarParar);
+        M(v, s, VendaVerificar), M(v, s, LiberacaoSolicitar), M(v, s, VendaTelaLimpar), M(v, s, gravarcodigovenda);
+        M(v, s, LoginMostrar);
+        EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
+    }
+    // VendaEstadoTela holds the screen's state only: no widget and no routine to hand over.
+}
