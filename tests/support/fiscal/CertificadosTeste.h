@@ -1,0 +1,25 @@
+#pragma once
+// Certificates made by the tests with OpenSSL: a CA, a company's A1 (PFX with
+// a password, the CNPJ in the CN and in the ICP-Brasil otherName), an expired
+// one, and a server certificate for 127.0.0.1. Made once per test program in a
+// temporary folder.
+#include <QDateTime>
+#include <QString>
+
+struct CertificadosTeste {
+    QString pasta;
+    QString caPem;            // the CA certificate (trust anchor for both sides)
+    QString empresaPfx;       // valid A1 of CNPJ below, password `senha`
+    QString vencidoPfx;       // expired two days ago, same password
+    QString outraEmpresaPfx;  // valid A1 of another CNPJ
+    QString estranhoPfx;      // valid A1 issued by a CA nobody trusts
+    QString servidorCertPem;  // "localhost" / 127.0.0.1
+    QString servidorChavePem;
+    QString senha = QStringLiteral("s3nh@ A1");
+    QString cnpj = QStringLiteral("12345678000195");
+    QString outroCnpj = QStringLiteral("11222333000181");
+
+    static const CertificadosTeste& obter();
+    // A PFX of the test CA for the CNPJ that expires `dias` from now (negative: already expired).
+    QString pfxVencendoEm(int dias) const;
+};
