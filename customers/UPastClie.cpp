@@ -1,6 +1,7 @@
 #include "UPastClie.h"
 
 PastClieDados PastClie;
+TFPastClie* FPastClie = nullptr;
 
 TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
 {

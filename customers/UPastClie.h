@@ -14,6 +14,8 @@ struct PastClieDados {
     QString PastClieDocumento;
 };
 extern PastClieDados PastClie;
+class TFPastClie;
+extern TFPastClie* FPastClie;
 inline void PastClieReiniciar() { PastClie = PastClieDados{}; }
 
 class TFPastClie : public QDialog {
