@@ -39,14 +39,14 @@ const char* const ColunasTitulo[] = {"Código", "Nome", "Fantasia", "Endereço",
 
 } // namespace
 
-AcessoCliente AcessoClienteLer()
+PesqClieAcesso PesqClieAcessoLer()
 {
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("Select APLICATE,INCLUIR,ALTERAR,EXCLUIR,CONSULT,USUACESSA From ACESSO Where USUCOD=:USUCOD and "
                              "MODULO=1"));
     q.setParam(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
     q.open();
-    AcessoCliente a;
+    PesqClieAcesso a;
     if (!q.isEmpty()) {
         auto s = [&q](const char* c) { return q.field(QLatin1String(c)).asTrimmed() == u"S"; };
         a = {s("INCLUIR"), s("ALTERAR"), s("EXCLUIR"), s("CONSULT")};
@@ -204,7 +204,7 @@ void TFPesqClie::FormShow()
     pronto_ = false;
     TimerPronto.stop();
 
-    acesso_ = AcessoClienteLer();
+    acesso_ = PesqClieAcessoLer();
     SqlQuery& q = DM1->Abrir(PesqClieConfiguracaoSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     auto valor = [&q](const char* c) { return q.isEmpty() ? QString() : q.field(QLatin1String(c)).asTrimmed(); };
     fullText_ = valor("FULLTEXT") == u"S";

@@ -29,10 +29,10 @@ extern PesqClieDados PesqClie;
 inline void PesqClieReiniciar() { PesqClie = PesqClieDados{}; }
 
 // The user's rights on the customer registry (ACESSO module 1); a missing row refuses all.
-struct AcessoCliente {
+struct PesqClieAcesso {
     bool incluir = false, alterar = false, excluir = false, consultar = false;
 };
-AcessoCliente AcessoClienteLer();
+PesqClieAcesso PesqClieAcessoLer();
 
 class TFPesqClie : public QDialog {
     Q_OBJECT
@@ -103,7 +103,7 @@ private:
     bool fullText_ = false;
     QString tipoCliente_;
     QString sql_;
-    AcessoCliente acesso_;
+    PesqClieAcesso acesso_;
     QStringList campos_;   // the result's columns, to read a row by name
 };
 
