@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace nfe {
+
 // A failure of the fiscal layer (certificate, signature, schema, web service),
 // with a text the operator can read. It never carries a password or token.
 class NFeErro : public std::runtime_error {
@@ -12,3 +14,5 @@ public:
 private:
     QString mensagem_;
 };
+
+} // namespace nfe

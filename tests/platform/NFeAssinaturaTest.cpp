@@ -93,7 +93,7 @@ TEST(ChaveAcesso, MontarEValidar)
     EXPECT_FALSE(ChaveValida(k.left(43)));
 
     c.numero = 1000000000;   // ten digits do not fit nNF
-    EXPECT_THROW(ChaveMontar(c), NFeErro);
+    EXPECT_THROW(ChaveMontar(c), nfe::NFeErro);
 }
 
 TEST(Certificado, CarregaPfxComSenha)
@@ -132,7 +132,7 @@ TEST(Certificado, FalhasDizemOMotivoSemASenha)
         try {
             Certificado::carregarPfx(c.arquivo, c.senha);
             ADD_FAILURE() << c.arquivo.toStdString();
-        } catch (const NFeErro& e) {
+        } catch (const nfe::NFeErro& e) {
             EXPECT_TRUE(e.mensagem().contains(c.trecho)) << e.mensagem().toStdString();
             EXPECT_FALSE(e.mensagem().contains(c.senha)) << "a senha não aparece na mensagem";
         }
@@ -209,8 +209,8 @@ TEST(Assinatura, SemAssinaturaOuReferenciaDesviadaNaoValida)
     xml.replace(("Id=\"NFe" + chave).toUtf8(), ("Id=\"NFe" + NFCeExemploChave(outro)).toUtf8());
     EXPECT_FALSE(XmlVerificarAssinatura(xml).valida);
 
-    EXPECT_THROW(XmlAssinar("<NFe><semId/></NFe>", QStringLiteral("infNFe"), empresa()), NFeErro);
-    EXPECT_THROW(XmlAssinar("<NFe>", QStringLiteral("infNFe"), empresa()), NFeErro);
+    EXPECT_THROW(XmlAssinar("<NFe><semId/></NFe>", QStringLiteral("infNFe"), empresa()), nfe::NFeErro);
+    EXPECT_THROW(XmlAssinar("<NFe>", QStringLiteral("infNFe"), empresa()), nfe::NFeErro);
 }
 
 TEST(Assinatura, LoteComVariasNotasTemUmaAssinaturaPorNota)
@@ -248,7 +248,7 @@ TEST(QrCode, Versoes2e3)
     EXPECT_FALSE(v2.contains(q.csc));
 
     q.csc.clear();
-    EXPECT_THROW(QrCodeNFCeMontar(q), NFeErro);
+    EXPECT_THROW(QrCodeNFCeMontar(q), nfe::NFeErro);
     q.versao = 4;
-    EXPECT_THROW(QrCodeNFCeMontar(q), NFeErro);
+    EXPECT_THROW(QrCodeNFCeMontar(q), nfe::NFeErro);
 }
