@@ -1,11 +1,13 @@
 #include "UDMPrint.h"
 
 #include "core/Sessao.h"
+#include "platform/paths/Paths.h"
 
 #include <stdexcept>
 
 TDMPrint* DMPrint = nullptr;
 ImpressaoParametros ImpParam;
+ImpressaoEstado ImpEst;
 
 TDMPrint::TDMPrint(QObject* parent) : QObject(parent)
 {
@@ -21,10 +23,18 @@ TDMPrint::~TDMPrint()
 
 void TDMPrint::DataModuleCreate()
 {
+    ContaBoletoChaveR.clear();
+    ADOCRelatorio.desconectar();
+    ADOCExecut.desconectar();
     ADOCSuporte.definirDestino(Sessao.ConexaoSuporte);
-    for (SqlConnection* c : {&ADOCRel1, &ADOCRel2, &ADOCRel3}) c->definirDestino(Sessao.ConexaoPrincipal);
+    ADOCRelatorio.definirDestino(Sessao.ConexaoPrincipal);
+    ADOCExecut.definirDestino(Sessao.ConexaoPrincipal);
+    // Both reach the maker's central application database, a setting of its own.
+    ADOCApp.definirDestino(Sessao.ConexaoCentral);
     ADOCPIX.definirDestino(Sessao.ConexaoCentral);
     ADOQPIX.setText(PixWebhookSql);
+    ADOSPTotalVenda.retorno().entrada(QStringLiteral("COD"), ParamTipo::Integer).entrada(QStringLiteral("EMP"), ParamTipo::Integer);
+    BoletoLogoPasta = Paths::arquivoPrograma(QStringLiteral("Logos/Colorido"));
 }
 
 void TDMPrint::ContaBoletoChavesLimpar()

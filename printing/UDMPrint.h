@@ -1,17 +1,37 @@
 #pragma once
 // The print data module: the report connections, the connections to the
-// maker's support and central application databases, and the print methods
-// with the parameters their callers set before calling them.
+// maker's support and central application databases, the sale datasets the
+// documents are laid out on, and the print methods with the parameters their
+// callers set before calling them.
+//
+// The datasets and the printer choice live in their own units:
+// UDMPrintVenda.cpp (company switches, model options, footer, the sale's
+// datasets), UDMPrintImpressoras.cpp (printers) and UDMPrintSaida.cpp (a
+// report to the printer or to the report output).
 #include "core/UServicosFabricante.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
 
 #include <QObject>
 #include <QString>
 
-// Print parameters: set by a caller before it calls a print method.
+namespace report { class Report; }
+
+// Print parameters: written by a caller before it calls a print method, read
+// by that method. Nothing clears them between documents: each keeps the last
+// value written. Filters of the report families (boletos, searches) are not
+// here: those families take typed filters of their own.
 struct ImpressaoParametros {
-    QString ImpEmpresa;             // company code
+    QString ImpPedido;              // sale or quote to print (SAIDA.PEDIDO)
+    QString ImpEmpresa;             // company code of the document
+    QString ImpCliente;             // walk-in customer, to recognise a walk-in sale; empty: ClientePadrao
+    bool ImpDireto = false;         // true prints at once; false opens the report output
+    int ImpVias = 0;                // copies; 0 takes the company's own number (QVIAS)
+    QString ImpImpressora;          // printer the operator chose; empty: the document's own printer
+    QString ImpDocumento;           // document behind a carnê, commission statement or payable receipt
+    QString ImpReciboCodigo;        // settlement receipt
+    QString ImpLancamentoCodigo;    // cash movement printed as a voucher
     QString ImpTransferencia;       // stock-transfer number
     QString ImpTransfLayout;        // "A4T" or "A4L"
     QString ImpTransfTipo;          // "E" pending to send, "R" to receive
@@ -22,12 +42,80 @@ struct ImpressaoParametros {
     QString ImpFechamentoCodigo;    // code of a cash closing
     QString ImpUsuarioNome, ImpEmpresaNome; // header texts
     QString ImpFechamentoTexto;     // third header text of a closing report
-    QString ImpDocumento;           // document a statement method prints
-    bool ImpDireto = false;         // true prints at once; false opens the preview
+    QString ImpHabilitado;          // 'S'/'N' of a company switch while a carnê or register report prints
+    QString ImpTintometria;         // 'A', 'S' or 'N': the sale's tint class
+    QString ImpCozinhaItem;         // item filter of the kitchen ticket
 };
 
 extern ImpressaoParametros ImpParam;
 inline void ImpParamReiniciar() { ImpParam = ImpressaoParametros{}; }
+
+// What the print service settles for the documents; also kept between calls.
+struct ImpressaoEstado {
+    QString ImpressoraPadrao;                       // CarregarImpressoraPadrao
+    QString ImpressoraCozinha, ImpressoraCaixa, ImpressoraRelCaixa;   // CarregarImpressorasDelivery
+    QString ImpLogoArquivo;                         // logo picture
+    QString ImpVendedorNome;                        // 'S': seller by name (175)
+    QString ImpIndicadorCliente;                    // 'S': the referrer is a customer (217)
+    QString VendaVendedorColuna, VendaVendedorJuncao;
+    QString VendaIndicadorColuna, VendaIndicadorJuncao;
+    bool ImpMostraMarca = false;                    // brand column (315)
+    QString ImpInfoAvista;                          // 'S': a quote that shows cash prices
+    QString ImpOrcamento;                           // ORCASN of the loaded document
+    QString ImpModelo = QStringLiteral("1");        // print model whose options are read
+    QString ImpVisualizaDesconto;                   // 'S': discounts shown on that model
+    QString ImpVencimento;                          // 'S': due dates shown on that model
+    QString ImpRodape;                              // footer message
+    QString ImpFatorAvista;                         // cash-price factor of the item query
+    QString ImpCorDescricao;                        // 'S': plain descriptions; else the tint colour first
+    QString ImpNomeProduto;                         // SQL of the item name column NOME
+    bool ImpFonteCondensada = true, ImpDocumentoCliente = true, ImpEnderecoCliente = true;
+    bool ImpLocalEntrega = true, ImpEnderecoEmpresa = true;
+};
+
+extern ImpressaoEstado ImpEst;
+inline void ImpEstReiniciar() { ImpEst = ImpressaoEstado{}; }
+
+// --- Statements of the sale datasets, composed from what they depend on -----
+
+// A code handed to the print service as text, read as a whole number before
+// it reaches SQL; anything else stops the document with a message.
+qint64 ImpCodigo(const QString& texto, const QString& oQue);
+
+// The company print switches (175, 217, 267, 299, 315) and the logo.
+QStringList ConfigParamSql(int empresa, const QString& logoArquivo);
+// The options of one print model, with company 1's row as fall-back.
+QStringList DescontoProdutoSql(int empresa, qint64 modelo);
+// The sale header (ADOQVendas).
+QStringList VendaCabecalhoSql(qint64 pedido, qint64 empresa, qint64 cliente, const ImpressaoEstado& e);
+// The sale's items (ADOQProdVend).
+QStringList VendaItensSql(qint64 pedido, qint64 empresa, const ImpressaoEstado& e);
+// Items sold and returned in one list (ADOQProdVenDev).
+QStringList VendaItensDevolvidosSql(qint64 pedido, qint64 empresa, const QString& visualizaDesconto);
+// The item-name column for a value of ImpCorDescricao.
+QString NomeProdutoSql(const QString& corDescricao);
+
+// Fixed texts of the datasets opened with parameters.
+extern const QString EmpresaSql;          // :COD
+extern const QString ProdDevSql;          // :EMPCODIGO, :PEDIDO
+extern const QString VParcelSql;          // :EMPCODIGO, :PEDIDO
+extern const QString VServicoSql;         // :COD, :EMP
+extern const QString VendVeicSql;         // :PLACA
+extern const QString EnderecoSql;         // :CLI
+extern const QString TelefoneSql;         // :CLI
+
+// --- Printer choice, with no database and no device -------------------------
+
+// The printer that stays after the spooler check: the name when it exists, the
+// default printer when it does not, the name unchanged when there is no default.
+QString ImpressoraVerificar(const QString& nome);
+
+struct ImpressorasDelivery {
+    QString cozinha, caixa, relCaixa;
+};
+// The [Delivery] fall-backs: an empty kitchen or cash-report printer takes the
+// cash printer; without a cash printer all three take the default printer.
+ImpressorasDelivery ImpressorasDeliveryResolver(ImpressorasDelivery lidas, const QString& padrao);
 
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT
@@ -35,17 +123,51 @@ public:
     explicit TDMPrint(QObject* parent = nullptr);
     ~TDMPrint() override;
 
+    // Connections: the shop's database for the reports and for small lookups;
+    // the maker's support database; the maker's central application database.
+    SqlConnection ADOCRelatorio{QStringLiteral("DMPrint.ADOCRelatorio")};
+    SqlConnection ADOCExecut{QStringLiteral("DMPrint.ADOCExecut")};
+    SqlQuery ADOQExecut{&ADOCExecut};
     SqlConnection ADOCSuporte{QStringLiteral("ADOCSuporte")};
     SqlQuery ADOQExcSuporte{&ADOCSuporte};
+    SqlConnection ADOCApp{QStringLiteral("ADOCApp")};
+    SqlQuery ADOQExecutApp{&ADOCApp};
     SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
     SqlQuery ADOQPIX{&ADOCPIX};
-    SqlConnection ADOCRel1{QStringLiteral("DMPrint.ADOCRel1")};
-    SqlConnection ADOCRel2{QStringLiteral("DMPrint.ADOCRel2")};
-    SqlConnection ADOCRel3{QStringLiteral("DMPrint.ADOCRel3")};
+
+    // The sale datasets, on ADOCRelatorio.
+    SqlQuery ADOQEmpresa{&ADOCRelatorio};
+    SqlQuery ADOQVendas{&ADOCRelatorio};
+    SqlQuery ADOQProdVend{&ADOCRelatorio};
+    SqlQuery ADOQProdDev{&ADOCRelatorio};       // items returned on the sale (SAIDA_PROD_ENT)
+    SqlQuery ADOQVParcel{&ADOCRelatorio};
+    SqlQuery ADOQVServico{&ADOCRelatorio};
+    SqlQuery ADOQVendVeic{&ADOCRelatorio};
+    SqlQuery ADOQEndereco{&ADOCRelatorio};      // the customer's registered addresses
+    SqlQuery ADOQTelefone{&ADOCRelatorio};
+    StoredProc ADOSPTotalVenda{&ADOCRelatorio, QStringLiteral("SP_IMPRESS_VENDA_TOTAL;1")};
+    SqlQuery ADOQProdVenDev{&ADOCRelatorio};
 
     // Key of the bank account last loaded into the boleto component, per mode.
     QString ContaBoletoChave;
     QString ContaBoletoChaveR;
+    // Folder of the banks' logos on the boletos.
+    QString BoletoLogoPasta;
+
+    // Shared routines of the sale documents.
+    void CarregarImpressoraPadrao();
+    void CarregarImpressorasDelivery();
+    void ConfigParam();
+    void AbrirtabelasVenda();
+    void DescontoProduto();
+    void MensagensRodape();
+    void Abrirtabelas();
+    void AbrirTabelaProdVedDev();
+
+    // A laid-out report to its destination: ImpDireto prints it on ImpImpressora
+    // (the default printer when empty) with its copies; otherwise the report
+    // output opens on it.
+    void RelatorioSaida(report::Report& relatorio);
 
     // The referrer-commission statement of the payout ImpParam.ImpDocumento.
     void ImprimirExtratoIndicador();

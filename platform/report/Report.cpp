@@ -167,87 +167,166 @@ QString Report::expand(const QString& texto, int row, int pagina, int paginas) c
     return r;
 }
 
-Layout Report::layout() const
+QVariant BeforePrint::value(const QString& coluna) const { return report.value(row, coluna); }
+
+Band& Band::named(const QString& nome)
 {
-    Layout out;
-    const double topo = page_.marginsMm.top();
-    const double infinito = std::numeric_limits<double>::max() / 4;
-    const double fundo = page_.continuous ? infinito
-                                          : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
-    double y = topo;
-    double inicioConteudo = topo;
-    int linhaAtual = rows_.empty() ? -1 : 0;
-
-    auto novaPagina = [&] {
-        out.pages.emplace_back();
-        y = topo;
-        if (out.pages.size() == 1 && !title_.empty()) {
-            out.pages.back().push_back({&title_, y, linhaAtual, 0, -1});
-            y += title_.altura();
-        }
-        if (!pageHeader_.empty()) {
-            out.pages.back().push_back({&pageHeader_, y, linhaAtual, 0, -1});
-            y += pageHeader_.altura();
-        }
-        inicioConteudo = y;
-    };
-    auto colocar = [&](const Band& b, int row, int first, int last) {
-        if (b.empty()) return;
-        // A band that does not fit goes to the next page, unless the page holds nothing else.
-        if (y + b.altura() > fundo + 1e-9 && y > inicioConteudo + 1e-9) novaPagina();
-        out.pages.back().push_back({&b, y, row, first, last});
-        y += b.altura();
-    };
-
-    novaPagina();
-    const int nGrupos = int(groups_.size());
-    std::vector<int> inicioGrupo(size_t(nGrupos), 0);
-    std::vector<int> colunaGrupo(size_t(nGrupos), -1);
-    for (int g = 0; g < nGrupos; ++g)
-        for (int i = 0; i < columns_.size(); ++i)
-            if (columns_[i].compare(groups_[size_t(g)].column, Qt::CaseInsensitive) == 0) colunaGrupo[size_t(g)] = i;
-    auto chave = [&](int g, int row) -> QVariant {
-        const int c = colunaGrupo[size_t(g)];
-        const QVariantList& r = rows_[size_t(row)];
-        return c >= 0 && c < r.size() ? r[c] : QVariant();
-    };
-
-    const int n = rowCount();
-    for (int i = 0; i < n; ++i) {
-        linhaAtual = i;
-        int mudou = nGrupos;   // the outermost group whose value changed
-        if (i == 0) mudou = 0;
-        else
-            for (int g = 0; g < nGrupos; ++g)
-                if (chave(g, i) != chave(g, i - 1)) { mudou = g; break; }
-        if (i > 0)
-            for (int g = nGrupos - 1; g >= mudou; --g)
-                colocar(groups_[size_t(g)].footer, i - 1, inicioGrupo[size_t(g)], i - 1);
-        for (int g = mudou; g < nGrupos; ++g) {
-            inicioGrupo[size_t(g)] = i;
-            colocar(groups_[size_t(g)].header, i, i, i);
-        }
-        colocar(detail_, i, i, i);
-    }
-    if (n > 0)
-        for (int g = nGrupos - 1; g >= 0; --g) colocar(groups_[size_t(g)].footer, n - 1, inicioGrupo[size_t(g)], n - 1);
-    colocar(summary_, n - 1, 0, n - 1);
-
-    out.pageSizeMm = page_.sizeMm;
-    if (page_.continuous)
-        out.pageSizeMm.setHeight(y + pageFooter_.altura() + page_.marginsMm.bottom());
-    return out;
+    if (!elements_.empty()) elements_.back().name = nome;
+    return *this;
 }
+
+Element* Band::find(const QString& nome)
+{
+    for (Element& e : elements_)
+        if (e.name == nome) return &e;
+    return nullptr;
+}
+
+Band& Band::subreport(Report& r, const QString& masterColumn, const QString& detailColumn)
+{
+    subreports_.push_back(SubReport{&r, masterColumn, detailColumn});
+    return *this;
+}
+
+// Lays a report and its sub-reports out on pages: bands flow down the page
+// and move to the next one when they do not fit; the page header of the report
+// and of every sub-report still printing repeat on each new page.
+class Montador {
+public:
+    explicit Montador(const Report& r) : raiz_(r)
+    {
+        const PageSetup& pg = r.page_;
+        topo_ = pg.marginsMm.top();
+        fundo_ = pg.continuous ? std::numeric_limits<double>::max() / 4
+                               : pg.sizeMm.height() - pg.marginsMm.bottom() - r.pageFooter_.altura();
+    }
+
+    Layout montar()
+    {
+        novaPagina();
+        relatorio(raiz_, nullptr, true);
+        out_.pageSizeMm = raiz_.page_.sizeMm;
+        if (raiz_.page_.continuous)
+            out_.pageSizeMm.setHeight(y_ + raiz_.pageFooter_.altura() + raiz_.page_.marginsMm.bottom());
+        return std::move(out_);
+    }
+
+private:
+    using Linhas = std::shared_ptr<const std::vector<int>>;
+    struct Ativo { const Report* r; Linhas linhas; int pos; };
+
+    static int linhaDe(const Linhas& l, int pos) { return l ? (pos >= 0 && pos < int(l->size()) ? (*l)[size_t(pos)] : -1) : pos; }
+
+    void novaPagina()
+    {
+        out_.pages.emplace_back();
+        y_ = topo_;
+        if (out_.pages.size() == 1 && !raiz_.title_.empty()) {
+            out_.pages.back().push_back({&raiz_.title_, y_, 0, 0, -1, nullptr, nullptr, nullptr});
+            y_ += raiz_.title_.altura();
+        }
+        if (!raiz_.pageHeader_.empty()) {
+            out_.pages.back().push_back({&raiz_.pageHeader_, y_, raiz_.rows_.empty() ? -1 : 0, 0, -1, nullptr, nullptr, nullptr});
+            y_ += raiz_.pageHeader_.altura();
+        }
+        for (const Ativo& a : ativos_) {
+            const Band& b = a.r->pageHeader_;
+            if (b.empty()) continue;
+            Placement pl{&b, y_, a.pos, 0, -1, a.r, a.linhas, nullptr};
+            out_.pages.back().push_back(pl);
+            y_ += b.altura();
+        }
+        inicioConteudo_ = y_;
+    }
+
+    // Places a band (as its hook leaves it), then the sub-reports it carries.
+    void colocar(const Report& r, const Linhas& linhas, const Band& b, int pos, int first, int last)
+    {
+        const Band* banda = &b;
+        std::shared_ptr<const Band> propria;
+        if (b.hook()) {
+            auto copia = std::make_shared<Band>(b);
+            copia->beforePrint(nullptr);
+            BeforePrint ev{r, linhaDe(linhas, pos), *copia};
+            b.hook()(ev);
+            if (!ev.print) return;
+            banda = copia.get();
+            propria = std::move(copia);
+        }
+        if (!banda->empty()) {
+            // A band that does not fit goes to the next page, unless the page holds nothing else.
+            if (y_ + banda->altura() > fundo_ + 1e-9 && y_ > inicioConteudo_ + 1e-9) novaPagina();
+            Placement pl{banda, y_, pos, first, last, &r == &raiz_ ? nullptr : &r, linhas, propria};
+            out_.pages.back().push_back(pl);
+            y_ += banda->altura();
+        }
+        for (const SubReport& s : banda->subreports()) {
+            if (!s.report) continue;
+            const int linha = linhaDe(linhas, pos);
+            Linhas filhas;
+            if (!s.masterColumn.isEmpty() && !s.detailColumn.isEmpty()) {
+                auto v = std::make_shared<std::vector<int>>();
+                const QVariant mestre = r.value(linha, s.masterColumn);
+                for (int i = 0; i < s.report->rowCount(); ++i)
+                    if (s.report->value(i, s.detailColumn).toString() == mestre.toString()) v->push_back(i);
+                filhas = std::move(v);
+            }
+            relatorio(*s.report, filhas, false);
+        }
+    }
+
+    void relatorio(const Report& r, const Linhas& linhas, bool raiz)
+    {
+        const int n = linhas ? int(linhas->size()) : r.rowCount();
+        if (!raiz) {
+            colocar(r, linhas, r.title_, n > 0 ? 0 : -1, 0, -1);
+            colocar(r, linhas, r.pageHeader_, n > 0 ? 0 : -1, 0, -1);
+            ativos_.push_back({&r, linhas, n > 0 ? 0 : -1});
+        }
+        const int nGrupos = int(r.groups_.size());
+        std::vector<int> inicio(size_t(nGrupos), 0);
+        auto chave = [&](int g, int pos) { return r.value(linhaDe(linhas, pos), r.groups_[size_t(g)].column); };
+        for (int i = 0; i < n; ++i) {
+            if (!raiz) ativos_.back().pos = i;
+            int mudou = nGrupos;   // the outermost group whose value changed
+            if (i == 0) mudou = 0;
+            else
+                for (int g = 0; g < nGrupos; ++g)
+                    if (chave(g, i) != chave(g, i - 1)) { mudou = g; break; }
+            if (i > 0)
+                for (int g = nGrupos - 1; g >= mudou; --g) colocar(r, linhas, r.groups_[size_t(g)].footer, i - 1, inicio[size_t(g)], i - 1);
+            for (int g = mudou; g < nGrupos; ++g) {
+                inicio[size_t(g)] = i;
+                colocar(r, linhas, r.groups_[size_t(g)].header, i, i, i);
+            }
+            colocar(r, linhas, r.detail_, i, i, i);
+        }
+        if (n > 0)
+            for (int g = nGrupos - 1; g >= 0; --g) colocar(r, linhas, r.groups_[size_t(g)].footer, n - 1, inicio[size_t(g)], n - 1);
+        if (!raiz) ativos_.pop_back();
+        colocar(r, linhas, r.summary_, n - 1, 0, n - 1);
+    }
+
+    const Report& raiz_;
+    Layout out_;
+    double topo_ = 0, fundo_ = 0, y_ = 0, inicioConteudo_ = 0;
+    std::vector<Ativo> ativos_;
+};
+
+Layout Report::layout() const { return Montador(*this).montar(); }
 
 void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const
 {
     const double x0 = page_.marginsMm.left();
+    const Report& fonte = pl.source ? *pl.source : *this;
+    const int linha = pl.rowAt(pl.row);
     auto px = [k](const QRectF& r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
     QFont fonteAtual;
     std::optional<QFontMetricsF> medidas;
     bool temFonte = false;
     Style ultimo;
     for (const Element& e : pl.band->elements()) {
+        if (!e.visible) continue;
         const QRectF mm = e.mm.translated(x0, pl.y);
         switch (e.kind) {
         case Element::Kind::Text:
@@ -255,12 +334,12 @@ void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, i
         case Element::Kind::Sum:
         case Element::Kind::Count: {
             QString texto;
-            if (e.kind == Element::Kind::Text) texto = expand(e.text, pl.row, pagina, paginas);
-            else if (e.kind == Element::Kind::Field) texto = formatValue(value(pl.row, e.text), e.style.format_);
+            if (e.kind == Element::Kind::Text) texto = fonte.expand(e.text, linha, pagina, paginas);
+            else if (e.kind == Element::Kind::Field) texto = formatValue(fonte.value(linha, e.text), e.style.format_);
             else if (e.kind == Element::Kind::Count) texto = QString::number(std::max(0, pl.last - pl.first + 1));
             else {
                 Money total;
-                for (int r = pl.first; r <= pl.last; ++r) total += Money::fromVariant(value(r, e.text));
+                for (int r = pl.first; r <= pl.last; ++r) total += Money::fromVariant(fonte.value(pl.rowAt(r), e.text));
                 texto = formatValue(QVariant::fromValue(total), e.style.format_ == Format::Text ? Format::Money : e.style.format_);
             }
             if (texto.isEmpty()) break;
@@ -309,7 +388,7 @@ void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, i
             break;
         }
         case Element::Kind::Barcode: {
-            const QString dados = e.barcodeFromField ? value(pl.row, e.text).toString().trimmed() : e.text;
+            const QString dados = e.barcodeFromField ? fonte.value(linha, e.text).toString().trimmed() : e.text;
             if (!dados.isEmpty()) drawBarcode(p, px(mm), e.barcode, dados);
             break;
         }
@@ -324,9 +403,10 @@ void Report::prepareDevice(QPagedPaintDevice& d, double alturaMm) const
     d.setPageLayout(QPageLayout(tamanho, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-int Report::render(QPagedPaintDevice& dispositivo) const
+int Report::render(QPagedPaintDevice& dispositivo, int vias) const { return render(dispositivo, layout(), vias); }
+
+int Report::render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const
 {
-    const Layout l = layout();
     QPainter p(&dispositivo);
     if (!p.isActive()) return 0;
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -334,28 +414,31 @@ int Report::render(QPagedPaintDevice& dispositivo) const
     // Device units per millimetre; the origin is the paper's corner (no device margins).
     const double k = dispositivo.logicalDpiX() / 25.4;
     const int paginas = int(l.pages.size());
-    for (int i = 0; i < paginas; ++i) {
-        if (i > 0) dispositivo.newPage();
-        for (const Placement& pl : l.pages[size_t(i)]) paintBand(p, pl, k, i + 1, paginas);
-        if (!pageFooter_.empty()) {
-            const double y = page_.continuous ? l.pageSizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura()
-                                              : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
-            const int ultimaLinha = rows_.empty() ? -1 : rowCount() - 1;
-            paintBand(p, Placement{&pageFooter_, y, ultimaLinha, 0, ultimaLinha}, k, i + 1, paginas);
+    for (int via = 0; via < std::max(1, vias); ++via)
+        for (int i = 0; i < paginas; ++i) {
+            if (i > 0 || via > 0) dispositivo.newPage();
+            for (const Placement& pl : l.pages[size_t(i)]) paintBand(p, pl, k, i + 1, paginas);
+            if (!pageFooter_.empty()) {
+                const double y = page_.continuous ? l.pageSizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura()
+                                                  : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
+                const int ultimaLinha = rows_.empty() ? -1 : rowCount() - 1;
+                paintBand(p, Placement{&pageFooter_, y, ultimaLinha, 0, ultimaLinha, nullptr, nullptr, nullptr}, k, i + 1, paginas);
+            }
         }
-    }
     p.end();
     return paginas;
 }
 
+// Hooks run once per output: the layout is made once and painted from there.
 bool Report::writePdf(const QString& caminho, QString* erro) const
 {
     QPdfWriter w(caminho);
     w.setResolution(300);
     w.setCreator(QStringLiteral("balcao"));
     w.setTitle(documentName_);
-    prepareDevice(w, page_.continuous ? layout().pageSizeMm.height() : page_.sizeMm.height());
-    if (render(w) == 0) {
+    const Layout l = layout();
+    prepareDevice(w, page_.continuous ? l.pageSizeMm.height() : page_.sizeMm.height());
+    if (render(w, l, 1) == 0) {
         if (erro) *erro = QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho);
         return false;
     }
@@ -366,8 +449,11 @@ void Report::print(QPrinter& impressora) const
 {
     impressora.setFullPage(true);
     impressora.setDocName(documentName_);
-    prepareDevice(impressora, page_.continuous ? layout().pageSizeMm.height() : page_.sizeMm.height());
-    render(impressora);
+    // The copies are painted here, so that every driver gets them the same way.
+    impressora.setCopyCount(1);
+    const Layout l = layout();
+    prepareDevice(impressora, page_.continuous ? l.pageSizeMm.height() : page_.sizeMm.height());
+    render(impressora, l, copies_);
 }
 
 bool Report::print(const QString& nome, QString* erro) const

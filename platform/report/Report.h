@@ -15,6 +15,11 @@
 //   r.pageFooter().height(6).text(0, 1, 190, 4, "Página {PAGE} de {PAGES}", Style().right());
 //   r.setData(columns, rows);
 //   r.writePdf(path);
+//
+// A band may carry sub-reports (a list of their own data printed below the
+// band, linked to the band's row or not) and a before-print hook that hides
+// the band or changes its height and elements each time it prints. Copies
+// repeat the whole document on a printer.
 #include <QImage>
 #include <QMarginsF>
 #include <QRectF>
@@ -23,6 +28,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -72,6 +79,28 @@ struct Element {
     QImage image;
     BarcodeType barcode = BarcodeType::Code128;
     bool barcodeFromField = true;
+    QString name;            // for before-print hooks
+    bool visible = true;
+};
+
+class Band;
+class Report;
+
+// What a before-print hook sees and may change: a copy of the band for this
+// print only, the row it shows, and whether it prints at all.
+struct BeforePrint {
+    const Report& report;
+    int row;                 // row of the report's data; -1 when none
+    Band& band;
+    bool print = true;
+    QVariant value(const QString& coluna) const;
+};
+
+// A list printed below a band: all of its rows, or with a link only those whose
+// detail column equals the band row's master column.
+struct SubReport {
+    Report* report = nullptr;   // not owned
+    QString masterColumn, detailColumn;
 };
 
 class Band {
@@ -91,11 +120,20 @@ public:
     Band& image(double x, double y, double w, double h, const QImage& imagem);
     Band& barcode(double x, double y, double w, double h, BarcodeType tipo, const QString& coluna);
     Band& barcodeText(double x, double y, double w, double h, BarcodeType tipo, const QString& dados);
+    // Names the element added last, so that a hook can find it.
+    Band& named(const QString& nome);
+    Element* find(const QString& nome);
+    Band& subreport(Report& r, const QString& masterColumn = {}, const QString& detailColumn = {});
+    const std::vector<SubReport>& subreports() const { return subreports_; }
+    Band& beforePrint(std::function<void(BeforePrint&)> f) { hook_ = std::move(f); return *this; }
+    const std::function<void(BeforePrint&)>& hook() const { return hook_; }
 
 private:
     Element& add(Element::Kind k, double x, double y, double w, double h);
     double height_ = 0;
     std::vector<Element> elements_;
+    std::vector<SubReport> subreports_;
+    std::function<void(BeforePrint&)> hook_;
 };
 
 struct Group {
@@ -120,8 +158,12 @@ struct Placement {
     const Band* band = nullptr;
     double y = 0;      // mm from the top of the page
     int row = -1;      // the row whose fields it shows
-    int first = 0;     // the rows its sums and counts cover
+    int first = 0;     // the rows its sums and counts cover (positions in `rows`)
     int last = -1;
+    const Report* source = nullptr;              // whose data; the report itself when null
+    std::shared_ptr<const std::vector<int>> rows;  // a sub-report's rows; all rows when null
+    std::shared_ptr<const Band> own;             // the band as a hook left it
+    int rowAt(int posicao) const { return rows ? (posicao >= 0 && posicao < int(rows->size()) ? (*rows)[size_t(posicao)] : -1) : posicao; }
 };
 
 struct Layout {
@@ -153,12 +195,15 @@ public:
     const std::vector<QVariantList>& rows() const { return rows_; }
     int rowCount() const { return int(rows_.size()); }
     QVariant value(int row, const QString& coluna) const;
+    // Copies a printer gets of the whole document (collated).
+    Report& copies(int n) { copies_ = n < 1 ? 1 : n; return *this; }
+    int copies() const { return copies_; }
     // Columns of the spreadsheet and their captions; all data columns by default.
     void setExportColumns(const std::vector<std::pair<QString, QString>>& colunas) { export_ = colunas; }
 
     Layout layout() const;
-    // Paints every page on the device; returns the number of pages.
-    int render(QPagedPaintDevice& dispositivo) const;
+    // Paints every page on the device, `vias` times; returns the number of pages of one copy.
+    int render(QPagedPaintDevice& dispositivo, int vias = 1) const;
     bool writePdf(const QString& caminho, QString* erro = nullptr) const;
     bool writeXlsx(const QString& caminho, QString* erro = nullptr) const;
     // Prints to a CUPS printer by name (the default printer when empty).
@@ -171,9 +216,11 @@ public:
     static QString formatValue(const QVariant& v, Format f);
 
 private:
+    friend class Montador;
     void paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const;
     QString expand(const QString& texto, int row, int pagina, int paginas) const;
     void prepareDevice(QPagedPaintDevice& d, double alturaMm) const;
+    int render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const;
 
     QString documentName_;
     PageSetup page_;
@@ -182,6 +229,7 @@ private:
     QStringList columns_;
     std::vector<QVariantList> rows_;
     std::vector<std::pair<QString, QString>> export_;
+    int copies_ = 1;
 };
 
 // Draws a barcode of libzint scaled into the rectangle (device units);

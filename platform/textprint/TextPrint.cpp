@@ -1,0 +1,148 @@
+#include "TextPrint.h"
+
+#include <cups/cups.h>
+
+#include <mutex>
+
+namespace textprint {
+
+namespace {
+
+// The bytes 0x80-0x9F of Windows-1252; 0 where the code page leaves a hole.
+constexpr char16_t kAltos[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// "fila/instancia" into its two parts.
+std::pair<QByteArray, QByteArray> partes(const QString& nome)
+{
+    const qsizetype barra = nome.indexOf(QLatin1Char('/'));
+    if (barra < 0) return {nome.toUtf8(), {}};
+    return {nome.left(barra).toUtf8(), nome.mid(barra + 1).toUtf8()};
+}
+
+cups_dest_t* destino(const QString& nome)
+{
+    const auto [fila, instancia] = partes(nome);
+    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, fila.constData(), instancia.isEmpty() ? nullptr : instancia.constData());
+}
+
+class CupsPrinters : public PrinterRegistry {
+public:
+    QStringList names() override
+    {
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        QStringList r;
+        for (int i = 0; i < n; ++i) {
+            QString nome = QString::fromUtf8(dests[i].name);
+            if (dests[i].instance) nome += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
+            r << nome;
+        }
+        cupsFreeDests(n, dests);
+        return r;
+    }
+    bool exists(const QString& name) override
+    {
+        if (name.trimmed().isEmpty()) return false;
+        cups_dest_t* d = destino(name);
+        if (!d) return false;
+        cupsFreeDests(1, d);
+        return true;
+    }
+    QString defaultPrinter() override
+    {
+        cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        if (!d) return {};
+        QString nome = QString::fromUtf8(d->name);
+        if (d->instance) nome += QLatin1Char('/') + QString::fromUtf8(d->instance);
+        cupsFreeDests(1, d);
+        return nome;
+    }
+};
+
+CupsPrinters cupsPrinters;
+PrinterRegistry* atual = nullptr;
+RawSender envio;
+
+QString falha(const QString& fila)
+{
+    return QStringLiteral("Não foi possível imprimir em \"%1\": %2").arg(fila, QString::fromUtf8(cupsLastErrorString()));
+}
+
+bool cupsEnviar(const QString& printer, const QString& title, const QByteArray& data, QString* error)
+{
+    cups_dest_t* d = destino(printer);
+    if (!d) {
+        if (error) *error = QStringLiteral("Impressora \"%1\" não encontrada.").arg(printer);
+        return false;
+    }
+    const QByteArray titulo = title.toUtf8();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, d->name, titulo.constData(), d->num_options, d->options);
+    bool ok = job > 0;
+    if (ok)
+        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, d->name, job, titulo.constData(), CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE
+             && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
+    if (job > 0) {
+        // The document is closed in every case, so that the connection stays usable.
+        const bool fechado = cupsFinishDocument(CUPS_HTTP_DEFAULT, d->name) == IPP_STATUS_OK;
+        if (!ok || !fechado) {
+            if (error) *error = falha(printer);
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, d->name, job, 0);
+            ok = false;
+        }
+    } else if (error) {
+        *error = falha(printer);
+    }
+    cupsFreeDests(1, d);
+    return ok;
+}
+
+} // namespace
+
+PrinterRegistry& printers() { return atual ? *atual : cupsPrinters; }
+void setPrinters(PrinterRegistry* r) { atual = r; }
+
+QByteArray toCp1252(const QString& text)
+{
+    QByteArray r;
+    r.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            r.append(char(u));
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kAltos[i] && kAltos[i] == u) {
+                b = char(0x80 + i);
+                break;
+            }
+        r.append(b);
+    }
+    return r;
+}
+
+QString fromCp1252(const QByteArray& bytes)
+{
+    QString r;
+    r.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0) r.append(kAltos[b - 0x80] ? QChar(kAltos[b - 0x80]) : QChar(0xFFFD));
+        else r.append(QChar(b));
+    }
+    return r;
+}
+
+bool sendRaw(const QString& printer, const QString& title, const QByteArray& data, QString* error)
+{
+    if (envio) return envio(printer, title, data, error);
+    return cupsEnviar(printer, title, data, error);
+}
+
+void setRawSender(RawSender s) { envio = std::move(s); }
+
+} // namespace textprint

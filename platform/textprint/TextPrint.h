@@ -1,0 +1,38 @@
+#pragma once
+// Printers of the workstation and the raw path for text and dot-matrix
+// printers: the text becomes Windows-1252 bytes, the code page these printers
+// are set up for, and goes to a CUPS queue unfiltered.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace textprint {
+
+// The printers the workstation can reach. The real one asks CUPS; tests
+// install one of their own.
+class PrinterRegistry {
+public:
+    virtual ~PrinterRegistry() = default;
+    virtual QStringList names() = 0;
+    virtual bool exists(const QString& name) = 0;
+    // The current default printer; empty when there is none.
+    virtual QString defaultPrinter() = 0;
+};
+
+PrinterRegistry& printers();
+// nullptr puts the CUPS registry back.
+void setPrinters(PrinterRegistry* r);
+
+// Windows-1252 bytes of a text; a character the code page lacks becomes '?'.
+QByteArray toCp1252(const QString& text);
+QString fromCp1252(const QByteArray& bytes);
+
+// Sends bytes to a queue as one raw job (no filter, no driver). False with a
+// message in Portuguese when the queue is missing or the job fails.
+using RawSender = std::function<bool(const QString& printer, const QString& title, const QByteArray& data, QString* error)>;
+bool sendRaw(const QString& printer, const QString& title, const QByteArray& data, QString* error = nullptr);
+// Tests replace the sending; an empty function puts CUPS back.
+void setRawSender(RawSender s);
+
+} // namespace textprint

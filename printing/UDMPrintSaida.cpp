@@ -1,0 +1,29 @@
+// A report to where the caller asked: the printer, or the report output from
+// which the operator previews, prints, saves or sends it.
+#include "UDMPrint.h"
+
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+
+#include <stdexcept>
+
+void TDMPrint::RelatorioSaida(report::Report& relatorio)
+{
+    if (ImpParam.ImpDireto) {
+        QString erro;
+        if (!relatorio.print(ImpParam.ImpImpressora.trimmed(), &erro)) throw std::runtime_error(erro.toStdString());
+        ADOCRelatorio.desconectar();
+        return;
+    }
+    TFrm_Imp_Padrao_Geral saida;
+    Frm_Imp_Padrao_Geral = &saida;
+    saida.PP_Relatorio = &relatorio;
+    ImpPadrao.ImpPadraoCliente = QStringLiteral("0");
+    ImpPadrao.ImpPadraoMensagem.clear();
+    struct Limpar {
+        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
+    } limpar;
+    ui::ModalExecutar(saida);
+    ADOCRelatorio.desconectar();
+}
