@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,6 +94,26 @@ QTableView* grade(const QString& nome, TabelaModelo* modelo)
     return g;
 }
 
+// The birthday picture: a small cake with its candle.
+QPixmap AniversarioImagem()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0xE0, 0x5A, 0x8A));
+    g.drawRoundedRect(3, 12, 18, 9, 2, 2);
+    g.setBrush(QColor(0xFF, 0xF0, 0xF5));
+    g.drawRect(3, 12, 18, 3);
+    g.setBrush(QColor(0x40, 0x80, 0xE0));
+    g.drawRect(11, 5, 2, 7);
+    g.setBrush(QColor(0xFF, 0xA0, 0x00));
+    g.drawEllipse(10, 1, 4, 5);
+    g.end();
+    return p;
+}
+
 } // namespace
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
@@ -131,7 +152,13 @@ void TFPrincipal::TelaMontar()
     cxPageControl2->addWidget(cxTabSheet3);
     cxPageControl2->addWidget(cxTabSheet4);
     cxPageControl2->addWidget(cxTabSheet5);
-    setCentralWidget(cxPageControl2);
+    auto* centro = new QWidget;
+    auto* lc = new QVBoxLayout(centro);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->setSpacing(0);
+    lc->addWidget(cxPageControl2, 1);
+    lc->addWidget(statusMontar());
+    setCentralWidget(centro);
 
     auto* sb = statusBar();
     StatusUsuario = new QLabel;
@@ -267,6 +294,14 @@ QWidget* TFPrincipal::itensMontar()
     dxLayoutDataProg = item(QStringLiteral("dxLayoutDataProg"), QStringLiteral("Entrega programada para"), cxDateEdit3);
     QWidget* itemOperacao = item(QStringLiteral("dxLayoutOperacao"), QStringLiteral("Operação"), cxImageComboBox1);
     QWidget* itemInfo = item(QStringLiteral("dxLayoutInfo"), QStringLiteral("Informação do Cliente"), cxMemo1);
+    dxLayoutControl1Item38 = criar<QWidget>(QStringLiteral("dxLayoutControl1Item38"));
+    auto* la = new QVBoxLayout(dxLayoutControl1Item38);
+    la->setContentsMargins(0, 0, 0, 0);
+    Image12 = criar<QLabel>(QStringLiteral("Image12"));
+    Image12->setPixmap(AniversarioImagem());
+    Image12->setToolTip(QStringLiteral("Aniversariante do mês"));
+    la->addWidget(Image12);
+    dxLayoutControl1Item38->hide();
 
     gc->addWidget(itemCodigo, 0, 0);
     gc->addWidget(itemCliente, 0, 1, 1, 3);
@@ -278,6 +313,7 @@ QWidget* TFPrincipal::itensMontar()
     gc->addWidget(dxLayoutDataProg, 1, 4);
     gc->addWidget(itemOperacao, 1, 5);
     gc->addWidget(itemInfo, 0, 6, 2, 1);
+    gc->addWidget(dxLayoutControl1Item38, 0, 7, 2, 1, Qt::AlignTop);
     gc->setColumnStretch(1, 3);
     gc->setColumnStretch(4, 2);
     gc->setColumnStretch(5, 2);
@@ -360,6 +396,8 @@ QWidget* TFPrincipal::itensMontar()
     BBExcluirProdConsg->hide();
     cxButton2 = botao(QStringLiteral("cxButton2"), QStringLiteral("Tabela"));
     cxButton2->setToolTip(QStringLiteral("Tabela de Preço"));
+    dxLayoutControl1Item5 = criar<QLabel>(QStringLiteral("dxLayoutControl1Item5"));
+    dxLayoutControl1Item5->setText(QStringLiteral("TB 1"));
     BBVisuEstoque = botao(QStringLiteral("BBVisuEstoque"), QStringLiteral("Estoques"));
     BBVisuEstoque->setToolTip(QStringLiteral("Visualizar os estoques das lojas"));
     Label24 = criar<QLabel>(QStringLiteral("Label24"));
@@ -411,6 +449,7 @@ QWidget* TFPrincipal::itensMontar()
     auto* botoes = new QVBoxLayout;
     botoes->setSpacing(2);
     auto* b1 = new QHBoxLayout;
+    b1->addWidget(dxLayoutControl1Item5);
     b1->addWidget(cxButton2);
     b1->addWidget(BBVisuEstoque);
     b1->addWidget(dxLayoutCQtd);
@@ -526,17 +565,12 @@ QWidget* TFPrincipal::itensMontar()
     f.setPointSize(f.pointSize() + 4);
     f.setBold(true);
     LPedido->setFont(f);
-    LMargem = criar<QLabel>(QStringLiteral("LMargem"));
-    LMargem->setText(QStringLiteral("0%"));
-    LMargem->hide();
-    BitBtn2 = botao(QStringLiteral("BitBtn2"), QStringLiteral("Cancelar Venda (F11)"));
+    BitBtn2 = botao(QStringLiteral("BitBtn2"), QStringLiteral("Cancelar (F11)"));
     BBAvancar = botao(QStringLiteral("BBAvancar"), QStringLiteral("Confirmar (F10)"));
     BBAvancar->setMinimumHeight(36);
     BitBtn2->setMinimumHeight(36);
     rodape->addWidget(new QLabel(QStringLiteral("Venda:")));
     rodape->addWidget(LPedido);
-    rodape->addSpacing(20);
-    rodape->addWidget(LMargem);
     dxLayoutControl1Item44 = criar<QWidget>(QStringLiteral("dxLayoutControl1Item44"));
     auto* ll = new QHBoxLayout(dxLayoutControl1Item44);
     ll->setContentsMargins(0, 0, 0, 0);
@@ -572,9 +606,11 @@ QWidget* TFPrincipal::pagamentoMontar()
     cxVerticalGrid2->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total C/ Impostos"), 0);
     cxVerticalGrid2->modelo()->definirCasas(1, 2);
     cxVerticalGrid3 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid3"));
-    cxVerticalGrid3->linhaAdicionar(QStringLiteral("Cliente"), QStringLiteral("Cliente"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow1"), QStringLiteral("Cliente"));
     cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow2"), QStringLiteral("Condição pagto"));
-    cxVerticalGrid3->linhaAdicionar(QStringLiteral("Dia"), QStringLiteral("Dia do Vencimento"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow3"), QStringLiteral("Forma de Pagto"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow4"), QStringLiteral("Saldo de Credito"));
+    cxVerticalGrid3->linhaAdicionar(QStringLiteral("cxVerticalGrid3EditorRow5"), QStringLiteral("Observação"));
     esquerda->addWidget(new QLabel(QStringLiteral("Totais")));
     esquerda->addWidget(cxVerticalGrid2);
     esquerda->addWidget(new QLabel(QStringLiteral("Cliente")));
@@ -612,10 +648,12 @@ QWidget* TFPrincipal::pagamentoMontar()
     direita->addWidget(item(QStringLiteral("dxLayoutObs"), QStringLiteral("Observação (Alt+O)"), cxMemo3));
     auto* rodape = new QHBoxLayout;
     BBAnterior = botao(QStringLiteral("BBAnterior"), QStringLiteral("Voltar pra Produto (F9)"));
+    BBCancelaPag = botao(QStringLiteral("BBCancelaPag"), QStringLiteral("Cancelar (F11)"));
     BBConfPagto = botao(QStringLiteral("BBConfPagto"), QStringLiteral("Finalizar Venda (F10)"));
-    for (QPushButton* b : {BBAnterior, BBConfPagto}) b->setMinimumHeight(36);
+    for (QPushButton* b : {BBAnterior, BBCancelaPag, BBConfPagto}) b->setMinimumHeight(36);
     rodape->addStretch(1);
     rodape->addWidget(BBAnterior);
+    rodape->addWidget(BBCancelaPag);
     rodape->addWidget(BBConfPagto);
     direita->addLayout(rodape);
 
@@ -655,6 +693,37 @@ QWidget* TFPrincipal::verificacaoMontar()
     wEsq->setLayout(esquerda);
     wEsq->setFixedWidth(400);
 
+    // Payment indicators, one per kind of instalment, shown once the payment is confirmed.
+    auto* indicadores = new QHBoxLayout;
+    const std::tuple<QToolButton**, const char*, const char*, QStyle::StandardPixmap> kinds[] = {
+        {&IDinheiro, "IDinheiro", "Dinheiro", QStyle::SP_DialogApplyButton},
+        {&ICartao, "ICartao", "Cartão", QStyle::SP_DriveFDIcon},
+        {&ICheque, "ICheque", "Cheque", QStyle::SP_FileIcon},
+        {&ICredito, "ICredito", "Crédito", QStyle::SP_DialogYesButton},
+        {&ITitulo, "ITitulo", "Título", QStyle::SP_FileDialogDetailedView},
+        {&IBanco, "IBanco", "Banco", QStyle::SP_DriveNetIcon},
+        {&IFinanciamento, "IFinanciamento", "Financiamento", QStyle::SP_DirHomeIcon}};
+    for (auto [b, nome, dica, icone] : kinds) {
+        *b = criar<QToolButton>(QLatin1String(nome));
+        (*b)->setToolTip(QString::fromUtf8(dica));
+        (*b)->setIcon(pagina->style()->standardIcon(icone));
+        (*b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        (*b)->setAutoRaise(true);
+        (*b)->setFocusPolicy(Qt::NoFocus);
+        (*b)->hide();
+        indicadores->addWidget(*b);
+    }
+    indicadores->addStretch(1);
+    Imagetransf = criar<QToolButton>(QStringLiteral("Imagetransf"));
+    Imagetransf->setText(QStringLiteral("Clique aqui para visualizar a transferencia"));
+    Imagetransf->setIcon(pagina->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    Imagetransf->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Imagetransf->setAutoRaise(true);
+    Imagetransf->setFocusPolicy(Qt::NoFocus);
+    Imagetransf->setCursor(Qt::PointingHandCursor);
+    Imagetransf->hide();
+    indicadores->addWidget(Imagetransf);
+
     auto* direita = new QVBoxLayout;
     // Rows: code letter, check name, status, message.
     cxGrid4TableView1 = new TabelaModelo({QStringLiteral("Cód."), QStringLiteral("Verificação"), QStringLiteral("Situação"),
@@ -663,26 +732,73 @@ QWidget* TFPrincipal::verificacaoMontar()
     cxGrid4 = grade(QStringLiteral("cxGrid4"), cxGrid4TableView1);
     for (auto [coluna, largura] : {std::pair{0, 40}, std::pair{1, 130}, std::pair{2, 68}}) cxGrid4->setColumnWidth(coluna, largura);
     cxGrid4->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    auto* legendaVerificacao = criar<QLabel>(QStringLiteral("LVerificacaoLegenda"));
-    legendaVerificacao->setText(QStringLiteral("Verificação da venda"));
-    direita->addWidget(legendaVerificacao);
+    dxLayoutControl5Item13 = criar<QLabel>(QStringLiteral("dxLayoutControl5Item13"));
+    dxLayoutControl5Item13->setText(QStringLiteral("Verificação da venda"));
+    dxLayoutControl5Item13->setCursor(Qt::PointingHandCursor);
+    Memo3 = criar<QPlainTextEdit>(QStringLiteral("Memo3"));
+    Memo3->setReadOnly(true);
+    Memo3->setFixedHeight(48);
+    direita->addLayout(indicadores);
+    direita->addWidget(dxLayoutControl5Item13);
     direita->addWidget(cxGrid4, 1);
+    direita->addWidget(Memo3);
     auto* rodape = new QHBoxLayout;
     BBRetornaPag = botao(QStringLiteral("BBRetornaPag"), QStringLiteral("Retorna para Venda (F9)"));
-    BBConfirmaV = botao(QStringLiteral("BBConfirmaV"), QStringLiteral("Finalizar (F10)"));
-    for (QPushButton* b : {BBRetornaPag, BBConfirmaV}) b->setMinimumHeight(36);
-    Label11Icone = criar<QLabel>(QStringLiteral("Label11Icone"));
-    Label11 = criar<QLabel>(QStringLiteral("Label11"));
-    rodape->addWidget(new QLabel(QStringLiteral("Limite de Credito ")));
-    rodape->addWidget(Label11Icone);
-    rodape->addWidget(Label11);
+    cxButton4 = botao(QStringLiteral("cxButton4"), QStringLiteral("Cancelar venda (F11)"));
+    BBConfirmaV = botao(QStringLiteral("BBConfirmaV"), QStringLiteral("Finalizar venda (F10)"));
+    for (QPushButton* b : {BBRetornaPag, cxButton4, BBConfirmaV}) b->setMinimumHeight(36);
     rodape->addStretch(1);
     rodape->addWidget(BBRetornaPag);
+    rodape->addWidget(cxButton4);
     rodape->addWidget(BBConfirmaV);
     direita->addLayout(rodape);
     raiz->addWidget(wEsq);
     raiz->addLayout(direita, 1);
     return pagina;
+}
+
+QWidget* TFPrincipal::statusMontar()
+{
+    dxLayoutControl6 = criar<QWidget>(QStringLiteral("dxLayoutControl6"));
+    auto* l = new QHBoxLayout(dxLayoutControl6);
+    l->setContentsMargins(8, 2, 8, 2);
+    l->setSpacing(6);
+    dxLayoutControl6Item5 = criar<QLabel>(QStringLiteral("dxLayoutControl6Item5"));
+    dxLayoutControl6Item5->setFixedSize(16, 16);
+    Label4 = criar<QLabel>(QStringLiteral("Label4"));
+    l->addWidget(dxLayoutControl6Item5);
+    l->addWidget(Label4);
+    l->addSpacing(20);
+    dxLayoutMargem = criar<QWidget>(QStringLiteral("dxLayoutMargem"));
+    auto* lm = new QHBoxLayout(dxLayoutMargem);
+    lm->setContentsMargins(0, 0, 0, 0);
+    Label3 = criar<QLabel>(QStringLiteral("Label3"));
+    Label3->setText(QStringLiteral("0%"));
+    lm->addWidget(new QLabel(QStringLiteral("Margem")));
+    lm->addWidget(Label3);
+    dxLayoutMargem->hide();
+    l->addWidget(dxLayoutMargem);
+    l->addSpacing(20);
+    LClienteStatusIcone = criar<QLabel>(QStringLiteral("LClienteStatusIcone"));
+    LClienteStatusIcone->setFixedSize(16, 16);
+    LClienteStatus = criar<QLabel>(QStringLiteral("LClienteStatus"));
+    l->addWidget(LClienteStatusIcone);
+    l->addWidget(LClienteStatus);
+    l->addStretch(1);
+    dxLayoutControl6Item6 = criar<QWidget>(QStringLiteral("dxLayoutControl6Item6"));
+    auto* ll = new QHBoxLayout(dxLayoutControl6Item6);
+    ll->setContentsMargins(0, 0, 0, 0);
+    Label11Icone = criar<QLabel>(QStringLiteral("Label11Icone"));
+    Label11 = criar<QLabel>(QStringLiteral("Label11"));
+    ll->addWidget(new QLabel(QStringLiteral("Limite de Credito ")));
+    ll->addWidget(Label11Icone);
+    ll->addWidget(Label11);
+    // The limit against the instalments belongs to the payment and verification pages.
+    dxLayoutControl6Item6->hide();
+    l->addWidget(dxLayoutControl6Item6);
+    connect(cxPageControl2, &QStackedWidget::currentChanged, this,
+            [this] { dxLayoutControl6Item6->setVisible(cxPageControl2->currentWidget() != cxTabSheet3); });
+    return dxLayoutControl6;
 }
 
 void TFPrincipal::barraMostrar(QWidget* botao, bool visivel)

@@ -59,6 +59,8 @@ public:
     QWidget* dxLayoutIndicador;
     QLabel* LIndicador;
     QComboBox* cxComboBox2;           // indicator
+    QWidget* dxLayoutControl1Item38;  // birthday picture's item, shown in the customer's birthday month
+    QLabel* Image12;
     QWidget* dxLayoutEndereco;
     QLineEdit* cxTextEdit1;           // delivery address
     QWidget* dxLayoutRetirado;
@@ -96,6 +98,7 @@ public:
     QPushButton* cxBTQtd;
     QPushButton* BBExcluirProdConsg;  // "Excluir itens do condisional"
     QPushButton* cxButton2;           // "Tabela de Preço"
+    QLabel* dxLayoutControl1Item5;    // its caption: the current item's price table, "TB 1" to "TB 4"
     QPushButton* BBVisuEstoque;
     QLabel* Label24;                  // promotional price
     QToolButton* Image4;              // applies the promotional price
@@ -114,11 +117,9 @@ public:
     QSpinBox* cxSpinEdit2;            // "% para Faturamento"
     QComboBox* cxImageComboBox2;      // "Tipo Faturamento"
     QLabel* LPedido;                  // sale number
-    QLabel* LMargem;
     QWidget* dxLayoutControl1Item44;  // "Limite de Credito" of the items page
     QLabel *Label10Icone, *Label10;
-    QLabel *Label11Icone, *Label11;   // the limit beside the verification page
-    QPushButton* BitBtn2;             // cancel the sale (F11)
+    QPushButton* BitBtn2;             // "Cancelar (F11)"
     QPushButton* BBAvancar;           // "Confirmar (F10)"
 
     // Payment page
@@ -133,6 +134,7 @@ public:
     QPlainTextEdit* cxMemo3;          // observation
     QPushButton* SBCalcParcel;        // "Calculo de Juros"
     QPushButton* BBAnterior;          // "Voltar pra Produto (F9)"
+    QPushButton* BBCancelaPag;        // "Cancelar (F11)"
     QPushButton* BBConfPagto;         // "Finalizar Venda (F10)"
 
     // Verification page
@@ -140,8 +142,25 @@ public:
     GradeVertical* cxVerticalGrid5;   // totals of the verification
     QTableView* cxGrid4;
     TabelaModelo* cxGrid4TableView1;
+    QLabel* dxLayoutControl5Item13;   // the status grid's caption; a click shows the example rows
+    QPlainTextEdit* Memo3;            // the discount check's statement
+    // Payment indicators by kind; each shows the amount of its kind of instalments.
+    QToolButton *ICartao, *IDinheiro, *ICheque, *ICredito, *ITitulo, *IBanco, *IFinanciamento;
+    QToolButton* Imagetransf;         // "Clique aqui para visualizar a transferencia"
     QPushButton* BBRetornaPag;        // "Retorna para Venda (F9)"
-    QPushButton* BBConfirmaV;         // "Finalizar (F10)"
+    QPushButton* cxButton4;           // "Cancelar venda (F11)"
+    QPushButton* BBConfirmaV;         // "Finalizar venda (F10)"
+
+    // Status line under the pages: discount status, margin, customer status and
+    // the credit limit against the instalments (payment and verification pages).
+    QWidget* dxLayoutControl6;
+    QLabel* dxLayoutControl6Item5;    // discount status picture
+    QLabel* Label4;                   // discount status text
+    QWidget* dxLayoutMargem;
+    QLabel* Label3;                   // "Margem"
+    QLabel *LClienteStatusIcone, *LClienteStatus;   // "Cliente Bloqueado", "Cliente com precadastro"
+    QWidget* dxLayoutControl6Item6;   // "Limite de Credito "
+    QLabel *Label11Icone, *Label11;
 
     // Status areas
     QLabel *StatusUsuario, *StatusLoja, *StatusTerminal, *StatusVenda;
@@ -218,8 +237,12 @@ public:
     bool VerificacaoExecutar();
     void VerificacaoGradeMostrar();
     void VerificacaoRepetir();
+    // The transfer picture: the stock-shortage dialog, then the checks again.
+    void TransferenciaVisualizar();
     // The operation dialog of the operation rows.
     void OperacaoEscolher(bool focarProduto);
+    // The payment indicators of the verification page (an empty map hides them).
+    void PagamentoResumoMostrar(const std::map<QString, Money>& resumo);
 
     // Keyboard: the page shown, the actions of a key, and the action table that
     // later work extends (an action without an entry does nothing).
@@ -238,6 +261,7 @@ private:
     QWidget* itensMontar();
     QWidget* pagamentoMontar();
     QWidget* verificacaoMontar();
+    QWidget* statusMontar();
     void barraMontar();
     void acoesPadrao();
     void FinalizacaoLigar();

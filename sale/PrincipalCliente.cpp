@@ -58,7 +58,7 @@ VendedorTela VendedorTelaMontar(TFPrincipal& f)
 void ClienteVendaLigar(TFPrincipal& f)
 {
     auto* entrega = new TEntregaVenda({f.cxTextEdit1, f.ComboBox2, &f.Timer4,
-                                       [&f](const QString& s) { f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), s); }},
+                                       [&f](const QString& s) { f.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow1"), s); }},
                                       &f);
     ClienteTela t;
     t.ComboBox2 = f.ComboBox2;
@@ -74,6 +74,9 @@ void ClienteVendaLigar(TFPrincipal& f)
     t.Memo2 = f.Memo2;
     t.Panel3 = f.Panel3;
     t.cxImageComboBox2 = f.cxImageComboBox2;
+    t.Label4 = f.LClienteStatus;
+    t.Label4Icone = f.LClienteStatusIcone;
+    t.Image12 = f.dxLayoutControl1Item38;
     t.cxTextEdit2 = f.cxTextEdit2;
     t.cxTextEdit1 = f.cxTextEdit1;
     t.Edit1 = f.Edit1;
@@ -83,11 +86,14 @@ void ClienteVendaLigar(TFPrincipal& f)
     t.ConexaoVerificar = [&f] { return f.ConexaoVerificar(); };
     t.ControleSeguinte = [&f] { f.ControleSeguinte(); };
     t.ResumoCliente = [&f](const QString& s) {
-        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), s);
+        f.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow1"), s);
         f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow2"), s);
     };
+    t.ResumoCredito = [&f](const Money& credito) {
+        f.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow4"), credito.toBr(2));
+    };
     t.ResumosLimpar = [&f] {
-        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+        for (int i = 1; i <= 5; ++i) f.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow%1").arg(i), QString());
         f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow2"), QString());
         f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow3"), QString());
     };

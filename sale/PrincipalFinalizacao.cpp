@@ -4,6 +4,7 @@
 #include "Principal.h"
 
 #include "UCondPagtoCliente.h"
+#include "UConfVenda.h"
 #include "UEntrega.h"
 #include "UFinalizacao.h"
 #include "UItemEdicao.h"
@@ -26,10 +27,25 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
 bool exibido(const QWidget* w) { return w && !w->isHidden(); }
+
+// A label that acts on a click of the mouse.
+class CliqueFiltro : public QObject {
+public:
+    CliqueFiltro(QObject* pai, std::function<void()> f) : QObject(pai), f_(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) ui::Protegido(f_);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> f_;
+};
 
 // The first row of a list whose column holds the text.
 int linhaProcurar(const TabelaModelo* m, int coluna, const QString& texto)
@@ -50,11 +66,13 @@ void TFPrincipal::VerificacaoGradeMostrar()
 {
     cxGrid4TableView1->limpar();
     for (const LinhaVerificacao& l : Verificacao.Linhas) cxGrid4TableView1->adicionar({l.codigo, l.nome, l.status, l.mensagem});
+    Memo3->setPlainText(Verificacao.DescontoSql);
+    Imagetransf->setVisible(Verificacao.TransferenciaVisivel);
 }
 
 bool TFPrincipal::VerificacaoExecutar()
 {
-    auto* legenda = findChild<QLabel*>(QStringLiteral("LVerificacaoLegenda"));
+    QLabel* legenda = dxLayoutControl5Item13;
     const bool ok = ::VendaVerificar(VerificacaoValoresLer(), [legenda](const QString& s) {
         if (legenda) legenda->setText(s);
     });
@@ -79,10 +97,12 @@ void TFPrincipal::VerificacaoPaginaMostrar()
     if (Venda.Tipo.TipoVendaDireta == u"S" || Venda.Tipo.TipoPagamento != u"S") {
         BBRetornaPag->setEnabled(true);
         BBConfirmaV->setEnabled(true);
+        cxButton4->setEnabled(true);
     }
+    Imagetransf->hide();
     // A grid emptied by the screen's reset starts the rows again.
     if (cxGrid4TableView1->rowCount() == 0) Verificacao.Linhas.clear();
-    auto* legenda = findChild<QLabel*>(QStringLiteral("LVerificacaoLegenda"));
+    QLabel* legenda = dxLayoutControl5Item13;
     const bool verificou = VerificacaoPaginaPreparar(VerificacaoValoresLer(), [legenda](const QString& s) {
         if (legenda) legenda->setText(s);
     });
@@ -162,7 +182,7 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.ClienteLimpar = [this] {
         if (auto* cliente = findChild<TClienteVenda*>()) cliente->ClienteLimpar();
         else ComboBox2->setCurrentText(QString());
-        cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+        cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow1"), QString());
     };
     t.ValorPagamentoMostrar = [this](const Money& v) {
         if (ValorPagamentoMostrar) ValorPagamentoMostrar(v);
@@ -193,6 +213,22 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };
     return t;
+}
+
+void TFPrincipal::TransferenciaVisualizar()
+{
+    Timer6.stop();
+    if (!ConexaoVerificar()) {
+        Finalizacao.VendaFinalizando = false;
+        return;
+    }
+    ConfVenda.ConfVendaConfirmar = true;
+    {
+        TFConfVenda dialogo(this);
+        ui::ModalExecutar(dialogo);
+        dialogo.hide();
+    }
+    if (!Verificacao.VendaVerificada) VerificacaoExecutar();
 }
 
 void TFPrincipal::FinalizacaoExecutar(const std::function<void(TelaFinalizacao&)>& f)
@@ -228,7 +264,12 @@ void TFPrincipal::FinalizacaoLigar()
         if (!BBConfirmaV->isEnabled()) return;
         FinalizacaoExecutar([](TelaFinalizacao& t) { VendaFinalizar(t); });
     };
-    auto cancelar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { VendaCancelarPerguntar(t); }); };
+    // Cancelling waits while the verification page's cancel button is disabled
+    // (from the payment's confirmation until its checks pass).
+    auto cancelar = [this] {
+        if (!cxButton4->isEnabled()) return;
+        FinalizacaoExecutar([](TelaFinalizacao& t) { VendaCancelarPerguntar(t); });
+    };
     auto retornar = [this] {
         if (!BBRetornaPag->isEnabled()) return;
         cxPageControl2->setCurrentWidget(Venda.Tipo.TipoPagamento == u"S" ? cxTabSheet4 : cxTabSheet3);
@@ -239,7 +280,14 @@ void TFPrincipal::FinalizacaoLigar()
     acaoRegistrar(A::PagamentoRetornar, retornar);
     connect(BBAvancar, &QPushButton::clicked, this, ui::guardado(avancar));
     connect(BBConfirmaV, &QPushButton::clicked, this, ui::guardado(finalizar));
-    connect(BitBtn2, &QPushButton::clicked, this, ui::guardado(cancelar));
+    for (QPushButton* b : {BitBtn2, BBCancelaPag, cxButton4}) connect(b, &QPushButton::clicked, this, ui::guardado(cancelar));
+    connect(Imagetransf, &QToolButton::clicked, this, ui::guardado([this] { TransferenciaVisualizar(); }));
+    // A click on the status grid's caption shows what each kind of row looks like.
+    dxLayoutControl5Item13->installEventFilter(new CliqueFiltro(this, [this] {
+        cxGrid4TableView1->limpar();
+        for (const LinhaVerificacao& l : VerificacaoLinhasExemplo())
+            cxGrid4TableView1->adicionar({l.codigo, l.nome, l.status, l.mensagem});
+    }));
     connect(BBRetornaPag, &QPushButton::clicked, this, ui::guardado(retornar));
     connect(BBAnterior, &QPushButton::clicked, this, ui::guardado([this] { cxPageControl2->setCurrentWidget(cxTabSheet3); }));
 

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -213,7 +214,7 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     Edit2->setEnabled(p.ParamAltQtd);
     dxLayoutTamanho->setEnabled(p.ParamAltQtd);
     dxLayoutControl1Group6->setEnabled(p.ParamAltVlr);
-    LMargem->setVisible(Sessao.ParamMargem);
+    dxLayoutMargem->setVisible(Sessao.ParamMargem);
     cxGrid2->setColumnHidden(13, !Sessao.ParamMargem);
     PrecoCasasAplicar(p.ParamCasasDecimais);
     BBVisuEstoque->setVisible(!p.EstoqueLojasOculto);
@@ -260,6 +261,11 @@ void TFPrincipal::VendaTelaLimpar()
         cxGrid1TableView2->limpar();
         PagamentoNovaVenda();
         cxGrid4TableView1->limpar();
+        Memo3->clear();
+        Imagetransf->hide();
+        PagamentoResumoMostrar({});
+        // A new sale can always be cancelled, whatever the last payment check left.
+        cxButton4->setEnabled(true);
         Label24->hide();
         Label7->hide();
 
@@ -281,7 +287,7 @@ void TFPrincipal::VendaTelaLimpar()
         cxMemo3->clear();
         cxDateEdit3->setMinimumDate(QDate::currentDate());
         cxDateEdit3->setDate(cxDateEdit3->minimumDate());
-        LMargem->setText(QStringLiteral("0%"));
+        Label3->setText(QStringLiteral("0%"));
         for (GradeVertical* g : {cxVerticalGrid1, cxVerticalGrid2, cxVerticalGrid5})
             for (const char* n : {"SubTotal", "DescontoProduto", "Desconto", "DescontoTotal", "Acrescimo", "Entrega", "Total",
                                   "TotalImpostos", "Impostos",

@@ -57,7 +57,7 @@ private:
     std::function<bool(QKeyEvent*)> tecla_;
 };
 
-// The totals request with the screen's invoicing fields and totals grids.
+// The totals request with the screen's invoicing fields, grids and status line.
 void TotaisPedir(TFPrincipal& f)
 {
     TotaisTela t = TotaisTelaMontar(f);
@@ -103,8 +103,27 @@ TotaisTela TotaisTelaMontar(TFPrincipal& f)
     t.cxVerticalGrid2 = f.cxVerticalGrid2;
     t.cxVerticalGrid4 = f.cxVerticalGrid4;
     t.cxVerticalGrid5 = f.cxVerticalGrid5;
-    t.Label3 = f.LMargem;
+    t.Label3 = f.Label3;
+    t.Label4 = f.Label4;
+    t.dxLayoutControl6Item5 = f.dxLayoutControl6Item5;
     return t;
+}
+
+void TFPrincipal::PagamentoResumoMostrar(const std::map<QString, Money>& resumo)
+{
+    const std::pair<const char*, QToolButton*> tipos[] = {{"DIN", IDinheiro}, {"CAR", ICartao}, {"CHE", ICheque},
+                                                           {"CRE", ICredito}, {"TIT", ITitulo}, {"BAN", IBanco},
+                                                           {"FIN", IFinanciamento}};
+    for (const auto& [tipo, indicador] : tipos) {
+        const auto i = resumo.find(QLatin1String(tipo));
+        if (i == resumo.end()) {
+            indicador->setText(indicador == IBanco ? ResumoValorTexto(Money()) : QString());
+            indicador->hide();
+        } else {
+            indicador->setText(ResumoValorTexto(i->second));
+            indicador->show();
+        }
+    }
 }
 
 void PagamentoVendaLigar(TFPrincipal& f)
@@ -119,20 +138,25 @@ void PagamentoVendaLigar(TFPrincipal& f)
     g.ClienteBuscaTexto = [&f] { return f.ComboBox2->currentText(); };
     g.ClienteBuscaLimpar = [&f] {
         f.ComboBox2->setCurrentText(QString());
-        f.cxVerticalGrid3->definir(QStringLiteral("Cliente"), QString());
+        f.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow1"), QString());
         FocoDefinir(f.ComboBox2);
     };
     g.ClienteDadosAbrir = [&f] {
         if (auto* entrega = f.findChild<TEntregaVenda*>()) entrega->EntregaDadosAbrir();
     };
+    g.ResumoMostrar = [&f](const PagamentoResumo& r) { f.PagamentoResumoMostrar(r); };
     g.VerificacaoPreparar = [&f] {
         f.cxVerticalGrid4->definir(QStringLiteral("cxVerticalGrid4EditorRow1"),
                                    f.cxVerticalGrid2->valor(QStringLiteral("cxVerticalGrid2EditorRow1")));
+        f.PagamentoResumoMostrar({});
+        f.Imagetransf->hide();
         f.BBConfirmaV->setEnabled(false);
+        f.cxButton4->setEnabled(false);
     };
     g.VerificacaoBotoesHabilitar = [&f] {
         f.BBRetornaPag->setEnabled(true);
         f.BBConfirmaV->setEnabled(true);
+        f.cxButton4->setEnabled(true);
     };
     g.VerificacaoMostrar = [&f] { f.cxPageControl2->setCurrentWidget(f.cxTabSheet5); };
 

@@ -201,7 +201,7 @@ void VendaCarregar(ItensTela& t)
     if (t.ClienteAnexar) t.ClienteAnexar();
     if (!Sessao.ClientePadrao.isEmpty() && Sessao.ClienteCodigo == Sessao.ClientePadrao) {
         if (t.ComboBox2) t.ComboBox2->setCurrentText(clienteNome);
-        if (t.cxVerticalGrid3) t.cxVerticalGrid3->definir(QStringLiteral("Cliente"), clienteNome);
+        if (t.cxVerticalGrid3) t.cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow1"), clienteNome);
     }
 
     ItensCarregar(t);

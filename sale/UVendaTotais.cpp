@@ -1,5 +1,7 @@
 #include "UVendaTotais.h"
 
+#include "UClienteStatus.h"
+
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -226,7 +228,11 @@ bool VendaSomarProduto(TotaisTela& t)
     if (t.Label3) t.Label3->setText(x.margem);
     if (const auto s = DescontoStatusIndicar(info.STADESC)) {
         if (t.Label4) t.Label4->setText(s->texto);
-        if (t.dxLayoutControl6Item5Imagem) *t.dxLayoutControl6Item5Imagem = s->imagem;
+        if (t.dxLayoutControl6Item5) {
+            // Images 82 to 85 of the list are the four levels, normal to alarm.
+            t.dxLayoutControl6Item5->setPixmap(StatusIcone(s->imagem - 81).pixmap(16, 16));
+            t.dxLayoutControl6Item5->setProperty("imagem", s->imagem);
+        }
     }
     if (TotaisAtualizados) TotaisAtualizados();
     return true;

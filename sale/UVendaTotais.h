@@ -99,7 +99,7 @@ struct TotaisTela {
     GradeVertical* cxVerticalGrid5 = nullptr;
     QLabel* Label3 = nullptr;                 // margin
     QLabel* Label4 = nullptr;                 // discount status text
-    int* dxLayoutControl6Item5Imagem = nullptr;   // image index of the status item
+    QLabel* dxLayoutControl6Item5 = nullptr;  // the status item's picture; its "imagem" the list index
 };
 
 // The invoicing inputs as the screen holds them.

@@ -203,7 +203,7 @@ TEST(PrincipalParametros, SwitchesChangeWhatTheScreenShows)
         {"244 mostra escolher cor", {{"TINTOMET", "S"}}, [](TFPrincipal& f) { return !f.Edit1Cor->isHidden(); }},
         {"340 mostra o indicador", {{"INDICADOR", "S"}}, [](TFPrincipal& f) { return !f.dxLayoutIndicador->isHidden(); }},
         {"337 mostra a margem", {{"MARGEM", "S"}},
-         [](TFPrincipal& f) { return !f.LMargem->isHidden() && !f.cxGrid2->isColumnHidden(13); }},
+         [](TFPrincipal& f) { return !f.dxLayoutMargem->isHidden() && !f.cxGrid2->isColumnHidden(13); }},
         {"367 mostra os impostos", {{"TotImposto", "S"}},
          [](TFPrincipal& f) {
              return f.cxVerticalGrid1->linhaVisivel("TotalImpostos") && f.cxVerticalGrid1->height() == 200

@@ -42,15 +42,12 @@ private:
 };
 #define M(v, s, m) v(#m, s.m)
 
-// Not shown on the screen yet (the discount status text and icon of the totals).
-const QStringList kTotaisPendentes = {"Label4", "dxLayoutControl6Item5Imagem"};
-
 QStringList TotaisVazios(const TotaisTela& t, const QString& prefixo)
 {
-    Vazios v(kTotaisPendentes);
+    Vazios v;
     M(v, t, cxCurrencyEdit2), M(v, t, cxSpinEdit2), M(v, t, cxImageComboBox2), M(v, t, cxVerticalGrid1);
     M(v, t, cxVerticalGrid2), M(v, t, cxVerticalGrid4), M(v, t, cxVerticalGrid5), M(v, t, Label3), M(v, t, Label4);
-    M(v, t, dxLayoutControl6Item5Imagem);
+    M(v, t, dxLayoutControl6Item5);
     QStringList r;
     for (const QString& s : v.r) r << prefixo + s;
     return r;
@@ -100,8 +97,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         auto* cliente = f.findChild<TClienteVenda*>();
         ASSERT_TRUE(cliente);
         const ClienteTela& s = cliente->tela();
-        // Not shown on the screen yet: the customer's status line, the birthday picture, the credit row.
-        Vazios v({"Label4", "Label4Icone", "Image12", "ResumoCredito"});
+        Vazios v;
         M(v, s, ComboBox2), M(v, s, legenda), M(v, s, cxCurrencyEdit1), M(v, s, DBGrid7), M(v, s, lista);
         M(v, s, cxMemo1), M(v, s, infoItem), M(v, s, infoLegenda), M(v, s, Memo1), M(v, s, Panel1), M(v, s, Memo2);
         M(v, s, Panel3), M(v, s, cxImageComboBox2), M(v, s, Label4), M(v, s, Label4Icone), M(v, s, cxTextEdit2);

@@ -52,8 +52,7 @@ struct Totalizacao : ::testing::Test {
     QSpinBox percentual;
     QComboBox faturamento;
     GradeVertical g1, g2, g4, g5;
-    QLabel margem, status;
-    int imagem = -1;
+    QLabel margem, status, imagem;
     TotaisTela t;
 
     void SetUp() override
@@ -206,14 +205,14 @@ TEST_F(Totalizacao, ThreePagesShowTheAnswer)
     }
     EXPECT_EQ(margem.text(), "36%");
     EXPECT_EQ(status.text(), "Ate 50% do desconto permitido");
-    EXPECT_EQ(imagem, 82);
+    EXPECT_EQ(imagem.property("imagem").toInt(), 82);
     EXPECT_EQ(Totais.VendaValorTotal, Money(100));
 
     // A status other than G, Y, O and R leaves the indicator as it was.
     responder({{"dst", "X"}});
     ASSERT_TRUE(VendaSomarProduto(t));
     EXPECT_EQ(status.text(), "Ate 50% do desconto permitido");
-    EXPECT_EQ(imagem, 82);
+    EXPECT_EQ(imagem.property("imagem").toInt(), 82);
 }
 
 TEST(DescontoStatus, EachStatusHasItsImageAndText)

@@ -76,7 +76,7 @@ TEST_F(Ligacao, VerificationPageRunsTheChecksAndRepeatsThemOnlyWhileShown)
     EXPECT_EQ(g->valor(0, 3).toString(), "Cliente sem limite");
     EXPECT_EQ(g->valor(1, 0).toString(), "E");
     EXPECT_EQ(t.db.callsTo("VENDA_VERIF_CLIE").at(0).input("CLI").toInt(), 42);
-    EXPECT_EQ(t.f().findChild<QLabel*>("LVerificacaoLegenda")->text(), QString::fromUtf8("Status de verificação Venda"));
+    EXPECT_EQ(t.f().findChild<QLabel*>("dxLayoutControl5Item13")->text(), QString::fromUtf8("Status de verificação Venda"));
     EXPECT_TRUE(t.f().Timer6.isActive());
 
     // The repetition rewrites the rows in place and stops once verified.
