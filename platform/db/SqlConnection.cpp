@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -17,6 +19,40 @@ QAtomicInteger<quint64> g_seq;
 QHash<quintptr, QSet<QString>> g_porThread;
 
 quintptr threadAtual() { return reinterpret_cast<quintptr>(QThread::currentThreadId()); }
+
+const char* const kRestauro = "balcaoRestauro";
+
+// The session as the login left it, read once at connect: each batch that
+// changes it is followed by this text, which sets everything back.
+QString restauroMontar(const QSqlRecord& r, const QVariantList& v)
+{
+    auto valor = [&](const char* nome, qint64 padrao) {
+        const int i = r.indexOf(QLatin1String(nome));
+        bool ok = false;
+        const qint64 n = i >= 0 && i < v.size() ? v[i].toLongLong(&ok) : 0;
+        return ok ? n : padrao;
+    };
+    const qint64 opcoes = valor("OPCOES", 0x0038 | 0x0100 | 0x1000 | 0x0400);   // the ODBC login's usual set
+    auto liga = [&](qint64 bit, const char* opcao) {
+        return QStringLiteral("SET %1 %2;").arg(QLatin1String(opcao), QLatin1String(opcoes & bit ? "ON" : "OFF"));
+    };
+    QStringList l{Db::RestauroInicio};
+    l << liga(0x4000, "XACT_ABORT") << liga(0x0002, "IMPLICIT_TRANSACTIONS") << liga(0x0004, "CURSOR_CLOSE_ON_COMMIT")
+      << liga(0x0008, "ANSI_WARNINGS") << liga(0x0010, "ANSI_PADDING") << liga(0x0020, "ANSI_NULLS")
+      << liga(0x0040, "ARITHABORT") << liga(0x0080, "ARITHIGNORE") << liga(0x0100, "QUOTED_IDENTIFIER")
+      << liga(0x0200, "NOCOUNT") << liga(0x1000, "CONCAT_NULL_YIELDS_NULL") << liga(0x2000, "NUMERIC_ROUNDABORT");
+    // The two null defaults exclude each other: at most one is on.
+    if (opcoes & 0x0400) l << QStringLiteral("SET ANSI_NULL_DFLT_ON ON;");
+    else if (opcoes & 0x0800) l << QStringLiteral("SET ANSI_NULL_DFLT_OFF ON;");
+    else l << QStringLiteral("SET ANSI_NULL_DFLT_ON OFF;") << QStringLiteral("SET ANSI_NULL_DFLT_OFF OFF;");
+    l << QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED;")
+      << QStringLiteral("SET LOCK_TIMEOUT ") + QString::number(valor("ESPERA", -1)) + QLatin1Char(';')
+      << QStringLiteral("SET DATEFIRST ") + QString::number(valor("PRIMEIRODIA", 7)) + QLatin1Char(';')
+      << QStringLiteral("SET TEXTSIZE ") + QString::number(valor("TAMANHOTEXTO", 2147483647)) + QLatin1Char(';')
+      << QStringLiteral("SET ROWCOUNT 0;") << QStringLiteral("SET DEADLOCK_PRIORITY NORMAL;")
+      << QStringLiteral("SET DATEFORMAT ymd;");
+    return l.join(QLatin1Char('\n'));
+}
 }
 
 namespace Db {
@@ -24,6 +60,17 @@ void definirDriverQt(const QString& nome) { QMutexLocker l(&g_mutex); g_driverQt
 QString driverQt() { QMutexLocker l(&g_mutex); return g_driverQt; }
 void definirDriverOdbc(const QString& nome) { QMutexLocker l(&g_mutex); g_driverOdbc = nome; }
 QString driverOdbc() { QMutexLocker l(&g_mutex); return g_driverOdbc; }
+
+bool alteraSessao(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(\bBEGIN\s+(?:DISTRIBUTED\s+)?TRAN(?:SACTION)?\b|\bSAVE\s+TRAN|\bSET\s+(?:XACT_ABORT|IMPLICIT_TRANSACTIONS|)"
+                       R"(CURSOR_CLOSE_ON_COMMIT|ANSI_\w+|ARITHABORT|ARITHIGNORE|QUOTED_IDENTIFIER|CONCAT_NULL_YIELDS_NULL|)"
+                       R"(NUMERIC_ROUNDABORT|TRANSACTION\s+ISOLATION|LOCK_TIMEOUT|DATEFIRST|DATEFORMAT|TEXTSIZE|ROWCOUNT|)"
+                       R"(DEADLOCK_PRIORITY|LANGUAGE|CONTEXT_INFO|IDENTITY_INSERT|FMTONLY|NOEXEC|PARSEONLY)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
 
 void fecharConexoesDaThread()
 {
@@ -99,13 +146,43 @@ QSqlDatabase SqlConnection::banco()
         throw DbError(texto, {}, e.nativeErrorCode());
     }
     if (destino_.sqlServer) {
-        // 'yyyy-mm-dd' texts must mean the same date whatever the login's language.
+        // 'yyyy-mm-dd' texts must mean the same date whatever the login's language;
+        // the session's options are noted so that they can be put back.
+        const QString texto = QStringLiteral(
+            "SET DATEFORMAT ymd;\nSELECT @@OPTIONS AS OPCOES, @@LOCK_TIMEOUT AS ESPERA, @@DATEFIRST AS PRIMEIRODIA, "
+            "@@TEXTSIZE AS TAMANHOTEXTO");
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET DATEFORMAT ymd"))) {
+        q.setForwardOnly(true);
+        if (!q.exec(texto)) {
             const QString t = q.lastError().text();
             db.close();
-            throw DbError(t, QStringLiteral("SET DATEFORMAT ymd"));
+            throw DbError(t, texto);
         }
+        while (!q.isSelect() && q.nextResult()) {}
+        QVariantList valores;
+        QSqlRecord rec;
+        if (q.isSelect() && q.next()) {
+            rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) valores << q.value(i);
+        }
+        q.finish();
+        db.driver()->setProperty(kRestauro, restauroMontar(rec, valores));
     }
     return db;
+}
+
+void SqlConnection::sessaoRestaurar()
+{
+    QSqlDatabase db = QSqlDatabase::database(nomeFisico(), false);
+    if (!db.isValid() || !db.isOpen()) return;
+    const QString texto = db.driver()->property(kRestauro).toString();
+    bool ok = false;
+    if (!texto.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ok = q.exec(texto);
+        q.finish();
+    }
+    // Other engines (the local checks) have no way to ask: a fresh login is clean.
+    if (!ok) db.close();
 }

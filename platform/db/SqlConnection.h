@@ -17,6 +17,11 @@ void definirDriverOdbc(const QString& nome);
 QString driverOdbc();
 // Closes and removes every physical connection the calling thread opened.
 void fecharConexoesDaThread();
+// True when a batch's text opens a transaction or changes a session option,
+// so that the kept connection must be put back as it was after it.
+bool alteraSessao(const QString& sql);
+// The first line of the batch that puts a kept SQL Server session back.
+inline const QString RestauroInicio = QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;");
 }
 
 class SqlConnection {
@@ -40,6 +45,11 @@ public:
     QSqlDatabase banco();
     // Marks this thread's connection as broken after a failure.
     void falhou();
+    // After a failed batch, or one that touched the session: rolls back what is
+    // still open and puts every session option back as the connection found
+    // them. When that cannot be done the connection is closed, which makes the
+    // server roll back instead.
+    void sessaoRestaurar();
 
 private:
     QString nomeFisico() const;

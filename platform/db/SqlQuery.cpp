@@ -159,9 +159,14 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
     if (!ok) {
         const QSqlError e = q.lastError();
         const QString code = e.nativeErrorCode();
-        // A lost link makes the next use log in again instead of failing forever.
+        q.finish();
+        // A lost link makes the next use log in again instead of failing forever;
+        // any other failure may have left a transaction or an option open on the
+        // kept connection, and nothing of it may reach the next statement.
         if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")))
             conexao_->falhou();
+        else
+            conexao_->sessaoRestaurar();
         QString msg = e.databaseText().trimmed();
         if (msg.isEmpty()) msg = e.text().trimmed();
         throw DbError(msg, text(), code);
@@ -192,4 +197,5 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
         ativo_ = true;
     }
     q.finish();
+    if (Db::alteraSessao(texto)) conexao_->sessaoRestaurar();
 }

@@ -170,7 +170,15 @@ void StoredProc::preparar(SqlQuery& q)
 
 void StoredProc::saidasLer(const ResultSet& rs)
 {
-    if (rs.linhas.empty()) return;
+    bool temSaidas = false;
+    for (const auto& p : params_)
+        if (p.direcao != ParamDirecao::Input) temSaidas = true;
+    if (!temSaidas) return;
+    // Without its outputs row the answer is unknown: never taken for an 'S'.
+    bool completa = !rs.linhas.empty();
+    for (const auto& p : params_)
+        if (p.direcao != ParamDirecao::Input && rs.indice(p.nome) < 0) completa = false;
+    if (!completa) throw DbError(QStringLiteral("O procedimento %1 não devolveu seus parâmetros de saída.").arg(nome_));
     const QVariantList& linha = rs.linhas.front();
     for (auto& p : params_) {
         if (p.direcao == ParamDirecao::Input) continue;
@@ -181,10 +189,12 @@ void StoredProc::saidasLer(const ResultSet& rs)
 
 void StoredProc::executar()
 {
+    // The outputs are the batch's last result set: a procedure that returns
+    // rows of its own puts them first, and its answer must not be read from them.
     SqlQuery q;
     preparar(q);
-    q.open();
-    saidasLer(q.result());
+    q.openAll();
+    saidasLer(q.moreResults().empty() ? q.result() : q.moreResults().back());
 }
 
 void StoredProc::abrir()

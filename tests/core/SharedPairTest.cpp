@@ -65,16 +65,23 @@ TEST(SharedPair, WithoutConfigTheFirstUseReportsTheDriversError)
     Paths::definirPastaPrograma({});
 }
 
-TEST(SharedPair, RealOdbcDriverRunsBoundStatements)
+namespace {
+// SQLite's ODBC driver stands in for SQL Server: the same channel code, the real driver path.
+ConnectionSpec sqliteLocal(const QTemporaryDir& dir)
 {
-    // SQLite's ODBC driver stands in for SQL Server: the same channel code, the real driver path.
-    QTemporaryDir dir;
     Db::definirDriverQt("QODBC");
     ConnectionSpec alvo;
     alvo.odbcDriver = "SQLite3";
     alvo.database = dir.filePath("loja.db");
     alvo.sqlServer = false;
-    SqlConnection c("ADOCExecut", alvo);
+    return alvo;
+}
+}
+
+TEST(SharedPair, RealOdbcDriverRunsBoundStatements)
+{
+    QTemporaryDir dir;
+    SqlConnection c("ADOCExecut", sqliteLocal(dir));
     SqlQuery q(&c);
     try {
         q.setText("create table CLIENTE (CLIECODIGO integer, CLIENOME varchar(60), LIMITE numeric(12,2))");
@@ -96,5 +103,33 @@ TEST(SharedPair, RealOdbcDriverRunsBoundStatements)
     EXPECT_EQ(q.field("CLIECODIGO").asInt(), 7);
     EXPECT_EQ(q.field("clienome").asString(), QString::fromUtf8("D'Ávila'; drop table CLIENTE --"));
     EXPECT_EQ(q.field("LIMITE").asMoney(), Money::fromString(u"1500.25"));
+    c.fechar();
+}
+
+TEST(SharedPair, RealOdbcDriverLetsNoFailedTransactionReachTheNextStatement)
+{
+    QTemporaryDir dir;
+    SqlConnection c("ADOCExecut", sqliteLocal(dir));
+    SqlQuery q(&c);
+    q.setText("create table LOGVENDA (PEDIDO integer)");
+    q.execSql();
+
+    // A transaction opened and then a failure: the kept connection must not carry it on.
+    q.clear();
+    q.setText("BEGIN TRANSACTION");
+    q.execSql();
+    q.clear();
+    q.setText("insert into TABELA_QUE_NAO_EXISTE values (1)");
+    EXPECT_THROW(q.execSql(), DbError);
+    q.clear();
+    q.setText("insert into LOGVENDA values (7)");
+    EXPECT_EQ(q.execSql(), 1);
+    // The end of the connection would roll back anything still open.
+    c.fechar();
+
+    q.clear();
+    q.setText("select count(*) AS N from LOGVENDA");
+    q.open();
+    EXPECT_EQ(q.field("N").asInt(), 1);
     c.fechar();
 }

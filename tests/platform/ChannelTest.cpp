@@ -174,3 +174,76 @@ TEST(ConnectionSpec, OdbcValuesAreBraceQuoted)
     s.odbcDriver = "ODBC Driver 18 for SQL Server";
     EXPECT_TRUE(s.odbcString("FreeTDS").contains("SERVER={db.loja,1433};"));
 }
+
+TEST(ChannelSession, AFailureInsideATransactionCannotMakeALaterStatementRollBack)
+{
+    FakeDatabase db;
+    db.on("update ESTOQUE").error("The UPDATE statement conflicted with the CHECK constraint");
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    q.setText("BEGIN TRAN\nupdate SAIDA set SITUACAO='F' where PEDIDO=1\nupdate ESTOQUE set QTD=QTD-1\nCOMMIT TRAN");
+    EXPECT_THROW(q.execSql(), DbError);
+
+    // The kept connection is the same physical one, and clean.
+    q.clear();
+    q.setText("insert into LOGVENDA(PEDIDO) values (1)");
+    q.execSql();
+    c.fechar();
+
+    EXPECT_EQ(db.connects(), 1);
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[1].inTransaction);
+    const auto desfeitas = db.undone();
+    ASSERT_EQ(desfeitas.size(), 1u);
+    EXPECT_TRUE(desfeitas[0].contains("update ESTOQUE"));
+    ASSERT_EQ(db.sessionStatements().size(), 2u);   // the set-up, then the restore after the failure
+    EXPECT_TRUE(db.sessionStatements()[1].startsWith("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;"));
+}
+
+TEST(ChannelSession, ABatchThatChangesTheSessionLeavesItAsItFoundIt)
+{
+    FakeDatabase db;
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    // Succeeds, but would leave XACT_ABORT on and a transaction open.
+    q.setText("SET XACT_ABORT ON\nBEGIN TRANSACTION\nupdate SAIDA set X=1");
+    q.execSql();
+    q.clear();
+    q.setText("select PEDIDO from SAIDA");
+    q.open();
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[1].xactAbort);
+    EXPECT_FALSE(calls[1].inTransaction);
+    ASSERT_EQ(db.undone().size(), 1u);   // the transaction nobody committed
+
+    // Ordinary statements cost no extra round trip.
+    const int antes = db.sessionStatements().size();
+    for (const char* t : {"update SAIDA set OBS='x' where PEDIDO=1", "declare @X int\nset @X = 1", "exec VENDA_ALTERAR 1"}) {
+        q.clear();
+        q.setText(t);
+        q.execSql();
+    }
+    EXPECT_EQ(db.sessionStatements().size(), antes);
+}
+
+TEST(ChannelSession, ProcedureRowsComeBeforeItsOutputsAndItsNIsARefusal)
+{
+    FakeDatabase db;
+    ScriptedResponder operador;
+    db.proc("SP_LIBERCAO_ACOMPANHAMENTO")
+        .rows({"MEN", "STATUS", "COD"}, {{"Pedido enviado", "L", 1}, {"Sem limite", "N", 2}})
+        .outputs({{"CHE", "N"}, {"MEN", "Venda recusada"}});
+    SqlConnection c("ADOCExecut", specTeste());
+    StoredProc sp(&c, "SP_LIBERCAO_ACOMPANHAMENTO");
+    sp.retorno().entrada("COD", ParamTipo::Integer).resposta(200);
+    sp.set("COD", 10);
+    sp.executar();   // run for its answer only
+    EXPECT_EQ(sp.che(), "N");
+    EXPECT_FALSE(RespostaTratar(sp.che(), sp.men()));
+    sp.abrir();      // run for its rows as well
+    EXPECT_EQ(sp.resultado().recordCount(), 2);
+    EXPECT_EQ(sp.resultado().field("MEN").asString(), "Pedido enviado");
+    EXPECT_EQ(sp.che(), "N");
+}

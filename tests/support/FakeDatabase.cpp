@@ -28,6 +28,8 @@ QString nomeLimpo(QString n)
     return n.section(QLatin1Char(';'), 0, 0);
 }
 
+class FakeDriver;
+
 class FakeResult : public QSqlResult {
 public:
     explicit FakeResult(const QSqlDriver* d) : QSqlResult(d) {}
@@ -75,30 +77,7 @@ protected:
     }
 
 private:
-    bool run(const QString& texto, const QVariantList& binds)
-    {
-        ans_ = {};
-        proximo_ = 0;
-        setAt(QSql::BeforeFirstRow);
-        FakeDatabase* db = g_instance;
-        if (!db) {
-            setLastError(QSqlError(QString(), QStringLiteral("FakeDatabase não instalado"), QSqlError::StatementError));
-            return false;
-        }
-        FakeCall call;
-        call.connection = driver()->property("balcaoConexao").toString();
-        call.sql = texto;
-        if (call.sql.startsWith(QLatin1String("SET NOCOUNT ON;\n"))) call.sql = call.sql.mid(16);
-        call.binds = binds;
-        ans_ = db->answer(call);
-        if (!ans_.error.isEmpty()) {
-            setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
-            return false;
-        }
-        setSelect(!ans_.columns.isEmpty());
-        setActive(true);
-        return true;
-    }
+    bool run(const QString& texto, const QVariantList& binds);
     QString prepared_;
     FakeAnswer ans_;
     size_t proximo_ = 0;
@@ -106,6 +85,7 @@ private:
 
 class FakeDriver : public QSqlDriver {
 public:
+    FakeSession sessao;
     bool hasFeature(DriverFeature f) const override
     {
         return f == PreparedQueries || f == PositionalPlaceholders || f == QuerySize || f == Unicode;
@@ -122,9 +102,41 @@ public:
         setOpenError(false);
         return true;
     }
-    void close() override { setOpen(false); }
+    void close() override
+    {
+        if (isOpen() && g_instance) g_instance->closeConnection(sessao);
+        sessao = {};
+        setOpen(false);
+    }
+    ~FakeDriver() override { close(); }
     QSqlResult* createResult() const override { return new FakeResult(this); }
 };
+
+bool FakeResult::run(const QString& texto, const QVariantList& binds)
+{
+    ans_ = {};
+    proximo_ = 0;
+    setAt(QSql::BeforeFirstRow);
+    FakeDatabase* db = g_instance;
+    if (!db) {
+        setLastError(QSqlError(QString(), QStringLiteral("FakeDatabase não instalado"), QSqlError::StatementError));
+        return false;
+    }
+    FakeCall call;
+    call.connection = driver()->property("balcaoConexao").toString();
+    FakeSession& sessao = static_cast<FakeDriver*>(const_cast<QSqlDriver*>(driver()))->sessao;
+    call.sql = texto;
+    if (call.sql.startsWith(QLatin1String("SET NOCOUNT ON;\n"))) call.sql = call.sql.mid(16);
+    call.binds = binds;
+    ans_ = db->answer(call, sessao);
+    if (!ans_.error.isEmpty()) {
+        setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
+        return false;
+    }
+    setSelect(!ans_.columns.isEmpty());
+    setActive(true);
+    return true;
+}
 
 } // namespace
 
@@ -217,8 +229,42 @@ QString FakeDatabase::openConnection(const QString& connectString)
     return {};
 }
 
-FakeAnswer FakeDatabase::answer(FakeCall& call)
+void FakeDatabase::closeConnection(FakeSession& session)
 {
+    // The server rolls back what a connection leaves open when it ends.
+    QMutexLocker l(&mutex_);
+    if (session.owner == this && session.trancount > 0)
+        for (size_t i : session.pending) undo(i);
+    session = {};
+}
+
+FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
+{
+    // The channel's own work on the session: answered from the session, never by a rule.
+    const bool setup = call.sql.startsWith(QLatin1String("SET DATEFORMAT"), Qt::CaseInsensitive);
+    const bool restauro = call.sql.startsWith(Db::RestauroInicio);
+    QMutexLocker l(&mutex_);
+    if (sessao.owner != this) sessao = FakeSession{0, false, false, {}, this};
+    if (setup || restauro) {
+        sessionCalls_ << call.sql;
+        if (restauro) {
+            if (sessao.trancount > 0)
+                for (size_t i : sessao.pending) undo(i);
+            sessao.trancount = 0;
+            sessao.pending.clear();
+        }
+        // Options as a plain ODBC login has them; the restore sets them back.
+        sessao.xactAbort = call.sql.contains(QLatin1String("SET XACT_ABORT ON"));
+        sessao.nocount = call.sql.contains(QLatin1String("SET NOCOUNT ON"));
+        FakeAnswer a;
+        if (setup) {
+            a.columns = QStringList{QStringLiteral("OPCOES"), QStringLiteral("ESPERA"), QStringLiteral("PRIMEIRODIA"),
+                                    QStringLiteral("TAMANHOTEXTO")};
+            a.rows = {{0x0038 | 0x0100 | 0x0400 | 0x1000, -1, 7, 2147483647}};
+        }
+        return a;
+    }
+
     // Which procedure, and its inputs by name when it is a component's batch.
     const auto m = kExecNome.match(call.sql);
     if (m.hasMatch()) call.procedure = nomeLimpo(m.captured(1));
@@ -226,11 +272,11 @@ FakeAnswer FakeDatabase::answer(FakeCall& call)
     for (auto it = kDeclare.globalMatch(call.sql); it.hasNext();) declarados << it.next().captured(1).toUpper();
     for (int i = 0; i < declarados.size() && i < call.binds.size(); ++i) call.inputs[declarados[i]] = call.binds[i];
 
-    // Session set-up of a fresh connection is not one of the program's calls.
-    const bool setup = call.sql.startsWith(QLatin1String("SET DATEFORMAT"), Qt::CaseInsensitive);
-
-    QMutexLocker l(&mutex_);
-    if (!setup) calls_.push_back(call);
+    call.inTransaction = sessao.trancount > 0;
+    call.xactAbort = sessao.xactAbort;
+    const size_t indice = base_ + calls_.size();
+    calls_.push_back(call);
+    undone_.push_back(false);
     FakeAnswer a;
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
         FakeRule& r = **it;
@@ -243,6 +289,40 @@ FakeAnswer FakeDatabase::answer(FakeCall& call)
         }
         break;
     }
+
+    // The batch moves the session, statement by statement. A failure strikes
+    // before the batch's own COMMIT or ROLLBACK; with XACT_ABORT on it rolls
+    // the whole transaction back.
+    static const QRegularExpression kSessao(
+        QStringLiteral(R"(\b(BEGIN\s+TRAN(?:SACTION)?|COMMIT(?:\s+TRAN(?:SACTION)?)?|ROLLBACK(?:\s+TRAN(?:SACTION)?)?)\b|)"
+                       R"(\bSET\s+(XACT_ABORT|NOCOUNT)\s+(ON|OFF)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool falhou = !a.error.isEmpty();
+    auto desfazer = [&] {
+        for (size_t i : sessao.pending) undo(i);
+        undo(indice);
+        sessao.pending.clear();
+        sessao.trancount = 0;
+    };
+    if (sessao.trancount > 0) sessao.pending.push_back(indice);
+    for (auto it = kSessao.globalMatch(call.sql); it.hasNext();) {
+        const auto t = it.next();
+        const QString palavra = t.captured(1).section(QLatin1Char(' '), 0, 0).toUpper();
+        if (!t.captured(2).isEmpty()) {
+            const bool liga = t.captured(3).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+            (t.captured(2).compare(QLatin1String("XACT_ABORT"), Qt::CaseInsensitive) == 0 ? sessao.xactAbort : sessao.nocount) = liga;
+        } else if (palavra.startsWith(QLatin1String("BEGIN"))) {
+            if (sessao.trancount++ == 0) sessao.pending.push_back(indice);
+        } else if (falhou) {
+            continue;
+        } else if (palavra == QLatin1String("COMMIT")) {
+            if (sessao.trancount > 0 && --sessao.trancount == 0) sessao.pending.clear();
+        } else if (sessao.trancount > 0) {
+            desfazer();
+        }
+    }
+    if (falhou && sessao.xactAbort && sessao.trancount > 0) desfazer();
+
     // A component's batch answers one row of its outputs: what the rule says,
     // else the in-out values as sent and a zero return value.
     const bool lote = call.sql.contains(QLatin1String("EXEC @RETURN_VALUE")) || !declarados.isEmpty();
@@ -260,12 +340,26 @@ FakeAnswer FakeDatabase::answer(FakeCall& call)
         }
         if (!saidas.columns.isEmpty()) {
             saidas.rows = {linha};
-            // The procedure's own rows come first, the outputs row after them.
-            if (a.columns.isEmpty()) { a.columns = saidas.columns; a.rows = saidas.rows; }
-            else if (a.more.empty()) a.more.push_back(saidas);
+            // The procedure's own rows come first, the outputs row after all of them.
+            if (a.columns.isEmpty() && a.more.empty()) { a.columns = saidas.columns; a.rows = saidas.rows; }
+            else a.more.push_back(saidas);
         }
     }
     return a;
+}
+
+void FakeDatabase::undo(size_t call)
+{
+    if (call >= base_ && call - base_ < undone_.size()) undone_[call - base_] = true;
+}
+
+std::vector<FakeCall> FakeDatabase::undone() const
+{
+    QMutexLocker l(&mutex_);
+    std::vector<FakeCall> r;
+    for (size_t i = 0; i < calls_.size(); ++i)
+        if (undone_[i]) r.push_back(calls_[i]);
+    return r;
 }
 
 std::vector<FakeCall> FakeDatabase::calls() const { QMutexLocker l(&mutex_); return calls_; }
@@ -297,5 +391,13 @@ QStringList FakeDatabase::statements() const
     return r;
 }
 
-void FakeDatabase::clearCalls() { QMutexLocker l(&mutex_); calls_.clear(); connectStrings_.clear(); }
+void FakeDatabase::clearCalls()
+{
+    QMutexLocker l(&mutex_);
+    base_ += calls_.size();
+    calls_.clear();
+    undone_.clear();
+    sessionCalls_.clear();
+    connectStrings_.clear();
+}
 void FakeDatabase::clearRules() { QMutexLocker l(&mutex_); rules_.clear(); }

@@ -29,6 +29,10 @@ struct FakeCall {
     QVariantList binds;          // positional bound values
     QString procedure;           // for procedure batches: the procedure called
     std::map<QString, QVariant> inputs;   // procedure inputs by name (upper case, no '@')
+    // The session as the statement found it: a transaction left open by an
+    // earlier batch, XACT_ABORT left on.
+    bool inTransaction = false;
+    bool xactAbort = false;
     QVariant input(const QString& nome) const;
     bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
 };
@@ -52,6 +56,18 @@ struct FakeAnswer {
 
 class FakeDatabase;
 
+// One physical connection's session, as the server keeps it between batches:
+// BEGIN TRAN / COMMIT / ROLLBACK and SET XACT_ABORT / NOCOUNT in the texts move
+// it. A failing batch keeps what it opened, unless XACT_ABORT is on, which
+// rolls it all back; closing the connection rolls back what is still open.
+struct FakeSession {
+    int trancount = 0;
+    bool xactAbort = false;
+    bool nocount = false;
+    std::vector<size_t> pending;   // calls whose writes wait for a COMMIT
+    const FakeDatabase* owner = nullptr;
+};
+
 class FakeRule {
 public:
     FakeRule& rows(const QStringList& columns, const std::vector<QVariantList>& rows = {});
@@ -67,6 +83,7 @@ public:
 
 private:
     friend class FakeDatabase;
+
     FakeAnswer& atual();
     std::function<bool(const FakeCall&)> match;
     std::vector<FakeAnswer> answers{FakeAnswer{}};
@@ -94,19 +111,29 @@ public:
     std::vector<FakeCall> callsTo(const QString& procedure) const;
     std::vector<FakeCall> callsWith(const QString& fragment) const;
     QStringList statements() const;        // just the texts, in order
+    // The calls whose writes a ROLLBACK, or the end of their connection, undid.
+    std::vector<FakeCall> undone() const;
+    // What the channel itself ran on its sessions: the set-up at connect and
+    // the restore after a batch that failed or touched the session.
+    QStringList sessionStatements() const { QMutexLocker l(&mutex_); return sessionCalls_; }
     int connects() const { QMutexLocker l(&mutex_); return connects_; }
     QStringList connectStrings() const { QMutexLocker l(&mutex_); return connectStrings_; }
     void clearCalls();
     void clearRules();
 
     // Used by the driver.
-    FakeAnswer answer(FakeCall& call);
+    FakeAnswer answer(FakeCall& call, FakeSession& session);
     QString openConnection(const QString& connectString);
+    void closeConnection(FakeSession& session);
 
 private:
     mutable QMutex mutex_;
     std::vector<std::unique_ptr<FakeRule>> rules_;
     std::vector<FakeCall> calls_;
+    std::vector<bool> undone_;
+    size_t base_ = 0;               // calls cleared before calls_[0]
+    void undo(size_t call);
+    QStringList sessionCalls_;
     QString connectError_;
     QStringList connectStrings_;
     int connects_ = 0;
