@@ -117,6 +117,10 @@ struct ImpressorasDelivery {
 // cash printer; without a cash printer all three take the default printer.
 ImpressorasDelivery ImpressorasDeliveryResolver(ImpressorasDelivery lidas, const QString& padrao);
 
+// A dataset's rows become a report's data (a report or a sub-report reads
+// them by column name, as a report pipeline does).
+void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados);
+
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT
 public:

@@ -8,6 +8,11 @@
 
 #include <stdexcept>
 
+void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
+{
+    relatorio.setData(dados.result().colunas, dados.result().linhas);
+}
+
 void TDMPrint::RelatorioSaida(report::Report& relatorio)
 {
     if (ImpParam.ImpDireto) {

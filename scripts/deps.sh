@@ -12,7 +12,8 @@ PKGS=(
   libxlsxwriter-dev libzint-dev libcups2-dev libcurl4-openssl-dev
   libxml2-dev libxmlsec1-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils socat xauth xvfb libxml2-utils unzip xmlsec1 zbar-tools
+  poppler-utils socat xauth xvfb libxml2-utils unzip
+  cups cups-client cups-daemon xmlsec1 zbar-tools
 )
 
 missing=()

@@ -221,38 +221,40 @@ private:
     {
         out_.pages.emplace_back();
         y_ = topo_;
-        if (out_.pages.size() == 1 && !raiz_.title_.empty()) {
-            out_.pages.back().push_back({&raiz_.title_, y_, 0, 0, -1, nullptr, nullptr, nullptr});
-            y_ += raiz_.title_.altura();
-        }
-        if (!raiz_.pageHeader_.empty()) {
-            out_.pages.back().push_back({&raiz_.pageHeader_, y_, raiz_.rows_.empty() ? -1 : 0, 0, -1, nullptr, nullptr, nullptr});
-            y_ += raiz_.pageHeader_.altura();
-        }
-        for (const Ativo& a : ativos_) {
-            const Band& b = a.r->pageHeader_;
-            if (b.empty()) continue;
-            Placement pl{&b, y_, a.pos, 0, -1, a.r, a.linhas, nullptr};
-            out_.pages.back().push_back(pl);
-            y_ += b.altura();
-        }
+        const int primeira = raiz_.rows_.empty() ? -1 : 0;
+        if (out_.pages.size() == 1) fixa(raiz_, nullptr, raiz_.title_, primeira);
+        fixa(raiz_, nullptr, raiz_.pageHeader_, primeira);
+        for (const Ativo& a : ativos_) fixa(*a.r, a.linhas, a.r->pageHeader_, a.pos);
         inicioConteudo_ = y_;
+    }
+
+    // The band as its hook leaves it for this print; null when the hook hides it.
+    std::pair<const Band*, std::shared_ptr<const Band>> resolver(const Report& r, const Linhas& linhas, const Band& b, int pos)
+    {
+        if (!b.hook()) return {&b, nullptr};
+        auto copia = std::make_shared<Band>(b);
+        copia->beforePrint(nullptr);
+        BeforePrint ev{r, linhaDe(linhas, pos), *copia};
+        b.hook()(ev);
+        if (!ev.print) return {nullptr, nullptr};
+        const Band* p = copia.get();
+        return {p, std::move(copia)};
+    }
+
+    // A band at the top of a page (title, page headers): never moves on.
+    void fixa(const Report& r, const Linhas& linhas, const Band& b, int pos)
+    {
+        auto [banda, propria] = resolver(r, linhas, b, pos);
+        if (!banda || banda->empty()) return;
+        out_.pages.back().push_back({banda, y_, pos, 0, -1, &r == &raiz_ ? nullptr : &r, linhas, propria});
+        y_ += banda->altura();
     }
 
     // Places a band (as its hook leaves it), then the sub-reports it carries.
     void colocar(const Report& r, const Linhas& linhas, const Band& b, int pos, int first, int last)
     {
-        const Band* banda = &b;
-        std::shared_ptr<const Band> propria;
-        if (b.hook()) {
-            auto copia = std::make_shared<Band>(b);
-            copia->beforePrint(nullptr);
-            BeforePrint ev{r, linhaDe(linhas, pos), *copia};
-            b.hook()(ev);
-            if (!ev.print) return;
-            banda = copia.get();
-            propria = std::move(copia);
-        }
+        auto [banda, propria] = resolver(r, linhas, b, pos);
+        if (!banda) return;
         if (!banda->empty()) {
             // A band that does not fit goes to the next page, unless the page holds nothing else.
             if (y_ + banda->altura() > fundo_ + 1e-9 && y_ > inicioConteudo_ + 1e-9) novaPagina();

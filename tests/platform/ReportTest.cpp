@@ -235,3 +235,116 @@ TEST(Report, PreviewRunsAsAModalDialogAndPaintsPages)
     EXPECT_EQ(paginasPintadas, 1);
     EXPECT_EQ(operador.dialogs().size(), 1u);
 }
+
+namespace {
+
+std::vector<QVariantList> itens(int n, int vendas = 1)
+{
+    std::vector<QVariantList> r;
+    for (int v = 1; v <= vendas; ++v)
+        for (int i = 1; i <= n; ++i) r.push_back({v, QString("Produto %1-%2").arg(v).arg(i), QString("%1.00").arg(i)});
+    return r;
+}
+
+} // namespace
+
+// A sub-report lists its own rows below its band, linked to the master row or
+// not; its header repeats on every page it runs onto, and its summary sums only its rows.
+TEST(Report, SubReportsFlowAcrossPagesWithTheirHeaderAndSums)
+{
+    Report itensVenda;
+    itensVenda.pageHeader().height(6).text(0, 0, 100, 5, "Descrição", Style().bold());
+    itensVenda.detail().height(5).field(0, 0, 100, 5, "NOME").field(150, 0, 40, 5, "VALOR", Style().money());
+    itensVenda.summary().height(6).sum(150, 0, 40, 5, "VALOR");
+    itensVenda.setData({"PEDIDO", "NOME", "VALOR"}, itens(60, 2));
+
+    Report vendas("Vendas");
+    vendas.pageHeader().height(8).text(0, 0, 190, 6, "LOJA CENTRO");
+    vendas.detail().height(7).text(0, 0, 100, 6, "Venda {PEDIDO}").subreport(itensVenda, "PEDIDO", "PEDIDO");
+    vendas.summary().height(6).text(0, 0, 100, 5, "Fim");
+    vendas.setData({"PEDIDO"}, {{1}, {2}});
+
+    const Layout l = vendas.layout();
+    ASSERT_GE(l.pages.size(), 3u);
+    int detalhes = 0, cabecalhos = 0;
+    std::vector<std::pair<int, int>> somas;
+    for (const auto& pagina : l.pages) {
+        EXPECT_EQ(pagina.front().band, &vendas.pageHeader());
+        for (const Placement& pl : pagina) {
+            if (pl.band == &itensVenda.detail()) {
+                ++detalhes;
+                EXPECT_EQ(pl.source, &itensVenda);
+            }
+            if (pl.band == &itensVenda.pageHeader()) ++cabecalhos;
+            if (pl.band == &itensVenda.summary()) somas.emplace_back(pl.rowAt(pl.first), pl.rowAt(pl.last));
+        }
+    }
+    EXPECT_EQ(detalhes, 120);
+    EXPECT_GT(cabecalhos, 2);   // once per sale and again on each page it runs onto
+    EXPECT_EQ(somas, (std::vector<std::pair<int, int>>{{0, 59}, {60, 119}}));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(vendas.writePdf(dir.filePath("v.pdf")));
+    const QString t = pdfTexto(dir.filePath("v.pdf"));
+    EXPECT_TRUE(t.contains("Venda 2"));
+    EXPECT_TRUE(t.contains("Produto 2-60"));
+    EXPECT_EQ(t.count("1.830,00"), 2);   // 1 + ... + 60 for each sale
+}
+
+// A before-print hook sees its row, may hide the band or change its height and
+// elements for that print only, and runs once per output.
+TEST(Report, BeforePrintHooksShapeEachPrint)
+{
+    Report r("Entrega");
+    int chamadas = 0;
+    r.detail().height(5).field(0, 0, 80, 5, "NOME").text(100, 0, 80, 5, "").named("aviso")
+        .beforePrint([&chamadas](BeforePrint& ev) {
+            ++chamadas;
+            const QString entrega = ev.value("ENTREGA").toString();
+            if (ev.value("NOME").toString() == "Oculto") ev.print = false;
+            if (!entrega.isEmpty()) {
+                ev.band.height(12);
+                ev.band.find("aviso")->text = "Entrega: " + entrega;
+            } else {
+                ev.band.find("aviso")->visible = false;
+            }
+        });
+    r.setData({"NOME", "ENTREGA"}, {{"Ana", ""}, {"Oculto", "x"}, {"Bruno", "15/03"}});
+    const Layout l = r.layout();
+    ASSERT_EQ(l.pages.size(), 1u);
+    ASSERT_EQ(l.pages[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(l.pages[0][1].y - l.pages[0][0].y, 5);
+    EXPECT_DOUBLE_EQ(l.pages[0][1].band->altura(), 12);
+    EXPECT_DOUBLE_EQ(r.detail().altura(), 5);   // the layout's band is untouched
+
+    chamadas = 0;
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.writePdf(dir.filePath("e.pdf")));
+    EXPECT_EQ(chamadas, 3);
+    const QString t = pdfTexto(dir.filePath("e.pdf"));
+    EXPECT_TRUE(t.contains("Entrega: 15/03"));
+    EXPECT_FALSE(t.contains("Oculto"));
+    EXPECT_FALSE(t.contains("Entrega: x"));
+}
+
+// A printer gets every copy of the whole document, collated.
+TEST(Report, CopiesRepeatTheDocumentOnThePrinter)
+{
+    Report r("Recibo");
+    r.title().height(10).text(0, 0, 100, 6, "RECIBO");
+    r.detail().height(5).field(0, 0, 80, 5, "NOME");
+    r.setData({"NOME", "PEDIDO", "VALOR"}, itens(70));
+    r.copies(3);
+    const int paginas = int(r.layout().pages.size());
+    ASSERT_EQ(paginas, 2);
+    QTemporaryDir dir;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(dir.filePath("r.pdf"));
+    r.print(impressora);
+    EXPECT_TRUE(rodar("pdfinfo", {dir.filePath("r.pdf")}).contains(QRegularExpression("Pages:\\s+6\\b")));
+    EXPECT_EQ(pdfTexto(dir.filePath("r.pdf")).count("RECIBO"), 3);
+    // The PDF the operator saves is one copy.
+    ASSERT_TRUE(r.writePdf(dir.filePath("u.pdf")));
+    EXPECT_EQ(pdfTexto(dir.filePath("u.pdf")).count("RECIBO"), 1);
+}

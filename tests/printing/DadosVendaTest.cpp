@@ -1,12 +1,7 @@
 // The sale datasets every sale document stands on: the statements sent for
 // fixture sales across the company switches and model options (golden files in
 // golden/), what the answers settle, and the failures.
-#include "core/Sessao.h"
-#include "core/UDM1.h"
-#include "platform/paths/Paths.h"
-#include "printing/UDMPrint.h"
-#include "tests/support/FakeDatabase.h"
-#include "tests/support/ScriptedResponder.h"
+#include "ImpressaoTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,26 +47,8 @@ struct Chaves {
     QString vendedor, indCli, indicador, infDesAv, marca;
 };
 
-class DadosVendaTest : public ::testing::Test {
+class DadosVendaTest : public ImpressaoTeste {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pasta.isValid());
-        anterior = Paths::pastaPrograma();
-        Paths::definirPastaPrograma(pasta.path());
-        SessaoReiniciar();
-        ImpParamReiniciar();
-        ImpEstReiniciar();
-        Sessao.EmpresaCodigo = 2;
-        Sessao.ClientePadrao = "1";
-        DM1 = &dm;
-    }
-    void TearDown() override
-    {
-        DM1 = nullptr;
-        Paths::definirPastaPrograma(anterior);
-    }
-
     void chaves(const Chaves& c)
     {
         db.on("CODIGO=175").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"},
@@ -87,12 +64,6 @@ protected:
         db.on("VENDSTAT='S'").rows({"PEDIDO", "CLIECODIGO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "MAQCOD", "RETIRADPOR"},
                                    {{1500, cliente, orcasn, descAdi, descItens, qvias, maqcod, "Assinatura"}});
     }
-
-    QTemporaryDir pasta;
-    QString anterior;
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
 };
 
 } // namespace
