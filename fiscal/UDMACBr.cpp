@@ -109,6 +109,8 @@ void TDMACBr::cteConfigurar(const QString& empresa, bool comoLerConfCTE)
     w.proxyPorta.clear();
     w.proxyUsuario.clear();
     w.proxySenha = {};
+    w.caBundle = ini.readString(sec, QStringLiteral("CAServidores")).trimmed();
+    w.pastaTabelas = ini.readString(sec, QStringLiteral("WebServices")).trimmed();
 
     // 7. Files.
     auto& a = ACBrCTe1.arquivos;

@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
@@ -198,6 +199,10 @@ void TDMFiscal::configuracaoCarregar(const QString& empresa, EmpresaNFeConfig& c
     w.proxyPorta = c.PROXY_PORTA;
     w.proxyUsuario = c.PROXY_USUARIO;
     w.proxySenha = c.PROXY_SENHA;
+    // Workstation settings of our own: the authorities' CA chain and the address tables.
+    const IniFile ini(Paths::iniPrograma());
+    w.caBundle = ini.readString(QStringLiteral("Certificado"), QStringLiteral("CAServidores")).trimmed();
+    w.pastaTabelas = ini.readString(QStringLiteral("Certificado"), QStringLiteral("WebServices")).trimmed();
 
     // 6. Folders.
     if (c.DIRETORIO_NFE.trimmed().isEmpty()) c.DIRETORIO_NFE = QStringLiteral("C:\\Nota Fiscal-e");

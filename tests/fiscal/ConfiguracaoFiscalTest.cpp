@@ -440,3 +440,15 @@ TEST_F(ConfiguracaoFiscal, ContaDeEmailEMensagemDoCTe)
                                               "Chave de acesso 35261212345678000195570010000000151000000150", "Remetente REM",
                                               "Destinatario DEST"}));
 }
+
+TEST_F(ConfiguracaoFiscal, CadeiaDasAutoridadesETabelasDaEstacao)
+{
+    IniFile ini;
+    ini.writeString("Certificado", "CAServidores", "/etc/balcao/icp-brasil.pem");
+    ini.writeString("Certificado", "WebServices", "/etc/balcao/webservices");
+    ASSERT_TRUE(ini.saveAs(Paths::iniPrograma()));
+    responder({});
+    s1.LerConfiguracao();
+    EXPECT_EQ(s1.ACBrNFe1.webServices.caBundle, "/etc/balcao/icp-brasil.pem");
+    EXPECT_EQ(s1.ACBrNFe1.webServices.pastaTabelas, "/etc/balcao/webservices");
+}

@@ -158,3 +158,28 @@ QByteArray EnviNFeMontarTeste(const QList<QByteArray>& nfes, qint64 idLote)
     }
     return r + "</enviNFe>";
 }
+
+QByteArray ConsStatServTeste(int tpAmb, int cUF)
+{
+    return QStringLiteral("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><cUF>%2</cUF>"
+                          "<xServ>STATUS</xServ></consStatServ>").arg(tpAmb).arg(cUF).toUtf8();
+}
+
+QByteArray ConsSitNFeTeste(int tpAmb, const QString& chave)
+{
+    return QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb>"
+                          "<xServ>CONSULTAR</xServ><chNFe>%2</chNFe></consSitNFe>").arg(tpAmb).arg(chave).toUtf8();
+}
+
+QByteArray EventoCancelamentoTeste(int tpAmb, const QString& cnpj, const QString& chave, const QString& nProt, const QString& xJust)
+{
+    return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote><evento versao=\"1.00\">"
+                          "<infEvento Id=\"ID110111%1%8\"><cOrgao>%2</cOrgao><tpAmb>%3</tpAmb><CNPJ>%4</CNPJ><chNFe>%1</chNFe>"
+                          "<dhEvento>%5</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                          "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%6</nProt><xJust>%7</xJust></detEvento>"
+                          "</infEvento></evento></envEvento>")
+        .arg(chave, chave.left(2)).arg(tpAmb)
+        .arg(cnpj, QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate), nProt, xJust.toHtmlEscaped(),
+             QStringLiteral("01"))
+        .toUtf8();
+}

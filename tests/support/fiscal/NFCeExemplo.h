@@ -22,3 +22,10 @@ QString NFCeExemploChave(const NFCeExemploDados& d);
 QByteArray NFCeExemplo(const NFCeExemploDados& d);
 // The message of an authorisation request carrying these signed documents.
 QByteArray EnviNFeMontarTeste(const QList<QByteArray>& nfesAssinadas, qint64 idLote = 1);
+
+// Other messages of the tests, as the authority's schemas want them.
+QByteArray ConsStatServTeste(int tpAmb, int cUF = 35);
+QByteArray ConsSitNFeTeste(int tpAmb, const QString& chave);
+// An unsigned cancellation event (sign its infEvento).
+QByteArray EventoCancelamentoTeste(int tpAmb, const QString& cnpj, const QString& chave, const QString& nProt,
+                                   const QString& xJust = QStringLiteral("Cancelamento por erro de digitação do operador"));

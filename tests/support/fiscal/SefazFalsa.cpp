@@ -1,0 +1,403 @@
+#include "SefazFalsa.h"
+
+#include "CertificadosTeste.h"
+#include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/ClienteSoap.h"
+#include "platform/nfe/XmlAssinatura.h"
+#include "platform/nfe/XmlEsquema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QXmlStreamReader>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+#include <openssl/pem.h>
+
+namespace {
+
+const char* kVerAplic = "SP_NFE_PL009_V4";
+
+QString esquema(const char* arquivo) { return QStringLiteral(BALCAO_ESQUEMAS_NFE "/") + QLatin1String(arquivo); }
+
+// The text of the first element of that local name.
+QString campo(const QByteArray& xml, const QString& nome, const QString& atributo = {})
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement() || r.name() != nome) continue;
+        if (!atributo.isEmpty()) return r.attributes().value(atributo).toString();
+        return r.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return {};
+}
+
+QString agora() { return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate); }
+
+// The signer's certificate against the tests' CA: 0 when it is good, else the authority's code.
+int certificadoAssinaturaConferir(const QByteArray& der, const QString& cnpjEmitente, QString* motivo)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x = d2i_X509(nullptr, &p, der.size());
+    if (!x) { *motivo = QStringLiteral("Rejeição: Certificado Assinatura inválido"); return 290; }
+    X509_STORE* store = X509_STORE_new();
+    FILE* f = fopen(QFile::encodeName(CertificadosTeste::obter().caPem).constData(), "r");
+    X509* ca = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f) fclose(f);
+    X509_STORE_add_cert(store, ca);
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(ctx, store, x, nullptr);
+    const int ok = X509_verify_cert(ctx);
+    const int erro = X509_STORE_CTX_get_error(ctx);
+    X509_STORE_CTX_free(ctx);
+    X509_STORE_free(store);
+    X509_free(ca);
+    int cStat = 0;
+    if (ok != 1) {
+        if (erro == X509_V_ERR_CERT_HAS_EXPIRED || erro == X509_V_ERR_CERT_NOT_YET_VALID) {
+            cStat = 291;
+            *motivo = QStringLiteral("Rejeição: Certificado Assinatura Data Validade");
+        } else {
+            cStat = 293;
+            *motivo = QStringLiteral("Rejeição: Certificado Assinatura - erro Cadeia de Certificação");
+        }
+    } else {
+        // The CNPJ of the certificate, from the ICP-Brasil otherName or the CN.
+        X509_NAME* n = X509_get_subject_name(x);
+        char cn[256] = {};
+        X509_NAME_get_text_by_NID(n, NID_commonName, cn, sizeof cn);
+        const QString s = QString::fromUtf8(cn);
+        const QString cnpjCert = s.mid(s.lastIndexOf(QLatin1Char(':')) + 1);
+        if (cnpjCert.left(8) != cnpjEmitente.left(8)) {
+            cStat = 213;
+            *motivo = QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+        }
+    }
+    X509_free(x);
+    return cStat;
+}
+
+QByteArray envelopeResposta(const QString& operacao, const QByteArray& conteudo)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+        + operacao.toUtf8() + "\">" + conteudo + "</nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+QByteArray falhaSoap(const QString& texto)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"pt-BR\">"
+        + texto.toHtmlEscaped().toUtf8() + "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+}
+
+} // namespace
+
+SefazFalsa::SefazFalsa() : SefazFalsa(Opcoes{}) {}
+
+SefazFalsa::SefazFalsa(const Opcoes& o) : o_(o), servidor_(std::make_unique<QSslServer>())
+{
+    const auto& t = CertificadosTeste::obter();
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    QFile fc(t.servidorCertPem), fk(t.servidorChavePem);
+    fc.open(QIODevice::ReadOnly);
+    fk.open(QIODevice::ReadOnly);
+    c.setLocalCertificate(QSslCertificate(fc.readAll(), QSsl::Pem));
+    c.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa, QSsl::Pem));
+    c.setCaCertificates(QSslCertificate::fromPath(t.caPem, QSsl::Pem));
+    // Like the authority: no client certificate of a trusted chain, no conversation.
+    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    servidor_->setSslConfiguration(c);
+    connect(servidor_.get(), &QSslServer::pendingConnectionAvailable, this, &SefazFalsa::conexaoNova);
+    connect(servidor_.get(), &QSslServer::errorOccurred, this, [this](QSslSocket*, QAbstractSocket::SocketError) { ++recusadas_; });
+    connect(servidor_.get(), &QSslServer::peerVerifyError, this, [this](QSslSocket*, const QSslError&) {});
+    servidor_->listen(QHostAddress::LocalHost, 0);
+}
+
+SefazFalsa::~SefazFalsa() = default;
+
+quint16 SefazFalsa::porta() const { return servidor_->serverPort(); }
+
+QString SefazFalsa::url(const QString& servico) const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/%2").arg(porta()).arg(servico);
+}
+
+void SefazFalsa::tabelaEscrever(const QString& pasta) const
+{
+    QDir().mkpath(pasta);
+    QByteArray ws = "model,uf,tpAmb,service,operation,method,version,url\n";
+    struct S { const char* servico; const char* operacao; const char* metodo; const char* versao; };
+    const S servicos[] = {{"NfeStatusServico", "NFeStatusServico4", "nfeStatusServicoNF", "4.00"},
+                          {"NfeAutorizacao", "NFeAutorizacao4", "nfeAutorizacaoLote", "4.00"},
+                          {"NfeConsultaProtocolo", "NFeConsultaProtocolo4", "nfeConsultaNF", "4.00"},
+                          {"RecepcaoEvento", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", "1.00"}};
+    for (const char* modelo : {"55", "65"})
+        for (const char* amb : {"1", "2"}) {
+            for (const S& s : servicos)
+                ws += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n").arg(QLatin1String(modelo), o_.uf, QLatin1String(amb), QLatin1String(s.servico),
+                                                                      QLatin1String(s.operacao), QLatin1String(s.metodo), QLatin1String(s.versao),
+                                                                      url(QLatin1String(s.operacao))).toUtf8();
+            if (QByteArray(modelo) == "65")
+                ws += QStringLiteral("65,%1,%2,NfeConsultaQR,NfeConsultaQR,QR-CODE,300,https://127.0.0.1:%3/qrcode\n")
+                          .arg(o_.uf, QLatin1String(amb)).arg(porta()).toUtf8();
+        }
+    auto gravar = [&](const char* nome, const QByteArray& d) {
+        QFile f(pasta + QLatin1Char('/') + QLatin1String(nome));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(d);
+    };
+    gravar("webservices.csv", ws);
+    gravar("authorisers.csv", QStringLiteral("model,uf,authoriser\n55,%1,%1\n65,%1,%1\n").arg(o_.uf).toUtf8());
+    gravar("nfce-consulta.csv", QStringLiteral("tpAmb,uf,urlChave\n1,%1,127.0.0.1:%2/consulta\n2,%1,127.0.0.1:%2/consulta\n")
+                                    .arg(o_.uf).arg(porta()).toUtf8());
+}
+
+void SefazFalsa::denegar(const QString& chave, int cStat)
+{
+    respostas_.insert(chave, {cStat, cStat == 301 ? QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente")
+                                                   : QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário")});
+}
+
+void SefazFalsa::rejeitar(const QString& chave, int cStat, const QString& xMotivo) { respostas_.insert(chave, {cStat, xMotivo}); }
+
+void SefazFalsa::registrarAutorizada(const QString& chave)
+{
+    Nota n;
+    n.chave = chave;
+    n.nProt = protocoloNovo();
+    n.autorizacao = QDateTime::currentDateTime();
+    notas_.insert(chave, n);
+    porNumero_.insert(chave.mid(6, 14) + QLatin1Char('|') + chave.mid(20, 2) + QLatin1Char('|') + QString::number(chave.mid(22, 3).toInt())
+                          + QLatin1Char('|') + QString::number(chave.mid(25, 9).toLongLong()),
+                      chave);
+}
+
+QString SefazFalsa::protocoloNovo()
+{
+    return QStringLiteral("1%1%2%3").arg(o_.cUF, 2, 10, QLatin1Char('0')).arg(QDate::currentDate().toString(QStringLiteral("yy"))).arg(++seqProt_, 10, 10, QLatin1Char('0'));
+}
+
+void SefazFalsa::conexaoNova()
+{
+    while (QTcpSocket* t = servidor_->nextPendingConnection()) {
+        auto* s = qobject_cast<QSslSocket*>(t);
+        if (!s) { t->deleteLater(); continue; }
+        connect(s, &QSslSocket::readyRead, this, [this, s] { ler(s); });
+        connect(s, &QSslSocket::disconnected, this, [this, s] { buffers_.remove(s); s->deleteLater(); });
+        if (s->bytesAvailable()) ler(s);
+    }
+}
+
+void SefazFalsa::ler(QSslSocket* s)
+{
+    QByteArray& b = buffers_[s];
+    b += s->readAll();
+    const int fim = b.indexOf("\r\n\r\n");
+    if (fim < 0) return;
+    const QByteArray cab = b.left(fim);
+    qsizetype tamanho = 0;
+    for (const QByteArray& l : cab.split('\n'))
+        if (l.toLower().startsWith("content-length:")) tamanho = l.mid(15).trimmed().toLongLong();
+    if (b.size() < fim + 4 + tamanho) return;
+    const QByteArray corpo = b.mid(fim + 4, tamanho);
+    const QList<QByteArray> primeira = cab.left(cab.indexOf("\r\n")).split(' ');
+    const QString caminho = primeira.size() > 1 ? QString::fromLatin1(primeira[1]) : QString();
+    b.clear();
+    const QByteArray resposta = atender(caminho.section(QLatin1Char('/'), -1), corpo);
+    const bool falha = resposta.contains("<soap:Fault>");
+    s->write((falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n") + QByteArray("Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: ")
+             + QByteArray::number(resposta.size()) + "\r\nConnection: close\r\n\r\n" + resposta);
+    s->disconnectFromHost();
+}
+
+QByteArray SefazFalsa::atender(const QString& servico, const QByteArray& envelope)
+{
+    Pedido p;
+    p.servico = servico;
+    p.mensagem = nfe::XmlPrimeiroFilho(envelope, QStringLiteral("nfeDadosMsg"));
+    if (p.mensagem.isEmpty()) {
+        p.cStat = 244;
+        p.xMotivo = QStringLiteral("Rejeição: Falha na descompactação da área de dados");
+        pedidos_.push_back(p);
+        return falhaSoap(QStringLiteral("Mensagem SOAP sem nfeDadosMsg"));
+    }
+    QByteArray r;
+    if (servico == QLatin1String("NFeAutorizacao4")) r = autorizar(p);
+    else if (servico == QLatin1String("NFeConsultaProtocolo4")) r = consultar(p);
+    else if (servico == QLatin1String("NFeRecepcaoEvento4")) r = evento(p);
+    else if (servico == QLatin1String("NFeStatusServico4")) r = status(p);
+    else {
+        pedidos_.push_back(p);
+        return falhaSoap(QStringLiteral("Serviço desconhecido: ") + servico);
+    }
+    pedidos_.push_back(p);
+    return envelopeResposta(servico, r);
+}
+
+QByteArray SefazFalsa::autorizar(Pedido& p)
+{
+    auto lote = [&](int cStat, const QString& motivo) {
+        p.cStat = cStat;
+        p.xMotivo = motivo;
+        return QStringLiteral("<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><verAplic>%2</verAplic>"
+                              "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><dhRecbto>%6</dhRecbto></retEnviNFe>")
+            .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(cStat).arg(motivo.toHtmlEscaped()).arg(o_.cUF).arg(agora())
+            .toUtf8();
+    };
+    if (!nfe::XmlValidar(p.mensagem, esquema("enviNFe_v4.00.xsd")))
+        return lote(225, QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe"));
+    const nfe::VerificacaoAssinatura v = nfe::XmlVerificarAssinatura(p.mensagem);
+    if (!v.valida) return lote(297, QStringLiteral("Rejeição: Assinatura difere do calculado"));
+    const QString cnpj = campo(p.mensagem, QStringLiteral("CNPJ"));
+    QString motivo;
+    if (const int c = certificadoAssinaturaConferir(v.certificadoDer, cnpj, &motivo)) return lote(c, motivo);
+    if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
+        return lote(252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
+
+    const QString chave = campo(p.mensagem, QStringLiteral("infNFe"), QStringLiteral("Id")).mid(3);
+    p.chave = chave;
+    const QString numero = cnpj + QLatin1Char('|') + campo(p.mensagem, QStringLiteral("mod")) + QLatin1Char('|')
+        + campo(p.mensagem, QStringLiteral("serie")) + QLatin1Char('|') + campo(p.mensagem, QStringLiteral("nNF"));
+    QString nProt, digVal = campo(p.mensagem, QStringLiteral("DigestValue"));
+    int cStat = 100;
+    QString xMotivo = QStringLiteral("Autorizado o uso da NF-e");
+    if (!nfe::ChaveValida(chave) || chave.mid(6, 14) != cnpj) {
+        cStat = 502;
+        xMotivo = QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes");
+    } else if (respostas_.contains(chave)) {
+        cStat = respostas_[chave].first;
+        xMotivo = respostas_[chave].second;
+        if (cStat == 301 || cStat == 302) nProt = protocoloNovo();
+    } else if (porNumero_.contains(numero)) {
+        const QString existente = porNumero_[numero];
+        const Nota& n = notas_[existente];
+        if (existente == chave) {
+            cStat = 204;
+            xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1][dhAut:%2]").arg(n.nProt, n.autorizacao.toString(Qt::ISODate));
+        } else {
+            // The authority's text: the other key starts at character 71, so its
+            // numeric code is at 106 to 113.
+            cStat = 539;
+            xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:%1][nRec:%2]")
+                          .arg(existente, n.nProt.left(15));
+        }
+    } else {
+        Nota n;
+        n.chave = chave;
+        n.nProt = nProt = protocoloNovo();
+        n.digVal = digVal;
+        n.autorizacao = QDateTime::currentDateTime();
+        notas_.insert(chave, n);
+        porNumero_.insert(numero, chave);
+    }
+    p.cStat = cStat;
+    p.xMotivo = xMotivo;
+    QString prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>%2</verAplic><chNFe>%3</chNFe><dhRecbto>%4</dhRecbto>")
+                       .arg(o_.tpAmb).arg(QLatin1String(kVerAplic), chave, agora());
+    if (!nProt.isEmpty()) prot += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
+    if (!digVal.isEmpty()) prot += QStringLiteral("<digVal>%1</digVal>").arg(digVal);
+    prot += QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo></infProt></protNFe>").arg(cStat).arg(xMotivo.toHtmlEscaped());
+    return QStringLiteral("<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><verAplic>%2</verAplic>"
+                          "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>%3</cUF><dhRecbto>%4</dhRecbto>%5</retEnviNFe>")
+        .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(o_.cUF).arg(agora(), prot)
+        .toUtf8();
+}
+
+QByteArray SefazFalsa::consultar(Pedido& p)
+{
+    const QString chave = campo(p.mensagem, QStringLiteral("chNFe"));
+    p.chave = chave;
+    QString corpo;
+    if (!nfe::XmlValidar(p.mensagem, esquema("consSitNFe_v4.00.xsd"))) {
+        p.cStat = 215;
+        p.xMotivo = QStringLiteral("Rejeição: Falha no schema XML");
+    } else if (!notas_.contains(chave)) {
+        p.cStat = 217;
+        p.xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
+    } else {
+        const Nota& n = notas_[chave];
+        p.cStat = n.cancelada ? 101 : 100;
+        p.xMotivo = n.cancelada ? QStringLiteral("Cancelamento de NF-e homologado") : QStringLiteral("Autorizado o uso da NF-e");
+        corpo = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>%2</verAplic><chNFe>%3</chNFe><dhRecbto>%4</dhRecbto>"
+                               "<nProt>%5</nProt>%6<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
+                    .arg(o_.tpAmb).arg(QLatin1String(kVerAplic), chave, n.autorizacao.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate), n.nProt,
+                         n.digVal.isEmpty() ? QString() : QStringLiteral("<digVal>%1</digVal>").arg(n.digVal));
+    }
+    return QStringLiteral("<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><verAplic>%2</verAplic>"
+                          "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><dhRecbto>%6</dhRecbto><chNFe>%7</chNFe>%8</retConsSitNFe>")
+        .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(p.cStat).arg(p.xMotivo.toHtmlEscaped()).arg(o_.cUF).arg(agora(), chave, corpo)
+        .toUtf8();
+}
+
+QByteArray SefazFalsa::evento(Pedido& p)
+{
+    const QString idLote = campo(p.mensagem, QStringLiteral("idLote"));
+    auto lote = [&](int cStat, const QString& motivo, const QString& retEvento) {
+        return QStringLiteral("<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>%1</idLote><tpAmb>%2</tpAmb>"
+                              "<verAplic>%3</verAplic><cOrgao>%4</cOrgao><cStat>%5</cStat><xMotivo>%6</xMotivo>%7</retEnvEvento>")
+            .arg(idLote.isEmpty() ? QStringLiteral("0") : idLote).arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(o_.cUF).arg(cStat)
+            .arg(motivo.toHtmlEscaped(), retEvento)
+            .toUtf8();
+    };
+    auto recusa = [&](int cStat, const QString& motivo) {
+        p.cStat = cStat;
+        p.xMotivo = motivo;
+        return lote(cStat, motivo, {});
+    };
+    const QString tpEvento = campo(p.mensagem, QStringLiteral("tpEvento"));
+    if (tpEvento != QLatin1String("110111") || !nfe::XmlValidar(p.mensagem, esquema("envEventoCancNFe_v1.00.xsd")))
+        return recusa(215, QStringLiteral("Rejeição: Falha no schema XML"));
+    const nfe::VerificacaoAssinatura v = nfe::XmlVerificarAssinatura(p.mensagem);
+    if (!v.valida) return recusa(297, QStringLiteral("Rejeição: Assinatura difere do calculado"));
+    QString motivo;
+    if (const int c = certificadoAssinaturaConferir(v.certificadoDer, campo(p.mensagem, QStringLiteral("CNPJ")), &motivo)) return recusa(c, motivo);
+    if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
+        return recusa(252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
+    const QString chave = campo(p.mensagem, QStringLiteral("chNFe"));
+    p.chave = chave;
+    QString nProtEvento;
+    if (!notas_.contains(chave)) {
+        p.cStat = 217;
+        p.xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
+    } else if (notas_[chave].cancelada) {
+        p.cStat = 573;
+        p.xMotivo = QStringLiteral("Rejeição: Duplicidade de evento");
+    } else if (campo(p.mensagem, QStringLiteral("nProt")) != notas_[chave].nProt) {
+        p.cStat = 222;
+        p.xMotivo = QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
+    } else {
+        Nota& n = notas_[chave];
+        n.cancelada = true;
+        n.protCancelamento = nProtEvento = protocoloNovo();
+        p.cStat = 135;
+        p.xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
+    }
+    QString ret = QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>%1</tpAmb><verAplic>%2</verAplic><cOrgao>%3</cOrgao>"
+                                 "<cStat>%4</cStat><xMotivo>%5</xMotivo><chNFe>%6</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento>"
+                                 "<nSeqEvento>%7</nSeqEvento><dhRegEvento>%8</dhRegEvento>")
+                      .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(o_.cUF).arg(p.cStat)
+                      .arg(p.xMotivo.toHtmlEscaped(), chave, campo(p.mensagem, QStringLiteral("nSeqEvento")), agora());
+    if (!nProtEvento.isEmpty()) ret += QStringLiteral("<nProt>%1</nProt>").arg(nProtEvento);
+    ret += QStringLiteral("</infEvento></retEvento>");
+    return lote(128, QStringLiteral("Lote de Evento Processado"), ret);
+}
+
+QByteArray SefazFalsa::status(Pedido& p)
+{
+    if (!nfe::XmlValidar(p.mensagem, esquema("consStatServ_v4.00.xsd"))) {
+        p.cStat = 215;
+        p.xMotivo = QStringLiteral("Rejeição: Falha no schema XML");
+    } else {
+        p.cStat = 107;
+        p.xMotivo = QStringLiteral("Serviço em Operação");
+    }
+    return QStringLiteral("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><verAplic>%2</verAplic>"
+                          "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><dhRecbto>%6</dhRecbto><tMed>1</tMed></retConsStatServ>")
+        .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(p.cStat).arg(p.xMotivo.toHtmlEscaped()).arg(o_.cUF).arg(agora())
+        .toUtf8();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A stand-in of the tax authority's NF-e/NFC-e web services for the tests:
+// HTTPS on 127.0.0.1 that requires a client certificate of the tests' CA,
+// validates every message against the official schemas, verifies its
+// signature and the signer, and answers as the authority does:
+//   NFeAutorizacao4      100 authorised with a protocol, 204 duplicate, 539 duplicate
+//                        with another key, 301/302 denied, 225 schema, 297 signature,
+//                        213 certificate of another CNPJ, 252 wrong environment
+//   NFeConsultaProtocolo4 100 / 101 cancelled / 217 unknown
+//   NFeRecepcaoEvento4   cancellation 135, 573 duplicate event, 217 unknown note
+//   NFeStatusServico4    107 in operation
+// A message that fails the schema or the signature never gets a success.
+//
+//   SefazFalsa sefaz;                       // listens on a free port
+//   sefaz.tabelaEscrever(pasta);            // web-service tables pointing at it
+//   sefaz.denegar(chave);                   // what it answers for a key
+//   ... the program sends ...
+//   EXPECT_EQ(sefaz.pedidos().back().cStat, 100);
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QSslServer;
+class QSslSocket;
+
+class SefazFalsa : public QObject {
+    Q_OBJECT
+public:
+    struct Opcoes {
+        int tpAmb = 2;
+        QString uf = QStringLiteral("SP");
+        int cUF = 35;
+    };
+    struct Pedido {
+        QString servico;     // "NFeAutorizacao4"...
+        QByteArray mensagem; // the content of nfeDadosMsg
+        int cStat = 0;       // of the document (or of the lot when it was refused whole)
+        QString xMotivo;
+        QString chave;
+    };
+    struct Nota {
+        QString chave;
+        QString nProt;
+        QString digVal;
+        QDateTime autorizacao;
+        bool cancelada = false;
+        QString protCancelamento;
+    };
+
+    SefazFalsa();
+    explicit SefazFalsa(const Opcoes& o);
+    ~SefazFalsa() override;
+
+    quint16 porta() const;
+    QString url(const QString& servico) const;
+    // webservices.csv, authorisers.csv and nfce-consulta.csv for models 55 and 65
+    // of its state in both environments, every address pointing at this server.
+    void tabelaEscrever(const QString& pasta) const;
+
+    void denegar(const QString& chave, int cStat = 302);
+    void rejeitar(const QString& chave, int cStat, const QString& xMotivo);
+    // A note the authority already holds (an earlier sending whose answer was lost).
+    void registrarAutorizada(const QString& chave);
+
+    const std::vector<Pedido>& pedidos() const { return pedidos_; }
+    const QHash<QString, Nota>& notas() const { return notas_; }
+    int conexoesRecusadas() const { return recusadas_; }
+
+private:
+    void conexaoNova();
+    void ler(QSslSocket* s);
+    QByteArray atender(const QString& servico, const QByteArray& envelope);
+    QByteArray autorizar(Pedido& p);
+    QByteArray consultar(Pedido& p);
+    QByteArray evento(Pedido& p);
+    QByteArray status(Pedido& p);
+    QString protocoloNovo();
+
+    Opcoes o_;
+    std::unique_ptr<QSslServer> servidor_;
+    QHash<QSslSocket*, QByteArray> buffers_;
+    std::vector<Pedido> pedidos_;
+    QHash<QString, Nota> notas_;           // by key
+    QHash<QString, QString> porNumero_;    // "cnpj|mod|serie|nNF" -> key
+    QHash<QString, std::pair<int, QString>> respostas_;   // forced answers by key
+    qint64 seqProt_ = 0;
+    int recusadas_ = 0;
+};
