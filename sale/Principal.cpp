@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -273,9 +274,7 @@ QWidget* TFPrincipal::itensMontar()
     cxTextEdit2 = edit(QStringLiteral("cxTextEdit2"));
     cxCurrencyEdit2 = edit(QStringLiteral("cxCurrencyEdit2"), true);
     cxCurrencyEdit2->setMaximumWidth(120);
-    cxDateEdit3 = criar<QDateEdit>(QStringLiteral("cxDateEdit3"));
-    cxDateEdit3->setCalendarPopup(true);
-    cxDateEdit3->setSpecialValueText(QStringLiteral(" "));
+    cxDateEdit3 = criar<DataHoraEdit>(QStringLiteral("cxDateEdit3"));
     cxImageComboBox1 = criar<QComboBox>(QStringLiteral("cxImageComboBox1"));
     cxImageComboBox1->addItem(QStringLiteral("Saida"), QStringLiteral("V"));
     cxImageComboBox1->addItem(QStringLiteral("Devolução"), QStringLiteral("D"));
@@ -525,6 +524,9 @@ QWidget* TFPrincipal::itensMontar()
     cxSpinEdit2->setValue(100);
     cxSpinEdit2->setSuffix(QStringLiteral(" %"));
     cxImageComboBox2 = criar<QComboBox>(QStringLiteral("cxImageComboBox2"));
+    cxImageComboBox2->addItem(QStringLiteral("Consumidor Final"), QStringLiteral("N"));
+    cxImageComboBox2->addItem(QStringLiteral("Revenda"), QStringLiteral("S"));
+    cxImageComboBox2->setCurrentIndex(1);
     fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoP"), QStringLiteral("% para Faturamento"), cxSpinEdit2));
     fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoT"), QStringLiteral("Tipo Faturamento"), cxImageComboBox2));
     t2->addLayout(fat);

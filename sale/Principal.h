@@ -12,7 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DataHoraEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -68,7 +68,7 @@ public:
     QWidget* dxLayoutEntrega;
     QLineEdit* cxCurrencyEdit2;       // "Vlr Entrega"
     QWidget* dxLayoutDataProg;
-    QDateEdit* cxDateEdit3;           // programmed delivery
+    DataHoraEdit* cxDateEdit3;        // programmed delivery: date and time, may stay empty
     QComboBox* cxImageComboBox1;      // operation: "Saida" 'V' / "Devolução" 'D'
     QPlainTextEdit* cxMemo1;          // "Informação do Cliente"
     QWidget* Panel1;

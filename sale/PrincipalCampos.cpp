@@ -16,7 +16,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -193,7 +193,7 @@ void camposLigar(TFPrincipal& f, TClienteVenda* cliente)
     });
     ligar(f, Evento::Saida, {f.cxDateEdit3}, [&f] {
         const TelaFinalizacao t = f.FinalizacaoTela();
-        EntregaHorarioVerificar(t.entregaVisivel && t.entregaComHora, t.entregaProgramada, [&f] { FocoDefinir(f.cxDateEdit3); });
+        EntregaHorarioVerificar(t.entregaVisivel && t.entregaPreenchida, t.entregaProgramada, [&f] { FocoDefinir(f.cxDateEdit3); });
     });
     ligar(f, Evento::Saida, {f.cxImageComboBox2}, [&f] {
         if (!Venda.VendaAberta) return;

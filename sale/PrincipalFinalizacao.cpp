@@ -20,7 +20,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -127,12 +127,11 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.clienteEscolhido = ClienteVenda.ClienteEscolhido;
     t.clienteSituacao = ClienteVenda.ClienteSituacao;
     t.retiradoTexto = cxTextEdit2->text();
+    t.enderecoEntrega = Entrega.EnderecoAtual;
     t.entregaVisivel = exibido(dxLayoutDataProg);
-    // The field shows nothing at its minimum date; a field without hours
-    // gives no time to check against the delivery window.
-    const bool dataVazia = cxDateEdit3->date() == cxDateEdit3->minimumDate() && !cxDateEdit3->specialValueText().isEmpty();
-    if (!dataVazia) t.entregaProgramada = cxDateEdit3->dateTime();
-    t.entregaComHora = (cxDateEdit3->displayedSections() & QDateTimeEdit::HourSection) != 0;
+    // An empty field is no delivery; a date typed without a time is that day at 00:00, outside the window.
+    t.entregaProgramada = cxDateEdit3->dateTime();
+    t.entregaPreenchida = !cxDateEdit3->vazio();
     t.condicaoTexto = cxButtonEdit1->text();
     t.observacao = cxMemo3->toPlainText();
     t.valorTotal = Totais.VendaValorTotal;

@@ -11,6 +11,7 @@
 #include "UTimers.h"
 #include "UTransferencias.h"
 #include "UVendaEstado.h"
+#include "UVendaTotais.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -24,7 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,8 +257,11 @@ void TFPrincipal::VendaTelaLimpar()
         Venda.PagamentoGravado = false;
         Venda.VendaReaberta = false;
         Venda.ClienteCondicaoCadastrada = false;
+        VendaTotaisReiniciar();
 
         cxGrid2TableView1->limpar();
+        // The next sale must not open for the last customer.
+        if (ClientePainelLimpar) ClientePainelLimpar();
         cxGrid1TableView2->limpar();
         PagamentoNovaVenda();
         cxGrid4TableView1->limpar();
@@ -286,7 +290,7 @@ void TFPrincipal::VendaTelaLimpar()
         cxCurrencyEdit2->setText(Money().toBr(2));
         cxMemo3->clear();
         cxDateEdit3->setMinimumDate(QDate::currentDate());
-        cxDateEdit3->setDate(cxDateEdit3->minimumDate());
+        cxDateEdit3->limpar();
         Label3->setText(QStringLiteral("0%"));
         for (GradeVertical* g : {cxVerticalGrid1, cxVerticalGrid2, cxVerticalGrid5})
             for (const char* n : {"SubTotal", "DescontoProduto", "Desconto", "DescontoTotal", "Acrescimo", "Entrega", "Total",

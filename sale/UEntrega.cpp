@@ -124,6 +124,8 @@ void TEntregaVenda::EnderecoSeguinte()
 
 void TEntregaVenda::EntregaLimpar()
 {
+    // The address belongs to the customer: none is left for the next one's sale.
+    Entrega.EnderecoPrimeiro = Entrega.EnderecoUltimo = Entrega.EnderecoAtual = 0;
     Entrega.EntregaInformada = false;
     botoes_[1]->setVisible(false);
     botoes_[2]->setVisible(false);

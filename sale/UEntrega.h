@@ -48,7 +48,7 @@ public:
     void EnderecoAnterior();
     void EnderecoSeguinte();
     void EntregaDadosAbrir();
-    void EntregaLimpar();            // with the customer: flag cleared, step buttons hidden
+    void EntregaLimpar();            // with the customer: no address, flag cleared, step buttons hidden
 
 private:
     void linha(const QString& texto);

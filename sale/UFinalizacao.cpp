@@ -158,7 +158,7 @@ void VendaAvancar(TelaFinalizacao& t)
         Sessao.VendedorCodigo = QStringLiteral("0");
     }
     // 3. Delivery window.
-    EntregaHorarioVerificar(t.entregaVisivel && t.entregaComHora, t.entregaProgramada, [&t] { chamar(t.Focar, CampoVenda::EntregaData); });
+    EntregaHorarioVerificar(t.entregaVisivel && t.entregaPreenchida, t.entregaProgramada, [&t] { chamar(t.Focar, CampoVenda::EntregaData); });
     // 4. Indicator.
     {
         QString msg;
@@ -358,8 +358,9 @@ bool VendaFinalizar(TelaFinalizacao& t)
             return false;
         }
     }
-    // 8. Observation and delivery address.
+    // 8. Observation and delivery address: the address the line shows now.
     if (!conexao(t)) return false;
+    Finalizacao.VendaEnderecoEntrega = t.enderecoEntrega;
     DM1->Executar(QStringList{
         QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(t.observacao.trimmed()) + QStringLiteral(",ENDENTREGA=")
             + QString::number(Finalizacao.VendaEnderecoEntrega),

@@ -49,9 +49,10 @@ struct TelaFinalizacao {
     QString clienteEscolhido;
     QString clienteSituacao = QStringLiteral("N");
     QString retiradoTexto;            // "Retirado por"
+    int enderecoEntrega = 0;          // SEGEND of the address in the delivery line, 0 for none
     bool entregaVisivel = false;
     QDateTime entregaProgramada;      // invalid when the field is empty
-    bool entregaComHora = true;       // the field gives a time to check against the delivery window
+    bool entregaPreenchida = true;    // the field holds a text: a date and time to check against the delivery window
     QString condicaoTexto;            // the payment condition field
     QString observacao;               // the payment page's observation memo
     Money valorTotal, jurosTotal, descontoTotal;

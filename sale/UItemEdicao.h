@@ -12,7 +12,7 @@
 #include <functional>
 
 class QComboBox;
-class QDateEdit;
+class DataHoraEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -97,7 +97,7 @@ struct ItensTela {
     QWidget* dxLayoutCVendedor = nullptr;
     QLineEdit* cxCurrencyEdit1 = nullptr;    // customer code
     QLineEdit* cxTextEdit2 = nullptr;        // "Retirado por"
-    QDateEdit* cxDateEdit3 = nullptr;
+    DataHoraEdit* cxDateEdit3 = nullptr;
     QPlainTextEdit* cxMemo2 = nullptr;       // barcode, colour and reference
     QPlainTextEdit* cxMemo3 = nullptr;       // observation
     TabelaModelo* cxGrid2TableView1 = nullptr;

@@ -105,6 +105,7 @@ TClienteVenda::TClienteVenda(const ClienteTela& tela, QObject* parent) : QObject
 
     if (t_.ComboBox2) {
         if (QLineEdit* le = t_.ComboBox2->lineEdit()) {
+            edicao_ = le;
             for (QAction* a : botoes_) le->addAction(a, QLineEdit::TrailingPosition);
             // The buttons the field draws for its actions are the field's own parts.
             for (QToolButton* b : le->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
@@ -122,14 +123,15 @@ TClienteVenda::TClienteVenda(const ClienteTela& tela, QObject* parent) : QObject
 
 bool TClienteVenda::eventFilter(QObject* o, QEvent* e)
 {
-    const bool campo = t_.ComboBox2 && (o == t_.ComboBox2 || o == t_.ComboBox2->lineEdit());
+    // Compared, never asked: the field may be going away while its parts still send events.
+    const bool campo = t_.ComboBox2 && (o == t_.ComboBox2 || o == edicao_);
     if (campo && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
             ui::Protegido([this] { ComboBox2KeyPress(); });
             return true;
         }
-    } else if (campo && e->type() == QEvent::KeyRelease && o == t_.ComboBox2->lineEdit()) {
+    } else if (campo && e->type() == QEvent::KeyRelease && o == edicao_) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         ui::Protegido([this, k] { ComboBox2KeyUp(k); });
     } else if (o == t_.ComboBox2 && e->type() == QEvent::FocusOut) {

@@ -130,4 +130,5 @@ private:
 
     ClienteTela t_;
     QAction* botoes_[6] = {};
+    const QObject* edicao_ = nullptr;   // the customer field's line edit
 };

@@ -15,7 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -174,7 +174,7 @@ void VendaCarregar(ItensTela& t)
         const QString tipoNome = f("TIPSAIDNOME").asTrimmed();
         for (GradeVertical* g : {t.totais.cxVerticalGrid1, t.totais.cxVerticalGrid2})
             if (g) g->definir(g->objectName() + QStringLiteral("EditorRow1"), tipoNome);
-        if (t.cxDateEdit3 && !f("DATPROG").isNull()) t.cxDateEdit3->setDate(f("DATPROG").asDate());
+        if (t.cxDateEdit3 && !f("DATPROG").isNull()) t.cxDateEdit3->setDateTime(f("DATPROG").asDateTime());
         if (t.cxTextEdit2) t.cxTextEdit2->setText(f("RETIRADPOR").asTrimmed());
         if (t.cxComboBox1) t.cxComboBox1->setCurrentText(f("VENDENOME").asTrimmed());
         if (t.cxMemo3) t.cxMemo3->setPlainText(f("SAIDOBS").asString());

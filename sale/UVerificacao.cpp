@@ -281,7 +281,9 @@ QString EntregaHorarioMensagem(const QDateTime& entrega)
 void EntregaHorarioVerificar(bool visivel, const QDateTime& entrega, const std::function<void()>& focar)
 {
     if (!visivel) return;
-    const QString msg = EntregaHorarioMensagem(entrega);
+    // A text that is no date and time would be written as no delivery at all.
+    const QString msg = entrega.isValid() ? EntregaHorarioMensagem(entrega)
+                                          : QString::fromUtf8("Data e hora da entrega programada inválidas!");
     if (msg.isEmpty()) return;
     ui::Informar(msg);
     if (focar) focar();

@@ -65,7 +65,8 @@ bool TransferenciaVerificar();
 // time is accepted or no date and time is set.
 QString EntregaHorarioMensagem(const QDateTime& entrega);
 
-// The delivery window check of the items page: a refused time shows its
+// The delivery window check of the items page (visivel: the field is shown and
+// holds a text): a refused time, or a text that is no date and time, shows its
 // message, focuses the date field and ends the calling operation silently.
 void EntregaHorarioVerificar(bool visivel, const QDateTime& entrega, const std::function<void()>& focar = {});
 

@@ -66,6 +66,7 @@ struct Finalizar : ::testing::Test {
         t.clienteEscolhido = QStringLiteral("42");
         t.retiradoTexto = QStringLiteral("Maria");
         t.observacao = QStringLiteral("Entregar à tarde");
+        t.enderecoEntrega = 2;
         t.valorTotal = Money::fromUnits(300);
         t.jurosTotal = Money::fromString(u"1.5");
         t.descontoTotal = Money::fromUnits(10);
@@ -291,7 +292,7 @@ TEST_F(Finalizar, StopsBeforeTheServerFinishes)
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_TRUE(db.callsWith("CODIGO=278").empty());
     EXPECT_EQ(db.callsWith("Update SAIDA set SAIDOBS").at(0).sql,
-              QString::fromUtf8("Update SAIDA set SAIDOBS='Entregar à tarde',ENDENTREGA=0\nWhere PEDIDO=15 and EMPCODIGO=2"));
+              QString::fromUtf8("Update SAIDA set SAIDOBS='Entregar à tarde',ENDENTREGA=2\nWhere PEDIDO=15 and EMPCODIGO=2"));
 
     // Unreachable server before the observation: nothing written.
     db.clearCalls();

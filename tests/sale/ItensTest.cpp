@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/widgets/DataHoraEdit.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,7 +62,7 @@ struct Balcao : ::testing::Test {
     QLineEdit edit1, label1, edit2, edit3, edit4, edit5, edit6, codigoCliente, retirado;
     QComboBox operacao, cliente, vendedor, indicador;
     QWidget vendedorItem, qtdItem, tamanhos, estoque;
-    QDateEdit dataProg;
+    DataHoraEdit dataProg;
     QPlainTextEdit memo2, memo3;
     TabelaModelo modelo{QStringList(C::Quantas, QString())};
     QTableView grade;

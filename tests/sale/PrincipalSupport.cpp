@@ -1,7 +1,22 @@
 #include "PrincipalSupport.h"
 
+#include "sale/UClienteStatus.h"
+#include "sale/UEntrega.h"
+#include "sale/UFinalizacao.h"
+#include "sale/UItemEdicao.h"
+#include "sale/UPagamento.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UVendedor.h"
+#include "sale/UOperacao.h"
+#include "sale/UVendaCliente.h"
+#include "sale/UVerificacao.h"
+
 #include <QDir>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 
 namespace {
 const QStringList kChaves = {
@@ -16,12 +31,29 @@ const std::map<QString, QVariant> kPadroes = {
     {"MENBANER", "S"}, {"VISUAOBSCLI", "S"}, {"PVENDAAV", "S"}, {"MARCA", "S"}, {"PERGNFCE", "S"}, {"ValorTotal", "S"}};
 }
 
+namespace {
+// The sale units' process-wide values, so that no test inherits another's sale.
+void UnidadesReiniciar()
+{
+    VendaEstadoReiniciar();
+    ClienteVendaReiniciar();
+    ClienteStatusReiniciar();
+    EntregaReiniciar();
+    FinalizacaoReiniciar();
+    ItensEstadoReiniciar();
+    PagamentoEstadoReiniciar();
+    VendaTotaisReiniciar();
+    VendedorReiniciar();
+    VerificacaoReiniciar();
+}
+}
+
 TelaVenda::TelaVenda()
 {
     Paths::definirPastaPrograma(pasta.path());
     Paths::definirRaizWindows(pasta.path() + "/raiz");
     SessaoReiniciar();
-    VendaEstadoReiniciar();
+    UnidadesReiniciar();
     dm1 = std::make_unique<TDM1>();
     DM1 = dm1.get();
     dmpe = std::make_unique<TDMPE>();
@@ -62,7 +94,7 @@ TelaVenda::~TelaVenda()
     Paths::definirPastaPrograma(QString());
     Paths::definirRaizWindows(QString());
     SessaoReiniciar();
-    VendaEstadoReiniciar();
+    UnidadesReiniciar();
 }
 
 void TelaVenda::ini(const QString& texto)
@@ -93,4 +125,91 @@ void TelaVenda::loginResponder(int codigo, const QString& nome)
         }
         return codigo > 0 ? 1 : 0;
     });
+}
+
+void TelaVenda::iniciar()
+{
+    ini("[Inicio]\nParametroInicial=1\n");
+    db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
+    db.proc(QString::fromUtf8("VENDA_CONFIGURACÃO")).outputs({{"N04", "N"}});
+    db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS", "PAGAMENT",
+                                             "VENDDIRET", "VENDEDOR", "DATPROG"},
+                                            {"VENDA", "S", "N", "S", "N", 1, "S", "N", "N", "N"});
+    Sessao.UsuarioNome = ParametroMontar(7, 2, "MARIA");
+    tela->FormShow();
+    tela->ParametrosEmpresaCarregar();
+}
+
+void TelaVenda::vendaResponder()
+{
+    const QStringList linha = {"PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
+                               "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "CODINTERNO",
+                               "CORDES", "FABRNOME", "PROMOCAO", "VALPROMO", "TINTOMETRIA", "STADES", "TABPRECO",
+                               "INFOQTDV"};
+    const QStringList parcelas = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES",
+                                  "TOTAL", "FROMPAG"};
+    db.proc("VENDA_INICIO").outputs({{"PED", 15}});
+    db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}});
+    db.on("TABPRECO,INFOQTDV").rows(linha, {{77, 1, "789", "TINTA BRANCA", "UN", "3", "100", "0", "0", "300", "N", "REF9",
+                                             "", "CORAL", "N", "0", "", "", 1, "N"}});
+    TotaisResponder(db, 300);
+    db.on("From FORMA_PAGTO where").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "MAX_PARCELA"}, {{3, "CARTAO", "E", 12}});
+    db.on("sp_venda_pagamento_json")
+        .row({"che", "men", "VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"S", "", "300", "0", "300", "0"});
+    const QDate hoje = QDate::currentDate();
+    db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN")
+        .rows(parcelas, {{1, "CARTAO", "100", hoje.addDays(30), "A", 2, "0", "0", "100", 3},
+                         {2, "CARTAO", "100", hoje.addDays(60), "A", 2, "0", "0", "100", 3},
+                         {3, "CARTAO", "100", hoje.addDays(90), "A", 2, "0", "0", "100", 3}});
+    db.on("select @CONF conferido").row({"conferido"}, {"S"});
+    db.on("CODIGO=371").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"N", "S", "S", "S"});
+    db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"S", ""});
+    db.proc("VENDA_VERIF_PAGTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"TIT", "300"}, {"CHQ", "0"}});
+    db.proc("VENDA_VERIF_CLIE").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("CODIGO=278").row({"ABILIT", "VALOR"}, {"S", ""});
+    db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
+    operador.onModal("TFOperacao", [](QDialog&) {
+        Operacao.OperacaoTipo = 1;
+        Operacao.OperacaoConfirmada = true;
+        return 1;
+    });
+    operador.onModal("TFCupomSATC", [](QDialog&) { return 1; });
+    operador.onModal("TFContImpVendas", [](QDialog&) { return 1; });
+}
+
+QString TelaVenda::vendaConcluir()
+{
+    TFPrincipal& f = *tela;
+    auto onde = [this](const char* pagina) { return QLatin1String(pagina) + QStringLiteral(": ") + operador.texts().join('|'); };
+    operador.answer(false);
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    if (f.cxPageControl2->currentWidget() != f.cxTabSheet4) return onde("pagamento");
+    f.cxComboBox3->setCurrentText("CARTAO");
+    f.cxButtonEdit1->setText("3X");
+    emit f.cxButtonEdit1->returnPressed();
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    if (f.cxPageControl2->currentWidget() != f.cxTabSheet5 || !Verificacao.VendaVerificada) return onde("verificacao");
+    operador.answer(true);
+    operador.answer(true);
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    if (Venda.VendaAberta) return onde("finalizacao");
+    return QString();
+}
+
+void TelaVenda::clienteEscolher(const QString& codigo, const QString& nome)
+{
+    {
+        const QSignalBlocker b(tela->ComboBox2);
+        tela->ComboBox2->setCurrentText(nome);
+    }
+    Sessao.ClienteCodigo = codigo;
+    ClienteVenda.ClienteEscolhido = codigo;
+}
+
+void TelaVenda::produtoDigitar(const QString& codigo)
+{
+    tela->Edit1->setText(codigo);
+    emit tela->Edit1->returnPressed();
 }

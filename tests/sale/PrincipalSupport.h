@@ -11,7 +11,10 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -23,6 +26,23 @@ inline void Esperar(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The screen shown and active, so that the focus moves between its fields.
+inline bool Ativar(TFPrincipal& f)
+{
+    f.show();
+    f.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f)) return false;
+    Esperar(50);
+    return true;
+}
+
+// A key pressed in a field.
+inline void Tecla(QWidget* w, int k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 // The start parameter: user code, company code, user name (70 characters).
@@ -64,5 +84,21 @@ public:
     void chaves(const std::map<QString, QVariant>& valores = {});
     // The login dialog logs this user in (or not, with codigo 0).
     void loginResponder(int codigo, const QString& nome);
+    // The screen started by the start parameter (company 2, user 7, seller 5)
+    // with the company's settings loaded, as the start-up's timer leaves it.
+    void iniciar();
+    // The server's answers of a sale of one item (code "789", R$ 300): the
+    // sale 15 opened, its line, the totals, three card instalments, the four
+    // checks passed and the finishing accepted. Later rules override them.
+    void vendaResponder();
+    // The sale's customer as the customer field leaves it.
+    void clienteEscolher(const QString& codigo, const QString& nome);
+    // The product code typed and Enter.
+    void produtoDigitar(const QString& codigo);
+    // The open sale through its pages with the keys: F10 to the payment page
+    // ("A Vista ?" No), "3X" on card and Enter, F10 to the verification page,
+    // F10 with the confirmation and the coupon question answered Yes. An
+    // empty text when the sale was finished, else where it stopped.
+    QString vendaConcluir();
     TFPrincipal& f() { return *tela; }
 };

@@ -14,24 +14,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kConfig = QString::fromUtf8("VENDA_CONFIGURACÃO");
-
-const QStringList kTotais = {"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt",
-                             "vda", "pdt", "pda", "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv",
-                             "vsr", "vmin", "cfe", "vpm", "dmx", "mar", "icms_bct", "icms_vlrt", "icms_st_bct",
-                             "icms_st_vlrt", "ipi_bct", "ipi_vlrt"};
-const QStringList kLinha = {"PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
-                            "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "CODINTERNO",
-                            "CORDES", "FABRNOME", "PROMOCAO", "VALPROMO", "TINTOMETRIA", "STADES", "TABPRECO",
-                            "INFOQTDV"};
-const QStringList kParcelas = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES",
-                               "TOTAL", "FROMPAG"};
 
 // Each call of the road named by what it is, in order; calls of no interest are left out.
 QStringList Estrada(const FakeDatabase& db)
@@ -81,52 +67,14 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     ASSERT_TRUE(f.ProdutoIncluir) << "the product field must reach the item units";
 
     // Start-up by the start parameter, company 2, user 7.
-    t.ini("[Inicio]\nParametroInicial=1\n");
-    t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
-    t.db.proc(kConfig).outputs({{"N04", "N"}});
-    t.db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS", "PAGAMENT",
-                                               "VENDDIRET", "VENDEDOR", "DATPROG"},
-                                              {"VENDA", "S", "N", "S", "N", 1, "S", "N", "N", "N"});
-    Sessao.UsuarioNome = ParametroMontar(7, 2, "MARIA");
-    f.FormShow();
+    t.iniciar();
     ASSERT_TRUE(Venda.TelaPronta);
-    f.ParametrosEmpresaCarregar();   // the company's settings, as the start-up's timer loads them
-
-    // Server answers of the sale.
-    t.db.proc("VENDA_INICIO").outputs({{"PED", 15}});
-    t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}});
-    t.db.on("TABPRECO,INFOQTDV").rows(kLinha, {{77, 1, "789", "TINTA BRANCA", "UN", "3", "100", "0", "0", "300", "N", "REF9",
-                                                "", "CORAL", "N", "0", "", "", 1, "N"}});
-    QVariantList totais{"300", 300.0, "0", "G"};
-    while (totais.size() < kTotais.size()) totais << QVariant();
-    t.db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").rows(kTotais, {totais});
-    t.db.on("From FORMA_PAGTO where").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "MAX_PARCELA"}, {{3, "CARTAO", "E", 12}});
-    t.db.on("sp_venda_pagamento_json")
-        .row({"che", "men", "VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"S", "", "300", "0", "300", "0"});
-    const QDate hoje = QDate::currentDate();
-    t.db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN")
-        .rows(kParcelas, {{1, "CARTAO", "100", hoje.addDays(30), "A", 2, "0", "0", "100", 3},
-                          {2, "CARTAO", "100", hoje.addDays(60), "A", 2, "0", "0", "100", 3},
-                          {3, "CARTAO", "100", hoje.addDays(90), "A", 2, "0", "0", "100", 3}});
-    t.db.on("select @CONF conferido").row({"conferido"}, {"S"});
-    t.db.on("CODIGO=371").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"N", "S", "S", "S"});
-    t.db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"S", ""});
-    t.db.proc("VENDA_VERIF_PAGTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"TIT", "300"}, {"CHQ", "0"}});
-    t.db.proc("VENDA_VERIF_CLIE").outputs({{"CHE", "S"}, {"MEN", ""}});
-    t.db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}});
-    t.db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
-    t.db.on("CODIGO=278").row({"ABILIT", "VALOR"}, {"S", ""});
-    t.db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
+    t.vendaResponder();
     t.db.clearCalls();
 
     // The customer chosen on the screen.
-    {
-        const QSignalBlocker b(f.ComboBox2);
-        f.ComboBox2->setCurrentText("MARIA");
-    }
+    t.clienteEscolher("42", "MARIA");
     f.cxTextEdit2->setText("Maria");
-    Sessao.ClienteCodigo = "42";
-    ClienteVenda.ClienteEscolhido = "42";
 
     // The operator's answers, in order.
     t.operador.onModal("TFOperacao", [](QDialog&) {
@@ -153,8 +101,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     });
 
     // The product code, Enter.
-    f.Edit1->setText("789");
-    emit f.Edit1->returnPressed();
+    t.produtoDigitar("789");
     ASSERT_TRUE(Venda.VendaAberta) << t.operador.texts().join('|').toStdString();
     ASSERT_EQ(Sessao.VendaPedido, "15");
 

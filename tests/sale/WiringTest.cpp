@@ -192,21 +192,6 @@ TEST(Ligacoes, PanelColoursFollowTheCustomersSituation)
 
 namespace {
 
-// The screen shown and active, so that the focus moves between its fields.
-bool Ativar(TFPrincipal& f)
-{
-    f.show();
-    f.activateWindow();
-    if (!QTest::qWaitForWindowActive(&f)) return false;
-    Esperar(50);
-    return true;
-}
-
-void Tecla(QWidget* w, int k)
-{
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 } // namespace
 

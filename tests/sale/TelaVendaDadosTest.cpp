@@ -1,0 +1,216 @@
+// What the operator gives on the real sale screen reaches the server: the
+// invoicing type, the delivery address and time, and a new sale after a
+// finished one starts clean.
+#include "PrincipalSupport.h"
+
+#include "sale/UEntrega.h"
+#include "sale/UFinalizacao.h"
+#include "sale/UVendaCliente.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UVerificacao.h"
+#include "platform/widgets/DataHoraEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kCliente = {"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"};
+
+// A registered customer with this document, typed by code in the code field.
+void ClienteDigitar(TelaVenda& t, int codigo, const QString& documento)
+{
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
+    t.db.on(QStringLiteral("WHERE CLIECODIGO=%1 AND CLIESITUACAO<>'E'").arg(codigo))
+        .row(kCliente, {"ANA", "", QDate(1980, 1, 5), "", "", "0", "A", "N", documento,
+                        documento.size() == 18 ? "C.N.P.J." : "C.P.F.", "0"});
+    t.f().cxCurrencyEdit1->setText(QString::number(codigo));
+    Tecla(t.f().cxCurrencyEdit1, Qt::Key_Return);
+}
+
+QString UltimoTotais(const FakeDatabase& db)
+{
+    const auto c = db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON");
+    if (c.empty()) return {};
+    QString s = c.back().sql;
+    for (const QVariant& b : c.back().binds) s += b.toString();
+    return s;
+}
+
+// A sale type whose sales may be scheduled for delivery.
+void EntregaProgramadaMostrar(TelaVenda& t)
+{
+    t.db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS", "PAGAMENT",
+                                               "VENDDIRET", "VENDEDOR", "DATPROG"},
+                                              {"VENDA", "S", "N", "S", "N", 1, "S", "N", "N", "S"});
+}
+
+} // namespace
+
+TEST(TelaVendaDados, InvoicingTypeFollowsTheCustomersDocument)
+{
+    struct Caso {
+        const char* documento;
+        const char* revenda;
+        const char* texto;
+    };
+    for (const Caso& c : {Caso{"12.345.678/0001-90", "S", "Revenda"}, Caso{"123.456.789-09", "N", "Consumidor Final"}}) {
+        SCOPED_TRACE(c.documento);
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        t.iniciar();
+        t.vendaResponder();
+        ASSERT_EQ(f.cxImageComboBox2->count(), 2);
+        ClienteDigitar(t, 8, QString::fromLatin1(c.documento));
+        EXPECT_EQ(f.cxImageComboBox2->currentText(), c.texto);
+        t.produtoDigitar("789");
+        ASSERT_TRUE(Venda.VendaAberta) << t.operador.texts().join('|').toStdString();
+        EXPECT_TRUE(UltimoTotais(t.db).contains(QStringLiteral("\"revenda\":\"%1\"").arg(c.revenda)))
+            << UltimoTotais(t.db).toStdString();
+    }
+}
+
+TEST(TelaVendaDados, TheDeliveryAddressShownIsTheOneWrittenAtTheFinishing)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    t.db.on("SELECT MIN(SEGEND) PRIM,MAX(SEGEND) ULTIM FROM CLIENTE_ENDERECO where CLIECODIGO=8").row({"PRIM", "ULTIM"}, {1, 2});
+    t.db.on("SELECT top 1 CLIECODIGO,SEGEND FROM CLIENTE_ENDERECO where CLIECODIGO=8 and SEGEND>1").row({"CLIECODIGO", "SEGEND"}, {8, 2});
+    t.db.on("SELECT ENDERE,BAIRRO,CEP,NUMERO,MUNICIPIO FROM CLIENTE_ENDERECO")
+        .row({"ENDERE", "BAIRRO", "CEP", "NUMERO", "MUNICIPIO"}, {"RUA UM", "CENTRO", "01000-000", "1", "SAO PAULO"});
+    t.db.on("AND SEGEND=2").row({"ENDERE", "BAIRRO", "CEP", "NUMERO", "MUNICIPIO"}, {"RUA DOIS", "CENTRO", "01000-000", "2", "SAO PAULO"});
+    ClienteDigitar(t, 8, "123.456.789-09");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+
+    auto* entrega = f.findChild<TEntregaVenda*>();
+    ASSERT_TRUE(entrega);
+    QAction* seguinte = entrega->botao(2);
+    ASSERT_TRUE(f.cxTextEdit1->actions().contains(seguinte));
+    ASSERT_TRUE(seguinte->isVisible());
+    seguinte->trigger();
+    EXPECT_TRUE(f.cxTextEdit1->text().contains("RUA DOIS")) << f.cxTextEdit1->text().toStdString();
+
+    ASSERT_EQ(t.vendaConcluir().toStdString(), "");
+    const auto obs = t.db.callsWith("Update SAIDA set SAIDOBS");
+    ASSERT_EQ(obs.size(), 1u);
+    EXPECT_TRUE(obs[0].sql.contains(",ENDENTREGA=2\n")) << obs[0].sql.toStdString();
+}
+
+TEST(TelaVendaDados, ProgrammedDeliveryTakesTheTypedTimeInsideTheWindow)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    EntregaProgramadaMostrar(t);
+    ASSERT_TRUE(Ativar(f));   // shown, the start-up runs once more before the sale
+    ClienteDigitar(t, 8, "123.456.789-09");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+    ASSERT_FALSE(f.dxLayoutDataProg->isHidden());
+
+    // Typed as the mask asks: the separators come by themselves, seconds may stay blank.
+    const QDate amanha = QDate::currentDate().addDays(1);
+    auto digitar = [&](const char* hora) {
+        f.cxDateEdit3->setFocus();
+        f.cxDateEdit3->selectAll();
+        QTest::keyClicks(f.cxDateEdit3, amanha.toString("ddMMyyyy") + QLatin1String(hora));
+    };
+    digitar("0729");
+    EXPECT_EQ(f.cxDateEdit3->dateTime(), QDateTime(amanha, QTime(7, 29)));
+    // Leaving the field checks the window.
+    f.cxTextEdit2->setFocus();
+    Esperar(10);
+    const QString antes = QString::fromUtf8("Horario anterior ao inicio das entregas, as entregas inicião as 07:30!");
+    EXPECT_EQ(t.operador.last().toStdString(), antes.toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), f.cxDateEdit3);
+
+    // F10 refuses it as well, before anything is written.
+    t.operador.clear();
+    t.db.clearCalls();
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(t.operador.last().toStdString(), antes.toStdString());
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+    EXPECT_TRUE(t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
+
+    digitar("1000");
+    t.operador.clear();
+    ASSERT_EQ(t.vendaConcluir().toStdString(), "");
+    const auto datprog = t.db.callsWith("UPDATE SAIDA SET DATPROG");
+    ASSERT_FALSE(datprog.empty());
+    EXPECT_EQ(datprog.front().sql, "UPDATE SAIDA SET DATPROG='" + amanha.toString("yyyyMMdd") + " 10:00' WHERE EMPCODIGO=2 and PEDIDO=15");
+    f.hide();   // the focus leaves the screen while it is whole
+    Esperar(10);
+}
+
+TEST(TelaVendaDados, EmptyOrTodaysDeliveryDateIsNotConfused)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    EntregaProgramadaMostrar(t);
+    t.clienteEscolher("42", "MARIA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+    // Left empty: no delivery.
+    EXPECT_TRUE(f.cxDateEdit3->vazio());
+    ASSERT_EQ(t.vendaConcluir().toStdString(), "");
+    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql, "UPDATE SAIDA SET DATPROG=null WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_TRUE(f.cxDateEdit3->vazio());   // the reset leaves it empty again
+
+    // Today at 16:00 is a delivery like any other; half a date is refused, not dropped.
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    t.db.clearCalls();
+    f.cxDateEdit3->setText(QDate::currentDate().toString("dd/MM/yy"));
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(t.operador.last(), QString::fromUtf8("Data e hora da entrega programada inválidas!"));
+    EXPECT_TRUE(t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
+    f.cxDateEdit3->setDateTime(QDateTime(QDate::currentDate(), QTime(16, 0)));
+    ASSERT_EQ(t.vendaConcluir().toStdString(), "");
+    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql,
+              "UPDATE SAIDA SET DATPROG='" + QDate::currentDate().toString("yyyyMMdd") + " 16:00' WHERE EMPCODIGO=2 and PEDIDO=15");
+}
+
+TEST(TelaVendaDados, ASecondSaleAfterAFinishedOneStartsWithNoCustomerAndNoTotals)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    ClienteDigitar(t, 8, "123.456.789-09");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    ASSERT_EQ(Totais.VendaValorTotal, Money(300));
+    ASSERT_EQ(t.vendaConcluir().toStdString(), "");
+
+    EXPECT_EQ(f.ComboBox2->currentText(), QString());
+    EXPECT_EQ(f.cxCurrencyEdit1->text(), QString());
+    EXPECT_EQ(Sessao.ClienteCodigo, QString());
+    EXPECT_EQ(ClienteVenda.ClienteEscolhido, QString());
+    EXPECT_EQ(Totais.VendaValorTotal, Money());
+    EXPECT_EQ(Totais.VendaSubTotal, Money());
+
+    // The next code typed opens a sale for the walk-in customer, not for 8.
+    t.db.clearCalls();
+    Sessao.ClientePadrao = "1";
+    t.produtoDigitar("789");
+    const auto inicio = t.db.callsTo("VENDA_INICIO");
+    ASSERT_EQ(inicio.size(), 1u);
+    EXPECT_EQ(inicio[0].input("CLI").toInt(), 1);
+}
