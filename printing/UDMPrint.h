@@ -80,7 +80,8 @@ inline void ImpEstReiniciar() { ImpEst = ImpressaoEstado{}; }
 
 // A code handed to the print service as text, read as a whole number before
 // it reaches SQL; anything else stops the document with a message.
-qint64 ImpCodigo(const QString& texto, const QString& oQue);
+// `erro` opens the message ("Pedido inválido").
+qint64 ImpCodigo(const QString& texto, const QString& erro);
 
 // The company print switches (175, 217, 267, 299, 315) and the logo.
 QStringList ConfigParamSql(int empresa, const QString& logoArquivo);

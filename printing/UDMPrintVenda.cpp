@@ -12,12 +12,12 @@
 
 #include <stdexcept>
 
-qint64 ImpCodigo(const QString& texto, const QString& oQue)
+qint64 ImpCodigo(const QString& texto, const QString& erro)
 {
     bool ok = false;
     const qint64 n = CodigoNumero(texto, &ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("%1 inválido para a impressão: \"%2\".").arg(oQue, texto).toStdString());
+        throw std::runtime_error(QStringLiteral("%1 para a impressão: \"%2\".").arg(erro, texto).toStdString());
     return n;
 }
 
@@ -26,7 +26,7 @@ namespace {
 // The walk-in customer may be unknown (no ClientePadrao): no sale matches 0.
 qint64 ClienteCodigo(const QString& texto)
 {
-    return texto.trimmed().isEmpty() ? 0 : ImpCodigo(texto, QStringLiteral("Cliente"));
+    return texto.trimmed().isEmpty() ? 0 : ImpCodigo(texto, QStringLiteral("Cliente inválido"));
 }
 
 QString Interruptor(int codigo, const QString& nome, bool ultimo = false)
@@ -308,7 +308,7 @@ void TDMPrint::ConfigParam()
 void TDMPrint::DescontoProduto()
 {
     if (ImpEst.ImpModelo.isEmpty()) ImpEst.ImpModelo = QStringLiteral("1");
-    const qint64 modelo = ImpCodigo(ImpEst.ImpModelo, QStringLiteral("Modelo de impressão"));
+    const qint64 modelo = ImpCodigo(ImpEst.ImpModelo, QStringLiteral("Modelo de impressão inválido"));
     ADOQExecut.clear();
     for (const QString& l : DescontoProdutoSql(Sessao.EmpresaCodigo, modelo)) ADOQExecut.add(l);
     ADOQExecut.open();
@@ -323,8 +323,8 @@ void TDMPrint::DescontoProduto()
 
 void TDMPrint::MensagensRodape()
 {
-    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa"));
-    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido"));
+    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
+    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     SqlQuery& q = DM1->Abrir(QStringLiteral("exec SP_VENDA_IMPRIMIR_RODAPE %1,%2,''").arg(empresa).arg(pedido));
     ImpEst.ImpRodape = q.isEmpty() ? QString() : q.field(QStringLiteral("MENSAGEM")).asString();
     DM1->ADOCExecut.desconectar();
@@ -332,8 +332,8 @@ void TDMPrint::MensagensRodape()
 
 void TDMPrint::AbrirtabelasVenda()
 {
-    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa"));
-    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido"));
+    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
+    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     const qint64 cliente = ClienteCodigo(ImpParam.ImpCliente);
     ADOCRelatorio.desconectar();
     ADOQEmpresa.close();
@@ -343,12 +343,8 @@ void TDMPrint::AbrirtabelasVenda()
 
     ADOQVendas.clear();
     for (const QString& l : VendaCabecalhoSql(pedido, empresa, cliente, ImpEst)) ADOQVendas.add(l);
+    // The header's "set language" ends with its batch: the channel restores the session.
     ADOQVendas.open();
-    // The header's "set language" also sets the session's date format; the kept
-    // connection goes back to the one every other statement is written for.
-    SqlQuery formato(&ADOCRelatorio);
-    formato.setText(QStringLiteral("SET DATEFORMAT ymd"));
-    formato.execSql();
 
     const bool vazio = ADOQVendas.isEmpty();
     ImpEst.ImpOrcamento = vazio ? QString() : ADOQVendas.field(QStringLiteral("ORCASN")).asTrimmed();
@@ -375,8 +371,8 @@ void TDMPrint::Abrirtabelas()
     ImpEst.ImpFatorAvista = QStringLiteral("0.95");
     ImpEst.ImpNomeProduto = NomeProdutoSql(ImpEst.ImpCorDescricao);
 
-    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa"));
-    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido"));
+    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
+    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     ADOQProdVend.clear();
     for (const QString& l : VendaItensSql(pedido, empresa, ImpEst)) ADOQProdVend.add(l);
     ADOQProdVend.open();
@@ -404,8 +400,8 @@ void TDMPrint::Abrirtabelas()
 
 void TDMPrint::AbrirTabelaProdVedDev()
 {
-    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa"));
-    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido"));
+    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
+    const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     ADOQProdVenDev.clear();
     for (const QString& l : VendaItensDevolvidosSql(pedido, empresa, ImpEst.ImpVisualizaDesconto)) ADOQProdVenDev.add(l);
     ADOQProdVenDev.open();
