@@ -6,11 +6,14 @@
 #include "platform/nfe/QrCodeNFCe.h"
 #include "platform/nfe/XmlAssinatura.h"
 #include "platform/nfe/XmlEsquema.h"
+#include "platform/report/Report.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
 #include "tests/support/fiscal/NFCeExemplo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -251,4 +254,27 @@ TEST(QrCode, Versoes2e3)
     EXPECT_THROW(QrCodeNFCeMontar(q), nfe::NFeErro);
     q.versao = 4;
     EXPECT_THROW(QrCodeNFCeMontar(q), nfe::NFeErro);
+}
+
+TEST(QrCode, ImagemLidaPorZbarimgDaOTexto)
+{
+    NFCeExemploDados d;
+    QrCodeDados q;
+    q.urlConsulta = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
+    q.chave = NFCeExemploChave(d);
+    const QString texto = QrCodeNFCeMontar(q);
+    QImage img(400, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        ASSERT_TRUE(report::drawBarcode(p, QRectF(40, 40, 320, 320), report::BarcodeType::QrCode, texto));
+    }
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("qr.png"));
+    ASSERT_TRUE(img.save(arq));
+    QProcess z;   // stdout only: the decoder's libraries talk on stderr
+    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), arq});
+    ASSERT_TRUE(z.waitForFinished(30000));
+    EXPECT_EQ(z.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(z.readAllStandardOutput()).trimmed(), texto);
 }

@@ -7,6 +7,7 @@
 #include "platform/nfe/QrCodeNFCe.h"
 #include "platform/nfe/WebServices.h"
 #include "platform/nfe/XmlAssinatura.h"
+#include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
 #include "tests/support/fiscal/NFCeExemplo.h"
@@ -37,6 +38,14 @@ QString nota(const RespostaSoap& r, const char* nome)
 {
     const int i = r.retorno.indexOf("<infProt>");
     return campo(i < 0 ? r.retorno : r.retorno.mid(i), nome);
+}
+
+// The stand-in's answers are what the authority's own schemas allow.
+::testing::AssertionResult respostaValida(const RespostaSoap& r, const char* esquema)
+{
+    QStringList erros;
+    if (XmlValidar(r.retorno, QStringLiteral(BALCAO_ESQUEMAS_NFE "/") + QLatin1String(esquema), &erros)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << erros.join(QLatin1Char('\n')).toStdString() << "\n" << r.retorno.toStdString();
 }
 
 class WebServicesNFe : public ::testing::Test {
@@ -100,6 +109,7 @@ TEST_F(WebServicesNFe, StatusEConsultas)
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     EXPECT_EQ(campo(r.retorno, "cStat"), "107");
     EXPECT_TRUE(r.retorno.startsWith("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+    EXPECT_TRUE(respostaValida(r, "retConsStatServ_v4.00.xsd"));
 
     NFCeExemploDados d;
     r = SoapEnviar(cfg, ws("NfeConsultaProtocolo"), ConsSitNFeTeste(2, NFCeExemploChave(d)));
@@ -108,6 +118,7 @@ TEST_F(WebServicesNFe, StatusEConsultas)
     sefaz.registrarAutorizada(NFCeExemploChave(d));
     r = SoapEnviar(cfg, ws("NfeConsultaProtocolo"), ConsSitNFeTeste(2, NFCeExemploChave(d)));
     EXPECT_EQ(campo(r.retorno, "cStat"), "100");
+    EXPECT_TRUE(respostaValida(r, "retConsSitNFe_v4.00.xsd"));
     EXPECT_EQ(campo(r.retorno, "nProt"), sefaz.notas()[NFCeExemploChave(d)].nProt);
 }
 
@@ -120,6 +131,7 @@ TEST_F(WebServicesNFe, AutorizaDuplicaENega)
     EXPECT_EQ(nota(r, "xMotivo"), "Autorizado o uso da NF-e");
     EXPECT_EQ(nota(r, "nProt").size(), 15);
     EXPECT_EQ(nota(r, "chNFe"), NFCeExemploChave(d));
+    EXPECT_TRUE(respostaValida(r, "retEnviNFe_v4.00.xsd"));
 
     // The same document again: duplicate with the protocol already given.
     r = autorizar(assinada(d, cert));
@@ -130,6 +142,7 @@ TEST_F(WebServicesNFe, AutorizaDuplicaENega)
     outro.cNF = 87654321;
     r = autorizar(assinada(outro, cert));
     EXPECT_EQ(nota(r, "cStat"), "539");
+    EXPECT_TRUE(respostaValida(r, "retEnviNFe_v4.00.xsd"));
     const QString motivo = sefaz.pedidos().back().xMotivo;
     EXPECT_EQ(motivo.mid(105, 8), "12345678");
 
@@ -193,6 +206,7 @@ TEST_F(WebServicesNFe, CancelamentoPorEvento)
     EXPECT_EQ(campo(r.retorno, "cStat"), "128");
     EXPECT_TRUE(r.retorno.contains("<cStat>135</cStat>"));
     EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_TRUE(respostaValida(r, "retEnvEventoCancNFe_v1.00.xsd"));
     EXPECT_EQ(campo(SoapEnviar(cfg, ws("NfeConsultaProtocolo"), ConsSitNFeTeste(2, chave)).retorno, "cStat"), "101");
     r = SoapEnviar(cfg, ws("RecepcaoEvento"), evento);
     EXPECT_TRUE(r.retorno.contains("<cStat>573</cStat>"));
@@ -204,6 +218,31 @@ TEST_F(WebServicesNFe, CancelamentoPorEvento)
     r = SoapEnviar(cfg, ws("RecepcaoEvento"), EventoCancelamentoTeste(2, d.cnpj, NFCeExemploChave(outra), sefaz.notas()[NFCeExemploChave(outra)].nProt));
     EXPECT_EQ(nota(r, "cStat"), "215");
     EXPECT_FALSE(sefaz.notas()[NFCeExemploChave(outra)].cancelada);
+}
+
+TEST_F(WebServicesNFe, InutilizacaoDeNumeros)
+{
+    NFCeExemploDados usada;
+    usada.numero = 10;
+    ASSERT_EQ(nota(autorizar(assinada(usada, cert)), "cStat"), "100");
+    auto inutilizar = [&](qint64 ini, qint64 fin) {
+        return SoapEnviar(cfg, ws("NfeInutilizacao"),
+                          XmlAssinar(InutilizacaoTeste(2, usada.cnpj, 65, 1, ini, fin), QStringLiteral("infInut"), cert));
+    };
+    RespostaSoap r = inutilizar(20, 22);
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    EXPECT_EQ(campo(r.retorno, "cStat"), "102");
+    EXPECT_EQ(campo(r.retorno, "nProt").size(), 15);
+    EXPECT_TRUE(respostaValida(r, "retInutNFe_v4.00.xsd"));
+    EXPECT_EQ(campo(inutilizar(20, 22).retorno, "cStat"), "563");
+    EXPECT_EQ(campo(inutilizar(9, 11).retorno, "cStat"), "241");
+    // Unsigned: refused by the schema.
+    EXPECT_EQ(campo(SoapEnviar(cfg, ws("NfeInutilizacao"), InutilizacaoTeste(2, usada.cnpj, 65, 1, 30, 30)).retorno, "cStat"), "215");
+
+    // A voided number sent later.
+    NFCeExemploDados inutilizada = usada;
+    inutilizada.numero = 21;
+    EXPECT_EQ(nota(autorizar(assinada(inutilizada, cert)), "cStat"), "206");
 }
 
 TEST_F(WebServicesNFe, FalhasDeConexaoNuncaViramSucesso)

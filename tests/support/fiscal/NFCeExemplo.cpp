@@ -183,3 +183,14 @@ QByteArray EventoCancelamentoTeste(int tpAmb, const QString& cnpj, const QString
              QStringLiteral("01"))
         .toUtf8();
 }
+
+QByteArray InutilizacaoTeste(int tpAmb, const QString& cnpj, int modelo, int serie, qint64 ini, qint64 fin, int ano)
+{
+    const QString id = QStringLiteral("ID35%1%2%3%4%5%6").arg(ano, 2, 10, QLatin1Char('0')).arg(cnpj).arg(modelo, 2, 10, QLatin1Char('0'))
+                           .arg(serie, 3, 10, QLatin1Char('0')).arg(ini, 9, 10, QLatin1Char('0')).arg(fin, 9, 10, QLatin1Char('0'));
+    return QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"%1\"><tpAmb>%2</tpAmb>"
+                          "<xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>%3</ano><CNPJ>%4</CNPJ><mod>%5</mod><serie>%6</serie>"
+                          "<nNFIni>%7</nNFIni><nNFFin>%8</nNFFin><xJust>Numeracao pulada por falha do sistema</xJust></infInut></inutNFe>")
+        .arg(id).arg(tpAmb).arg(ano, 2, 10, QLatin1Char('0')).arg(cnpj).arg(modelo).arg(serie).arg(ini).arg(fin)
+        .toUtf8();
+}

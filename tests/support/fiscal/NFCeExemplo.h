@@ -29,3 +29,5 @@ QByteArray ConsSitNFeTeste(int tpAmb, const QString& chave);
 // An unsigned cancellation event (sign its infEvento).
 QByteArray EventoCancelamentoTeste(int tpAmb, const QString& cnpj, const QString& chave, const QString& nProt,
                                    const QString& xJust = QStringLiteral("Cancelamento por erro de digitação do operador"));
+// An unsigned voiding of a range of numbers (sign its infInut).
+QByteArray InutilizacaoTeste(int tpAmb, const QString& cnpj, int modelo, int serie, qint64 ini, qint64 fin, int ano = 26);

@@ -135,7 +135,8 @@ void SefazFalsa::tabelaEscrever(const QString& pasta) const
     const S servicos[] = {{"NfeStatusServico", "NFeStatusServico4", "nfeStatusServicoNF", "4.00"},
                           {"NfeAutorizacao", "NFeAutorizacao4", "nfeAutorizacaoLote", "4.00"},
                           {"NfeConsultaProtocolo", "NFeConsultaProtocolo4", "nfeConsultaNF", "4.00"},
-                          {"RecepcaoEvento", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", "1.00"}};
+                          {"RecepcaoEvento", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", "1.00"},
+                          {"NfeInutilizacao", "NFeInutilizacao4", "nfeInutilizacaoNF", "4.00"}};
     for (const char* modelo : {"55", "65"})
         for (const char* amb : {"1", "2"}) {
             for (const S& s : servicos)
@@ -231,6 +232,7 @@ QByteArray SefazFalsa::atender(const QString& servico, const QByteArray& envelop
     else if (servico == QLatin1String("NFeConsultaProtocolo4")) r = consultar(p);
     else if (servico == QLatin1String("NFeRecepcaoEvento4")) r = evento(p);
     else if (servico == QLatin1String("NFeStatusServico4")) r = status(p);
+    else if (servico == QLatin1String("NFeInutilizacao4")) r = inutilizar(p);
     else {
         pedidos_.push_back(p);
         return falhaSoap(QStringLiteral("Serviço desconhecido: ") + servico);
@@ -269,6 +271,9 @@ QByteArray SefazFalsa::autorizar(Pedido& p)
     if (!nfe::ChaveValida(chave) || chave.mid(6, 14) != cnpj) {
         cStat = 502;
         xMotivo = QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes");
+    } else if (inutilizados_.contains(numero)) {
+        cStat = 206;
+        xMotivo = QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
     } else if (respostas_.contains(chave)) {
         cStat = respostas_[chave].first;
         xMotivo = respostas_[chave].second;
@@ -400,4 +405,42 @@ QByteArray SefazFalsa::status(Pedido& p)
                           "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><dhRecbto>%6</dhRecbto><tMed>1</tMed></retConsStatServ>")
         .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(p.cStat).arg(p.xMotivo.toHtmlEscaped()).arg(o_.cUF).arg(agora())
         .toUtf8();
+}
+
+QByteArray SefazFalsa::inutilizar(Pedido& p)
+{
+    const QString cnpj = campo(p.mensagem, QStringLiteral("CNPJ")), mod = campo(p.mensagem, QStringLiteral("mod"));
+    const QString serie = campo(p.mensagem, QStringLiteral("serie"));
+    const qint64 ini = campo(p.mensagem, QStringLiteral("nNFIni")).toLongLong(), fin = campo(p.mensagem, QStringLiteral("nNFFin")).toLongLong();
+    QString nProt;
+    auto decidir = [&]() {
+        if (!nfe::XmlValidar(p.mensagem, esquema("inutNFe_v4.00.xsd"))) return std::pair{215, QStringLiteral("Rejeição: Falha no schema XML")};
+        const nfe::VerificacaoAssinatura v = nfe::XmlVerificarAssinatura(p.mensagem);
+        if (!v.valida) return std::pair{297, QStringLiteral("Rejeição: Assinatura difere do calculado")};
+        QString motivo;
+        if (const int c = certificadoAssinaturaConferir(v.certificadoDer, cnpj, &motivo)) return std::pair{c, motivo};
+        if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
+            return std::pair{252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento")};
+        const QString faixa = QStringLiteral("%1|%2|%3|%4|%5").arg(cnpj, mod, serie).arg(ini).arg(fin);
+        if (faixas_.contains(faixa))
+            return std::pair{563, QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização")};
+        for (qint64 n = ini; n <= fin; ++n)
+            if (porNumero_.contains(QStringLiteral("%1|%2|%3|%4").arg(cnpj, mod, serie).arg(n)))
+                return std::pair{241, QStringLiteral("Rejeição: Um número da faixa já foi utilizado")};
+        faixas_.insert(faixa);
+        for (qint64 n = ini; n <= fin; ++n) inutilizados_.insert(QStringLiteral("%1|%2|%3|%4").arg(cnpj, mod, serie).arg(n));
+        nProt = protocoloNovo();
+        return std::pair{102, QStringLiteral("Inutilização de número homologado")};
+    };
+    const auto [cStat, xMotivo] = decidir();
+    p.cStat = cStat;
+    p.xMotivo = xMotivo;
+    QString corpo = QStringLiteral("<tpAmb>%1</tpAmb><verAplic>%2</verAplic><cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF>")
+                        .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(cStat).arg(xMotivo.toHtmlEscaped()).arg(o_.cUF);
+    if (cStat == 102)
+        corpo += QStringLiteral("<ano>%1</ano><CNPJ>%2</CNPJ><mod>%3</mod><serie>%4</serie><nNFIni>%5</nNFIni><nNFFin>%6</nNFFin>")
+                     .arg(campo(p.mensagem, QStringLiteral("ano")), cnpj, mod, serie).arg(ini).arg(fin);
+    corpo += QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(agora());
+    if (!nProt.isEmpty()) corpo += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
+    return QStringLiteral("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut>%1</infInut></retInutNFe>").arg(corpo).toUtf8();
 }

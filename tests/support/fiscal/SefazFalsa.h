@@ -8,6 +8,8 @@
 //                        213 certificate of another CNPJ, 252 wrong environment
 //   NFeConsultaProtocolo4 100 / 101 cancelled / 217 unknown
 //   NFeRecepcaoEvento4   cancellation 135, 573 duplicate event, 217 unknown note
+//   NFeInutilizacao4     102 voided, 563 same range again, 241 a number already used
+//                        (a voided number sent later gets 206)
 //   NFeStatusServico4    107 in operation
 // A message that fails the schema or the signature never gets a success.
 //
@@ -79,6 +81,7 @@ private:
     QByteArray consultar(Pedido& p);
     QByteArray evento(Pedido& p);
     QByteArray status(Pedido& p);
+    QByteArray inutilizar(Pedido& p);
     QString protocoloNovo();
 
     Opcoes o_;
@@ -88,6 +91,8 @@ private:
     QHash<QString, Nota> notas_;           // by key
     QHash<QString, QString> porNumero_;    // "cnpj|mod|serie|nNF" -> key
     QHash<QString, std::pair<int, QString>> respostas_;   // forced answers by key
+    QSet<QString> inutilizados_;           // "cnpj|mod|serie|nNF"
+    QSet<QString> faixas_;                 // "cnpj|mod|serie|ini|fin"
     qint64 seqProt_ = 0;
     int recusadas_ = 0;
 };
