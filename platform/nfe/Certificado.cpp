@@ -93,8 +93,9 @@ Certificado Certificado::carregarPfxDados(const QByteArray& pfx, const QString& 
     BIO_free(bio);
     if (!p12) throw NFeErro(QStringLiteral("O arquivo do certificado não é um PFX (PKCS#12) válido."));
     auto d = std::make_unique<Dados>();
-    const QByteArray s = senha.toUtf8();
+    QByteArray s = senha.toUtf8();
     const int ok = PKCS12_parse(p12, s.constData(), &d->chave, &d->cert, &d->cadeia);
+    OPENSSL_cleanse(s.data(), size_t(s.size()));
     PKCS12_free(p12);
     ERR_clear_error();
     if (ok != 1) throw NFeErro(QStringLiteral("Senha do certificado inválida ou arquivo danificado."));

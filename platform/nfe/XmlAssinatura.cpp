@@ -115,8 +115,9 @@ using Chave = std::unique_ptr<xmlSecKey, ChaveDel>;
 
 Chave chaveMontar(const Certificado& c)
 {
-    const QByteArray pem = c.chavePrivadaPem();
+    QByteArray pem = c.chavePrivadaPem();
     const QByteArray der = c.certificadoDer();
+    struct Limpar { QByteArray& b; ~Limpar() { b.fill('\0'); } } limpar{pem};
     Chave k(xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pem.constData()), static_cast<xmlSecSize>(pem.size()),
                                          xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr));
     if (!k) throw NFeErro(QStringLiteral("Chave privada do certificado não pode ser usada para assinar."));

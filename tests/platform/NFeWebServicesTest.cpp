@@ -385,3 +385,24 @@ TEST_F(WebServicesNFe, ComponenteEnviaSoNoAmbienteConfigurado)
     EXPECT_EQ(sefaz.pedidos().size(), antes);
     Paths::definirRaizWindows({});
 }
+
+TEST(CaminhoFiscal, AbaixoDaRaizOuRecusado)
+{
+    Paths::definirRaizWindows(QStringLiteral("/srv/balcao/raiz"));
+    struct Caso { const char* windows; const char* local; };
+    const Caso casos[] = {
+        {"C:\\Certificados\\loja.pfx", "/srv/balcao/raiz/C/Certificados/loja.pfx"},
+        {"c:\\Nota Fiscal-e\\..\\PDF", "/srv/balcao/raiz/C/PDF"},
+        {"Certificados\\loja.pfx", "/srv/balcao/raiz/Certificados/loja.pfx"},
+        {"/etc/shadow", "/srv/balcao/raiz/etc/shadow"},
+        {"C:\\..\\..\\etc\\passwd", nullptr},
+        {"..\\fora.pfx", nullptr},
+        {"C:\\a\\..\\..\\b", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.windows);
+        if (c.local) EXPECT_EQ(CaminhoFiscal(QString::fromUtf8(c.windows)), QString::fromUtf8(c.local));
+        else EXPECT_THROW(CaminhoFiscal(QString::fromUtf8(c.windows)), NFeErro);
+    }
+    Paths::definirRaizWindows({});
+}
