@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -228,17 +230,55 @@ private:
         inicioConteudo_ = y_;
     }
 
-    // The band as its hook leaves it for this print; null when the hook hides it.
+    // The band as its hook leaves it for this print, grown to hold its stretching
+    // texts; null when the hook hides it.
     std::pair<const Band*, std::shared_ptr<const Band>> resolver(const Report& r, const Linhas& linhas, const Band& b, int pos)
     {
-        if (!b.hook()) return {&b, nullptr};
+        const bool estica = std::any_of(b.elements().begin(), b.elements().end(), [](const Element& e) { return e.style.stretch_; });
+        if (!b.hook() && !estica) return {&b, nullptr};
         auto copia = std::make_shared<Band>(b);
         copia->beforePrint(nullptr);
-        BeforePrint ev{r, linhaDe(linhas, pos), *copia};
-        b.hook()(ev);
-        if (!ev.print) return {nullptr, nullptr};
+        const int linha = linhaDe(linhas, pos);
+        if (b.hook()) {
+            BeforePrint ev{r, linha, *copia};
+            b.hook()(ev);
+            if (!ev.print) return {nullptr, nullptr};
+        }
+        crescer(r, linha, *copia);
         const Band* p = copia.get();
         return {p, std::move(copia)};
+    }
+
+    // Measured as the PDF is written (300 dots per inch).
+    static void crescer(const Report& r, int linha, Band& b)
+    {
+        static const double dpi = 300;
+        static QImage medida = [] {
+            QImage i(1, 1, QImage::Format_RGB32);
+            i.setDotsPerMeterX(int(dpi / 0.0254));
+            i.setDotsPerMeterY(int(dpi / 0.0254));
+            return i;
+        }();
+        double altura = b.altura();
+        for (Element& c : b.elements()) {
+            if (!c.style.stretch_ || !c.visible) continue;
+            QString texto;
+            if (c.kind == Element::Kind::Text) texto = r.expand(c.text, linha, 1, 1);
+            else if (c.kind == Element::Kind::Field) texto = Report::formatValue(r.value(linha, c.text), c.style.format_);
+            else continue;
+            if (texto.isEmpty()) continue;
+            QFont f(c.style.family_);
+            f.setPointSizeF(c.style.size_);
+            f.setBold(c.style.bold_);
+            f.setItalic(c.style.italic_);
+            const QFontMetricsF fm(f, &medida);
+            const double largura = c.mm.width() / 25.4 * dpi;
+            const double precisa = fm.boundingRect(QRectF(0, 0, largura, 1e9), Qt::TextWordWrap, texto).height() / dpi * 25.4;
+            if (precisa <= c.mm.height()) continue;
+            c.mm.setHeight(precisa);
+            altura = std::max(altura, c.mm.bottom());
+        }
+        b.height(altura);
     }
 
     // A band at the top of a page (title, page headers): never moves on.

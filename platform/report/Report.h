@@ -54,6 +54,8 @@ public:
     Style& center() { align_ = Align::Center; return *this; }
     Style& right() { align_ = Align::Right; return *this; }
     Style& wrap(bool b = true) { wrap_ = b; return *this; }
+    // Wraps, and the element and its band grow to hold every line.
+    Style& stretch(bool b = true) { stretch_ = b; if (b) wrap_ = true; return *this; }
     Style& format(Format f) { format_ = f; return *this; }
     Style& money() { return format(Format::Money).right(); }
     Style& quantity() { return format(Format::Quantity).right(); }
@@ -64,6 +66,7 @@ public:
     bool bold_ = false;
     bool italic_ = false;
     bool wrap_ = false;
+    bool stretch_ = false;
     QString family_ = QStringLiteral("DejaVu Sans");
     Align align_ = Align::Left;
     Format format_ = Format::Text;
@@ -109,6 +112,7 @@ public:
     double altura() const { return height_; }
     bool empty() const { return height_ <= 0; }
     const std::vector<Element>& elements() const { return elements_; }
+    std::vector<Element>& elements() { return elements_; }
 
     Band& text(double x, double y, double w, double h, const QString& texto, const Style& s = {});
     Band& field(double x, double y, double w, double h, const QString& coluna, const Style& s = {});

@@ -348,3 +348,24 @@ TEST(Report, CopiesRepeatTheDocumentOnThePrinter)
     ASSERT_TRUE(r.writePdf(dir.filePath("u.pdf")));
     EXPECT_EQ(pdfTexto(dir.filePath("u.pdf")).count("RECIBO"), 1);
 }
+
+// A stretching text grows its band to hold every line; the next band moves down.
+TEST(Report, StretchingTextGrowsItsBand)
+{
+    Report r("Itens");
+    r.detail().height(5).field(0, 0, 30, 5, "NOME", Style().stretch()).field(150, 0, 40, 5, "VALOR", Style().money());
+    const QString longo = "TINTA ACRÍLICA PREMIUM BRANCO NEVE FOSCO 18 LITROS RENDE MAIS FINAL";
+    r.setData({"NOME", "VALOR"}, {{longo, "10"}, {"CURTO", "2"}});
+    const Layout l = r.layout();
+    ASSERT_EQ(l.pages[0].size(), 2u);
+    const double primeira = l.pages[0][0].band->altura();
+    EXPECT_GT(primeira, 10);
+    EXPECT_DOUBLE_EQ(l.pages[0][1].y - l.pages[0][0].y, primeira);
+    EXPECT_DOUBLE_EQ(l.pages[0][1].band->altura(), 5);
+    EXPECT_DOUBLE_EQ(r.detail().altura(), 5);
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.writePdf(dir.filePath("i.pdf")));
+    const QString t = pdfTexto(dir.filePath("i.pdf"));
+    EXPECT_TRUE(t.contains("FINAL")) << t.toStdString();
+    EXPECT_TRUE(t.contains("CURTO"));
+}
