@@ -249,7 +249,10 @@ QString ItemLinhaSql(const QString& operacao, int empresa, int pedido, int item,
 
 void ItemCarregar(ItensTela& t)
 {
-    const QString operacao = t.cxImageComboBox1 ? t.cxImageComboBox1->currentData().toString() : Venda.ItemOperacao;
+    // A line just added has the operation chosen in the box; a line being edited
+    // keeps its own, whatever the box shows now.
+    const QString operacao = Itens.VendaItemAdicionado && t.cxImageComboBox1 ? t.cxImageComboBox1->currentData().toString()
+                                                                             : Venda.ItemOperacao;
     const bool venda = operacao != QLatin1String("D");
     SqlQuery& q = DM1->Abrir(ItemLinhaSql(operacao, Sessao.EmpresaCodigo, numero(Sessao.VendaPedido),
                                           numero(Venda.VendaItem), numero(Itens.ItemProduto), numero(Venda.VendaTipo)));

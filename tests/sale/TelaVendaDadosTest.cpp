@@ -4,6 +4,8 @@
 #include "PrincipalSupport.h"
 
 #include "sale/UEntrega.h"
+#include "sale/UItemEdicao.h"
+#include "sale/UTabelaModelo.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UVendaCliente.h"
 #include "sale/UVendaTotais.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,4 +216,50 @@ TEST(TelaVendaDados, ASecondSaleAfterAFinishedOneStartsWithNoCustomerAndNoTotals
     const auto inicio = t.db.callsTo("VENDA_INICIO");
     ASSERT_EQ(inicio.size(), 1u);
     EXPECT_EQ(inicio[0].input("CLI").toInt(), 1);
+}
+
+TEST(TelaVendaDados, EditingAReturnLineReloadsItAsAReturnWhateverTheOperationBoxShows)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+
+    // The list: the sale line and a return line of another product.
+    t.db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
+        .rows({"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "QUANTDV", "SAIDPRODVALUN", "SAIDPRODVALDESC",
+               "VLRTOTAL", "PRODUTO", "DESCRVARISN", "STADES", "TABPRECO"},
+              {{"V", 1, "789", "TINTA BRANCA", "3", "0", "100", "0", "300", 77, "N", "G", 1},
+               {"D", 0, "555", "LIXA", "0", "2", "10", "0", "-20", 88, "N", "G", 1}});
+    t.db.on("and S.PRODUTO=88")
+        .rows({"PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN", "VALJURP",
+               "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "CODINTERNO", "CORDES", "FABRNOME", "PROMOCAO", "VALPROMO",
+               "TINTOMETRIA", "STADES", "TABPRECO", "INFOQTDV"},
+              {{88, 0, "555", "LIXA", "UN", "2", "9", "0", "0", "18", "N", "", "", "", "N", "0", "", "", 1, "N"}});
+    t.db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+    QTest::mouseClick(f.dxLayoutControl1Item7, Qt::LeftButton);
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2);
+    f.cxGrid2->setCurrentIndex(f.cxGrid2TableView1->index(1, ItemColuna::Tipo));
+    ASSERT_EQ(f.cxImageComboBox1->currentData().toString(), "V");   // the box still shows "Saida"
+    ASSERT_EQ(f.Edit6->text(), "20,00");
+
+    t.db.clearCalls();
+    f.Edit6->setText("18,00");
+    emit f.Edit6->editingFinished();
+    const auto alterar = t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB");
+    ASSERT_EQ(alterar.size(), 1u) << t.operador.texts().join('|').toStdString();
+    EXPECT_EQ(alterar[0].input("TIP").toString(), "D");
+    EXPECT_EQ(alterar[0].input("PRO").toInt(), 88);
+    EXPECT_EQ(t.db.callsWith("and S.PRODUTO=88").size(), 1u);
+    EXPECT_TRUE(t.db.callsWith("TABPRECO,INFOQTDV").size() == 1u && t.db.callsWith("and ITEM=").empty());
+
+    const TabelaModelo& m = *f.cxGrid2TableView1;
+    EXPECT_EQ(m.valor(1, ItemColuna::Tipo).toString(), "D");
+    EXPECT_EQ(m.valor(1, ItemColuna::Descricao).toString(), "LIXA");
+    EXPECT_EQ(Money::fromVariant(m.valor(1, ItemColuna::Total)), Money(-18));
+    EXPECT_EQ(m.valor(0, ItemColuna::Descricao).toString(), "TINTA BRANCA");
+    EXPECT_EQ(Money::fromVariant(m.valor(0, ItemColuna::Total)), Money(300));
 }
