@@ -100,6 +100,8 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 {
     const QString caixa = CaixaNumeroSql(caixaNumero);
     const QString filtro = caixa != QLatin1String("0") ? QStringLiteral("AND CAIXA=@CODCX") : QStringLiteral("AND USUCOD=@USU");
+    // The amount is what the entries being closed moved, form of payment by form.
+    const QString filtroSoma = caixa != QLatin1String("0") ? QStringLiteral("AND C.CAIXA=@CODCX") : QStringLiteral("AND C.USUCOD=@USU");
     // XACT_ABORT rolls the whole closing back on any error; the locks keep
     // entries recorded meanwhile out of both the amount and the closing.
     return {
@@ -109,9 +111,11 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
             .arg(usuario)
             .arg(caixa),
         QStringLiteral("BEGIN TRANSACTION"),
-        QStringLiteral("SELECT @VALOR=ISNULL(SUM(ISNULL(VALCRE,0)-ISNULL(VALDEB,0)),0) FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) "
-                       "WHERE SITUA='A' AND EMPCODIGO=@EMP"),
-        filtro,
+        QStringLiteral("SELECT @VALOR=ISNULL(SUM(ISNULL(CF.VALCRED,0)-ISNULL(CF.VALDEBI,0)),0)"),
+        QStringLiteral("FROM CAIXA_FRENTE C WITH (UPDLOCK,HOLDLOCK)"),
+        QStringLiteral("INNER JOIN CAIXA_FRENTE_FORPAG CF ON CF.EMPCODIGO=C.EMPCODIGO AND CF.CAICOD=C.CAICOD"),
+        QStringLiteral("WHERE C.SITUA='A' AND C.EMPCODIGO=@EMP"),
+        filtroSoma,
         QStringLiteral("INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)"),
         QStringLiteral("VALUES(@EMP,1,@USU,GetDate(),@USU,@VALOR)"),
         QStringLiteral("SELECT @COD=SCOPE_IDENTITY()"),

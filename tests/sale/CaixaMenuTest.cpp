@@ -72,9 +72,13 @@ TEST_F(CaixaMenu, DirectClosingIsOneTransactionThatSumsTheEntriesItCloses)
     const QString sql = fechamentos().front().sql;
     EXPECT_TRUE(sql.contains("SET XACT_ABORT ON"));
     EXPECT_LT(sql.indexOf("BEGIN TRANSACTION"), sql.indexOf("SELECT @VALOR="));
-    // The amount comes from the open entries of the register, before they are closed.
-    EXPECT_TRUE(sql.contains("SELECT @VALOR=ISNULL(SUM(ISNULL(VALCRE,0)-ISNULL(VALDEB,0)),0) FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) "
-                             "WHERE SITUA='A' AND EMPCODIGO=@EMP\nAND CAIXA=@CODCX"));
+    // The amount comes from the payment-form rows of the register's open entries, before they are closed.
+    EXPECT_TRUE(sql.contains("SELECT @VALOR=ISNULL(SUM(ISNULL(CF.VALCRED,0)-ISNULL(CF.VALDEBI,0)),0)\n"
+                             "FROM CAIXA_FRENTE C WITH (UPDLOCK,HOLDLOCK)\n"
+                             "INNER JOIN CAIXA_FRENTE_FORPAG CF ON CF.EMPCODIGO=C.EMPCODIGO AND CF.CAICOD=C.CAICOD\n"
+                             "WHERE C.SITUA='A' AND C.EMPCODIGO=@EMP\nAND C.CAIXA=@CODCX"))
+        << sql.toStdString();
+    EXPECT_FALSE(sql.contains("VALCRE,") || sql.contains("VALDEB,"));
     EXPECT_LT(sql.indexOf("SELECT @VALOR="), sql.indexOf("UPDATE CAIXA_FRENTE SET"));
     EXPECT_TRUE(sql.contains("VALUES(@EMP,1,@USU,GetDate(),@USU,@VALOR)"));
     EXPECT_TRUE(sql.contains("SELECT @COD=SCOPE_IDENTITY()"));
@@ -113,7 +117,9 @@ TEST(CaixaFechamentoLote, RegisterNumberChoosesWhoseEntriesClose)
     for (const Caso& c : casos) {
         const QStringList l = CaixaFechamentoLote(1, 5, c.caixa, "ANA");
         EXPECT_TRUE(l.join('\n').contains(c.declaracao)) << c.caixa;
-        EXPECT_EQ(l.count(c.filtro), 2) << c.caixa;
+        // The amount and the closing take the same entries.
+        EXPECT_EQ(l.count(c.filtro), 1) << c.caixa;
+        EXPECT_EQ(l.count(QString(c.filtro).replace("AND ", "AND C.")), 1) << c.caixa;
     }
     for (const char* ruim : {"1;DROP TABLE CAIXA_FRENTE", "x", "-1"})
         EXPECT_THROW(CaixaFechamentoLote(1, 5, ruim, "ANA"), DbError) << ruim;
