@@ -86,8 +86,7 @@ void PagamentoRefazer(PagamentoPagina& pagina)
         return;
     }
     if (pagina.ganchos().ConexaoVerificar && !pagina.ganchos().ConexaoVerificar()) return;
-    DM1->Executar(QStringLiteral("DELETE FROM PARCELSAIDA Where PEDIDO=") + CodigoSql(Sessao.VendaPedido) + QStringLiteral(" and EMPCODIGO=") +
-                  QString::number(Sessao.EmpresaCodigo));
+    ParcelasVendaApagar();
     pagina.ParcelasLimpar();
     pagina.PagamentoSomar();
 }

@@ -1,6 +1,7 @@
 #include "UExcluirItem.h"
 
 #include "UDMPE.h"
+#include "UPagamento.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "platform/db/Resposta.h"
@@ -22,7 +23,11 @@ bool VendaItensRecarregar()
     }
     const bool restam = !DMPE || !DMPE->IBQProd.active() || !DMPE->IBQProd.isEmpty();
     VendaTotaisRecalcular();
-    if (restam && Venda.PagamentoGravado && ItensAtualizacao.PagamentoRefazer) ItensAtualizacao.PagamentoRefazer();
+    if (restam && Venda.PagamentoGravado && ItensAtualizacao.PagamentoRefazer) {
+        // Recording adds instalments to those the sale has: the old ones go first.
+        ParcelasVendaApagar();
+        ItensAtualizacao.PagamentoRefazer();
+    }
     return restam;
 }
 

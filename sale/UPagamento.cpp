@@ -73,6 +73,12 @@ QString CodigoSql(const QString& codigo)
     return ok ? QString::number(n) : QStringLiteral("0");
 }
 
+void ParcelasVendaApagar()
+{
+    DM1->Executar(QStringLiteral("DELETE FROM PARCELSAIDA Where PEDIDO=") + CodigoSql(Sessao.VendaPedido) + QStringLiteral(" and EMPCODIGO=")
+                  + QString::number(Sessao.EmpresaCodigo));
+}
+
 QString VendaPagamentoJson(const PagamentoDocumento& d)
 {
     const TCondicaoPagamento& c = d.condicao;

@@ -87,6 +87,9 @@ QString TransacaoMontar(const QStringList& comandos);
 // text is not a whole number.
 QString CodigoSql(const QString& codigo);
 
+// Deletes every instalment of the open sale (the list on screen is left as it is).
+void ParcelasVendaApagar();
+
 // --- The instalment list ------------------------------------------------------
 
 // Columns of the instalment list, in order; the last three are hidden.

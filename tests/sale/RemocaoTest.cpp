@@ -183,7 +183,12 @@ TEST_F(Remocao, ItemRemovalAsksAndObeysTheServer)
     // Accepted: the list is refilled and totalled; lines remain, the payment is recorded again
     int pagamentos = 0;
     Venda.PagamentoGravado = true;
-    ItensAtualizacao.PagamentoRefazer = [&] { ++pagamentos; };
+    ItensAtualizacao.PagamentoRefazer = [&] {
+        ++pagamentos;
+        // The sale's instalments are gone before the payment is recorded again.
+        ASSERT_EQ(db.callsWith("DELETE FROM PARCELSAIDA").size(), 1u);
+        EXPECT_EQ(db.callsWith("DELETE FROM PARCELSAIDA").at(0).sql, "DELETE FROM PARCELSAIDA Where PEDIDO=1500 and EMPCODIGO=1");
+    };
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
     db.on("FROM SAIDA_PROD S").rows({"TIPO", "ITEM"}, {{"V", 1}});
     EXPECT_TRUE(ItemExcluir({4, 801, "V"}));

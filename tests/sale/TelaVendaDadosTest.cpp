@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -262,4 +263,52 @@ TEST(TelaVendaDados, EditingAReturnLineReloadsItAsAReturnWhateverTheOperationBox
     EXPECT_EQ(Money::fromVariant(m.valor(1, ItemColuna::Total)), Money(-18));
     EXPECT_EQ(m.valor(0, ItemColuna::Descricao).toString(), "TINTA BRANCA");
     EXPECT_EQ(Money::fromVariant(m.valor(0, ItemColuna::Total)), Money(300));
+}
+
+TEST(TelaVendaDados, RemovingAnItemOfAPaidSaleRecordsThePaymentOnceMore)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    t.produtoDigitar("789");
+    const QStringList lista = {"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "QUANTDV", "SAIDPRODVALUN",
+                               "SAIDPRODVALDESC", "VLRTOTAL", "PRODUTO", "DESCRVARISN", "STADES", "TABPRECO"};
+    t.db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
+        .rows(lista, {{"V", 1, "789", "TINTA BRANCA", "3", "0", "100", "0", "300", 77, "N", "G", 1},
+                      {"V", 2, "789", "TINTA BRANCA", "3", "0", "100", "0", "300", 77, "N", "G", 1}});
+    QTest::mouseClick(f.dxLayoutControl1Item7, Qt::LeftButton);
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2);
+
+    // The payment recorded on the payment page, then back to the items.
+    t.operador.answer(false);
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << t.operador.texts().join('|').toStdString();
+    f.cxComboBox3->setCurrentText("CARTAO");
+    f.cxButtonEdit1->setText("3X");
+    emit f.cxButtonEdit1->returnPressed();
+    ASSERT_TRUE(Venda.PagamentoGravado);
+    f.BBAnterior->click();
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+
+    // Alt+U on the second line, Yes: one line is left.
+    t.db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    t.db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").rows(lista, {{"V", 1, "789", "TINTA BRANCA", "3", "0", "100", "0", "300", 77, "N", "G", 1}});
+    f.cxGrid2->setCurrentIndex(f.cxGrid2TableView1->index(1, ItemColuna::Tipo));
+    t.db.clearCalls();
+    t.operador.answer(true);
+    f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").size(), 1u);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR")[0].input("ITE").toInt(), 2);
+
+    QStringList ordem;
+    for (const FakeCall& c : t.db.calls()) {
+        if (c.sql.startsWith("DELETE FROM PARCELSAIDA")) ordem << "apagar";
+        if (c.sql.contains("sp_venda_pagamento_json")) ordem << "gravar";
+    }
+    EXPECT_EQ(ordem, (QStringList{"apagar", "gravar"}));
+    EXPECT_EQ(t.db.callsWith("DELETE FROM PARCELSAIDA").at(0).sql, "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=2");
 }
