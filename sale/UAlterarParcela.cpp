@@ -23,21 +23,25 @@ const QDate DataVazia(1900, 1, 1);
 QString ParcelasRedistribuirSql(int empresa, const QString& pedido, int numero, int quantidade, int ultima, const Money& total)
 {
     const bool ultimaEditada = numero == (ultima >= 0 ? ultima : quantidade);
-    const QString outras = ultimaEditada ? QStringLiteral("< ") : QStringLiteral("> ");
-    const QString fixas = ultimaEditada ? QStringLiteral(">= ") : QStringLiteral("<= ");
-    const QString onde = QStringLiteral("EMPCODIGO=%1 and PEDIDO=%2").arg(empresa).arg(CodigoSql(pedido));
     const QString n = QString::number(numero);
+    // The later instalments take the rest; after the last one, the earlier
+    // ones do. The down payment is only ever changed by its own edit.
+    const QString outras = ultimaEditada ? QStringLiteral("PARCEL < ") + n + QStringLiteral(" and PARCEL > 0")
+                                         : QStringLiteral("PARCEL > ") + n;
+    const QString fixas = ultimaEditada ? QStringLiteral("(PARCEL >= ") + n + QStringLiteral(" or PARCEL = 0)")
+                                        : QStringLiteral("PARCEL <= ") + n;
+    const QString onde = QStringLiteral("EMPCODIGO=%1 and PEDIDO=%2").arg(empresa).arg(CodigoSql(pedido));
     return TransacaoMontar({
         QStringLiteral("DECLARE @VALTOT NUMERIC(12,2),@PARTOT INT,@VALPAG NUMERIC(12,2),@PARPAG INT,@VALPAR NUMERIC(12,2),"
                        "@VALALT NUMERIC(12,2),@VALDIF NUMERIC(12,2),@UP INT"),
         QStringLiteral("SELECT @VALTOT=") + total.toFixed(2) + QStringLiteral(",@PARTOT=") + QString::number(quantidade),
         QStringLiteral("SELECT @VALPAG=ISNULL(Sum(PARCVAL),0),@PARPAG=ISNULL(Count(PARCEL),0) From PARCELSAIDA WHERE ") + onde +
-            QStringLiteral(" and PARCEL ") + fixas + n,
-        QStringLiteral("SELECT @UP=MAX(PARCEL) FROM PARCELSAIDA Where ") + onde + QStringLiteral(" and PARCEL ") + outras + n,
+            QStringLiteral(" and ") + fixas,
+        QStringLiteral("SELECT @UP=MAX(PARCEL) FROM PARCELSAIDA Where ") + onde + QStringLiteral(" and ") + outras,
         QStringLiteral("SELECT @VALALT=(@VALTOT-@VALPAG),@PARTOT=(@PARTOT-@PARPAG)"),
         QStringLiteral("IF @PARTOT <> 0 SELECT @VALPAR=(@VALALT/@PARTOT)"),
         QStringLiteral("SELECT @VALDIF=(@VALALT-(@VALPAR*@PARTOT))"),
-        QStringLiteral("Update PARCELSAIDA Set PARCVAL=@VALPAR Where ") + onde + QStringLiteral(" and PARCEL ") + outras + n,
+        QStringLiteral("Update PARCELSAIDA Set PARCVAL=@VALPAR Where ") + onde + QStringLiteral(" and ") + outras,
         QStringLiteral("Update PARCELSAIDA Set PARCVAL=(PARCVAL+@VALDIF) Where ") + onde + QStringLiteral(" and PARCEL=@UP"),
         QStringLiteral("Update PARCELSAIDA set COMISSVAL=(PARCVAL*(COMISSAO/100)) Where ") + onde,
     });

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -45,25 +46,42 @@ struct Servidor {
         });
     }
 
-    static bool compara(int p, const QString& op, int n)
+    // The instalment numbers a statement's conditions on PARCEL select ("and" of them, or "or" when written so).
+    static std::function<bool(int)> condicao(const QString& linha)
     {
-        if (op == "<") return p < n;
-        if (op == ">") return p > n;
-        if (op == "<=") return p <= n;
-        return p >= n;
+        static const QRegularExpression re(R"(PARCEL (>=|<=|<|>|=) (\d+))");
+        std::vector<std::pair<QString, int>> cs;
+        for (auto it = re.globalMatch(linha.mid(linha.indexOf("PEDIDO="))); it.hasNext();) {
+            const auto m = it.next();
+            cs.emplace_back(m.captured(1), m.captured(2).toInt());
+        }
+        const bool ou = linha.contains(" or ");
+        return [cs, ou](int p) {
+            bool r = !ou;
+            for (const auto& [op, n] : cs) {
+                const bool v = op == "<" ? p < n : op == ">" ? p > n : op == "<=" ? p <= n : op == ">=" ? p >= n : p == n;
+                r = ou ? (r || v) : (r && v);
+            }
+            return r;
+        };
     }
 
     void redistribuir(const QString& sql)
     {
         const auto tot = QRegularExpression(R"(@VALTOT=([\d.]+),@PARTOT=(\d+))").match(sql);
-        const auto fix = QRegularExpression(R"(@PARPAG=.* and PARCEL (>=|<=) (\d+))").match(sql);
-        const auto out = QRegularExpression(R"(@UP=MAX\(PARCEL\) .* and PARCEL (<|>) (\d+))").match(sql);
-        ASSERT_TRUE(tot.hasMatch() && fix.hasMatch() && out.hasMatch()) << sql.toStdString();
+        QString linhaFixas, linhaOutras;
+        for (const QString& l : sql.split('\n')) {
+            if (l.contains("@PARPAG=")) linhaFixas = l;
+            if (l.contains("@UP=MAX(PARCEL)")) linhaOutras = l;
+        }
+        ASSERT_TRUE(tot.hasMatch() && !linhaFixas.isEmpty() && !linhaOutras.isEmpty()) << sql.toStdString();
+        EXPECT_TRUE(sql.contains("Update PARCELSAIDA Set PARCVAL=@VALPAR Where " + linhaOutras.mid(linhaOutras.indexOf("EMPCODIGO="))));
+        const auto fixa = condicao(linhaFixas), outra = condicao(linhaOutras);
         Money valpag;
-        int parpag = 0, up = -1, outras = 0;
+        int parpag = 0, up = -1;
         for (const auto& [p, v] : parcelas) {
-            if (compara(p, fix.captured(1), fix.captured(2).toInt())) valpag += v, ++parpag;
-            if (compara(p, out.captured(1), out.captured(2).toInt())) up = std::max(up, p), ++outras;
+            if (fixa(p)) valpag += v, ++parpag;
+            if (outra(p)) up = std::max(up, p);
         }
         const Money valalt = *Money::parse(tot.captured(1)) - valpag;
         const int partot = tot.captured(2).toInt() - parpag;
@@ -71,7 +89,7 @@ struct Servidor {
         const Money valpar = (valalt / Money(partot)).rounded(2, Arredondamento::MetadeAcima);
         const Money valdif = valalt - valpar * partot;
         for (auto& [p, v] : parcelas)
-            if (compara(p, out.captured(1), out.captured(2).toInt())) v = valpar;
+            if (outra(p)) v = valpar;
         if (up >= 0) parcelas[up] += valdif;
     }
 };
@@ -138,8 +156,10 @@ TEST_F(DialogoTeste, ReSpreadingKeepsTheInstalmentsAddingUpToTheTotal)
         {"first after a down payment: the last takes the difference",
          {{0, M("10")}, {1, M("30")}, {2, M("30")}, {3, M("30")}}, 1, "33.33",
          {{0, M("10")}, {1, M("33.33")}, {2, M("28.34")}, {3, M("28.33")}}},
-        {"last after a down payment", {{0, M("10")}, {1, M("30")}, {2, M("30")}, {3, M("30")}}, 3, "40",
-         {{0, M("20")}, {1, M("20")}, {2, M("20")}, {3, M("40")}}},
+        {"last after a down payment: the down payment stays", {{0, M("10")}, {1, M("30")}, {2, M("30")}, {3, M("30")}}, 3, "40",
+         {{0, M("10")}, {1, M("25")}, {2, M("25")}, {3, M("40")}}},
+        {"middle after a down payment: only the later ones", {{0, M("10")}, {1, M("30")}, {2, M("30")}, {3, M("30")}}, 2, "20",
+         {{0, M("10")}, {1, M("30")}, {2, M("20")}, {3, M("40")}}},
         {"the down payment", {{0, M("10")}, {1, M("30")}, {2, M("30")}, {3, M("30")}}, 0, "40",
          {{0, M("40")}, {1, M("20")}, {2, M("20")}, {3, M("20")}}},
         {"the only instalment", {{1, M("100")}}, 1, "90", {{1, M("90")}}},
