@@ -3,6 +3,7 @@
 // finished one starts clean.
 #include "PrincipalSupport.h"
 
+#include "sale/UAlterarParcela.h"
 #include "sale/UEntrega.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UTabelaModelo.h"
@@ -311,4 +312,48 @@ TEST(TelaVendaDados, RemovingAnItemOfAPaidSaleRecordsThePaymentOnceMore)
     }
     EXPECT_EQ(ordem, (QStringList{"apagar", "gravar"}));
     EXPECT_EQ(t.db.callsWith("DELETE FROM PARCELSAIDA").at(0).sql, "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=2");
+}
+
+TEST(TelaVendaDados, EditingTheLastInstalmentReSpreadsWithoutTouchingTheDownPayment)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    t.vendaResponder();
+    const QDate hoje = QDate::currentDate();
+    t.db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN")
+        .rows({"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"},
+              {{0, "CARTAO", "30", hoje, "A", 2, "0", "0", "30", 3},
+               {1, "CARTAO", "90", hoje.addDays(30), "A", 2, "0", "0", "90", 3},
+               {2, "CARTAO", "90", hoje.addDays(60), "A", 2, "0", "0", "90", 3},
+               {3, "CARTAO", "90", hoje.addDays(90), "A", 2, "0", "0", "90", 3}});
+    t.db.on("Select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"CARTAO"}});
+    t.db.on("Select FORMPAG,TITINT").row({"FORMPAG", "TITINT"}, {3, "E"});
+    t.clienteEscolher("42", "MARIA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    t.operador.answer(false);
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    f.cxComboBox3->setCurrentText("CARTAO");
+    f.cxButtonEdit1->setText("1+3X");
+    emit f.cxButtonEdit1->returnPressed();
+    ASSERT_EQ(f.cxGrid1TableView2->rowCount(), 4) << t.operador.texts().join('|').toStdString();
+
+    // The last instalment edited to 60 and the others corrected (Yes).
+    t.operador.onModal("TFAlterarParcela", [](QDialog& d) {
+        auto& a = static_cast<TFAlterarParcela&>(d);
+        a.FormShow();
+        a.cxCurrencyEdit1->setText("60,00");
+        a.cxBConfirnarClick();
+        return 1;
+    });
+    t.operador.answer(true);
+    t.db.clearCalls();
+    emit f.cxGrid1->doubleClicked(f.cxGrid1TableView2->index(3, 0));
+    const auto lote = t.db.callsWith("@VALTOT=");
+    ASSERT_EQ(lote.size(), 1u) << t.operador.texts().join('|').toStdString();
+    EXPECT_TRUE(lote[0].sql.contains("SELECT @VALTOT=300.00,@PARTOT=4")) << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].sql.contains("and (PARCEL >= 3 or PARCEL = 0)")) << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].sql.contains("Update PARCELSAIDA Set PARCVAL=@VALPAR Where EMPCODIGO=2 and PEDIDO=15 and PARCEL < 3 and PARCEL > 0"))
+        << lote[0].sql.toStdString();
 }
