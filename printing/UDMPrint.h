@@ -169,7 +169,7 @@ public:
     void Abrirtabelas();
     void AbrirTabelaProdVedDev();
 
-    // A laid-out report to its destination: ImpDireto prints it on ImpImpressora
+    // A laid-out report to its destination: ImpDireto sends it, as PDF, to ImpImpressora
     // (the default printer when empty) with its copies; otherwise the report
     // output opens on it.
     void RelatorioSaida(report::Report& relatorio);

@@ -4,6 +4,7 @@
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
 #include "platform/ui/Ui.h"
 
 #include <stdexcept>
@@ -16,8 +17,13 @@ void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
 void TDMPrint::RelatorioSaida(report::Report& relatorio)
 {
     if (ImpParam.ImpDireto) {
+        // The job goes to CUPS as PDF, so that a refused job is known here.
+        QString impressora = ImpParam.ImpImpressora.trimmed();
+        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
+        if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
         QString erro;
-        if (!relatorio.print(ImpParam.ImpImpressora.trimmed(), &erro)) throw std::runtime_error(erro.toStdString());
+        const textprint::Job job{impressora, relatorio.documentName(), relatorio.toPdf(true), textprint::JobFormat::Pdf};
+        if (!textprint::sendJob(job, &erro)) throw std::runtime_error(erro.toStdString());
         ADOCRelatorio.desconectar();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
@@ -15,7 +16,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -487,6 +487,22 @@ bool Report::writePdf(const QString& caminho, QString* erro) const
     return QFileInfo::exists(caminho);
 }
 
+QByteArray Report::toPdf(bool comVias) const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter w(&buffer);
+        w.setResolution(300);
+        w.setCreator(QStringLiteral("balcao"));
+        w.setTitle(documentName_);
+        const Layout l = layout();
+        prepareDevice(w, page_.continuous ? l.pageSizeMm.height() : page_.sizeMm.height());
+        render(w, l, comVias ? copies_ : 1);
+    }
+    return buffer.data();
+}
+
 void Report::print(QPrinter& impressora) const
 {
     impressora.setFullPage(true);
@@ -496,24 +512,6 @@ void Report::print(QPrinter& impressora) const
     const Layout l = layout();
     prepareDevice(impressora, page_.continuous ? l.pageSizeMm.height() : page_.sizeMm.height());
     render(impressora, l, copies_);
-}
-
-bool Report::print(const QString& nome, QString* erro) const
-{
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!nome.isEmpty()) {
-        if (!QPrinterInfo::availablePrinterNames().contains(nome)) {
-            if (erro) *erro = QStringLiteral("Impressora \"%1\" não encontrada.").arg(nome);
-            return false;
-        }
-        impressora.setPrinterName(nome);
-    }
-    if (!impressora.isValid()) {
-        if (erro) *erro = QStringLiteral("Nenhuma impressora disponível.");
-        return false;
-    }
-    print(impressora);
-    return true;
 }
 
 int Report::preview(QWidget* parent) const

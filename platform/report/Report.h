@@ -209,9 +209,9 @@ public:
     // Paints every page on the device, `vias` times; returns the number of pages of one copy.
     int render(QPagedPaintDevice& dispositivo, int vias = 1) const;
     bool writePdf(const QString& caminho, QString* erro = nullptr) const;
+    // The document as PDF bytes, with its copies when `comVias` (what a printer gets).
+    QByteArray toPdf(bool comVias) const;
     bool writeXlsx(const QString& caminho, QString* erro = nullptr) const;
-    // Prints to a CUPS printer by name (the default printer when empty).
-    bool print(const QString& impressora = {}, QString* erro = nullptr) const;
     void print(QPrinter& impressora) const;
     // The preview, from which the operator prints; returns the dialog's result.
     int preview(QWidget* parent = nullptr) const;

@@ -64,25 +64,28 @@ public:
 
 CupsPrinters cupsPrinters;
 PrinterRegistry* atual = nullptr;
-RawSender envio;
+Sender envio;
 
 QString falha(const QString& fila)
 {
     return QStringLiteral("Não foi possível imprimir em \"%1\": %2").arg(fila, QString::fromUtf8(cupsLastErrorString()));
 }
 
-bool cupsEnviar(const QString& printer, const QString& title, const QByteArray& data, QString* error)
+bool cupsEnviar(const Job& trabalho, QString* error)
 {
+    const QString& printer = trabalho.printer;
+    const QByteArray& data = trabalho.data;
+    const char* formato = trabalho.format == JobFormat::Pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
     cups_dest_t* d = destino(printer);
     if (!d) {
         if (error) *error = QStringLiteral("Impressora \"%1\" não encontrada.").arg(printer);
         return false;
     }
-    const QByteArray titulo = title.toUtf8();
+    const QByteArray titulo = trabalho.title.toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, d->name, titulo.constData(), d->num_options, d->options);
     bool ok = job > 0;
     if (ok)
-        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, d->name, job, titulo.constData(), CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE
+        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, d->name, job, titulo.constData(), formato, 1) == HTTP_STATUS_CONTINUE
              && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
     if (job > 0) {
         // The document is closed in every case, so that the connection stays usable.
@@ -137,12 +140,17 @@ QString fromCp1252(const QByteArray& bytes)
     return r;
 }
 
-bool sendRaw(const QString& printer, const QString& title, const QByteArray& data, QString* error)
+bool sendJob(const Job& job, QString* error)
 {
-    if (envio) return envio(printer, title, data, error);
-    return cupsEnviar(printer, title, data, error);
+    if (envio) return envio(job, error);
+    return cupsEnviar(job, error);
 }
 
-void setRawSender(RawSender s) { envio = std::move(s); }
+bool sendRaw(const QString& printer, const QString& title, const QByteArray& data, QString* error)
+{
+    return sendJob(Job{printer, title, data, JobFormat::Raw}, error);
+}
+
+void setSender(Sender s) { envio = std::move(s); }
 
 } // namespace textprint

@@ -28,11 +28,22 @@ void setPrinters(PrinterRegistry* r);
 QByteArray toCp1252(const QString& text);
 QString fromCp1252(const QByteArray& bytes);
 
-// Sends bytes to a queue as one raw job (no filter, no driver). False with a
-// message in Portuguese when the queue is missing or the job fails.
-using RawSender = std::function<bool(const QString& printer, const QString& title, const QByteArray& data, QString* error)>;
+// One print job: the bytes and what they are.
+enum class JobFormat { Raw, Pdf };
+struct Job {
+    QString printer;
+    QString title;
+    QByteArray data;
+    JobFormat format = JobFormat::Raw;
+};
+
+// Sends a job to a queue. Raw bytes go unfiltered (no driver); a PDF goes
+// through the queue's driver. False with a message in Portuguese when the
+// queue is missing or refuses the job.
+bool sendJob(const Job& job, QString* error = nullptr);
 bool sendRaw(const QString& printer, const QString& title, const QByteArray& data, QString* error = nullptr);
 // Tests replace the sending; an empty function puts CUPS back.
-void setRawSender(RawSender s);
+using Sender = std::function<bool(const Job& job, QString* error)>;
+void setSender(Sender s);
 
 } // namespace textprint

@@ -23,11 +23,12 @@ TEST(TextPrint, Cp1252BytesOfPortugueseTexts)
 TEST(TextPrint, RawSenderCanBeReplaced)
 {
     QByteArray enviado;
-    textprint::setRawSender([&](const QString& fila, const QString&, const QByteArray& d, QString*) {
-        enviado = fila.toUtf8() + ":" + d;
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        EXPECT_EQ(j.format, textprint::JobFormat::Raw);
+        enviado = j.printer.toUtf8() + ":" + j.data;
         return true;
     });
     EXPECT_TRUE(textprint::sendRaw("TM20", "Vendas Nuvar", textprint::toCp1252("Olá")));
     EXPECT_EQ(enviado, QByteArray("TM20:Ol\xE1"));
-    textprint::setRawSender({});
+    textprint::setSender({});
 }

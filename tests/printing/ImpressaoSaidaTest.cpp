@@ -183,5 +183,12 @@ TEST_F(ImpressaoSaidaTest, PrintsThroughAPrivateCupsScheduler)
 
     EXPECT_FALSE(textprint::sendRaw("nao-existe", "Vendas Nuvar", "x", &erro));
     EXPECT_EQ(erro, QString::fromUtf8("Impressora \"nao-existe\" não encontrada."));
+
+    // A queue that refuses jobs: neither path reports success.
+    ASSERT_TRUE(cups.adicionarFila("balcao-parada", false, false)) << cups.erro().toStdString();
+    EXPECT_FALSE(textprint::sendRaw("balcao-parada", "Vendas Nuvar", "x", &erro));
+    EXPECT_TRUE(erro.startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-parada\""))) << erro.toStdString();
+    ImpParam.ImpImpressora = "balcao-parada";
+    EXPECT_THROW(dm.RelatorioSaida(venda), std::exception);
     EXPECT_TRUE(operador.messages().empty());
 }

@@ -126,12 +126,13 @@ bool CupsPrivado::iniciar()
     return true;
 }
 
-bool CupsPrivado::adicionarFila(const QString& nome, bool padrao)
+bool CupsPrivado::adicionarFila(const QString& nome, bool padrao, bool aceitando)
 {
     if (!ativo()) return false;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{"-h", servidor(), "-p", nome, "-v", QStringLiteral("arquivo:") + arquivo(nome), "-E"};
+    QStringList args{"-h", servidor(), "-p", nome, "-v", QStringLiteral("arquivo:") + arquivo(nome)};
+    if (aceitando) args << "-E";
     p.start(QStringLiteral("/usr/sbin/lpadmin"), args);
     if (!p.waitForFinished(10000) || p.exitCode() != 0) {
         erro_ = QStringLiteral("lpadmin: %1").arg(QString::fromUtf8(p.readAll()));

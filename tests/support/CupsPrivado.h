@@ -20,8 +20,9 @@ public:
     bool ativo() const { return erro_.isEmpty(); }
     QString servidor() const;   // "127.0.0.1:port"
 
-    // Adds a raw queue; its jobs land in arquivo(nome). `padrao` makes it the default.
-    bool adicionarFila(const QString& nome, bool padrao = false);
+    // Adds a raw queue; its jobs land in arquivo(nome). `padrao` makes it the
+    // default; a queue not `aceitando` refuses every job.
+    bool adicionarFila(const QString& nome, bool padrao = false, bool aceitando = true);
     QString arquivo(const QString& fila) const;
     // Waits (bounded) until every job is done and the queue's file holds data.
     QByteArray aguardarSaida(const QString& fila, int milissegundos = 20000);
