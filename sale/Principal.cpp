@@ -4,6 +4,7 @@
 
 #include "UPagamento.h"
 #include "UTabelaModelo.h"
+#include "platform/widgets/Grade.h"
 #include "UTimers.h"
 #include "UVendaEstado.h"
 #include "platform/ui/Ui.h"
@@ -79,6 +80,18 @@ QPushButton* botao(const QString& nome, const QString& texto)
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::TabFocus);
     return b;
+}
+
+// A grid with footer, cell buttons and empty text; its table keeps the grid's name.
+Grade* gradeBotoes(const QString& nome, TabelaModelo* modelo)
+{
+    auto* g = criar<Grade>(nome + QStringLiteral("Grade"));
+    g->definirModelo(modelo);
+    QTableView* t = g->tabela();
+    t->setObjectName(nome);
+    t->setAlternatingRowColors(true);
+    t->verticalHeader()->setDefaultSectionSize(22);
+    return g;
 }
 
 QTableView* grade(const QString& nome, TabelaModelo* modelo)
@@ -475,13 +488,15 @@ QWidget* TFPrincipal::itensMontar()
         this);
     for (int c : {5, 6}) cxGrid2TableView1->definirCasas(c, 3);
     for (int c : {7, 8, 10, 13, 24, 25}) cxGrid2TableView1->definirCasas(c, 2);
-    cxGrid2 = grade(QStringLiteral("cxGrid2"), cxGrid2TableView1);
+    cxGrid2Grade = gradeBotoes(QStringLiteral("cxGrid2"), cxGrid2TableView1);
+    cxGrid2 = cxGrid2Grade->tabela();
+    cxGrid2Grade->definirBotoes(1, {QStringLiteral("X")});   // the "Item" column removes its line
     for (int c = 14; c <= 23; ++c) cxGrid2->setColumnHidden(c, true);
     cxGrid2->setColumnHidden(13, true);
     cxGrid2->setColumnHidden(24, true);
     cxGrid2->setColumnHidden(25, true);
     cxGrid2->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    const std::pair<int, int> larguras[] = {{0, 36}, {1, 40}, {2, 110}, {4, 42}, {5, 62}, {6, 86}, {7, 72}, {8, 90},
+    const std::pair<int, int> larguras[] = {{0, 36}, {1, 58}, {2, 110}, {4, 42}, {5, 62}, {6, 86}, {7, 72}, {8, 90},
                                             {9, 66}, {10, 80}, {11, 80}, {12, 80}, {13, 62}, {24, 62}, {25, 80}};
     for (auto [coluna, largura] : larguras) cxGrid2->setColumnWidth(coluna, largura);
 
@@ -542,7 +557,7 @@ QWidget* TFPrincipal::itensMontar()
     dxLayoutControl1Item7->setToolTip(QStringLiteral("Atualizar os itens"));
     dxLayoutControl1Item7->setCursor(Qt::PointingHandCursor);
     itens->addWidget(dxLayoutControl1Item7);
-    itens->addWidget(cxGrid2, 1);
+    itens->addWidget(cxGrid2Grade, 1);
     meio->addLayout(itens, 1);
     meio->addWidget(cxPageControl1, 0, Qt::AlignTop);
     raiz->addLayout(meio, 1);
@@ -639,12 +654,16 @@ QWidget* TFPrincipal::pagamentoMontar()
     campos->addWidget(SBCalcParcel, 0, 4, Qt::AlignBottom);
     direita->addLayout(campos);
     cxGrid1TableView2 = ParcelasModeloCriar(this);
-    cxGrid1 = grade(QStringLiteral("cxGrid1"), cxGrid1TableView2);
+    cxGrid1Grade = gradeBotoes(QStringLiteral("cxGrid1"), cxGrid1TableView2);
+    cxGrid1 = cxGrid1Grade->tabela();
+    cxGrid1Grade->definirTextoVazio(QStringLiteral("Nenhum pagamento informado"));
+    cxGrid1Grade->definirBotoes(ColParcela, {QStringLiteral("X"), QStringLiteral("...")});   // remove, edit
+    cxGrid1->setColumnWidth(ColParcela, 120);
     cxGrid1->horizontalHeader()->setSectionResizeMode(ColForma, QHeaderView::Stretch);
     auto* excluirTodas = criar<QLabel>(QStringLiteral("dxLayoutControl4Item16"));
     excluirTodas->setText(QStringLiteral("Excluir todas parcelas (Alt+L)"));
     direita->addWidget(excluirTodas);
-    direita->addWidget(cxGrid1, 1);
+    direita->addWidget(cxGrid1Grade, 1);
     cxMemo3 = criar<QPlainTextEdit>(QStringLiteral("cxMemo3"));
     cxMemo3->setFixedHeight(70);
     direita->addWidget(item(QStringLiteral("dxLayoutObs"), QStringLiteral("Observação (Alt+O)"), cxMemo3));

@@ -22,6 +22,7 @@ class QStackedWidget;
 class QTableView;
 class QToolBar;
 class QToolButton;
+class Grade;
 class GradeVertical;
 class TabelaModelo;
 struct ItensTela;
@@ -107,7 +108,8 @@ public:
     QPlainTextEdit* cxMemo2;          // barcode, colour and reference of the line
     QTableView* DBGrid1;              // products found
     QLabel* dxLayoutControl1Item7;    // caption of the items; a click reloads them
-    QTableView* cxGrid2;              // items of the sale
+    Grade* cxGrid2Grade;              // items of the sale: the grid with its buttons
+    QTableView* cxGrid2;              // and its table
     TabelaModelo* cxGrid2TableView1;
     QStackedWidget* cxPageControl1;   // totals panel
     QWidget *cxTabSheet1, *cxTabSheet2;
@@ -129,7 +131,8 @@ public:
     QComboBox* cxComboBox3;           // payment form
     QComboBox* cxComboBox4;           // down-payment form
     QLineEdit* cxCurrencyEdit3;       // payment value
-    QTableView* cxGrid1;              // instalments
+    Grade* cxGrid1Grade;              // instalments: footer of count and sums, row buttons
+    QTableView* cxGrid1;
     TabelaModelo* cxGrid1TableView2;
     QPlainTextEdit* cxMemo3;          // observation
     QPushButton* SBCalcParcel;        // "Calculo de Juros"
@@ -281,6 +284,8 @@ VendedorTela VendedorTelaMontar(TFPrincipal& f);
 
 // The invoicing fields, totals grids and labels every totals request reads and writes.
 TotaisTela TotaisTelaMontar(TFPrincipal& f);
+// The credit-limit display of the sale page and of the verification page.
+struct LimiteTela LimiteTelaMontar(TFPrincipal& f);
 
 // The payment page, its instalments and the discount, surcharge and total rows.
 void PagamentoVendaLigar(TFPrincipal& f);

@@ -169,6 +169,13 @@ void camposLigar(TFPrincipal& f, TClienteVenda* cliente)
         if (!clienteCodigoSair(cliente, f.cxCurrencyEdit1)) f.ControleSeguinte();
         return true;
     });
+    // Enter moves along the item fields (the unit price is not on the way) and back to the code.
+    const std::pair<QWidget*, QWidget*> itens[] = {{f.Edit2, f.Edit4}, {f.Edit4, f.Edit5}, {f.Edit5, f.Edit6}, {f.Edit6, f.Edit1}};
+    for (auto [de, para] : itens)
+        enterLigar(f, de, [para] {
+            FocoDefinir(para);
+            return true;
+        });
     // Enter moves on from these fields.
     for (QWidget* w : std::initializer_list<QWidget*>{f.cxComboBox1, f.cxComboBox2, f.cxTextEdit2, f.cxTextEdit1,
                                                       f.cxImageComboBox1, f.cxMemo1, f.cxCurrencyEdit2, f.cxDateEdit3})

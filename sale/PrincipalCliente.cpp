@@ -55,6 +55,11 @@ VendedorTela VendedorTelaMontar(TFPrincipal& f)
     return t;
 }
 
+LimiteTela LimiteTelaMontar(TFPrincipal& f)
+{
+    return {f.dxLayoutControl1Item44, f.Label10Icone, f.Label10, f.Label11Icone, f.Label11};
+}
+
 void ClienteVendaLigar(TFPrincipal& f)
 {
     auto* entrega = new TEntregaVenda({f.cxTextEdit1, f.ComboBox2, &f.Timer4,
@@ -103,7 +108,7 @@ void ClienteVendaLigar(TFPrincipal& f)
     t.EntregaDadosAbrir = [entrega] { entrega->EntregaDadosAbrir(); };
     // Choosing a customer recomputes the totals; each recompute shows the
     // limit against the new total and colours the panels again.
-    t.limite = {f.dxLayoutControl1Item44, f.Label10Icone, f.Label10, f.Label11Icone, f.Label11};
+    t.limite = LimiteTelaMontar(f);
     t.VendaValorTotal = [] { return Totais.VendaValorTotal; };
     t.VendaParcelasAnalise = [] { return Pagamento.VendaParcelasAnalise; };
     t.VendaSomarProduto = [&f] {

@@ -196,6 +196,9 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
         cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow2"), c.condicao);
         cxVerticalGrid3->definir(QStringLiteral("cxVerticalGrid3EditorRow2"), c.forma);
     };
+    t.CondicaoBotaoMostrar = [this](bool mostrar) {
+        cxVerticalGrid3->botoesVisiveis(QStringLiteral("cxVerticalGrid3EditorRow2"), mostrar);
+    };
     t.OpcoesIniLer = [this] { OpcoesIniLer(); };
     t.ItemPosicionar = [this](const QString& item) {
         const int i = linhaProcurar(cxGrid2TableView1, ItemColuna::Item, item);
@@ -309,7 +312,10 @@ void TFPrincipal::FinalizacaoLigar()
     };
     linha(cxVerticalGrid1, QStringLiteral("cxVerticalGrid1EditorRow1"), [this] { OperacaoEscolher(true); });
     linha(cxVerticalGrid2, QStringLiteral("cxVerticalGrid2EditorRow1"), [this] { OperacaoEscolher(false); });
-    linha(cxVerticalGrid3, QStringLiteral("cxVerticalGrid3EditorRow2"), [this] {
-        FinalizacaoExecutar([](TelaFinalizacao& t) { CondicaoClienteAbrir(t); });
-    });
+    // The condition row's edit button opens the customer's standing terms.
+    cxVerticalGrid3->definirBotoes(QStringLiteral("cxVerticalGrid3EditorRow2"), {QStringLiteral("...")});
+    connect(cxVerticalGrid3, &GradeVertical::botaoClicado, this, ui::guardado([this](const QString& nome, int) {
+                if (nome == QLatin1String("cxVerticalGrid3EditorRow2"))
+                    FinalizacaoExecutar([](TelaFinalizacao& t) { CondicaoClienteAbrir(t); });
+            }));
 }

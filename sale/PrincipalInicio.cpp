@@ -216,6 +216,8 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     dxLayoutTamanho->setEnabled(p.ParamAltQtd);
     dxLayoutControl1Group6->setEnabled(p.ParamAltVlr);
     dxLayoutMargem->setVisible(Sessao.ParamMargem);
+    for (const char* linha : {"cxVerticalGrid2EditorRow4", "cxVerticalGrid2EditorRow5", "cxVerticalGrid2EditorRow6"})
+        cxVerticalGrid2->botoesVisiveis(QLatin1String(linha), p.ParamValorTotal);
     cxGrid2->setColumnHidden(13, !Sessao.ParamMargem);
     PrecoCasasAplicar(p.ParamCasasDecimais);
     BBVisuEstoque->setVisible(!p.EstoqueLojasOculto);

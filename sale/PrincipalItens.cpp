@@ -20,6 +20,7 @@
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -195,6 +196,7 @@ void ItensVendaLigar(TFPrincipal& f)
     t->totais = TotaisTelaMontar(f);
     t->dxLayoutCQtd = f.dxLayoutCQtd, t->BBExcluirProdConsg = f.BBExcluirProdConsg;
     t->Label1Cor = f.Label1Cor, t->Label1Descricao = f.Label1Descricao;
+    t->dxLayoutControl1Item5 = f.dxLayoutControl1Item5;
     t->cxMemo2 = f.cxMemo2, t->Label6 = f.Label6, t->dxLayoutQtd = f.dxLayoutQtd;
     t->dxLayoutTamanhoN = f.dxLayoutTamanhoN, t->cxCTam = f.cxCTam;
 
@@ -277,6 +279,9 @@ void ItensVendaLigar(TFPrincipal& f)
         l.tipo = t->cxGrid2TableView1->valor(linha, ItemColuna::Tipo).toString();
         ItemExcluir(l);
     });
+    QObject::connect(f.cxGrid2Grade, &Grade::botaoClicado, &f, ui::guardado([&f](int, int coluna, int) {
+                         if (coluna == ItemColuna::Item) f.acaoExecutar(AcaoTecla::ItemExcluir);
+                     }));
     QObject::connect(f.BBExcluirProdConsg, &QPushButton::clicked, &f, ui::guardado([&f] { ExcluirItensConsignacaoAbrir(&f); }));
 
     f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };

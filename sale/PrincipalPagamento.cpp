@@ -2,6 +2,7 @@
 // total buttons into the sale screen.
 #include "Principal.h"
 
+#include "UClienteStatus.h"
 #include "UDescontoJuros.h"
 #include "UEntrega.h"
 #include "UFinalizacao.h"
@@ -14,6 +15,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,14 +85,6 @@ void PaginaMostrada(TFPrincipal& f, PagamentoPagina& p)
     }
 }
 
-// The row of a vertical grid by its name.
-int LinhaDe(GradeVertical* g, const QString& nome)
-{
-    for (int i = 0; i < g->modelo()->rowCount(); ++i)
-        if (g->modelo()->valor(i, 0) == g->legenda(nome)) return i;
-    return -1;
-}
-
 } // namespace
 
 TotaisTela TotaisTelaMontar(TFPrincipal& f)
@@ -143,6 +137,10 @@ void PagamentoVendaLigar(TFPrincipal& f)
     };
     g.ClienteDadosAbrir = [&f] {
         if (auto* entrega = f.findChild<TEntregaVenda*>()) entrega->EntregaDadosAbrir();
+    };
+    // Each payment sum shows the credit limit against the instalments again.
+    g.LimiteCreditoAtualizar = [&f] {
+        ClienteLimiteMostrar(LimiteTelaMontar(f), Totais.VendaValorTotal, Pagamento.VendaParcelasAnalise);
     };
     g.ResumoMostrar = [&f](const PagamentoResumo& r) { f.PagamentoResumoMostrar(r); };
     g.VerificacaoPreparar = [&f] {
@@ -229,6 +227,11 @@ void PagamentoVendaLigar(TFPrincipal& f)
         p->ParcelaExcluir(p->linhaAtual());
         return true;
     }));
+    QObject::connect(f.cxGrid1Grade, &Grade::botaoClicado, &f, ui::guardado([p](int linha, int coluna, int botao) {
+                         if (coluna != ColParcela) return;
+                         if (botao == 0) p->ParcelaExcluir(linha);
+                         else p->ParcelaAlterar(linha);
+                     }));
     QObject::connect(f.cxGrid1, &QTableView::doubleClicked, &f, ui::guardado([p](const QModelIndex& i) { p->ParcelaAlterar(i.row()); }));
     if (auto* legenda = f.findChild<QLabel*>(QStringLiteral("dxLayoutControl4Item16"))) {
         auto* filtro = new CampoFiltro(&f, {});
@@ -236,12 +239,13 @@ void PagamentoVendaLigar(TFPrincipal& f)
         legenda->installEventFilter(filtro);
     }
 
-    // Discount, surcharge and total rows of the payment summary.
-    QObject::connect(f.cxVerticalGrid2, &QTableView::doubleClicked, &f, ui::guardado([&f, p](const QModelIndex& i) {
-                         const std::pair<const char*, char> linhas[] = {
-                             {"cxVerticalGrid2EditorRow4", 'D'}, {"cxVerticalGrid2EditorRow5", 'J'}, {"cxVerticalGrid2EditorRow6", 'T'}};
-                         for (const auto& [nome, letra] : linhas)
-                             if (LinhaDe(f.cxVerticalGrid2, QLatin1String(nome)) == i.row())
-                                 TotalAjusteBotao(*p, QLatin1Char(letra), f.cxVerticalGrid2);
+    // Discount, surcharge and total rows of the payment summary; the company
+    // settings show or hide their buttons (switch 377).
+    const std::pair<const char*, char> ajustes[] = {
+        {"cxVerticalGrid2EditorRow4", 'D'}, {"cxVerticalGrid2EditorRow5", 'J'}, {"cxVerticalGrid2EditorRow6", 'T'}};
+    for (const auto& [nome, letra] : ajustes) f.cxVerticalGrid2->definirBotoes(QLatin1String(nome), {QStringLiteral("...")});
+    QObject::connect(f.cxVerticalGrid2, &GradeVertical::botaoClicado, &f, ui::guardado([&f, p, ajustes](const QString& linha, int) {
+                         for (const auto& [nome, letra] : ajustes)
+                             if (linha == QLatin1String(nome)) TotalAjusteBotao(*p, QLatin1Char(letra), f.cxVerticalGrid2);
                      }));
 }

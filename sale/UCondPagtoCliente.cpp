@@ -7,6 +7,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
 
 #include <QCheckBox>
@@ -173,6 +174,9 @@ void TFCondPagtoCliente::FormShow()
     q.open();
     for (q.first(); !q.eof(); q.next()) cxLookupComboBox2->addItem(q.field(QStringLiteral("DIAVEN")).asTrimmed());
     q.close();
+    // Nothing is chosen until the operator or the stored terms choose it.
+    cxLookupComboBox2->setCurrentIndex(-1);
+    cxLookupComboBox13->setCurrentIndex(-1);
     ADOQPagtoAbrir();
 }
 
@@ -203,10 +207,29 @@ void TFCondPagtoCliente::ADOQPagtoAbrir()
     q.close();
     if (termos_.existe) {
         cxLookupComboBox2->setCurrentText(termos_.dia);
-        const int i = cxLookupComboBox13->findData(termos_.condicao.toInt());
-        if (i >= 0) cxLookupComboBox13->setCurrentIndex(i);
+        cxLookupComboBox13->setCurrentIndex(cxLookupComboBox13->findData(termos_.condicao.toInt()));
     }
     termosMostrar();
+}
+
+void TFCondPagtoCliente::done(int r)
+{
+    CondicaoGuardar();
+    QDialog::done(r);
+}
+
+void TFCondPagtoCliente::CondicaoGuardar()
+{
+    // Closing keeps the condition chosen in the list with the stored terms; a
+    // list with no choice or a failing server leaves them as they were.
+    if (!termos_.existe) return;
+    const QVariant condicao = cxLookupComboBox13->currentData();
+    if (!condicao.isValid()) return;
+    try {
+        DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET CONDPAG=") + QString::number(condicao.toInt())
+                      + QStringLiteral(" WHERE CLIECODIGO=") + cliente() + QStringLiteral(" AND CODPAG=1"));
+    } catch (const DbError&) {
+    }
 }
 
 void TFCondPagtoCliente::termosMostrar()
@@ -385,5 +408,6 @@ void CondicaoClienteAbrir(TelaFinalizacao& t)
     const ClienteCondicao c = ClienteCondicaoLer();
     Finalizacao.ClienteCondicaoDia = c.dia;
     if (t.ClienteCondicaoMostrar) t.ClienteCondicaoMostrar(c);
+    if (t.CondicaoBotaoMostrar) t.CondicaoBotaoMostrar(true);
     if (c.cadastrada && c.dia > 0 && t.PagamentoGravar) t.PagamentoGravar();
 }

@@ -53,6 +53,8 @@ public:
     void SalvarMensal();         // Image2
     void Alterar();              // Image11
     void Remover();              // Image4, Image6, Image9
+    void CondicaoGuardar();      // the close step: the chosen condition kept with the stored terms
+    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -141,6 +141,8 @@ void ClienteCondicaoCarregar(TelaFinalizacao& t)
 {
     const ClienteCondicao c = ClienteCondicaoLer();
     chamar(t.ClienteCondicaoMostrar, c);
+    // Standing terms are changed in their own dialog, not from the row.
+    chamar(t.CondicaoBotaoMostrar, !c.cadastrada);
 }
 
 void VendaAvancar(TelaFinalizacao& t)

@@ -73,6 +73,7 @@ struct TelaFinalizacao {
     std::function<void()> PagamentoGravar;
     std::function<void(const QString&)> CondicaoDefinir;
     std::function<void(const ClienteCondicao&)> ClienteCondicaoMostrar;
+    std::function<void(bool)> CondicaoBotaoMostrar;           // the condition row's edit button
     std::function<void()> OpcoesIniLer;
     std::function<void(const QString&)> ItemPosicionar;       // ITEM of a sold line
     std::function<void(const QString&)> DevolucaoPosicionar;  // PRODUTO of a returned line

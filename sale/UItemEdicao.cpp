@@ -127,6 +127,14 @@ void memoInformacao(ItensTela& t, const QString& codBarra, const QString& cor, c
 }
 
 // The item fields from the current values.
+// The line's price table (1 to 4) becomes the item's and names the price button.
+void TabelaPrecoLinha(ItensTela& t, int tabela)
+{
+    if (tabela < 1 || tabela > 4) return;
+    Itens.ItemTabelaPreco = tabela;
+    if (t.dxLayoutControl1Item5) t.dxLayoutControl1Item5->setText(QStringLiteral("TB %1").arg(tabela));
+}
+
 void camposPreencher(ItensTela& t, const ItemAtual& i)
 {
     texto(t.Label1, i.descricao);
@@ -296,6 +304,7 @@ void ItemCarregar(ItensTela& t)
     i.ipi = Money::fromVariant(r[C::Ipi]);
     i.icmsSt = Money::fromVariant(r[C::IcmsSt]);
     Itens.ItemTabelaPreco = r[C::TabPreco].toInt();
+    TabelaPrecoLinha(t, Itens.ItemTabelaPreco);
     Itens.ItemInformaQuantidade = i.infoQtd;
     q.close();
 
@@ -383,7 +392,7 @@ void ItemFocadoMostrar(ItensTela& t)
     Itens.EntradaConcluida = false;
     texto(t.Label1, i.descricao);
     const int tabela = m->valor(r, C::TabPreco).toInt();
-    if (tabela >= 1 && tabela <= 4) Itens.ItemTabelaPreco = tabela;
+    TabelaPrecoLinha(t, tabela);
     camposPreencher(t, i);
     texto(t.Edit1, QString());
     UltimaCompraMostrar(t);

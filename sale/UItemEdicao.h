@@ -113,6 +113,7 @@ struct ItensTela {
     QWidget* Label1Cor = nullptr;            // first button of the description
     QWidget* Label1Descricao = nullptr;      // second button of the description
     QWidget* cxCBLoja = nullptr;
+    QLabel* dxLayoutControl1Item5 = nullptr;    // the price-table button's caption, "TB 1" to "TB 4"
     QStackedWidget* cxPageControl1 = nullptr;
     QWidget* cxTabSheet2 = nullptr;
     QWidget* dxLayoutTamanho = nullptr;

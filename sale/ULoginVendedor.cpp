@@ -191,12 +191,12 @@ void TFLoginVendedor::cxButton4Click()
         return;
     }
     if (cxTextEdit3->text().isEmpty()) {
-        ui::Informar(QStringLiteral("A Confirma  o da senha deve ser informada!"));
+        ui::Informar(QStringLiteral("A Confirmação da senha deve ser informada!"));
         FocoDefinir(cxTextEdit3);
         return;
     }
     if (cxTextEdit3->text() != nova) {
-        ui::Informar(QStringLiteral("A Senha n o confere!"));
+        ui::Informar(QStringLiteral("A Senha não confere!"));
         cxTextEdit2->clear();
         cxTextEdit3->clear();
         FocoDefinir(cxTextEdit2);

@@ -260,7 +260,11 @@ TabelaModelo* ParcelasModeloCriar(QObject* parent)
                                 QStringLiteral("Valor"), QStringLiteral("Vlr. desconto"), QStringLiteral("Vlr. Acrescimo"),
                                 QStringLiteral("Valor Total"), QStringLiteral("Dia"), QStringLiteral("ForPag"), QStringLiteral("Parc")},
                                parent);
-    for (int c : {ColValor, ColDesconto, ColAcrescimo, ColTotal}) m->definirCasas(c, 2);
+    for (int c : {ColValor, ColDesconto, ColAcrescimo, ColTotal}) {
+        m->definirCasas(c, 2);
+        m->definirResumo(c, TabelaModelo::Resumo::Soma);
+    }
+    m->definirResumo(ColParcela, TabelaModelo::Resumo::Contagem);
     return m;
 }
 

@@ -1,5 +1,7 @@
 #include "Grade.h"
 
+#include "BotoesCelula.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -8,49 +10,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-
-int botaoLargura(const QFontMetrics& fm, const QString& legenda) { return fm.horizontalAdvance(legenda) + 10; }
-
-// Buttons share the right end of the cell, left to right in their order.
-QRect botaoEm(const QRect& celula, const QFontMetrics& fm, const QStringList& legendas, int n)
-{
-    int x = celula.right() + 1;
-    for (int i = int(legendas.size()) - 1; i >= 0; --i) {
-        const int w = std::min(botaoLargura(fm, legendas[i]), std::max(12, celula.width() / int(legendas.size())));
-        x -= w;
-        if (i == n) return QRect(x, celula.top() + 1, w - 1, celula.height() - 2);
-    }
-    return {};
-}
-
-}  // namespace
-
-class GradeBotaoDelegate : public QStyledItemDelegate {
-public:
-    GradeBotaoDelegate(Grade* g) : QStyledItemDelegate(g), grade_(g) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& i) const override
-    {
-        const QStringList legendas = grade_->botoes(i.column());
-        if (legendas.isEmpty()) return QStyledItemDelegate::paint(p, opt, i);
-        QStyleOptionViewItem texto = opt;
-        const QRect primeiro = botaoEm(opt.rect, opt.fontMetrics, legendas, 0);
-        texto.rect.setRight(primeiro.left() - 1);
-        QStyledItemDelegate::paint(p, texto, i);
-        for (int n = 0; n < legendas.size(); ++n) {
-            QStyleOptionButton b;
-            b.rect = botaoEm(opt.rect, opt.fontMetrics, legendas, n);
-            b.text = legendas[n];
-            b.state = QStyle::State_Enabled | QStyle::State_Raised;
-            b.fontMetrics = opt.fontMetrics;
-            QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
-        }
-    }
-
-private:
-    Grade* grade_;
-};
 
 // The footer follows the table's columns: same places, same widths, same scroll.
 class GradeRodape : public QWidget {
@@ -111,7 +70,7 @@ Grade::Grade(QWidget* parent) : QWidget(parent), tabela_(new GradeTabela(this)),
     tabela_->verticalHeader()->setDefaultSectionSize(tabela_->fontMetrics().height() + 8);
     tabela_->horizontalHeader()->setSectionsMovable(true);
     tabela_->horizontalHeader()->setHighlightSections(false);
-    tabela_->setItemDelegate(new GradeBotaoDelegate(this));
+    tabela_->setItemDelegate(new BotoesCelulaDelegate(this, [this](const QModelIndex& i) { return botoes(i.column()); }));
     tabela_->viewport()->installEventFilter(this);
     setFocusProxy(tabela_);
     auto repintar = [this] { rodape_->update(); };
@@ -158,7 +117,7 @@ QRect Grade::botaoRetangulo(int linha, int coluna, int botao) const
     if (!modelo_) return {};
     const QRect celula = tabela_->visualRect(modelo_->index(linha, coluna));
     if (!celula.isValid()) return {};
-    return botaoEm(celula, tabela_->fontMetrics(), botoes_.value(coluna), botao);
+    return BotaoCelulaRetangulo(celula, tabela_->fontMetrics(), botoes_.value(coluna), botao);
 }
 
 bool Grade::eventFilter(QObject* o, QEvent* e)

@@ -83,7 +83,6 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    friend class GradeBotaoDelegate;
     GradeTabela* tabela_;
     GradeRodape* rodape_;
     TabelaModelo* modelo_ = nullptr;

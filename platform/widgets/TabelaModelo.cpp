@@ -1,8 +1,11 @@
 #include "TabelaModelo.h"
 
+#include "BotoesCelula.h"
+
 #include "platform/money/Money.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <algorithm>
 
 TabelaModelo::TabelaModelo(const QStringList& titulos, QObject* parent) : QAbstractTableModel(parent), titulos_(titulos) {}
@@ -162,6 +165,55 @@ GradeVertical::GradeVertical(QWidget* parent) : QTableView(parent), modelo_(new 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
+    setItemDelegate(new BotoesCelulaDelegate(this, [this](const QModelIndex& i) {
+        return i.column() == 1 ? botoes(nomes_.value(i.row())) : QStringList();
+    }));
+}
+
+void GradeVertical::definirBotoes(const QString& nome, const QStringList& legendas)
+{
+    if (legendas.isEmpty()) botoes_.remove(nome);
+    else botoes_.insert(nome, legendas);
+    viewport()->update();
+}
+
+QStringList GradeVertical::botoes(const QString& nome) const
+{
+    return ocultos_.contains(nome) ? QStringList() : botoes_.value(nome);
+}
+
+void GradeVertical::botoesVisiveis(const QString& nome, bool visiveis)
+{
+    ocultos_.removeAll(nome);
+    if (!visiveis) ocultos_ << nome;
+    viewport()->update();
+}
+
+bool GradeVertical::botoesVisiveis(const QString& nome) const { return !botoes(nome).isEmpty(); }
+
+QRect GradeVertical::botaoRetangulo(const QString& nome, int botao) const
+{
+    const int i = indice(nome);
+    if (i < 0) return {};
+    const QRect celula = visualRect(modelo_->index(i, 1));
+    if (!celula.isValid()) return {};
+    return BotaoCelulaRetangulo(celula, fontMetrics(), botoes(nome), botao);
+}
+
+bool GradeVertical::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const QPoint ponto = static_cast<QMouseEvent*>(e)->position().toPoint();
+        const QModelIndex i = indexAt(ponto);
+        const QString nome = nomes_.value(i.row());
+        if (i.isValid() && i.column() == 1)
+            for (int n = 0; n < botoes(nome).size(); ++n)
+                if (botaoRetangulo(nome, n).contains(ponto)) {
+                    emit botaoClicado(nome, n);
+                    return true;
+                }
+    }
+    return QTableView::viewportEvent(e);
 }
 
 int GradeVertical::indice(const QString& nome) const { return int(nomes_.indexOf(nome)); }

@@ -84,8 +84,24 @@ public:
     QString legenda(const QString& nome) const;
     TabelaModelo* modelo() const { return modelo_; }
 
+    // Buttons at the right end of a row's value; a row's buttons can be hidden.
+    void definirBotoes(const QString& nome, const QStringList& legendas);
+    QStringList botoes(const QString& nome) const;   // the buttons shown, none while hidden
+    void botoesVisiveis(const QString& nome, bool visiveis);
+    bool botoesVisiveis(const QString& nome) const;
+    // Where button n of the row is, in viewport coordinates (for a click).
+    QRect botaoRetangulo(const QString& nome, int botao) const;
+
+signals:
+    void botaoClicado(const QString& nome, int botao);
+
+protected:
+    bool viewportEvent(QEvent* e) override;
+
 private:
     int indice(const QString& nome) const;
     TabelaModelo* modelo_;
     QStringList nomes_;
+    QHash<QString, QStringList> botoes_;
+    QStringList ocultos_;
 };

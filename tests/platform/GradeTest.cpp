@@ -94,6 +94,32 @@ TEST(Grade, ButtonClickedWithTheMouseReportsRowColumnAndButton)
     EXPECT_EQ(spy.count(), 1);
 }
 
+TEST(GradeVertical, RowButtonsReportTheirRowAndHideWithIt)
+{
+    GradeVertical g;
+    g.linhaAdicionar("Desconto", "Desconto", "10,00");
+    g.linhaAdicionar("Total", "Vlr Total", "90,00");
+    g.definirBotoes("Total", {"...", "X"});
+    g.resize(300, 120);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    EXPECT_FALSE(g.botaoRetangulo("Desconto", 0).isValid());
+    QSignalSpy spy(&g, &GradeVertical::botaoClicado);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.botaoRetangulo("Total", 1).center());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), "Total");
+    EXPECT_EQ(spy[0][1].toInt(), 1);
+
+    // Hidden buttons take no click.
+    const QPoint onde = g.botaoRetangulo("Total", 0).center();
+    g.botoesVisiveis("Total", false);
+    EXPECT_FALSE(g.botoesVisiveis("Total"));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, onde);
+    EXPECT_EQ(spy.count(), 1);
+    g.botoesVisiveis("Total", true);
+    EXPECT_TRUE(g.botoesVisiveis("Total"));
+}
+
 TEST(Grade, LayoutReadBackAndAppliedToAFreshGrid)
 {
     auto montar = [](Grade& g) {

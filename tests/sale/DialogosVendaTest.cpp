@@ -174,6 +174,47 @@ TEST_F(Dialogos, PaymentTermsShowTheEmptyOrTheStoredState)
     EXPECT_EQ(f.LData2->text(), "02/01/2024");
 }
 
+TEST_F(Dialogos, ClosingKeepsTheChosenConditionWithStoredTerms)
+{
+    CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
+    db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
+    db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}});
+    const QString gravar = "UPDATE CLIENTE_PAG SET CONDPAG=4 WHERE CLIECODIGO=42 AND CODPAG=1";
+
+    // No stored terms: closing writes nothing, and no condition is chosen for the operator.
+    db.on("from CLIENTE_PAG").rows(kPagto, {});
+    {
+        TFCondPagtoCliente f;
+        f.FormShow();
+        EXPECT_EQ(f.cxLookupComboBox13->currentIndex(), -1);
+        f.cxLookupComboBox13->setCurrentIndex(0);
+        f.reject();
+    }
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").empty());
+
+    // Stored terms: the condition in the list at the close is stored; a server error is left unsaid.
+    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, 20, 0, 0, 2, 5, "S", "30/60/90", QVariant()}});
+    {
+        TFCondPagtoCliente f;
+        f.FormShow();
+        f.cxLookupComboBox13->setCurrentIndex(0);
+        f.reject();
+        EXPECT_EQ(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").at(0).sql, gravar);
+        db.on("UPDATE CLIENTE_PAG SET CONDPAG").error("Deadlock");
+        f.accept();
+        EXPECT_TRUE(operador.messages().empty());
+    }
+
+    // Terms without a condition (cash) keep none: the list shows none and nothing is written.
+    db.clearCalls();
+    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, QVariant(), 0, 0, 1, QVariant(), "N", QVariant(), QVariant()}});
+    TFCondPagtoCliente f;
+    f.FormShow();
+    EXPECT_EQ(f.cxLookupComboBox13->currentIndex(), -1);
+    f.reject();
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").empty());
+}
+
 TEST_F(Dialogos, MonthlyTermsAreSavedOnlyWhenComplete)
 {
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");

@@ -5,7 +5,9 @@
 #include "PrincipalSupport.h"
 
 #include "sale/UClienteStatus.h"
+#include "sale/UCondPagtoCliente.h"
 #include "sale/UConfVenda.h"
+#include "sale/UDescJusrusTot.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UOperacao.h"
@@ -14,6 +16,8 @@
 #include "sale/UVendaCliente.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVerificacao.h"
+#include "core/UFunctions.h"
+#include "platform/widgets/Grade.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -352,4 +356,160 @@ TEST_F(TelaExibicao, CustomerStatusBirthdayAndCreditAndTheirClearing)
         EXPECT_TRUE(f.cxVerticalGrid3->valor(QStringLiteral("cxVerticalGrid3EditorRow%1").arg(i)).toString().isEmpty()) << i;
     EXPECT_TRUE(f.LClienteStatus->text().isEmpty());
     EXPECT_FALSE(f.Image12->isVisible());
+}
+
+TEST_F(TelaExibicao, EnterMovesAlongTheItemFieldsAndBackToTheCode)
+{
+    iniciar();
+    // The line's price table names the price button.
+    EXPECT_EQ(f.dxLayoutControl1Item5->text(), "TB 3");
+    const std::pair<QLineEdit*, QLineEdit*> caminho[] = {{f.Edit2, f.Edit4}, {f.Edit4, f.Edit5}, {f.Edit5, f.Edit6}, {f.Edit6, f.Edit1}};
+    for (auto [de, para] : caminho) {
+        FocoDefinir(de);
+        QTest::keyClick(de, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), para) << de->objectName().toStdString();
+    }
+
+    // A table other than 1 to 4 leaves the caption as it was.
+    f.cxGrid2TableView1->definir(0, ItemColuna::TabPreco, 7);
+    f.cxGrid2->clearSelection();
+    f.cxGrid2->setCurrentIndex({});
+    f.cxGrid2->selectRow(0);
+    EXPECT_EQ(f.dxLayoutControl1Item5->text(), "TB 3");
+}
+
+TEST_F(TelaExibicao, ItemColumnButtonRemovesItsLine)
+{
+    iniciar();
+    t.db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    const QRect botao = f.cxGrid2Grade->botaoRetangulo(0, ItemColuna::Item, 0);
+    ASSERT_TRUE(botao.isValid());
+    t.operador.answer(false);
+    QTest::mouseClick(f.cxGrid2->viewport(), Qt::LeftButton, {}, botao.center());
+    EXPECT_EQ(t.operador.questions(), std::vector<QString>{"Deseja mesmo Excluir este item?"});
+    EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").empty());
+
+    t.operador.answer(true);
+    QTest::mouseClick(f.cxGrid2->viewport(), Qt::LeftButton, {}, botao.center());
+    const auto chamadas = t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR");
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(chamadas[0].input("ITE").toInt(), 1);
+    EXPECT_EQ(chamadas[0].input("PRO").toInt(), 77);
+}
+
+TEST_F(TelaExibicao, InstalmentListFooterEmptyTextRowButtonsAndTheLimit)
+{
+    iniciar();
+    EXPECT_EQ(f.cxGrid1Grade->textoVazio(), "Nenhum pagamento informado");
+    const QDate hoje = QDate::currentDate();
+    pagamentoResponder({{1, "CARTAO", "100", hoje.addDays(30), "A", 2, "5", "1", "96", 3},
+                        {2, "CARTAO", "200", hoje.addDays(60), "A", 2, "2.5", "0", "197.5", 3}});
+    t.db.on("ANALIVENDA='S'").row({"valor"}, {"300"});
+    ClienteStatus.ClienteSaldo = Money(1000);
+    t.operador.answer(false);
+    tecla(Qt::Key_F10);
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4);
+    f.cxComboBox3->setCurrentText("CARTAO");
+    emit f.cxButtonEdit1->returnPressed();
+    ASSERT_EQ(f.cxGrid1TableView2->rowCount(), 2);
+
+    EXPECT_TRUE(f.cxGrid1Grade->rodapeVisivel());
+    EXPECT_EQ(f.cxGrid1Grade->rodapeTexto(ColParcela), "2");
+    EXPECT_EQ(f.cxGrid1Grade->rodapeTexto(ColValor), "300,00");
+    EXPECT_EQ(f.cxGrid1Grade->rodapeTexto(ColDesconto), "1,00");
+    EXPECT_EQ(f.cxGrid1Grade->rodapeTexto(ColAcrescimo), "7,50");
+    EXPECT_EQ(f.cxGrid1Grade->rodapeTexto(ColTotal), "293,50");
+    // The payment sum shows the limit against the instalments that count for credit.
+    EXPECT_EQ(f.Label11->text(), "R$ 1.000,00  atualizado R$ 700,00 ");
+    EXPECT_TRUE(f.Label11->isVisible());
+
+    // Row buttons: the first removes (after the question), the second edits.
+    t.operador.answer(false);
+    QTest::mouseClick(f.cxGrid1->viewport(), Qt::LeftButton, {}, f.cxGrid1Grade->botaoRetangulo(1, ColParcela, 0).center());
+    EXPECT_EQ(t.operador.questions().back(), "Deseja mesmo excluir esta parcela da \" VENDA \"?");
+    bool editou = false;
+    t.operador.onModal("TFAlterarParcela", [&](QDialog&) {
+        editou = true;
+        return 0;
+    });
+    QTest::mouseClick(f.cxGrid1->viewport(), Qt::LeftButton, {}, f.cxGrid1Grade->botaoRetangulo(1, ColParcela, 1).center());
+    EXPECT_TRUE(editou);
+    EXPECT_EQ(f.cxGrid1->currentIndex().row(), 1);
+}
+
+TEST_F(TelaExibicao, TotalRowsButtonsFollowSwitch377)
+{
+    for (const char* chave : {"S", "N"}) {
+        SCOPED_TRACE(chave);
+        TelaExibicao::TearDown();
+        TelaExibicao::SetUp();
+        t.db.clearCalls();
+        t.operador.clear();
+        iniciar({{"ValorTotal", chave}});
+        const bool ligado = QLatin1String(chave) == u"S";
+        f.cxPageControl2->setCurrentWidget(f.cxTabSheet4);
+        for (const char* linha : {"cxVerticalGrid2EditorRow4", "cxVerticalGrid2EditorRow5", "cxVerticalGrid2EditorRow6"})
+            EXPECT_EQ(f.cxVerticalGrid2->botoesVisiveis(linha), ligado) << linha;
+        if (!ligado) {
+            EXPECT_FALSE(f.cxVerticalGrid2->botaoRetangulo("cxVerticalGrid2EditorRow4", 0).isValid());
+            continue;
+        }
+        QString modo;
+        t.operador.onModal("TFDescJusrusTot", [&](QDialog&) {
+            modo = DescJusrusTot.DescJusrusTotModo;
+            return 0;
+        });
+        t.db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "300"}});
+        const QRect r = f.cxVerticalGrid2->botaoRetangulo("cxVerticalGrid2EditorRow5", 0);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(f.cxVerticalGrid2->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(modo, "J");
+        ASSERT_EQ(t.db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
+        EXPECT_EQ(t.db.callsTo("SP_VENDA_DESC_JURO")[0].input("OPE").toString(), "J");
+    }
+}
+
+TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsTheChosenCondition)
+{
+    iniciar();
+    pagamentoResponder({});
+    const QString termos = "FROM CLIENTE_PAG\nLEFT JOIN FORMA_PAGTO";
+    const QStringList colunas = {"DIA", "FORMPAGTIPO", "CONDPAGDESC", "QUAPARC", "QUANDIA", "DIAPAG", "FORPAG"};
+    t.db.on(termos).rows(colunas, {});
+    t.operador.answer(false);
+    tecla(Qt::Key_F10);
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4);
+    EXPECT_TRUE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
+
+    // Standing terms: the row shows them and loses its button.
+    t.db.on(termos).rows(colunas, {{"Dia do Vencimento 10", "BOLETO", "30/60", 2, 30, 10, 4}});
+    f.cxPageControl2->setCurrentWidget(f.cxTabSheet3);
+    f.cxPageControl2->setCurrentWidget(f.cxTabSheet4);
+    EXPECT_FALSE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
+    EXPECT_EQ(f.cxVerticalGrid3->valor("cxVerticalGrid3EditorRow2").toString(), "BOLETO");
+
+    // Without them, the button opens the terms dialog; closing it keeps the chosen condition.
+    t.db.on(termos).rows(colunas, {});
+    f.cxPageControl2->setCurrentWidget(f.cxTabSheet3);
+    f.cxPageControl2->setCurrentWidget(f.cxTabSheet4);
+    ASSERT_TRUE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
+    t.db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
+    t.db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}});
+    t.db.on("from CLIENTE_PAG\nLEFT JOIN CONDPAG")
+        .rows({"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG", "NFSN", "CONDPAGDESC", "DATLAN"},
+              {{42, 1, 10, 0, 0, 2, 4, "N", "30/60", QVariant()}});
+    t.operador.onModal("TFCondPagtoCliente", [](QDialog& d) {
+        auto& c = static_cast<TFCondPagtoCliente&>(d);
+        c.FormShow();
+        c.cxLookupComboBox13->setCurrentIndex(1);
+        c.reject();
+        return 0;
+    });
+    QTest::mouseClick(f.cxVerticalGrid3->viewport(), Qt::LeftButton, {},
+                      f.cxVerticalGrid3->botaoRetangulo("cxVerticalGrid3EditorRow2", 0).center());
+    EXPECT_EQ(t.operador.dialogs().back(), "TFCondPagtoCliente");
+    EXPECT_EQ(CondPagtoCliente.CondPagtoClienteCliente, "42");
+    EXPECT_EQ(t.db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").at(0).sql,
+              "UPDATE CLIENTE_PAG SET CONDPAG=5 WHERE CLIECODIGO=42 AND CODPAG=1");
+    EXPECT_TRUE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
 }

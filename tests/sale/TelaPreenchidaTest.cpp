@@ -77,7 +77,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         M(v, s, dxLayoutCVendedor), M(v, s, cxCurrencyEdit1), M(v, s, cxTextEdit2), M(v, s, cxDateEdit3);
         M(v, s, cxMemo2), M(v, s, cxMemo3), M(v, s, cxGrid2TableView1), M(v, s, cxGrid2), M(v, s, Label5);
         M(v, s, Label6), M(v, s, Label7), M(v, s, Label24), M(v, s, BBVisuEstoque), M(v, s, BBExcluirProdConsg);
-        M(v, s, dxLayoutCQtd), M(v, s, dxLayoutQtd), M(v, s, Label1Cor), M(v, s, Label1Descricao), M(v, s, cxCBLoja);
+        M(v, s, dxLayoutCQtd), M(v, s, dxLayoutQtd), M(v, s, Label1Cor), M(v, s, Label1Descricao), M(v, s, cxCBLoja), M(v, s, dxLayoutControl1Item5);
         M(v, s, cxPageControl1), M(v, s, cxTabSheet2), M(v, s, dxLayoutTamanho), M(v, s, dxLayoutTamanhoN);
         M(v, s, cxCTam), M(v, s, cxVerticalGrid3);
         M(v, s, Focar), M(v, s, ConexaoVerificar), M(v, s, Totalizar), M(v, s, OperacaoEscolher);
@@ -141,7 +141,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         M(v, s, pai), M(v, s, ConexaoVerificar), M(v, s, Focar), M(v, s, PaginaMostrar), M(v, s, VendedorResolver);
         M(v, s, IndicadorResolver), M(v, s, VendedorNomeMostrar), M(v, s, EntregaDadosAbrir), M(v, s, ClienteLimpar);
         M(v, s, ValorPagamentoMostrar), M(v, s, PagamentoRefazer), M(v, s, PagamentoAVista), M(v, s, PagamentoGravar);
-        M(v, s, CondicaoDefinir), M(v, s, ClienteCondicaoMostrar), M(v, s, OpcoesIniLer), M(v, s, ItemPosicionar);
+        M(v, s, CondicaoDefinir), M(v, s, ClienteCondicaoMostrar), M(v, s, CondicaoBotaoMostrar), M(v, s, OpcoesIniLer), M(v, s, ItemPosicionar);
         M(v, s, DevolucaoPosicionar), M(v, s, Timer6Parar), M(v, s, Timer6Iniciar), M(v, s, TimerAterarParar);
         M(v, s, VendaVerificar), M(v, s, LiberacaoSolicitar), M(v, s, VendaTelaLimpar), M(v, s, gravarcodigovenda);
         M(v, s, LoginMostrar);

@@ -121,8 +121,8 @@ TEST(LoginVendedor, SellerWithoutPasswordMustSetOne)
     struct Caso { const char* nova; const char* confirma; const char* mensagem; };
     const Caso recusas[] = {
         {"", "", "A nova senha deve ser informada!"},
-        {"x1", "", "A Confirma  o da senha deve ser informada!"},
-        {"x1", "x2", "A Senha n o confere!"},
+        {"x1", "", "A Confirmação da senha deve ser informada!"},
+        {"x1", "x2", "A Senha não confere!"},
     };
     for (const auto& c : recusas) {
         f.cxTextEdit2->setText(c.nova);
