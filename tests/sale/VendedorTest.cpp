@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,7 +128,7 @@ TEST(LoginVendedor, SellerWithoutPasswordMustSetOne)
     for (const auto& c : recusas) {
         f.cxTextEdit2->setText(c.nova);
         f.cxTextEdit3->setText(c.confirma);
-        f.cxButton4Click();
+        f.cxButton4->click();   // "Confirmar"
         EXPECT_EQ(a.operador.last(), c.mensagem);
         EXPECT_FALSE(LoginVendedor.LoginVendedorConfirmado);
     }
