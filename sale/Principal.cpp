@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -152,7 +153,26 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
 
 TFPrincipal::~TFPrincipal()
 {
+    // Closing runs no handler of a half-destroyed screen. The key preview, the
+    // timers and every signal of the screen's objects stop first. Then the
+    // event filters and the units they call go, so the focus leaving a field
+    // as it is deleted reaches nothing (the payment condition's exit would ask
+    // the server). Last the widgets, while the form's members still exist.
     qApp->removeEventFilter(this);
+    for (QTimer* t : {&TimerAtualEmp, &Timer7, &Timer8, &TCorMensagem, &Timer3, &TimerAterar, &Timer4, &Timer6,
+                      &TimerEntrega, &TimerEntregaB, &TimerListClient, &TimerListProd, &TimerAtexe}) {
+        t->stop();
+        t->blockSignals(true);
+    }
+    for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
+    QList<QPointer<QObject>> ajudantes, widgets;
+    for (QObject* o : children()) {
+        if (o->isWidgetType()) widgets << o;
+        else if (!qobject_cast<QLayout*>(o)) ajudantes << o;
+    }
+    for (const QPointer<QObject>& o : ajudantes) delete o.data();
+    for (const QPointer<QObject>& o : widgets) delete o.data();
+    if (FPrincipal == this) FPrincipal = nullptr;
 }
 
 void TFPrincipal::TelaMontar()
