@@ -2,16 +2,17 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # ${ASAN_DIR:-build-asan} and runs every test there: any report (a use after
 # free, an overflow, undefined behaviour, a leak of ours) fails its test.
+# JOBS limits the cores it uses (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$(pwd)
 bash scripts/deps.sh
 ASAN_DIR=${ASAN_DIR:-build-asan}
 cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALCAO_SANITIZE=ON -DBALCAO_BENCH=OFF >/dev/null
-cmake --build "$ASAN_DIR" -j "$(nproc)"
+cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
 cd "$ASAN_DIR"
 export ASAN_OPTIONS=detect_leaks=1
 # Memory that system libraries keep for the life of the process is not ours.
 export LSAN_OPTIONS=suppressions=$raiz/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 600
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 600
