@@ -19,6 +19,11 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
         .entrada(QStringLiteral("PED"), ParamTipo::Integer)
         .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1)
         .entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 2000);
+    ADOSPVerific.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1)
+        .entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 2000);
     DataModuleCreate();
 }
 

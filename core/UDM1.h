@@ -22,6 +22,8 @@ public:
     StoredProc ADOSPCaixaVendaTitulos{&ADOCExecut, QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS;1")};
     // The tinting check of a sale before it leaves the items page.
     StoredProc ADOSPVerifTintometria{&ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_VERIFICAR;1")};
+    // The customers whose registration keeps a settlement with boletos from going on.
+    StoredProc ADOSPVerific{&ADOCExecut, QStringLiteral("SP_TITULO_REC_BOLETO_VERIFIC;1")};
 
     // The shared pair. Abrir runs a statement that returns rows and leaves
     // them in ADOQExecut; Executar runs one that does not. The next use of the
