@@ -1,5 +1,8 @@
 #include "UFunctions.h"
 
+#include "platform/ini/IniFile.h"
+
+#include <QFile>
 #include <QWidget>
 
 QString AspasDuplicar(const QString& texto)
@@ -50,6 +53,19 @@ void PesquisaLikeMontar(const QString& texto, const QString& modo, QString& said
     else if (modo == QLatin1String("T")) padrao.prepend(QLatin1Char('%'));
     else return;
     saida = SqlTexto(padrao);
+}
+
+QString ArquivoValorLer(const QString& arquivo, const QString& nome)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString texto = IniFile::decode(f.readAll());
+    for (QString linha : texto.split(QLatin1Char('\n'))) {
+        if (linha.endsWith(QLatin1Char('\r'))) linha.chop(1);
+        const int igual = linha.indexOf(QLatin1Char('='));
+        if (igual >= 0 && linha.left(igual).compare(nome, Qt::CaseInsensitive) == 0) return linha.mid(igual + 1);
+    }
+    return {};
 }
 
 QString PesquisaLikeEscapar(const QString& texto)

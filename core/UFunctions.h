@@ -41,6 +41,11 @@ void PesquisaLikeMontar(const QString& texto, const QString& modo, QString& said
 // are, for PesquisaLikeMontar or SqlTexto to quote.
 QString PesquisaLikeEscapar(const QString& texto);
 
+// The value of one name in a file of name=value lines (a Windows string
+// list's Values): the first line whose name matches, case-insensitive; empty
+// when the file or the name is missing.
+QString ArquivoValorLer(const QString& arquivo, const QString& nome);
+
 // --- Text ---------------------------------------------------------------------
 
 // The first word of the trimmed text: everything before the first blank, or

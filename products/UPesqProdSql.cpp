@@ -268,6 +268,45 @@ QString ProdutosRelacionadosSql(int empresa, qint64 pedido, qint64 produto)
         .join(QLatin1Char('\n'));
 }
 
+namespace {
+// The latest sale, purchase entry and programmed delivery of the product P.
+const char* kUltimaVenda =
+    "(SELECT MAX(SAIDTRASFDAT) FROM SAIDA_PROD SP,SAIDA S,TIPO_SAIDA WHERE SP.PRODUTO=P.PRODUTO AND S.EMPCODIGO=SP.EMPCODIGO "
+    "AND S.PEDIDO=SP.PEDIDO AND SAIDTIP=TIPSAID AND GERVEND='S' AND VENDSTAT='S' AND SP.CANCEL='N')";
+const char* kUltimaEntrada =
+    "(SELECT MAX(ENTDATA) FROM ENTRA_PROD EP,ENTRADA E,TIPO_ENTRADA T WHERE EP.PRODUTO=P.PRODUTO AND E.EMPCODIGO=EP.EMPCODIGO "
+    "AND E.ORDCOMP=EP.ORDCOMP AND T.TIPENT=E.TIPENT AND GERENT='S')";
+const char* kProgramada =
+    "(SELECT MAX(ORDCOMPDATPORG) FROM ORDEM_COMPRA_PROD OP,ORDEM_COMPRA O WHERE OP.PRODUTO=P.PRODUTO AND O.EMPCODIGO=OP.EMPCODIGO "
+    "AND O.ORDCOMP=OP.ORDCOMP AND ISNULL(OP.QUANTENT,0)<OP.QUANT)";
+}  // namespace
+
+QString PesqProdStatusSql()
+{
+    return QStringLiteral("SELECT dbo.FN_CALCULO_TEMPO_CALENDARIO(%1,GETDATE()) Venda,\n"
+                          "dbo.FN_CALCULO_TEMPO_CALENDARIO(%2,GETDATE()) Entrada,\n"
+                          "ISNULL(%3,'18991230') Programada,\n"
+                          "ISNULL((SELECT SUM(OP.QUANT-ISNULL(OP.QUANTENT,0)) FROM ORDEM_COMPRA_PROD OP WHERE OP.PRODUTO=P.PRODUTO "
+                          "AND ISNULL(OP.QUANTENT,0)<OP.QUANT),0) QuantOC,\n"
+                          "dbo.FSOLIT_QUANTSOL_PROD(1,PRODUTO) Solicitacao\n"
+                          "FROM PRODUTO P WHERE P.PRODUTO=:COD")
+        .arg(QLatin1String(kUltimaVenda), QLatin1String(kUltimaEntrada), QLatin1String(kProgramada));
+}
+
+QString PesqProdInformacaoSql()
+{
+    return QStringLiteral("SELECT P.PRODATIV,P.FORALINHA,P.PRODNOME,P.PRODCODBARRA,P.PRODPRECVEND,P.DESCONTMAX,P.PRODUNDVEND,"
+                          "P.CLASSFFISC,P.PRODDATCAD,UC.USUNOME USUCADNOME,P.DATALTER,UA.USUNOME USUALTNOME,G.GRUPNOME,S.SUBGNOME,"
+                          "F.FABRNOME,P.PRODMARG,P.PRODPESOL,P.PRODPESOB,P.PRODVOLUME,\n"
+                          "%1 ULTVENDA,\n%2 ULTENTRADA,\n%3 ENTREGAPROG,\n"
+                          "P.PRODCUSTMEDIO,P.PRODULTPCCOMP,P.PRODVALVEND2\n"
+                          "FROM PRODUTO P LEFT JOIN GRUPO G ON G.GRUPO=P.GRUPO LEFT JOIN SUBGRUPO S ON S.GRUPO=P.GRUPO AND "
+                          "S.SUBGRUPO=P.SUBGRUPO LEFT JOIN FABRICANTE F ON F.FABRICANTE=P.FABRICANTE LEFT JOIN USUARIO UC ON "
+                          "UC.USUCOD=P.USUCOD LEFT JOIN USUARIO UA ON UA.USUCOD=P.USUALT\n"
+                          "WHERE P.PRODUTO=:COD")
+        .arg(QLatin1String(kUltimaVenda), QLatin1String(kUltimaEntrada), QLatin1String(kProgramada));
+}
+
 QString TamanhoCodigoBarra(const QString& codBarra, bool temGrade, int colunaTamanho)
 {
     if (temGrade && colunaTamanho >= 1 && colunaTamanho <= 13)

@@ -84,6 +84,12 @@ QString EstoqueFontesSql();
 // The products sharing a relation group with this one.
 QString ProdutosRelacionadosSql(int empresa, qint64 pedido, qint64 produto);
 
+// The status panel of one product (parameter :COD): Venda, Entrada (time
+// since the last sale and purchase), Programada, QuantOC, Solicitacao.
+QString PesqProdStatusSql();
+// The information page of one product (parameter :COD).
+QString PesqProdInformacaoSql();
+
 // The code handed back by a size pick: the barcode, followed by the size's
 // two-digit position when the product has sizes and a size column (1-13) was picked.
 QString TamanhoCodigoBarra(const QString& codBarra, bool temGrade, int colunaTamanho);

@@ -12,6 +12,7 @@
 #include "ULiberarDevolucao.h"
 #include "UOperacao.h"
 #include "UPagamento.h"
+#include "UPesqProdVenda.h"
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
@@ -256,6 +257,7 @@ void ItensVendaLigar(TFPrincipal& f)
         ItensCarregar(*t);
     };
     ItensAtualizacao.VendaSomarProduto = [t] { t->totalizar(); };
+    PesqProdVendaLigar(f, *t);
     ItensAtualizacao.PagamentoRefazer = [&f] {
         if (f.PagamentoRefazer) f.PagamentoRefazer();
     };

@@ -10,13 +10,16 @@
 #include "core/UFunctions.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
+#include "products/UPesqProd.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -72,7 +75,13 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
         .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 3000);
 
     Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->installEventFilter(this);
+    // The field's button: the code picked in the product search.
+    Edit1Pesquisa = Edit1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    Edit1Pesquisa->setObjectName(QStringLiteral("Edit1Pesquisa"));
+    Edit1Pesquisa->setToolTip(QStringLiteral("Pesquisar produto"));
+    connect(Edit1Pesquisa, &QAction::triggered, this, ui::guardado([this] { Edit1PesquisaClick(); }));
     cxGrid1DBTableView1 = new TabelaModelo({QStringLiteral("Código de Barras"), QStringLiteral("Produto"),
                                             QStringLiteral("Quantidade"), QStringLiteral("Grade"), QStringLiteral("Data"),
                                             QString()},
@@ -168,6 +177,15 @@ void TFExcItemConsigna::Edit1Exit()
     if (ADOSPDevolucao.che() == u"N") return;
     Edit1->clear();
     ListaAbrir();
+}
+
+void TFExcItemConsigna::Edit1PesquisaClick()
+{
+    PesqProd.PesqProdFlagA = false;
+    PesqProd.PesqProdFlagB = true;
+    if (!PesqProdExecutar()) return;
+    Edit1->setText(PesqProd.PesqProdCodBarra);
+    Edit1Exit();
 }
 
 void TFExcItemConsigna::DevolucaoExcluir(int linha)

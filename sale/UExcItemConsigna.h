@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -35,6 +36,7 @@ public:
     StoredProc ADOSPDevolucao;        // VENDA_DEV_CONSIGUI
 
     QLineEdit* Edit1;                 // code of the returned item
+    QAction* Edit1Pesquisa;           // its button: the product search
     QTableView* cxGrid1;
     TabelaModelo* cxGrid1DBTableView1;   // barcode, name, quantity, size, date
     QLabel* Rodape;                   // row count and quantity sum
@@ -44,6 +46,7 @@ public:
     void FormShow();
     void ListaAbrir();
     void Edit1Exit();
+    void Edit1PesquisaClick();
     void DevolucaoExcluir(int linha);
     void cxButton1Click();
     void FormClose();

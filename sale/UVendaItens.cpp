@@ -438,7 +438,6 @@ bool ProdutoListaPesquisar(ItensTela& t, TabelaModelo* lista)
 
 void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono)
 {
-    if (!FPesqProd) FPesqProd = new TFPesqProd(dono);
     const QString cliente = t.ComboBox2 ? t.ComboBox2->currentText() : QString();
     PesqProd.ClienteInformado = !cliente.isEmpty();
     PesqProd.VendedorInformado = t.cxComboBox1 && !t.cxComboBox1->currentText().isEmpty();
@@ -453,8 +452,7 @@ void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono)
     PesqProd.PesqProdFlagA = false;
     PesqProd.PesqProdOperacao = Venda.ItemOperacao;
     PesqProd.PesqProdFlagB = true;
-    ui::ModalExecutar(*FPesqProd);
-    FPesqProd->hide();
+    PesqProdExecutar();
 
     if (PesqProd.PesqProdItemIncluido) ItensCarregar(t);
     if (PesqProd.PesqProdSelecionou) {

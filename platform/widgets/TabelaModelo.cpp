@@ -137,6 +137,12 @@ QVariant TabelaModelo::valor(int linha, int coluna) const
     return bruto(linha, coluna);
 }
 
+QVariant TabelaModelo::origemValor(int linha, int n) const
+{
+    if (linha < 0 || linha >= rowCount()) return {};
+    return linhas_[size_t(linha)].value(n);
+}
+
 void TabelaModelo::definir(int linha, int coluna, const QVariant& v)
 {
     if (linha < 0 || linha >= rowCount() || coluna < 0 || coluna >= columnCount()) return;

@@ -33,6 +33,8 @@ public:
     // read from the server is shown as it came, whatever its column order.
     void carregar(std::vector<QVariantList>&& linhas, const QVector<int>& origem = {});
     QVariant valor(int linha, int coluna) const;
+    // Item n of a row as it was loaded, shown in a column or not.
+    QVariant origemValor(int linha, int n) const;
     void definir(int linha, int coluna, const QVariant& v);
     // Decimal places shown for the money values of one column (-1: as they come).
     void definirCasas(int coluna, int casas);

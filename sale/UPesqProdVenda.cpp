@@ -1,0 +1,44 @@
+#include "UPesqProdVenda.h"
+
+#include "Principal.h"
+#include "UInfoQuantVenda.h"
+#include "UItemEdicao.h"
+#include "UVendaEstado.h"
+#include "UVendaTotais.h"
+#include "platform/ui/Ui.h"
+#include "products/UPesqProd.h"
+
+void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
+{
+    // The company's settings are read after the screen is built: taken at each show.
+    PesqProdVenda.Atualizar = [] {
+        PesqProdVenda.ClienteObrigatorio = Venda.ClienteObrigatorio;
+        PesqProdVenda.ParamVendProd = Venda.Param.ParamVendProd;
+        PesqProdVenda.ParamPVendaAV2 = Venda.Param.ParamPVendaAV2;
+    };
+    PesqProdVenda.VendedorCampoVisivel = [&t] { return t.dxLayoutCVendedor && !t.dxLayoutCVendedor->isHidden(); };
+    PesqProdVenda.QuantidadeInformar = [](QWidget* dono, PesqProdItemEntrada& e) {
+        InfoQuant.InfoQuantCodBarra = e.codBarra;
+        InfoQuant.InfoQuantProduto = QString::number(e.produto);
+        InfoQuant.InfoQuantDescricao = e.descricao;
+        InfoQuant.InfoQuantQuantidade = e.quantidade;
+        InfoQuant.InfoQuantQuantidadeInicial = e.quantidade;
+        InfoQuant.InfoQuantOpcaoExtra = e.opcaoExtra;
+        InfoQuant.InfoQuantOperacao = e.operacao;
+        InfoQuant.InfoQuantConfirmado = false;
+        InfoQuant.InfoQuantItemJson.clear();
+        {
+            TFInfoQuantVenda d(dono);
+            ui::ModalExecutar(d);
+            d.hide();
+        }
+        e.operacao = InfoQuant.InfoQuantOperacao;
+        e.confirmado = InfoQuant.InfoQuantConfirmado;
+        e.itemJson = InfoQuant.InfoQuantItemJson;
+    };
+    PesqProdVenda.VendaSomarProduto = [&t] { t.totalizar(); };
+    PesqProdVenda.Totais = [] {
+        return std::array<Money, 4>{Totais.VendaSubTotal, Totais.VendaDescontoTotal, Totais.VendaJurosTotal, Totais.VendaValorTotal};
+    };
+    QObject::connect(&f, &QObject::destroyed, [] { PesqProdVenda = {}; });
+}

@@ -1,0 +1,137 @@
+// The product search opened from the real sale screen: a pick comes back as
+// a typed barcode, and an item sent from the search refreshes the sale.
+#include "PrincipalSupport.h"
+
+#include "products/UPesqProd.h"
+#include "sale/UExcItemConsigna.h"
+#include "sale/UInfoQuantVenda.h"
+#include "sale/UVendaTotais.h"
+#include "platform/widgets/Grade.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kColunas = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"};
+const QStringList kChaves = {"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"};
+
+void SaidaAberta()
+{
+    Venda.VendaAberta = true;
+    Venda.VendaTipo = "5";
+    Sessao.VendaPedido = "15";
+    Sessao.ClienteCodigo = "1";
+}
+
+void PesquisaResponder(FakeDatabase& db, const QString& infqtd = "N")
+{
+    db.on("from PARAM_SISTEM where EMP=@EMP").row(kChaves, {"S", infqtd, "S", "S", "N", 1, 2, "N", "N", "N"});
+    db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
+    db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
+    db.on("From PRODUTO_GRADE").rows({"GRADE1"});
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, {{55, "7890055", "LIXA 120", "8", "3", "2.5", "0", "N", ""},
+                                                      {56, "7890056", "LIXA 220", "6", "2", "2.7", "0", "N", ""}});
+}
+
+// Types the name in the real search, goes to the grid and runs keys there.
+int PesquisarEDigitar(QDialog& d, const std::vector<Qt::Key>& teclas)
+{
+    auto& f = static_cast<TFPesqProd&>(d);
+    f.show();
+    f.Timer1.stop();
+    QTest::keyClicks(f.EditQ, "lixa");
+    QTest::keyClick(f.EditQ, Qt::Key_Return);
+    QTest::keyClick(f.EditQ, Qt::Key_Down);
+    for (Qt::Key k : teclas) QTest::keyClick(f.cxGrid1->tabela(), k);
+    return f.result();
+}
+
+}  // namespace
+
+TEST(PesqProdEstrada, EnterInTheSearchAddsTheProductByItsBarcode)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    SaidaAberta();
+    PesquisaResponder(t.db);
+    t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "N"}, {"MEN", ""}});
+    t.operador.onModal("TFPesqProd", [](QDialog& d) { return PesquisarEDigitar(d, {Qt::Key_Down, Qt::Key_Return}); });
+    f.findChild<QToolButton*>("Edit1Botao0")->click();
+    EXPECT_TRUE(PesqProd.PesqProdSelecionou);
+    EXPECT_EQ(f.Edit1->text(), "7890056");
+    const auto adicionou = t.db.callsTo("SP_VENDA_PRODUTO");
+    ASSERT_EQ(adicionou.size(), 1u);
+    EXPECT_EQ(adicionou[0].input("CBP").toString(), "7890056");
+    // The same instance serves the next caller.
+    TFPesqProd* primeira = FPesqProd;
+    f.findChild<QToolButton*>("Edit1Botao0")->click();
+    EXPECT_EQ(FPesqProd, primeira);
+    PesqProdLiberar();
+}
+
+TEST(PesqProdEstrada, F4SendsTheItemThroughTheEntryDialogAndTheSaleFollows)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    SaidaAberta();
+    PesquisaResponder(t.db);
+    TotaisResponder(t.db, 17);
+    t.db.proc("sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "Item incluido", 1});
+    PesqProdVenda.Atualizar();
+    QString vistoProduto;
+    t.operador.onModal("TFInfoQuantVenda", [&](QDialog& d) {
+        EXPECT_EQ(d.parent(), FPesqProd.data());
+        vistoProduto = InfoQuant.InfoQuantProduto;
+        EXPECT_EQ(InfoQuant.InfoQuantQuantidade, Money(1));
+        EXPECT_EQ(InfoQuant.InfoQuantOperacao, "V");
+        EXPECT_TRUE(InfoQuant.InfoQuantOpcaoExtra);   // switch 31
+        InfoQuant.InfoQuantConfirmado = true;
+        InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+        return int(QDialog::Accepted);
+    });
+    t.operador.onModal("TFPesqProd", [](QDialog& d) {
+        PesquisarEDigitar(d, {Qt::Key_F4});
+        static_cast<TFPesqProd&>(d).reject();
+        return int(QDialog::Rejected);
+    });
+    t.db.clearCalls();
+    f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+    EXPECT_EQ(vistoProduto, "55");
+    ASSERT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json").size(), 1u);
+    EXPECT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json")[0].sql, "exec sp_venda_produto_pesq_json '{\"produto\": 55}'");
+    EXPECT_TRUE(t.operador.texts().contains("Item incluido"));
+    // The totals were asked again, and the sale screen reloaded its items.
+    EXPECT_FALSE(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").empty());
+    EXPECT_EQ(Totais.VendaValorTotal, Money(17));
+    EXPECT_TRUE(PesqProd.PesqProdItemIncluido);
+    EXPECT_FALSE(PesqProd.PesqProdSelecionou);
+    EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
+    PesqProdLiberar();
+}
+
+TEST(PesqProdEstrada, TheConsignmentReturnsCodeFieldSearchesToo)
+{
+    TelaVenda t;
+    SaidaAberta();
+    PesquisaResponder(t.db);
+    t.db.on("FROM SAIDA_PROD_DEVOL").rows({"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN",
+                                           "PRODCODBARRA", "PRODNOME"});
+    t.db.proc("VENDA_DEV_CONSIGUI").outputs({{"CHE", "S"}, {"RES", ""}});
+    t.operador.onModal("TFPesqProd", [](QDialog& d) {
+        EXPECT_FALSE(PesqProd.PesqProdFlagA);
+        EXPECT_TRUE(PesqProd.PesqProdFlagB);
+        return PesquisarEDigitar(d, {Qt::Key_Return});
+    });
+    TFExcItemConsigna c;
+    c.show();
+    c.findChild<QAction*>("Edit1Pesquisa")->trigger();
+    const auto dev = t.db.callsTo("VENDA_DEV_CONSIGUI");
+    ASSERT_EQ(dev.size(), 1u);
+    EXPECT_EQ(dev[0].input("PRO").toString(), "7890055");
+    EXPECT_TRUE(c.Edit1->text().isEmpty());
+    PesqProdLiberar();
+}
