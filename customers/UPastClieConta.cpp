@@ -84,7 +84,7 @@ QString PastClieConsultaTexto(const QString& tipo, const QString& restri, const 
     return tipo + QLatin1Char(' ') + restri + QStringLiteral(" - ") + data;
 }
 
-QString PastClieCreditoDebitoSql(qint64 cliente, const LedgerFiltro& f)
+QString PastClieCreditoDebitoSql(qint64 cliente, const CreditoDebitoFiltro& f)
 {
     QString filtro;
     if (f.inicial.isValid()) filtro += QStringLiteral(" and DATLAC>='") + DataCompactaFormatar(f.inicial) + QLatin1Char('\'');

@@ -42,11 +42,11 @@ QString PastClieConsultaSql(qint64 cliente);
 QString PastClieConsultaTexto(const QString& tipo, const QString& restri, const QString& data);
 
 // The ledger's filter and statement; texts quoted, dates as yyyymmdd.
-struct LedgerFiltro {
+struct CreditoDebitoFiltro {
     QDate inicial, final;
     QString documento, empresa, usuario;
 };
-QString PastClieCreditoDebitoSql(qint64 cliente, const LedgerFiltro& f);
+QString PastClieCreditoDebitoSql(qint64 cliente, const CreditoDebitoFiltro& f);
 
 // The statement report's closing sentence for its running balance.
 QString ExtratoSaldoTexto(const Money& saldo);

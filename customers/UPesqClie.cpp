@@ -1,5 +1,6 @@
 #include "UPesqClie.h"
 
+#include "UBotaoBarra.h"
 #include "UCadClie.h"
 #include "UPastClie.h"
 #include "UPesqClieSql.h"
@@ -62,13 +63,7 @@ TFPesqClie::TFPesqClie(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    auto botao = [this](const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
+    auto botao = [this](const char* nome, const QString& texto) { return BotaoBarraCriar(this, nome, texto); };
     SBIncluir = botao("SBIncluir", QStringLiteral("Incluir (F1)"));
     SBAlterar = botao("SBAlterar", QStringLiteral("Alterar (F2)"));
     SBExcluir = botao("SBExcluir", QStringLiteral("Excluir (F3)"));

@@ -58,7 +58,7 @@ TEST(PastClieConta, PunctualitySentences)
 
 TEST(PastClieConta, LedgerFilterQuotesTypedTexts)
 {
-    LedgerFiltro f;
+    CreditoDebitoFiltro f;
     f.inicial = QDate(2024, 3, 1);
     f.final = QDate(2024, 3, 31);
     f.documento = "12'3";

@@ -5,6 +5,7 @@
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
 #include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaCliente.h"
 
 #include <QAction>
@@ -104,4 +105,37 @@ TEST_F(ClienteAbertura, AltCOpensTheSearchAndLeavingItKeepsTheSale)
     t.operador.onModal("TFPesqClie", PesquisarEEscolher);
     QTest::keyClick(t.f().ComboBox2, Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(Sessao.ClienteCodigo, "11");
+}
+
+TEST_F(ClienteAbertura, FolderButtonOpensTheRealFolderOnTheSaleCustomer)
+{
+    t.operador.onModal("TFPesqClie", PesquisarEEscolher);
+    QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);
+    ASSERT_EQ(Sessao.ClienteCodigo, "11");
+
+    t.db.on("FN_COMISS_INDICADOR_SALDO").row({"SALDO"}, {"0"});
+    t.db.on("MODULO=225").row({"STAT"}, {"S"});
+    t.db.on("INDCADCLI").row({"INDCADCLI", "PONTUALIDA", "COB"}, {"N", 0, 0});
+    t.db.on("sp_cliente_conta_corrente_josn").rows({"STAT", "TIPO", "VLRDEBITO", "VLRCREDITO", "TIP_COD"}, {{1, "TITULO", "80", "0", 0}});
+    t.db.on("From CLIENTE_CONSULTA Where").rows({"VALIDADE", "DATACONS", "TIPO", "RESULT", "RESTRI"});
+    QString cliente, saldo, legenda;
+    t.operador.onModal("TFPastClie", [&](QDialog& d) {
+        auto& p = static_cast<TFPastClie&>(d);
+        p.show();
+        Esperar(600);   // the folder loads once it is painted
+        cliente = p.EditCliente->text();
+        legenda = p.cxVerticalGrid1->legenda("Saldo");
+        saldo = p.cxVerticalGrid1->valor("Saldo").toString();
+        QTest::mouseClick(p.SBSair, Qt::LeftButton);
+        return p.result();
+    });
+    QTest::mouseClick(botao("Financeiro do Cliente"), Qt::LeftButton);
+    EXPECT_EQ(t.operador.last(), "Usuário sem permissão!");   // the start-up read no folder right
+    Venda.AcessoClienteConsultar = "S";
+    QTest::mouseClick(botao("Financeiro do Cliente"), Qt::LeftButton);
+    EXPECT_EQ(PastClie.PastClieCliente, "11");
+    EXPECT_EQ(cliente, "123.456.789-09 - JOSE SILVA");
+    EXPECT_TRUE(t.db.callsWith("\"clicod\": 11,").size() == 1);
+    EXPECT_EQ(legenda, "Saldo a receber do Cliente");
+    EXPECT_EQ(saldo, "80,00");
 }
