@@ -1,11 +1,13 @@
 #include "Entrada.h"
 
+#include "platform/ui/EstiloIconesTardios.h"
 #include "platform/ui/GuardedApplication.h"
 #include "sale/Principal.h"
 
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
+    QApplication::setStyle(new EstiloIconesTardios);
     ProgramaCriar(app.arguments());
     FPrincipal->show();
     const int r = app.exec();

@@ -1,17 +1,20 @@
 #include "BuscaEndereco.h"
+#include "MapaNavegador.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 BuscaEnderecoVariaveis BuscaEnd;
 TfmBuscaEndereco* fmBuscaEndereco = nullptr;
@@ -39,6 +42,24 @@ QString MapaPesquisaEndereco(const QString& base, const QString& consulta)
 {
     // Typed text never changes the address's shape: "&", "#" and the like go encoded.
     return base + QStringLiteral("?q=") + QString::fromLatin1(QUrl::toPercentEncoding(consulta, ","));
+}
+
+namespace {
+QString mapaPluginArquivo;
+}
+
+void MapaPluginDefinir(const QString& arquivo) { mapaPluginArquivo = arquivo; }
+
+MapaNavegador* MapaNavegadorCarregar(QString* erro)
+{
+    const QString arquivo = mapaPluginArquivo.isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("balcao_mapa"))
+        : mapaPluginArquivo;
+    // The loader keeps the library loaded; its instance lives until the program ends.
+    QPluginLoader carregador(arquivo);
+    auto* navegador = qobject_cast<MapaNavegador*>(carregador.instance());
+    if (!navegador && erro) *erro = carregador.errorString();
+    return navegador;
 }
 
 TfmBuscaEndereco::TfmBuscaEndereco(QWidget* parent) : QDialog(parent)
@@ -117,9 +138,23 @@ void TfmBuscaEndereco::navegar(const QString& consulta)
     atual_ = MapaPesquisaEndereco(MapaEnderecoBase(), consulta);
     setWindowTitle(atual_);
     if (!WebBrowser1) {
-        WebBrowser1 = new QWebEngineView(this);
+        if (navegadorFalhou_) return;
+        QString erro;
+        navegador_ = MapaNavegadorCarregar(&erro);
+        if (!navegador_) {
+            // Told once: the fields and the title still show the address.
+            navegadorFalhou_ = true;
+            ui::Avisar(QStringLiteral("Não foi possível abrir o mapa neste computador.\n") + erro);
+            return;
+        }
+        WebBrowser1 = navegador_->navegadorCriar(this);
         WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
         raiz_->addWidget(WebBrowser1, 1);
     }
-    WebBrowser1->setUrl(QUrl(atual_));
+    navegador_->navegar(WebBrowser1, QUrl(atual_));
+}
+
+QUrl TfmBuscaEndereco::enderecoNavegador() const
+{
+    return WebBrowser1 && navegador_ ? navegador_->endereco(WebBrowser1) : QUrl();
 }

@@ -4,11 +4,12 @@
 // address is the setting [Mapa] Endereco of the program's ini file.
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class QWebEngineView;
+class MapaNavegador;
 
 struct BuscaEnderecoVariaveis {
     QString BuscaEndCidade;
@@ -28,6 +29,11 @@ QString BuscaCoordenadaConsulta(const QString& latitude, const QString& longitud
 // The base address followed by "?q=" and the query, encoded for a URL.
 QString MapaPesquisaEndereco(const QString& base, const QString& consulta);
 
+// The browser plugin, loaded once on first use: "balcao_mapa" beside the
+// executable, or the file a test names. Null when it cannot be loaded (erro says why).
+MapaNavegador* MapaNavegadorCarregar(QString* erro = nullptr);
+void MapaPluginDefinir(const QString& arquivo);
+
 class TfmBuscaEndereco : public QDialog {
     Q_OBJECT
 public:
@@ -41,13 +47,16 @@ public:
     QLineEdit* Longitude;
     QPushButton* BitBtn1;   // address search
     QPushButton* BitBtn2;   // position search
-    // Created at the first search, so that opening the program never loads the browser.
-    QWebEngineView* WebBrowser1 = nullptr;
+    // Created at the first search from the browser plugin, so that opening the
+    // program never loads the browser.
+    QWidget* WebBrowser1 = nullptr;
 
     void FormShow();
     void BitBtn1Click();
     void BitBtn2Click();
     const QString& enderecoAtual() const { return atual_; }
+    // The address the browser shows (empty without the browser).
+    QUrl enderecoNavegador() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -56,6 +65,8 @@ private:
     void navegar(const QString& consulta);
     QVBoxLayout* raiz_;
     QString atual_;
+    MapaNavegador* navegador_ = nullptr;
+    bool navegadorFalhou_ = false;
 };
 
 extern TfmBuscaEndereco* fmBuscaEndereco;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 TEST(BuscaEndereco, QueriesFromTheFilledFields)
@@ -50,18 +49,41 @@ TEST(BuscaEndereco, OpensTheMapOfTheInputsAtTheConfiguredAddress)
     BuscaEnd.BuscaEndCidade = "Campinas";
     BuscaEnd.BuscaEndUF = "SP";
     BuscaEnd.BuscaEndEndereco = "Av Brasil 5";
+    MapaPluginDefinir(BALCAO_MAPA_PLUGIN);
     TfmBuscaEndereco f;
     EXPECT_EQ(f.WebBrowser1, nullptr);   // no browser until the first search
     f.FormShow();
     EXPECT_EQ(f.Rua->text(), "Av Brasil 5");
     EXPECT_EQ(f.windowTitle(), "http://127.0.0.1:9/mapa?q=Campinas,SP,Av%20Brasil%205,");
     ASSERT_NE(f.WebBrowser1, nullptr);
-    EXPECT_EQ(f.WebBrowser1->url().toString(QUrl::FullyEncoded), "http://127.0.0.1:9/mapa?q=Campinas,SP,Av%20Brasil%205,");
+    EXPECT_TRUE(f.WebBrowser1->inherits("QWebEngineView"));
+    EXPECT_EQ(f.enderecoNavegador().toString(QUrl::FullyEncoded), "http://127.0.0.1:9/mapa?q=Campinas,SP,Av%20Brasil%205,");
 
     f.Latitude->setText("-22.9");
     f.Longitude->setText("-47.06");
     f.BitBtn2Click();
     EXPECT_EQ(f.enderecoAtual(), "http://127.0.0.1:9/mapa?q=-22.9,-47.06");
+    EXPECT_EQ(f.enderecoNavegador().toString(QUrl::FullyEncoded), "http://127.0.0.1:9/mapa?q=-22.9,-47.06");
+    MapaPluginDefinir({});
     Paths::definirPastaPrograma({});
     EXPECT_TRUE(operador.messages().empty());
+}
+
+TEST(BuscaEndereco, WithoutTheBrowserPluginTheMapSaysSoOnceAndKeepsTheAddress)
+{
+    ScriptedResponder operador;
+    QTemporaryDir dir;
+    Paths::definirPastaPrograma(dir.path());
+    MapaPluginDefinir(dir.filePath("balcao_mapa"));
+    BuscaEnderecoReiniciar();
+    BuscaEnd.BuscaEndCidade = "Campinas";
+    TfmBuscaEndereco f;
+    f.FormShow();
+    f.BitBtn2Click();
+    MapaPluginDefinir({});
+    Paths::definirPastaPrograma({});
+    EXPECT_EQ(f.WebBrowser1, nullptr);
+    ASSERT_EQ(operador.messages().size(), 1u);
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Não foi possível abrir o mapa neste computador.")));
+    EXPECT_TRUE(f.windowTitle().startsWith("https://www.google.com/maps?q="));
 }

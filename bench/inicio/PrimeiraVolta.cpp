@@ -1,0 +1,46 @@
+// Preloaded into a Qt program (LD_PRELOAD): at the first turn of its event
+// loop it writes the wall-clock time, the processor time used so far and the
+// peak resident memory to the file
+// named by PRIMEIRA_VOLTA_ARQUIVO and ends the process at once, so the
+// program's teardown is not measured. The program itself is left unchanged.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 picoKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmHWM:")) return linha.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void primeiraVolta()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    const qint64 ns = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const qint64 cpu = (qint64(uso.ru_utime.tv_sec) + uso.ru_stime.tv_sec) * 1000000 + uso.ru_utime.tv_usec + uso.ru_stime.tv_usec;
+    QFile saida(QString::fromLocal8Bit(qgetenv("PRIMEIRA_VOLTA_ARQUIVO")));
+    if (saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        saida.write(QByteArray::number(ns) + ' ' + QByteArray::number(cpu) + ' ' + QByteArray::number(picoKiB()) + '\n');
+    saida.close();
+    _exit(0);
+}
+
+// Runs inside the QCoreApplication constructor: the zero timer fires at the
+// first turn of whichever event loop runs first.
+void aplicacaoCriada() { QTimer::singleShot(0, primeiraVolta); }
+
+const bool registrado = (qAddPreRoutine(aplicacaoCriada), true);
+
+} // namespace

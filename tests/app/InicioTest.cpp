@@ -1,0 +1,18 @@
+// What the program loads at start: the address map's browser (Qt WebEngine)
+// is a plugin beside the executable, never linked into it.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+TEST(Inicio, TheBrowserIsAPluginBesideTheProgramNotLinkedIntoIt)
+{
+    QProcess readelf;
+    readelf.start("readelf", {"-d", BALCAO_EXECUTAVEL});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    const QString dinamica = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    ASSERT_TRUE(dinamica.contains("libQt6Widgets")) << dinamica.toStdString();
+    for (const char* pesada : {"WebEngine", "Qt6Quick", "Qt6Charts", "Qt6Multimedia"})
+        EXPECT_FALSE(dinamica.contains(pesada)) << pesada;
+    EXPECT_TRUE(QFileInfo(QFileInfo(BALCAO_EXECUTAVEL).dir().filePath("balcao_mapa.so")).isFile());
+}
