@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -211,8 +213,19 @@ void SefazFalsa::ler(QSslSocket* s)
     b.clear();
     const QByteArray resposta = atender(caminho.section(QLatin1Char('/'), -1), corpo);
     const bool falha = resposta.contains("<soap:Fault>");
-    s->write((falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n") + QByteArray("Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: ")
-             + QByteArray::number(resposta.size()) + "\r\nConnection: close\r\n\r\n" + resposta);
+    const QByteArray http = (falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n")
+        + QByteArray("Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: ") + QByteArray::number(resposta.size())
+        + "\r\nConnection: close\r\n\r\n" + resposta;
+    if (atraso_ > 0 && caminho.endsWith(QLatin1String("NFeAutorizacao4"))) {
+        QPointer<QSslSocket> alvo(s);
+        QTimer::singleShot(std::exchange(atraso_, 0), this, [alvo, http] {
+            if (!alvo || alvo->state() != QAbstractSocket::ConnectedState) return;
+            alvo->write(http);
+            alvo->disconnectFromHost();
+        });
+        return;
+    }
+    s->write(http);
     s->disconnectFromHost();
 }
 

@@ -68,6 +68,9 @@ public:
     void rejeitar(const QString& chave, int cStat, const QString& xMotivo);
     // A note the authority already holds (an earlier sending whose answer was lost).
     void registrarAutorizada(const QString& chave);
+    // The next authorisation is processed (and kept) but answered only after
+    // `ms`, so that a client with a shorter time-out gets no answer.
+    void atrasarProximaAutorizacao(int ms) { atraso_ = ms; }
 
     const std::vector<Pedido>& pedidos() const { return pedidos_; }
     const QHash<QString, Nota>& notas() const { return notas_; }
@@ -95,4 +98,5 @@ private:
     QSet<QString> faixas_;                 // "cnpj|mod|serie|ini|fin"
     qint64 seqProt_ = 0;
     int recusadas_ = 0;
+    int atraso_ = 0;
 };

@@ -1,0 +1,676 @@
+#include "UCupomNFCe.h"
+
+#include "UCupomSATC.h"
+#include "UDMS1.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UErroSql.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
+#include "platform/nfe/ClienteSoap.h"
+#include "platform/nfe/NFeErro.h"
+#include "platform/nfe/QrCodeNFCe.h"
+#include "platform/nfe/WebServices.h"
+#include "platform/nfe/XmlAssinatura.h"
+#include "platform/nfe/XmlEsquema.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+CupomNFCeVariaveis CupomNFCe;
+
+namespace {
+
+const QString kApp = QStringLiteral("Faturamento");
+const QString kTela = QStringLiteral("Cupom Fiscal NFCe");
+const QString kPastaPadrao = QStringLiteral("C:\\Nota Fiscal-e");
+
+int inteiro(const QString& texto, const char* campo)
+{
+    bool ok = false;
+    const int v = texto.trimmed().toInt(&ok);
+    if (!ok) throw nfe::NFeErro(QStringLiteral("Configuração fiscal: %1 \"%2\" não é um número.").arg(QLatin1String(campo), texto));
+    return v;
+}
+
+// The note's key as bound parameters: company, number, model, series.
+void notaVincular(SqlQuery& q)
+{
+    q.setParam(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
+    q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
+    q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+    q.setParam(QStringLiteral("SER"), CupomSATC.CupomSerie);
+}
+
+const QString kNotaFiltro = QStringLiteral(" WHERE EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER");
+
+// The answer of a web service: the message's own fields and those of its protocol.
+struct Retorno {
+    bool ok = false;
+    QString erro;
+    QString tpAmb, verAplic, cUF, xMotivo, nRec;
+    int cStat = 0;
+    // protNFe/infProt
+    bool temProtocolo = false;
+    int protStat = 0;
+    QString protMotivo, nProt, digVal;
+    // The document's status: the protocol's when there is one.
+    int status() const { return temProtocolo ? protStat : cStat; }
+    QString motivo() const { return temProtocolo ? protMotivo : xMotivo; }
+};
+
+Retorno retornoLer(const nfe::RespostaSoap& r)
+{
+    Retorno t;
+    t.ok = r.ok;
+    t.erro = r.erro;
+    if (!r.ok) return t;
+    QXmlStreamReader x(r.retorno);
+    int nivel = 0;
+    bool emProt = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement()) {
+            if (x.name() == QLatin1String("infProt")) emProt = false;
+            --nivel;
+            continue;
+        }
+        if (!x.isStartElement()) continue;
+        ++nivel;
+        const QStringView n = x.name();
+        if (n == QLatin1String("infProt")) { emProt = t.temProtocolo = true; continue; }
+        if (emProt) {
+            if (n == QLatin1String("cStat")) { t.protStat = x.readElementText().toInt(); --nivel; }
+            else if (n == QLatin1String("xMotivo")) { t.protMotivo = x.readElementText(); --nivel; }
+            else if (n == QLatin1String("nProt")) { t.nProt = x.readElementText(); --nivel; }
+            else if (n == QLatin1String("digVal")) { t.digVal = x.readElementText(); --nivel; }
+            continue;
+        }
+        if (nivel != 2) continue;
+        auto texto = [&] { const QString s = x.readElementText(QXmlStreamReader::SkipChildElements); --nivel; return s; };
+        if (n == QLatin1String("tpAmb")) t.tpAmb = texto();
+        else if (n == QLatin1String("verAplic")) t.verAplic = texto();
+        else if (n == QLatin1String("cUF")) t.cUF = texto();
+        else if (n == QLatin1String("cStat")) t.cStat = texto().toInt();
+        else if (n == QLatin1String("xMotivo")) t.xMotivo = texto();
+        else if (n == QLatin1String("nRec")) t.nRec = texto();
+    }
+    if (x.hasError()) {
+        t.ok = false;
+        t.erro = QStringLiteral("Resposta do web service ilegível: %1").arg(x.errorString());
+    }
+    return t;
+}
+
+Retorno servico(const QString& nome, const QByteArray& dados, const QString& troca)
+{
+    try {
+        return retornoLer(nfe::ServicoEnviar(DMS1->ACBrNFe1, nome, dados, troca));
+    } catch (const nfe::NFeErro& e) {
+        Retorno t;
+        t.erro = e.mensagem();
+        return t;
+    }
+}
+
+QString digestDe(const QByteArray& xml)
+{
+    const int i = xml.indexOf("DigestValue>");
+    if (i < 0) return {};
+    const int ini = i + 12, fim = xml.indexOf('<', ini);
+    return QString::fromLatin1(xml.mid(ini, fim - ini)).trimmed();
+}
+
+QString pastaNFCe() { return DMS1->ACBrNFe1.arquivos.pathNFe.trimmed().isEmpty() ? kPastaPadrao : DMS1->ACBrNFe1.arquivos.pathNFe.trimmed(); }
+
+// Where the component keeps a signed document: by month of issue, below the
+// literal of the model. A Windows path, as the other workstations read it.
+QString arquivoXmlWindows(const QString& chave)
+{
+    QString p = pastaNFCe();
+    if (!p.endsWith(QLatin1Char('\\'))) p += QLatin1Char('\\');
+    return p + QStringLiteral("20") + chave.mid(2, 4) + QStringLiteral("\\NFCe\\") + chave + QStringLiteral("-nfe.xml");
+}
+
+bool arquivoGravar(const QString& windows, const QByteArray& xml)
+{
+    try {
+        const QFileInfo f(nfe::CaminhoFiscal(windows));
+        return nfe::ArquivoPrivadoGravar(f.absolutePath(), f.fileName(), xml);
+    } catch (const nfe::NFeErro&) {
+        return false;
+    }
+}
+
+QByteArray arquivoLer(const QString& windows)
+{
+    try {
+        QFile f(nfe::CaminhoFiscal(windows));
+        if (f.open(QIODevice::ReadOnly)) return f.readAll();
+    } catch (const nfe::NFeErro&) {
+    }
+    return {};
+}
+
+void erroRegistrar(const QString& texto, const QString& comando, const QString& tela = kTela)
+{
+    ErroSqlRegistrar(texto, kApp, tela, comando);
+}
+
+} // namespace
+
+bool CupomStatusDenegado(int cStat) { return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303; }
+
+void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
+{
+    TDMS1& m = *DMS1;
+    // 1. The coupon's printer of this workstation.
+    CupomNFCe.ImpressoraCupom = IniFile(Paths::iniPrograma()).readString(QStringLiteral("Impressao"), QStringLiteral("IMPRESORACUPOM"));
+
+    // 2. The company's settings.
+    SqlQuery& q = DM1->Abrir(QStringLiteral(
+        "SELECT EMPFANTASIA,EMPCNPJ,EMPUF,EMPIE,EMPNOME,EMPFONE1,EMPCEP,EMPENDERECO,NUMERO,EMPBAIRRO,CODCID,CODEST,EMPCIDADE,"
+        "ISNCMUNIC,CNAE,REGIMET,ALIQICMS,CERT_CAMINHO,CERT_CAMINHO,CERT_SENHA,CERT_NSERIE,FORMA_EMISSAO,IDToken,TOKEN,AMBIENTE,"
+        "VISUALI_MENS,PROXY_HOST,PROXY_PORTA,PROXY_USUARIO,PROXY_SENHA,DIRETORIO_NFE,DIRETORIO,SALVAR_PDF,COPIA_IMPRESSAO,"
+        "EMAIL_SERVIDOR_SMTP,EMAIL_PORTA,EMAIL_USUARIO,EMAIL_SENHA,EMAIL_COPIA,LOGO_MARCA,VISUIMP,IMPRESNFE,EXPANDIR,IMPLAR,"
+        "IMPDIR,IMPESQ,IMPBOT,IMPTOP,isnull(SSLLib,4) SSLLib,isnull(SSLCryptLib,3) SSLCryptLib,isnull(SSLHttpLib,2) SSLHttpLib,"
+        "isnull(SSLXmlSignLib,4) SSLXmlSignLib FROM EMPRESA_NFE,EMPRESA WHERE EMPCODIGO=COD_EMPRESA AND COD_EMPRESA=")
+        + QString::number(CupomSATC.CupomEmpresa));
+    const bool temLinha = !q.isEmpty();
+    auto s = [&](const char* n) { return temLinha ? q.field(QLatin1String(n)).asString() : QString(); };
+    auto i = [&](const char* n, int padrao = 0) { return temLinha ? int(q.field(QLatin1String(n)).asInt()) : padrao; };
+    CupomEmpresaDados& e = CupomNFCe.Empresa;
+    e.EMPFANTASIA = s("EMPFANTASIA"); e.EMPCNPJ = s("EMPCNPJ"); e.EMPIE = s("EMPIE"); e.EMPUF = s("EMPUF");
+    e.EMPNOME = s("EMPNOME"); e.EMPFONE1 = s("EMPFONE1"); e.EMPCEP = s("EMPCEP"); e.EMPENDERECO = s("EMPENDERECO");
+    e.NUMERO = s("NUMERO"); e.EMPBAIRRO = s("EMPBAIRRO"); e.CODCID = i("CODCID"); e.CODEST = i("CODEST");
+    e.EMPCIDADE = s("EMPCIDADE"); e.REGIMET = i("REGIMET");
+    const QString certCaminho = s("CERT_CAMINHO"), certSerie = s("CERT_NSERIE");
+    nfe::Segredo certSenha(s("CERT_SENHA")), token(s("TOKEN")), proxySenha(s("PROXY_SENHA"));
+    const QString forma = s("FORMA_EMISSAO"), ambiente = s("AMBIENTE"), idToken = s("IDToken");
+    const QString proxyHost = s("PROXY_HOST"), proxyPorta = s("PROXY_PORTA"), proxyUsuario = s("PROXY_USUARIO");
+    const QString dirNFe = s("DIRETORIO_NFE"), dir = s("DIRETORIO"), pdf = s("SALVAR_PDF"), logo = s("LOGO_MARCA");
+    const QString visuImp = s("VISUIMP"), impresNFe = s("IMPRESNFE"), expandir = s("EXPANDIR");
+    const int copias = i("COPIA_IMPRESSAO"), largura = i("IMPLAR"), mDir = i("IMPDIR"), mEsq = i("IMPESQ"), mBot = i("IMPBOT"),
+              mTop = i("IMPTOP");
+    const int sslLib = i("SSLLib", 4), sslCrypt = i("SSLCryptLib", 3), sslHttp = i("SSLHttpLib", 2), sslSign = i("SSLXmlSignLib", 4);
+    q.close();
+
+    // 3. Without a certificate the component keeps what it had.
+    if (certSerie.isEmpty() && certCaminho.isEmpty()) {
+        const QString texto = QStringLiteral("O certificado não foi cadastrado!");
+        tela.certificado(texto, true);
+        ui::Informar(texto);
+        certSenha.limpar();
+        token.limpar();
+        proxySenha.limpar();
+        return;
+    }
+
+    // 4. Libraries (kept for their meaning; this layer always uses OpenSSL and xmlsec1) and the NFC-e renderer.
+    nfe::ComponenteDocumentos& c = m.ACBrNFe1;
+    c.geral.sslLib = nfe::SSLLib(sslLib);
+    c.geral.sslCryptLib = nfe::SSLCryptLib(sslCrypt);
+    c.geral.sslHttpLib = nfe::SSLHttpLib(sslHttp);
+    c.geral.sslXmlSignLib = nfe::SSLXmlSignLib(sslSign);
+    c.danfe = &m.ACBrNFeDANFCEFR1;
+
+    // 5. Certificate.
+    c.certificado = {};
+    if (!certCaminho.isEmpty()) c.certificado.arquivoPFX = certCaminho;
+    if (!certSenha.revelar().trimmed().isEmpty()) c.certificado.senha = certSenha;
+    if (!certSerie.trimmed().isEmpty()) c.certificado.numeroSerie = certSerie;
+    certSenha.limpar();
+    c.descarregarCertificado();
+
+    // 6. General.
+    const int posicao = inteiro(forma, "forma de emissão") + 1;
+    if (posicao < int(nfe::FormaEmissao::Normal) || posicao > int(nfe::FormaEmissao::OffLine))
+        throw nfe::NFeErro(QStringLiteral("Configuração fiscal: forma de emissão %1 inválida.").arg(posicao - 1));
+    CupomNFCe.CupomTipoEnvio = posicao;
+    c.geral.formaEmissao = nfe::FormaEmissao(posicao);
+    c.geral.atualizarXmlCancelado = true;
+    c.geral.exibirErroSchema = true;
+    c.geral.retirarAcentos = false;
+    c.geral.formatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+    c.geral.modelo = CupomSATC.CupomModelo == QLatin1String("65") ? nfe::ModeloDF::NFCe : nfe::ModeloDF::NFe;
+    c.geral.idCsc = idToken;
+    c.geral.csc = token;
+    token.limpar();
+    c.geral.versaoDF = QStringLiteral("4.00");
+    c.geral.versaoQRCode = QStringLiteral("3.00");
+    c.geral.salvar = true;
+
+    // 7. Web services.
+    const int amb = inteiro(ambiente, "ambiente");
+    if (amb != 0 && amb != 1) throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente %1 inválido.").arg(amb));
+    auto& w = c.webServices;
+    w.uf = e.EMPUF;
+    w.ambiente = amb + 1;
+    w.salvar = false;
+    w.proxyHost = proxyHost;
+    w.proxyPorta = proxyPorta;
+    w.proxyUsuario = proxyUsuario;
+    w.proxySenha = proxySenha;
+    proxySenha.limpar();
+    const IniFile ini(Paths::iniPrograma());
+    w.caBundle = ini.readString(QStringLiteral("Certificado"), QStringLiteral("CAServidores")).trimmed();
+    w.pastaTabelas = ini.readString(QStringLiteral("Certificado"), QStringLiteral("WebServices")).trimmed();
+
+    // 8. Folders; with both folder columns blank the fiscal layer's usual folder.
+    QString pasta = dirNFe.trimmed().isEmpty() ? dir : dirNFe;
+    if (pasta.trimmed().isEmpty()) pasta = kPastaPadrao;
+    auto& a = c.arquivos;
+    a.salvar = true;
+    a.sepPorMes = true;
+    a.adicionarLiteral = true;
+    a.emissaoPath = true;
+    a.salvarEvento = true;
+    a.sepPorCNPJ = false;
+    a.sepPorModelo = false;
+    a.pathSalvar = dirNFe.trimmed().isEmpty() ? pasta : dirNFe;
+    a.pathNFe = a.pathInu = a.pathEvento = pasta;
+    // The shipped schemas live in "Schemas/NFe" beside the executable.
+    a.pathSchemas = nfe::EsquemasPasta();
+    m.ACBrNFeDANFCEFR1.pathPDF = pdf;
+
+    // 9. The component's DANFE.
+    nfe::RenderizadorDanfe& d = *c.danfe;
+    d.sistema = CreditoFabricante();
+    d.numCopias = copias == 0 ? 1 : copias;
+    if (!CupomNFCe.ImpressoraCupom.isEmpty()) d.impressora = CupomNFCe.ImpressoraCupom;
+
+    // 10. The NFC-e renderer.
+    nfe::RenderizadorDanfe& r = m.ACBrNFeDANFCEFR1;
+    if (!logo.isEmpty()) r.logo = logo;
+    r.mostraPreview = visuImp == QLatin1String("S");
+    if (!impresNFe.trimmed().isEmpty()) r.impressora = impresNFe.trimmed();
+    r.expandeLogo = expandir == QLatin1String("S");
+    r.larguraBobina = largura;
+    r.margemDireita = mDir;
+    r.margemEsquerda = mEsq;
+    r.margemInferior = mBot;
+    r.margemSuperior = mTop;
+
+    // 11. The certificate's expiry.
+    const CertificadoAviso aviso = CertificadoAvisar(c, hoje);
+    tela.certificado(aviso.linha, aviso.vermelho);
+}
+
+namespace {
+
+// Builds the document of the note (steps 2 and 3). Throws on anything that stops the issue.
+CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
+{
+    const auto memo = tela.memo;
+    // 2. The numeric code of the key, kept with the note so every attempt sends the same key.
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL AND EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
+        notaVincular(q);
+        q.open();
+        const bool tem = !q.isEmpty();
+        CupomNFCe.CupomNChave = tem ? q.field(QStringLiteral("NCHAVE")).asInt() : CupomCodigoNumericoNovo(CupomSATC.CupomNotaCodigo);
+        q.close();
+    }
+    memo(QStringLiteral("N chave ") + QString::number(CupomNFCe.CupomNChave));
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro + QStringLiteral(" AND NCHAVE IS NULL"));
+        q.setParam(QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave);
+        notaVincular(q);
+        q.execSql();
+    }
+    memo(QStringLiteral("Código da chave"));
+
+    // 3. The document.
+    const nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    CupomNFCe.CupomEmissao = QDateTime::currentDateTime();
+    CupomNFCe.CupomEmissao = CupomNFCe.CupomEmissao.addMSecs(-CupomNFCe.CupomEmissao.time().msec());
+    CupomDocumento d;
+    const CupomEmpresaDados& e = CupomNFCe.Empresa;
+    d.cUF = e.CODEST;
+    d.cNF = CupomNFCe.CupomNChave;
+    d.modelo = CupomSATC.CupomModelo;
+    d.serie = CupomSATC.CupomSerie.trimmed().toInt();
+    d.nNF = CupomSATC.CupomNotaCodigo;
+    d.emissao = CupomNFCe.CupomEmissao.toOffsetFromUtc(CupomNFCe.CupomEmissao.offsetFromUtc());
+    // The document carries the environment the component sends to, or the authority refuses it.
+    d.tpAmb = comp.webServices.ambiente;
+    d.tpEmis = 1;
+    d.cMunFG = e.CODCID;
+    memo(QStringLiteral("Cabeçalho do cupom"));
+    d.emitente = e;
+    d.destDocumento = NumerosExtrair(ent.documento);
+    d.destNome = ent.clienteNome;
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("select CNPJ from EMPRESA_NFE_AUTORIZADO WHERE EMPCOD=") + QString::number(CupomSATC.CupomEmpresa)
+                                 + QStringLiteral(" AND ATIVO='S'"));
+        for (q.first(); !q.eof(); q.next()) d.autXML << q.field(QStringLiteral("CNPJ")).asTrimmed();
+        q.close();
+    }
+    memo(QStringLiteral("Autorização"));
+
+    memo(QStringLiteral("Adicionar itens"));
+    Money somaProd, somaDesc;
+    for (int l = 0; l < int(ent.itens.linhas.size()); ++l) {
+        CupomItem it = CupomItemMontar(ent.itens, l, l + 1, e.REGIMET);
+        memo(QStringLiteral("informar itens do cupom"));
+        memo(QStringLiteral("Valor do Unitario ") + it.vUnCom.toBr(2));
+        memo(QStringLiteral("Valor do Quant ") + it.qCom.toBr(2));
+        memo(QStringLiteral("Valor do Desconto ") + it.vDesc.toBr(2));
+        memo(QStringLiteral("Valor do Total$ ") + (it.vUnCom * it.qCom).toBr(2));
+        somaProd += it.vProd;
+        somaDesc += it.vDesc;
+        memo(QStringLiteral("Valor acumulado do Produto ") + somaProd.toBr(2));
+        memo(QStringLiteral("Valor acumulado do Desconto ") + somaDesc.toBr(2));
+        d.itens.push_back(std::move(it));
+    }
+    d.totais = CupomTotaisCalcular(d.itens, ent.frete);
+    memo(QStringLiteral("Valor do Produto ") + d.totais.vProd.toBr(2));
+    memo(QStringLiteral("Valor do Desconto ") + d.totais.vDesc.toBr(2));
+    memo(QStringLiteral("Valor do Total TB ") + d.totais.vNF.toBr(2));
+    memo(QStringLiteral("Valor do Total ") + (d.totais.vProd - d.totais.vDesc).toBr(2));
+
+    const ResultSet& pg = ent.pagamentos;
+    const int cTit = pg.indice(QStringLiteral("TITINT")), cVal = pg.indice(QStringLiteral("NFVAL"));
+    if (cTit < 0 || cVal < 0) throw nfe::NFeErro(QStringLiteral("Cupom: pagamentos sem TITINT ou NFVAL."));
+    for (const QVariantList& linha : pg.linhas) {
+        const QString titint = Field(linha.value(cTit), QStringLiteral("TITINT")).asTrimmed();
+        CupomPagamento p = CupomPagamentoTipo(titint);
+        p.vPag = Field(linha.value(cVal), QStringLiteral("NFVAL")).asMoney();
+        if (p.tPag == QLatin1String("99")) {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("select TOP 1 FORMPAGTIPO from FORMA_PAGTO where ISNULL(TITINT,'X')=:TIT AND exists(select NF from "
+                                     "NOTA_FISCAL_PARCEL where FROMPAG=FORMPAG and EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD)"));
+            q.setParam(QStringLiteral("TIT"), titint);
+            notaVincular(q);
+            q.open();
+            if (!q.isEmpty()) p.xPag = q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
+            q.close();
+        }
+        d.pagamentos.push_back(p);
+    }
+
+    // The QR code of the state's consultation.
+    const QString pastaTabelas = comp.webServices.pastaTabelas.isEmpty() ? nfe::WebServicesPasta() : comp.webServices.pastaTabelas;
+    const nfe::TabelaWebServices tabela = nfe::TabelaWebServices::carregar(pastaTabelas);
+    const nfe::WebServiceEndereco qr = tabela.exigir(65, comp.webServices.uf, d.tpAmb, QStringLiteral("NfeConsultaQR"));
+    nfe::QrCodeDados qd;
+    qd.urlConsulta = qr.url;
+    qd.chave = d.chave();
+    qd.versao = qr.versao.toInt() >= 100 ? qr.versao.toInt() / 100 : 3;
+    qd.tpAmb = d.tpAmb;
+    qd.idCsc = comp.geral.idCsc;
+    qd.csc = comp.geral.csc.revelar();
+    d.qrCode = nfe::QrCodeNFCeMontar(qd);
+    qd.csc.fill(QLatin1Char('\0'));
+    d.urlChave = tabela.urlConsultaChave(d.tpAmb, comp.webServices.uf);
+    return d;
+}
+
+struct Gravacao {
+    QString chave;       // 44 digits
+    QByteArray xml;      // the authorised document as sent
+    bool enviadoAgora = false;
+};
+
+void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela, const Gravacao& g)
+{
+    const auto memo = tela.memo;
+    // 12.1
+    try {
+        CupomNFCe.CupomArquivoXml = arquivoXmlWindows(g.chave);
+        CupomNFCe.CupomChave = (QStringLiteral("NFe") + g.chave).left(60);
+    } catch (const std::exception&) {
+        erroRegistrar(QStringLiteral("Ocorreu um erro ao pegar os numeros de recibo de envio"), QStringLiteral("Envio1"));
+        ui::Erro(QStringLiteral("Ocorreu um erro ao pegar os numeros de recibo de envio!"));
+    }
+
+    // 12.2 Issued, with its key, receipt and protocol.
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral(
+            "update NOTA_FISCAL set NFIMP='S' where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
+            "if not exists(select CODNF from NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER)\n"
+            "begin Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,RECIBO,TIPENV,PROTOCOLO)"
+            " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n"
+            "else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,ARQXML=:ARQ,RECIBO=:REC,TIPENV=:TIP,PROTOCOLO=:PROT"
+            " Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end"));
+        notaVincular(q);
+        q.setParam(QStringLiteral("CHAVE"), CupomNFCe.CupomChave);
+        q.setParam(QStringLiteral("ARQ"), CupomNFCe.CupomArquivoXml.left(300));
+        q.setParam(QStringLiteral("REC"), CupomNFCe.CupomRecibo);
+        q.setParam(QStringLiteral("TIP"), CupomNFCe.CupomTipoEnvio);
+        q.setParam(QStringLiteral("PROT"), CupomNFCe.CupomProtocolo);
+        try {
+            q.execSql();
+        } catch (const DbError&) {
+            erroRegistrar(q.text(), QStringLiteral("Envio Status"));
+            ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!"));
+        }
+    }
+
+    // 12.3 The signed document as authorised, bound as its UTF-8 bytes, and the receipt's sales.
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral(
+            "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER, @XML VARBINARY(MAX)=:XML\n"
+            "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_XML WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D')\n"
+            "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
+            "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n"
+            "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
+            "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
+        notaVincular(q);
+        q.setParam(QStringLiteral("XML"), g.xml);
+        try {
+            q.execSql();
+            memo(QStringLiteral("Arquivo armazenado com sucesso!"));
+        } catch (const DbError&) {
+            erroRegistrar(q.text(), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
+            memo(QStringLiteral("Erro ao armazenar o arquivo!"));
+        }
+    }
+
+    // 12.4 The support copy.
+    {
+        SqlQuery q(&DMS1->ADOCSuporte);
+        q.setText(QStringLiteral(
+            "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER,@TIP varchar(3)='D', @XML VARBINARY(MAX)=:XML\n"
+            "IF EXISTS(SELECT doccod FROM nota_fiscal_xml WHERE doccod=@COD AND docemp=@EMP AND docmod=@MOD and docser=@SER and doctip=@TIP)\n"
+            "BEGIN UPDATE nota_fiscal_xml SET docxml=CONVERT(XML,@XML) WHERE doccod=@COD AND docemp=@EMP AND docmod=@MOD and docser=@SER and doctip=@TIP END\n"
+            "ELSE BEGIN Insert Into nota_fiscal_xml(docemp,docmod,docser,doctip,doccod,docxml,docdat)Values(@EMP,@MOD,@SER,@TIP,@COD,CONVERT(XML,@XML),:DAT) END"));
+        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCliCod);
+        q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
+        q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+        q.setParam(QStringLiteral("SER"), CupomSATC.CupomSerie);
+        q.setParam(QStringLiteral("XML"), g.xml);
+        q.setParam(QStringLiteral("DAT"), CupomNFCe.CupomEmissao.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+        try {
+            q.execSql();
+            memo(QStringLiteral("Arquivo armazenar em cloud com sucesso!"));
+        } catch (const DbError&) {
+            erroRegistrar(q.text(), QStringLiteral("Envio de cupom para cloud"), QStringLiteral("Cupom NFCe"));
+            memo(QStringLiteral("armazenamento código retorno 214"));
+        }
+    }
+
+    // 12.5 and 12.6
+    memo(QStringLiteral("Cupom processado com sucesso!"));
+    tela.processado();
+    if (ent.imprimirDireto) tela.imprimir(true);
+    else if (ent.visualizarCupom) tela.imprimir(false);
+}
+
+void notaUpdate(const QString& sql, const std::function<void(SqlQuery&)>& extra = {})
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(sql);
+    notaVincular(q);
+    if (extra) extra(q);
+    try {
+        q.execSql();
+    } catch (const DbError&) {
+        erroRegistrar(q.text(), QStringLiteral("Envio"));
+    }
+}
+
+void retornoMemo(const CupomNFCeTela& tela, const Retorno& r, int status, const QString& motivo)
+{
+    tela.memo(QString());
+    tela.memo(QStringLiteral("Envio NFCe"));
+    tela.memo(QStringLiteral("tpAmb: ") + r.tpAmb);
+    tela.memo(QStringLiteral("verAplic: ") + r.verAplic);
+    tela.memo(QStringLiteral("cUF: ") + r.cUF);
+    tela.memo(QStringLiteral("Enviar status: ") + QString::number(status));
+    tela.memo(QStringLiteral("xMsg: ") + motivo);
+}
+
+} // namespace
+
+void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
+{
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    const auto memo = tela.memo;
+    // 1.
+    CupomNFCe.CupomAutorizado = false;
+    CupomNFCe.XmlAssinado.clear();
+    memo(QStringLiteral("Criar cupom fiscal - NFCe"));
+
+    // 2 to 5: build, sign, validate. Nothing stored when this fails.
+    CupomDocumento doc;
+    QByteArray xml;
+    QString chave;
+    try {
+        doc = documentoMontar(ent, tela);
+        chave = doc.chave();
+        CupomNFCe.QrCode = doc.qrCode;
+        const QByteArray semAssinatura = CupomNFCeXml(doc);
+        auto assinar = [&] {
+            try {
+                xml = nfe::XmlAssinar(semAssinatura, QStringLiteral("infNFe"), comp.certificadoCarregado());
+            } catch (const nfe::NFeErro& e) {
+                memo(e.mensagem());
+                tela.ocupadoLimpar();
+                xml = semAssinatura;
+            }
+        };
+        assinar();
+        QStringList erros;
+        if (!nfe::XmlValidar(xml, QStringLiteral("nfe_v4.00.xsd"), &erros)) {
+            assinar();
+            erros.clear();
+            if (!nfe::XmlValidar(xml, QStringLiteral("nfe_v4.00.xsd"), &erros)) {
+                memo(QStringLiteral("Falha na validação: ") + erros.join(QStringLiteral("; ")));
+                tela.ocupadoLimpar();
+                return;
+            }
+        }
+    } catch (const nfe::NFeErro& e) {
+        memo(e.mensagem());
+        tela.ocupadoLimpar();
+        return;
+    } catch (const DbError& e) {
+        memo(e.mensagem());
+        tela.ocupadoLimpar();
+        return;
+    }
+    CupomNFCe.XmlAssinado = xml;
+    const QString identificador = (QStringLiteral("NFe") + chave).left(60);
+
+    // 6. Is it authorised already (an earlier answer lost)?
+    const Retorno cons = servico(QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(doc.tpAmb, chave), QStringLiteral("cons-") + chave);
+    if (!cons.ok) tela.ocupadoLimpar();
+    CupomNFCe.CupomAutorizado = false;
+
+    Gravacao g;
+    g.chave = chave;
+    g.xml = xml;
+    QString rotulo;
+    if (cons.ok && cons.status() == 100) {
+        // 7. Recorded, not sent again; the stored copy is the one that was authorised when it is still here.
+        CupomNFCe.CupomAutorizado = true;
+        tela.status(QStringLiteral("Este cupom já foi emitido."), true);
+        retornoMemo(tela, cons, cons.status(), cons.motivo());
+        CupomNFCe.CupomRecibo = cons.nRec.left(20);
+        CupomNFCe.CupomProtocolo = cons.nProt.left(70);
+        const QByteArray guardado = arquivoLer(arquivoXmlWindows(chave));
+        if (!guardado.isEmpty() && !cons.digVal.isEmpty() && digestDe(guardado) == cons.digVal) g.xml = guardado;
+    } else {
+        // 8. Send it. The signed document is kept first, so that a lost answer can be recovered.
+        arquivoGravar(arquivoXmlWindows(chave), xml);
+        Retorno env = servico(QStringLiteral("NfeAutorizacao"), CupomEnviNFe(xml), QStringLiteral("env-") + chave);
+        bool autorizado = env.ok && env.status() == 100;
+        bool recuperado = false;
+        if (!env.ok) {
+            // No answer: the authority may have it. Ask before anything is sent again.
+            memo(env.erro);
+            const Retorno c2 = servico(QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(doc.tpAmb, chave), QStringLiteral("cons-") + chave);
+            if (c2.ok && c2.status() == 100) {
+                env = c2;
+                autorizado = recuperado = true;
+            }
+        }
+        const int status = env.ok ? env.status() : 0;
+        const QString motivo = env.ok ? env.motivo() : env.erro;
+        rotulo = QStringLiteral("Código do Status ") + QString::number(status) + QStringLiteral(" - ") + motivo;
+        if (env.ok) {
+            retornoMemo(tela, env, status, motivo);
+            tela.status(rotulo, false);
+        }
+        if (autorizado) {
+            tela.status(QStringLiteral("Cupom emitido. Chave ") + identificador, true);
+            CupomNFCe.CupomAutorizado = true;
+            g.enviadoAgora = true;
+            notaUpdate(QStringLiteral("Update NOTA_FISCAL SET NFDATA=getdate(),DATFAT=getdate()\r") + kNotaFiltro);
+            CupomNFCe.CupomRecibo = env.nRec.left(20);
+            CupomNFCe.CupomProtocolo = env.nProt.left(70);
+            memo(QStringLiteral("Recibo: ") + CupomNFCe.CupomRecibo);
+            memo(QStringLiteral("Protocolo: ") + CupomNFCe.CupomProtocolo);
+            memo(QStringLiteral("Arquivo ") + arquivoXmlWindows(chave));
+        } else if (env.ok && CupomStatusDenegado(status)) {
+            tela.ocupadoLimpar();
+        } else {
+            // 9. A failure of the sending.
+            tela.ocupadoLimpar();
+            memo(QStringLiteral("Enviar status: ") + QString::number(status));
+            memo(QStringLiteral("xMsg: ") + motivo);
+            tela.status(rotulo, false);
+            erroRegistrar(rotulo, QStringLiteral("Envio"));
+            if (status == 539) {
+                // The authority holds this number under another key: take that key's code.
+                const QString codigo = CupomCodigoDaDuplicidade(motivo);
+                if (codigo.size() == 8) {
+                    notaUpdate(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro,
+                               [&](SqlQuery& q) { q.setParam(QStringLiteral("NCHAVE"), codigo.toLongLong()); });
+                    memo(QStringLiteral("NChave: ") + codigo);
+                    memo(QStringLiteral("Chave atual: ") + identificador);
+                    erroRegistrar(QStringLiteral("NChave: ") + codigo + QLatin1Char('\r') + QStringLiteral("Chave atual: ") + identificador,
+                                  QStringLiteral("Duclicidade de Chave de Acesso"));
+                } else {
+                    erroRegistrar(QStringLiteral("Chave de acesso não encontrada na resposta: ") + motivo,
+                                  QStringLiteral("Duclicidade de Chave de Acesso"));
+                }
+            } else if (status == 206) {
+                notaUpdate(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='I'") + kNotaFiltro);
+            }
+            ui::Erro(rotulo);
+        }
+    }
+
+    // 10.
+    memo(QStringLiteral("Cupom NFCe envido!"));
+    // 11.
+    if (!CupomNFCe.CupomAutorizado) {
+        tela.ocupadoLimpar();
+        memo(QStringLiteral("Cupom não enviado!!!"));
+        return;
+    }
+    CupomNFCe.XmlAssinado = g.xml;
+    // 12.
+    autorizadoRegistrar(ent, tela, g);
+}

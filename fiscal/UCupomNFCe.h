@@ -1,0 +1,61 @@
+#pragma once
+// The NFC-e of the coupon issued on this workstation: CupomNFCeConfigurar
+// prepares the fiscal module's document component for the issuing company when
+// the coupon dialog opens; CupomNFCeEmitir builds, signs, validates, consults,
+// sends and records the note. The dialog hands its rows and widgets over in
+// CupomNFCeEntrada / CupomNFCeTela; the note's key is CupomSATC's.
+#include "UCupomNFCeDocumento.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// The values of the issue, process-wide like the dialog's.
+struct CupomNFCeVariaveis {
+    qint64 CupomNChave = 0;
+    QDateTime CupomEmissao;
+    bool CupomAutorizado = false;
+    QString CupomArquivoXml;
+    QString CupomChave;        // "NFe" + the 44 digits
+    QString CupomRecibo;       // 20 characters
+    QString CupomProtocolo;    // 70 characters
+    int CupomTipoEnvio = 1;    // FORMA_EMISSAO + 1, stored as TIPENV
+    CupomEmpresaDados Empresa;
+    QString ImpressoraCupom;   // [Impressao] IMPRESORACUPOM
+    QByteArray XmlAssinado;    // the signed document of the last issue
+    QString QrCode;
+};
+extern CupomNFCeVariaveis CupomNFCe;
+inline void CupomNFCeReiniciar() { CupomNFCe = CupomNFCeVariaveis{}; }
+
+// What the dialog shows and holds, as the issue reads it.
+struct CupomNFCeEntrada {
+    ResultSet itens;        // the note's product lines as the dialog lists them
+    ResultSet pagamentos;   // its payment rows (PARCEL, NFVAL, FROMPAG, FORMPAGTIPO, TITINT)
+    Money frete;            // VALOR FRETE
+    QString documento;      // the document field as typed
+    QString clienteNome;    // CupomClienteNome
+    bool imprimirDireto = false;
+    bool visualizarCupom = false;
+};
+
+// The dialog's widgets the issue writes to. Every member is required.
+struct CupomNFCeTela {
+    std::function<void(const QString&)> memo;                    // "Processos executados"
+    std::function<void(const QString&, bool azul)> status;       // the status label (blue or red)
+    std::function<void()> ocupadoLimpar;                         // clears CupomOcupado
+    std::function<void()> processado;                            // hides Confirm, shows "Imprimir"
+    std::function<void(const QString&, bool vermelho)> certificado;   // the certificate line
+    // Prints the authorised coupon's DANFE: preview or straight to the printer.
+    std::function<void(bool direto)> imprimir;
+};
+
+// Reads the workstation's coupon printer and the company's settings, configures
+// DMS1's component and writes the certificate line.
+void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje = QDate::currentDate());
+// Issues the note of CupomSATC (company, model, series, number).
+void CupomNFCeEmitir(const CupomNFCeEntrada& entrada, const CupomNFCeTela& tela);
+
+// The status codes the authority gives a document it recorded as denied: no
+// failure, only the red label.
+bool CupomStatusDenegado(int cStat);

@@ -1,0 +1,516 @@
+#include "UCupomNFCeDocumento.h"
+
+#include "core/UFunctions.h"
+#include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/NFeErro.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+
+namespace {
+
+Field celula(const ResultSet& r, int linha, const char* nome)
+{
+    const int c = r.indice(QLatin1String(nome));
+    if (c < 0) throw nfe::NFeErro(QStringLiteral("Cupom: coluna %1 ausente.").arg(QLatin1String(nome)));
+    return Field(r.linhas.at(size_t(linha)).value(c), QLatin1String(nome));
+}
+
+Money acimaDeZero(Money v) { return v > Money() ? v : Money(); }
+
+QString v2(Money v) { return v.toFixed(2); }
+
+// The layout wants the offset written out ("-03:00"), never "Z".
+QString dataHora(const QDateTime& d)
+{
+    const int seg = d.offsetFromUtc();
+    const int min = std::abs(seg) / 60;
+    return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (seg < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1:%2").arg(min / 60, 2, 10, QLatin1Char('0')).arg(min % 60, 2, 10, QLatin1Char('0'));
+}
+QString v4(Money v) { return v.toFixed(4); }
+
+const QStringList kCstNormal{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+const QStringList kCsosn{"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+
+} // namespace
+
+Money CupomArredondar(Money v) { return v.rounded(2, Arredondamento::MetadePar); }
+
+Money CupomMultiplicar(Money a, Money b)
+{
+    // Exact product in 10^-8, then one rounding to 10^-2.
+    const __int128 p = static_cast<__int128>(a.raw()) * b.raw();
+    const __int128 passo = __int128(1000000);   // 10^-8 -> 10^-2
+    __int128 q = p / passo, r = p % passo;
+    if (r < 0) { r = -r; }
+    const __int128 dobro = r * 2;
+    if (dobro > passo || (dobro == passo && (q % 2 != 0))) q += p < 0 ? -1 : 1;
+    return Money::fromRaw(static_cast<int64_t>(q * 100));
+}
+
+CupomIcms CupomIcmsMontar(const ResultSet& itens, int l, int regime)
+{
+    CupomIcms g;
+    const QString st = celula(itens, l, "STICMS").asTrimmed();
+    const QString origem = celula(itens, l, "ORIGSTICM").asTrimmed();
+    if (origem.size() == 1 && origem[0] >= QLatin1Char('0') && origem[0] <= QLatin1Char('7')) g.orig = origem.toInt();
+    g.cBenefRBC = celula(itens, l, "CBENEF").asTrimmed();
+    g.regimeNormal = regime == 3;
+    if (g.regimeNormal) {
+        if (kCstNormal.contains(st)) g.cst = st;
+        switch (celula(itens, l, "TIPCBCICM").asInt()) {
+        case 1: g.modBC = 0; break;   // margin of added value
+        case 2: g.modBC = 1; break;   // list price
+        case 3: g.modBC = 2; break;   // maximum tabled price
+        case 4: g.modBC = 3; break;   // operation value
+        default: break;
+        }
+        g.pICMS = acimaDeZero(celula(itens, l, "NFICMS").asMoney());
+        g.vICMS = acimaDeZero(celula(itens, l, "NFVALICMS").asMoney());
+        g.vBC = acimaDeZero(celula(itens, l, "BASEICMS").asMoney());
+        const Money red = celula(itens, l, "REDICMS").asMoney();
+        if (red > Money() && red < Money(100)) g.pRedBC = red;
+    } else {
+        if (kCsosn.contains(st)) g.csosn = st;
+        g.pCredSN = celula(itens, l, "ICMSCREDS").asMoney();
+        g.vCredICMSSN = celula(itens, l, "ICMSVCRED").asMoney();
+    }
+    if (st == QLatin1String("10") || st == QLatin1String("30") || st == QLatin1String("70")) {
+        g.st = true;
+        switch (celula(itens, l, "TIPCBCICMST").asInt()) {
+        case 1: g.modBCST = 0; break;   // maximum tabled price
+        case 2: g.modBCST = 1; break;   // negative list
+        case 3: g.modBCST = 2; break;   // positive list
+        case 4: g.modBCST = 3; break;   // neutral list
+        case 5: g.modBCST = 4; break;   // margin of added value
+        case 6: g.modBCST = 5; break;   // list price
+        default: break;
+        }
+        g.pMVAST = acimaDeZero(celula(itens, l, "IVA").asMoney());
+        g.vBCST = acimaDeZero(celula(itens, l, "BASEICMST").asMoney());
+        g.pICMSST = acimaDeZero(celula(itens, l, "ALICMSST").asMoney());
+        g.vICMSST = acimaDeZero(celula(itens, l, "NFVALICMST").asMoney());
+        const Money red = celula(itens, l, "REDCBST").asMoney();
+        if (red > Money() && red < Money(100)) g.pRedBCST = red;
+    }
+    return g;
+}
+
+void CupomIbsCbsCalcular(CupomItem& i)
+{
+    i.vBCIBSCBS = i.vProd;
+    // base × rate / 100, the rates in hundredths of a percent.
+    i.vIBSUF = CupomMultiplicar(i.vBCIBSCBS, Money::fromRaw(10));    // 0.10 %
+    i.vIBSMun = CupomMultiplicar(i.vBCIBSCBS, Money());               // 0 %
+    i.vCBS = CupomMultiplicar(i.vBCIBSCBS, Money::fromRaw(90));      // 0.90 %
+    i.vIBS = CupomArredondar(i.vIBSUF + i.vIBSMun);
+}
+
+CupomItem CupomItemMontar(const ResultSet& itens, int l, int nItem, int regime)
+{
+    CupomItem i;
+    i.nItem = nItem;
+    i.cProd = celula(itens, l, "CODBARRA").asTrimmed();
+    i.xProd = celula(itens, l, "DESCRI").asTrimmed();
+    i.NCM = celula(itens, l, "NCM").asTrimmed();
+    i.CFOP = NumerosExtrair(celula(itens, l, "CFOP").asString());
+    i.uCom = celula(itens, l, "NFUNID").asTrimmed();
+    i.qCom = celula(itens, l, "NFQUANT").asMoney();
+    i.vUnCom = celula(itens, l, "NFVALUN").asMoney();
+    i.vProd = CupomMultiplicar(i.vUnCom, i.qCom);
+    i.vFrete = celula(itens, l, "FRETE").asMoney();
+    i.vDesc = CupomArredondar(celula(itens, l, "NFVALDESC").asMoney());
+    i.icms = CupomIcmsMontar(itens, l, regime);
+    const QString st = celula(itens, l, "STICMS").asTrimmed();
+    const QString cest = NumerosExtrair(celula(itens, l, "NFCEST").asString());
+    if (!cest.isEmpty() && (st == QLatin1String("10") || st == QLatin1String("60") || st == QLatin1String("500") || st == QLatin1String("900")))
+        i.CEST = cest;
+    CupomIbsCbsCalcular(i);
+    return i;
+}
+
+CupomPagamento CupomPagamentoTipo(const QString& titint)
+{
+    CupomPagamento p;
+    const QChar c = titint.trimmed().isEmpty() ? QChar() : titint.trimmed().at(0).toUpper();
+    switch (c.unicode()) {
+    case 'A': p.tPag = QStringLiteral("01"); break;
+    case 'B': p.tPag = QStringLiteral("18"); break;
+    case 'H': case 'P': p.tPag = QStringLiteral("02"); break;
+    case 'C': p.tPag = QStringLiteral("03"); p.tpIntegra = 2; break;
+    case 'E': p.tPag = QStringLiteral("04"); p.tpIntegra = 2; break;
+    case 'T': p.tPag = QStringLiteral("15"); break;
+    case 'D': case 'N': p.tPag = QStringLiteral("05"); break;
+    default: p.tPag = QStringLiteral("99"); break;
+    }
+    return p;
+}
+
+CupomTotais CupomTotaisCalcular(const std::vector<CupomItem>& itens, Money frete)
+{
+    CupomTotais t;
+    for (const CupomItem& i : itens) {
+        t.vBC += i.icms.vBC;
+        t.vICMS += i.icms.vICMS;
+        t.vBCST += i.icms.vBCST;
+        t.vST += i.icms.vICMSST;
+        t.vProd += i.vProd;
+        t.vDesc += i.vDesc;
+        t.vBCIBSCBS += i.vBCIBSCBS;
+        t.vIBSUF += i.vIBSUF;
+        t.vIBSMun += i.vIBSMun;
+        t.vIBS += i.vIBS;
+        t.vCBS += i.vCBS;
+    }
+    t.vFrete = CupomArredondar(frete);
+    t.vNF = t.vProd + t.vFrete - t.vDesc;
+    t.vNFTot = t.vFrete + t.vProd - t.vDesc + t.vIBS + t.vCBS;
+    return t;
+}
+
+QString CupomDocumento::chave() const
+{
+    nfe::ChaveCampos c;
+    c.cUF = cUF;
+    c.emissao = emissao.date();
+    c.cnpj = NumerosExtrair(emitente.EMPCNPJ);
+    c.modelo = modelo.toInt();
+    c.serie = serie;
+    c.numero = nNF;
+    c.tpEmis = tpEmis;
+    c.cNF = cNF;
+    return nfe::ChaveMontar(c);
+}
+
+namespace {
+
+void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
+{
+    const CupomIcms& g = i.icms;
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    auto st = [&] {
+        el("modBCST", QString::number(g.modBCST));
+        if (g.pMVAST > Money()) el("pMVAST", v4(g.pMVAST));
+        if (g.pRedBCST > Money()) el("pRedBCST", v4(g.pRedBCST));
+        el("vBCST", v2(g.vBCST));
+        el("pICMSST", v4(g.pICMSST));
+        el("vICMSST", v2(g.vICMSST));
+    };
+    auto proprio = [&](bool reducao) {
+        el("modBC", QString::number(g.modBC));
+        if (reducao) el("pRedBC", v4(g.pRedBC));
+        el("vBC", v2(g.vBC));
+        el("pICMS", v4(g.pICMS));
+        el("vICMS", v2(g.vICMS));
+    };
+    w.writeStartElement(QStringLiteral("ICMS"));
+    if (g.regimeNormal) {
+        if (g.cst.isEmpty())
+            throw nfe::NFeErro(QStringLiteral("Item %1: situação tributária do ICMS não aceita no cupom.").arg(i.nItem));
+        const QString c = g.cst;
+        const QString grupo = (c == QLatin1String("41") || c == QLatin1String("50")) ? QStringLiteral("ICMS40") : QStringLiteral("ICMS") + c;
+        w.writeStartElement(grupo);
+        el("orig", QString::number(g.orig));
+        el("CST", c);
+        if (c == QLatin1String("00")) {
+            proprio(false);
+        } else if (c == QLatin1String("10")) {
+            proprio(false);
+            st();
+        } else if (c == QLatin1String("20")) {
+            proprio(true);
+        } else if (c == QLatin1String("30")) {
+            st();
+        } else if (c == QLatin1String("51")) {
+            el("modBC", QString::number(g.modBC));
+            if (g.pRedBC > Money()) el("pRedBC", v4(g.pRedBC));
+            if (!g.cBenefRBC.isEmpty() && g.pRedBC > Money()) el("cBenefRBC", g.cBenefRBC);
+            el("vBC", v2(g.vBC));
+            el("pICMS", v4(g.pICMS));
+            el("vICMS", v2(g.vICMS));
+        } else if (c == QLatin1String("70")) {
+            proprio(true);
+            st();
+        } else if (c == QLatin1String("90")) {
+            el("modBC", QString::number(g.modBC));
+            el("vBC", v2(g.vBC));
+            if (g.pRedBC > Money()) {
+                el("pRedBC", v4(g.pRedBC));
+                if (!g.cBenefRBC.isEmpty()) el("cBenefRBC", g.cBenefRBC);
+            }
+            el("pICMS", v4(g.pICMS));
+            el("vICMS", v2(g.vICMS));
+        }
+        w.writeEndElement();
+    } else {
+        if (g.csosn.isEmpty())
+            throw nfe::NFeErro(QStringLiteral("Item %1: CSOSN do ICMS não aceito no cupom.").arg(i.nItem));
+        const QString c = g.csosn;
+        QString grupo;
+        if (c == QLatin1String("101")) grupo = QStringLiteral("ICMSSN101");
+        else if (c == QLatin1String("201")) grupo = QStringLiteral("ICMSSN201");
+        else if (c == QLatin1String("202") || c == QLatin1String("203")) grupo = QStringLiteral("ICMSSN202");
+        else if (c == QLatin1String("500")) grupo = QStringLiteral("ICMSSN500");
+        else if (c == QLatin1String("900")) grupo = QStringLiteral("ICMSSN900");
+        else grupo = QStringLiteral("ICMSSN102");
+        w.writeStartElement(grupo);
+        el("orig", QString::number(g.orig));
+        el("CSOSN", c);
+        if (grupo == QLatin1String("ICMSSN201") || grupo == QLatin1String("ICMSSN202")) st();
+        if (grupo == QLatin1String("ICMSSN101") || grupo == QLatin1String("ICMSSN201") || grupo == QLatin1String("ICMSSN900")) {
+            el("pCredSN", v4(g.pCredSN));
+            el("vCredICMSSN", v2(g.vCredICMSSN));
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void pisCofinsEscrever(QXmlStreamWriter& w, const char* grupo, const char* outr, const char* p, const char* v)
+{
+    w.writeStartElement(QLatin1String(grupo));
+    w.writeStartElement(QLatin1String(outr));
+    w.writeTextElement(QStringLiteral("CST"), QStringLiteral("99"));
+    w.writeTextElement(QStringLiteral("vBC"), QStringLiteral("0.00"));
+    w.writeTextElement(QLatin1String(p), QStringLiteral("0.0000"));
+    w.writeTextElement(QLatin1String(v), QStringLiteral("0.00"));
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
+} // namespace
+
+QByteArray CupomNFCeXml(const CupomDocumento& d)
+{
+    const QString chave = d.chave();
+    const bool homologacao = d.tpAmb == 2;
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    auto opc = [&](const char* n, const QString& v) { if (!v.trimmed().isEmpty()) el(n, v.trimmed()); };
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("NFe"));
+    w.writeDefaultNamespace(QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
+    w.writeStartElement(QStringLiteral("infNFe"));
+    w.writeAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    w.writeAttribute(QStringLiteral("Id"), QStringLiteral("NFe") + chave);
+
+    w.writeStartElement(QStringLiteral("ide"));
+    el("cUF", QString::number(d.cUF));
+    el("cNF", chave.mid(35, 8));
+    el("natOp", QStringLiteral("VENDA"));
+    el("mod", d.modelo);
+    el("serie", QString::number(d.serie));
+    el("nNF", QString::number(d.nNF));
+    el("dhEmi", dataHora(d.emissao));
+    if (d.modelo != QLatin1String("65")) el("dhSaiEnt", dataHora(d.emissao));
+    el("tpNF", QStringLiteral("1"));
+    el("idDest", QStringLiteral("1"));
+    el("cMunFG", QString::number(d.cMunFG));
+    el("tpImp", QStringLiteral("4"));
+    el("tpEmis", QString::number(d.tpEmis));
+    el("cDV", chave.right(1));
+    el("tpAmb", QString::number(d.tpAmb));
+    el("finNFe", QStringLiteral("1"));
+    el("indFinal", QStringLiteral("1"));
+    el("indPres", QStringLiteral("1"));
+    el("procEmi", QStringLiteral("0"));
+    el("verProc", QStringLiteral("balcao 1.0"));
+    w.writeEndElement();
+
+    const CupomEmpresaDados& e = d.emitente;
+    w.writeStartElement(QStringLiteral("emit"));
+    el("CNPJ", NumerosExtrair(e.EMPCNPJ));
+    el("xNome", e.EMPNOME.trimmed());
+    opc("xFant", e.EMPFANTASIA);
+    w.writeStartElement(QStringLiteral("enderEmit"));
+    el("xLgr", e.EMPENDERECO.trimmed());
+    el("nro", e.NUMERO.trimmed());
+    el("xBairro", e.EMPBAIRRO.trimmed());
+    el("cMun", QString::number(e.CODCID));
+    el("xMun", e.EMPCIDADE.trimmed());
+    el("UF", e.EMPUF.trimmed());
+    el("CEP", QString::number(NumerosExtrair(e.EMPCEP).toLongLong()).rightJustified(8, QLatin1Char('0')));
+    el("cPais", QStringLiteral("1058"));
+    el("xPais", QStringLiteral("BRASIL"));
+    opc("fone", NumerosExtrair(e.EMPFONE1));
+    w.writeEndElement();
+    el("IE", NumerosExtrair(e.EMPIE));
+    if (e.REGIMET >= 1 && e.REGIMET <= 3) el("CRT", QString::number(e.REGIMET));
+    w.writeEndElement();
+
+    if (!d.destDocumento.isEmpty()) {
+        w.writeStartElement(QStringLiteral("dest"));
+        el(d.destDocumento.size() == 11 ? "CPF" : "CNPJ", d.destDocumento);
+        if (homologacao) el("xNome", QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+        else opc("xNome", d.destNome);
+        el("indIEDest", QStringLiteral("9"));
+        w.writeEndElement();
+    }
+    for (const QString& cnpj : d.autXML) {
+        w.writeStartElement(QStringLiteral("autXML"));
+        el("CNPJ", NumerosExtrair(cnpj));
+        w.writeEndElement();
+    }
+
+    for (const CupomItem& i : d.itens) {
+        w.writeStartElement(QStringLiteral("det"));
+        w.writeAttribute(QStringLiteral("nItem"), QString::number(i.nItem));
+        w.writeStartElement(QStringLiteral("prod"));
+        el("cProd", i.cProd);
+        el("cEAN", QStringLiteral("SEM GTIN"));
+        el("xProd", homologacao && i.nItem == 1 ? QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL") : i.xProd);
+        el("NCM", i.NCM);
+        opc("CEST", i.CEST);
+        el("CFOP", i.CFOP);
+        el("uCom", i.uCom);
+        el("qCom", v4(i.qCom));
+        el("vUnCom", v4(i.vUnCom));
+        el("vProd", v2(i.vProd));
+        el("cEANTrib", QStringLiteral("SEM GTIN"));
+        el("uTrib", i.uCom);
+        el("qTrib", v4(i.qCom));
+        el("vUnTrib", v4(i.vUnCom));
+        if (i.vFrete > Money()) el("vFrete", v2(i.vFrete));
+        if (i.vDesc > Money()) el("vDesc", v2(i.vDesc));
+        el("indTot", QStringLiteral("1"));
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("imposto"));
+        icmsEscrever(w, i);
+        pisCofinsEscrever(w, "PIS", "PISOutr", "pPIS", "vPIS");
+        pisCofinsEscrever(w, "COFINS", "COFINSOutr", "pCOFINS", "vCOFINS");
+        w.writeStartElement(QStringLiteral("IBSCBS"));
+        el("CST", QStringLiteral("000"));
+        el("cClassTrib", QStringLiteral("000001"));
+        w.writeStartElement(QStringLiteral("gIBSCBS"));
+        el("vBC", v2(i.vBCIBSCBS));
+        w.writeStartElement(QStringLiteral("gIBSUF"));
+        el("pIBSUF", QStringLiteral("0.10"));
+        el("vIBSUF", v2(i.vIBSUF));
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("gIBSMun"));
+        el("pIBSMun", QStringLiteral("0.00"));
+        el("vIBSMun", v2(i.vIBSMun));
+        w.writeEndElement();
+        el("vIBS", v2(i.vIBS));
+        w.writeStartElement(QStringLiteral("gCBS"));
+        el("pCBS", QStringLiteral("0.90"));
+        el("vCBS", v2(i.vCBS));
+        w.writeEndElement();
+        w.writeEndElement();   // gIBSCBS
+        w.writeEndElement();   // IBSCBS
+        w.writeEndElement();   // imposto
+        w.writeEndElement();   // det
+    }
+
+    const CupomTotais& t = d.totais;
+    w.writeStartElement(QStringLiteral("total"));
+    w.writeStartElement(QStringLiteral("ICMSTot"));
+    el("vBC", v2(t.vBC));
+    el("vICMS", v2(t.vICMS));
+    el("vICMSDeson", QStringLiteral("0.00"));
+    el("vFCP", QStringLiteral("0.00"));
+    el("vBCST", v2(t.vBCST));
+    el("vST", v2(t.vST));
+    el("vFCPST", QStringLiteral("0.00"));
+    el("vFCPSTRet", QStringLiteral("0.00"));
+    el("vProd", v2(t.vProd));
+    el("vFrete", v2(t.vFrete));
+    el("vSeg", QStringLiteral("0.00"));
+    el("vDesc", v2(t.vDesc));
+    for (const char* n : {"vII", "vIPI", "vIPIDevol", "vPIS", "vCOFINS", "vOutro"}) el(n, QStringLiteral("0.00"));
+    el("vNF", v2(t.vNF));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("IBSCBSTot"));
+    el("vBCIBSCBS", v2(t.vBCIBSCBS));
+    w.writeStartElement(QStringLiteral("gIBS"));
+    w.writeStartElement(QStringLiteral("gIBSUF"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vIBSUF", v2(t.vIBSUF));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gIBSMun"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vIBSMun", v2(t.vIBSMun));
+    w.writeEndElement();
+    el("vIBS", v2(t.vIBS));
+    el("vCredPres", QStringLiteral("0.00"));
+    el("vCredPresCondSus", QStringLiteral("0.00"));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gCBS"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vCBS", v2(t.vCBS));
+    el("vCredPres", QStringLiteral("0.00"));
+    el("vCredPresCondSus", QStringLiteral("0.00"));
+    w.writeEndElement();
+    w.writeEndElement();   // IBSCBSTot
+    el("vNFTot", v2(t.vNFTot));
+    w.writeEndElement();   // total
+
+    w.writeStartElement(QStringLiteral("transp"));
+    el("modFrete", QStringLiteral("9"));
+    w.writeEndElement();
+
+    w.writeStartElement(QStringLiteral("pag"));
+    for (const CupomPagamento& p : d.pagamentos) {
+        w.writeStartElement(QStringLiteral("detPag"));
+        el("tPag", p.tPag);
+        if (p.tPag == QLatin1String("99")) el("xPag", p.xPag.trimmed().isEmpty() ? QStringLiteral("Outros") : p.xPag.trimmed());
+        el("vPag", v2(p.vPag));
+        if (p.tpIntegra) {
+            w.writeStartElement(QStringLiteral("card"));
+            el("tpIntegra", QString::number(p.tpIntegra));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();   // infNFe
+
+    if (!d.qrCode.isEmpty()) {
+        w.writeStartElement(QStringLiteral("infNFeSupl"));
+        el("qrCode", d.qrCode);
+        el("urlChave", d.urlChave);
+        w.writeEndElement();
+    }
+    w.writeEndElement();   // NFe
+    w.writeEndDocument();
+    return out;
+}
+
+QByteArray CupomEnviNFe(const QByteArray& nfeAssinada)
+{
+    QByteArray n = nfeAssinada;
+    if (n.startsWith("<?xml")) n = n.mid(n.indexOf("?>") + 2);
+    while (!n.isEmpty() && (n[0] == '\n' || n[0] == '\r')) n.remove(0, 1);
+    return "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>0</idLote><indSinc>1</indSinc>" + n + "</enviNFe>";
+}
+
+QByteArray CupomConsSitNFe(int tpAmb, const QString& chave)
+{
+    return QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb>"
+                          "<xServ>CONSULTAR</xServ><chNFe>%2</chNFe></consSitNFe>").arg(tpAmb).arg(chave).toUtf8();
+}
+
+QString CupomCodigoDaDuplicidade(const QString& xMotivo)
+{
+    static const QRegularExpression chave(QStringLiteral("(?<![0-9])([0-9]{44})(?![0-9])"));
+    auto it = chave.globalMatch(xMotivo);
+    while (it.hasNext()) {
+        const QString k = it.next().captured(1);
+        if (nfe::ChaveValida(k)) return nfe::ChaveCodigoNumerico(k);
+    }
+    return {};
+}
+
+qint64 CupomCodigoNumericoNovo(qint64 nNF)
+{
+    for (;;) {
+        const qint64 c = QRandomGenerator::system()->bounded(10000000, 100000000);
+        if (c != nNF) return c;
+    }
+}
