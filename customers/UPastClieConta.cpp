@@ -130,7 +130,7 @@ void TitulosOcultos::carregar(const ResultSet& rs)
     const int d = rs.indice(QStringLiteral("TITRECNUMDOC")), s = rs.indice(QStringLiteral("TITRECSERI"));
     const int l = rs.indice(QStringLiteral("EMPFANTASIA"));
     for (const QVariantList& r : rs.linhas) {
-        codigos.insert(chave(r.value(t), r.value(e)));
+        codigos.insert(chave(r.value(t), r.value(e), r.value(d)));
         documentos.insert(chave(r.value(d), r.value(s), r.value(l)));
     }
 }
@@ -144,7 +144,7 @@ ResultSet TitulosOcultos::filtrar(ResultSet rs) const
     std::vector<QVariantList> ficam;
     ficam.reserve(rs.linhas.size());
     for (QVariantList& r : rs.linhas) {
-        const bool oculto = (t >= 0 && e >= 0) ? codigos.contains(chave(r.value(t), r.value(e)))
+        const bool oculto = (t >= 0 && e >= 0) ? codigos.contains(chave(r.value(t), r.value(e), r.value(d)))
                                                : documentos.contains(chave(r.value(d), s >= 0 ? r.value(s) : QVariant(),
                                                                            r.value(l)));
         if (!oculto) ficam.push_back(std::move(r));

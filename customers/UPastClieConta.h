@@ -52,10 +52,11 @@ QString PastClieCreditoDebitoSql(qint64 cliente, const CreditoDebitoFiltro& f);
 QString ExtratoSaldoTexto(const Money& saldo);
 
 // Titles marked hidden, for a user without the right to see them: the
-// customer's hidden titles as (title, company) and as (document, series, shop).
+// customer's hidden titles as (title, company, document) and as (document,
+// series, shop), the keys the folder's answers carry.
 struct TitulosOcultos {
     bool ativo = false;     // the user may not see hidden titles
-    QSet<QString> codigos;  // "TITREC|EMPCODIGO"
+    QSet<QString> codigos;      // "TITREC|EMPCODIGO|DOCUMENTO"
     QSet<QString> documentos;   // "DOCUMENTO|SERIE|LOJA"
     QString sql(qint64 cliente) const;
     void carregar(const ResultSet& rs);

@@ -83,8 +83,10 @@ TEST(PastClieConta, HiddenTitlesLeaveTheRowsOfARestrictedUser)
     ResultSet r = o.filtrar(conta);
     ASSERT_EQ(r.linhas.size(), 1u);
     EXPECT_EQ(r.linhas[0][0], "101");
-    ResultSet baixas{{"CODIGO", "EMPRESA", "DOCUMENTO"}, {{7, 1, "100"}, {7, 2, "100"}}};
+    // A credit entry that shares the title's number is not a title.
+    ResultSet baixas{{"CODIGO", "EMPRESA", "DOCUMENTO"}, {{7, 1, "100"}, {7, 2, "100"}, {7, 1, "CR-7"}}};
     r = o.filtrar(baixas);
-    ASSERT_EQ(r.linhas.size(), 1u);
+    ASSERT_EQ(r.linhas.size(), 2u);
     EXPECT_EQ(r.linhas[0][1], 2);
+    EXPECT_EQ(r.linhas[1][2], "CR-7");
 }
