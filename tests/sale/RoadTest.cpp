@@ -2,7 +2,9 @@
 // fields and keys, against the fake database.
 #include "PrincipalSupport.h"
 
+#include "customers/UPesqClie.h"
 #include "fiscal/UCupomSATC.h"
+#include "platform/widgets/Grade.h"
 #include "printing/UContImpVendas.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UItemEdicao.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,8 +75,28 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     t.vendaResponder();
     t.db.clearCalls();
 
-    // The customer chosen on the screen.
-    t.clienteEscolher("42", "MARIA");
+    // The customer found through the customer search: Alt+C, a name, Enter, F8.
+    t.db.on("CODIGO=114),'N') FULLTEXT").row({"FULLTEXT", "BAIXA", "PCLIENT", "TIPCLI", "PESQT"}, {"N", "N", "N", "", "C"});
+    t.db.proc("SP_PESQUISAS_CADASTROS")
+        .rows({"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANTASIA", "CLIECIDADE", "CLIECPF", "CLIECNPJ", "CLIECEP", "CLIEUF",
+               "FONE", "CLIEBAIRRO", "COMPEND"},
+              {{42, "MARIA", "", "", "", "123.456.789-09", "", "", "", "", "", ""}});
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
+    t.db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"MARIA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
+    t.db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
+    t.operador.onModal("TFPesqClie", [](QDialog& d) {
+        auto& s = static_cast<TFPesqClie&>(d);
+        s.show();
+        s.TimerProntoTimer();   // the operator waited out the search's first second
+        QTest::keyClicks(s.EditNome, "maria");
+        QTest::keyClick(s.EditNome, Qt::Key_Return);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F8);
+        return s.result();
+    });
+    QTest::keyClick(f.ComboBox2, Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(Sessao.ClienteCodigo, "42") << t.operador.texts().join('|').toStdString();
     f.cxTextEdit2->setText("Maria");
 
     // The operator's answers, in order.
@@ -145,7 +168,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     EXPECT_EQ(pedidoNaTela, "0");   // the screen was reset before the print dialog
     EXPECT_FALSE(Venda.VendaAberta);
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
-    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFOperacao", "TFCupomSATC", "TFContImpVendas"}));
+    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFPesqClie", "TFOperacao", "TFCupomSATC", "TFContImpVendas"}));
 
     UnidadesReiniciar();
 }
