@@ -1,0 +1,89 @@
+// The product search filling its grid with 50,000 rows from the fake
+// database: the program's own time from "Pesquisar" to a grid ready to
+// scroll (statement, reading the rows, loading the model), and a scroll
+// through the whole result that must read nothing from the server.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/widgets/Grade.h"
+#include "products/UPesqProd.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLinhas = 50000;
+
+const QStringList kColunas = {"PRODUTO", "CODINTERNO", "PRODCODBARRA", "CODFINAME", "PRODNOME", "GRUPNOME", "FABRNOME",
+                              "PRODUNDVEND", "LOCALIZ", "CORDES", "QESTOQUE", "PRODULTPCCOMP", "ATLICAC", "MARGEM",
+                              "QESTOQ", "MOSTSN", "FORALINHA", "VALVENP", "PROMOCAO", "PROMOCAOSN", "STAVEN", "PRODFOTO",
+                              "QUANT", "STAT", "VLRAVISTA", "VALTAB2", "VALTAB3", "VALVENA", "PRODDESRED", "SUBGNOME"};
+
+std::vector<QVariantList> linhas()
+{
+    std::vector<QVariantList> r;
+    r.reserve(kLinhas);
+    for (int i = 0; i < kLinhas; ++i)
+        r.push_back({i + 1, QString("REF%1").arg(i), QString("789%1").arg(i, 10, 10, QChar('0')), "FAB", QString("PRODUTO %1").arg(i),
+                     "GRUPO", "MARCA", "UN", "A1", "AZUL", QString::number(i % 7), "10.5", "", "30", QString::number(i % 5), "N",
+                     "N", "25.9", "0", "N", "1", "", "0", "N", "24.9", "23", "22", "26", "PROD", "SUB"});
+    return r;
+}
+
+struct Ambiente {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    Ambiente()
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.UsuarioCodigo = 1;
+        db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
+        db.on("from PARAM_SISTEM where EMP=@EMP").row({"QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"}, {3, "N", "N", "N"});
+        db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, linhas());
+    }
+    ~Ambiente() { DM1 = nullptr; }
+};
+
+void BM_PesquisaPreencher(benchmark::State& state)
+{
+    Ambiente a;
+    TFPesqProd f;
+    f.show();
+    f.Timer1.stop();
+    f.EditQ->setText("produto");
+    for (auto _ : state) {
+        f.SBPesqClick();
+        benchmark::DoNotOptimize(f.cxGrid1DBTableView1->rowCount());
+    }
+    if (f.cxGrid1DBTableView1->rowCount() != kLinhas) state.SkipWithError("the grid did not get every row");
+    state.counters["linhas"] = kLinhas;
+}
+BENCHMARK(BM_PesquisaPreencher)->Unit(benchmark::kMillisecond);
+
+void BM_PesquisaRolar(benchmark::State& state)
+{
+    Ambiente a;
+    TFPesqProd f;
+    f.show();
+    f.Timer1.stop();
+    f.SBPesqClick();
+    a.db.clearCalls();
+    QTableView* t = f.cxGrid1->tabela();
+    for (auto _ : state) {
+        for (int l = 0; l < kLinhas; l += 500) {
+            f.cxGrid1->linhaDefinir(l);
+            t->viewport()->repaint();
+        }
+    }
+    f.Timer1.stop();
+    if (!a.db.calls().empty()) state.SkipWithError("scrolling read from the server");
+}
+BENCHMARK(BM_PesquisaRolar)->Unit(benchmark::kMillisecond);
+
+}  // namespace
