@@ -34,6 +34,7 @@ void TDMPrint::DataModuleCreate()
     ADOCPIX.definirDestino(Sessao.ConexaoCentral);
     ADOQPIX.setText(PixWebhookSql);
     ADOSPTotalVenda.retorno().entrada(QStringLiteral("COD"), ParamTipo::Integer).entrada(QStringLiteral("EMP"), ParamTipo::Integer);
+    ADOSPVendaMensagem.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("PED"), ParamTipo::Integer);
     BoletoLogoPasta = Paths::arquivoPrograma(QStringLiteral("Logos/Colorido"));
 }
 
@@ -68,3 +69,6 @@ void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferência
 void TDMPrint::ImprimirCaixa() { ImpressaoIndisponivel("do caixa"); }
 void TDMPrint::ImprimirFechamentoCaixa() { ImpressaoIndisponivel("do caixa"); }
 void TDMPrint::ImprimirCaixaFechamento() { ImpressaoIndisponivel("do fechamento de caixa"); }
+void TDMPrint::Impressao40CM() { ImpressaoIndisponivel("em 40 colunas"); }
+void TDMPrint::Impressao40CVDO() { ImpressaoIndisponivel("em 40 colunas"); }
+void TDMPrint::ImpressaoMFMatricial() { ImpressaoIndisponivel("matricial"); }

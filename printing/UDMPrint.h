@@ -16,7 +16,7 @@
 #include <QObject>
 #include <QString>
 
-namespace report { class Report; }
+namespace report { class Report; struct BeforePrint; }
 
 // Print parameters: written by a caller before it calls a print method, read
 // by that method. Nothing clears them between documents: each keeps the last
@@ -152,6 +152,11 @@ public:
     SqlQuery ADOQTelefone{&ADOCRelatorio};
     StoredProc ADOSPTotalVenda{&ADOCRelatorio, QStringLiteral("SP_IMPRESS_VENDA_TOTAL;1")};
     SqlQuery ADOQProdVenDev{&ADOCRelatorio};
+    // Footer lines of models 10 (MENSSG).
+    StoredProc ADOSPVendaMensagem{&ADOCRelatorio, QStringLiteral("SP_VENDA_IMPRIMIR_RODAPE_LIST")};
+    // The tint formulas of a sale and the components of one.
+    SqlQuery ADOQTintoMetriaFormula{&ADOCRelatorio};
+    SqlQuery ADOQTintoMetriaProdutos{&ADOCRelatorio};
 
     // Key of the bank account last loaded into the boleto component, per mode.
     QString ContaBoletoChave;
@@ -172,7 +177,37 @@ public:
     // A laid-out report to its destination: ImpDireto sends it, as PDF, to ImpImpressora
     // (the default printer when empty) with its copies; otherwise the report
     // output opens on it.
-    void RelatorioSaida(report::Report& relatorio);
+    // `impressoraEscolhida` false: the document prints on the default printer
+    // whatever the operator chose (models 1 and 16, the FastReport coupon).
+    void RelatorioSaida(report::Report& relatorio, bool impressoraEscolhida = true);
+    // The FastReport documents: straight to the printer as above, or to their
+    // own preview (never the report output).
+    void FrxSaida(report::Report& relatorio, bool impressoraEscolhida = true);
+
+    // The sale print models (EMPRESA_MENU_IMPRESSAO, menu 1): calls the routine
+    // of a code; false when the code has none (17, the carnê, and unknown codes).
+    bool ImpressaoModelo(int codigo);
+    void ImpressaoCentralizado();     // 1
+    void Impressao40CM();             // 2
+    void Impressao40CVDO();           // 3
+    void Impressao40CFrx();           // 4: thermal receipt, ImpVias copies
+    void ImpressaoCumpoTroca();       // 5: exchange coupon
+    void ImpressaoMFMatricial();      // 6
+    void ImpressaoMFA4();             // 7: A4 with the tint notice
+    void ImpressaoMFMV();             // 8
+    void ImpressaoLogo();             // 9
+    void ImpressaoLogoVeiculo();      // 10
+    void ImpressaoLogoAssinat();      // 11
+    void ImpressaoLogoServico();      // 12
+    void ImpressaoLogoEndEntrega();   // 13
+    void ImpressaoLogoEntrega();      // 14
+    void ImpressaoOSSemProduto();     // 15
+    void ImpressaoCheckList();        // 16
+    void ImpressaoJoias();            // 18
+    // Sets ImpTintometria for the sale: 'A' machine formulas, 'S' manual, 'N' none.
+    void TintometriaVerificar();
+    // One production order per tint formula of the sale.
+    void TintometriaFormula();
 
     // The referrer-commission statement of the payout ImpParam.ImpDocumento.
     void ImprimirExtratoIndicador();
@@ -193,3 +228,20 @@ private:
 };
 
 extern TDMPrint* DMPrint;
+
+// Before-print handlers the sale layouts share (they read the sale datasets of
+// `dm`): the title band's delivery frame, the vehicle captions, the customer's
+// addresses reopened for the printed sale, the multi-page header labels.
+void ppTitleBand1BeforePrint(report::BeforePrint& ev, TDMPrint& dm);
+void ppDetailBand1BeforePrint(report::BeforePrint& ev, TDMPrint& dm);
+void ppDetailBand19BeforePrint(report::BeforePrint& ev, TDMPrint& dm, report::Report& enderecos);
+void ppDetailBand59BeforePrint(report::BeforePrint& ev, TDMPrint& dm, bool& separador, bool desconto);
+
+// Statements of the tint routines, from whole numbers.
+QStringList TintometriaVerificarSql(qint64 empresa, qint64 pedido);
+extern const QString TintoMetriaFormulaSql;    // :EMP, :COD
+extern const QString TintoMetriaProdutosSql;   // :EMP, :COD, :ITEM
+// Model 4's signature and footer-size question.
+QStringList Impressao40CFrxRodapeSql(qint64 empresa, qint64 pedido);
+// Model 4's customer block, lines joined by CR, from the sale header and its vehicle.
+QString Impressao40CFrxClienteBloco(const SqlQuery& venda, const SqlQuery& veiculo);

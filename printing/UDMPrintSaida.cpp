@@ -14,16 +14,32 @@ void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
     relatorio.setData(dados.result().colunas, dados.result().linhas);
 }
 
-void TDMPrint::RelatorioSaida(report::Report& relatorio)
+namespace {
+
+// The job goes to CUPS as PDF, so that a refused job is known here.
+void Imprimir(const report::Report& relatorio, bool impressoraEscolhida)
+{
+    QString impressora = impressoraEscolhida ? ImpParam.ImpImpressora.trimmed() : QString();
+    if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
+    if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
+    QString erro;
+    const textprint::Job job{impressora, relatorio.documentName(), relatorio.toPdf(true), textprint::JobFormat::Pdf};
+    if (!textprint::sendJob(job, &erro)) throw std::runtime_error(erro.toStdString());
+}
+
+} // namespace
+
+void TDMPrint::FrxSaida(report::Report& relatorio, bool impressoraEscolhida)
+{
+    if (ImpParam.ImpDireto) Imprimir(relatorio, impressoraEscolhida);
+    else relatorio.preview();
+    ADOCRelatorio.desconectar();
+}
+
+void TDMPrint::RelatorioSaida(report::Report& relatorio, bool impressoraEscolhida)
 {
     if (ImpParam.ImpDireto) {
-        // The job goes to CUPS as PDF, so that a refused job is known here.
-        QString impressora = ImpParam.ImpImpressora.trimmed();
-        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
-        if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
-        QString erro;
-        const textprint::Job job{impressora, relatorio.documentName(), relatorio.toPdf(true), textprint::JobFormat::Pdf};
-        if (!textprint::sendJob(job, &erro)) throw std::runtime_error(erro.toStdString());
+        Imprimir(relatorio, impressoraEscolhida);
         ADOCRelatorio.desconectar();
         return;
     }
