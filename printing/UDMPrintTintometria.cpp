@@ -71,7 +71,10 @@ void TDMPrint::TintometriaFormula()
 
     const ResultSet& formulas = ADOQTintoMetriaFormula.result();
     for (int i = 0; i < int(formulas.linhas.size()); ++i) {
-        auto v = [&](const char* c) { return ADOQTintoMetriaFormula.fieldAt(i, QString::fromLatin1(c)).asString(); };
+        auto v = [&](const char* c) {
+            const QString n = QString::fromLatin1(c);
+            return ADOQTintoMetriaFormula.hasField(n) ? ADOQTintoMetriaFormula.fieldAt(i, n).asString() : QString();
+        };
         const QString concentrado = v("CONCDIL");
         const QString formula = v("dec_marca") + QStringLiteral(" ") + v("FORM_VOLUME") + QStringLiteral(" Lt ") + v("des_cor")
             + QStringLiteral(" - ") + concentrado;
