@@ -8,6 +8,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -29,10 +30,7 @@ protected:
             auto& f = static_cast<TFrm_Imp_Padrao_Geral&>(d);
             EXPECT_TRUE(f.PP_Relatorio->writePdf(pasta.filePath("previa.pdf")));
             if (layout) *layout = f.PP_Relatorio->layout();
-            QProcess p;
-            p.start("pdftotext", {"-layout", pasta.filePath("previa.pdf"), "-"});
-            p.waitForFinished(30000);
-            t = QString::fromUtf8(p.readAllStandardOutput());
+            t = PdfArquivoTexto(pasta.filePath("previa.pdf"));
             return int(QDialog::Rejected);
         });
         TDMPrint dm;

@@ -5,11 +5,10 @@
 // the jobs they would get.
 #include "ImpressaoTeste.h"
 #include "platform/textprint/TextPrint.h"
+#include "tests/support/PdfTexto.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 
 class ImpressorasTeste : public textprint::PrinterRegistry {
 public:
@@ -19,18 +18,6 @@ public:
     bool exists(const QString& n) override { return lista.contains(n); }
     QString defaultPrinter() override { return padrao; }
 };
-
-inline QString PdfTexto(const QByteArray& pdf, const QString& arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(pdf);
-    f.close();
-    QProcess p;
-    p.start("pdftotext", {"-layout", arquivo, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class VendaDocumentoTeste : public ImpressaoTeste {
 protected:

@@ -1,11 +1,15 @@
-// One sale from the product code to the print dialog, through the screen's
-// fields and keys, against the fake database.
+// One sale from the product code to the printed document, through the screen's
+// fields and keys, against the fake database and a private CUPS scheduler.
 #include "PrincipalSupport.h"
 
 #include "customers/UPesqClie.h"
 #include "fiscal/UCupomSATC.h"
 #include "platform/widgets/Grade.h"
 #include "printing/UContImpVendas.h"
+#include "printing/UDMPrint.h"
+#include "platform/textprint/TextPrint.h"
+#include "tests/support/CupsPrivado.h"
+#include "tests/support/PdfTexto.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UOperacao.h"
@@ -15,6 +19,7 @@
 #include "sale/UVerificacao.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -55,6 +60,25 @@ void UnidadesReiniciar()
     ClienteVendaReiniciar();
     VendaTotaisReiniciar();
     PagamentoEstadoReiniciar();
+}
+
+// What the print service reads of sale 15: the company's print settings, its
+// model 1, the sale header, its line and totals.
+void ImpressaoRespostas(FakeDatabase& db)
+{
+    db.on("MODULO_IMP FROM").rows({"MODULO_IMP", "MODULO_VIS", "Tipo", "VISUALIZA", "VISQTDVIA", "CupomTroca", "QTDVIA"},
+                                  {{0, 0, "Venda", "N", "N", "N", 0}});
+    db.on("imppd").rows({"imppd", "vispd"}, {{1, 1}});
+    db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{1, "001 - Venda CENTRALIZADO"}});
+    db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"S", ""}});
+    db.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", ""}});
+    db.on("EMPNOME,EMPFANTASIA").rows({"EMPCODIGO", "EMPNOME", "EMPCNPJ"}, {{2, "LOJA TESTE LTDA", "12.345.678/0001-90"}});
+    db.on("VENDSTAT='S'").rows({"PEDIDO", "CLIENTE", "CLIECODIGO", "SAIDATA", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "MAQCOD"},
+                               {{15, "42 - MARIA", 42, "2026-12-12 10:00:00", "N", "0", "0", 1, QVariant()}});
+    db.on("Order By SP.ITEM").rows({"ITEM", "PRODCODBARRA", "NOME", "SAIDPRODQUANT", "VLR_UNIT", "VLRTOTAL"},
+                                   {{1, "789", "TINTA TESTE", "1.000", "300.00", "300.00"}});
+    db.proc("SP_IMPRESS_VENDA_TOTAL").rows({"DESCR", "VAL"}, {{"TOTAL", "300.00"}});
+    db.on("TIP_FORMULA=2").rows({"IMPRIMIR"}, {{"N"}});
 }
 
 } // namespace
@@ -115,12 +139,36 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     });
     int impPedido = -1, impTipo = -1;
     QString impCliente, pedidoNaTela;
-    t.operador.onModal("TFContImpVendas", [&](QDialog&) {
+    // The print dialog as the operator sees it: model 1 chosen, F10 prints to
+    // the workstation's default printer, a queue of a private CUPS scheduler.
+    TDMPrint dmPrint;
+    DMPrint = &dmPrint;
+    ImpressaoRespostas(t.db);
+    CupsPrivado cups;
+    std::vector<textprint::Job> enviados;
+    if (cups.ativo()) {
+        ASSERT_TRUE(cups.adicionarFila("balcao-estrada", true)) << cups.erro().toStdString();
+    } else {
+        // Without cupsd the job is read where it would leave for the spooler.
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << cups.erro().toStdString();
+        textprint::setSender([&](const textprint::Job& j, QString*) {
+            enviados.push_back(j);
+            return true;
+        });
+    }
+    QString dialogoModelo;
+    bool dialogoFechado = false;
+    t.operador.onModal("TFContImpVendas", [&](QDialog& d) {
         impPedido = ContImpVendas.ContImpPedido;
         impCliente = ContImpVendas.ContImpCliente;
         impTipo = ContImpVendas.ContImpTipoSaida;
         pedidoNaTela = Sessao.VendaPedido;
-        return 1;
+        auto& imp = static_cast<TFContImpVendas&>(d);
+        imp.show();
+        dialogoModelo = imp.cxComboBox1->currentText();
+        QTest::keyClick(imp.cxSpinEdit1, Qt::Key_F10);
+        dialogoFechado = !imp.isVisible();
+        return imp.result();
     });
 
     // The product code, Enter.
@@ -169,6 +217,23 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     EXPECT_FALSE(Venda.VendaAberta);
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
     EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFPesqClie", "TFOperacao", "TFCupomSATC", "TFContImpVendas"}));
+
+    // The sale printed with model 1 and the dialog closed by switch 373.
+    EXPECT_EQ(dialogoModelo, "001 - Venda CENTRALIZADO");
+    EXPECT_TRUE(dialogoFechado) << t.operador.texts().join('|').toStdString();
+    QByteArray pdf;
+    if (cups.ativo()) {
+        pdf = cups.aguardarSaida("balcao-estrada");
+    } else {
+        textprint::setSender({});
+        ASSERT_EQ(enviados.size(), 1u);
+        pdf = enviados[0].data;
+    }
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << cups.log().toStdString();
+    const QString impresso = PdfTexto(pdf, t.pasta.filePath("estrada.pdf"));
+    for (const char* e : {"LOJA TESTE LTDA", "CUPON 15", "42 - MARIA", "TINTA TESTE", "300,00"})
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(e))) << e << "\n" << impresso.toStdString();
+    DMPrint = nullptr;
 
     UnidadesReiniciar();
 }
