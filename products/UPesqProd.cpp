@@ -125,7 +125,11 @@ QString PesqProdPastaFotos()
 
 bool PesqProdExecutar()
 {
-    if (!FPesqProd) FPesqProd = new TFPesqProd(nullptr);
+    if (!FPesqProd) {
+        FPesqProd = new TFPesqProd(nullptr);
+        // Owned by the program: it goes with the application, not with a caller.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, FPesqProd, [] { PesqProdLiberar(); });
+    }
     ui::ModalExecutar(*FPesqProd);
     if (FPesqProd) FPesqProd->hide();
     return PesqProd.PesqProdSelecionou;

@@ -420,6 +420,36 @@ TEST_F(PesqProdTela, SwitchInfqtdSendsThePickToTheItemEntry)
     EXPECT_TRUE(PesqProd.PesqProdItemIncluido);
 }
 
+TEST_F(PesqProdTela, StorePricesRowButtonsAndTheEnds)
+{
+    chaves["VLRPLOJA"] = "S";
+    db.on("CODIGO=72)").row({"ABILIT", "VALOR"}, {"S", ""});
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "tinta");
+    EXPECT_TRUE(ultimoSql().contains(",CASE ISNULL(VALVENP,0) WHEN 0 THEN (PRODPRECVEND*ISNULL(CAMBIO,1))"));
+    EXPECT_TRUE(f.cxGrid1->colunaVisivel(PesqColuna::PrecoLoja));
+    EXPECT_FALSE(f.cxGrid1->colunaVisivel(PesqColuna::Preco));
+    EXPECT_EQ(f.cxGrid1DBTableView1->valor(0, PesqColuna::Tabela2).toString(), "26");   // VALVENA
+    // The barcode column's button copies the code.
+    f.resize(1600, 800);
+    f.cxGrid1->tabela()->scrollTo(f.cxGrid1DBTableView1->index(1, PesqColuna::CodBarra));
+    const QRect b = f.cxGrid1->botaoRetangulo(1, PesqColuna::CodBarra, 0);
+    ASSERT_TRUE(b.isValid());
+    QTest::mouseClick(f.cxGrid1->tabela()->viewport(), Qt::LeftButton, {}, b.center());
+    EXPECT_EQ(QApplication::clipboard()->text(), "7892");
+    // PgUp at the first row.
+    f.cxGrid1->linhaDefinir(0);
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_PageUp);
+    EXPECT_EQ(operador.last(), "inicio da Pesquisa");
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(f.linhaAtual(), 2);
+    // The close box keeps the answer as it was.
+    f.close();
+    EXPECT_FALSE(PesqProd.PesqProdSelecionou);
+    EXPECT_EQ(db.callsWith("INSERT INTO PARAMETRO_GRIDS").size(), 1u);
+}
+
 TEST_F(PesqProdTela, ClosingSavesTheLayoutAndTheNextShowRestoresIt)
 {
     TFPesqProd f;
