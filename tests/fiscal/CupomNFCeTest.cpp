@@ -4,9 +4,14 @@
 #include "core/UDM1.h"
 #include "fiscal/UCupomNFCe.h"
 #include "fiscal/UCupomSATC.h"
+#include "fiscal/UDanfeNFCe.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
 #include "fiscal/UDMS1.h"
 #include "platform/ini/IniFile.h"
 #include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/FakeDatabase.h"
@@ -631,6 +636,85 @@ TEST_F(CupomEmissao, ConfigurarSemCertificadoEComAsColunasDaEmpresa)
     EXPECT_EQ(CupomNFCe.Empresa.REGIMET, 1);
     EXPECT_EQ(CupomNFCe.Empresa.CODEST, 35);
     EXPECT_TRUE(operador.texts().isEmpty());
+}
+
+QString rodar(const QString& programa, const QStringList& args, int* codigo = nullptr)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(60000);
+    if (codigo) *codigo = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(CupomEmissao, DanfeNaBobinaComQrCodeEProtocolo)
+{
+    configurar();
+    emitir();
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado);
+    const QString chave = CupomNFCe.CupomChave.mid(3);
+
+    // The preview goes through the report output; its PDF is read back.
+    const QString pdf = pasta.filePath(QStringLiteral("danfe.pdf"));
+    bool aberta = false;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        auto& f = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+        aberta = true;
+        EXPECT_EQ(f.PP_Relatorio->pageSetup().sizeMm.width(), 80);
+        EXPECT_TRUE(f.PP_Relatorio->writePdf(pdf));
+        return int(QDialog::Rejected);
+    });
+    CupomDanfeImprimir(false);
+    ASSERT_TRUE(aberta);
+    EXPECT_EQ(Frm_Imp_Padrao_Geral, nullptr);
+
+    const QString texto = rodar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const QString& esperado :
+         {QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("CNPJ: 12.345.678/0001-95"),
+          QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor"),
+          QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO"), QStringLiteral("PARAFUSO D'ÁVILA"),
+          QStringLiteral("2,000 UN x 10,00"), QStringLiteral("Qtde. total de itens"), QStringLiteral("Valor a Pagar R$"),
+          QStringLiteral("20,00"), QStringLiteral("Dinheiro"), QStringLiteral("VALE DA CASA"), QStringLiteral("Consulte pela Chave de Acesso em"),
+          DanfeChaveFormatada(chave), QStringLiteral("CONSUMIDOR - CPF 123.456.789-09"),
+          QStringLiteral("NFC-e nº 123 Série 1"), QStringLiteral("Protocolo de autorização: ") + CupomNFCe.CupomProtocolo})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+
+    // The QR code decodes to the document's own.
+    int codigo = -1;
+    rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                       pasta.filePath(QStringLiteral("danfe"))}, &codigo);
+    ASSERT_EQ(codigo, 0);
+    const QString qr = rodar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("danfe.png"))}, &codigo);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(qr.trimmed(), CupomNFCe.QrCode);
+    EXPECT_TRUE(CupomNFCe.QrCode.endsWith(chave + QStringLiteral("|3|2"))) << CupomNFCe.QrCode.toStdString();
+    EXPECT_TRUE(CupomNFCe.XmlAssinado.contains(("<qrCode>" + CupomNFCe.QrCode + "</qrCode>").toUtf8()));
+
+    // Straight to the coupon's printer as one PDF job; a refused job is told.
+    std::vector<textprint::Job> jobs;
+    QString recusa;
+    textprint::setSender([&](const textprint::Job& j, QString* erro) {
+        jobs.push_back(j);
+        if (!recusa.isEmpty()) *erro = recusa;
+        return recusa.isEmpty();
+    });
+    CupomDanfeImprimir(true);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "Termica");
+    EXPECT_EQ(jobs[0].format, textprint::JobFormat::Pdf);
+    EXPECT_TRUE(jobs[0].data.startsWith("%PDF"));
+    recusa = QStringLiteral("A impressora Termica não aceita trabalhos.");
+    CupomDanfeImprimir(true);
+    textprint::setSender({});
+    EXPECT_EQ(operador.last(), "O cupom não foi impresso: A impressora Termica não aceita trabalhos.");
+}
+
+TEST(CupomDanfe, LeituraRecusaOQueNaoENFCe)
+{
+    EXPECT_THROW(DanfeNFCeLer("<NFe/>"), nfe::NFeErro);
+    EXPECT_THROW(DanfeNFCeLer("nada"), nfe::NFeErro);
+    EXPECT_EQ(DanfeFormaPagamento("03", {}), "Cartão de Crédito");
+    EXPECT_EQ(DanfeFormaPagamento("99", "VALE DA CASA"), "VALE DA CASA");
 }
 
 } // namespace

@@ -1,0 +1,258 @@
+#include "UDanfeNFCe.h"
+
+#include "UCupomNFCe.h"
+#include "UDMS1.h"
+#include "core/UFunctions.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/nfe/NFeErro.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
+#include "platform/ui/Ui.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+Money valor(const QString& t) { return Money::parse(t).value_or(Money()); }
+
+QString br(Money v) { return v.toBr(2); }
+
+// A CPF or CNPJ with its punctuation.
+QString documentoFormatar(const QString& d)
+{
+    if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
+    if (d.size() == 14) return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+    return d;
+}
+
+} // namespace
+
+DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
+{
+    DanfeNFCeDados d;
+    QXmlStreamReader x(xml);
+    QStringList caminho;
+    QString logradouro, numero, bairro, municipio, uf;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement()) {
+            if (!caminho.isEmpty()) caminho.removeLast();
+            continue;
+        }
+        if (!x.isStartElement()) continue;
+        const QString n = x.name().toString();
+        const QString pai = caminho.isEmpty() ? QString() : caminho.last();
+        if (n == QLatin1String("infNFe")) d.chave = x.attributes().value(QLatin1String("Id")).toString().mid(3);
+        if (n == QLatin1String("det")) {
+            d.itens.emplace_back();
+            d.itens.back().nItem = x.attributes().value(QLatin1String("nItem")).toString();
+        }
+        if (n == QLatin1String("detPag")) d.pagamentos.emplace_back();
+        // Elements that hold only text.
+        static const QStringList folhas{"nNF", "serie", "dhEmi", "tpAmb", "CNPJ", "CPF", "xNome", "xFant", "IE", "xLgr", "nro",
+                                        "xBairro", "xMun", "UF", "cProd", "xProd", "uCom", "qCom", "vUnCom", "vProd", "vDesc",
+                                        "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave"};
+        if (!folhas.contains(n)) {
+            caminho << n;
+            continue;
+        }
+        const QString v = x.readElementText(QXmlStreamReader::SkipChildElements);
+        if (pai == QLatin1String("ide")) {
+            if (n == QLatin1String("nNF")) d.nNF = v;
+            else if (n == QLatin1String("serie")) d.serie = v;
+            else if (n == QLatin1String("dhEmi")) d.emissao = QDateTime::fromString(v, Qt::ISODate);
+            else if (n == QLatin1String("tpAmb")) d.tpAmb = v.toInt();
+        } else if (pai == QLatin1String("emit")) {
+            if (n == QLatin1String("CNPJ")) d.emitCnpj = v;
+            else if (n == QLatin1String("xNome")) d.emitNome = v;
+            else if (n == QLatin1String("xFant")) d.emitFantasia = v;
+            else if (n == QLatin1String("IE")) d.emitIE = v;
+        } else if (pai == QLatin1String("enderEmit")) {
+            if (n == QLatin1String("xLgr")) logradouro = v;
+            else if (n == QLatin1String("nro")) numero = v;
+            else if (n == QLatin1String("xBairro")) bairro = v;
+            else if (n == QLatin1String("xMun")) municipio = v;
+            else if (n == QLatin1String("UF")) uf = v;
+        } else if (pai == QLatin1String("dest")) {
+            if (n == QLatin1String("CPF")) d.destCpf = v;
+            else if (n == QLatin1String("CNPJ")) d.destCnpj = v;
+            else if (n == QLatin1String("xNome")) d.destNome = v;
+        } else if (pai == QLatin1String("prod") && !d.itens.empty()) {
+            auto& i = d.itens.back();
+            if (n == QLatin1String("cProd")) i.cProd = v;
+            else if (n == QLatin1String("xProd")) i.xProd = v;
+            else if (n == QLatin1String("uCom")) i.uCom = v;
+            else if (n == QLatin1String("qCom")) i.qCom = valor(v);
+            else if (n == QLatin1String("vUnCom")) i.vUnCom = valor(v);
+            else if (n == QLatin1String("vProd")) i.vProd = valor(v);
+        } else if (pai == QLatin1String("ICMSTot")) {
+            if (n == QLatin1String("vProd")) d.vProd = valor(v);
+            else if (n == QLatin1String("vDesc")) d.vDesc = valor(v);
+            else if (n == QLatin1String("vFrete")) d.vFrete = valor(v);
+            else if (n == QLatin1String("vNF")) d.vNF = valor(v);
+        } else if (pai == QLatin1String("detPag") && !d.pagamentos.empty()) {
+            if (n == QLatin1String("tPag")) d.pagamentos.back().tPag = v;
+            else if (n == QLatin1String("xPag")) d.pagamentos.back().xPag = v;
+            else if (n == QLatin1String("vPag")) d.pagamentos.back().vPag = valor(v);
+        } else if (pai == QLatin1String("pag") && n == QLatin1String("vTroco")) {
+            d.vTroco = valor(v);
+        } else if (pai == QLatin1String("infNFeSupl")) {
+            if (n == QLatin1String("qrCode")) d.qrCode = v.trimmed();
+            else if (n == QLatin1String("urlChave")) d.urlChave = v.trimmed();
+        }
+    }
+    if (x.hasError() || d.chave.size() != 44 || d.chave.mid(20, 2) != QLatin1String("65"))
+        throw nfe::NFeErro(QStringLiteral("O XML informado não é uma NFC-e."));
+    d.emitEndereco = logradouro + QStringLiteral(", ") + numero + QStringLiteral(", ") + bairro + QStringLiteral(", ") + municipio
+        + QStringLiteral(", ") + uf;
+    return d;
+}
+
+QString DanfeFormaPagamento(const QString& tPag, const QString& xPag)
+{
+    static const QHash<QString, QString> nomes{
+        {"01", "Dinheiro"}, {"02", "Cheque"}, {"03", "Cartão de Crédito"}, {"04", "Cartão de Débito"}, {"05", "Crédito Loja"},
+        {"10", "Vale Alimentação"}, {"11", "Vale Refeição"}, {"12", "Vale Presente"}, {"13", "Vale Combustível"},
+        {"15", "Boleto Bancário"}, {"16", "Depósito Bancário"}, {"17", "PIX"}, {"18", "Transferência bancária"},
+        {"19", "Programa de fidelidade"}, {"90", "Sem pagamento"}};
+    if (tPag == QLatin1String("99")) return xPag.isEmpty() ? QStringLiteral("Outros") : xPag;
+    return nomes.value(tPag, QStringLiteral("Outros"));
+}
+
+QString DanfeChaveFormatada(const QString& chave)
+{
+    QStringList g;
+    for (int i = 0; i < chave.size(); i += 4) g << chave.mid(i, 4);
+    return g.join(QLatin1Char(' '));
+}
+
+void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o)
+{
+    using report::Style;
+    report::PageSetup p = report::PageSetup::receipt80();
+    p.marginsMm = QMarginsF(o.margemEsquerda, o.margemSuperior, o.margemDireita, o.margemInferior);
+    r.page(p);
+    const double w = p.usableWidth();
+    const Style normal = Style().size(7);
+    const Style centro = Style(normal).center().stretch();
+    const Style negrito = Style(normal).bold().center().stretch();
+    const bool homologacao = d.tpAmb == 2;
+
+    // I. Issuer. II. The document's name.
+    report::Band& t = r.title();
+    double y = 0;
+    auto linha = [&](report::Band& b, const QString& texto, const Style& s, double h = 3.2) {
+        b.text(0, y, w, h, texto, s);
+        y += h;
+    };
+    auto traco = [&](report::Band& b) {
+        b.line(0, y + 0.6, w, y + 0.6);
+        y += 1.4;
+    };
+    linha(t, d.emitNome, negrito);
+    linha(t, QStringLiteral("CNPJ: ") + documentoFormatar(d.emitCnpj) + QStringLiteral("  IE: ") + d.emitIE, centro);
+    linha(t, d.emitEndereco, centro, 6.4);
+    traco(t);
+    linha(t, QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"), negrito, 6.4);
+    if (homologacao) linha(t, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), negrito, 6.4);
+    traco(t);
+    t.text(0, y, 10, 3.2, QStringLiteral("Código"), Style(normal).bold());
+    t.text(10, y, w - 10, 3.2, QStringLiteral("Descrição"), Style(normal).bold());
+    y += 3.2;
+    t.text(0, y, w, 3.2, QStringLiteral("Qtde  Un  x  Vl Unit  =  Vl Total"), Style(normal).bold().right());
+    y += 3.2;
+    t.height(y);
+
+    // III. Items.
+    std::vector<QVariantList> linhas;
+    for (const auto& i : d.itens)
+        linhas.push_back({i.nItem, i.cProd, i.xProd, i.qCom.toBr(3, false) + QStringLiteral(" ") + i.uCom + QStringLiteral(" x ") + br(i.vUnCom),
+                          br(i.vProd)});
+    r.setData({"ITEM", "CODIGO", "DESCRICAO", "CONTA", "TOTAL"}, std::move(linhas));
+    report::Band& det = r.detail();
+    det.height(6.6);
+    det.text(0, 0, w, 3.2, QStringLiteral("{ITEM} {CODIGO} {DESCRICAO}"), Style(normal).stretch());
+    det.text(0, 3.3, w - 16, 3.2, QStringLiteral("{CONTA}"), Style(normal).right());
+    det.field(w - 16, 3.3, 16, 3.2, QStringLiteral("TOTAL"), Style(normal).right());
+
+    // IV. Totals and payments; V. consultation; VI. consumer; VII. identification; VIII. QR code.
+    report::Band& s = r.summary();
+    y = 0;
+    traco(s);
+    auto par = [&](const QString& rotulo, const QString& v, bool b = false) {
+        s.text(0, y, w - 22, 3.2, rotulo, Style(normal).bold(b));
+        s.text(w - 22, y, 22, 3.2, v, Style(normal).bold(b).right());
+        y += 3.2;
+    };
+    par(QStringLiteral("Qtde. total de itens"), QString::number(d.itens.size()));
+    par(QStringLiteral("Valor total R$"), br(d.vProd));
+    if (d.vDesc > Money()) par(QStringLiteral("Descontos R$"), br(d.vDesc));
+    if (d.vFrete > Money()) par(QStringLiteral("Frete R$"), br(d.vFrete));
+    par(QStringLiteral("Valor a Pagar R$"), br(d.vNF), true);
+    par(QStringLiteral("FORMA PAGAMENTO"), QStringLiteral("VALOR PAGO R$"), true);
+    for (const auto& pg : d.pagamentos) par(DanfeFormaPagamento(pg.tPag, pg.xPag), br(pg.vPag));
+    if (d.vTroco > Money()) par(QStringLiteral("Troco R$"), br(d.vTroco));
+    traco(s);
+    linha(s, QStringLiteral("Consulte pela Chave de Acesso em"), negrito);
+    linha(s, d.urlChave, centro);
+    linha(s, DanfeChaveFormatada(d.chave), centro);
+    traco(s);
+    if (!d.destCpf.isEmpty())
+        linha(s, QStringLiteral("CONSUMIDOR - CPF ") + documentoFormatar(d.destCpf) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
+    else if (!d.destCnpj.isEmpty())
+        linha(s, QStringLiteral("CONSUMIDOR - CNPJ ") + documentoFormatar(d.destCnpj) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
+    else
+        linha(s, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), negrito);
+    traco(s);
+    linha(s, QStringLiteral("NFC-e nº ") + d.nNF + QStringLiteral(" Série ") + d.serie + QLatin1Char(' ')
+                 + d.emissao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), negrito);
+    linha(s, QStringLiteral("Protocolo de autorização: ") + o.protocolo, centro);
+    if (o.autorizacao.isValid())
+        linha(s, QStringLiteral("Data de autorização: ") + o.autorizacao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), centro);
+    if (homologacao) linha(s, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), negrito, 6.4);
+    y += 1;
+    const double lado = 34;
+    s.barcodeText((w - lado) / 2, y, lado, lado, report::BarcodeType::QrCode, d.qrCode);
+    y += lado + 1;
+    if (!o.sistema.isEmpty()) linha(s, o.sistema, Style(normal).size(6).center());
+    s.height(y);
+}
+
+void CupomDanfeImprimir(bool direto)
+{
+    if (CupomNFCe.XmlAssinado.isEmpty()) throw nfe::NFeErro(QStringLiteral("Nenhum cupom autorizado para imprimir."));
+    const DanfeNFCeDados d = DanfeNFCeLer(CupomNFCe.XmlAssinado);
+    const nfe::RenderizadorDanfe& cfg = *DMS1->ACBrNFe1.danfe;
+    DanfeNFCeOpcoes o;
+    o.protocolo = CupomNFCe.CupomProtocolo;
+    o.sistema = cfg.sistema;
+    // The roll's margins when set; the layer's usual ones otherwise.
+    if (cfg.margemEsquerda > 0) o.margemEsquerda = cfg.margemEsquerda;
+    if (cfg.margemDireita > 0) o.margemDireita = cfg.margemDireita;
+    if (cfg.margemSuperior > 0) o.margemSuperior = cfg.margemSuperior;
+    if (cfg.margemInferior > 0) o.margemInferior = cfg.margemInferior;
+    report::Report r(QStringLiteral("cupom NFCe"));
+    DanfeNFCeMontar(r, d, o);
+    r.copies(cfg.numCopias);
+    if (direto) {
+        QString impressora = cfg.impressora.trimmed();
+        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
+        if (impressora.isEmpty()) {
+            ui::Erro(QStringLiteral("Nenhuma impressora disponível para o cupom."));
+            return;
+        }
+        QString erro;
+        if (!textprint::sendJob({impressora, r.documentName(), r.toPdf(true), textprint::JobFormat::Pdf}, &erro))
+            ui::Erro(QStringLiteral("O cupom não foi impresso: ") + erro);
+        return;
+    }
+    TFrm_Imp_Padrao_Geral saida;
+    Frm_Imp_Padrao_Geral = &saida;
+    struct Limpar {
+        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
+    } limpar;
+    saida.PP_Relatorio = &r;
+    ImpPadrao.ImpPadraoCliente.clear();
+    ImpPadrao.ImpPadraoMensagem.clear();
+    ui::ModalExecutar(saida);
+}

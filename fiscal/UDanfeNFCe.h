@@ -1,0 +1,54 @@
+#pragma once
+// The NFC-e DANFE on an 80 mm roll, read from the signed document: issuer,
+// items, totals and payments, the consultation address and key, the consumer,
+// the note's number and protocol, and its QR code.
+#include "platform/money/Money.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace report { class Report; }
+
+struct DanfeNFCeDados {
+    QString chave;   // 44 digits
+    int tpAmb = 2;
+    QString nNF, serie;
+    QDateTime emissao;
+    QString emitNome, emitFantasia, emitCnpj, emitIE, emitEndereco;
+    struct Item {
+        QString nItem, cProd, xProd, uCom;
+        Money qCom, vUnCom, vProd;
+    };
+    std::vector<Item> itens;
+    Money vProd, vDesc, vFrete, vNF, vTroco;
+    struct Pagamento {
+        QString tPag, xPag;
+        Money vPag;
+    };
+    std::vector<Pagamento> pagamentos;
+    QString destCpf, destCnpj, destNome;
+    QString qrCode, urlChave;
+};
+
+// Throws NFeErro when the text is not an NFC-e.
+DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml);
+
+// The payment kind as the DANFE names it ("Dinheiro", "Cartão de Crédito"...).
+QString DanfeFormaPagamento(const QString& tPag, const QString& xPag);
+// The key in groups of four digits.
+QString DanfeChaveFormatada(const QString& chave);
+
+struct DanfeNFCeOpcoes {
+    QString protocolo;
+    QDateTime autorizacao;
+    QString sistema;   // the maker's credit line
+    double margemEsquerda = 3, margemDireita = 3, margemSuperior = 3, margemInferior = 3;
+};
+void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o);
+
+// The last authorised coupon (CupomNFCe) to the coupon printer of the fiscal
+// module's DANFE settings with its copies (direto), or to the report output.
+// A refused print job shows its message.
+void CupomDanfeImprimir(bool direto);
