@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -565,6 +566,27 @@ TEST_F(CupomEmissao, SemRespostaConsultaAChaveEGravaSemReenviar)
     EXPECT_EQ(QString::fromLatin1(xml.mid(i, xml.indexOf('<', i) - i)), sefaz.notas()[chave].digVal);
     EXPECT_TRUE(operador.texts().isEmpty());
     subsequencia(r.memo, {"Tempo esgotado", "Enviar status: 100", "Cupom processado com sucesso!"});
+}
+
+TEST_F(CupomEmissao, JaAutorizadoGravaODocumentoQueAAutoridadeTem)
+{
+    // A first issue whose records were lost after the authority authorised it.
+    configurar();
+    emitir();
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado);
+    const QString chave = CupomNFCe.CupomChave.mid(3);
+    const QString digest = sefaz.notas()[chave].digVal;
+    QThread::msleep(1100);   // the rebuilt document carries another time, so another digest
+    db.clearCalls();
+    emitir();
+
+    EXPECT_EQ(envios(), 1);
+    EXPECT_EQ(r.status.back(), std::make_pair(QStringLiteral("Este cupom já foi emitido."), true));
+    const QByteArray xml = xmlGravado("NOTA_FISCAL_XML");
+    const int i = xml.indexOf("<DigestValue>") + 13;
+    EXPECT_EQ(QString::fromLatin1(xml.mid(i, xml.indexOf('<', i) - i)), digest);
+    EXPECT_EQ(xml, xmlGravado("nota_fiscal_xml"));
+    EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
 }
 
 TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)
