@@ -356,8 +356,15 @@ TEST_F(PesqProdTela, F4SendsTheItemAndEachAnswerIsHandled)
     EXPECT_EQ(Sessao.ClienteCodigo, "1");
     EXPECT_EQ(Sessao.VendedorCodigo, "0");
     EXPECT_TRUE(PesqProd.PesqProdItemIncluido);
-    // A server error leaves its statement in the error log.
-    EXPECT_FALSE(db.callsWith("erro_sql").empty() && !QFile::exists(Paths::arquivoPrograma("Nuvar_Log.ini")));
+    // A server error leaves its statement in the error log: the support database's
+    // erro_sql, or the local log when that cannot be reached.
+    const auto suporte = db.callsWith("Insert into erro_sql");
+    QFile log(Paths::arquivoPrograma("Nuvar_Log.ini"));
+    const QString local = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    const QString registro = suporte.empty() ? local : suporte.back().sql;
+    EXPECT_TRUE(registro.contains("Pesquisa de Produtos") && registro.contains("Incluir Alterar Itens") &&
+                registro.contains("sp_venda_produto_pesq_json"))
+        << registro.toStdString();
 }
 
 TEST_F(PesqProdTela, F5AndTheRowStateChooseTheOperationAndTheChecksStopEarly)
