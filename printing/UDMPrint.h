@@ -204,6 +204,8 @@ public:
     void ImpressaoOSSemProduto();     // 15
     void ImpressaoCheckList();        // 16
     void ImpressaoJoias();            // 18
+    // Stops a sale document whose sale the header did not find, rather than print it blank.
+    void VendaExigir();
     // Sets ImpTintometria for the sale: 'A' machine formulas, 'S' manual, 'N' none.
     void TintometriaVerificar();
     // One production order per tint formula of the sale.

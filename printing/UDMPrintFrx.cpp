@@ -90,6 +90,7 @@ void TDMPrint::Impressao40CFrx()
     ImpParam.ImpCozinhaItem.clear();
     ImpEst.ImpCorDescricao = QStringLiteral("N");
     Abrirtabelas();
+    VendaExigir();
     AbrirTabelaProdVedDev();
     const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
     const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
@@ -115,20 +116,21 @@ void TDMPrint::Impressao40CFrx()
         t.image(L / 2 - 15, y, 30, 15, QImage(ImpEst.ImpLogoArquivo)).named("Picture1");
         y += 16;
     }
+    // The customer block grows with its lines; what follows it lies in the next band.
     t.text(0, y, L, 4, Linhas(Impressao40CFrxClienteBloco(ADOQVendas, ADOQVendVeic)), Style().stretch()).named("Memo2");
-    y += 4.5;
-    t.field(0, y, L, 4, "TIPSAIDNOME", Style().bold().center()).field(0, y + 4, L, 4, "SAIDATA", Style().format(Format::DateTime).center());
-    y += 9;
-    t.line(0, y, L, y)
-        .text(0, y + 0.5, 15, 3.5, QStringLiteral("Códido"), b).text(15, y + 0.5, L - 15, 3.5, QStringLiteral("DESCRIÇÃO"), b)
-        .text(0, y + 4, 14, 3.5, QStringLiteral("QUANT"), Style().bold().right())
-        .text(26, y + 4, 20, 3.5, QStringLiteral("Vlr Unit."), Style().bold().right())
-        .text(50, y + 4, L - 50, 3.5, QStringLiteral("VLR. TOTAL"), Style().bold().right());
-    t.height(y + 8.5);
+    t.height(y + 4.5);
+    r.detail().height(17)
+        .field(0, 0, L, 4, "TIPSAIDNOME", Style().bold().center()).field(0, 4, L, 4, "SAIDATA", Style().format(Format::DateTime).center())
+        .line(0, 8.5, L, 8.5)
+        .text(0, 9, 24, 3.5, QStringLiteral("Códido"), b).text(24, 9, L - 24, 3.5, QStringLiteral("DESCRIÇÃO"), b)
+        .text(0, 12.5, 14, 3.5, QStringLiteral("QUANT"), Style().bold().right())
+        .text(26, 12.5, 20, 3.5, QStringLiteral("Vlr Unit."), Style().bold().right())
+        .text(50, 12.5, L - 50, 3.5, QStringLiteral("VLR. TOTAL"), Style().bold().right());
 
-    itens.detail().height(8).field(0, 0, 15, 3.5, "PRODCODBARRA").field(15, 0, L - 15, 3.5, "DESCRICAO", Style().stretch())
+    itens.detail().height(8).field(0, 0, 24, 3.5, "PRODCODBARRA").field(24, 0, L - 24, 3.5, "DESCRICAO", Style().wrap()).named("Descricao")
         .field(0, 4, 14, 3.5, "SAIDPRODQUANT", Style().quantity()).field(26, 4, 20, 3.5, "VALUNIT", Style().money())
-        .field(50, 4, L - 50, 3.5, "TOTAL", Style().money());
+        .field(50, 4, L - 50, 3.5, "TOTAL", Style().money())
+        .beforePrint([](BeforePrint& ev) { TextoEmpurrar(ev, QStringLiteral("Descricao")); });
     RelatorioLigar(itens, ADOQProdVenDev);
     totais.title().height(1).line(0, 0.5, L, 0.5);
     totais.detail().height(4).field(0, 0, 45, 4, "DESCR", b).field(45, 0, L - 45, 4, "VAL", Style().money().bold());
@@ -186,6 +188,7 @@ void TDMPrint::Impressao40CFrx()
 void TDMPrint::ImpressaoCumpoTroca()
 {
     Abrirtabelas();
+    VendaExigir();
     AbrirTabelaProdVedDev();
     const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
     SqlQuery& q = DM1->Abrir(
@@ -219,6 +222,7 @@ void TDMPrint::ImpressaoMFA4()
 {
     ImpEst.ImpModelo = QStringLiteral("7");
     Abrirtabelas();
+    VendaExigir();
     AbrirTabelaProdVedDev();
     TintometriaVerificar();
     DescontoProduto();

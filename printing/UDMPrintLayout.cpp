@@ -2,6 +2,9 @@
 
 #include "platform/report/Report.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+
 using namespace report;
 
 QString Valor(const SqlQuery& q, const char* coluna)
@@ -152,4 +155,33 @@ void CheckListMontar(Band& b)
         y += 5;
     }
     b.height(y + 1);
+}
+
+void TextoEmpurrar(BeforePrint& ev, const QString& nome)
+{
+    Element* e = ev.band.find(nome);
+    if (!e || !e->visible) return;
+    const QString texto = Report::formatValue(ev.value(e->text), e->style.format_);
+    if (texto.isEmpty()) return;
+    // Measured as the PDF is written (300 dots per inch).
+    static const double dpi = 300;
+    static const QImage medida = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(dpi / 0.0254));
+        i.setDotsPerMeterY(int(dpi / 0.0254));
+        return i;
+    }();
+    QFont f(e->style.family_);
+    f.setPointSizeF(e->style.size_);
+    f.setBold(e->style.bold_);
+    const QFontMetricsF fm(f, &medida);
+    const double precisa =
+        fm.boundingRect(QRectF(0, 0, e->mm.width() / 25.4 * dpi, 1e9), Qt::TextWordWrap, texto).height() / dpi * 25.4;
+    const double extra = precisa - e->mm.height();
+    if (extra <= 0) return;
+    const double base = e->mm.bottom();
+    for (Element& o : ev.band.elements())
+        if (&o != e && o.mm.top() >= base - 1e-6) o.mm.translate(0, extra);
+    e->mm.setHeight(precisa);
+    ev.band.height(ev.band.altura() + extra);
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace report { class Band; class Report; }
+namespace report { class Band; class Report; struct BeforePrint; }
 
 // Title band of the logo documents, with and without the delivery frame (1.2292 and 0.9583 inch).
 inline constexpr double AlturaTituloComEntrega = 31.22;
@@ -32,5 +32,7 @@ void ParcelasMontar(report::Report& r, double largura);
 void CheckListMontar(report::Band& b);
 // A band of a list that prints only when the list has rows.
 report::Band& SomenteComLinhas(report::Band& b);
+// A wrapped text of a band grows to hold its lines and pushes down what lies below it.
+void TextoEmpurrar(report::BeforePrint& ev, const QString& nome);
 // The vehicle's captions and values, by element name.
 bool VeiculoElemento(const QString& nome);

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <stdexcept>
 
 using namespace report;
 
@@ -340,6 +341,13 @@ void ppDetailBand59BeforePrint(BeforePrint& ev, TDMPrint& dm, bool& separador, b
     definir("LabelReferencia", v("PONTOREF"));
 }
 
+void TDMPrint::VendaExigir()
+{
+    if (!ADOQVendas.isEmpty()) return;
+    ADOCRelatorio.desconectar();
+    throw std::runtime_error(QStringLiteral("Venda %1 não encontrada para impressão.").arg(ImpParam.ImpPedido).toStdString());
+}
+
 bool TDMPrint::ImpressaoModelo(int codigo)
 {
     switch (codigo) {
@@ -368,6 +376,7 @@ void TDMPrint::ImpressaoCentralizado()
 {
     ImpParam.ImpCozinhaItem.clear();
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("RVendaCentro");
     o.centralizado = true;
@@ -381,6 +390,7 @@ void TDMPrint::ImpressaoMFMV()
 {
     ImpEst.ImpModelo = QStringLiteral("8");
     Abrirtabelas();
+    VendaExigir();
     DescontoProduto();
     VendaA4 o;
     o.folhaDesconto = ImpEst.ImpVisualizaDesconto == u"S";
@@ -393,6 +403,7 @@ void TDMPrint::ImpressaoMFMV()
 void TDMPrint::ImpressaoLogo()
 {
     Abrirtabelas();
+    VendaExigir();
     ImpEst.ImpModelo = QStringLiteral("9");
     DescontoProduto();
     VendaA4 o;
@@ -408,6 +419,7 @@ void TDMPrint::ImpressaoLogoVeiculo()
 {
     ImpEst.ImpCorDescricao = QStringLiteral("N");
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.veiculo = true;
     o.veiculoAnoCor = true;
@@ -436,6 +448,7 @@ void TDMPrint::ImpressaoLogoVeiculo()
 void TDMPrint::ImpressaoLogoAssinat()
 {
     Abrirtabelas();
+    VendaExigir();
     SwitchLigado(175);   // the seller field shows VENDENOME either way: the name, or the code the sale carries
     VendaA4 o;
     o.nome = QStringLiteral("RVenda1");
@@ -449,6 +462,7 @@ void TDMPrint::ImpressaoLogoAssinat()
 void TDMPrint::ImpressaoLogoServico()
 {
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("RServico");
     o.veiculo = true;
@@ -459,6 +473,7 @@ void TDMPrint::ImpressaoLogoServico()
 void TDMPrint::ImpressaoLogoEndEntrega()
 {
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("RVendaEnder");
     o.enderecos = true;
@@ -470,6 +485,7 @@ void TDMPrint::ImpressaoLogoEndEntrega()
 void TDMPrint::ImpressaoLogoEntrega()
 {
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("REnterga");
     o.itens.colunas = {"ITEM", "LOCALIZ", "PRODCODBARRA", "NOME", "FABRNOME", "SAIDPRODQUANT", "SAIDPRODUNID"};
@@ -482,6 +498,7 @@ void TDMPrint::ImpressaoLogoEntrega()
 void TDMPrint::ImpressaoOSSemProduto()
 {
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("ppRServicoSProd");
     o.veiculo = true;
@@ -493,6 +510,7 @@ void TDMPrint::ImpressaoCheckList()
 {
     ImpParam.ImpCozinhaItem.clear();
     Abrirtabelas();
+    VendaExigir();
     VendaA4 o;
     o.nome = QStringLiteral("ppRCheckList");
     o.checkList = true;
@@ -505,6 +523,7 @@ void TDMPrint::ImpressaoCheckList()
 void TDMPrint::ImpressaoJoias()
 {
     Abrirtabelas();
+    VendaExigir();
     SwitchLigado(175);
     VendaA4 o;
     o.nome = QStringLiteral("ppRVendaJoias");

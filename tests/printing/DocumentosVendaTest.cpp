@@ -84,7 +84,6 @@ TEST_F(DocumentosVendaTest, Model9PreviewCarriesLogoHeaderLinesAndDeliveryFrame)
     const QRect cantoLogo(0, 0, pagina.width() / 4, pagina.height() / 8);
     EXPECT_GT(Cor(pagina, cantoLogo, qRgb(255, 0, 0)), 0.02);
     EXPECT_GT(Cor(pagina, cantoLogo, qRgb(0, 0, 255)), 0.02);
-    pagina.save("/tmp/balcao-modelo9.png");
 }
 
 // Without a programmed delivery the title band is the short one and no frame prints.
@@ -177,12 +176,55 @@ TEST_F(DocumentosVendaTest, Model4PrintsItsCopiesFromOnePreparation)
     EXPECT_TRUE(t.contains("RETIRADO POR: MARIA"));
     EXPECT_TRUE(t.contains("VENDEDOR: JOSE VENDEDOR"));
     EXPECT_TRUE(t.contains("-9,90"));   // the returned item
+    // A long description takes its lines and pushes its amounts down.
+    EXPECT_EQ(t.count("ACETINADO"), 3);
+    EXPECT_EQ(t.count("379,80"), 3);
     EXPECT_EQ(db.callsWith("VENDSTAT='S'").size(), 1u);
     EXPECT_EQ(db.callsWith("RODAPETAMANHO").size(), 1u);
     EXPECT_TRUE(db.callsWith("RODAPETAMANHO").at(0).sql.contains("EMPCODIGO=2 and PEDIDO=1500"));
     EXPECT_EQ(ImpParam.ImpVias, 0);
     EXPECT_EQ(ImpParam.ImpDataFinal, "20261212");
     EXPECT_EQ(ImpEst.ImpCorDescricao, "N");
+}
+
+// The FastReport documents preview in their own window, not in the report output.
+TEST_F(DocumentosVendaTest, FastReportDocumentsPreviewInTheirOwnWindow)
+{
+    db.on("RODAPETAMANHO FROM").rows({"IMPRIMIR", "TAM", "data"}, {{"N", 10, QDateTime(QDate(2026, 12, 12), QTime(8, 0, 0))}});
+    QString previa;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pasta.filePath("frx.pdf"));
+        emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
+        previa = PdfArquivoTexto(pasta.filePath("frx.pdf"));
+        return int(QDialog::Rejected);
+    });
+    ImpParam.ImpDireto = false;
+    ImpParam.ImpVias = 2;
+    TDMPrint dm;
+    dm.Impressao40CFrx();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(previa.count("CUPOM 1500"), 1) << previa.toStdString();
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"QPrintPreviewDialog"});
+}
+
+// A sale the header does not find prints nothing and says so.
+TEST_F(DocumentosVendaTest, SaleNotFoundPrintsNothing)
+{
+    db.on("VENDSTAT='S'").rows({"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "MAQCOD", "CLIECODIGO"}, {});
+    ImpParam.ImpDireto = true;
+    TDMPrint dm;
+    for (int modelo : {1, 4, 5, 7, 9}) {
+        SCOPED_TRACE(modelo);
+        try {
+            dm.ImpressaoModelo(modelo);
+            ADD_FAILURE() << "imprimiu uma venda que não existe";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Venda 1500 não encontrada para impressão."));
+        }
+    }
+    EXPECT_TRUE(jobs.empty());
 }
 
 // A quote on model 4 shows no instalments; a cash sale heads them "RECEBIMENTO";

@@ -55,7 +55,7 @@ protected:
         db.on("ORDER BY PRODNOME").rows({"PRODCODBARRA", "NOME", "SAIDPRODQUANT", "SAIDPRODUNID", "VLR_UNIT", "VLRTOTAL"},
                                         {{"7891000300305", "PINCEL 2POL", "1.000", "UN", "9.90", "9.90"}});
         db.on("Order By TIPO,ITEM").rows({"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "SAIDPRODUNID", "VALUNIT", "TOTAL"},
-                                         {{"0", 1, "7891000100103", QString::fromUtf8("TINTA ACRÍLICA BRANCA 18L"), "2.000", "LT",
+                                         {{"0", 1, "7891000100103", QString::fromUtf8("TINTA ACRÍLICA BRANCA 18L SUPER LAVÁVEL ANTIMOFO ACETINADO"), "2.000", "LT",
                                            "189.90", "379.80"},
                                           {"0", 2, "7891000200209", QString::fromUtf8("ROLO DE LÃ 23CM"), "1.000", "UN", "24.50", "24.50"},
                                           {"1", 0, "7891000300305", "PINCEL 2POL", "1.000", "UN", "9.90", "-9.90"}});
