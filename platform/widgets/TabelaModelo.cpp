@@ -50,7 +50,9 @@ QVariant TabelaModelo::data(const QModelIndex& i, int role) const
     if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && cores_) {
         const Cores c = cores_(i.row());
         if (!c) return {};
-        return role == Qt::BackgroundRole ? c->first : c->second;
+        // An invalid colour leaves that part to the view (not black).
+        const QColor& cor = role == Qt::BackgroundRole ? c->first : c->second;
+        return cor.isValid() ? QVariant(cor) : QVariant();
     }
     return {};
 }

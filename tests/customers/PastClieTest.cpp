@@ -125,6 +125,7 @@ TEST_F(PastClieTela, LoadShowsBalancesCaptionColourAndPunctuality)
     EXPECT_EQ(f.cxGrid1->rodapeTexto(1), "3");
     EXPECT_EQ(f.cxGrid1->rodapeTexto(7), "130,00");
     EXPECT_EQ(f.ContasLista->index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));   // STAT 1
+    EXPECT_FALSE(f.ContasLista->index(1, 1).data(Qt::BackgroundRole).isValid());   // the grid's own, not black
 
     QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), f.ContaRequisicao);
