@@ -6,6 +6,7 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "printing/UContImpVendas.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -164,6 +165,15 @@ TEST_F(ContImpVendasTest, KeysPrintPreviewAndClose)
     EXPECT_FALSE(ImpParam.ImpDireto);
     EXPECT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(f->isVisible());
+
+    // Enter in the copies field moves on to the print button.
+    f->activateWindow();
+    if (QTest::qWaitForWindowActive(f.get())) {
+        f->cxSpinEdit1->setFocus();
+        QTest::keyClick(f->cxSpinEdit1, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), f->BBConfirmar);
+        EXPECT_EQ(jobs.size(), 1u);
+    }
 
     QTest::keyClick(f->cxComboBox2, Qt::Key_F4);
     EXPECT_FALSE(f->isVisible());

@@ -103,6 +103,29 @@ TEST_F(DocumentosVendaTest, Model9WithoutDeliveryDropsTheFrame)
     (void)quadro;
 }
 
+// The vehicle block of model 9: none without a vehicle; a vehicle without a
+// plate prints its values without the captions.
+TEST_F(DocumentosVendaTest, Model9VehicleCaptions)
+{
+    struct Caso {
+        const char* placa;
+        bool veiculo;
+        bool legendas;
+    };
+    for (const Caso c : {Caso{"", false, false}, Caso{"   ", true, false}, Caso{"ABC1D23", true, true}}) {
+        SCOPED_TRACE(c.placa);
+        if (c.veiculo)
+            db.on("FROM MAQUINAS").rows({"PLACA", "MARDES", "MODDES", "MAQANO", "CORDES", "ANOMOD"}, {{c.placa, "FIAT", "UNO MILLE", "2010", "PRATA", "2011"}});
+        else
+            db.on("FROM MAQUINAS").rows({"PLACA", "MARDES", "MODDES", "MAQANO", "CORDES", "ANOMOD"}, {});
+        const QString t = previa([](TDMPrint& dm) { dm.ImpressaoLogo(); });
+        EXPECT_EQ(t.contains("UNO MILLE"), c.veiculo) << t.toStdString();
+        EXPECT_EQ(t.contains("MODELO"), c.legendas);
+        EXPECT_EQ(t.contains("ODOMETRO"), c.legendas);
+        EXPECT_EQ(t.contains("ABC1D23"), c.legendas);
+    }
+}
+
 // Every model the dispatch reaches prints its own report, on the chosen
 // printer or, for models 1, 5 and 16, on the default one.
 TEST_F(DocumentosVendaTest, EachModelPrintsItsReport)
