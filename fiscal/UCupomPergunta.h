@@ -1,9 +1,13 @@
 #pragma once
-// The coupon question: which shop issues the fiscal coupon of a finished sale.
-// The fiscal documents build its contents; the sale screen relies on its
-// inputs and results.
+// The coupon question: which of the user's shops issues the fiscal coupon of a
+// finished sale. The sale screen and the sales search open it and start the
+// cash receipt for the shop it answers.
 #include <QDialog>
 #include <QString>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 struct CupomPerguntaVariaveis {
     QString CupomPerguntaModelo;          // in: fiscal model; "59" asks for the SAT coupon
@@ -13,13 +17,26 @@ struct CupomPerguntaVariaveis {
 extern CupomPerguntaVariaveis CupomPergunta;
 inline void CupomPerguntaReiniciar() { CupomPergunta = CupomPerguntaVariaveis{}; }
 
+// The question line for a model.
+QString CupomPerguntaTexto(const QString& modelo);
+
 class TFCupomPergunta : public QDialog {
     Q_OBJECT
 public:
     explicit TFCupomPergunta(QWidget* parent = nullptr);
 
+    void BBConfirmarClick();
+
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    void LojasCarregar();
+
+    QLabel* LPergunta;
+    QComboBox* CBLoja;
+    QPushButton* BBConfirmar;
+    QPushButton* BBCancelar;
 };
 
 extern TFCupomPergunta* FCupomPergunta;
