@@ -204,6 +204,12 @@ public:
     void ImpressaoOSSemProduto();     // 15
     void ImpressaoCheckList();        // 16
     void ImpressaoJoias();            // 18
+    // Members of the A4 family that no model code reaches: model 10's quote
+    // layout with the program folder's logo, and the picking list.
+    void ImpressaoLogoVeiculoavpz();
+    void ImpressaoVendasRomaneio();
+    // The footer lines of the sale (SP_VENDA_IMPRIMIR_RODAPE_LIST).
+    void MensagensListaAbrir();
     // Stops a sale document whose sale the header did not find, rather than print it blank.
     void VendaExigir();
     // Sets ImpTintometria for the sale: 'A' machine formulas, 'S' manual, 'N' none.

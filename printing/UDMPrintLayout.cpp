@@ -38,6 +38,8 @@ const Coluna kColunas[] = {
     {"VLRTOTAL", "Vlr. Total", 22, Format::Money},
     {"VLR_AV", "Vlr. Avista", 20, Format::Money},
     {"TOT_AV", "Total Avista", 22, Format::Money},
+    {"PESO", "Peso", 16, Format::Quantity},
+    {"VOLUME", "Volume", 16, Format::Quantity},
 };
 
 const Coluna* ColunaAchar(const QString& nome)

@@ -8,6 +8,7 @@
 #include "core/Sessao.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 
 #include <QFileInfo>
@@ -42,6 +43,8 @@ struct VendaA4 {
     bool avista = false;          // model 10's quote layout
     bool somaProdutos = false;    // "Valor Total dos Produtos"
     bool mensagensLista = false;  // model 10's footer lines
+    bool romaneio = false;        // the picking list's sums
+    QString logoArquivo;          // empty: ImpLogoArquivo
     QString rodape;               // model 10 quote: the footer memo
     bool checkList = false;       // model 16
     bool textoImprevenda = false; // model 18
@@ -96,7 +99,7 @@ void Montar(TDMPrint& dm, const VendaA4& o, DocumentoA4& d)
         t.height(comQuadro ? AlturaTituloComEntrega : AlturaTituloSemEntrega);
         double x = 0;
         if (o.logo) {
-            t.image(0, 0, 38, 22, LogoCarregar(ImpEst.ImpLogoArquivo)).named("Logo");
+            t.image(0, 0, 38, 22, LogoCarregar(o.logoArquivo.isEmpty() ? ImpEst.ImpLogoArquivo : o.logoArquivo)).named("Logo");
             x = 40;
         }
         const double w = 150 - x;
@@ -185,6 +188,11 @@ void Montar(TDMPrint& dm, const VendaA4& o, DocumentoA4& d)
         if (o.avista)
             d.itens.summary().height(6).text(0, 1, 40, 4.5, QStringLiteral("TOTAL A PRAZO"), bold).sum(40, 1, 35, 4.5, "VLRTOTAL", Style().money().bold())
                 .text(100, 1, 40, 4.5, QStringLiteral("TOTAL A VISTA"), bold).sum(140, 1, 35, 4.5, "TOT_AV", Style().money().bold());
+        if (o.romaneio)
+            d.itens.summary().height(6).text(0, 1, 35, 4.5, QStringLiteral("TOTAL UNITARIO"), bold)
+                .sum(35, 1, 25, 4.5, "SAIDPRODQUANT", Style().quantity().bold())
+                .text(65, 1, 35, 4.5, QStringLiteral("TOTAL DE VOLUME"), bold).sum(100, 1, 25, 4.5, "VOLUME", Style().quantity().bold())
+                .text(130, 1, 30, 4.5, QStringLiteral("TOTAL PESO"), bold).sum(160, 1, 30, 4.5, "PESO", Style().quantity().bold());
         RelatorioLigar(d.itens, dm.ADOQProdVend);
         c.subreport(d.itens);
         if (o.devolucoes) {
@@ -415,22 +423,75 @@ void TDMPrint::ImpressaoLogo()
     Imprimir(*this, o);
 }
 
-void TDMPrint::ImpressaoLogoVeiculo()
+namespace {
+
+VendaA4 LogoVeiculo(bool marca)
+{
+    VendaA4 o;
+    o.veiculo = true;
+    o.veiculoAnoCor = true;
+    o.cnpjNaLinha2 = true;
+    o.itens.marca = marca;
+    return o;
+}
+
+void Orcamento(VendaA4& o)
+{
+    o.nome = QStringLiteral("ppROrcamentoDesc");
+    o.avista = true;
+    o.itens.avista = true;
+    o.pagamento = false;
+    o.totais = false;
+}
+
+} // namespace
+
+void TDMPrint::MensagensListaAbrir()
+{
+    ADOSPVendaMensagem.set(QStringLiteral("EMP"), ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida")));
+    ADOSPVendaMensagem.set(QStringLiteral("PED"), ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido")));
+    ADOSPVendaMensagem.abrir();
+}
+
+void TDMPrint::ImpressaoLogoVeiculoavpz()
+{
+    Abrirtabelas();
+    VendaExigir();
+    VendaA4 o = LogoVeiculo(ImpEst.ImpMostraMarca);
+    Orcamento(o);
+    o.logoArquivo = Paths::arquivoPrograma(QStringLiteral("LogoMarca.JPG"));
+    MensagensRodape();
+    o.rodape = ImpEst.ImpRodape;
+    Imprimir(*this, o);
+}
+
+void TDMPrint::ImpressaoVendasRomaneio()
 {
     ImpEst.ImpCorDescricao = QStringLiteral("N");
     Abrirtabelas();
     VendaExigir();
     VendaA4 o;
-    o.veiculo = true;
-    o.veiculoAnoCor = true;
+    o.nome = QStringLiteral("ppRVendaRomaneio");
     o.cnpjNaLinha2 = true;
-    o.itens.marca = ImpEst.ImpMostraMarca;
+    o.romaneio = true;
+    o.itens.colunas = {"ITEM", "LOCALIZ", "PRODCODBARRA", "NOME"};
+    if (ImpEst.ImpMostraMarca) o.itens.colunas << "FABRNOME";
+    o.itens.colunas << "SAIDPRODQUANT" << "SAIDPRODUNID" << "PESO" << "VOLUME";
+    if (ImpEst.ImpInfoAvista != u"S") {
+        o.mensagensLista = true;
+        MensagensListaAbrir();
+    }
+    Imprimir(*this, o);
+}
+
+void TDMPrint::ImpressaoLogoVeiculo()
+{
+    ImpEst.ImpCorDescricao = QStringLiteral("N");
+    Abrirtabelas();
+    VendaExigir();
+    VendaA4 o = LogoVeiculo(ImpEst.ImpMostraMarca);
     if (ImpEst.ImpInfoAvista == u"S") {
-        o.nome = QStringLiteral("ppROrcamentoDesc");
-        o.avista = true;
-        o.itens.avista = true;
-        o.pagamento = false;
-        o.totais = false;
+        Orcamento(o);
         MensagensRodape();
         o.rodape = ImpEst.ImpRodape;
     } else {
@@ -438,9 +499,7 @@ void TDMPrint::ImpressaoLogoVeiculo()
         o.itens.desconto = ImpEst.ImpVisualizaDesconto == u"S";
         o.somaProdutos = true;
         o.mensagensLista = true;
-        ADOSPVendaMensagem.set(QStringLiteral("EMP"), ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida")));
-        ADOSPVendaMensagem.set(QStringLiteral("PED"), ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido")));
-        ADOSPVendaMensagem.abrir();
+        MensagensListaAbrir();
     }
     Imprimir(*this, o);
 }

@@ -168,6 +168,20 @@ TEST_F(DocumentosVendaTest, EachModelPrintsItsReport)
         EXPECT_TRUE(t.contains(QString::fromUtf8(c.trecho))) << t.toStdString();
     }
     TDMPrint dm;
+    // The two members no code reaches.
+    jobs.clear();
+    db.clearCalls();
+    dm.ImpressaoLogoVeiculoavpz();
+    dm.ImpressaoVendasRomaneio();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].title, "ppROrcamentoDesc");
+    EXPECT_TRUE(texto(0).contains("TOTAL A VISTA"));
+    EXPECT_EQ(jobs[1].title, "ppRVendaRomaneio");
+    const QString romaneio = texto(1);
+    for (const char* e : {"Peso", "Volume", "TOTAL UNITARIO", "3,000", "TOTAL DE VOLUME", "TOTAL PESO"})
+        EXPECT_TRUE(romaneio.contains(e)) << e << "\n" << romaneio.toStdString();
+    EXPECT_FALSE(romaneio.contains("379,80"));
+    EXPECT_EQ(db.callsTo("SP_VENDA_IMPRIMIR_RODAPE_LIST").size(), 1u);   // the footer lines of the picking list
     EXPECT_FALSE(dm.ImpressaoModelo(17));
     EXPECT_FALSE(dm.ImpressaoModelo(0));
     // The delivery document prints no prices.
