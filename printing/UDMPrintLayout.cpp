@@ -147,7 +147,7 @@ void CheckListMontar(Band& b)
 {
     const Style n = Style().bold();
     double y = b.altura() + 1;
-    b.text(0, y, 190, 5, QStringLiteral("CHECK LIST - {SAIDATA}"), Style().bold().size(10));
+    b.text(0, y, 190, 5, QStringLiteral("CHECK LIST - {DAT}"), Style().bold().size(10));
     y += 6;
     b.text(0, y, 60, 4, QStringLiteral("VEÍCULO"), n).text(60, y, 20, 4, QStringLiteral("SIM"), n).text(80, y, 20, 4, QStringLiteral("NÃO"), n)
         .text(100, y, 20, 4, QStringLiteral("FEITO"), n);
