@@ -103,6 +103,26 @@ TEST_F(DocumentosVendaTest, Model9WithoutDeliveryDropsTheFrame)
     (void)quadro;
 }
 
+// Model 9 reads its own options after the sale's: with discounts shown it
+// prints the discount layout, list price and discount-or-addition.
+TEST_F(DocumentosVendaTest, Model9DiscountLayoutByItsOwnOptions)
+{
+    db.on("VISDESCPSN").rows({"VISDESCPSN", "IMP_VENCIMENTO"}, {{"S", "S"}});
+    ImpParam.ImpDireto = true;
+    ImpEst.ImpModelo = "4";
+    TDMPrint dm;
+    dm.ImpressaoLogo();
+    const auto opcoes = db.callsWith("VISDESCPSN");
+    ASSERT_EQ(opcoes.size(), 2u);
+    EXPECT_TRUE(opcoes[0].sql.contains("@MOD=4"));
+    EXPECT_TRUE(opcoes[1].sql.contains("@MOD=9"));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, "RVendaDesc");
+    const QString t = texto();
+    for (const char* e : {"Desc./Acr.", "199,90", "-20,00", "379,80"})
+        EXPECT_TRUE(t.contains(e)) << e << "\n" << t.toStdString();
+}
+
 // The vehicle block of model 9: none without a vehicle; a vehicle without a
 // plate prints its values without the captions.
 TEST_F(DocumentosVendaTest, Model9VehicleCaptions)
