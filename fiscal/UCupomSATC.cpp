@@ -1,10 +1,758 @@
 #include "UCupomSATC.h"
 
+#include "UCupomNFCe.h"
+#include "UDanfeNFCe.h"
+#include "UParcelaNFe.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UPesqProd.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/types.h>
+
 CupomSATCVariaveis CupomSATC;
 TFCupomSATC* FCupomSATC = nullptr;
+
+namespace {
+
+QString texto(const QString& s) { return JsonEscapar(CaracteresControleRemover(s)); }
+
+QString notaChave()
+{
+    return QStringLiteral(" where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" and NF=")
+        + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo)
+        + QStringLiteral(" and SERIE=") + SqlTexto(CupomSATC.CupomSerie);
+}
+
+// The note's key as the lists' parameters.
+void notaVincular(SqlQuery& q)
+{
+    q.setParam(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
+    q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
+    q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+    q.setParam(QStringLiteral("SERIE"), CupomSATC.CupomSerie);
+}
+
+qint64 emissorPid = 0;
+
+const QStringList kItemColunas{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN", "NFVALDESC", "FRETE", "NFVALTOT",
+                               "NCM", "NFCEST", "STICMS", "CFOP", "NFICMS", "NFVALICMS", "BASEICMS"};
+const QStringList kItemTitulos{"Item", "Cód. Barra", "Descrição", "Quant.", "Vlr. Unit.", "Desconto", "Frete", "Vlr. Total",
+                               "NCM", "CEST", "CST", "CFOP", "% ICMS", "Vlr. ICMS", "Base ICMS"};
+
+QVector<int> origens(const ResultSet& r, const QStringList& colunas)
+{
+    QVector<int> o;
+    for (const QString& c : colunas) o << r.indice(c);
+    return o;
+}
+
+Money soma(const ResultSet& r, const QString& coluna)
+{
+    Money t;
+    const int i = r.indice(coluna);
+    if (i < 0) return t;
+    for (const QVariantList& l : r.linhas) t = t + Money::fromVariant(l.value(i));
+    return t;
+}
+
+Money campoValor(const QLineEdit* e) { return Money::fromString(e->text()); }
+
+// Stores the consumer's document on the note and answers company switch 197
+// ('S': the emitter program issues the note). The document is typed text: it
+// goes as a bound value.
+QString CupomDocumentoGravar(const QString& documento)
+{
+    SqlQuery& q = DM1->ADOQExecut;
+    q.clear();
+    q.add(QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+          + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=")
+          + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(CupomSATC.CupomSerie));
+    q.add(QStringLiteral("SELECT ABILIT FROM PARAM_SISTEM WHERE EMP=") + QString::number(CupomSATC.CupomEmpresa)
+          + QStringLiteral(" AND CODIGO=197"));
+    q.setParam(QStringLiteral("DOC"), documento);
+    q.open();
+    const QString abilit = q.isEmpty() ? QString() : q.field(QStringLiteral("ABILIT")).asTrimmed();
+    q.close();
+    return abilit;
+}
+
+} // namespace
+
+QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje)
+{
+    const QString dia = hoje.toString(QStringLiteral("yyyyMMdd"));
+    const std::vector<std::pair<const char*, QString>> campos{
+        {"empcod", QString::number(CupomSATC.CupomEmpresa)},
+        {"modelo", texto(CupomSATC.CupomModelo)},
+        {"serie", texto(CupomSATC.CupomSerie)},
+        {"nfe", QString::number(CupomSATC.CupomNotaCodigo)},
+        {"usucod", QString::number(Sessao.UsuarioCodigo)},
+        {"tipo", texto(QStringLiteral("V"))},
+        {"clicod", QString::number(CupomSATC.CupomClienteCodigo.trimmed().toLongLong())},
+        {"clinom", texto(c.clienteNome)},
+        {"clidoc", texto(c.documento)},
+        {"clieie", texto({})},
+        {"clisuf", texto({})},
+        {"email", texto({})},
+        {"pagamento", texto({})},
+        {"moeda", QStringLiteral("1")},
+        {"codfat", QString::number(CupomSATC.CupomCodFat)},
+        {"valtot", ValorSqlFormatar(c.total)},
+        {"valpro", ValorSqlFormatar(c.subtotal)},
+        {"datfat", texto(dia)},
+        {"dat", texto(dia)},
+        {"fisjur", texto(QStringLiteral("F"))},
+        {"entsai", texto(QStringLiteral("S"))},
+        {"nat", texto(QStringLiteral("VENDA"))},
+        {"finali", QStringLiteral("0")},
+        {"iddest", QStringLiteral("0")},
+    };
+    QString r = QStringLiteral("{");
+    for (const auto& [k, v] : campos) {
+        if (r.size() > 1) r += QLatin1Char(',');
+        r += QLatin1Char('"') + QLatin1String(k) + QStringLiteral("\":") + v;
+    }
+    return r + QLatin1Char('}');
+}
+
+QString CupomDocumentoConferir(const QString& campo, QString* digitos)
+{
+    const QString d = NumerosExtrair(campo);
+    if (digitos) *digitos = d;
+    if (d.isEmpty()) return {};
+    if (d.size() == 11) return CpfValidar(d) ? QString() : QStringLiteral("CPF Inválido!");
+    const QString cnpj = d.leftJustified(14, QLatin1Char('0'), true);
+    return CnpjValidar(cnpj) ? QString() : QStringLiteral("CNPJ Inválido!");
+}
+
+QString CupomEmissorCaminho()
+{
+    const IniFile ini(Paths::iniPrograma());
+    const QString nome = ini.readString(QStringLiteral("Cupom"), QStringLiteral("Emissor"), QStringLiteral("EmissorFiscal")).trimmed();
+    return QDir(Paths::pastaPrograma()).absoluteFilePath(nome);
+}
+
+bool CupomEmissorIniciar()
+{
+    // The emitter keeps running and reads the queue on its own: one is enough.
+    if (emissorPid > 0 && ::kill(pid_t(emissorPid), 0) == 0) return true;
+    emissorPid = 0;
+    const QString caminho = CupomEmissorCaminho();
+    qint64 pid = 0;
+    if (!QProcess::startDetached(caminho, QStringList{}, QFileInfo(caminho).absolutePath(), &pid)) return false;
+    emissorPid = pid;
+    return true;
+}
+
+void CupomEmissorEsquecer() { emissorPid = 0; }
+
+void CupomComandoRegistrar()
+{
+    const QString nota = QString::number(CupomSATC.CupomNotaCodigo);
+    DM1->Executar(QStringLiteral("INSERT INTO  NOTA_FISCAL_COMANDO(EMPCODIGO,MODELO,CODNF,TIPEVE,STATUS,USUCOD,SSL,EMAIL,MENSAG,ASSUNTO,"
+                                 "MUNICIPIO,MUNICTRAN,EMAIL2,SERIE,NINI,NFIM,ARQXML,TERMINAL)VALUES(")
+                  + QString::number(CupomSATC.CupomEmpresa) + QLatin1Char(',') + SqlTexto(CupomSATC.CupomModelo) + QLatin1Char(',') + nota
+                  + QLatin1Char(',') + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(",'A',") + QString::number(Sessao.UsuarioCodigo)
+                  + QStringLiteral(",'N',") + SqlTexto(CupomSATC.CupomEmail) + QLatin1Char(',')
+                  + SqlTexto(QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota) + QLatin1Char(',')
+                  + SqlTexto(QStringLiteral("Cupom Fiscal Eletronica Nº") + nota)
+                  + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)"));
+    if (!CupomEmissorIniciar())
+        ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
+}
+
+// ---------------------------------------------------------------------------
 
 TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCupomSATC"));
+    setWindowTitle(QStringLiteral("Cupom"));
     setModal(true);
+    resize(1000, 680);
+
+    auto novaGrade = [this](const char* nome, TabelaModelo*& m, const QStringList& titulos, const QString& vazio) {
+        auto* g = new Grade(this);
+        g->setObjectName(QLatin1String(nome));
+        m = new TabelaModelo(titulos, g);
+        g->definirModelo(m);
+        g->definirTextoVazio(vazio);
+        return g;
+    };
+    auto novoEdit = [this](const char* nome, bool leitura = false) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        e->setReadOnly(leitura);
+        return e;
+    };
+    auto novoBotao = [this](const char* nome, const QString& legenda) {
+        auto* b = new QPushButton(legenda, this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    GVendas = novaGrade("GVendas",
+                        MVendas, {"Código", "Data", "Tipo", "Cliente", "Vlr. Produto", "Vlr. Serviço", "Vlr. Frete", "Vlr. Total"},
+                        QStringLiteral("Nenhuma venda encontrada"));
+    GItens = novaGrade("GItens", MItens, kItemTitulos, QStringLiteral("Nenhum produto lançado"));
+    GItens->definirBotoes(0, {QStringLiteral("Excluir")});
+    MItens->definirResumo(kItemColunas.indexOf("NFVALTOT"), TabelaModelo::Resumo::Soma);
+    MItens->definirResumo(kItemColunas.indexOf("NFVALDESC"), TabelaModelo::Resumo::Soma);
+    GPagamentos = novaGrade("GPagamentos", MPagamentos, {"Valor", "Forma de pagto"}, QStringLiteral("Nenhum pagamento informado"));
+    GPagamentos->definirBotoes(0, {QStringLiteral("Excluir")});
+    MPagamentos->definirResumo(0, TabelaModelo::Resumo::Soma);
+    MPagamentos->definirCasas(0, 2);
+    GCriticas = novaGrade("GCriticas", MCriticas, {"Tipo", "Descrição"}, QStringLiteral("Nenhum Erro ou  Alerta Encontrado"));
+    MCriticas->definirImagem(0, QStringLiteral("E"), style()->standardIcon(QStyle::SP_MessageBoxCritical), QStringLiteral("Erro"));
+    MCriticas->definirImagem(0, QStringLiteral("A"), style()->standardIcon(QStyle::SP_MessageBoxWarning), QStringLiteral("Alerta"));
+
+    LProdutos = new QLabel(QStringLiteral("<a href=\"#\">Listagem de produtos do cupom</a>"), this);
+    LProdutos->setObjectName(QStringLiteral("LProdutos"));
+    LCondicao = new QLabel(QStringLiteral("<a href=\"#\">Condição de pagamento</a>"), this);
+    LCondicao->setObjectName(QStringLiteral("LCondicao"));
+    LStatus = new QLabel(this);
+    LStatus->setObjectName(QStringLiteral("LStatus"));
+    LCertificado = new QLabel(this);
+    LCertificado->setObjectName(QStringLiteral("LCertificado"));
+    LTributos = new QLabel(this);
+    LTributos->setObjectName(QStringLiteral("LTributos"));
+
+    EDocumento = novoEdit("EDocumento");
+    ECliente = novoEdit("ECliente");
+    EDesconto = novoEdit("EDesconto");
+    EFrete = novoEdit("EFrete");
+    ESubtotal = novoEdit("ESubtotal", true);
+    ETotal = novoEdit("ETotal", true);
+    CBVisualizar = new QCheckBox(QStringLiteral("Visualizar cupom"), this);
+    CBVisualizar->setObjectName(QStringLiteral("CBVisualizar"));
+    CBDireto = new QCheckBox(QStringLiteral("Imprimir Direto"), this);
+    CBDireto->setObjectName(QStringLiteral("CBDireto"));
+    BBConfirmar = novoBotao("BBConfirmar", QStringLiteral("Confirmar (F10)"));
+    BBSair = novoBotao("BBSair", QStringLiteral("Sair (F11)"));
+    BBAtualizar = novoBotao("BBAtualizar", QStringLiteral("Atualizar"));
+    BBImprimir = novoBotao("BBImprimir", QStringLiteral("Imprimir"));
+    BBCancelar = novoBotao("BBCancelar", QStringLiteral("Cancelar"));
+    MProcessos = new QPlainTextEdit(this);
+    MProcessos->setObjectName(QStringLiteral("MProcessos"));
+    MProcessos->setReadOnly(true);
+
+    PCPrincipal = new QTabWidget(this);
+    PCPrincipal->setObjectName(QStringLiteral("PCPrincipal"));
+    TSCupom = new QWidget;
+    TSCupom->setObjectName(QStringLiteral("TSCupom"));
+    auto* lc = new QGridLayout(TSCupom);
+    lc->addWidget(new QLabel(QStringLiteral("Listagem de vendas do cupom")), 0, 0, 1, 2);
+    lc->addWidget(GVendas, 1, 0, 1, 2);
+    lc->addWidget(LProdutos, 2, 0, 1, 2);
+    lc->addWidget(GItens, 3, 0, 1, 2);
+    lc->addWidget(LCondicao, 4, 0);
+    lc->addWidget(GPagamentos, 5, 0);
+    auto* totais = new QGridLayout;
+    const std::pair<const char*, QLineEdit*> linhas[] = {
+        {"CPF/CNPJ", EDocumento}, {"Cliente", ECliente}, {"DESCONTO", EDesconto},
+        {"VALOR FRETE", EFrete}, {"SUBTOTAL", ESubtotal}, {"TOTAL", ETotal}};
+    int n = 0;
+    for (const auto& [rotulo, e] : linhas) {
+        totais->addWidget(new QLabel(QString::fromUtf8(rotulo)), n, 0);
+        totais->addWidget(e, n++, 1);
+    }
+    totais->addWidget(CBVisualizar, n++, 0, 1, 2);
+    totais->addWidget(CBDireto, n++, 0, 1, 2);
+    lc->addLayout(totais, 5, 1);
+    TSRetorno = new QWidget;
+    TSRetorno->setObjectName(QStringLiteral("TSRetorno"));
+    auto* lr = new QVBoxLayout(TSRetorno);
+    lr->addWidget(new QLabel(QStringLiteral("Processos executados")));
+    lr->addWidget(MProcessos);
+    lr->addWidget(new QLabel(QStringLiteral("Mensagem dos tributos")));
+    lr->addWidget(LTributos);
+    TSErro = new QWidget;
+    TSErro->setObjectName(QStringLiteral("TSErro"));
+    (new QVBoxLayout(TSErro))->addWidget(GCriticas);
+    PCPrincipal->addTab(TSCupom, QStringLiteral("Cupom"));
+    PCPrincipal->addTab(TSRetorno, QStringLiteral("Retorno"));
+    PCPrincipal->addTab(TSErro, QStringLiteral("erro e alerta"));
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(LCertificado);
+    botoes->addStretch();
+    for (QPushButton* b : {BBAtualizar, BBImprimir, BBCancelar, BBConfirmar, BBSair}) botoes->addWidget(b);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(PCPrincipal);
+    l->addWidget(LStatus);
+    l->addLayout(botoes);
+
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBSair, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBAtualizar, &QPushButton::clicked, this, ui::guardado([this] { BBAtualizarClick(); }));
+    connect(EDocumento, &QLineEdit::returnPressed, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(LProdutos, &QLabel::linkActivated, this, ui::guardado([this] { CupomProdutoIncluir(); }));
+    connect(LCondicao, &QLabel::linkActivated, this, ui::guardado([this] { CupomPagamentoIncluir(); }));
+    connect(GItens, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CupomItemExcluir(linha); }));
+    connect(GPagamentos, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CupomPagamentoExcluir(linha); }));
+    connect(EDesconto, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(true); }));
+    connect(EFrete, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(false); }));
+    // F10 anywhere in the dialog, even in a field that would take the key.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+TFCupomSATC::~TFCupomSATC()
+{
+    if (FCupomSATC == this) FCupomSATC = nullptr;
+}
+
+bool TFCupomSATC::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10) {
+        ui::Protegido([this] { BBConfirmarClick(); });
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFCupomSATC::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10) {
+        ui::Protegido([this] { BBConfirmarClick(); });
+        return;
+    }
+    // Enter belongs to the document field; it must not close the dialog.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TFCupomSATC::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_) return;
+    mostrado_ = true;
+    FCupomSATC = this;
+    // A refused CNPJ question or a failure leaves nothing to show.
+    if (!ui::Protegido([this] { Mostrar(); })) QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+QString TFCupomSATC::notaFiltro() const { return notaChave(); }
+
+void TFCupomSATC::StatusMostrar(const QString& t, bool vermelho)
+{
+    LStatus->setText(t);
+    LStatus->setStyleSheet(vermelho ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+}
+
+CupomNFCeTela TFCupomSATC::tela()
+{
+    CupomNFCeTela t;
+    t.memo = [this](const QString& s) { MProcessos->appendPlainText(s); };
+    t.status = [this](const QString& s, bool azul) { StatusMostrar(s, !azul); };
+    t.ocupadoLimpar = [] { CupomSATC.CupomOcupado = false; };
+    t.processado = [this] {
+        BBConfirmar->setVisible(false);
+        BBImprimir->setVisible(true);
+    };
+    t.certificado = [this](const QString& s, bool vermelho) {
+        LCertificado->setText(s);
+        LCertificado->setStyleSheet(vermelho ? QStringLiteral("color: red;") : QString());
+    };
+    t.imprimir = [](bool direto) { CupomDanfeImprimir(direto); };
+    return t;
+}
+
+void TFCupomSATC::Mostrar()
+{
+    CupomSATCVariaveis& c = CupomSATC;
+    // 1.
+    c.CupomOcupado = false;
+    c.CupomNotaGerada = false;
+    CupomNFCe.CupomAutorizado = false;
+    // 2.
+    if (c.CupomNotaCodigo == 0) {
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe"));
+        sp.retorno()
+            .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+            .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+            .entrada(QStringLiteral("MOD"), ParamTipo::VarChar, 2)
+            .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+            .entrada(QStringLiteral("TIP"), ParamTipo::Char, 1)
+            .saida(QStringLiteral("CNF"), ParamTipo::Integer)
+            .resposta();
+        sp.set(QStringLiteral("COD"), c.CupomCodFat);
+        sp.set(QStringLiteral("EMP"), c.CupomEmpresa);
+        sp.set(QStringLiteral("MOD"), c.CupomModelo);
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("TIP"), QStringLiteral("F"));
+        sp.executar();
+        c.CupomNotaCodigo = int(sp.get(QStringLiteral("CNF")).asInt());
+        c.CupomNotaGerada = true;
+    }
+    // 3.
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("select CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO,NFCNPJCPF,E.MODELO,TIPREG,PRINOM,CODATI,ASSINA,PREVIE,LARIMP,"
+                             "TOPIMP,FUNIMP,ESQIMP,DIRIMP from NOTA_FISCAL N left join EMPRESA_SAT E on EMPCOD=EMPCODIGO where EMPCODIGO=")
+              + QString::number(c.CupomEmpresa) + QStringLiteral(" and NF=") + QString::number(c.CupomNotaCodigo)
+              + QStringLiteral(" and N.MODELO=") + SqlTexto(c.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(c.CupomSerie));
+    q.open();
+    c.CupomCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
+    c.CupomEmail = q.field(QStringLiteral("EMAIL")).asTrimmed();
+    c.CupomNfImp = q.field(QStringLiteral("NFIMP")).asTrimmed();
+    c.CupomClienteNome = q.field(QStringLiteral("NFNOME")).asString();
+    c.CupomClienteCodigo = q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
+    c.CupomDocumento = q.field(QStringLiteral("NFCNPJCPF")).asTrimmed();
+    c.CupomPreVisualizar = int(q.field(QStringLiteral("PREVIE")).asInt());
+    q.close();
+    ECliente->setText(c.CupomClienteNome);
+    // 4.
+    if (c.CupomDocumento.size() == 18) {
+        c.CupomDocumento.clear();
+        if (!ui::Confirmar(QStringLiteral("Não e permitido a emissãp de cupom fiscal para CNPJ deseja mesmo continuar a emissão sem o CNPJ?")))
+            ui::Abortar();
+    }
+    // 5.
+    PCPrincipal->setCurrentWidget(TSCupom);
+    BBConfirmar->setVisible(true);
+    BBImprimir->setVisible(false);
+    BBCancelar->setVisible(false);
+    // 6.
+    DM1->Executar(QStringLiteral("if not exists(select * from information_schema.columns where table_name='NOTA_FISCAL' and "
+                                 "column_name='CUPOFISCAL') alter table NOTA_FISCAL add CUPOFISCAL INT NULL "));
+    // 7.
+    PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
+    // 8.
+    CBVisualizar->setChecked(c.CupomPreVisualizar != 0);
+    CBDireto->setChecked(c.CupomPreVisualizar != 1);
+    // 9.
+    CupomVendasCarregar();
+    CupomNFCeConfigurar(tela());
+    // 10.
+    if (c.CupomModelo.trimmed() == u"55") c.CupomModelo = QStringLiteral("65");
+    const bool sat = c.CupomModelo.trimmed() == u"59";
+    c.CupomTipoEvento = sat ? QStringLiteral("1") : QStringLiteral("9");
+    c.CupomDocumentoRotulo = sat ? QStringLiteral("SAT") : QStringLiteral("NFCe");
+    LCertificado->setVisible(!sat);
+    // 11.
+    setWindowTitle(QStringLiteral("Emitir cupom ") + c.CupomDocumentoRotulo + QStringLiteral(" da Loja ") + CupomNFCe.Empresa.EMPFANTASIA);
+    // 12.
+    c.CupomNotaGerada = false;
+    CupomTotalizar();
+    ItensAbrir();
+    PagamentosAbrir();
+    // 13.
+    EDocumento->setText(c.CupomDocumento);
+    EDocumento->setFocus();
+    // 14.
+    if (c.CupomNfImp == u"S") {
+        BBImprimir->setVisible(true);
+        BBConfirmar->setVisible(false);
+    }
+    if (c.CupomCancelada == u"N") BBCancelar->setVisible(true);
+    // 15.
+    StatusMostrar(QString::number(c.CupomNotaCodigo) + QStringLiteral(" - CAIXA ") + QString::number(c.CupomCodFat)
+                      + QStringLiteral(" - MODELO ") + c.CupomModelo + QStringLiteral(" - SERIE ") + c.CupomSerie,
+                  false);
+}
+
+void TFCupomSATC::CupomVendasCarregar()
+{
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("Select PEDIDO,SAIDATA,TIPSAIDNOME,SAIDVALPROD,TOTSERV,VALFRETCOB,MAQCOD,((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-"
+                             "(VALDESCADI+VALHAVER)) TOTAL,CASE DESCCLIE WHEN '' THEN CLIENOME ELSE DESCCLIE END CLIENTE From SAIDA S LEFT JOIN "
+                             "CLIENTE C ON C.CLIECODIGO=S.CLIECODIGO LEFT JOIN TIPO_SAIDA ON TIPSAID=SAIDTIP Where CANCELADO='N' AND "
+                             "EXISTS(SELECT CODVEN FROM CAIXA_RECEB_PEDIDO WHERE CODVEN=PEDIDO AND EMPVEN=EMPCODIGO AND CODIGO=")
+              + QString::number(CupomSATC.CupomCodFat) + QStringLiteral(" AND EMPCOD=") + QString::number(CupomSATC.CupomEmpresa)
+              + QStringLiteral(") ORDER BY PEDIDO"));
+    q.open();
+    ResultSet r = q.takeResult();
+    const QVector<int> o =
+        origens(r, {"PEDIDO", "SAIDATA", "TIPSAIDNOME", "CLIENTE", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "TOTAL"});
+    MVendas->carregar(std::move(r.linhas), o);
+}
+
+void TFCupomSATC::CupomTotalizar()
+{
+    const CupomSATCVariaveis& c = CupomSATC;
+    const QString modelo = SqlTexto(c.CupomModelo), serie = SqlTexto(c.CupomSerie);
+    SqlQuery& q = DM1->Abrir(QStringList{
+        QStringLiteral("exec sp_nota_fiscal_totaliza ") + QString::number(c.CupomNotaCodigo) + QLatin1Char(',')
+            + QString::number(c.CupomEmpresa) + QLatin1Char(',') + modelo + QLatin1Char(',') + serie,
+        QStringLiteral("select isnull(NFVALDESC,0) desco,isnull(NFVALPROD,0) prod,isnull(NFVALTOTAL,0) total,isnull(NFFRETVAL,0) frete,"
+                       "CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO from NOTA_FISCAL")
+            + notaChave()});
+    CupomSATC.CupomEmail = q.field(QStringLiteral("EMAIL")).asTrimmed();
+    CupomSATC.CupomNfImp = q.field(QStringLiteral("NFIMP")).asTrimmed();
+    CupomSATC.CupomCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
+    CupomSATC.CupomClienteNome = q.field(QStringLiteral("NFNOME")).asString();
+    CupomSATC.CupomClienteCodigo = q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
+    EDesconto->setText(q.field(QStringLiteral("desco")).asMoney().toBr());
+    ESubtotal->setText(q.field(QStringLiteral("prod")).asMoney().toBr());
+    ETotal->setText(q.field(QStringLiteral("total")).asMoney().toBr());
+    EFrete->setText(q.field(QStringLiteral("frete")).asMoney().toBr());
+    q.close();
+}
+
+void TFCupomSATC::ItensAbrir()
+{
+    const int atual = GItens->linhaAtual();
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral(
+        "Select NFQUANT,ITEM,PRODUTO,NFVALUN,NFICMS,NFIPI,NFVALICMS,NFVALIPI,NFVALDESC,NFVALTOT,NFUNID,BASEICMS,BASEIPI,PESOB,PESOL,"
+        "REDICMS,CODBARRA,DESCRI,TIPCBCICM,IVA,REDCBST,ALICMSST,STICMS,STIPI,CLAENQUAD,CODENQUAD,TIPALIQ,REDBCIPI,ORIGSTICM,"
+        "TIPCBCICMST,INFADICIONAL,CFOP,NCM,EXTIPI,GENERO,FRETE,SEGURO,BASEICMST,NFVALICMST,NFSTPIS,NFSTCOFINS,PISVAL,"
+        "PISBASCAL,PISALIQ,COFINSVAL,COFINSBASCAL,COFINSALIQ,ICMSCREDS,ICMSVCRED,VALOUTDES,CODANP,"
+        "CASE ORIGSTICM WHEN '0' THEN ALIQNASC WHEN '4' THEN ISNULL(ALIQNASC,0) ELSE ISNULL(ALIQIMPR,0) END AS TABTRI"
+        ",NFCEST,CBENEF from NOTA_FISCAL_PROD LEFT JOIN NCM ON NCMCOD=NCM Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
+        "SERIE =:SERIE and TIPLAN = 'P' Order by ITEM"));
+    notaVincular(q);
+    q.open();
+    itens_ = q.takeResult();
+    std::vector<QVariantList> linhas = itens_.linhas;
+    MItens->carregar(std::move(linhas), origens(itens_, kItemColunas));
+    if (MItens->rowCount() > 0) GItens->linhaDefinir(std::clamp(atual, 0, MItens->rowCount() - 1));
+}
+
+void TFCupomSATC::PagamentosAbrir()
+{
+    const int atual = GPagamentos->linhaAtual();
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("SELECT EMPCODIGO,NF,MODELO,SERIE,PARCEL,NFVAL,ISNULL(CODECF,'1') CODECF,FROMPAG,FORMPAGTIPO,TITINT "
+                             "From NOTA_FISCAL_PARCEL,FORMA_PAGTO Where EMPCODIGO = :EMP and NF = :NF AND MODELO = :MOD AND "
+                             "SERIE =:SERIE and FROMPAG = FORMPAG Order by PARCEL"));
+    notaVincular(q);
+    q.open();
+    pagamentos_ = q.takeResult();
+    std::vector<QVariantList> linhas = pagamentos_.linhas;
+    MPagamentos->carregar(std::move(linhas), origens(pagamentos_, {"NFVAL", "FORMPAGTIPO"}));
+    if (MPagamentos->rowCount() > 0) GPagamentos->linhaDefinir(std::clamp(atual, 0, MPagamentos->rowCount() - 1));
+}
+
+void TFCupomSATC::CriticasAbrir()
+{
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("SELECT case DESCRI when '' then TCRDES else TCRDES+' - '+DESCRI end DESCRICAO, TCRFOC,TCRTIP,LOCCOD,TIPCRI "
+                             "FROM NOTA_FISCAL_CRITICA,TIPO_CRITICA WHERE EMPCODIGO = :EMP AND MODELO = :MOD AND NF = :NF AND "
+                             "TIPCRI = TCRCOD AND TIPCHE = 'A'"));
+    q.setParam(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
+    q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+    q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
+    q.open();
+    ResultSet r = q.takeResult();
+    QVector<int> o{r.indice(QStringLiteral("TCRTIP")), r.indice(QStringLiteral("DESCRICAO"))};
+    if (o[1] < 0) o[1] = 0;
+    MCriticas->carregar(std::move(r.linhas), o);
+}
+
+Money TFCupomSATC::pagamentoTotal() const { return soma(pagamentos_, QStringLiteral("NFVAL")); }
+
+void TFCupomSATC::BBAtualizarClick()
+{
+    CupomTotalizar();
+    ItensAbrir();
+    PagamentosAbrir();
+}
+
+void TFCupomSATC::CupomItemExcluir(int linha)
+{
+    if (linha < 0 || linha >= int(itens_.linhas.size())) return;
+    const QVariant item = itens_.linhas[linha].value(itens_.indice(QStringLiteral("ITEM")));
+    if (ui::Confirmar(QStringLiteral("Deseja mesmo excluir este item?")))
+        DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
+                      + QString::number(item.toLongLong()));
+    ItensAbrir();
+    PagamentosAbrir();
+    CupomTotalizar();
+}
+
+void TFCupomSATC::CupomPagamentoExcluir(int linha)
+{
+    if (linha < 0 || linha >= int(pagamentos_.linhas.size())) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excliur este Pagamento?"))) return;
+    const QVariant parcela = pagamentos_.linhas[linha].value(pagamentos_.indice(QStringLiteral("PARCEL")));
+    DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=")
+                  + QString::number(parcela.toLongLong()));
+    PagamentosAbrir();
+}
+
+void TFCupomSATC::CupomProdutoIncluir()
+{
+    PesqProd.PesqProdFlagA = false;
+    PesqProd.PesqProdFlagB = true;
+    PesqProd.PesqProdSelecao = true;
+    if (!PesqProdExecutar()) return;
+    QInputDialog caixa(this);
+    caixa.setObjectName(QStringLiteral("InputQuantidade"));
+    caixa.setWindowTitle(QStringLiteral("WebServices Inutilização "));
+    caixa.setLabelText(QStringLiteral("Quantidade"));
+    if (ui::ModalExecutar(caixa) != QDialog::Accepted) return;
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_PROD_NFe_INC"));
+    sp.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("MOD"), ParamTipo::VarChar, 2)
+        .entrada(QStringLiteral("PRO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("QUA"), ParamTipo::VarChar, 20)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .resposta(2000);
+    sp.set(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
+    sp.set(QStringLiteral("COD"), CupomSATC.CupomNotaCodigo);
+    sp.set(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+    sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
+    sp.set(QStringLiteral("QUA"), caixa.textValue());
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.executar();
+    const QString men = sp.get(QStringLiteral("MEN")).asString();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (sp.get(QStringLiteral("CHE")).asTrimmed() == u"S") {
+        PagamentosAbrir();
+        ItensAbrir();
+        CupomTotalizar();
+    }
+}
+
+void TFCupomSATC::CupomPagamentoIncluir()
+{
+    ParcelaNFeReiniciar();
+    ParcelaNFe.ParcelaNFeNova = true;
+    ParcelaNFe.ParcelaNFeEmpresa = QString::number(CupomSATC.CupomEmpresa);
+    ParcelaNFe.ParcelaNFeNumero = QString::number(CupomSATC.CupomNotaCodigo);
+    ParcelaNFe.ParcelaNFeModelo = CupomSATC.CupomModelo;
+    ParcelaNFe.ParcelaNFeSerie = CupomSATC.CupomSerie;
+    ParcelaNFe.Parcela = QStringLiteral("0");
+    ParcelaNFe.Vencimento = QDate::currentDate();
+    TFParcelaNFe dialogo(this);
+    ui::ModalExecutar(dialogo);
+    dialogo.hide();
+    if (ParcelaNFe.ParcelaNFeGravou) PagamentosAbrir();
+}
+
+void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
+{
+    const Money subtotal = campoValor(ESubtotal), valor = campoValor(desconto ? EDesconto : EFrete);
+    ETotal->setText((campoValor(EFrete) + subtotal - campoValor(EDesconto)).toBr());
+    if (CupomSATC.CupomModelo != u"65") return;
+    StoredProc sp(&ADOConnection1, QStringLiteral("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"));
+    sp.retorno()
+        .entrada(QStringLiteral("CNF"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("MOD"), ParamTipo::VarChar, 2)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
+        .entrada(QStringLiteral("PRO"), ParamTipo::Decimal, 12, 2)
+        .entrada(QStringLiteral("TIP"), ParamTipo::Char, 1)
+        .resposta(500);
+    sp.set(QStringLiteral("CNF"), CupomSATC.CupomNotaCodigo);
+    sp.set(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
+    sp.set(QStringLiteral("MOD"), CupomSATC.CupomModelo);
+    sp.set(QStringLiteral("VAL"), valor.toSql());
+    sp.set(QStringLiteral("PRO"), subtotal.toSql());
+    sp.set(QStringLiteral("TIP"), desconto ? QStringLiteral("D") : QStringLiteral("F"));
+    sp.executar();
+    const QString men = sp.get(QStringLiteral("MEN")).asString();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") ItensAbrir();
+}
+
+void TFCupomSATC::BBConfirmarClick()
+{
+    CupomSATCVariaveis& c = CupomSATC;
+    // 1.
+    if (itens_.linhas.empty()) {
+        ui::Informar(QStringLiteral("Nenhum produto informado!"));
+        return;
+    }
+    // 2.
+    StatusMostrar(QStringLiteral("Aguarde gerando Cupom Fiscal"), true);
+    // 3.
+    QString digitos;
+    const QString recusa = CupomDocumentoConferir(EDocumento->text(), &digitos);
+    if (!recusa.isEmpty()) {
+        ui::Informar(recusa);
+        EDocumento->setFocus();
+        return;
+    }
+    c.CupomDocumento = digitos;
+    // 4.
+    BBAtualizarClick();
+    // 5.
+    if (campoValor(ETotal) != pagamentoTotal()) {
+        ui::Informar(QStringLiteral("O pagamento informado esta diferente do total do cupom!"));
+        return;
+    }
+    // 6.
+    if (c.CupomOcupado) return;
+    c.CupomOcupado = true;
+    StatusMostrar(QStringLiteral("Aguarde gerando Cupom Fiscal ") + c.CupomDocumentoRotulo, true);
+    repaint();
+    // A note without its customer cannot go to the server's header.
+    if (c.CupomClienteCodigo.isEmpty()) {
+        c.CupomOcupado = false;
+        StatusMostrar(QStringLiteral("Cliente da nota não informado!"), true);
+        ui::Informar(QStringLiteral("Cliente da nota não informado!"));
+        return;
+    }
+    const QString documento = EDocumento->text();
+    bool cotaEmissor = false;
+    try {
+        // 7.
+        const CupomFinalCampos campos{ECliente->text(), documento, campoValor(ETotal), campoValor(ESubtotal)};
+        DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos))).close();
+        // 8.
+        DM1->Executar(QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
+                      + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
+        CriticasAbrir();
+        if (MCriticas->rowCount() > 0) {
+            PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), true);
+            PCPrincipal->setCurrentWidget(TSErro);
+            c.CupomOcupado = false;
+            return;
+        }
+        // 9.
+        PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
+        PCPrincipal->setCurrentWidget(TSRetorno);
+        cotaEmissor = CupomDocumentoGravar(documento) == u"S";
+    } catch (const std::exception& e) {
+        // The note keeps what the server stored; the operator confirms again.
+        c.CupomOcupado = false;
+        StatusMostrar(QString::fromUtf8(e.what()), true);
+        return;
+    }
+    // 10.
+    if (cotaEmissor) {
+        c.CupomOcupado = false;
+        CupomComandoRegistrar();
+        return;
+    }
+    // 11.
+    CupomNFCeEntrada entrada;
+    entrada.itens = itens_;
+    entrada.pagamentos = pagamentos_;
+    entrada.frete = campoValor(EFrete);
+    entrada.documento = documento;
+    entrada.clienteNome = ECliente->text();
+    entrada.imprimirDireto = CBDireto->isChecked();
+    entrada.visualizarCupom = CBVisualizar->isChecked();
+    CupomNFCeEmitir(entrada, tela());
+    CupomDocumentoGravar(documento);
+    DM1->Executar(QStringLiteral("Update EMPRESA_SAT SET PREVIE=") + QString(CBDireto->isChecked() ? QLatin1Char('0') : QLatin1Char('1'))
+                  + QStringLiteral(" Where EMPCOD=") + QString::number(c.CupomEmpresa));
 }

@@ -1,24 +1,123 @@
 #pragma once
-// The coupon dialog: issues the fiscal coupon of a billed sale. The fiscal
-// documents build its contents; the sale screen gives it its inputs.
+// The coupon dialog: turns the sales of one cash receipt into a consumer fiscal
+// document. It creates (or reopens) the receipt's note on the server, shows its
+// items, payments and totals, takes the consumer's document and, on Confirm,
+// sends the header, runs the server's checks and then queues the note for the
+// emitter program or issues the NFC-e here (UCupomNFCe).
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/money/Money.h"
+
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
+class Grade;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TabelaModelo;
+struct CupomNFCeTela;
+
 struct CupomSATCVariaveis {
+    // Inputs, set by the opener.
     int CupomEmpresa = 0;       // issuing company
-    QString CupomModelo;        // fiscal model
+    QString CupomModelo;        // fiscal model: "65" NFC-e, "59" SAT ("55" is issued as "65")
     QString CupomSerie;         // invoice series
-    int CupomNotaCodigo = 0;    // 0: a new document
-    int CupomCodFat = 0;        // billing code answered by the cash-receipt start
+    int CupomNotaCodigo = 0;    // 0: the dialog creates the note
+    int CupomCodFat = 0;        // the cash receipt answered by its start
     QString CupomMensagem;      // the cash-receipt start's message
+
+    // State of the showing.
+    bool CupomNotaGerada = false;
+    bool CupomOcupado = false;  // a Confirm is generating the coupon
+    QString CupomTipoEvento;    // "1" SAT, "9" any other model
+    QString CupomDocumentoRotulo;
+    QString CupomDocumento;     // the consumer's document
+    QString CupomClienteNome;
+    QString CupomClienteCodigo;
+    QString CupomNfImp, CupomCancelada;
+    QString CupomEmail;
+    int CupomPreVisualizar = 0; // EMPRESA_SAT.PREVIE
 };
 extern CupomSATCVariaveis CupomSATC;
 inline void CupomSATCReiniciar() { CupomSATC = CupomSATCVariaveis{}; }
+
+// What the operator typed and the header's totals, for the server's header.
+struct CupomFinalCampos {
+    QString clienteNome;    // the customer-name field
+    QString documento;      // the document field as displayed
+    Money total, subtotal;  // TOTAL, SUBTOTAL
+};
+// The note's header for sp_nota_fiscal_final_json, keys in the server's order.
+QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje = QDate::currentDate());
+
+// Checks the digits of the document field: 11 as a CPF, 1 to 10 or 12 and
+// more as a CNPJ padded with zeros to 14. Empty: the message to show (none
+// when valid); digitos gets the digits.
+QString CupomDocumentoConferir(const QString& campo, QString* digitos);
+
+// The emitter program of the queued notes: the setting [Cupom] Emissor of the
+// program's ini, relative paths in the program's folder.
+QString CupomEmissorCaminho();
+// Starts the emitter with no arguments unless the one this program started is
+// still running; false when it could not be started.
+bool CupomEmissorIniciar();
+// Forgets the emitter started earlier (tests).
+void CupomEmissorEsquecer();
+
+// Inserts the note's command row for the emitter program and starts it.
+void CupomComandoRegistrar();
 
 class TFCupomSATC : public QDialog {
     Q_OBJECT
 public:
     explicit TFCupomSATC(QWidget* parent = nullptr);
+    ~TFCupomSATC() override;
+
+    void BBConfirmarClick();
+    void BBAtualizarClick();
+    void CupomItemExcluir(int linha);
+    void CupomPagamentoExcluir(int linha);
+    void CupomProdutoIncluir();
+    void CupomPagamentoIncluir();
+    void CupomDescontoFreteSair(bool desconto);
+
+    // The hooks of the NFC-e issue, filled from this form's widgets.
+    CupomNFCeTela tela();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void Mostrar();
+    void CupomVendasCarregar();
+    void CupomTotalizar();
+    void ItensAbrir();
+    void PagamentosAbrir();
+    void CriticasAbrir();
+    void StatusMostrar(const QString& texto, bool vermelho);
+    QString notaFiltro() const;   // " where EMPCODIGO=... and NF=... and MODELO='..' and SERIE='..'"
+    Money pagamentoTotal() const;
+
+    SqlConnection ADOConnection1{QStringLiteral("ADOCCupom")};
+    ResultSet itens_, pagamentos_;
+    bool mostrado_ = false;
+
+    QTabWidget* PCPrincipal;
+    QWidget *TSCupom, *TSRetorno, *TSErro;
+    Grade *GVendas, *GItens, *GPagamentos, *GCriticas;
+    TabelaModelo *MVendas, *MItens, *MPagamentos, *MCriticas;
+    QLabel *LStatus, *LCertificado, *LProdutos, *LCondicao, *LTributos;
+    QLineEdit *EDocumento, *ECliente, *EDesconto, *EFrete, *ESubtotal, *ETotal;
+    QCheckBox *CBVisualizar, *CBDireto;
+    QPushButton *BBConfirmar, *BBSair, *BBAtualizar, *BBImprimir, *BBCancelar;
+    QPlainTextEdit* MProcessos;
 };
 
 extern TFCupomSATC* FCupomSATC;

@@ -1,0 +1,143 @@
+#include "UParcelaNFe.h"
+
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ParcelaNFeVariaveis ParcelaNFe;
+TFParcelaNFe* FParcelaNFe = nullptr;
+
+namespace {
+
+QString nota()
+{
+    const ParcelaNFeVariaveis& p = ParcelaNFe;
+    return QStringLiteral(" Where EMPCODIGO=") + QString::number(p.ParcelaNFeEmpresa.trimmed().toLongLong()) + QStringLiteral(" and NF=")
+        + QString::number(p.ParcelaNFeNumero.trimmed().toLongLong()) + QStringLiteral(" and MODELO=") + SqlTexto(p.ParcelaNFeModelo)
+        + QStringLiteral(" and SERIE=") + SqlTexto(p.ParcelaNFeSerie);
+}
+
+} // namespace
+
+QStringList ParcelaNFeGravacao()
+{
+    const ParcelaNFeVariaveis& p = ParcelaNFe;
+    const QString empresa = QString::number(p.ParcelaNFeEmpresa.trimmed().toLongLong());
+    const QString numero = QString::number(p.ParcelaNFeNumero.trimmed().toLongLong());
+    if (p.ParcelaNFeNova)
+        return {QStringLiteral("DECLARE @PAR INT"),
+                QStringLiteral("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL") + nota(),
+                QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL(EMPCODIGO,NF,MODELO,SERIE,PARCEL,NFVAL,NFVENC,FROMPAG)"),
+                QStringLiteral("values(") + empresa + QLatin1Char(',') + numero + QLatin1Char(',') + SqlTexto(p.ParcelaNFeModelo)
+                    + QLatin1Char(',') + SqlTexto(p.ParcelaNFeSerie) + QStringLiteral(",@PAR,") + p.ParcelaNFeValor + QLatin1Char(',')
+                    + SqlTexto(p.ParcelaNFeVencimento) + QLatin1Char(',') + p.ParcelaNFeFormaPagto + QLatin1Char(')')};
+    return {QStringLiteral("UPDATE NOTA_FISCAL_PARCEL SET NFVAL=") + p.ParcelaNFeValor + QStringLiteral(",NFVENC=")
+            + SqlTexto(p.ParcelaNFeVencimento) + QStringLiteral(",FROMPAG=") + p.ParcelaNFeFormaPagto + QStringLiteral(" WHERE EMPCODIGO=")
+            + empresa + QStringLiteral(" AND MODELO=") + SqlTexto(p.ParcelaNFeModelo) + QStringLiteral(" and NF=") + numero
+            + QStringLiteral(" AND SERIE=") + SqlTexto(p.ParcelaNFeSerie) + QStringLiteral(" AND PARCEL=")
+            + QString::number(p.Parcela.trimmed().toLongLong())};
+}
+
+QStringList ParcelaNFeRateio(const QString& k)
+{
+    const ParcelaNFeVariaveis& p = ParcelaNFe;
+    const QString parcela = QString::number(k.trimmed().toLongLong());
+    const bool ultima = p.ParcelaNFeParcela == p.ParcelaNFeQuantidade;
+    const QString mantidas = (ultima ? QStringLiteral(" and PARCEL >= ") : QStringLiteral(" and PARCEL <= ")) + parcela;
+    const QString rateadas = (ultima ? QStringLiteral(" and PARCEL < ") : QStringLiteral(" and PARCEL > ")) + parcela;
+    return {QStringLiteral("DECLARE @VALTOT NUMERIC(12,2),@PARTOT INT,@VALPAG NUMERIC(12,2),@PARPAG INT,@VALPAR NUMERIC(12,2)"),
+            QStringLiteral("SELECT @VALTOT=") + p.ParcelaNFeValorTotal.toFixed(2) + QStringLiteral(",@PARTOT=")
+                + QString::number(p.ParcelaNFeQuantidade),
+            QStringLiteral("SELECT @VALPAG=ISNULL(Sum(NFVAL),0),@PARPAG=ISNULL(Count(PARCEL),0) From NOTA_FISCAL_PARCEL") + nota() + mantidas,
+            QStringLiteral("SELECT @VALPAR=(@VALTOT-@VALPAG),@PARTOT=(@PARTOT-@PARPAG)"),
+            QStringLiteral("IF @PARTOT <> 0 SELECT @VALPAR=(@VALPAR/@PARTOT)"),
+            QStringLiteral("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR") + nota() + rateadas};
+}
+
+TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FParcelaNFe"));
+    setWindowTitle(QStringLiteral("Alterar Parcela da NFe"));
+    setModal(true);
+    EParcela = new QLineEdit(this);
+    EParcela->setObjectName(QStringLiteral("EParcela"));
+    EParcela->setReadOnly(true);
+    EVencimento = new QDateEdit(this);
+    EVencimento->setObjectName(QStringLiteral("EVencimento"));
+    EVencimento->setCalendarPopup(true);
+    EValor = new QLineEdit(this);
+    EValor->setObjectName(QStringLiteral("EValor"));
+    CBForma = new QComboBox(this);
+    CBForma->setObjectName(QStringLiteral("CBForma"));
+    BBConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BBConfirmar->setObjectName(QStringLiteral("BBConfirmar"));
+    BBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
+    auto* f = new QFormLayout;
+    LParcela = new QLabel(QStringLiteral("Parcela"), this);
+    LVencimento = new QLabel(QStringLiteral("Vencimento"), this);
+    f->addRow(LParcela, EParcela);
+    f->addRow(LVencimento, EVencimento);
+    f->addRow(QStringLiteral("Valor"), EValor);
+    f->addRow(QStringLiteral("Forma de pagto"), CBForma);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(BBConfirmar);
+    b->addWidget(BBCancelar);
+    auto* l = new QVBoxLayout(this);
+    l->addLayout(f);
+    l->addLayout(b);
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFParcelaNFe::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ParcelaNFe.ParcelaNFeGravou = false;
+    EParcela->setText(ParcelaNFe.Parcela);
+    EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
+    EValor->setText(ParcelaNFe.Valor.toBr());
+    ui::Protegido([this] {
+        CBForma->clear();
+        SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAGTIPO from FORMA_PAGTO where imp_reg='S'"));
+        for (q.first(); !q.eof(); q.next()) CBForma->addItem(q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed());
+        q.close();
+        CBForma->setCurrentIndex(CBForma->findText(ParcelaNFe.ParcelaNFeFormaPagtoNome.trimmed()));
+    });
+    LParcela->setVisible(!ParcelaNFe.ParcelaNFeNova);
+    EParcela->setVisible(!ParcelaNFe.ParcelaNFeNova);
+    const bool nfe = ParcelaNFe.ParcelaNFeModelo.trimmed() == u"55";
+    LVencimento->setVisible(nfe);
+    EVencimento->setVisible(nfe);
+}
+
+void TFParcelaNFe::BBConfirmarClick()
+{
+    ParcelaNFeVariaveis& p = ParcelaNFe;
+    if (CBForma->currentIndex() < 0) {
+        CBForma->setFocus();
+        return;
+    }
+    SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO=") + SqlTexto(CBForma->currentText()));
+    p.ParcelaNFeFormaPagto = QString::number(q.isEmpty() ? 0 : q.field(QStringLiteral("FORMPAG")).asInt());
+    q.close();
+    const Money valor = Money::fromString(EValor->text());
+    p.ParcelaNFeValor = valor.toFixed(2);
+    p.ParcelaNFeVencimento = EVencimento->date().toString(QStringLiteral("yyyyMMdd"));
+    p.Parcela = EParcela->text();
+    DM1->Executar(ParcelaNFeGravacao());
+    p.ParcelaNFeGravou = true;
+    if (valor != p.ParcelaNFeValorAnterior && ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?")))
+        DM1->Executar(ParcelaNFeRateio(p.Parcela));
+    accept();
+}

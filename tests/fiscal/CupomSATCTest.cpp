@@ -1,0 +1,455 @@
+// The coupon dialog on the real form against the fake database: the opening,
+// the Confirm table (messages, criticisms, queue or issue), the server's header
+// document and the payment added through the instalment dialog.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "fiscal/UCupomNFCe.h"
+#include "fiscal/UCupomSATC.h"
+#include "fiscal/UDMS1.h"
+#include "fiscal/UParcelaNFe.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NotaFiscalFinalJson, TextoExatoNaOrdemDoServidor)
+{
+    SessaoReiniciar();
+    CupomSATCReiniciar();
+    Sessao.UsuarioCodigo = 4;
+    CupomSATC.CupomEmpresa = 7;
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomSerie = QStringLiteral("1");
+    CupomSATC.CupomNotaCodigo = 123;
+    CupomSATC.CupomCodFat = 88;
+    CupomSATC.CupomClienteCodigo = QStringLiteral("55");
+    const CupomFinalCampos c{QStringLiteral("MARIA D'ÁVILA \"BIA\"\t"), QStringLiteral("123.456.789-09"), *Money::parse(u"20.5"),
+                             *Money::parse(u"20")};
+    EXPECT_EQ(NotaFiscalFinalJson(c, QDate(2026, 3, 9)),
+              QStringLiteral("{\"empcod\":7,\"modelo\":\"65\",\"serie\":\"1\",\"nfe\":123,\"usucod\":4,\"tipo\":\"V\",\"clicod\":55,"
+                             "\"clinom\":\"MARIA D'ÁVILA \\\"BIA\\\"\",\"clidoc\":\"123.456.789-09\",\"clieie\":\"\",\"clisuf\":\"\","
+                             "\"email\":\"\",\"pagamento\":\"\",\"moeda\":1,\"codfat\":88,\"valtot\":20.5,\"valpro\":20,"
+                             "\"datfat\":\"20260309\",\"dat\":\"20260309\",\"fisjur\":\"F\",\"entsai\":\"S\",\"nat\":\"VENDA\","
+                             "\"finali\":0,\"iddest\":0}"));
+}
+
+TEST(CupomDocumento, CpfComOnzeDigitosCnpjCompletadoComZeros)
+{
+    struct Caso { const char* campo; const char* msg; const char* digitos; };
+    const Caso casos[] = {
+        {"", "", ""},
+        {"123.456.789-09", "", "12345678909"},
+        {"123.456.789-00", "CPF Inválido!", "12345678900"},
+        {"11.222.333/0001-81", "", "11222333000181"},
+        {"11.222.333/0001-80", "CNPJ Inválido!", "11222333000180"},
+        {"12345", "CNPJ Inválido!", "12345"},   // checked as 12345000000000
+        {"1122233300018", "CNPJ Inválido!", "1122233300018"},
+    };
+    for (const Caso& c : casos) {
+        QString d;
+        EXPECT_EQ(CupomDocumentoConferir(QString::fromUtf8(c.campo), &d), QString::fromUtf8(c.msg)) << c.campo;
+        EXPECT_EQ(d, QString::fromUtf8(c.digitos));
+    }
+}
+
+TEST(ParcelaNFe, RateioDepoisOuAntesDaParcelaEditada)
+{
+    ParcelaNFeReiniciar();
+    ParcelaNFe.ParcelaNFeEmpresa = QStringLiteral("7");
+    ParcelaNFe.ParcelaNFeNumero = QStringLiteral("123");
+    ParcelaNFe.ParcelaNFeModelo = QStringLiteral("65");
+    ParcelaNFe.ParcelaNFeSerie = QStringLiteral("1");
+    ParcelaNFe.ParcelaNFeValorTotal = *Money::parse(u"400");
+    ParcelaNFe.ParcelaNFeQuantidade = 4;
+    ParcelaNFe.ParcelaNFeParcela = 2;
+    const QString chave = QStringLiteral(" Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'");
+    QStringList b = ParcelaNFeRateio(QStringLiteral("2"));
+    EXPECT_EQ(b[1], "SELECT @VALTOT=400.00,@PARTOT=4");
+    EXPECT_EQ(b[2], "SELECT @VALPAG=ISNULL(Sum(NFVAL),0),@PARPAG=ISNULL(Count(PARCEL),0) From NOTA_FISCAL_PARCEL" + chave + " and PARCEL <= 2");
+    EXPECT_EQ(b[5], "Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR" + chave + " and PARCEL > 2");
+    ParcelaNFe.ParcelaNFeParcela = 4;
+    b = ParcelaNFeRateio(QStringLiteral("4"));
+    EXPECT_TRUE(b[2].endsWith(" and PARCEL >= 4"));
+    EXPECT_TRUE(b[5].endsWith(" and PARCEL < 4"));
+}
+
+const QStringList kItens{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN", "NFVALDESC", "FRETE", "NFVALTOT", "NCM", "CFOP", "STICMS"};
+const QStringList kPagamentos{"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "CODECF", "FROMPAG", "FORMPAGTIPO", "TITINT"};
+
+class CupomSATCTela : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SessaoReiniciar();
+        CupomSATCReiniciar();
+        CupomNFCeReiniciar();
+        DMS1ValoresReiniciar();
+        CupomEmissorEsquecer();
+        DM1 = &dm;
+        DMS1 = &s1;
+        Sessao.UsuarioCodigo = 4;
+        Paths::definirPastaPrograma(pasta.path());
+        Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
+        CupomSATC.CupomEmpresa = 7;
+        CupomSATC.CupomModelo = QStringLiteral("55");
+        CupomSATC.CupomSerie = QStringLiteral("1");
+        CupomSATC.CupomCodFat = 88;
+
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
+        db.on("left join EMPRESA_SAT").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
+            a.rows.push_back({"N", "maria@exemplo.com.br", "N", "MARIA D'ÁVILA", cliente, documento, 0});
+            return a;
+        });
+        db.on("exec sp_nota_fiscal_totaliza").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
+            a.rows.push_back({"0.00", "20.00", total, "0.00", "N", "maria@exemplo.com.br", "N", "MARIA D'ÁVILA", cliente});
+            return a;
+        });
+        db.on("from NOTA_FISCAL_PROD").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kItens;
+            for (int i = 1; i <= itens; ++i)
+                a.rows.push_back({i, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"});
+            return a;
+        });
+        db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kPagamentos;
+            int n = 0;
+            for (const QString& v : pagamentos) a.rows.push_back({7, 123, "65", "1", ++n, v, "1", 1, "DINHEIRO", "A"});
+            return a;
+        });
+        db.on("FROM NOTA_FISCAL_CRITICA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"DESCRICAO", "TCRFOC", "TCRTIP", "LOCCOD", "TIPCRI"};
+            for (const QString& c : criticas) a.rows.push_back({c, "", "E", 0, 1});
+            return a;
+        });
+        db.on("FROM PARAM_SISTEM WHERE EMP=").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"ABILIT"};
+            if (!chave197.isNull()) a.rows.push_back({chave197});
+            return a;
+        });
+        db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
+                                   {{501, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"}});
+    }
+    void TearDown() override
+    {
+        DM1 = nullptr;
+        DMS1 = nullptr;
+        Paths::definirPastaPrograma({});
+        Paths::definirRaizWindows({});
+    }
+    // Opens the dialog as the cash receipt's start does and lets f act on it.
+    void abrir(const std::function<void(TFCupomSATC&)>& f)
+    {
+        operador.onModal("TFCupomSATC", [&](QDialog& d) {
+            d.show();
+            QTest::qWait(5);
+            abertura = db.calls();
+            aberturaMensagens = operador.texts();
+            aberturaPerguntas = operador.questions();
+            operador.clear();
+            db.clearCalls();
+            if (d.isVisible()) f(static_cast<TFCupomSATC&>(d));
+            return d.result();
+        });
+        TFCupomSATC dialogo;
+        ui::ModalExecutar(dialogo);
+    }
+    template <class T>
+    static T* w(QDialog& d, const char* nome)
+    {
+        T* x = d.findChild<T*>(nome);
+        EXPECT_TRUE(x) << nome;
+        return x;
+    }
+    static void confirmar(QDialog& d) { w<QPushButton>(d, "BBConfirmar")->click(); }
+    QString emissorCriar()
+    {
+        const QString caminho = pasta.filePath(QStringLiteral("EmissorFiscal"));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\necho \"$#\" >> iniciado.txt\nsleep 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return pasta.filePath(QStringLiteral("iniciado.txt"));
+    }
+    static QString ler(const QString& caminho)
+    {
+        QFile f(caminho);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QTemporaryDir pasta;
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    TDMS1 s1;
+    QString cliente = QStringLiteral("55"), documento, total = QStringLiteral("20.00");
+    int itens = 2;
+    QStringList pagamentos{QStringLiteral("20.00")};
+    QStringList criticas;
+    QVariant chave197;
+    std::vector<FakeCall> abertura;
+    QStringList aberturaMensagens;
+    std::vector<QString> aberturaPerguntas;
+};
+
+TEST_F(CupomSATCTela, AberturaCriaANotaEMostraOCupom)
+{
+    QString titulo, status, docFoco;
+    int linhasItens = -1, linhasVendas = -1;
+    bool confirmaVisivel = false, imprimirVisivel = true, cancelarVisivel = false, erroVisivel = true;
+    QString rodapePag;
+    abrir([&](TFCupomSATC& d) {
+        titulo = d.windowTitle();
+        status = w<QLabel>(d, "LStatus")->text();
+        linhasItens = w<Grade>(d, "GItens")->modelo()->rowCount();
+        linhasVendas = w<Grade>(d, "GVendas")->modelo()->rowCount();
+        rodapePag = w<Grade>(d, "GPagamentos")->rodapeTexto(0);
+        confirmaVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+        imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
+        cancelarVisivel = w<QPushButton>(d, "BBCancelar")->isVisible();
+        auto* abas = w<QTabWidget>(d, "PCPrincipal");
+        erroVisivel = abas->isTabVisible(abas->indexOf(d.findChild<QWidget*>("TSErro")));
+        EXPECT_EQ(w<QLineEdit>(d, "ECliente")->text(), "MARIA D'ÁVILA");
+        EXPECT_EQ(w<QLineEdit>(d, "ETotal")->text(), "20,00");
+        EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(d, "EDocumento"));
+        d.reject();
+    });
+    std::vector<FakeCall> gerar;
+    for (const FakeCall& c : abertura)
+        if (c.procedure.compare("SP_NOTA_FISCAL_GERAR_NFe", Qt::CaseInsensitive) == 0) gerar.push_back(c);
+    // Its own connection for the note and its lists, the shared pair for the rest.
+    for (const FakeCall& c : abertura) {
+        if (c.contains("left join EMPRESA_SAT") || c.contains("from NOTA_FISCAL_PROD")) EXPECT_EQ(c.connection, "ADOCCupom");
+        if (c.contains("sp_nota_fiscal_totaliza")) EXPECT_EQ(c.connection, "ADOCExecut");
+    }
+    ASSERT_EQ(gerar.size(), 1u);
+    EXPECT_EQ(gerar[0].inputs.at("COD").toInt(), 88);
+    EXPECT_EQ(gerar[0].inputs.at("EMP").toInt(), 7);
+    EXPECT_EQ(gerar[0].inputs.at("MOD").toString(), "55");
+    EXPECT_EQ(gerar[0].inputs.at("USU").toInt(), 4);
+    EXPECT_EQ(gerar[0].inputs.at("TIP").toString(), "F");
+    EXPECT_EQ(CupomSATC.CupomNotaCodigo, 123);
+    EXPECT_EQ(CupomSATC.CupomModelo, "65");
+    EXPECT_EQ(CupomSATC.CupomTipoEvento, "9");
+    EXPECT_EQ(titulo, "Emitir cupom NFCe da Loja ");
+    EXPECT_EQ(status, "123 - CAIXA 88 - MODELO 65 - SERIE 1");
+    EXPECT_EQ(linhasItens, 2);
+    EXPECT_EQ(linhasVendas, 1);
+    EXPECT_EQ(rodapePag, "20,00");
+    EXPECT_TRUE(confirmaVisivel);
+    EXPECT_FALSE(imprimirVisivel);
+    EXPECT_TRUE(cancelarVisivel);
+    EXPECT_FALSE(erroVisivel);
+}
+
+TEST_F(CupomSATCTela, CnpjGuardadoERecusadoNaoMostraODialogo)
+{
+    documento = QStringLiteral("11.222.333/0001-81");
+    operador.answer(false);
+    bool mostrado = false;
+    abrir([&](TFCupomSATC&) { mostrado = true; });
+    EXPECT_FALSE(mostrado);
+    ASSERT_EQ(aberturaPerguntas.size(), 1u);
+    EXPECT_EQ(aberturaPerguntas[0], "Não e permitido a emissãp de cupom fiscal para CNPJ deseja mesmo continuar a emissão sem o CNPJ?");
+    // The note just created stays; nothing after the question ran.
+    bool criada = false, listas = false;
+    for (const FakeCall& c : abertura) {
+        criada |= c.procedure.compare("SP_NOTA_FISCAL_GERAR_NFe", Qt::CaseInsensitive) == 0;
+        listas |= c.contains("from NOTA_FISCAL_PROD");
+    }
+    EXPECT_TRUE(criada);
+    EXPECT_FALSE(listas);
+}
+
+// Each row of the Confirm table: what the operator sees and what reaches the server.
+TEST_F(CupomSATCTela, ConfirmarPelaTabela)
+{
+    struct Caso {
+        const char* nome;
+        int itens;
+        const char* documento;
+        QStringList pagamentos;
+        QStringList criticas;
+        QVariant chave197;
+        QString cliente;
+        QStringList mensagens;
+        bool jsonEnviado, criticasAba, fila, emissao;
+    };
+    const std::vector<Caso> casos{
+        {"sem item", 0, "", {"20.00"}, {}, "S", "55", {"Nenhum produto informado!"}, false, false, false, false},
+        {"CPF inválido", 2, "123.456.789-00", {"20.00"}, {}, "S", "55", {"CPF Inválido!"}, false, false, false, false},
+        {"CNPJ de cinco dígitos", 2, "12345", {"20.00"}, {}, "S", "55", {"CNPJ Inválido!"}, false, false, false, false},
+        {"pagamento diferente", 2, "", {"15.00"}, {}, "S", "55", {"O pagamento informado esta diferente do total do cupom!"}, false, false, false, false},
+        {"sem cliente na nota", 2, "", {"20.00"}, {}, "S", "", {"Cliente da nota não informado!"}, false, false, false, false},
+        {"críticas", 2, "123.456.789-09", {"10.00", "10.00"}, {"NCM inválido"}, "S", "55", {}, true, true, false, false},
+        {"chave 197 S: fila", 2, "123.456.789-09", {"20.00"}, {}, "S", "55", {}, true, false, true, false},
+        {"chave 197 ausente: emite aqui", 2, "", {"20.00"}, {}, QVariant(), "55", {}, true, false, false, true},
+        {"chave 197 N: emite aqui", 2, "", {"20.00"}, {}, "N", "55", {}, true, false, false, true},
+    };
+    const QString iniciado = emissorCriar();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupomSATCReiniciar();
+        CupomEmissorEsquecer();
+        CupomSATC.CupomEmpresa = 7;
+        CupomSATC.CupomModelo = QStringLiteral("65");
+        CupomSATC.CupomSerie = QStringLiteral("1");
+        CupomSATC.CupomCodFat = 88;
+        itens = c.itens;
+        pagamentos = c.pagamentos;
+        criticas = c.criticas;
+        chave197 = c.chave197;
+        cliente = c.cliente;
+        QStringList mensagens;
+        bool abaErro = false, focoDoc = false;
+        abrir([&](TFCupomSATC& d) {
+            w<QLineEdit>(d, "EDocumento")->setText(QString::fromUtf8(c.documento));
+            confirmar(d);
+            mensagens = operador.texts();
+            auto* abas = w<QTabWidget>(d, "PCPrincipal");
+            abaErro = abas->isTabVisible(abas->indexOf(d.findChild<QWidget*>("TSErro")))
+                && abas->currentWidget() == d.findChild<QWidget*>("TSErro");
+            focoDoc = QApplication::focusWidget() == w<QLineEdit>(d, "EDocumento");
+            d.reject();
+        });
+        if (!c.emissao) EXPECT_EQ(mensagens, c.mensagens);
+        const auto json = db.callsWith("exec sp_nota_fiscal_final_json '{\"empcod\":7,");
+        EXPECT_EQ(json.size(), c.jsonEnviado ? 1u : 0u);
+        EXPECT_EQ(abaErro, c.criticasAba);
+        if (QString(c.documento).contains("00")) EXPECT_TRUE(focoDoc);
+        const auto comando = db.callsWith("INSERT INTO  NOTA_FISCAL_COMANDO");
+        EXPECT_EQ(comando.size(), c.fila ? 1u : 0u);
+        EXPECT_EQ(db.callsWith("SELECT NCHAVE FROM NOTA_FISCAL").empty(), !c.emissao);
+        EXPECT_EQ(db.callsWith("Update EMPRESA_SAT SET PREVIE=").size(), c.emissao ? 1u : 0u);
+        if (c.jsonEnviado) {
+            const auto crit = db.callsWith("EXEC SP_NOTA_FISCAL_CRITICA_PROD 7,'65',123");
+            EXPECT_EQ(crit.size(), 1u);
+        }
+        if (c.fila) {
+            EXPECT_TRUE(comando[0].contains("VALUES(7,'65',123,'9','A',4,'N','maria@exemplo.com.br',"
+                                            "'Segue em anexo o arquivo do Cupom Fiscal eletronica Nº 123','Cupom Fiscal Eletronica Nº123',"
+                                            "NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)"))
+                << comando[0].sql.toStdString();
+            const auto doc = db.callsWith("Update NOTA_FISCAL SET NFCNPJCPF=");
+            ASSERT_EQ(doc.size(), 1u);
+            EXPECT_EQ(doc[0].binds.value(0).toString(), "123.456.789-09");
+            EXPECT_FALSE(CupomSATC.CupomOcupado);
+        }
+        db.clearCalls();
+    }
+    // The emitter was started with no arguments, once per queuing here.
+    for (int i = 0; i < 50 && ler(iniciado).isEmpty(); ++i) QThread::msleep(20);
+    EXPECT_EQ(ler(iniciado), "0\n");
+}
+
+TEST_F(CupomSATCTela, FilaDuasVezesIniciaOEmissorUmaVez)
+{
+    const QString iniciado = emissorCriar();
+    chave197 = QStringLiteral("S");
+    CupomSATC.CupomModelo = QStringLiteral("59");
+    abrir([&](TFCupomSATC& d) {
+        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_Return);
+        d.reject();
+    });
+    const auto comando = db.callsWith("INSERT INTO  NOTA_FISCAL_COMANDO");
+    ASSERT_EQ(comando.size(), 2u);
+    EXPECT_TRUE(comando[0].contains("VALUES(7,'59',123,'1','A',"));
+    for (int i = 0; i < 50 && ler(iniciado).isEmpty(); ++i) QThread::msleep(20);
+    QThread::msleep(100);
+    EXPECT_EQ(ler(iniciado), "0\n");
+}
+
+TEST_F(CupomSATCTela, EmissorAusenteAvisa)
+{
+    IniFile ini(Paths::iniPrograma());
+    ini.writeString(QStringLiteral("Cupom"), QStringLiteral("Emissor"), QStringLiteral("nao existe/emissor; rm -rf x"));
+    ini.saveAs(Paths::iniPrograma());
+    chave197 = QStringLiteral("S");
+    QStringList mensagens;
+    abrir([&](TFCupomSATC& d) {
+        confirmar(d);
+        mensagens = operador.texts();
+        d.reject();
+    });
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith("Não foi possível iniciar o emissor fiscal: ")) << mensagens[0].toStdString();
+    EXPECT_TRUE(mensagens[0].endsWith("/nao existe/emissor; rm -rf x"));
+}
+
+TEST_F(CupomSATCTela, FalhaDoServidorNoCabecalhoLiberaONovoConfirmar)
+{
+    db.on("exec sp_nota_fiscal_final_json").error("Deadlock victim");
+    chave197 = QStringLiteral("S");
+    QString status;
+    abrir([&](TFCupomSATC& d) {
+        confirmar(d);
+        status = w<QLabel>(d, "LStatus")->text();
+        d.reject();
+    });
+    EXPECT_FALSE(CupomSATC.CupomOcupado);
+    EXPECT_TRUE(status.contains("Deadlock victim"));
+    EXPECT_TRUE(db.callsWith("NOTA_FISCAL_COMANDO").empty());
+}
+
+TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
+{
+    db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
+    db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
+    bool parcelaVisivel = true, vencimentoVisivel = true;
+    operador.onModal("TFParcelaNFe", [&](QDialog& p) {
+        p.show();
+        parcelaVisivel = w<QLineEdit>(p, "EParcela")->isVisible();
+        vencimentoVisivel = p.findChild<QWidget*>("EVencimento")->isVisible();
+        w<QComboBox>(p, "CBForma")->setCurrentIndex(1);
+        w<QLineEdit>(p, "EValor")->setText("12,5");
+        w<QPushButton>(p, "BBConfirmar")->click();
+        return p.result();
+    });
+    operador.setDefaultAnswer(true);
+    int pagamentosAntes = 0;
+    abrir([&](TFCupomSATC& d) {
+        pagamentosAntes = int(db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size());
+        emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+        d.reject();
+    });
+    EXPECT_FALSE(parcelaVisivel);
+    EXPECT_FALSE(vencimentoVisivel);
+    EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
+    const auto forma = db.callsWith("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO='CARTÃO D''OURO'");
+    EXPECT_EQ(forma.size(), 1u);
+    const auto ins = db.callsWith("INSERT INTO NOTA_FISCAL_PARCEL");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'"));
+    EXPECT_TRUE(ins[0].contains("values(7,123,'65','1',@PAR,12.50,'" + QDate::currentDate().toString("yyyyMMdd") + "',3)"))
+        << ins[0].sql.toStdString();
+    // Value 0 before: the spreading question is asked; nothing is shared in the add.
+    EXPECT_EQ(db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size(), size_t(pagamentosAntes) + 1);
+}
+
+} // namespace
