@@ -1,9 +1,507 @@
 #include "URetiradaCaix.h"
 
+#include "UCentroCusto.h"
+#include "UFinanceiroImpressao.h"
+#include "ULancamentoGrade.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "core/USolicitLiberacao.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QVBoxLayout>
+
 RetiradaCaixEntrada RetiradaCaix;
+
+namespace {
+
+// A pick list from the first column of a statement, nothing chosen.
+void ListaPreencher(QComboBox* c, const QString& sql)
+{
+    QStringList itens;
+    SqlQuery& q = DM1->Abrir(sql);
+    for (q.first(); !q.eof(); q.next()) itens << q.fieldAt(q.recNo(), q.result().colunas.value(0)).asTrimmed();
+    q.close();
+    const QSignalBlocker b(c);
+    c->clear();
+    c->addItems(itens);
+    c->setCurrentIndex(-1);
+}
+
+void ListaLimpar(QComboBox* c)
+{
+    const QSignalBlocker b(c);
+    c->setCurrentIndex(-1);
+}
+
+QComboBox* lista(QWidget* pai, const char* nome)
+{
+    auto* c = new QComboBox(pai);
+    c->setObjectName(QLatin1String(nome));
+    c->setEditable(false);
+    return c;
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
+{
+    auto* b = new QPushButton(legenda, pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QWidget* painel(QWidget* pai, const QString& legenda, QWidget* campo)
+{
+    auto* w = new QWidget(pai);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(legenda, w));
+    l->addWidget(campo);
+    return w;
+}
+
+} // namespace
 
 TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRetiradaCaix"));
     setWindowTitle(QStringLiteral("Movimento do Caixa"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    Entrada = new QWidget(this);
+    cxTipoMov = lista(Entrada, "cxTipoMov");
+    cxTipoOperacao = lista(Entrada, "cxTipoOperacao");
+    cxTipoOperacao->addItems({QStringLiteral("Credito"), QStringLiteral("Debito")});
+    cxDocumento = new QLineEdit(Entrada);
+    cxDocumento->setObjectName(QStringLiteral("cxDocumento"));
+    cxDocumento->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), cxDocumento));
+    cxTransferir = lista(Entrada, "cxTransferir");
+    PainelTransferir = painel(Entrada, QStringLiteral("Transferir Para"), cxTransferir);
+    cxFornecedor = lista(Entrada, "cxFornecedor");
+    PainelFornecedor = painel(Entrada, QStringLiteral("Fornecedor"), cxFornecedor);
+    cxHistorico = new QLineEdit(Entrada);
+    cxHistorico->setObjectName(QStringLiteral("cxHistorico"));
+    cxHistorico->setMaxLength(200);
+    cxFormaPagto = lista(Entrada, "cxFormaPagto");
+    cxValor = new ValorEdit(Entrada);
+    cxValor->setObjectName(QStringLiteral("cxValor"));
+    BBConfirmaPagto = botao(Entrada, "BBConfirmaPagto", QStringLiteral("Confirmar"));
+    BBCancelaPagto = botao(Entrada, "BBCancelaPagto", QStringLiteral("Cancelar"));
+    GradePagamentos = new LancamentoGrade({QStringLiteral("Forma de pagto"), QStringLiteral("Valor")},
+                                          QString::fromUtf8("Nenhum lançamento informado"), Entrada);
+    GradePagamentos->setObjectName(QStringLiteral("GradePagamentos"));
+    CentroCusto = new CentroCustoEntrada(Entrada);
+    CentroCusto->setObjectName(QStringLiteral("CentroCusto"));
+    GradeCentros = new LancamentoGrade({QStringLiteral("Conta"), QString::fromUtf8("Descrição"), QStringLiteral("Valor")},
+                                       QStringLiteral("Nenhum centro de custo informado"), Entrada);
+    GradeCentros->setObjectName(QStringLiteral("GradeCentros"));
+
+    LBNaoAprovado = new QLabel(QString::fromUtf8("Lancamento não aprovado"), this);
+    LBNaoAprovado->setObjectName(QStringLiteral("LBNaoAprovado"));
+    LBNaoAprovado->setAlignment(Qt::AlignCenter);
+    LBNaoAprovado->setStyleSheet(QStringLiteral("QLabel { background: #c00000; color: white; font-weight: bold; padding: 6px; }"));
+    BBConfirma = botao(this, "BBConfirma", QStringLiteral("Confirmar"));
+    BBCancela = botao(this, "BBCancela", QStringLiteral("Cancelar"));
+    MemoLote = new QPlainTextEdit(this);
+    MemoLote->setObjectName(QStringLiteral("MemoLote"));
+    MemoLote->setReadOnly(true);
+    MemoLote->hide();
+
+    auto* cabecalho = new QHBoxLayout;
+    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Tipo de Movimentação"), cxTipoMov), 2);
+    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Tipo de operação"), cxTipoOperacao), 1);
+    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Nº Documento"), cxDocumento), 1);
+    auto* partes = new QHBoxLayout;
+    partes->addWidget(PainelTransferir);
+    partes->addWidget(PainelFornecedor);
+    auto* pagamento = new QHBoxLayout;
+    pagamento->addWidget(painel(Entrada, QStringLiteral("Forma de Pagto"), cxFormaPagto), 2);
+    pagamento->addWidget(painel(Entrada, QStringLiteral("Valor"), cxValor), 1);
+    pagamento->addWidget(BBConfirmaPagto, 0, Qt::AlignBottom);
+    pagamento->addWidget(BBCancelaPagto, 0, Qt::AlignBottom);
+    auto* l = new QVBoxLayout(Entrada);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addLayout(cabecalho);
+    l->addLayout(partes);
+    l->addWidget(painel(Entrada, QString::fromUtf8("Histórico"), cxHistorico));
+    l->addLayout(pagamento);
+    l->addWidget(GradePagamentos, 1);
+    l->addWidget(CentroCusto);
+    l->addWidget(GradeCentros, 1);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BBConfirma);
+    botoes->addWidget(BBCancela);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(LBNaoAprovado);
+    raiz->addWidget(Entrada, 1);
+    raiz->addWidget(MemoLote);
+    raiz->addLayout(botoes);
+    resize(760, 620);
+
+    connect(cxTipoMov, &QComboBox::currentTextChanged, this, ui::guardado([this] { TipoMovimentoAplicar(); }));
+    connect(BBConfirmaPagto, &QPushButton::clicked, this, ui::guardado([this] { PagamentoIncluir(); }));
+    connect(cxValor, &QLineEdit::returnPressed, this, ui::guardado([this] { PagamentoIncluir(); }));
+    connect(BBCancelaPagto, &QPushButton::clicked, this, ui::guardado([this] { PagamentoCancelar(); }));
+    connect(CentroCusto, &CentroCustoEntrada::completou, this, ui::guardado([this] { CentroCustoRestanteSugerir(); }));
+    connect(CentroCusto, &CentroCustoEntrada::incluir, this, ui::guardado([this] { CentroCustoIncluir(); }));
+    connect(GradeCentros, &LancamentoGrade::excluida, this, ui::guardado([this] { CentroCustoExcluido(); }));
+    connect(BBConfirma, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmaClick(); }));
+    connect(BBCancela, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFRetiradaCaix::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFRetiradaCaix::keyPressEvent(QKeyEvent* e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        if (e->key() == Qt::Key_T) { MemoLote->show(); return; }
+        if (e->key() == Qt::Key_F) { MemoLote->hide(); return; }
+    }
+    // Enter belongs to the fields (it adds a line, opens a picker), never to a button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(e);
+}
+
+Money TFRetiradaCaix::pagamentosTotal() const { return GradePagamentos->total(); }
+Money TFRetiradaCaix::centrosTotal() const { return GradeCentros->total(); }
+
+void TFRetiradaCaix::FormShow()
+{
+    CODMOV = QStringLiteral("0");
+    usuariosCarregados_ = fornecedoresCarregados_ = false;
+    CODLIB = QStringLiteral("0");
+    FornecedorCodigo = QStringLiteral("0");
+    if (RetiradaCaix.RetiradaEmpresa.trimmed().isEmpty()) RetiradaCaix.RetiradaEmpresa = QString::number(Sessao.EmpresaCodigo);
+    LBNaoAprovado->hide();
+    for (QComboBox* c : {cxTransferir, cxFornecedor}) {
+        const QSignalBlocker b(c);
+        c->clear();
+    }
+    Tipo = {};
+    ListaPreencher(cxTipoMov, TiposMovimentoSql());
+    ListaPreencher(cxFormaPagto, FormasPagamentoCaixaSql());
+    SqlQuery& q = DM1->Abrir(GrausCaixaSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario));
+    if (!q.eof()) {
+        Graus = CentroCustoGrausLimitar(q.field(QStringLiteral("QGRAU")).asInt());
+        const qint64 caixa = q.field(QStringLiteral("CAIXA")).asInt();
+        CaixaNumero = QString::number(caixa > 0 ? caixa : 1);
+    }
+    q.close();
+    PainelTransferir->hide();
+    PainelFornecedor->hide();
+    transferirMostrado_ = fornecedorMostrado_ = false;
+    BBConfirma->setEnabled(true);
+    CentroCusto->definirGraus(Graus);
+    LancamentoNovo();
+}
+
+void TFRetiradaCaix::LancamentoNovo()
+{
+    Gravado = false;
+    cxHistorico->clear();
+    cxDocumento->clear();
+    Tipo = {};
+    ListaLimpar(cxTipoMov);
+    ListaLimpar(cxFormaPagto);
+    ListaLimpar(cxTransferir);
+    cxTipoOperacao->setCurrentText(QStringLiteral("Debito"));
+    GradePagamentos->limpar();
+    GradeCentros->limpar();
+    CODMOV = QStringLiteral("0");
+    CODLIB = QStringLiteral("0");
+    FornecedorCodigo = QStringLiteral("0");
+    Entrada->setEnabled(true);
+    BBConfirma->setEnabled(true);
+    LBNaoAprovado->hide();
+    CentroCusto->limpar();
+    cxValor->limpar();
+    FocoDefinir(cxTipoMov);
+}
+
+void TFRetiradaCaix::TipoMovimentoAplicar()
+{
+    const QString descricao = cxTipoMov->currentText();
+    if (descricao == Tipo.descricao) return;
+    CODMOV = QStringLiteral("0");
+    // A type refused below is not the one applied: choosing it again must apply it.
+    Tipo = {};
+    {
+        const QSignalBlocker b(cxFormaPagto);
+        cxFormaPagto->clear();
+    }
+    if (descricao.isEmpty()) return;
+
+    SqlQuery& q = DM1->Abrir(TipoMovimentoSql(descricao));
+    if (q.eof()) {
+        q.close();
+        ui::Erro(QString::fromUtf8("Tipo de movimentação invalida!"));
+        FocoDefinir(cxTipoMov);
+        return;
+    }
+    Tipo.descricao = descricao;
+    CODMOV = q.field(QStringLiteral("CODMOV")).asTrimmed();
+    Tipo.credeb = q.field(QStringLiteral("CREDEB")).asTrimmed().toUpper();
+    Tipo.fornecsn = q.field(QStringLiteral("FORNECSN")).asTrimmed().toUpper();
+    Tipo.conta = NumerosExtrair(q.field(QStringLiteral("CONTA")).asString());
+    Tipo.liberasn = q.field(QStringLiteral("LIBERASN")).asTrimmed().toUpper();
+    q.close();
+
+    transferirMostrado_ = CodigoNumero(CODMOV) == 6;
+    PainelTransferir->setVisible(transferirMostrado_);
+    if (transferirMostrado_ && !usuariosCarregados_) {
+        ListaPreencher(cxTransferir, UsuariosTransferenciaSql(RetiradaCaix.RetiradaUsuario));
+        usuariosCarregados_ = true;
+    }
+
+    cxTipoOperacao->setEnabled(Tipo.credeb == u"A");
+    cxTipoOperacao->setCurrentText(Tipo.credeb == u"C" ? QStringLiteral("Credito") : QStringLiteral("Debito"));
+
+    fornecedorMostrado_ = Tipo.fornecsn == u"S";
+    PainelFornecedor->setVisible(fornecedorMostrado_);
+    if (fornecedorMostrado_ && !fornecedoresCarregados_) {
+        ListaPreencher(cxFornecedor, FornecedoresSql());
+        fornecedoresCarregados_ = true;
+    }
+
+    ListaPreencher(cxFormaPagto, FormasPagamentoTipoSql(CODMOV).join(u'\n'));
+    CentroCusto->contaAplicar(Tipo.conta);
+}
+
+void TFRetiradaCaix::PagamentoIncluir()
+{
+    if (cxFormaPagto->currentText().isEmpty()) {
+        ui::Erro(QStringLiteral("A Forma de Pagto deve ser informada!"));
+        FocoDefinir(cxFormaPagto);
+        return;
+    }
+    if (cxValor->vazio()) {
+        ui::Erro(QStringLiteral("O Valor de Pagto deve ser informado!"));
+        FocoDefinir(cxValor);
+        return;
+    }
+    GradePagamentos->adicionar({cxFormaPagto->currentText(), QVariant::fromValue(cxValor->valor())});
+    if (!CentroCusto->nivel(1)->text().isEmpty()) CentroCusto->Valor->definirValor(pagamentosTotal());
+    cxValor->limpar();
+    ListaLimpar(cxFormaPagto);
+    FocoDefinir(cxValor);
+}
+
+void TFRetiradaCaix::PagamentoCancelar()
+{
+    ListaLimpar(cxFormaPagto);
+    cxValor->limpar();
+}
+
+void TFRetiradaCaix::CentroCustoRestanteSugerir()
+{
+    CentroCusto->completoDefinir(true);
+    const Money lancado = centrosTotal();
+    if (lancado < pagamentosTotal()) CentroCusto->Valor->definirValor(pagamentosTotal() - lancado);
+}
+
+void TFRetiradaCaix::CentroCustoIncluir()
+{
+    GradeCentros->adicionar({CentroCusto->conta(), CentroCusto->Descricao->text(), QVariant::fromValue(CentroCusto->Valor->valor())});
+    CentroCusto->limpar();
+}
+
+void TFRetiradaCaix::CentroCustoExcluido()
+{
+    CentroCusto->limpar();
+    const Money diferenca = pagamentosTotal() - centrosTotal();
+    if (!diferenca.isZero()) {
+        ui::Erro(QStringLiteral("O valor do Centro de Custo diferente do valor do Titulo!"));
+        CentroCusto->Valor->definirValor(diferenca);
+        FocoDefinir(CentroCusto->nivel(1));
+    }
+}
+
+CaixaLancamentoDados TFRetiradaCaix::CaixaLancamentoDadosLer() const
+{
+    CaixaLancamentoDados d;
+    d.empresa = RetiradaCaix.RetiradaEmpresa;
+    d.usuario = RetiradaCaix.RetiradaUsuario;
+    d.caixa = CaixaNumero;
+    d.documento = cxDocumento->text();
+    d.codop = CODMOV;
+    d.operacao = Tipo.descricao;
+    d.historico = cxHistorico->text();
+    d.tipo = cxTipoOperacao->currentText() == u"Debito" ? QStringLiteral("D") : QStringLiteral("C");
+    d.usutraMostrar = transferirMostrado_;
+    d.usutra = UsuarioTransferencia;
+    d.forcodMostrar = fornecedorMostrado_;
+    d.forcod = FornecedorCodigo;
+    for (int l = 0; l < GradePagamentos->linhas(); ++l)
+        d.pagamentos.push_back({GradePagamentos->valor(l, 0).toString(), GradePagamentos->valorLinha(l)});
+    for (int l = 0; l < GradeCentros->linhas(); ++l)
+        d.centros.push_back({GradeCentros->valor(l, 0).toString(), GradeCentros->valor(l, 1).toString(), GradeCentros->valorLinha(l)});
+    return d;
+}
+
+void TFRetiradaCaix::BBConfirmaClick()
+{
+    if (Tipo.descricao.isEmpty() || CODMOV == u"0") {
+        ui::Erro(QString::fromUtf8("O Tipo de movimentação deve ser informado!"));
+        FocoDefinir(cxTipoMov);
+        return;
+    }
+    if (GradePagamentos->linhas() == 0) {
+        ui::Erro(QStringLiteral("A Forma de Pagto deve ser informada!"));
+        return;
+    }
+    if (cxHistorico->text().trimmed().isEmpty()) {
+        ui::Erro(QString::fromUtf8("Histórico deve ser informado!"));
+        FocoDefinir(cxHistorico);
+        return;
+    }
+    if (cxDocumento->text().trimmed().isEmpty()) {
+        ui::Erro(QString::fromUtf8("O Nº Documento deve ser informado!"));
+        FocoDefinir(cxDocumento);
+        return;
+    }
+    if (CodigoNumero(CODMOV) == 6 && cxTransferir->currentText().isEmpty()) {
+        ui::Informar(QString::fromUtf8("O usuario que recebera a movimentação deve ser informado!"));
+        FocoDefinir(cxTransferir);
+        return;
+    }
+    UsuarioTransferencia = QStringLiteral("0");
+    if (transferirMostrado_) {
+        SqlQuery& q = DM1->Abrir(UsuarioCodigoSql(cxTransferir->currentText()));
+        if (!q.eof()) UsuarioTransferencia = q.field(QStringLiteral("USUCOD")).asTrimmed();
+        q.close();
+    }
+    if (fornecedorMostrado_) {
+        if (cxFornecedor->currentText().isEmpty()) {
+            ui::Erro(QStringLiteral("O Fornecedor deve ser informado!"));
+            FocoDefinir(cxFornecedor);
+            return;
+        }
+        SqlQuery& q = DM1->Abrir(FornecedorCodigoSql(cxFornecedor->currentText()));
+        FornecedorCodigo = q.eof() ? QStringLiteral("0") : q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
+        q.close();
+    }
+    if (CentroCusto->completo()) {
+        if (const int n = CentroCusto->primeiroInvalido()) {
+            ui::Erro(QString::fromUtf8("Conta %1º Grau invalida!").arg(n));
+            FocoDefinir(CentroCusto->nivel(n));
+            return;
+        }
+        CentroCustoIncluir();
+        const Money diferenca = pagamentosTotal() - centrosTotal();
+        if (!diferenca.isZero()) {
+            ui::Erro(QStringLiteral("O valor do Centro de Custo diferente do valor do Titulo!"));
+            CentroCusto->Valor->definirValor(diferenca);
+            FocoDefinir(CentroCusto->nivel(1));
+            return;
+        }
+    }
+    const QString documento = CaixaLancamentoMontarTela();
+    if (Tipo.liberasn != u"S") CaixaLancamentoGravar(documento);
+    else LiberacaoSolicitar(documento);
+    if (Gravado) accept();
+}
+
+void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
+{
+    LiberacaoLoteDados d;
+    d.empresa = RetiradaCaix.RetiradaEmpresa;
+    d.codlib = CODLIB;
+    d.usuario = RetiradaCaix.RetiradaUsuario;
+    d.usuarioSessao = Sessao.UsuarioCodigo;
+    d.documento = documento;
+    d.transferirPara = transferirMostrado_ ? cxTransferir->currentText() : QString();
+    d.fornecedor = FornecedorCodigo;
+    const QStringList lote = LiberacaoLoteMontar(d);
+    MemoLote->setPlainText(lote.join(u'\n'));
+
+    SqlQuery& q = DM1->Abrir(lote);
+    QString che, men;
+    if (!q.eof()) {
+        che = q.field(QStringLiteral("CHE")).asTrimmed().toUpper();
+        const QString lib = q.field(QStringLiteral("LIB")).asTrimmed();
+        if (!lib.isEmpty()) CODLIB = lib;
+        men = q.field(QStringLiteral("MEN")).asTrimmed();
+    }
+    q.close();
+    // Once a request holds this document, the entry is frozen: what is
+    // recorded after the approval is what the supervisor saw.
+    if (CODLIB != u"0") Entrada->setEnabled(false);
+
+    if (che == u"S") {
+        CaixaLancamentoGravar(documento);
+        return;
+    }
+    if (che != u"A") {
+        LancamentoNaoAprovado();
+        return;
+    }
+    if (!men.isEmpty()) ui::Informar(men);
+    SolicitLiberacao.SolicitLibUsuario = int(CodigoNumero(RetiradaCaix.RetiradaUsuario));
+    SolicitLiberacao.SolicitLibCodigo = int(CodigoNumero(CODLIB));
+    SolicitLiberacao.SolicitLibEmpresa = int(CodigoNumero(RetiradaCaix.RetiradaEmpresa));
+    SolicitLiberacao.SolicitLibStatus.clear();
+    {
+        TFSolicitLiberacao s(this);
+        FSolicitLiberacao = &s;
+        ui::ModalExecutar(s);
+        FSolicitLiberacao = nullptr;
+    }
+    const QString status = SolicitLiberacao.SolicitLibStatus.trimmed().toUpper();
+    if (status == u"N") LancamentoNaoAprovado();
+    else if (status == u"S") CaixaLancamentoGravar(documento);
+}
+
+void TFRetiradaCaix::LancamentoNaoAprovado()
+{
+    LBNaoAprovado->setText(QString::fromUtf8("Lancamento não aprovado"));
+    LBNaoAprovado->show();
+    BBConfirma->setEnabled(false);
+}
+
+void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
+{
+    SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+    const QString codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+    q.close();
+    // Without its code the movement is not known to be recorded.
+    if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
+    LancamentoCodigo = codigo;
+    Gravado = true;
+    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) {
+        ImpParam.ImpLancamentoCodigo = codigo;
+        ImpParam.ImpDireto = false;
+        // The movement is recorded whatever the printer says: a failed voucher
+        // must not let the same movement be confirmed twice.
+        try {
+            FinanceiroImprimir(FinanceiroImpressao::ComprovanteCaixa);
+        } catch (const ui::Abort&) {
+        } catch (const std::exception& e) {
+            ui::ExcecaoMostrar(e);
+        }
+    }
+    if (ui::Confirmar(QString::fromUtf8("Deseja incluir um novo lançamento?"))) LancamentoNovo();
 }

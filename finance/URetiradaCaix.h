@@ -1,8 +1,21 @@
 #pragma once
-// Cash-register movements of one user at one company ("Movimento do Caixa").
-// An empty form until the cash-register screens are built.
+// Cash-register movements of one user at one company ("Movimento do Caixa"):
+// a withdrawal, an entry or a move to another user's till, with its payment
+// lines and cost centres, recorded by sp_caixa_lancamento_json; types that
+// need a supervisor go through a release request first.
+#include "UCaixaLancamento.h"
+
 #include <QDialog>
 #include <QString>
+
+class CentroCustoEntrada;
+class LancamentoGrade;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class ValorEdit;
 
 struct RetiradaCaixEntrada {
     QString RetiradaUsuario;    // the user's code
@@ -15,4 +28,68 @@ class TFRetiradaCaix : public QDialog {
     Q_OBJECT
 public:
     explicit TFRetiradaCaix(QWidget* parent = nullptr);
+
+    QWidget* Entrada;                 // everything the operator types: locked while a request exists
+    QComboBox* cxTipoMov;             // "Tipo de Movimentação"
+    QComboBox* cxTipoOperacao;        // "Tipo de operação": "Credito" / "Debito"
+    QLineEdit* cxDocumento;           // "Nº Documento"
+    QWidget* PainelTransferir;
+    QComboBox* cxTransferir;          // "Transferir Para"
+    QWidget* PainelFornecedor;
+    QComboBox* cxFornecedor;          // "Fornecedor"
+    QLineEdit* cxHistorico;           // "Histórico"
+    QComboBox* cxFormaPagto;          // "Forma de Pagto"
+    ValorEdit* cxValor;               // "Valor"
+    QPushButton* BBConfirmaPagto;
+    QPushButton* BBCancelaPagto;
+    LancamentoGrade* GradePagamentos;
+    CentroCustoEntrada* CentroCusto;
+    LancamentoGrade* GradeCentros;
+    QLabel* LBNaoAprovado;            // "Lancamento não aprovado"
+    QPushButton* BBConfirma;
+    QPushButton* BBCancela;
+    QPlainTextEdit* MemoLote;         // the last release batch sent (Ctrl+Alt+T / Ctrl+Alt+F)
+
+    // State of the open dialog.
+    int Graus = 1;
+    QString CaixaNumero = QStringLiteral("1");
+    QString CODMOV = QStringLiteral("0");
+    QString CODLIB = QStringLiteral("0");
+    QString FornecedorCodigo = QStringLiteral("0");
+    QString UsuarioTransferencia = QStringLiteral("0");
+    struct TipoAplicado {
+        QString descricao, credeb, fornecsn, liberasn, conta;
+    } Tipo;
+    bool Gravado = false;
+    QString LancamentoCodigo;         // code of the last movement recorded
+
+    void FormShow();
+    void LancamentoNovo();
+    void TipoMovimentoAplicar();
+    void PagamentoIncluir();
+    void PagamentoCancelar();
+    void CentroCustoRestanteSugerir();
+    void CentroCustoIncluir();
+    void CentroCustoExcluido();
+    void BBConfirmaClick();
+    CaixaLancamentoDados CaixaLancamentoDadosLer() const;
+    QString CaixaLancamentoMontarTela() const { return CaixaLancamentoMontar(CaixaLancamentoDadosLer()); }
+    void CaixaLancamentoGravar(const QString& documento);
+    void LancamentoNaoAprovado();
+    void LiberacaoSolicitar(const QString& documento);
+
+    bool TransferirMostrado() const { return transferirMostrado_; }
+    bool FornecedorMostrado() const { return fornecedorMostrado_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool transferirMostrado_ = false;
+    bool fornecedorMostrado_ = false;
+    bool usuariosCarregados_ = false;
+    bool fornecedoresCarregados_ = false;
+    Money pagamentosTotal() const;
+    Money centrosTotal() const;
 };

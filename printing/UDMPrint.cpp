@@ -72,3 +72,4 @@ void TDMPrint::ImprimirCaixaFechamento() { ImpressaoIndisponivel("do fechamento 
 void TDMPrint::Impressao40CM() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::Impressao40CVDO() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::ImpressaoMFMatricial() { ImpressaoIndisponivel("matricial"); }
+void TDMPrint::ImprimirComprovanteCaixa() { ImpressaoIndisponivel("do comprovante de caixa"); }

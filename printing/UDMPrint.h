@@ -225,6 +225,7 @@ public:
     void ImprimirCaixa();             // A4 cash-register report
     void ImprimirFechamentoCaixa();   // thermal cash-register receipt
     void ImprimirCaixaFechamento();   // report of one cash closing (ImpFechamentoCodigo)
+    void ImprimirComprovanteCaixa();  // voucher of one cash movement (ImpLancamentoCodigo)
 
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }

@@ -97,7 +97,19 @@ void TabelaModelo::definirCores(std::function<Cores(int)> f)
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void TabelaModelo::definirResumo(int coluna, Resumo r) { resumos_.insert(coluna, r); }
+void TabelaModelo::definirResumo(int coluna, Resumo r, const QString& prefixo)
+{
+    resumos_.insert(coluna, r);
+    prefixos_.insert(coluna, prefixo);
+}
+
+void TabelaModelo::remover(int linha)
+{
+    if (linha < 0 || linha >= rowCount()) return;
+    beginRemoveRows({}, linha, linha);
+    linhas_.erase(linhas_.begin() + linha);
+    endRemoveRows();
+}
 
 QString TabelaModelo::resumoTexto(int coluna) const
 {
@@ -107,7 +119,10 @@ QString TabelaModelo::resumoTexto(int coluna) const
     case Resumo::Soma: {
         Money total;
         for (int l = 0; l < rowCount(); ++l) total += Money::fromVariant(bruto(l, coluna));
-        return total.toBr(casas(coluna) < 0 ? 2 : casas(coluna));
+        const int n = casas(coluna) < 0 ? 2 : casas(coluna);
+        const QString prefixo = prefixos_.value(coluna);
+        if (total < Money()) return QLatin1Char('-') + prefixo + (-total).toBr(n);
+        return prefixo + total.toBr(n);
     }
     }
     return {};

@@ -28,6 +28,7 @@ public:
 
     void limpar();
     int adicionar(const QVariantList& linha);
+    void remover(int linha);
     // Replaces every row at once (one reset, no copy). When origem is given,
     // column c shows item origem[c] of each row (-1: nothing), so a result set
     // read from the server is shown as it came, whatever its column order.
@@ -53,7 +54,8 @@ public:
 
     // Footer summaries.
     enum class Resumo { Nenhum, Contagem, Soma };
-    void definirResumo(int coluna, Resumo r);
+    // A prefix such as "R$ " goes after a minus sign: "-R$ 5,00".
+    void definirResumo(int coluna, Resumo r, const QString& prefixo = {});
     Resumo resumo(int coluna) const { return resumos_.value(coluna, Resumo::Nenhum); }
     // The footer text of a column: the count of rows, or the sum with the
     // column's places (exact: money columns are summed as Money).
@@ -70,6 +72,7 @@ private:
     QHash<int, QHash<QString, std::pair<QIcon, QString>>> imagens_;
     QHash<int, bool> marcas_;
     QHash<int, Resumo> resumos_;
+    QHash<int, QString> prefixos_;
     std::function<Cores(int)> cores_;
 };
 

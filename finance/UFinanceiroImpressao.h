@@ -1,0 +1,10 @@
+#pragma once
+// The prints the finance dialogs ask of the print module. The dialog sets the
+// print parameters (ImpParam) first; tests replace the runner to see which
+// print was asked for and with what.
+#include <functional>
+
+enum class FinanceiroImpressao { ComprovanteCaixa };
+
+extern std::function<void(FinanceiroImpressao)> FinanceiroImprimir;
+void FinanceiroImprimirReiniciar();

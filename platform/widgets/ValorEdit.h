@@ -1,0 +1,30 @@
+#pragma once
+// A money field: the operator types digits with a decimal comma (a point is
+// taken as the comma when there is no comma); on leaving, the value is shown
+// as "1.234,56". Empty stays empty, so "not typed" differs from zero.
+#include "platform/money/Money.h"
+
+#include <QLineEdit>
+
+class ValorEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ValorEdit(QWidget* parent = nullptr, int casas = 2);
+
+    bool vazio() const { return text().trimmed().isEmpty(); }
+    // The typed value, zero when empty or unreadable.
+    Money valor() const;
+    void definirValor(const Money& v);
+    void limpar() { clear(); }
+    int casas() const { return casas_; }
+
+    // The typed text as money: "1.234,56", "12,5", "12.5" (a lone point is the
+    // decimal point), "-3". Empty or unreadable gives nothing.
+    static std::optional<Money> Ler(const QString& texto);
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    int casas_;
+};

@@ -1,0 +1,552 @@
+// The cash movement dialog as the operator uses it, against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UPesqCentCusto.h"
+#include "core/USolicitLiberacao.h"
+#include "Golden.h"
+#include "finance/UCaixaLancamento.h"
+#include "finance/UCentroCusto.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "finance/ULancamentoGrade.h"
+#include "finance/URetiradaCaix.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTableView>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kLote{"CHE", "LIB", "MEN"};
+
+class Movimento : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::vector<FinanceiroImpressao> impressos;
+    QString codigoImpresso;
+    std::unique_ptr<TFRetiradaCaix> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        RetiradaCaixReiniciar();
+        ImpParamReiniciar();
+        PesqCentCustoReiniciar();
+        SolicitLiberacaoReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        RetiradaCaix.RetiradaUsuario = "7";
+        RetiradaCaix.RetiradaEmpresa = "2";
+        FinanceiroImprimir = [this](FinanceiroImpressao m) {
+            impressos.push_back(m);
+            codigoImpresso = ImpParam.ImpLancamentoCodigo;
+        };
+        db.on("FROM TIPO_MOV_CAIXA Where CAIVISISN='S' ORDER BY DESMOV")
+            .rows({"DESMOV"}, {{"PAGAMENTO FORNECEDOR"}, {"RETIRADA"}, {"RETIRADA LIBERADA"}, {"TRANSFERENCIA"}});
+        db.on("FROM FORMA_PAGTO Where VISCAIX='S' ORDER BY").rows({"FORMPAGTIPO"}, {{"CHEQUE"}, {"DINHEIRO"}, {"PIX"}});
+        db.on("QGRAU").row({"QGRAU", "CAIXA"}, {3, 3});
+        tipo("RETIRADA", 5, "D", "N", "001.002.00003", "N");
+        tipo("RETIRADA LIBERADA", 8, "D", "N", "", "S");
+        tipo("TRANSFERENCIA", 6, "A", "N", "", "N");
+        tipo("PAGAMENTO FORNECEDOR", 9, "D", "S", "", "N");
+        db.on("DECLARE @TIP INT=").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"PIX"}});
+        centro("001", 1, "ADMINISTRATIVO");
+        centro("002", 2, "FINANCEIRO");
+        centro("00003", 3, "BANCOS");
+        db.proc("sp_caixa_lancamento_json").row({"codigo"}, {981});
+        f = std::make_unique<TFRetiradaCaix>();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        FinanceiroImprimirReiniciar();
+        DM1 = nullptr;
+    }
+    void tipo(const char* desc, int cod, const char* credeb, const char* fornecsn, const char* conta, const char* liberasn)
+    {
+        db.on(QStringLiteral("DESMOV='%1'").arg(desc))
+            .row({"CODMOV", "CREDEB", "FORNECSN", "CONTA", "LIBERASN"}, {cod, credeb, fornecsn, conta, liberasn});
+    }
+    void centro(const char* conta, int grau, const char* nome)
+    {
+        db.on(QStringLiteral("CONTCENT='%1' and GRAUCENT=%2").arg(conta).arg(grau)).row({"NOMECENT"}, {nome});
+    }
+    template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
+    QComboBox* lista(const char* nome) { return campo<QComboBox>(nome); }
+    QLineEdit* texto(const char* nome) { return campo<QLineEdit>(nome); }
+    QPushButton* botao(const char* nome) { return campo<QPushButton>(nome); }
+
+    void abrir()
+    {
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    }
+    void escolher(const char* nome, const QString& item) { lista(nome)->setCurrentText(item); }
+    // The three level checks run 300 ms after the levels are left.
+    void esperarNiveis() { QTest::qWait(450); }
+    void pagamento(const QString& forma, const char* valor, bool enter)
+    {
+        escolher("cxFormaPagto", forma);
+        QTest::keyClicks(texto("cxValor"), valor);
+        if (enter) QTest::keyClick(texto("cxValor"), Qt::Key_Return);
+        else botao("BBConfirmaPagto")->click();
+    }
+    void cabecalho(const QString& historico = QString::fromUtf8("Pago a \"D'Ávila\""), const char* doc = "1234")
+    {
+        QTest::keyClicks(texto("cxHistorico"), historico);
+        QTest::keyClicks(texto("cxDocumento"), doc);
+    }
+    QString gravado() const
+    {
+        const auto c = db.callsWith("exec sp_caixa_lancamento_json");
+        return c.empty() ? QString() : c.back().sql;
+    }
+};
+
+} // namespace
+
+TEST_F(Movimento, ShowFillsTheListsAndTheLevelsOfTheCompany)
+{
+    abrir();
+    EXPECT_EQ(lista("cxTipoMov")->count(), 4);
+    EXPECT_EQ(lista("cxTipoMov")->currentIndex(), -1);
+    EXPECT_EQ(lista("cxFormaPagto")->count(), 3);
+    EXPECT_EQ(lista("cxTipoOperacao")->currentText(), "Debito");
+    EXPECT_EQ(db.callsWith("QGRAU").at(0).sql,
+              "SELECT\nISNULL((SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=2),1) QGRAU,\n"
+              "ISNULL((SELECT CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD WHERE EMPCOD=2 AND ATIVO='S' AND USUCOD=7),1) CAIXA");
+    EXPECT_EQ(f->CaixaNumero, "3");
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(f->CentroCusto->nivel(n)->isVisible(), n <= 3) << n;
+    EXPECT_FALSE(f->PainelTransferir->isVisible());
+    EXPECT_FALSE(f->PainelFornecedor->isVisible());
+    EXPECT_FALSE(f->LBNaoAprovado->isVisible());
+    EXPECT_EQ(f->GradePagamentos->textoVazio(), QString::fromUtf8("Nenhum lançamento informado"));
+    EXPECT_EQ(f->GradeCentros->textoVazio(), "Nenhum centro de custo informado");
+}
+
+TEST_F(Movimento, TypeAccountFillsAndChecksEveryLevelAndJoinsTheirNames)
+{
+    abrir();
+    escolher("cxTipoMov", "RETIRADA");
+    EXPECT_EQ(f->CODMOV, "5");
+    EXPECT_EQ(f->CentroCusto->nivel(1)->text(), "001");
+    EXPECT_EQ(f->CentroCusto->nivel(2)->text(), "002");
+    EXPECT_EQ(f->CentroCusto->nivel(3)->text(), "00003");
+    esperarNiveis();
+    EXPECT_EQ(db.callsWith("From CENTRO_CUSTO").size(), 3u);
+    EXPECT_FALSE(db.callsWith("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='00003' and GRAUCENT=3").empty());
+    EXPECT_EQ(texto("cxDescricaoCentro")->text(), "ADMINISTRATIVO-FINANCEIRO-BANCOS");
+    EXPECT_TRUE(f->CentroCusto->completo());
+    // The forms of payment are the type's own.
+    EXPECT_FALSE(db.callsWith("DECLARE @TIP INT=5\nif EXISTS(Select CODMOV From TIPO_MOV_CAIXA_FORPAG Where CODMOV=@TIP)").empty());
+    EXPECT_EQ(lista("cxFormaPagto")->count(), 2);
+    EXPECT_FALSE(lista("cxTipoOperacao")->isEnabled());
+    EXPECT_TRUE(operador.messages().empty());
+}
+
+TEST_F(Movimento, PaymentsAndCostCentreConfirmSendTheGoldenDocumentAndPrintTheVoucher)
+{
+    abrir();
+    escolher("cxTipoMov", "RETIRADA");
+    esperarNiveis();
+    pagamento("DINHEIRO", "50", true);
+    EXPECT_EQ(f->CentroCusto->Valor->valor(), Money(50));
+    pagamento("PIX", "25", false);
+    EXPECT_EQ(f->GradePagamentos->rodapeTexto(1), "R$ 75,00");
+    EXPECT_EQ(f->CentroCusto->Valor->valor(), Money(75));
+    EXPECT_TRUE(texto("cxValor")->text().isEmpty());
+    EXPECT_EQ(lista("cxFormaPagto")->currentIndex(), -1);
+    cabecalho();
+
+    operador.answer(true);    // print
+    operador.answer(false);   // no further movement
+    botao("BBConfirma")->click();
+
+    QString literal = Golden("lancamento_centro_custo.json");
+    literal.replace("'", "''");
+    EXPECT_EQ(gravado(), "exec sp_caixa_lancamento_json '" + literal + "'");
+    EXPECT_EQ(f->GradeCentros->rodapeTexto(2), "R$ 75,00");
+    EXPECT_EQ(operador.questions(),
+              (std::vector<QString>{QString::fromUtf8("Deseja imprimir lançamento?"), QString::fromUtf8("Deseja incluir um novo lançamento?")}));
+    EXPECT_EQ(impressos, std::vector<FinanceiroImpressao>{FinanceiroImpressao::ComprovanteCaixa});
+    EXPECT_EQ(codigoImpresso, "981");
+    EXPECT_FALSE(ImpParam.ImpDireto);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(operador.messages().empty());
+}
+
+TEST_F(Movimento, AnotherMovementKeepsTheDialogOpenAndClearsTheEntry)
+{
+    db.on("Select USUARIO From USUARIO").rows({"USUARIO"}, {{"ANA"}, {QString::fromUtf8("JOÃO D'ÁVILA")}});
+    abrir();
+    escolher("cxTipoMov", "TRANSFERENCIA");
+    // Type 6 names the till that receives the money.
+    EXPECT_TRUE(f->PainelTransferir->isVisible());
+    EXPECT_TRUE(lista("cxTipoOperacao")->isEnabled());
+    EXPECT_FALSE(db.callsWith("Select USUARIO From USUARIO where ATIVO='S' and USUCOD<>7 Order by USUARIO").empty());
+    pagamento("DINHEIRO", "1234,56", true);
+    pagamento("PIX", "10.5", true);
+    escolher("cxTipoOperacao", "Credito");
+    cabecalho("Troco", "77");
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O usuario que recebera a movimentação deve ser informado!"));
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Informacao);
+
+    db.on("SELECT USUCOD from USUARIO").row({"USUCOD"}, {12});
+    escolher("cxTransferir", QString::fromUtf8("JOÃO D'ÁVILA"));
+    operador.answer(false);   // no voucher
+    operador.answer(true);    // another movement
+    botao("BBConfirma")->click();
+    EXPECT_FALSE(db.callsWith(QString::fromUtf8("SELECT USUCOD from USUARIO WHERE ATIVO='S' AND USUARIO='JOÃO D''ÁVILA'")).empty());
+    const QString sql = gravado();
+    EXPECT_TRUE(sql.contains("\"usutra\": 12,\r\"pagamento\"")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("\"tipo\": \"C\",\r\"centcust\": \"N\",\r\"valor\": 1245.06, \r"));
+    EXPECT_TRUE(sql.endsWith(" \"valor\": 10.5\r}\r    ]\r}'"));
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->CODMOV, "0");
+    EXPECT_EQ(lista("cxTipoMov")->currentIndex(), -1);
+    EXPECT_EQ(lista("cxTipoMov")->count(), 4);
+    EXPECT_EQ(f->GradePagamentos->linhas(), 0);
+    EXPECT_TRUE(texto("cxHistorico")->text().isEmpty());
+    EXPECT_EQ(db.callsWith("FROM TIPO_MOV_CAIXA Where CAIVISISN='S' ORDER BY DESMOV").size(), 1u);
+}
+
+TEST_F(Movimento, ConfirmRefusesWhatIsMissingInOrderAndWritesNothing)
+{
+    db.on("Select CLIENOME from CLIENTE").rows({"CLIENOME"}, {{QString::fromUtf8("TINTAS D'ÁVILA")}});
+    abrir();
+    auto confirmar = [&](const QString& esperado, QWidget* foco) {
+        operador.clear();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(operador.texts(), QStringList{esperado});
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        if (foco) EXPECT_EQ(QApplication::focusWidget(), foco) << esperado.toStdString();
+    };
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    confirmar(QString::fromUtf8("O Tipo de movimentação deve ser informado!"), lista("cxTipoMov"));
+    escolher("cxTipoMov", "PAGAMENTO FORNECEDOR");
+    EXPECT_TRUE(f->PainelFornecedor->isVisible());
+    confirmar("A Forma de Pagto deve ser informada!", nullptr);
+    pagamento("DINHEIRO", "10", true);
+    confirmar(QString::fromUtf8("Histórico deve ser informado!"), texto("cxHistorico"));
+    QTest::keyClicks(texto("cxHistorico"), "Fornecedor");
+    confirmar(QString::fromUtf8("O Nº Documento deve ser informado!"), texto("cxDocumento"));
+    QTest::keyClicks(texto("cxDocumento"), "5x5");
+    EXPECT_EQ(texto("cxDocumento")->text(), "55");
+    confirmar("O Fornecedor deve ser informado!", lista("cxFornecedor"));
+    EXPECT_TRUE(gravado().isEmpty());
+    EXPECT_TRUE(db.callsWith("LIBERACAO_PROCESSOS").empty());
+
+    // The supplier is looked up among the records the list offered.
+    db.on("SELECT CLIECODIGO from CLIENTE").row({"CLIECODIGO"}, {33});
+    escolher("cxFornecedor", QString::fromUtf8("TINTAS D'ÁVILA"));
+    operador.setDefaultAnswer(false);
+    botao("BBConfirma")->click();
+    EXPECT_FALSE(db.callsWith(QString::fromUtf8("WHERE CLIESITUACAO<>'E' AND TIPCAD=2 AND CLIENOME='TINTAS D''ÁVILA'")).empty());
+    EXPECT_TRUE(gravado().contains("\"valor\": 10, \r\"forcod\": 33,\r\"pagamento\": [\r"));
+}
+
+TEST_F(Movimento, PaymentEntryNeedsFormAndValueAndLinesAreDeletedOnYes)
+{
+    abrir();
+    escolher("cxTipoMov", "RETIRADA LIBERADA");
+    botao("BBConfirmaPagto")->click();
+    EXPECT_EQ(operador.last(), "A Forma de Pagto deve ser informada!");
+    escolher("cxFormaPagto", "DINHEIRO");
+    botao("BBConfirmaPagto")->click();
+    EXPECT_EQ(operador.last(), "O Valor de Pagto deve ser informado!");
+    QTest::keyClicks(texto("cxValor"), "30");
+    botao("BBConfirmaPagto")->click();
+    pagamento("DINHEIRO", "30", true);   // the same form twice is allowed
+    pagamento("PIX", "0,5", true);
+    EXPECT_EQ(f->GradePagamentos->rodapeTexto(1), "R$ 60,50");
+
+    operador.answer(false);
+    EXPECT_FALSE(f->GradePagamentos->excluir(0));
+    EXPECT_EQ(f->GradePagamentos->linhas(), 3);
+    operador.answer(true);
+    // The delete button of the second line, clicked on the real grid.
+    QTableView* tabela = f->GradePagamentos->tabela();
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, f->GradePagamentos->botaoRetangulo(1, 0, 0).center());
+    EXPECT_EQ(operador.questions().back(), "Deseja excluir o registro?");
+    EXPECT_EQ(f->GradePagamentos->linhas(), 2);
+    EXPECT_EQ(f->GradePagamentos->rodapeTexto(1), "R$ 30,50");
+
+    escolher("cxFormaPagto", "PIX");
+    QTest::keyClicks(texto("cxValor"), "9");
+    botao("BBCancelaPagto")->click();
+    EXPECT_EQ(lista("cxFormaPagto")->currentIndex(), -1);
+    EXPECT_TRUE(texto("cxValor")->text().isEmpty());
+}
+
+TEST_F(Movimento, CostCentreLevelsTypedPickedAndRefused)
+{
+    db.on("CONTCENT='009' and GRAUCENT=2").rows({"NOMECENT"});
+    abrir();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QLineEdit* n1 = f->CentroCusto->nivel(1);
+    QLineEdit* n2 = f->CentroCusto->nivel(2);
+    QLineEdit* n3 = f->CentroCusto->nivel(3);
+    n1->setFocus();
+    QTest::keyClicks(n1, "1");
+    QTest::keyClick(n1, Qt::Key_Tab);
+    QTest::keyClicks(n2, "0094");   // the fourth digit goes past the full level
+    esperarNiveis();
+    EXPECT_EQ(n1->text(), "001");
+    // Level 2 is not registered: refused, cleared and focused.
+    EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("Centro de Custto do 2º Grau Não esta Cadastrado!")});
+    EXPECT_TRUE(n2->text().isEmpty());
+    EXPECT_FALSE(f->CentroCusto->valido(2));
+    EXPECT_FALSE(f->CentroCusto->completo());
+    EXPECT_EQ(QApplication::focusWidget(), n2);
+
+    // Enter opens the picker for that level; its choice is checked like a typed code.
+    int grau = 0;
+    operador.onModal("TFPesqCentCusto", [&](QDialog&) {
+        grau = PesqCentCusto.PesqCentCustoGraus;
+        PesqCentCusto.PesqCentCustoSelecionou = true;
+        PesqCentCusto.PesqCentCustoConta = "002";
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(n2, Qt::Key_Return);
+    EXPECT_EQ(grau, 2);
+    EXPECT_EQ(n2->text(), "002");
+    EXPECT_EQ(QApplication::focusWidget(), n3);
+    QTest::keyClicks(n3, "3");
+    f->CentroCusto->busca(3)->click();
+    EXPECT_EQ(grau, 3);
+    PesqCentCusto.PesqCentCustoConta = "3";
+    esperarNiveis();
+    EXPECT_EQ(texto("cxDescricaoCentro")->text(), "ADMINISTRATIVO-FINANCEIRO");
+    EXPECT_FALSE(f->CentroCusto->completo());
+    operador.onModal("TFPesqCentCusto", [&](QDialog&) {
+        PesqCentCusto.PesqCentCustoSelecionou = true;
+        PesqCentCusto.PesqCentCustoConta = "3";
+        return int(QDialog::Accepted);
+    });
+    f->CentroCusto->busca(3)->click();
+    EXPECT_EQ(QApplication::focusWidget(), f->CentroCusto->Valor);
+    esperarNiveis();
+    EXPECT_EQ(n3->text(), "00003");
+    EXPECT_EQ(texto("cxDescricaoCentro")->text(), "ADMINISTRATIVO-FINANCEIRO-BANCOS");
+    EXPECT_TRUE(f->CentroCusto->completo());
+}
+
+TEST_F(Movimento, CostCentreTotalsMustMatchThePayments)
+{
+    abrir();
+    escolher("cxTipoMov", "RETIRADA");
+    esperarNiveis();
+    pagamento("DINHEIRO", "100", true);
+    // 60 to the first account, Enter in the value adds it.
+    ValorEdit* valor = f->CentroCusto->Valor;
+    valor->clear();
+    QTest::keyClicks(valor, "60");
+    QTest::keyClick(valor, Qt::Key_Return);
+    ASSERT_EQ(f->GradeCentros->linhas(), 1);
+    EXPECT_EQ(f->GradeCentros->valor(0, 0).toString(), "001.002.00003");
+    EXPECT_EQ(f->GradeCentros->valor(0, 1).toString(), "ADMINISTRATIVO-FINANCEIRO-BANCOS");
+    EXPECT_TRUE(f->CentroCusto->nivel(1)->text().isEmpty());
+    // The next complete account is offered what is left.
+    f->CentroCusto->contaAplicar("00100200003");
+    esperarNiveis();
+    EXPECT_EQ(valor->valor(), Money(40));
+    valor->clear();
+    QTest::keyClicks(valor, "30");
+    cabecalho();
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), "O valor do Centro de Custo diferente do valor do Titulo!");
+    EXPECT_EQ(f->GradeCentros->linhas(), 2);
+    EXPECT_EQ(valor->valor(), Money(10));
+    EXPECT_TRUE(gravado().isEmpty());
+
+    // Deleting a line proposes the difference again.
+    operador.answer(true);
+    EXPECT_TRUE(f->GradeCentros->excluir(1));
+    EXPECT_EQ(operador.last(), "O valor do Centro de Custo diferente do valor do Titulo!");
+    EXPECT_EQ(valor->valor(), Money(40));
+    EXPECT_FALSE(f->CentroCusto->completo());
+}
+
+TEST_F(Movimento, AnInvalidLevelOfACompleteEntryStopsTheConfirmation)
+{
+    abrir();
+    escolher("cxTipoMov", "RETIRADA");
+    esperarNiveis();
+    pagamento("DINHEIRO", "10", true);
+    cabecalho();
+    f->CentroCusto->nivel(2)->clear();
+    f->CentroCusto->GrausValidar(2);
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Conta 2º Grau invalida!"));
+    EXPECT_TRUE(gravado().isEmpty());
+}
+
+TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
+{
+    abrir();
+    escolher("cxTipoMov", "TRANSFERENCIA");
+    escolher("cxTipoMov", "RETIRADA LIBERADA");
+    EXPECT_FALSE(f->PainelTransferir->isVisible());
+    escolher("cxTipoMov", "RETIRADA");
+    esperarNiveis();
+    pagamento("DINHEIRO", "75", true);
+    cabecalho();
+
+    db.proc("sp_caixa_lancamento_json").error("Caixa fechado");
+    botao("BBConfirma")->click();
+    EXPECT_TRUE(operador.last().contains("Caixa fechado"));
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->Gravado);
+    EXPECT_TRUE(operador.questions().empty());
+
+    // No code back: nothing is taken as recorded.
+    db.proc("sp_caixa_lancamento_json").rows({"codigo"});
+    operador.clear();
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa não foi gravado."));
+    EXPECT_TRUE(operador.questions().empty());
+    EXPECT_TRUE(f->isVisible());
+
+    // A voucher that cannot print does not undo the recording.
+    db.proc("sp_caixa_lancamento_json").row({"codigo"}, {982});
+    FinanceiroImprimir = [](FinanceiroImpressao) { throw std::runtime_error("Impressora desligada"); };
+    operador.clear();
+    operador.answer(true);
+    operador.answer(false);
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.texts(), QStringList{"Impressora desligada"});
+    EXPECT_EQ(f->LancamentoCodigo, "982");
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(Movimento, RefusedTypeIsReportedAndCanBeChosenAgain)
+{
+    db.on("DESMOV='RETIRADA'").rows({"CODMOV", "CREDEB", "FORNECSN", "CONTA", "LIBERASN"});
+    abrir();
+    escolher("cxTipoMov", "RETIRADA");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Tipo de movimentação invalida!"));
+    EXPECT_EQ(f->CODMOV, "0");
+    EXPECT_EQ(lista("cxFormaPagto")->count(), 0);
+    tipo("RETIRADA", 5, "D", "N", "", "N");
+    escolher("cxTipoMov", "TRANSFERENCIA");
+    escolher("cxTipoMov", "RETIRADA");
+    EXPECT_EQ(f->CODMOV, "5");
+}
+
+// The release road: the batch answers the request's status, the follow-up
+// dialog answers the supervisor's.
+TEST_F(Movimento, ReleaseRequestEachStatus)
+{
+    struct Caso {
+        const char* che;          // the batch's answer
+        const char* status;       // the follow-up's answer (nullptr: not opened)
+        bool grava;
+        bool banner;
+    };
+    const Caso casos[] = {
+        {"S", nullptr, true, false},
+        {"A", "S", true, false},
+        {"A", "A", false, false},
+        {"A", "N", false, true},
+        {"N", nullptr, false, true},
+        {"C", nullptr, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.che) + "/" + (c.status ? c.status : "-"));
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on("LIBERACAO_PROCESSOS").row(kLote, {c.che, 41, c.che == std::string("A") ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()});
+        if (c.status) db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD", "CHE"}, {"Pedido", "L", 1, c.status});
+        int seguido = 0;
+        operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
+            ++seguido;
+            EXPECT_EQ(SolicitLiberacao.SolicitLibCodigo, 41);
+            EXPECT_EQ(SolicitLiberacao.SolicitLibEmpresa, 2);
+            EXPECT_EQ(SolicitLiberacao.SolicitLibUsuario, 7);
+            static_cast<TFSolicitLiberacao&>(d).FormShow();
+            return int(QDialog::Accepted);
+        });
+        abrir();
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho();
+        operador.setDefaultAnswer(false);
+        botao("BBConfirma")->click();
+
+        const auto lotes = db.callsWith("INSERT INTO LIBERACAO_PROCESSOS");
+        ASSERT_EQ(lotes.size(), 1u);
+        EXPECT_TRUE(lotes[0].sql.contains("@LIB INT=0,@USU INT=7,@json NVARCHAR(max)='{\r\"empcod\": 2,"));
+        EXPECT_TRUE(f->MemoLote->toPlainText().startsWith("SET XACT_ABORT ON\ndeclare @EMP INT=2,@LIB INT=0,@USU INT=7,"));
+        EXPECT_EQ(f->CODLIB, "41");
+        EXPECT_EQ(seguido, c.status ? 1 : 0);
+        if (c.status) EXPECT_EQ(operador.texts().value(0), QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!"));
+        EXPECT_EQ(!gravado().isEmpty(), c.grava);
+        EXPECT_EQ(f->LBNaoAprovado->isVisible(), c.banner);
+        EXPECT_EQ(f->LBNaoAprovado->text(), QString::fromUtf8("Lancamento não aprovado"));
+        EXPECT_EQ(f->BBConfirma->isEnabled(), !c.banner);
+        EXPECT_EQ(f->isVisible(), !c.grava);
+        // While the request holds the document, the entry cannot change it.
+        if (!c.grava) EXPECT_FALSE(f->Entrada->isEnabled());
+        f->close();
+    }
+}
+
+TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
+{
+    db.on("LIBERACAO_PROCESSOS").row(kLote, {"A", 41, ""});
+    db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD", "CHE"}, {"Pedido", "L", 1, "A"});
+    operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
+        static_cast<TFSolicitLiberacao&>(d).FormShow();
+        return int(QDialog::Accepted);
+    });
+    abrir();
+    escolher("cxTipoMov", "RETIRADA LIBERADA");
+    pagamento("DINHEIRO", "20", true);
+    cabecalho();
+    botao("BBConfirma")->click();
+    EXPECT_TRUE(gravado().isEmpty());
+
+    db.on("LIBERACAO_PROCESSOS").row(kLote, {"S", 41, ""});
+    operador.setDefaultAnswer(false);
+    botao("BBConfirma")->click();
+    const auto lotes = db.callsWith("FROM LIBERACAO_PROCESSOS");
+    ASSERT_EQ(lotes.size(), 2u);
+    EXPECT_TRUE(lotes[1].sql.contains("@LIB INT=41,"));
+    EXPECT_TRUE(lotes[1].sql.contains("UPDATE LIBERACAO_PROCESSOS SET doc_json=@json WHERE CODLIB=@LIB AND EMPCOD=@EMP"));
+    EXPECT_FALSE(lotes[1].sql.contains("INSERT INTO"));
+    EXPECT_EQ(gravado(), CaixaLancamentoGravarSql(f->CaixaLancamentoMontarTela()));
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(Movimento, DiagnosticPanelFollowsItsKeys)
+{
+    abrir();
+    QTest::keyClick(f.get(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(f->MemoLote->isVisible());
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(f->MemoLote->isVisible());
+    // Enter never closes the dialog.
+    QTest::keyClick(f.get(), Qt::Key_Return);
+    EXPECT_TRUE(f->isVisible());
+}
