@@ -550,3 +550,27 @@ TEST_F(Movimento, DiagnosticPanelFollowsItsKeys)
     QTest::keyClick(f.get(), Qt::Key_Return);
     EXPECT_TRUE(f->isVisible());
 }
+
+TEST_F(Movimento, OneLevelTakesFiveDigitsThenTheValue)
+{
+    db.on("QGRAU").row({"QGRAU", "CAIXA"}, {QVariant(), 0});
+    db.on("CONTCENT='00042' and GRAUCENT=1").row({"NOMECENT"}, {"LOJA"});
+    abrir();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_EQ(f->CaixaNumero, "1");
+    EXPECT_FALSE(f->CentroCusto->nivel(2)->isVisible());
+    escolher("cxTipoMov", "RETIRADA LIBERADA");
+    QLineEdit* n1 = f->CentroCusto->nivel(1);
+    n1->setFocus();
+    QTest::keyClicks(n1, "0004");
+    EXPECT_EQ(QApplication::focusWidget(), n1);
+    QTest::keyClicks(n1, "2");
+    EXPECT_EQ(QApplication::focusWidget(), f->CentroCusto->Valor);
+    esperarNiveis();
+    EXPECT_EQ(texto("cxDescricaoCentro")->text(), "LOJA");
+    EXPECT_TRUE(f->CentroCusto->completo());
+    // With level 1 typed, each payment line offers its total to the cost centre.
+    pagamento("DINHEIRO", "12,34", true);
+    EXPECT_EQ(f->CentroCusto->Valor->text(), "12,34");
+}
