@@ -2,6 +2,7 @@
 // footers, buttons in cells and the column layout.
 #include "platform/money/Money.h"
 #include "platform/widgets/Grade.h"
+#include "platform/widgets/ValorEdit.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -43,6 +44,42 @@ TEST(TabelaModelo, FooterSumsMoneyExactlyAndCountsRows)
     m.limpar();
     EXPECT_EQ(m.resumoTexto(0), "0");
     EXPECT_EQ(m.resumoTexto(1), "0,00");
+
+    // A currency prefix goes after the sign; a removed row leaves the sum.
+    m.definirResumo(1, TabelaModelo::Resumo::Soma, "R$ ");
+    m.adicionar({"a", QString("1234.5")});
+    m.adicionar({"b", QString("-2000")});
+    m.adicionar({"c", QString("0.25")});
+    EXPECT_EQ(m.resumoTexto(1), "-R$ 765,25");
+    m.remover(1);
+    m.remover(7);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.valor(1, 0).toString(), "c");
+    EXPECT_EQ(m.resumoTexto(1), "R$ 1.234,75");
+}
+
+TEST(ValorEdit, TypedMoneyAndEmptiness)
+{
+    struct Caso {
+        const char* texto;
+        std::optional<Money> valor;
+    };
+    const Caso casos[] = {
+        {"1.234,56", *Money::parse(u"1234.56")}, {"12,5", *Money::parse(u"12.5")}, {"12.5", *Money::parse(u"12.5")},
+        {"-3", Money(-3)}, {"", std::nullopt}, {"1.2.3", std::nullopt},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ValorEdit::Ler(c.texto), c.valor) << c.texto;
+
+    ValorEdit e;
+    EXPECT_TRUE(e.vazio());
+    EXPECT_EQ(e.valor(), Money());
+    e.definirValor(*Money::parse(u"1234.5"));
+    EXPECT_EQ(e.text(), "1.234,50");
+    EXPECT_FALSE(e.vazio());
+    // Letters never get in.
+    e.clear();
+    QTest::keyClicks(&e, "a7b,5");
+    EXPECT_EQ(e.text(), "7,5");
 }
 
 TEST(TabelaModelo, ImageCheckAndRowColours)
