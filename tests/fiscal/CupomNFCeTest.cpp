@@ -17,6 +17,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
+#include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
 #include "tests/support/fiscal/SefazFalsa.h"
 
 #include <QDir>
@@ -206,13 +207,6 @@ TEST(CupomDocumentoCampos, CodigoDaChaveNaRespostaDeDuplicidade)
 // ---------------------------------------------------------------------------
 // The issue against the stand-in.
 
-const QStringList kConfigColunas{
-    "EMPFANTASIA", "EMPCNPJ", "EMPUF", "EMPIE", "EMPNOME", "EMPFONE1", "EMPCEP", "EMPENDERECO", "NUMERO", "EMPBAIRRO", "CODCID",
-    "CODEST", "EMPCIDADE", "ISNCMUNIC", "CNAE", "REGIMET", "ALIQICMS", "CERT_CAMINHO", "CERT_SENHA", "CERT_NSERIE", "FORMA_EMISSAO",
-    "IDToken", "TOKEN", "AMBIENTE", "VISUALI_MENS", "PROXY_HOST", "PROXY_PORTA", "PROXY_USUARIO", "PROXY_SENHA", "DIRETORIO_NFE",
-    "DIRETORIO", "SALVAR_PDF", "COPIA_IMPRESSAO", "EMAIL_SERVIDOR_SMTP", "EMAIL_PORTA", "EMAIL_USUARIO", "EMAIL_SENHA", "EMAIL_COPIA",
-    "LOGO_MARCA", "VISUIMP", "IMPRESNFE", "EXPANDIR", "IMPLAR", "IMPDIR", "IMPESQ", "IMPBOT", "IMPTOP", "SSLLib", "SSLCryptLib",
-    "SSLHttpLib", "SSLXmlSignLib"};
 
 struct Rodada {
     QStringList memo;
@@ -282,20 +276,7 @@ protected:
     }
     void configuracao(const Valores& mud)
     {
-        const auto& t = CertificadosTeste::obter();
-        Valores v{{"EMPFANTASIA", "LOJA DA AVENIDA"}, {"EMPCNPJ", "12.345.678/0001-95"}, {"EMPUF", "SP"}, {"EMPIE", "111.111.111.119"},
-                  {"EMPNOME", "EMPRESA TESTE LTDA"}, {"EMPFONE1", "(11) 3333-4444"}, {"EMPCEP", "01310-100"},
-                  {"EMPENDERECO", "AVENIDA PAULISTA"}, {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"}, {"CODCID", 3550308},
-                  {"CODEST", 35}, {"EMPCIDADE", "SAO PAULO"}, {"REGIMET", 1}, {"CERT_CAMINHO", "C:\\Certificados\\empresa.pfx"},
-                  {"CERT_SENHA", t.senha}, {"CERT_NSERIE", ""}, {"FORMA_EMISSAO", "-1"}, {"IDToken", "000001"},
-                  {"TOKEN", "CSC-SECRETO"}, {"AMBIENTE", "1"}, {"DIRETORIO_NFE", ""}, {"DIRETORIO", "C:\\NFCe\\Loja"},
-                  {"SALVAR_PDF", "C:\\NFCe\\PDF"}, {"COPIA_IMPRESSAO", 0}, {"VISUIMP", "S"}, {"IMPRESNFE", " Termica "},
-                  {"EXPANDIR", "S"}, {"IMPLAR", 72}, {"IMPDIR", 1}, {"IMPESQ", 2}, {"IMPBOT", 3}, {"IMPTOP", 4},
-                  {"SSLLib", 4}, {"SSLCryptLib", 3}, {"SSLHttpLib", 2}, {"SSLXmlSignLib", 4}};
-        for (const auto& [k, x] : mud) v[k] = x;
-        QVariantList l;
-        for (const QString& c : kConfigColunas) l << v[c];
-        db.on("FROM EMPRESA_NFE,EMPRESA").rows(kConfigColunas, {l});
+        db.on("FROM EMPRESA_NFE,EMPRESA").rows(NFCeConfiguracaoColunas(), {NFCeConfiguracaoLinha(mud)});
     }
     CupomNFCeTela tela()
     {

@@ -3,7 +3,17 @@
 #include "PrincipalSupport.h"
 
 #include "customers/UPesqClie.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "fiscal/UCupomNFCe.h"
+#include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "fiscal/UDMS1.h"
+#include "platform/ini/IniFile.h"
+#include "platform/nfe/XmlEsquema.h"
+#include "platform/report/Report.h"
+#include "tests/support/fiscal/CertificadosTeste.h"
+#include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
+#include "tests/support/fiscal/SefazFalsa.h"
 #include "platform/widgets/Grade.h"
 #include "printing/UContImpVendas.h"
 #include "printing/UDMPrint.h"
@@ -19,6 +29,9 @@
 #include "sale/UVerificacao.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -42,7 +55,15 @@ QStringList Estrada(const FakeDatabase& db)
         {"Update SAIDA set SAIDOBS", "observacao"},
         {"[VENDA_FINAL]", "VENDA_FINAL"},
         {"[SP_CAIXA_RECEB_VENDAS_TITUTOS]", "titulos"},
+        {"USUARIO_EMPRESA", "loja"},
         {"CAIXA_RECEB_INICIO_VENDA_JSON", "cupom"},
+        {"SP_NOTA_FISCAL_GERAR_NFe", "nota"},
+        {"sp_nota_fiscal_final_json", "cabecalho"},
+        {"SP_NOTA_FISCAL_CRITICA_PROD", "criticas"},
+        {"CODIGO=197", "chave 197"},
+        {"NFeAutorizacao", "autorizacao"},
+        {"set NFIMP='S'", "autorizada"},
+        {"Update EMPRESA_SAT SET PREVIE", "impressao"},
     };
     QStringList r;
     for (const FakeCall& c : db.calls())
@@ -81,6 +102,45 @@ void ImpressaoRespostas(FakeDatabase& db)
     db.on("TIP_FORMULA=2").rows({"IMPRIMIR"}, {{"N"}});
 }
 
+// The coupon's note of sale 15 on the server, the issuing company's fiscal
+// settings and the workstation's, with the authority's stand-in.
+void CupomRespostas(FakeDatabase& db, const QTemporaryDir& pasta, SefazFalsa& sefaz)
+{
+    const auto& cert = CertificadosTeste::obter();
+    QDir().mkpath(pasta.filePath("raiz/C/Certificados"));
+    QFile::copy(cert.empresaPfx, pasta.filePath("raiz/C/Certificados/empresa.pfx"));
+    sefaz.tabelaEscrever(pasta.filePath("tabelas"));
+    IniFile ini(Paths::iniPrograma());
+    ini.writeString("Certificado", "CAServidores", cert.caPem);
+    ini.writeString("Certificado", "WebServices", pasta.filePath("tabelas"));
+    ini.saveAs(Paths::iniPrograma());
+    nfe::EsquemasPastaDefinir(QStringLiteral(BALCAO_ESQUEMAS_NFE));
+
+    db.on("from EMPRESA E,USUARIO_EMPRESA UE").rows({"EMPCODIGO", "EMPFANTASIA", "PRIMARIA"}, {{5, "LOJA AVENIDA", "N"}, {2, "LOJA CENTRO", "S"}});
+    db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
+    db.on("left join EMPRESA_SAT").rows({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"},
+                                        {{"N", "", "N", "MARIA", "42", "123.456.789-09", 1}});
+    db.on("exec sp_nota_fiscal_totaliza").rows({"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"},
+                                               {{"0.00", "300.00", "300.00", "0.00", "N", "", "N", "MARIA", "42"}});
+    db.on("from NOTA_FISCAL_PROD")
+        .rows({"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFVALTOT", "NFCEST",
+               "STICMS", "ORIGSTICM", "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED",
+               "TIPCBCICMST", "IVA", "BASEICMST", "ALICMSST", "NFVALICMST", "REDCBST"},
+              {{1, "7891000100103", "TINTA TESTE", "73181500", "5.102", "UN", "1.0000", "300.0000", "0.00", "0.00", "300.00", "01.001.00",
+                "102", "0", "", 4, "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0"}});
+    db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO")
+        .rows({"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "CODECF", "FROMPAG", "FORMPAGTIPO", "TITINT"},
+              {{2, 123, "65", "1", 1, "300.00", "1", 1, "DINHEIRO", "A"}});
+    db.on("FROM NOTA_FISCAL_CRITICA").rows({"DESCRICAO", "TCRFOC", "TCRTIP", "LOCCOD", "TIPCRI"});
+    db.on("CODIGO=197").rows({"ABILIT"});
+    db.on("from EMPRESA_NFE_AUTORIZADO").rows({"CNPJ"});
+    db.on("SELECT NCHAVE FROM NOTA_FISCAL").rows({"NCHAVE"});
+    db.on("select TOP 1 FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
+    db.on("FROM EMPRESA_NFE,EMPRESA")
+        .rows(NFCeConfiguracaoColunas(), {NFCeConfiguracaoLinha({{"EMPFANTASIA", "LOJA CENTRO"}, {"EMPNOME", "LOJA TESTE LTDA"},
+                                                                  {"SALVAR_PDF", ""}, {"IMPRESNFE", ""}})});
+}
+
 } // namespace
 
 TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
@@ -88,12 +148,17 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     TelaVenda t;
     UnidadesReiniciar();
     CupomSATCReiniciar();
+    CupomPerguntaReiniciar();
+    CupomNFCeReiniciar();
+    DMS1ValoresReiniciar();
     ContImpVendasReiniciar();
     OperacaoReiniciar();
     TFPrincipal& f = t.f();
     ASSERT_TRUE(f.ProdutoIncluir) << "the product field must reach the item units";
 
-    // Start-up by the start parameter, company 2, user 7.
+    // Start-up by the start parameter, company 2, user 7; the company asks
+    // which shop issues the coupon.
+    t.chaves({{"CUPOMINFEMP", "S"}});
     t.iniciar();
     ASSERT_TRUE(Venda.TelaPronta);
     t.vendaResponder();
@@ -129,13 +194,39 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
         Operacao.OperacaoConfirmada = true;
         return 1;
     });
+    // The coupon question: the working shop is preselected; Confirmar.
+    QString lojaSelecionada;
+    t.operador.onModal("TFCupomPergunta", [&](QDialog& d) {
+        d.show();
+        lojaSelecionada = d.findChild<QComboBox*>("CBLoja")->currentText();
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        return d.result();
+    });
+    // The coupon dialog: F10 issues the NFC-e at the authority's stand-in and
+    // its DANFE is previewed; "Sair (F11)" closes it.
+    TDMS1 dms1;
+    DMS1 = &dms1;
+    SefazFalsa sefaz;
+    CupomRespostas(t.db, t.pasta, sefaz);
     int cupomEmpresa = -1, cupomCodFat = -1;
-    QString cupomModelo;
-    t.operador.onModal("TFCupomSATC", [&](QDialog&) {
+    QString cupomModelo, cupomTitulo, cupomStatus, danfe;
+    bool imprimirVisivel = false;
+    t.operador.onModal("TFCupomSATC", [&](QDialog& d) {
+        d.show();
         cupomEmpresa = CupomSATC.CupomEmpresa;
         cupomCodFat = CupomSATC.CupomCodFat;
         cupomModelo = CupomSATC.CupomModelo;
-        return 1;
+        cupomTitulo = d.windowTitle();
+        QTest::keyClick(d.findChild<QLineEdit*>("EDocumento"), Qt::Key_F10);
+        cupomStatus = d.findChild<QLabel*>("LStatus")->text();
+        imprimirVisivel = d.findChild<QPushButton*>("BBImprimir")->isVisible();
+        d.findChild<QPushButton*>("BBSair")->click();
+        return d.result();
+    });
+    t.operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        const QString pdf = t.pasta.filePath("danfe.pdf");
+        if (static_cast<TFrm_Imp_Padrao_Geral&>(d).PP_Relatorio->writePdf(pdf)) danfe = PdfArquivoTexto(pdf);
+        return int(QDialog::Rejected);
     });
     int impPedido = -1, impTipo = -1;
     QString impCliente, pedidoNaTela;
@@ -189,15 +280,15 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << t.operador.texts().join('|').toStdString();
     ASSERT_TRUE(Verificacao.VendaVerificada);
 
-    // F10: "Deseja Confimar esta VENDA?" and the coupon question, both Yes.
-    t.operador.answer(true);
+    // F10: "Deseja Confimar esta VENDA?" Yes.
     t.operador.answer(true);
     f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
 
     EXPECT_EQ(Estrada(t.db), (QStringList{"abrir", "item", "entrega", "pagamento", "desconto", "verif pagamento",
                                           "verif cliente", "verif estoque", "observacao", "VENDA_FINAL", "titulos",
-                                          "cupom"}))
-        << t.operador.texts().join('|').toStdString();
+                                          "loja", "cupom", "nota", "cabecalho", "criticas", "chave 197", "autorizada",
+                                          "chave 197", "impressao"}))
+        << Estrada(t.db).join(',').toStdString() << "\n" << t.operador.texts().join('|').toStdString();
     const auto pagamento = t.db.callsWith("sp_venda_pagamento_json");
     ASSERT_FALSE(pagamento.empty());
     EXPECT_TRUE(pagamento.back().sql.contains("\"qtdpar\": 3,")) << pagamento.back().sql.toStdString();
@@ -210,13 +301,26 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     EXPECT_EQ(cupomEmpresa, 2);
     EXPECT_EQ(cupomCodFat, 88);
     EXPECT_EQ(cupomModelo, "65");
+    EXPECT_EQ(lojaSelecionada, "LOJA CENTRO");
+    EXPECT_EQ(cupomTitulo, "Emitir cupom NFCe da Loja LOJA CENTRO");
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado) << cupomStatus.toStdString();
+    EXPECT_TRUE(imprimirVisivel);
+    ASSERT_EQ(sefaz.pedidos().size(), 2u);
+    EXPECT_EQ(sefaz.pedidos()[1].cStat, 100);
+    const auto cabecalho = t.db.callsWith("exec sp_nota_fiscal_final_json");
+    ASSERT_EQ(cabecalho.size(), 1u);
+    EXPECT_TRUE(cabecalho[0].sql.contains("\"empcod\":2,\"modelo\":\"65\",\"serie\":\"1\",\"nfe\":123,\"usucod\":7,"))
+        << cabecalho[0].sql.toStdString();
+    for (const char* e : {"Valor a Pagar R$", "300,00", "CONSUMIDOR - CPF 123.456.789-09", "NFC-e nº 123 Série 1"})
+        EXPECT_TRUE(danfe.contains(QString::fromUtf8(e))) << e << "\n" << danfe.toStdString();
     EXPECT_EQ(impPedido, 15);
     EXPECT_EQ(impCliente, "42");
     EXPECT_EQ(impTipo, 1);
     EXPECT_EQ(pedidoNaTela, "0");   // the screen was reset before the print dialog
     EXPECT_FALSE(Venda.VendaAberta);
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
-    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFPesqClie", "TFOperacao", "TFCupomSATC", "TFContImpVendas"}));
+    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFPesqClie", "TFOperacao", "TFCupomPergunta", "TFCupomSATC", "TFrm_Imp_Padrao_Geral",
+                                                      "TFContImpVendas"}));
 
     // The sale printed with model 1 and the dialog closed by switch 373.
     EXPECT_EQ(dialogoModelo, "001 - Venda CENTRALIZADO");
@@ -234,6 +338,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     for (const char* e : {"LOJA TESTE LTDA", "CUPON 15", "42 - MARIA", "TINTA TESTE", "300,00"})
         EXPECT_TRUE(impresso.contains(QString::fromUtf8(e))) << e << "\n" << impresso.toStdString();
     DMPrint = nullptr;
+    DMS1 = nullptr;
 
     UnidadesReiniciar();
 }
