@@ -1,9 +1,1162 @@
 #include "UCadProd.h"
 
+#include "UPesqProd.h"
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
 CadProdDados CadProd;
+
+namespace {
+
+constexpr int kModulo = 190;
+
+QString sn(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
+bool ligado(const Field& f) { return f.asTrimmed().toUpper() == QLatin1String("S"); }
+
+QLineEdit* edicao(QWidget* pai, const char* nome, int tamanho = 0)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    if (tamanho > 0) e->setMaxLength(tamanho);
+    return e;
+}
+
+QComboBox* lista(QWidget* pai, const char* nome)
+{
+    // Names only from the list: the operator picks or types one of them.
+    auto* c = new QComboBox(pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+Money valor(const QLineEdit* e) { return Money::fromString(e->text()); }
+
+}  // namespace
 
 TFCadProd::TFCadProd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadProd"));
     setWindowTitle(QStringLiteral("Cadastrar Produto"));
+    montar();
+    ADOSPIncluir.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Char, 1)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("PRO"), ParamTipo::Integer);
+    ADOStoredProc1.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("DEP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("LOC"), ParamTipo::VarChar, 10)
+        .entrada(QStringLiteral("FOT"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("QUA"), ParamTipo::Decimal, 15, 3)
+        .resposta(500);
+    TIniciar.setSingleShot(true);
+    TIniciar.setInterval(100);
+    connect(&TIniciar, &QTimer::timeout, this, ui::guardado([this] {
+        TIniciar.stop();
+        Memo1->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        ProdutoCarregar();
+    }));
+    FotoEscolher = [this](const QString& pasta) {
+        return QFileDialog::getOpenFileName(this, QString(), pasta,
+                                            QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp);;JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;PNG (*.png)"));
+    };
+}
+
+TFCadProd::~TFCadProd()
+{
+    // Nothing of the form reacts while it is taken down.
+    for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
+}
+
+void TFCadProd::montar()
+{
+    auto* raiz = new QVBoxLayout(this);
+    auto* barra = new QHBoxLayout;
+    dxBarLargeButton1 = new QPushButton(QStringLiteral("Gravar F10"), this);
+    dxBarLargeButton1->setObjectName(QStringLiteral("dxBarLargeButton1"));
+    dxBarLargeButton2 = new QPushButton(QStringLiteral("Cancelar F11"), this);
+    dxBarLargeButton2->setObjectName(QStringLiteral("dxBarLargeButton2"));
+    for (auto* b : {dxBarLargeButton1, dxBarLargeButton2}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        barra->addWidget(b);
+    }
+    barra->addStretch();
+    raiz->addLayout(barra);
+    connect(dxBarLargeButton1, &QPushButton::clicked, this, ui::guardado([this] { dxBarLargeButton1Click(); }));
+    connect(dxBarLargeButton2, &QPushButton::clicked, this, [this] { reject(); });
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    raiz->addWidget(cxPageControl1, 1);
+    auto aba = [this](const char* nome, const QString& titulo) {
+        auto* w = new QWidget(cxPageControl1);
+        w->setObjectName(QString::fromLatin1(nome));
+        cxPageControl1->addTab(w, titulo);
+        return w;
+    };
+    cxTabSheet1 = aba("cxTabSheet1", QStringLiteral("Dados do Produto"));
+    cxTabSheet21 = aba("cxTabSheet21", QStringLiteral("Grade"));
+    cxTabSheet2 = aba("cxTabSheet2", QStringLiteral("Lojas / Depositos"));
+    cxTabSheet3 = aba("cxTabSheet3", QStringLiteral("Tributação"));
+    cxTabSheet20 = aba("cxTabSheet20", QStringLiteral("Tintometria"));
+    cxTabSheet4 = aba("cxTabSheet4", QStringLiteral("Promoção"));
+    cxTabSheet5 = aba("cxTabSheet5", QStringLiteral("Relacionamento"));
+    cxTabSheet7 = aba("cxTabSheet7", QStringLiteral("Composição do produto"));
+    cxTabSheet13 = aba("cxTabSheet13", QStringLiteral("Serviços Tercerizados"));
+    cxTabSheet14 = aba("cxTabSheet14", QStringLiteral("Complementos"));
+    cxTabSheet15 = aba("cxTabSheet15", QStringLiteral("Opções do produto"));
+    cxTabSheet16 = aba("cxTabSheet16", QStringLiteral("Registro de Alterações"));
+    cxTabSheet17 = aba("cxTabSheet17", QStringLiteral("Condição de Pagto"));
+
+    // --- First tab: identification, description block, price panel ---
+    QWidget* t = cxTabSheet1;
+    auto* colunas = new QHBoxLayout(t);
+    auto* form = new QFormLayout;
+    colunas->addLayout(form, 2);
+    auto linha = [t, form](const QString& titulo, QWidget* campo, QLabel** rotulo = nullptr) {
+        auto* w = new QWidget(t);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* l = new QLabel(titulo, w);
+        l->setMinimumWidth(140);
+        h->addWidget(l);
+        campo->setParent(w);
+        h->addWidget(campo, 1);
+        form->addRow(w);
+        if (rotulo) *rotulo = l;
+        return w;
+    };
+    // Lengths as the server's parameters take them: nothing is cut silently.
+    cxTextEdit2 = edicao(t, "cxTextEdit2", 16);
+    cxTextEdit3 = edicao(t, "cxTextEdit3");
+    cxTextEdit4 = edicao(t, "cxTextEdit4");
+    cxTextEdit5 = edicao(t, "cxTextEdit5");
+    cxTextEdit6 = edicao(t, "cxTextEdit6");
+    linha(QStringLiteral("Código Barras"), cxTextEdit2);
+    linha(QStringLiteral("Referencia"), cxTextEdit3);
+    linha(QStringLiteral("Código Fabricante"), cxTextEdit4, &LabelTextEdit4);
+    linha(QStringLiteral("Descrição"), cxTextEdit5);
+    LinhaDescRed = linha(QStringLiteral("Descrição Reduzida"), cxTextEdit6);
+
+    auto comBotao = [this, t](QComboBox* c, QPushButton** botao, const char* nomeBotao, const QString& dica) {
+        auto* w = new QWidget(t);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        c->setParent(w);
+        h->addWidget(c, 1);
+        if (botao) {
+            *botao = new QPushButton(QStringLiteral("+"), w);
+            (*botao)->setObjectName(QString::fromLatin1(nomeBotao));
+            (*botao)->setToolTip(dica);
+            (*botao)->setAutoDefault(false);
+            h->addWidget(*botao);
+        }
+        return w;
+    };
+    cxComboBox4 = lista(t, "cxComboBox4");
+    cxComboBox5 = lista(t, "cxComboBox5");
+    cxComboBox6 = lista(t, "cxComboBox6");
+    cxComboBox7 = lista(t, "cxComboBox7");
+    cxComboBox8 = lista(t, "cxComboBox8");
+    cxComboBox9 = lista(t, "cxComboBox9");
+    cxComboBox11 = lista(t, "cxComboBox11");
+    cxComboBox12 = lista(t, "cxComboBox12");
+    cxComboBox14 = lista(t, "cxComboBox14");
+    LinhaGrupo = linha(QStringLiteral("Grupo"), comBotao(cxComboBox4, &cxButton14, "cxButton14", QStringLiteral("Incluir um novo Grupo")));
+    LinhaSubgrupo = linha(QStringLiteral("Subgrupo"),
+                          comBotao(cxComboBox5, &cxButton15, "cxButton15", QStringLiteral("Incluir um novo Subgrupo")));
+    LinhaCor = linha(QStringLiteral("Cor"), comBotao(cxComboBox6, &cxButton16, "cxButton16", QStringLiteral("Incluir um nova cor ")),
+                     &LabelCor);
+    LinhaMarca = linha(QStringLiteral("Marca"), comBotao(cxComboBox8, &cxButton17, "cxButton17", QStringLiteral("Incluir um novo marca")));
+    LinhaColecao = linha(QStringLiteral("Coleção"),
+                         comBotao(cxComboBox7, &cxButton18, "cxButton18", QStringLiteral("Incluir um nova coleção ")), &LabelColecao);
+    LinhaComissao = linha(QStringLiteral("Comissão"), cxComboBox9);
+    LabelMoeda = new QLabel(t);
+    LabelMoeda->setObjectName(QStringLiteral("LabelMoeda"));
+    LinhaTabMont = linha(QStringLiteral("Tabela de Montagem"), new QLabel(t));
+    cxCurrencyEdit22 = edicao(t, "cxCurrencyEdit22");
+    linha(QStringLiteral("Comissão Indicador"), cxCurrencyEdit22)->setObjectName(QStringLiteral("LinhaComissaoIndicador"));
+    LinhaEmpresa = linha(QStringLiteral("Empresa"), cxComboBox11);
+    cxMemo2 = new QPlainTextEdit(t);
+    cxMemo2->setObjectName(QStringLiteral("cxMemo2"));
+    cxMemo2->setMaximumHeight(60);
+    LinhaAplicacao = linha(QStringLiteral("Aplicação"), cxMemo2);
+
+    auto* tipos = new QWidget(t);
+    auto* th = new QHBoxLayout(tipos);
+    th->setContentsMargins(0, 0, 0, 0);
+    cxRadioGroup2 = new QButtonGroup(this);
+    cxRadioGroup2->setObjectName(QStringLiteral("cxRadioGroup2"));
+    int id = 1;
+    for (const char* s : {"Mercadoria", "Serviço", "Consumo", "Materia Prima", "Complemento"}) {
+        auto* r = new QRadioButton(QString::fromUtf8(s), tipos);
+        r->setObjectName(QStringLiteral("cxRadioGroup2_%1").arg(id));
+        cxRadioGroup2->addButton(r, id++);
+        th->addWidget(r);
+    }
+    linha(QStringLiteral("Tipo de cadastro"), tipos);
+
+    auto* opcoes = new QWidget(t);
+    auto* oh = new QGridLayout(opcoes);
+    oh->setContentsMargins(0, 0, 0, 0);
+    int i = 0;
+    for (const char* s : {"Produto Fora de Linha", "Usar Tabela do Fornecedor", "Alterar Descrição na venda",
+                          "Mercadoria sem devolução", "Ativar venda Web", "Informar Quandidade na venda"}) {
+        cxCheckGroup1[i] = new QCheckBox(QString::fromUtf8(s), opcoes);
+        cxCheckGroup1[i]->setObjectName(QStringLiteral("cxCheckGroup1_%1").arg(i));
+        oh->addWidget(cxCheckGroup1[i], i / 3, i % 3);
+        ++i;
+    }
+    linha(QStringLiteral("Opções do produto"), opcoes);
+
+    cxCurrencyEdit12 = edicao(t, "cxCurrencyEdit12");
+    LinhaEstoque = linha(QStringLiteral("Quant. Estoque"), cxCurrencyEdit12);
+    linha(QStringLiteral("Unidade"), cxComboBox12);
+    cxSpinEdit7 = new QSpinBox(t);
+    cxSpinEdit7->setObjectName(QStringLiteral("cxSpinEdit7"));
+    cxSpinEdit7->setRange(0, 999);
+    linha(QStringLiteral("Garantia em Mês"), cxSpinEdit7);
+    cxCurrencyEdit23 = edicao(t, "cxCurrencyEdit23");
+    cxCurrencyEdit24 = edicao(t, "cxCurrencyEdit24");
+    cxCurrencyEdit25 = edicao(t, "cxCurrencyEdit25");
+    linha(QStringLiteral("Volume/ Lt."), cxCurrencyEdit23);
+    linha(QStringLiteral("Peso Liq./ kg"), cxCurrencyEdit24);
+    linha(QStringLiteral("Peso Brut./ kg"), cxCurrencyEdit25);
+    cxSpinEdit9 = new QSpinBox(t);
+    cxSpinEdit9->setObjectName(QStringLiteral("cxSpinEdit9"));
+    cxSpinEdit9->setRange(0, 999999);
+    linha(QStringLiteral("Embalagem com"), cxSpinEdit9);
+
+    // Price panel (its rules come with the pricing of the product).
+    PainelPrecos = new QWidget(t);
+    PainelPrecos->setObjectName(QStringLiteral("PainelPrecos"));
+    auto* pf = new QFormLayout(PainelPrecos);
+    colunas->addWidget(PainelPrecos, 1);
+    auto preco = [this, pf](const char* nome, const QString& titulo) {
+        auto* e = edicao(PainelPrecos, nome);
+        pf->addRow(titulo, e);
+        return e;
+    };
+    cxCurrencyEdit26 = preco("cxCurrencyEdit26", QStringLiteral("Percentual de Perca"));
+    LinhaPerca = cxCurrencyEdit26;
+    cxCurrencyEdit27 = preco("cxCurrencyEdit27", QStringLiteral("Custo Medio"));
+    cxCurrencyEdit28 = preco("cxCurrencyEdit28", QStringLiteral("Vlr. Ultima Compra"));
+    cxCurrencyEdit29 = preco("cxCurrencyEdit29", QStringLiteral("Vlr. Compra Atualizado"));
+    cxCurrencyEdit29->setReadOnly(true);
+    cxCurrencyEdit30 = preco("cxCurrencyEdit30", QStringLiteral("Margem %"));
+    cxCurrencyEdit31 = preco("cxCurrencyEdit31", QStringLiteral("Mark Up %"));
+    cxCurrencyEdit32 = preco("cxCurrencyEdit32", QStringLiteral("Preço Venda"));
+    cxCurrencyEdit33 = preco("cxCurrencyEdit33", QStringLiteral("Valor Avista"));
+    cxCurrencyEdit34 = preco("cxCurrencyEdit34", QStringLiteral("Vlr Atacado"));
+    cxSpinEdit8 = new QSpinBox(PainelPrecos);
+    cxSpinEdit8->setObjectName(QStringLiteral("cxSpinEdit8"));
+    cxSpinEdit8->setRange(0, 999999);
+    pf->addRow(QStringLiteral("Vlr Atacado p/ Qtd. Acima de "), cxSpinEdit8);
+    LinhaAtacado = cxCurrencyEdit34;
+    cxCurrencyEdit35 = preco("cxCurrencyEdit35", QStringLiteral("Valor Lucro"));
+    cxCurrencyEdit36 = preco("cxCurrencyEdit36", QStringLiteral("Desconto maximo %"));
+    cxCurrencyEdit37 = preco("cxCurrencyEdit37", QStringLiteral("Desconto no APP"));
+    cxCurrencyEdit37->setReadOnly(true);
+    pf->addRow(QStringLiteral("Moeda"), LabelMoeda);
+    LinhaMoeda = LabelMoeda;
+    cxImage1 = new QLabel(PainelPrecos);
+    cxImage1->setObjectName(QStringLiteral("cxImage1"));
+    cxImage1->setFixedSize(160, 160);
+    cxImage1->setToolTip(QStringLiteral("Foto do produto"));
+    pf->addRow(cxImage1);
+    cxButtonEdit12 = edicao(PainelPrecos, "cxButtonEdit12");
+    auto* foto = cxButtonEdit12->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QLineEdit::TrailingPosition);
+    connect(foto, &QAction::triggered, this, ui::guardado([this] { FotoEscolherClick(); }));
+    connect(cxButtonEdit12, &QLineEdit::textChanged, this, ui::guardado([this] { FotoMostrar(); }));
+    pf->addRow(cxButtonEdit12);
+
+    // The tax tab's codes; its rows come with the tax data.
+    auto* tf = new QFormLayout(cxTabSheet3);
+    cxButtonEdit8 = edicao(cxTabSheet3, "cxButtonEdit8");
+    cxButtonEdit9 = edicao(cxTabSheet3, "cxButtonEdit9");
+    cxButtonEdit10 = edicao(cxTabSheet3, "cxButtonEdit10");
+    cxButtonEdit11 = edicao(cxTabSheet3, "cxButtonEdit11");
+    tf->addRow(QStringLiteral("NCM"), cxButtonEdit8);
+    tf->addRow(QStringLiteral("CEST"), cxButtonEdit9);
+    tf->addRow(QStringLiteral("CFOP Dentro do Estado"), cxButtonEdit10);
+    tf->addRow(QStringLiteral("CFOP Fora do Estado"), cxButtonEdit11);
+    tf->addRow(QStringLiteral("Unid. Tributaria"), cxComboBox14);
+
+    // Status line and the diagnostic log.
+    auto* status = new QHBoxLayout;
+    Label1 = new QLabel(this);
+    Label2 = new QLabel(this);
+    Label3 = new QLabel(this);
+    Label4 = new QLabel(this);
+    Label5 = new QLabel(this);
+    Label6 = new QLabel(this);
+    int k = 1;
+    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6}) {
+        l->setObjectName(QStringLiteral("Label%1").arg(k++));
+        status->addWidget(l);
+    }
+    raiz->addLayout(status);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->hide();
+    raiz->addWidget(Memo1);
+
+    // Leaving a field does its check; the form sees the keys first.
+    for (QWidget* w : std::initializer_list<QWidget*>{cxTextEdit2, cxTextEdit4, cxTextEdit5, cxComboBox4, cxComboBox5, cxComboBox6,
+                                                      cxComboBox7, cxComboBox8, cxComboBox9, cxComboBox11, cxComboBox12, cxComboBox14})
+        w->installEventFilter(this);
+    connect(cxButton14, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Grupo); }));
+    connect(cxButton15, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Subgrupo); }));
+    connect(cxButton16, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Cor); }));
+    connect(cxButton17, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Marca); }));
+    connect(cxButton18, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Colecao); }));
+}
+
+QComboBox* TFCadProd::combo(CadProdListaTipo t) const
+{
+    switch (t) {
+    case CadProdListaTipo::Grupo: return cxComboBox4;
+    case CadProdListaTipo::Subgrupo: return cxComboBox5;
+    case CadProdListaTipo::Cor: return cxComboBox6;
+    case CadProdListaTipo::Colecao: return cxComboBox7;
+    case CadProdListaTipo::Marca: return cxComboBox8;
+    case CadProdListaTipo::Comissao: return cxComboBox9;
+    case CadProdListaTipo::Empresa: return cxComboBox11;
+    case CadProdListaTipo::Unidade: return cxComboBox12;
+    }
+    return nullptr;
+}
+
+QWidget* TFCadProd::campo(CadProdCampo c) const
+{
+    switch (c) {
+    case CadProdCampo::CodBarra: return cxTextEdit2;
+    case CadProdCampo::Descricao: return cxTextEdit5;
+    case CadProdCampo::Unidade: return cxComboBox12;
+    case CadProdCampo::Grupo: return cxComboBox4;
+    case CadProdCampo::Subgrupo: return cxComboBox5;
+    case CadProdCampo::Cor: return cxComboBox6;
+    case CadProdCampo::Comissao: return cxComboBox9;
+    case CadProdCampo::AtacadoValor: return cxCurrencyEdit34;
+    case CadProdCampo::AtacadoQuantidade: return cxSpinEdit8;
+    case CadProdCampo::Marca: return cxComboBox8;
+    default: return nullptr;
+    }
+}
+
+// --- Show -----------------------------------------------------------------------------
+
+void TFCadProd::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
+}
+
+void TFCadProd::FormShow()
+{
+    fechando_ = false;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const bool estreita = ParamSistemLer(Sessao.EmpresaCodigo, 252) == QLatin1String("S");
+    setGeometry(area.left(), area.top(), estreita ? 1089 : area.width(), area.height());
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, estreita);
+    for (SqlConnection* c : {&ADOCProduto, &ADOCTabelas, &ADOCPesquisas}) c->definirDestino(DM1->ADOConnection1.destino());
+    cxPageControl1->setEnabled(false);
+    CadProd.CadProdGravado = false;
+    CodBarraDuplicado = false;
+    DocumentoGravado = false;
+    PlaceholderExcluir = false;
+    Reativado = false;
+    CopiaOrigem.clear();
+    CamposLimpar();
+    CadProd.CadProdPastaFotos = PesqProdPastaFotos();
+    ParametrosProdutoCarregar();
+    TIniciar.start();
+}
+
+void TFCadProd::CamposLimpar()
+{
+    for (QLineEdit* e : cxTabSheet1->findChildren<QLineEdit*>()) e->clear();
+    cxMemo2->clear();
+    for (QSpinBox* s : {cxSpinEdit7, cxSpinEdit8, cxSpinEdit9}) s->setValue(0);
+    for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
+    if (auto* b = cxRadioGroup2->button(1)) b->setChecked(true);
+    for (QLineEdit* e : {cxButtonEdit8, cxButtonEdit9, cxButtonEdit10, cxButtonEdit11}) e->clear();
+    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6}) l->clear();
+    for (QString& s : TintaTextos) s.clear();
+    listasLimpar();
+}
+
+void TFCadProd::listasLimpar()
+{
+    Codigos.clear();
+    for (auto t : {CadProdListaTipo::Grupo, CadProdListaTipo::Subgrupo, CadProdListaTipo::Cor, CadProdListaTipo::Colecao,
+                   CadProdListaTipo::Marca, CadProdListaTipo::Comissao, CadProdListaTipo::Empresa, CadProdListaTipo::Unidade}) {
+        Codigos[t] = CadProdCodigo{};
+        combo(t)->setEditText(QString());
+    }
+    Codigos[CadProdListaTipo::Empresa].codigo = QString::number(Sessao.EmpresaCodigo);
+    UnidadeCompra = CadProdCodigo{};
+    cxComboBox14->setEditText(QString());
+    MoedaCodigo = QStringLiteral("1");
+    MontagemCodigo = QStringLiteral("0");
+    LabelMoeda->clear();
+}
+
+void TFCadProd::ParametrosProdutoCarregar()
+{
+    SqlQuery& q = DM1->Abrir(ParametrosProdutoSql(Sessao.EmpresaCodigo));
+    CadProdParametros p;
+    if (!q.isEmpty()) {
+        p.deposito = q.field(QStringLiteral("DEPOSITO")).asTrimmed();
+        p.pimpost = q.field(QStringLiteral("PIMPOST")).asMoney();
+        p.geraCodBarra = q.field(QStringLiteral("GERACODBARRA")).asTrimmed();
+        p.tribut = ligado(q.field(QStringLiteral("TRIBUT")));
+        p.cor = ligado(q.field(QStringLiteral("COR")));
+        p.comiss = ligado(q.field(QStringLiteral("COMISS")));
+        p.compos = ligado(q.field(QStringLiteral("COMPOS")));
+        p.aplica = ligado(q.field(QStringLiteral("APLICA")));
+        p.desRed = ligado(q.field(QStringLiteral("DESRED")));
+        p.similar = ligado(q.field(QStringLiteral("SIMILSN")));
+        p.fabr = ligado(q.field(QStringLiteral("FABRSN")));
+        p.fatorC = ligado(q.field(QStringLiteral("FATORC")));
+        p.margVend = q.field(QStringLiteral("MARGVEND")).asTrimmed();
+        p.fvvMedCut = q.field(QStringLiteral("FVVMEDCUT")).asTrimmed();
+        p.tabMont = ligado(q.field(QStringLiteral("TABMONTSN")));
+        p.colecao = ligado(q.field(QStringLiteral("COLECAOSN")));
+        p.tab1Nome = q.field(QStringLiteral("TAB1NOME")).asTrimmed();
+        p.tab2Nome = q.field(QStringLiteral("TAB2NOME")).asTrimmed();
+        p.tab3Nome = q.field(QStringLiteral("TAB3NOME")).asTrimmed();
+        p.tab4Nome = q.field(QStringLiteral("TAB4NOME")).asTrimmed();
+        p.percPerca = ligado(q.field(QStringLiteral("PRECENTPERCA")));
+        p.descCampCor = q.field(QStringLiteral("DESCCAMPCOR")).asTrimmed();
+        p.colecaoNome = q.field(QStringLiteral("COLECAO")).asTrimmed();
+        CadProd.CadProdCasasDecimais = int(q.field(QStringLiteral("CASDEC")).asInt());
+        p.lancEstoq = ligado(q.field(QStringLiteral("LANCESTOQ")));
+    }
+    q.close();
+    if (p.deposito.isEmpty()) p.deposito = QStringLiteral("1");
+    Parametros = p;
+    LabelTextEdit4->setText(p.similar ? QStringLiteral("Produto Similar") : QStringLiteral("Código Fabricante"));
+    LinhaDescRed->setVisible(p.desRed);
+    LinhaPerca->setVisible(p.percPerca);
+    LinhaCor->setVisible(p.cor);
+    LabelCor->setText(p.descCampCor);
+    LinhaMarca->setVisible(p.fabr);
+    LinhaColecao->setVisible(p.colecao);
+    LabelColecao->setText(p.colecaoNome);
+    LinhaComissao->setVisible(p.comiss);
+    if (auto* w = findChild<QWidget*>(QStringLiteral("LinhaComissaoIndicador"))) w->setVisible(p.comiss);
+    LinhaAplicacao->setVisible(p.aplica);
+    LinhaTabMont->setVisible(p.tabMont);
+    LinhaMoeda->setVisible(p.fatorC);
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(cxTabSheet3), p.tribut);
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(cxTabSheet7), p.compos);
+    // "Valor Avista" and the wholesale value show only under the company's names for them.
+    cxCurrencyEdit33->setVisible(!p.tab2Nome.isEmpty());
+    cxCurrencyEdit34->setVisible(!p.tab3Nome.isEmpty());
+    cxSpinEdit8->setVisible(!p.tab3Nome.isEmpty());
+    if (auto* l = qobject_cast<QFormLayout*>(PainelPrecos->layout())) {
+        l->setRowVisible(cxCurrencyEdit33, !p.tab2Nome.isEmpty());
+        l->setRowVisible(cxCurrencyEdit34, !p.tab3Nome.isEmpty());
+        l->setRowVisible(cxSpinEdit8, !p.tab3Nome.isEmpty());
+        l->setRowVisible(cxCurrencyEdit26, p.percPerca);
+        l->setRowVisible(LabelMoeda, p.fatorC);
+        if (auto* r = qobject_cast<QLabel*>(l->labelForField(cxCurrencyEdit33))) r->setText(p.tab2Nome);
+        if (auto* r = qobject_cast<QLabel*>(l->labelForField(cxCurrencyEdit34))) r->setText(p.tab3Nome);
+    }
+    const int c = CadProd.CadProdCasasDecimais;
+    for (QLineEdit* e : {cxCurrencyEdit27, cxCurrencyEdit28, cxCurrencyEdit29, cxCurrencyEdit32, cxCurrencyEdit33,
+                         cxCurrencyEdit34, cxCurrencyEdit35})
+        e->setToolTip(CadProdFormatoMoeda(c));
+}
+
+// --- Load -------------------------------------------------------------------------------
+
+void TFCadProd::ProdutoCarregar()
+{
+    cxPageControl1->setCurrentWidget(cxTabSheet1);
+    DescricaoVerificar = ParamSistemLer(Sessao.EmpresaCodigo, 233) == QLatin1String("S");
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(cxTabSheet20), ParamSistemLer(Sessao.EmpresaCodigo, 244) == QLatin1String("S"));
+
+    // Rights of the product form; a missing row is no right.
+    {
+        SqlQuery q(&ADOCPesquisas);
+        q.setText(QStringLiteral("Select INCLUIR,ALTERAR,EXCLUIR,CONSULT,USUACESSA From ACESSO Where USUCOD = :USUCOD and "
+                                 "MODULO = :MODULO and USUACESSA = 'S'"));
+        q.setParam(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+        q.setParam(QStringLiteral("MODULO"), kModulo);
+        q.open();
+        Direitos[0] = q.isEmpty() ? QStringLiteral("N") : q.field(QStringLiteral("INCLUIR")).asTrimmed().toUpper();
+        Direitos[1] = q.isEmpty() ? QStringLiteral("N") : q.field(QStringLiteral("ALTERAR")).asTrimmed().toUpper();
+    }
+    DM1->Executar(ReparosSql());
+    {
+        SqlQuery q(&ADOCPesquisas);
+        q.setText(QStringLiteral("Select STICMSPADR From EMPRESA_NFE WHERE COD_EMPRESA=:EMP"));
+        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        q.open();
+    }
+
+    if (CadProd.CadProdInclusao) {
+        ADOSPIncluir.set(QStringLiteral("COD"), Parametros.geraCodBarra.left(1));
+        ADOSPIncluir.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+        ADOSPIncluir.executar();
+        CadProd.CadProdProduto = int(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+        PlaceholderExcluir = CadProd.CadProdProduto > 0;
+        PainelPrecos->setEnabled(Direitos[0] == QLatin1String("S"));
+        DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, CadProd.CadProdProduto));
+        for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
+        cxCurrencyEdit28->setReadOnly(false);
+        cxCurrencyEdit12->setText(QStringLiteral("0"));
+        LinhaEstoque->setVisible(Parametros.lancEstoq);
+        Label1->setText(QStringLiteral("Incluir"));
+        Label3->setText(Sessao.UsuarioNome);
+        Label4->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    } else {
+        LinhaEstoque->hide();
+        PainelPrecos->setEnabled(Direitos[1] == QLatin1String("S"));
+        DM1->Executar(TributacaoPadraoSql(CadProd.CadProdProduto));
+        Label1->setText(QStringLiteral("Alterar"));
+    }
+
+    ListasCarregar();
+
+    const QString sql = ProdutoCarregarSql(CadProd.CadProdProduto);
+    Memo1->appendPlainText(sql);
+    SqlQuery q(&ADOCProduto);
+    q.setText(sql);
+    q.open();
+    if (!q.isEmpty()) {
+        auto s = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asTrimmed(); };
+        auto m = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asMoney(); };
+        const int casas = CadProd.CadProdCasasDecimais;
+        auto mostrar = [](QLineEdit* e, const Money& v, int c) { e->setText(v.toBr(c, false)); };
+        if (auto* b = cxRadioGroup2->button(int(q.field(QStringLiteral("TIPOCAD")).asInt()))) b->setChecked(true);
+        cxTextEdit2->setText(s("PRODCODBARRA"));
+        CodBarraAceito = cxTextEdit2->text();
+        cxTextEdit3->setText(s("CODINTERNO"));
+        cxTextEdit4->setText(s("CODFINAME"));
+        cxTextEdit5->setText(s("PRODNOME"));
+        cxTextEdit6->setText(s("PRODDESRED"));
+        cxMemo2->setPlainText(q.field(QStringLiteral("ATLICAC")).asString());
+        mostrar(cxCurrencyEdit22, m("COMISSINDI"), 2);
+        mostrar(cxCurrencyEdit23, m("PRODVOLUME"), 3);
+        mostrar(cxCurrencyEdit24, m("PRODPESOL"), 3);
+        mostrar(cxCurrencyEdit25, m("PRODPESOB"), 3);
+        mostrar(cxCurrencyEdit26, m("PERCENT_PERCA"), 2);
+        mostrar(cxCurrencyEdit27, m("PRODCUSTMEDIO"), casas);
+        mostrar(cxCurrencyEdit28, m("PRODULTPCCOMP"), casas);
+        mostrar(cxCurrencyEdit29, m("VALCOMPATUAL"), casas);
+        mostrar(cxCurrencyEdit30, m("PRODMARG"), 2);
+        mostrar(cxCurrencyEdit31, m("PRODLUCRO"), 2);
+        mostrar(cxCurrencyEdit32, m("PRODPRECVEND"), casas);
+        mostrar(cxCurrencyEdit33, m("VLRAVISTA"), casas);
+        mostrar(cxCurrencyEdit34, m("VALTAB2"), casas);
+        cxSpinEdit8->setValue(int(q.field(QStringLiteral("QTDATACADO")).asInt()));
+        mostrar(cxCurrencyEdit35, m("PRODVALVEND2"), casas);
+        mostrar(cxCurrencyEdit36, m("DESCONTMAX"), 2);
+        mostrar(cxCurrencyEdit37, m("DESCONTAPP"), 2);
+        cxSpinEdit7->setValue(int(q.field(QStringLiteral("GARANTIAMES")).asInt()));
+        cxButtonEdit8->setText(s("CLASSFFISC"));
+        cxButtonEdit9->setText(s("CEST"));
+        cxButtonEdit10->setText(s("CFOPD"));
+        cxButtonEdit11->setText(s("CFOPF"));
+        cxButtonEdit12->setText(s("PRODFOTO"));
+        auto par = [&](CadProdListaTipo t, const char* cod, const char* nome) {
+            Codigos[t].codigo = s(cod);
+            Codigos[t].nome = s(nome);
+            combo(t)->setEditText(Codigos[t].nome);
+        };
+        par(CadProdListaTipo::Grupo, "GRUPO", "GRUPNOME");
+        par(CadProdListaTipo::Subgrupo, "SUBGRUPO", "SUBGNOME");
+        par(CadProdListaTipo::Marca, "FABRICANTE", "FABRNOME");
+        par(CadProdListaTipo::Colecao, "CODCOLECAO", "NOMCOL");
+        par(CadProdListaTipo::Comissao, "COMISS", "DESCOM");
+        Codigos[CadProdListaTipo::Comissao].percentual = m("PERCOM");
+        par(CadProdListaTipo::Cor, "COR", "CORDES");
+        par(CadProdListaTipo::Unidade, "PRODUNDVEND", "UNIVEN");
+        par(CadProdListaTipo::Empresa, "EMP", "EMPFANTASIA");
+        UnidadeCompra.codigo = s("PRODUNDCOMP");
+        UnidadeCompra.nome = s("UNICOM");
+        cxComboBox14->setEditText(UnidadeCompra.nome);
+        MoedaCodigo = s("PRODMOEDA");
+        if (MoedaCodigo == QLatin1String("0")) MoedaCodigo = QStringLiteral("1");
+        LabelMoeda->setText(s("MOEDA"));
+        MontagemCodigo = s("CODMONTAG");
+        const char* opcoes[] = {"FORALINHA", "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV"};
+        for (int i = 0; i < 6; ++i) cxCheckGroup1[i]->setChecked(s(opcoes[i]).toUpper() != QLatin1String("N"));
+        const char* tinta[] = {"TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME", "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT"};
+        for (int i = 0; i < 10; ++i) TintaTextos[i] = s(tinta[i]);
+        cxSpinEdit9->setValue(int(q.field(QStringLiteral("EMBALAGE")).asInt()));
+        Label2->setText(QString::number(CadProd.CadProdProduto));
+        if (!CadProd.CadProdInclusao) {
+            Label3->setText(s("INCLUIO"));
+            Label4->setText(q.field(QStringLiteral("PRODDATCAD")).asDate().toString(QStringLiteral("dd/MM/yyyy")));
+            Label5->setText(s("ALTEROU"));
+            Label6->setText(q.field(QStringLiteral("DATALTER")).asDate().toString(QStringLiteral("dd/MM/yyyy")));
+        }
+    }
+    q.close();
+    FotoMostrar();
+    SubgruposCarregar();
+    cxComboBox5->setEditText(Codigos[CadProdListaTipo::Subgrupo].nome);
+    cxPageControl1->setEnabled(true);
+    cxTextEdit2->setFocus();
+    if (CadProd.CadProdInclusao) {
+        // A barcode the server generated is compared with the others when the field is left.
+        CodBarraAceito.clear();
+        if (Parametros.geraCodBarra == QLatin1String("S") && Parametros.similar) FocoDefinir(cxTextEdit4);
+    }
+}
+
+// --- Lists ------------------------------------------------------------------------------
+
+void TFCadProd::ListaCarregar(CadProdListaTipo t)
+{
+    QComboBox* c = combo(t);
+    const QString texto = c->currentText();
+    SqlQuery& q = DM1->Abrir(CadProdListaDefinicao(t).preencher);
+    QStringList nomes;
+    for (q.first(); !q.eof(); q.next()) nomes << q.field(QStringLiteral("%1").arg(q.result().colunas.value(0))).asTrimmed();
+    q.close();
+    const QSignalBlocker b(c);
+    c->clear();
+    c->addItems(nomes);
+    c->setEditText(texto);
+    if (t == CadProdListaTipo::Unidade) {
+        const QString compra = cxComboBox14->currentText();
+        const QSignalBlocker b2(cxComboBox14);
+        cxComboBox14->clear();
+        cxComboBox14->addItems(nomes);
+        cxComboBox14->setEditText(compra);
+    }
+}
+
+void TFCadProd::ListasCarregar()
+{
+    // Lists whose rows the company hides are not read.
+    if (Parametros.colecao) ListaCarregar(CadProdListaTipo::Colecao);
+    if (Parametros.comiss) ListaCarregar(CadProdListaTipo::Comissao);
+    if (Parametros.cor) ListaCarregar(CadProdListaTipo::Cor);
+    if (!LinhaEmpresa->isHidden()) ListaCarregar(CadProdListaTipo::Empresa);
+    ListaCarregar(CadProdListaTipo::Grupo);
+    if (Parametros.fabr) ListaCarregar(CadProdListaTipo::Marca);
+    ListaCarregar(CadProdListaTipo::Unidade);
+}
+
+void TFCadProd::SubgruposCarregar()
+{
+    const QString texto = cxComboBox5->currentText();
+    SqlQuery& q = DM1->Abrir(SubgruposSql(Codigos[CadProdListaTipo::Grupo].codigo));
+    QStringList nomes;
+    for (q.first(); !q.eof(); q.next()) nomes << q.field(QStringLiteral("SUBGNOME")).asTrimmed();
+    q.close();
+    const QSignalBlocker b(cxComboBox5);
+    cxComboBox5->clear();
+    cxComboBox5->addItems(nomes);
+    cxComboBox5->setEditText(texto);
+}
+
+void TFCadProd::CodigoObter(CadProdListaTipo t)
+{
+    CadProdCodigo& c = Codigos[t];
+    const QString texto = combo(t)->currentText().trimmed();
+    const CadProdConsulta d = CadProdConsultaDecidir(c, texto);
+    if (d == CadProdConsulta::Nada) return;
+    const QString antes = c.codigo;
+    c.codigo = QStringLiteral("0");
+    if (t == CadProdListaTipo::Comissao) c.percentual = Money();
+    if (d == CadProdConsulta::Limpar) return;
+    const QString sql = t == CadProdListaTipo::Subgrupo ? SubgrupoConsultaSql(Codigos[CadProdListaTipo::Grupo].codigo, texto)
+                                                        : ListaConsultaSql(t, texto);
+    SqlQuery& q = DM1->Abrir(sql);
+    c.nome = texto;
+    c.codigo = q.isEmpty() ? QString() : q.field(CadProdListaDefinicao(t).colunaCodigo).asTrimmed();
+    if (t == CadProdListaTipo::Comissao && !q.isEmpty()) c.percentual = q.field(QStringLiteral("PERCOM")).asMoney();
+    q.close();
+    if (t == CadProdListaTipo::Grupo) {
+        // A subgroup of the former group would be saved under the new one: choose again.
+        if (c.codigo != antes) {
+            Codigos[CadProdListaTipo::Subgrupo] = CadProdCodigo{};
+            cxComboBox5->setEditText(QString());
+        }
+        SubgruposCarregar();
+    }
+}
+
+void TFCadProd::UnidadeCodigoObter(QChar tipo)
+{
+    const bool venda = tipo == QLatin1Char('V');
+    CadProdCodigo& c = venda ? Codigos[CadProdListaTipo::Unidade] : UnidadeCompra;
+    const QString texto = (venda ? cxComboBox12 : cxComboBox14)->currentText().trimmed();
+    const CadProdConsulta d = CadProdConsultaDecidir(c, texto);
+    if (d == CadProdConsulta::Nada) return;
+    c.codigo = QStringLiteral("0");
+    if (d == CadProdConsulta::Limpar) return;
+    SqlQuery& q = DM1->Abrir(ListaConsultaSql(CadProdListaTipo::Unidade, texto));
+    c.nome = texto;
+    c.codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("UNIDADE")).asTrimmed();
+    q.close();
+}
+
+void TFCadProd::escolhaMostrar(CadProdListaTipo t, const QString& nome)
+{
+    Codigos[t].codigo = QString::number(CadGeral.CadGeralCodigo);
+    Codigos[t].nome = nome;
+    combo(t)->setEditText(nome);
+}
+
+void TFCadProd::NovoRegistro(CadProdListaTipo t)
+{
+    if (t == CadProdListaTipo::Subgrupo && cxComboBox4->currentText().trimmed().isEmpty()) {
+        ui::Erro(QStringLiteral("Erro: O Grupo deve ser Informado!"));
+        FocoDefinir(cxComboBox4);
+        return;
+    }
+    CadGeralReiniciar();
+    switch (t) {
+    case CadProdListaTipo::Grupo: CadGeral.CadGeralTabela = QStringLiteral("GRUP"); break;
+    case CadProdListaTipo::Subgrupo:
+        CadGeral.CadGeralTabela = QStringLiteral("SGRUP");
+        CadGeral.CadGeralGrupo = Codigos[CadProdListaTipo::Grupo].codigo;
+        break;
+    case CadProdListaTipo::Cor:
+        CadGeral.CadGeralTabela = QStringLiteral("COR");
+        CadGeral.CadGeralTitulo = LabelCor->text();
+        break;
+    case CadProdListaTipo::Marca: CadGeral.CadGeralTabela = QStringLiteral("FAB"); break;
+    default:
+        CadGeral.CadGeralTabela = QStringLiteral("COLECAO");
+        CadGeral.CadGeralTitulo = LabelColecao->text();
+        break;
+    }
+    {
+        TFCadGeral d(this);
+        ui::ModalExecutar(d);
+        d.hide();
+    }
+    if (!CadGeral.CadGeralGravado) return;
+    if (t == CadProdListaTipo::Subgrupo) SubgruposCarregar();
+    else ListaCarregar(t);
+    escolhaMostrar(t, CadGeral.CadGeralDescricao);
+    if (t == CadProdListaTipo::Grupo) {
+        Codigos[CadProdListaTipo::Subgrupo] = CadProdCodigo{};
+        cxComboBox5->setEditText(QString());
+        SubgruposCarregar();
+    }
+}
+
+// --- Checks on leaving a field ---------------------------------------------------------------
+
+bool TFCadProd::CodigoBarrasVerificar()
+{
+    if (cxTextEdit2->text() == CodBarraAceito) return true;
+    CodBarraDuplicado = false;
+    cxTextEdit2->setText(cxTextEdit2->text().left(16));
+    SqlQuery q(&ADOCPesquisas);
+    q.setText(CodigoBarrasOutroSql(CadProd.CadProdProduto, cxTextEdit2->text()));
+    q.open();
+    if (q.isEmpty()) {
+        CodBarraAceito = cxTextEdit2->text();
+        return true;
+    }
+    CodBarraDuplicado = true;
+    const QString nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
+    if (q.field(QStringLiteral("PRODATIV")).asTrimmed() == QLatin1String("A")) {
+        if (ui::Confirmar(QStringLiteral("Este codigo de barra está cadastrado como \"") + nome +
+                          QStringLiteral("\". Deseja cancelar a Operação?"))) {
+            reject();
+            return false;
+        }
+        FocoDefinir(cxTextEdit2);
+        return false;
+    }
+    if (ui::Confirmar(QStringLiteral("Este codigo de barra está cadastrado como \"") + nome +
+                      QStringLiteral("\" e esta inativo. Deseja Reativar este produto?"))) {
+        reativar();
+        return true;
+    }
+    FocoDefinir(cxTextEdit2);
+    return false;
+}
+
+void TFCadProd::reativar()
+{
+    // From now on a change of an existing product; the placeholder still goes
+    // when the form closes unsaved.
+    CodBarraDuplicado = false;
+    CodBarraAceito = cxTextEdit2->text();
+    CadProd.CadProdInclusao = false;
+    Reativado = true;
+    Label1->setText(QStringLiteral(" Reativar"));
+}
+
+void TFCadProd::ProdutoNomeVerificar()
+{
+    if (!DescricaoVerificar) return;
+    SqlQuery q(&ADOCPesquisas);
+    q.setText(ProdutoNomeOutroSql(CadProd.CadProdProduto, cxTextEdit5->text()));
+    q.open();
+    if (q.isEmpty()) return;
+    const QString barra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
+    if (q.field(QStringLiteral("PRODATIV")).asTrimmed() == QLatin1String("A")) {
+        if (ui::Confirmar(QStringLiteral("Esta Descrição já está cadastrado com o codigo de barras \"") + barra +
+                          QStringLiteral("\". Deseja cancelar a Operação?")))
+            reject();
+        return;
+    }
+    if (ui::Confirmar(QStringLiteral("Esta Descrição já está cadastrado com o codigo de barras \"") + barra +
+                      QStringLiteral("\" e esta inativo. Deseja Reativar este produto?"))) {
+        reativar();
+    }
+}
+
+void TFCadProd::ProdutoCopiar()
+{
+    if (!Parametros.similar || cxTextEdit4->text().trimmed().isEmpty()) return;
+    const QString texto = cxTextEdit4->text().trimmed();
+    SqlQuery q(&ADOCPesquisas);
+    q.setText(QStringLiteral("Select PRODUTO,PRODNOME,PRODATIV,PRODCODBARRA From PRODUTO Where PRODCODBARRA=:COD"));
+    q.setParam(QStringLiteral("COD"), texto);
+    q.open();
+    if (q.isEmpty()) {
+        ui::Informar(QStringLiteral("Produto Não Cadastrado!"));
+        FocoDefinir(cxTextEdit4);
+        return;
+    }
+    const qint64 origem = q.field(QStringLiteral("PRODUTO")).asInt();
+    // Enter and then leaving the field would copy the same product twice.
+    if (CopiaOrigem == QString::number(origem)) return;
+    SqlQuery p(&ADOCProduto);
+    p.setText(QStringLiteral("Select PRODPRECVEND,PRODLUCRO,PRODPESOL,PRODPESOB,PRODVOLUME,PRODVALVEND2,PRODCUSTMEDIO,"
+                             "PRODULTPCCOMP,PRODNOME,CODINTERNO,PRODDESRED,CLASSFFISC,ATLICAC,MARGMIN,CFOPD,CFOPF "
+                             "From PRODUTO Where PRODUTO.PRODUTO = :PRODUTO"));
+    p.setParam(QStringLiteral("PRODUTO"), origem);
+    p.open();
+    if (!p.isEmpty()) {
+        const int c = CadProd.CadProdCasasDecimais;
+        auto m = [&p](const char* n) { return p.field(QString::fromLatin1(n)).asMoney(); };
+        cxCurrencyEdit32->setText(m("PRODPRECVEND").toBr(c, false));
+        cxCurrencyEdit31->setText(m("PRODLUCRO").toBr(2, false));
+        cxCurrencyEdit24->setText(m("PRODPESOL").toBr(3, false));
+        cxCurrencyEdit25->setText(m("PRODPESOB").toBr(3, false));
+        cxCurrencyEdit23->setText(m("PRODVOLUME").toBr(3, false));
+        cxCurrencyEdit35->setText(m("PRODVALVEND2").toBr(c, false));
+        cxCurrencyEdit27->setText(m("PRODCUSTMEDIO").toBr(c, false));
+        cxCurrencyEdit28->setText(m("PRODULTPCCOMP").toBr(c, false));
+        cxTextEdit5->setText(p.field(QStringLiteral("PRODNOME")).asTrimmed());
+        cxTextEdit3->setText(p.field(QStringLiteral("CODINTERNO")).asTrimmed());
+        cxTextEdit6->setText(p.field(QStringLiteral("PRODDESRED")).asTrimmed());
+        cxButtonEdit8->setText(p.field(QStringLiteral("CLASSFFISC")).asTrimmed());
+        cxMemo2->setPlainText(p.field(QStringLiteral("ATLICAC")).asString());
+        cxCurrencyEdit30->setText(m("MARGMIN").toBr(2, false));
+        cxButtonEdit10->setText(p.field(QStringLiteral("CFOPD")).asTrimmed());
+        cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
+    }
+    for (const QString& s : ProdutoCopiarSql(CadProd.CadProdProduto, origem)) DM1->Executar(s);
+    CopiaOrigem = QString::number(origem);
+}
+
+// --- Photo -------------------------------------------------------------------------------------
+
+void TFCadProd::FotoMostrar()
+{
+    const QString caminho = CadProdFotoCaminho(CadProd.CadProdPastaFotos, cxButtonEdit12->text().trimmed());
+    QPixmap p;
+    if (!caminho.isEmpty() && QFileInfo::exists(caminho) && p.load(caminho))
+        cxImage1->setPixmap(p.scaled(cxImage1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        cxImage1->clear();
+}
+
+void TFCadProd::FotoEscolherClick()
+{
+    const QString arquivo = FotoEscolher ? FotoEscolher(CadProd.CadProdPastaFotos) : QString();
+    if (arquivo.isEmpty()) return;
+    // Inside the photo folder the name is kept relative to it, as the display rule reads it.
+    const QString pasta = CadProd.CadProdPastaFotos;
+    cxButtonEdit12->setText(!pasta.isEmpty() && arquivo.startsWith(pasta) ? arquivo.mid(pasta.size()) : arquivo);
+}
+
+// --- Keys and leaving fields -------------------------------------------------------------------
+
+bool TFCadProd::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && !fechando_ && isVisible()) {
+        auto* fe = static_cast<QFocusEvent*>(e);
+        if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
+            ui::Protegido([this, o] {
+                if (o == cxTextEdit2) CodigoBarrasVerificar();
+                else if (o == cxTextEdit5) ProdutoNomeVerificar();
+                else if (o == cxTextEdit4) ProdutoCopiar();
+                else if (o == cxComboBox12) UnidadeCodigoObter(QLatin1Char('V'));
+                else if (o == cxComboBox14) UnidadeCodigoObter(QLatin1Char('C'));
+                else
+                    for (auto t : {CadProdListaTipo::Grupo, CadProdListaTipo::Subgrupo, CadProdListaTipo::Cor, CadProdListaTipo::Colecao,
+                                   CadProdListaTipo::Marca, CadProdListaTipo::Comissao, CadProdListaTipo::Empresa})
+                        if (o == combo(t)) CodigoObter(t);
+            });
+        }
+    }
+    if (e->type() == QEvent::KeyPress && o == cxTextEdit4) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            ui::Protegido([this] { ProdutoCopiar(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFCadProd::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_F10: ui::Protegido([this] { dxBarLargeButton1Click(); }); return;
+    case Qt::Key_F11: reject(); return;
+    case Qt::Key_T:
+    case Qt::Key_F:
+        if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == (Qt::ControlModifier | Qt::AltModifier)) {
+            Memo1->setVisible(e->key() == Qt::Key_T);
+            return;
+        }
+        break;
+    case Qt::Key_Escape: return;   // closing is F11
+    default: break;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// --- The save --------------------------------------------------------------------------------
+
+void TFCadProd::saidaPendente()
+{
+    // The field still focused was not left: its work runs now.
+    QWidget* f = focusWidget();
+    if (!f) return;
+    if (f == cxComboBox12 || f->parent() == cxComboBox12) UnidadeCodigoObter(QLatin1Char('V'));
+    else if (f == cxComboBox14 || f->parent() == cxComboBox14) UnidadeCodigoObter(QLatin1Char('C'));
+    else
+        for (auto t : {CadProdListaTipo::Grupo, CadProdListaTipo::Subgrupo, CadProdListaTipo::Cor, CadProdListaTipo::Colecao,
+                       CadProdListaTipo::Comissao, CadProdListaTipo::Empresa})
+            if (f == combo(t) || f->parent() == combo(t)) CodigoObter(t);
+}
+
+ProdutoDocumento TFCadProd::documento() const
+{
+    ProdutoDocumento d;
+    auto cod = [this](CadProdListaTipo t) { return Codigos.at(t).codigo; };
+    d.produto = CadProd.CadProdProduto;
+    d.prodnome = cxTextEdit5->text();
+    d.proddesred = cxTextEdit6->text();
+    d.prodprecvend = valor(cxCurrencyEdit32);
+    d.prodlucro = valor(cxCurrencyEdit31);
+    d.prodpesol = valor(cxCurrencyEdit24);
+    d.prodpesob = valor(cxCurrencyEdit25);
+    d.prodvolume = valor(cxCurrencyEdit23);
+    d.prodfoto = cxButtonEdit12->text();
+    d.usucod = Sessao.UsuarioCodigo;
+    d.prodcustmedio = valor(cxCurrencyEdit27);
+    d.produndcomp = UnidadeCompra.codigo;
+    d.produndvend = cod(CadProdListaTipo::Unidade);
+    d.produltpccomp = valor(cxCurrencyEdit28);
+    d.prodcodbarra = cxTextEdit2->text();
+    d.prodvalvend2 = valor(cxCurrencyEdit35);
+    d.codinterno = cxTextEdit3->text();
+    d.classffisc = cxButtonEdit8->text();
+    d.descontmax = valor(cxCurrencyEdit36);
+    d.atualtabelforn = sn(cxCheckGroup1[1]->isChecked());
+    d.codfiname = cxTextEdit4->text();
+    d.qestoque = valor(cxCurrencyEdit12);
+    d.descrvarisn = sn(cxCheckGroup1[2]->isChecked());
+    d.atlicac = cxMemo2->toPlainText();
+    d.cfopd = cxButtonEdit10->text();
+    d.cfopf = cxButtonEdit11->text();
+    const QString emp = cod(CadProdListaTipo::Empresa).trimmed();
+    d.emp = emp.isEmpty() || emp == QLatin1String("0") ? QString::number(Sessao.EmpresaCodigo) : emp;
+    d.vlravista = valor(cxCurrencyEdit33);
+    d.tipocad = cxRadioGroup2->checkedId() > 0 ? cxRadioGroup2->checkedId() : 1;
+    d.foralinha = sn(cxCheckGroup1[0]->isChecked());
+    d.prodmarg = valor(cxCurrencyEdit30);
+    d.webpag = sn(cxCheckGroup1[4]->isChecked());
+    d.travdevol = sn(cxCheckGroup1[3]->isChecked());
+    d.cest = cxButtonEdit9->text();
+    d.valt2 = valor(cxCurrencyEdit34);
+    d.tintometria = TintaTextos[0].isEmpty() ? QStringLiteral("N") : TintaTextos[0];
+    d.medida = TintaTextos[1];
+    d.base = TintaTextos[2];
+    d.prodtnome = TintaTextos[3];
+    d.corante = TintaTextos[4];
+    d.euc_tip = TintaTextos[5].isEmpty() ? QStringLiteral("N") : TintaTextos[5];
+    d.euc_embala = TintaTextos[6];
+    d.euc_base = TintaTextos[7];
+    d.euc_pro = TintaTextos[8];
+    d.euc_corant = TintaTextos[9];
+    d.comissindi = valor(cxCurrencyEdit22);
+    d.infoqtdv = sn(cxCheckGroup1[5]->isChecked());
+    d.embalage = cxSpinEdit9->text();
+    d.fabricante = cod(CadProdListaTipo::Marca);
+    d.grupo = cod(CadProdListaTipo::Grupo);
+    d.subgrupo = cod(CadProdListaTipo::Subgrupo);
+    d.prodmoeda = MoedaCodigo;
+    d.cor = cod(CadProdListaTipo::Cor);
+    d.comiss = cod(CadProdListaTipo::Comissao);
+    d.codmontag = MontagemCodigo;
+    d.codcolecao = cod(CadProdListaTipo::Colecao);
+    d.qtdatacado = cxSpinEdit8->value();
+    return d;
+}
+
+void TFCadProd::dxBarLargeButton1Click()
+{
+    auto falhar = [this](const CadProdFalha& f) {
+        if (f.erro) ui::Erro(f.mensagem);
+        else ui::Informar(f.mensagem);
+        if (f.campo != CadProdCampo::Deposito) cxPageControl1->setCurrentWidget(cxTabSheet1);
+        FocoDefinir(campo(f.campo));
+    };
+    CadProdValidacaoEntrada e;
+    e.codBarra = cxTextEdit2->text();
+    if (e.codBarra.trimmed().isEmpty()) return falhar(*CadProdValidar(e));
+    if (!CodigoBarrasVerificar() && !isVisible()) return;   // the operator cancelled the form
+    e.codBarraDuplicado = CodBarraDuplicado;
+    e.descricao = cxTextEdit5->text();
+    e.unidade = cxComboBox12->currentText();
+    e.grupoVisivel = !LinhaGrupo->isHidden();
+    e.subgrupoVisivel = !LinhaSubgrupo->isHidden();
+    e.corVisivel = Parametros.cor;
+    e.comissaoVisivel = Parametros.comiss;
+    e.moedaVisivel = Parametros.fatorC;
+    e.atacadoVisivel = !Parametros.tab3Nome.isEmpty();
+    e.marcaVisivel = Parametros.fabr;
+    e.grupo = cxComboBox4->currentText();
+    e.subgrupo = cxComboBox5->currentText();
+    e.cor = cxComboBox6->currentText();
+    e.comissao = cxComboBox9->currentText();
+    e.moeda = LabelMoeda->text();
+    e.marca = cxComboBox8->currentText();
+    e.depositoInexistente = DepositoInexistente && DepositoInexistente();
+    e.atacadoValor = valor(cxCurrencyEdit34);
+    e.atacadoQuantidade = cxSpinEdit8->value();
+    if (auto f = CadProdValidar(e)) return falhar(*f);
+    if (EstoqueLinhaGravar) EstoqueLinhaGravar();
+    if (Parametros.fabr) CodigoObter(CadProdListaTipo::Marca);
+    saidaPendente();
+    if (TributacaoPostar && !ui::Protegido(TributacaoPostar))
+        ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));
+
+    const QString sql = ProdutoJsonSql(ProdutoJson(documento()), CadProd.CadProdProduto);
+    Memo1->appendPlainText(sql);
+    DM1->Executar(sql);
+    // From here the product is the server's: nothing later removes it.
+    DocumentoGravado = true;
+    PlaceholderExcluir = false;
+    CadProd.CadProdCodBarra = cxTextEdit2->text();
+    DM1->Executar(ProdutoCarimboSql(Sessao.UsuarioCodigo, CadProd.CadProdProduto));
+    if (TributacaoPostar) TributacaoPostar();
+    const Money quantidade = valor(cxCurrencyEdit12);
+    if (CadProd.CadProdInclusao && quantidade > Money()) {
+        StoredProc& sp = ADOStoredProc1;
+        sp.set(QStringLiteral("COD"), CadProd.CadProdProduto);
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("DEP"), CodigoNumero(Parametros.deposito));
+        sp.set(QStringLiteral("LOC"), QString());
+        sp.set(QStringLiteral("FOT"), QString());
+        sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
+        sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
+        sp.executar();
+        // A refusal of the stock is said, not passed over as a saved stock.
+        if (sp.che().toUpper() == QLatin1String("N")) {
+            ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
+            return;
+        }
+        etiquetasGerar();
+    }
+    if (GradeGravar) GradeGravar();
+    CadProd.CadProdGravado = true;
+    accept();
+}
+
+void TFCadProd::etiquetasGerar()
+{
+    const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
+                                           valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo);
+    for (int i = EtiquetasQuantidade(valor(cxCurrencyEdit12)); i > 0; --i) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(EtiquetaInserirSql());
+        q.setParam(QStringLiteral("CODIGO"), l.codigo);
+        q.setParam(QStringLiteral("CODBARRA"), l.codBarra);
+        q.setParam(QStringLiteral("REFERE"), l.refere);
+        q.setParam(QStringLiteral("DESCRI"), l.descri);
+        q.setParam(QStringLiteral("VALAPR"), l.valApr);
+        q.setParam(QStringLiteral("VALAVI"), l.valAvi);
+        q.execSql();
+    }
+}
+
+// --- Close -----------------------------------------------------------------------------------
+
+void TFCadProd::done(int r)
+{
+    if (!fechando_) {
+        fechando_ = true;
+        FormClose();
+    }
+    QDialog::done(r);
+}
+
+void TFCadProd::FormClose()
+{
+    TIniciar.stop();
+    const qint64 produto = CadProd.CadProdProduto;
+    if (produto > 0) {
+        try {
+            cxPageControl1->setCurrentWidget(cxTabSheet1);
+            DM1->Executar(FecharSql(produto));
+        } catch (...) {
+        }
+    }
+    // Apart from the batch above, so that its failure leaves no empty product behind.
+    if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
+        try {
+            DM1->Executar(PlaceholderExcluirSql(produto));
+            PlaceholderExcluir = false;
+        } catch (...) {
+        }
+    }
+    try {
+        CamposLimpar();
+    } catch (...) {
+    }
 }

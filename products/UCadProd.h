@@ -1,21 +1,163 @@
 #pragma once
 // The product form ("Cadastrar Produto"): registers a new product or changes
-// an existing one. The screen itself comes with its own work; until then the
-// form opens empty and saves nothing.
+// an existing one. A new product exists from the moment the form opens (a
+// placeholder row the server makes); every tab writes under its code at once,
+// the save sends the first tab as one document, and closing an unsaved new
+// form removes the placeholder. The rules without widgets are in UCadProdDados.
+#include "UCadProdDados.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/StoredProc.h"
 
 #include <QDialog>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+
+class QButtonGroup;
+class QCheckBox;
+class QKeyEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
     bool CadProdInclusao = false;   // in: a new product
-    int CadProdProduto = 0;         // in/out: the product
+    int CadProdProduto = 0;         // in/out: the product (a new one's placeholder)
     bool CadProdGravado = false;    // out: the form saved
+    QString CadProdCodBarra;        // out: the saved product's barcode
+    QString CadProdPastaFotos;      // the photo folder, read at each show
+    int CadProdCasasDecimais = 2;   // decimal places of the money fields (switch 119)
 };
 extern CadProdDados CadProd;
 inline void CadProdReiniciar() { CadProd = CadProdDados{}; }
+
+// The company settings that shape the form (PARAMPROG / PARAMPROG_PRODUTO).
+struct CadProdParametros {
+    QString deposito = QStringLiteral("1");
+    Money pimpost;
+    QString geraCodBarra = QStringLiteral("S");
+    bool lancEstoq = false, similar = false, desRed = false, percPerca = false;
+    bool cor = false, fabr = false, colecao = false, comiss = false, aplica = false, tabMont = false;
+    bool fatorC = false, tribut = false, compos = false;
+    QString margVend, fvvMedCut;
+    QString tab1Nome, tab2Nome, tab3Nome, tab4Nome, descCampCor = QStringLiteral("Cor"),
+                                                    colecaoNome = QStringLiteral("Coleção");
+};
 
 class TFCadProd : public QDialog {
     Q_OBJECT
 public:
     explicit TFCadProd(QWidget* parent = nullptr);
+    ~TFCadProd() override;
+
+    // The form's own connections.
+    SqlConnection ADOCProduto{QStringLiteral("ADOCProduto")};
+    SqlConnection ADOCTabelas{QStringLiteral("ADOCTabelas")};
+    SqlConnection ADOCPesquisas{QStringLiteral("ADOCPesquisas")};
+    StoredProc ADOSPIncluir{&ADOCProduto, QStringLiteral("SP_PRODUTO_INCLUIR;1")};
+    StoredProc ADOStoredProc1{&ADOCProduto, QStringLiteral("SP_CONTAGEM_ESTOQUE;1")};
+
+    // Bar
+    QPushButton *dxBarLargeButton1, *dxBarLargeButton2;   // "Gravar F10", "Cancelar F11"
+    // Tabs; each later tab fills its own page, writing under CadProdProduto.
+    QTabWidget* cxPageControl1;
+    QWidget *cxTabSheet1, *cxTabSheet21, *cxTabSheet2, *cxTabSheet3, *cxTabSheet20, *cxTabSheet4, *cxTabSheet5;
+    QWidget *cxTabSheet7, *cxTabSheet13, *cxTabSheet14, *cxTabSheet15, *cxTabSheet16, *cxTabSheet17;
+
+    // "Dados do Produto"
+    QLineEdit *cxTextEdit2, *cxTextEdit3, *cxTextEdit4, *cxTextEdit5, *cxTextEdit6;
+    QLabel* LabelTextEdit4;               // "Código Fabricante" / "Produto Similar"
+    QPlainTextEdit* cxMemo2;              // "Aplicação"
+    QComboBox *cxComboBox4, *cxComboBox5, *cxComboBox6, *cxComboBox7, *cxComboBox8, *cxComboBox9, *cxComboBox11;
+    QComboBox *cxComboBox12, *cxComboBox14;
+    QLabel *LabelCor, *LabelColecao;
+    QPushButton *cxButton14, *cxButton15, *cxButton16, *cxButton17, *cxButton18;
+    QWidget *LinhaGrupo, *LinhaSubgrupo, *LinhaCor, *LinhaColecao, *LinhaMarca, *LinhaComissao, *LinhaEmpresa,
+        *LinhaAplicacao, *LinhaDescRed, *LinhaPerca, *LinhaMoeda, *LinhaAtacado, *LinhaEstoque, *LinhaTabMont;
+    QButtonGroup* cxRadioGroup2;          // "Tipo de cadastro" 1..5
+    std::array<QCheckBox*, 6> cxCheckGroup1;   // "Opções do produto"
+    QLineEdit *cxCurrencyEdit12;          // "Quant. Estoque"
+    QLineEdit *cxCurrencyEdit22, *cxCurrencyEdit23, *cxCurrencyEdit24, *cxCurrencyEdit25, *cxCurrencyEdit26;
+    QLineEdit *cxCurrencyEdit27, *cxCurrencyEdit28, *cxCurrencyEdit29, *cxCurrencyEdit30, *cxCurrencyEdit31;
+    QLineEdit *cxCurrencyEdit32, *cxCurrencyEdit33, *cxCurrencyEdit34, *cxCurrencyEdit35, *cxCurrencyEdit36;
+    QLineEdit *cxCurrencyEdit37;
+    QSpinBox *cxSpinEdit7, *cxSpinEdit8, *cxSpinEdit9;
+    QWidget* PainelPrecos;                // the price panel, gated by module 190's rights
+    QLineEdit *cxButtonEdit8, *cxButtonEdit9, *cxButtonEdit10, *cxButtonEdit11;   // NCM, CEST, CFOPs
+    QLineEdit* cxButtonEdit12;            // photo file name
+    QLabel* cxImage1;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    QPlainTextEdit* Memo1;
+    QLabel* LabelMoeda;                   // the currency's name (its list comes with the prices)
+
+    QTimer TIniciar;
+
+    // State
+    CadProdParametros Parametros;
+    std::map<CadProdListaTipo, CadProdCodigo> Codigos;
+    CadProdCodigo UnidadeCompra;          // the purchase unit ('C'); Codigos[Unidade] is the sale unit
+    QString MoedaCodigo = QStringLiteral("1"), MontagemCodigo = QStringLiteral("0");
+    QString CodBarraAceito;               // the last barcode the check accepted
+    bool CodBarraDuplicado = false;
+    bool DescricaoVerificar = false;      // switch 233
+    bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
+    bool DocumentoGravado = false;        // the product document reached the server
+    bool Reativado = false;
+    QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
+    QString CopiaOrigem;                  // the similar product last copied
+    QString TintaTextos[10];              // tinting selections kept for the document
+    QString Log;                          // the load's and the save's statements
+    // What the later tabs add to the save; each may stay empty.
+    std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
+    std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row
+    std::function<void()> TributacaoPostar;       // the tax tab's pending rows
+    std::function<void()> GradeGravar;            // the size labels
+    // Picks a photo file (a file dialog unless a test sets another).
+    std::function<QString(const QString& pasta)> FotoEscolher;
+
+    // Operations
+    void FormShow();
+    void ParametrosProdutoCarregar();
+    void ProdutoCarregar();
+    void CamposLimpar();
+    bool CodigoBarrasVerificar();
+    void ProdutoNomeVerificar();
+    void ProdutoCopiar();
+    void FotoMostrar();
+    void FotoEscolherClick();
+    void ListasCarregar();
+    void ListaCarregar(CadProdListaTipo t);
+    void SubgruposCarregar();
+    void CodigoObter(CadProdListaTipo t);
+    void UnidadeCodigoObter(QChar tipo);
+    void NovoRegistro(CadProdListaTipo t);
+    void dxBarLargeButton1Click();        // the save
+    void FormClose();
+
+    QComboBox* combo(CadProdListaTipo t) const;
+    QWidget* campo(CadProdCampo c) const;
+    ProdutoDocumento documento() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void montar();
+    void listasLimpar();
+    void saidaPendente();
+    void reativar();
+    void etiquetasGerar();
+    void escolhaMostrar(CadProdListaTipo t, const QString& nome);
+    bool fechando_ = false;
+    bool listasLidas_ = false;
 };

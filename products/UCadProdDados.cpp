@@ -1,0 +1,358 @@
+#include "UCadProdDados.h"
+
+#include "core/UFunctions.h"
+
+#include <array>
+
+namespace {
+
+QString n(qint64 v) { return QString::number(v); }
+
+}  // namespace
+
+// --- Lists -----------------------------------------------------------------------------
+
+const CadProdListaDef& CadProdListaDefinicao(CadProdListaTipo t)
+{
+    static const std::array<CadProdListaDef, 8> defs = {{
+        {QStringLiteral("Grupo"), QStringLiteral("Select GRUPNOME from GRUPO Where GRUPNOME<>'' Order by GRUPNOME"),
+         QStringLiteral("Select GRUPO from GRUPO Where GRUPNOME="), QStringLiteral("GRUPO")},
+        {QStringLiteral("Subgrupo"), QString(), QString(), QStringLiteral("SUBGRUPO")},
+        {QStringLiteral("Cor"), QStringLiteral("Select CORDES from MAQCOR Where CORDES<>'' Order by CORDES"),
+         QStringLiteral("Select MAQCOR from MAQCOR Where CORDES="), QStringLiteral("MAQCOR")},
+        {QStringLiteral("Coleção"), QStringLiteral("Select NOMCOL from COLECAO Where NOMCOL<>'' Order by NOMCOL"),
+         QStringLiteral("Select CODCOL from COLECAO Where NOMCOL="), QStringLiteral("CODCOL")},
+        {QStringLiteral("Marca"), QStringLiteral("Select FABRNOME from FABRICANTE Where FABRNOME<>'' Order by FABRNOME"),
+         QStringLiteral("Select FABRICANTE from FABRICANTE Where FABRNOME="), QStringLiteral("FABRICANTE")},
+        {QStringLiteral("Comissão"), QStringLiteral("Select DESCOM from PRODUTO_COMISSAO Where DESCOM<>'' Order by DESCOM"),
+         QStringLiteral("Select CODCOM,PERCOM from PRODUTO_COMISSAO Where DESCOM="), QStringLiteral("CODCOM")},
+        {QStringLiteral("Empresa"), QStringLiteral("Select EMPFANTASIA from EMPRESA Where EMPFANTASIA<>'' Order by EMPFANTASIA"),
+         QStringLiteral("Select EMPCODIGO from EMPRESA Where EMPFANTASIA="), QStringLiteral("EMPCODIGO")},
+        {QStringLiteral("Unidade"), QStringLiteral("Select UNIDNOME from UNIDADE Where UNIDNOME<>'' Order by UNIDNOME"),
+         QStringLiteral("Select UNIDADE from UNIDADE Where UNIDNOME="), QStringLiteral("UNIDADE")},
+    }};
+    return defs[size_t(t)];
+}
+
+QString SubgruposSql(const QString& grupo)
+{
+    return QStringLiteral("Select SUBGNOME from SUBGRUPO Where SUBGNOME<>'' and GRUPO=") + n(CodigoNumero(grupo)) +
+           QStringLiteral(" Order by SUBGNOME");
+}
+
+QString SubgrupoConsultaSql(const QString& grupo, const QString& nome)
+{
+    return QStringLiteral("Select SUBGRUPO from SUBGRUPO Where GRUPO=") + n(CodigoNumero(grupo)) +
+           QStringLiteral(" and SUBGNOME=") + SqlTexto(nome);
+}
+
+QString ListaConsultaSql(CadProdListaTipo t, const QString& nome)
+{
+    return CadProdListaDefinicao(t).consultaInicio + SqlTexto(nome);
+}
+
+CadProdConsulta CadProdConsultaDecidir(const CadProdCodigo& c, const QString& texto)
+{
+    if (texto == c.nome) return CadProdConsulta::Nada;
+    if (texto.isEmpty()) return CadProdConsulta::Limpar;
+    return CadProdConsulta::Consultar;
+}
+
+// --- Settings and load -------------------------------------------------------------------
+
+QString ParametrosProdutoSql(int empresa)
+{
+    return QStringLiteral(
+               "Select ISNULL(DEPOSITO,1) DEPOSITO,PIMPOST,ISNULL(GERACODBARRA,'S') GERACODBARRA,GRADE,TRIBUT,"
+               "COR,COMISS,COMPOS,APLICA,TABFOR,DESRED,SIMILSN,FABRSN,FATORC,EMPCOD,MARGVEND,FVVMEDCUT,CUSTOPRISN,TABMONTSN,"
+               "isnull(COLECAOSN,'N') COLECAOSN,ISNULL(TAB1NOME,'Vlr. Venda') TAB1NOME,ISNULL(TAB2NOME,'Vlr. A vista') TAB2NOME,"
+               "ISNULL(TAB3NOME,'Vlr Atacado') TAB3NOME,TAB4NOME,PRECENTPERCA,isnull(DESCCAMPCOR,'Cor') DESCCAMPCOR,"
+               "ISNULL(DESCCAMPCOLECAO,'Coleção') COLECAO,"
+               "isnull((SELECT VALOR FROM PARAM_SISTEM where EMP=EMPCODIGO and CODIGO=119 ),2) CASDEC,"
+               "isnull((SELECT ABILIT FROM PARAM_SISTEM where EMP=EMPCODIGO and CODIGO=232 ),'N') LANCESTOQ "
+               "FROM PARAMPROG left join PARAMPROG_PRODUTO ON EMPCOD=EMPCODIGO Where EMPCODIGO=") +
+           n(empresa);
+}
+
+QStringList ReparosSql()
+{
+    return {QStringLiteral("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL"),
+            QStringLiteral("UPDATE PRODUTO SET TIPOCAD=1 WHERE TIPOCAD IS NULL"),
+            QStringLiteral("UPDATE PRODUTO SET VALCOMPATUAL=PRODULTPCCOMP WHERE VALCOMPATUAL IS NULL")};
+}
+
+QString ProdutoCarregarSql(qint64 produto)
+{
+    return QStringLiteral(
+               "Select TIPOCAD,PRODCODBARRA,CODINTERNO,CODFINAME,PRODNOME,PRODDESRED,ATLICAC,COMISSINDI,PRODVOLUME,PRODPESOL,"
+               "PRODPESOB,PERCENT_PERCA,PRODCUSTMEDIO,PRODULTPCCOMP,VALCOMPATUAL,PRODMARG,PRODLUCRO,PRODPRECVEND,VLRAVISTA,"
+               "VALTAB2,QTDATACADO,PRODVALVEND2,DESCONTMAX,DESCONTAPP,GARANTIAMES,CLASSFFISC,CEST,CFOPD,CFOPF,PRODFOTO,"
+               "P.GRUPO,GRUPNOME,P.SUBGRUPO,SUBGNOME,FABRICANTE,FABRNOME,CODCOLECAO,NOMCOL,COMISS,DESCOM,PERCOM,COR,CORDES,"
+               "ISNULL(PRODMOEDA,1) PRODMOEDA,ISNULL(MOEDA,'Reais') MOEDA,ISNULL(CAMBIO,1) CBV,ISNULL(CAMBCOMP,1) CBC,"
+               "PRODUNDVEND,UV.UNIDNOME UNIVEN,PRODUNDCOMP,UC.UNIDNOME UNICOM,EMP,EMPFANTASIA,CODMONTAG,DESTAB,VALTAB,"
+               "FORALINHA,ATUALTABELFORN,DESCRVARISN,TRAVDEVOL,WEBPAG,INFOQTDV,ISNULL(TINTOMETRIA,'N') TINTOMETRIA,MEDIDA,"
+               "BASE,PRODTNOME,CORANTE,ISNULL(EUC_TIP,'N') EUC_TIP,EUC_EMBA,EUC_BASE,EUC_PROD,EUC_CORANT,"
+               "ISNULL(P.EMBALAGE,1) EMBALAGE,UI.USUARIO INCLUIO,PRODDATCAD,UA.USUARIO ALTEROU,DATALTER "
+               "From PRODUTO P left join GRUPO G on G.GRUPO=P.GRUPO left join SUBGRUPO S on S.GRUPO=P.GRUPO and "
+               "S.SUBGRUPO=P.SUBGRUPO left join FABRICANTE F on F.FABRICANTE=P.FABRICANTE left join COLECAO on "
+               "CODCOL=CODCOLECAO left join PRODUTO_COMISSAO on CODCOM=COMISS left join MAQCOR on MAQCOR=COR left join "
+               "MOEDA M on M.CODIGO=PRODMOEDA left join UNIDADE UV on UV.UNIDADE=P.PRODUNDVEND left join UNIDADE UC on "
+               "UC.UNIDADE=P.PRODUNDCOMP left join EMPRESA E on E.EMPCODIGO=P.EMP left join USUARIO UI on "
+               "UI.USUCOD=P.USUCOD left join USUARIO UA on UA.USUCOD=P.USUALT left join TABELA_MONTAGEM on "
+               "CODTAB=CODMONTAG Where PRODUTO=") +
+           n(produto);
+}
+
+QString ProdutoEmpresaSql(int empresa, qint64 produto)
+{
+    return QStringLiteral("UPDATE PRODUTO SET EMP=") + n(empresa) +
+           QStringLiteral(",DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO = ") + n(produto);
+}
+
+QString TributacaoPadraoSql(qint64 produto)
+{
+    return QStringLiteral("IF NOT EXISTS(SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=") + n(produto) +
+           QStringLiteral(") BEGIN INSERT INTO PRODUTO_ICMS(CODPRO,CSTICMSS,CSTICMSE,ORGIGEM,MODALBC,MODBCST)VALUES(") +
+           n(produto) + QStringLiteral(",'00','00','0',4,5) END");
+}
+
+QString CodigoBarrasOutroSql(qint64 produto, const QString& codBarra)
+{
+    return QStringLiteral("Select PRODUTO,PRODNOME,PRODATIV,PRODCODBARRA From PRODUTO Where PRODUTO<>") + n(produto) +
+           QStringLiteral(" and PRODCODBARRA=") + SqlTexto(codBarra);
+}
+
+QString ProdutoNomeOutroSql(qint64 produto, const QString& nome)
+{
+    return QStringLiteral("Select PRODUTO,PRODNOME,PRODATIV,PRODCODBARRA From PRODUTO Where PRODUTO<>") + n(produto) +
+           QStringLiteral(" and PRODNOME=") + SqlTexto(nome);
+}
+
+QString CadProdFotoCaminho(const QString& pasta, const QString& arquivo)
+{
+    if (arquivo.trimmed().isEmpty()) return {};
+    return pasta.isEmpty() ? arquivo : pasta + arquivo;
+}
+
+QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
+{
+    const QString c = n(produto), o = n(origem);
+    QString grade = QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO");
+    QString colunas;
+    for (int i = 1; i <= 13; ++i) colunas += QStringLiteral(",GRADE%1").arg(i);
+    grade += colunas + QStringLiteral(") Select ") + c + colunas + QStringLiteral(" From PRODUTO_GRADE Where PRODUTO = ") + o;
+    return {QStringLiteral("Delete From PRODUTO_GRADE Where PRODUTO = ") + c,
+            grade,
+            QStringLiteral("Delete From MATPRIM_PROD Where PRODUTO = ") + c,
+            QStringLiteral("Insert InTo MATPRIM_PROD(PRODMAT,PRODUTO,PRODMATQUANT,UNIDADE,SETOR) Select PRODMAT,") + c +
+                QStringLiteral(",PRODMATQUANT,UNIDADE,SETOR FROM MATPRIM_PROD WHERE PRODUTO=") + o,
+            QStringLiteral("Delete From PRODUTO_SERV_EXT Where PROCOD = ") + c,
+            QStringLiteral("Insert InTo PRODUTO_SERV_EXT(PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02) Select ") + c +
+                QStringLiteral(",SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02 FROM PRODUTO_SERV_EXT WHERE PROCOD=") + o,
+            QStringLiteral("Delete From SERV_PROD Where PRODUTO = ") + c,
+            QStringLiteral("Insert InTo SERV_PROD(PRODUTO,SERVICO,SERVPRODQUAT,UNIDADE) Select ") + c +
+                QStringLiteral(",SERVICO,SERVPRODQUAT,UNIDADE FROM SERV_PROD WHERE PRODUTO=") + o,
+            QStringLiteral("Delete From PRODUTO_OPCIONAL Where CODPRO = ") + c,
+            QStringLiteral("INSERT INTO PRODUTO_OPCIONAL(CODPRO,CODOPC,CODTIP,QUAOPC,VALUNI)SELECT ") + c +
+                QStringLiteral(",CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=") + o};
+}
+
+QStringList FecharSql(qint64 produto)
+{
+    const QString c = n(produto);
+    return {QStringLiteral("UPDATE PRODUTO SET TIPSTA=1 WHERE PRODUTO=") + c +
+                QStringLiteral(" AND EXISTS(SELECT DEPOSITO FROM PRODUTO_LOCAL WHERE PRODUTO.PRODUTO=PRODUTO_LOCAL.PRODUTO AND MOSTSN='S')"),
+            QStringLiteral("DECLARE @QMIN NUMERIC(15,3),@QMAX NUMERIC(15,3)"),
+            QStringLiteral("SELECT @QMIN=SUM(ESTMIN),@QMAX=SUM(ESTMAX) FROM PRODUTO_LOCAL WHERE PRODUTO=") + c,
+            QStringLiteral("UPDATE PRODUTO SET QMINIMA=@QMIN,QMAXIMA=@QMAX WHERE PRODUTO=") + c};
+}
+
+QString PlaceholderExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO Where PRODUTO = ") + n(produto); }
+
+QString CadProdFormatoMoeda(int casas)
+{
+    if (casas <= 2) return QStringLiteral("R$ ,0.00;-R$ ,0.00");
+    if (casas == 3) return QStringLiteral("R$ ,0.000;-R$ ,0.000");
+    return QStringLiteral("R$ ,0.0000;-R$ ,0.0000");
+}
+
+// --- The save ----------------------------------------------------------------------------
+
+std::optional<CadProdFalha> CadProdValidar(const CadProdValidacaoEntrada& e)
+{
+    using C = CadProdCampo;
+    auto erro = [](const char* m, C c) { return CadProdFalha{QString::fromUtf8(m), true, c}; };
+    if (e.codBarra.trimmed().isEmpty()) return erro("O Código de Barras deve ser Informado!", C::CodBarra);
+    if (e.codBarraDuplicado) return erro("O Código de Barras Informado ja esta cadastrado!", C::CodBarra);
+    if (e.descricao.trimmed().isEmpty()) return erro("O Nome do Produto deve ser Informado!", C::Descricao);
+    if (e.unidade.trimmed().isEmpty()) return erro("A Unidade de Venda deve ser Informado!", C::Unidade);
+    if (e.grupoVisivel && e.grupo.trimmed().isEmpty()) return erro("O Grupo deve ser Informado!", C::Grupo);
+    if (e.subgrupoVisivel && e.subgrupo.trimmed().isEmpty()) return erro("O Subgrupo deve ser Informado!", C::Subgrupo);
+    if (e.corVisivel && e.cor.trimmed().isEmpty()) return erro("Erro: A Cor deve ser informada!", C::Cor);
+    if (e.comissaoVisivel && e.comissao.trimmed().isEmpty()) return erro("Erro: A Comissão deve ser informada!", C::Comissao);
+    if (e.depositoInexistente)
+        return CadProdFalha{QStringLiteral("Deposito informado não esta cadastrado!"), false, C::Deposito};
+    if (e.moedaVisivel && e.moeda.trimmed().isEmpty())
+        return CadProdFalha{QStringLiteral("A moeda deve ser Informada!"), false, C::Moeda};
+    if (e.atacadoVisivel) {
+        if (e.atacadoQuantidade > 0 && e.atacadoValor.isZero())
+            return erro("A Qtd p/ Vlr. de Atacado foi informada, deve ser informado o Vlr. de Atacado!", C::AtacadoValor);
+        if (e.atacadoQuantidade <= 0 && e.atacadoValor > Money())
+            return erro("O Vlr. de Atacado foi informada, deve ser informada a Qtd p/ Vlr. de Atacado!", C::AtacadoQuantidade);
+    }
+    if (e.marcaVisivel && e.marca.trimmed().isEmpty()) return erro("Erro: A Marca deve ser informada!", C::Marca);
+    return std::nullopt;
+}
+
+namespace {
+
+class Documento {
+public:
+    void membro(const char* chave, const QString& valor) { m_.push_back({QString::fromLatin1(chave), valor}); }
+    void inteiro(const char* chave, qint64 v) { membro(chave, QString::number(v)); }
+    void numero(const char* chave, const Money& v) { membro(chave, ValorSqlFormatar(v)); }
+    void texto(const char* chave, const QString& v) { membro(chave, JsonEscapar(v)); }
+    // Codes written bare, read as numbers first so nothing else reaches the document.
+    void codigo(const char* chave, const QString& v) { membro(chave, QString::number(CodigoNumero(v))); }
+    void codigoSeHouver(const char* chave, const QString& v)
+    {
+        if (!v.trimmed().isEmpty()) codigo(chave, v);
+    }
+    QString montar() const
+    {
+        QString r = QStringLiteral("{\r");
+        for (size_t i = 0; i < m_.size(); ++i) {
+            r += QLatin1Char('"') + m_[i].first + QStringLiteral("\": ") + m_[i].second;
+            r += i + 1 < m_.size() ? QStringLiteral(",\r") : QStringLiteral("\r}");
+        }
+        return r;
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> m_;
+};
+
+}  // namespace
+
+QString ProdutoJson(const ProdutoDocumento& d)
+{
+    Documento j;
+    const Money zero;
+    j.inteiro("produto", d.produto);
+    j.texto("prodnome", d.prodnome);
+    j.texto("proddesred", d.proddesred);
+    j.numero("prodprecvend", d.prodprecvend);
+    j.numero("prodlucro", d.prodlucro);
+    j.numero("prodicmsved", zero);
+    j.numero("prodipivend", zero);
+    j.numero("prodestoqmin", zero);
+    j.numero("prodpesol", d.prodpesol);
+    j.numero("prodpesob", d.prodpesob);
+    j.numero("prodvolume", d.prodvolume);
+    j.texto("prodfoto", d.prodfoto);
+    j.inteiro("usucod", d.usucod);
+    j.numero("prodcustmedio", d.prodcustmedio);
+    j.texto("produndcomp", d.produndcomp);
+    j.texto("produndvend", d.produndvend);
+    j.numero("produltpccomp", d.produltpccomp);
+    j.texto("prodcodbarra", d.prodcodbarra);
+    j.numero("prodvalvend2", d.prodvalvend2);
+    j.membro("prodtime", QStringLiteral("\"\""));
+    j.texto("codinterno", d.codinterno);
+    j.numero("quantmaxest", zero);
+    // Codes typed by the operator (NCM, CFOP, CEST) are escaped like any text,
+    // so a stray quote cannot end the value and add members.
+    j.texto("classffisc", d.classffisc);
+    j.numero("descontmax", d.descontmax);
+    j.inteiro("usualt", d.usucod);
+    j.texto("atualtabelforn", d.atualtabelforn);
+    j.texto("codfiname", d.codfiname);
+    j.numero("valorg", d.prodprecvend);
+    j.texto("vipesq", QStringLiteral("S"));
+    j.numero("sitestoq", zero);
+    j.numero("qestoque", d.qestoque);
+    j.texto("descrvarisn", d.descrvarisn);
+    j.texto("atlicac", d.atlicac);
+    j.texto("cfopd", d.cfopd);
+    j.texto("cfopf", d.cfopf);
+    j.codigo("emp", d.emp);
+    j.numero("vlravista", d.vlravista);
+    j.inteiro("tipocad", d.tipocad);
+    j.texto("foralinha", d.foralinha);
+    j.texto("confpro", QStringLiteral("S"));
+    j.numero("prodmarg", d.prodmarg);
+    j.texto("webpag", d.webpag);
+    j.texto("travdevol", d.travdevol);
+    j.texto("cest", d.cest);
+    j.numero("valt2", d.valt2);
+    j.texto("tintometria", d.tintometria);
+    j.texto("corante", d.corante);
+    j.texto("prodtnome", d.prodtnome);
+    j.texto("base", d.base);
+    j.texto("medida", d.medida);
+    j.texto("euc_tip", d.euc_tip);
+    j.texto("euc_corant", d.euc_corant);
+    j.texto("euc_embala", d.euc_embala);
+    j.texto("euc_base", d.euc_base);
+    j.texto("euc_pro", d.euc_pro);
+    j.membro("comissindi", QLatin1Char('"') + ValorSqlFormatar(d.comissindi) + QLatin1Char('"'));
+    j.texto("infoqtdv", d.infoqtdv);
+    j.codigo("embalage", d.embalage);
+    j.codigoSeHouver("fabricante", d.fabricante);
+    j.codigoSeHouver("grupo", d.grupo);
+    j.codigoSeHouver("subgrupo", d.subgrupo);
+    j.codigoSeHouver("prodmoeda", d.prodmoeda);
+    j.codigoSeHouver("cor", d.cor);
+    j.codigoSeHouver("comiss", d.comiss);
+    j.codigoSeHouver("codmontag", d.codmontag);
+    j.codigoSeHouver("codcolecao", d.codcolecao);
+    j.inteiro("qtdatacado", d.qtdatacado);
+    return j.montar();
+}
+
+QString ProdutoJsonSql(const QString& documento, qint64 produto)
+{
+    return QStringLiteral("exec sp_produto_json ") + SqlTexto(documento) + QLatin1Char(',') + n(produto);
+}
+
+QStringList ProdutoCarimboSql(int usuario, qint64 produto)
+{
+    return {QStringLiteral("Update PRODUTO Set DATALTER=getdate(),USUALT=") + n(usuario) +
+                QStringLiteral(" Where PRODUTO = ") + n(produto),
+            QStringLiteral("update PRODUTO_LOCAL set VALVENA=null where VALVENA=0"),
+            QStringLiteral("update PRODUTO_LOCAL set VALVENP=null where VALVENP=0")};
+}
+
+QString EtiquetaInserirSql()
+{
+    return QStringLiteral(
+        "Insert Into ETIQUETA_CODB(CODIGO,CODBARRA,REFERE,DESCRI,VALAPR,VALAVI,COR)"
+        "Values(:CODIGO,:CODBARRA,:REFERE,:DESCRI,:VALAPR,:VALAVI,'')");
+}
+
+int EtiquetasQuantidade(const Money& quantidade)
+{
+    if (quantidade <= Money()) return 0;
+    const int64_t r = quantidade.raw();
+    return int((r + Money::Escala - 1) / Money::Escala);
+}
+
+QString EtiquetaPrecoTexto(const Money& valor, int casas)
+{
+    const int c = casas == 3 || casas == 4 ? casas : 2;
+    return VirgulaPonto(valor.rounded(c, Arredondamento::MetadeAcima).toFixed(c));
+}
+
+EtiquetaLinha EtiquetaMontar(const QString& codBarra, const QString& descricao, const Money& preco,
+                             const Money& avista, int casas, const QString& moeda)
+{
+    EtiquetaLinha l;
+    l.codigo = EspacosParentesesRemover(codBarra);
+    l.codBarra = codBarra;
+    l.refere = codBarra;
+    l.descri = AcentosRemover(descricao);
+    l.valApr = EtiquetaPrecoTexto(preco, casas);
+    if (moeda.trimmed() != QLatin1String("1")) l.valApr.prepend(QStringLiteral("F "));
+    l.valAvi = EtiquetaPrecoTexto(avista, casas);
+    return l;
+}

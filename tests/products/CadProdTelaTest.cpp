@@ -1,0 +1,357 @@
+// The product form as the operator uses it, on the fake database: opened by
+// F1/F2 of the real search, filled through its widgets, saved with F10,
+// closed with F11; the placeholder's life, the duplicate barcode and the lists.
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "platform/paths/Paths.h"
+#include "products/UCadProd.h"
+#include "products/UPesqProd.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kChaves = {"INCMAS", "VLRPLOJA", "EstoqEmp", "PESFULL", "VISIESTOQ", "VISIMOST", "INFQTD", "ESTOQAT",
+                             "PESPROSUB", "INFOVEND", "RELACPRO", "FOTOPROD", "CAMPOSET", "TIPPESQ", "ESTCOR", "QUANTDEP",
+                             "DEPOSITO", "PESQCLIK"};
+const QStringList kColunas = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "PRODFOTO", "QUANT", "STAT"};
+
+const QStringList kParametros = {"DEPOSITO", "PIMPOST", "GERACODBARRA", "TRIBUT", "COR", "COMISS", "COMPOS", "APLICA",
+                                 "DESRED", "SIMILSN", "FABRSN", "FATORC", "MARGVEND", "FVVMEDCUT", "TABMONTSN", "COLECAOSN",
+                                 "TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "PRECENTPERCA", "DESCCAMPCOR", "COLECAO",
+                                 "CASDEC", "LANCESTOQ"};
+
+QString golden(const char* nome)
+{
+    QFile f(QStringLiteral(BALCAO_GOLDEN_DIR "/") + QString::fromLatin1(nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    return QString::fromUtf8(f.readAll());
+}
+
+class CadProdTela : public ::testing::Test {
+public:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    QTemporaryDir pasta;
+    std::map<QString, QVariant> parametros;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        Paths::definirPastaPrograma(pasta.path());
+        SessaoReiniciar();
+        PesqProdReiniciar();
+        CadProdReiniciar();
+        CadGeralReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = "MARIA";
+        Sessao.EmpresaDeposito = "4";
+        parametros = {{"DEPOSITO", 2}, {"PIMPOST", 0}, {"GERACODBARRA", "N"}, {"TRIBUT", "S"}, {"COR", "N"}, {"COMISS", "N"},
+                      {"COMPOS", "N"}, {"APLICA", "N"}, {"DESRED", "N"}, {"SIMILSN", "N"}, {"FABRSN", "S"}, {"FATORC", "N"},
+                      {"MARGVEND", "P"}, {"FVVMEDCUT", "M"}, {"TABMONTSN", "N"}, {"COLECAOSN", "N"}, {"TAB1NOME", "Vlr. Venda"},
+                      {"TAB2NOME", ""}, {"TAB3NOME", ""}, {"TAB4NOME", ""}, {"PRECENTPERCA", "N"}, {"DESCCAMPCOR", "Cor"},
+                      {"COLECAO", QString::fromUtf8("Coleção")}, {"CASDEC", 2}, {"LANCESTOQ", "S"}};
+        db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"},
+                                                                           {"S", "S", "N", "N", "S"});
+        db.proc("SP_PRODUTO_INCLUIR").outputs({{"PRO", 5501}});
+        db.on("Select GRUPNOME from GRUPO").rows({"GRUPNOME"}, {{"FERRAGENS"}, {"TINTAS"}});
+        db.on("Select SUBGNOME from SUBGRUPO").rows({"SUBGNOME"}, {{"LATEX"}});
+        db.on("Select FABRNOME from FABRICANTE").rows({"FABRNOME"}, {{"SUVINIL"}});
+        db.on("Select UNIDNOME from UNIDADE").rows({"UNIDNOME"}, {{"UN"}, {"LT"}});
+        db.on("Select GRUPO from GRUPO Where GRUPNOME=").row({"GRUPO"}, {4});
+        db.on("Select SUBGRUPO from SUBGRUPO Where").row({"SUBGRUPO"}, {2});
+        db.on("Select FABRICANTE from FABRICANTE Where").row({"FABRICANTE"}, {9});
+        db.on("Select UNIDADE from UNIDADE Where").row({"UNIDADE"}, {"UN"});
+        db.on("From PRODUTO Where PRODUTO<>").rows({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"});
+        // The placeholder as the server makes it.
+        placeholder({});
+        db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}});
+    }
+    void TearDown() override { DM1 = nullptr; }
+
+    // The product row as the load reads it; the placeholder as the server makes it, with changes.
+    void placeholder(const std::map<QString, QVariant>& mudar)
+    {
+        const QStringList colunas = {
+            "TIPOCAD", "PRODCODBARRA", "CODINTERNO", "CODFINAME", "PRODNOME", "PRODDESRED", "ATLICAC", "COMISSINDI", "PRODVOLUME",
+            "PRODPESOL", "PRODPESOB", "PERCENT_PERCA", "PRODCUSTMEDIO", "PRODULTPCCOMP", "VALCOMPATUAL", "PRODMARG", "PRODLUCRO",
+            "PRODPRECVEND", "VLRAVISTA", "VALTAB2", "QTDATACADO", "PRODVALVEND2", "DESCONTMAX", "DESCONTAPP", "GARANTIAMES",
+            "CLASSFFISC", "CEST", "CFOPD", "CFOPF", "PRODFOTO", "GRUPO", "GRUPNOME", "SUBGRUPO", "SUBGNOME", "FABRICANTE",
+            "FABRNOME", "CODCOLECAO", "NOMCOL", "COMISS", "DESCOM", "PERCOM", "COR", "CORDES", "PRODMOEDA", "MOEDA", "CBV", "CBC",
+            "PRODUNDVEND", "UNIVEN", "PRODUNDCOMP", "UNICOM", "EMP", "EMPFANTASIA", "CODMONTAG", "DESTAB", "VALTAB", "FORALINHA",
+            "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV", "TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME",
+            "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT", "EMBALAGE", "INCLUIO", "PRODDATCAD", "ALTEROU",
+            "DATALTER"};
+        std::map<QString, QVariant> v = {{"TIPOCAD", 1}, {"PRODMOEDA", 1}, {"MOEDA", "Reais"}, {"CBV", 1}, {"CBC", 1},
+                                         {"EMP", 3}, {"EMPFANTASIA", "LOJA 3"}, {"EMBALAGE", 1}, {"TINTOMETRIA", "N"},
+                                         {"EUC_TIP", "N"}};
+        for (const char* c : {"FORALINHA", "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV"}) v[c] = "N";
+        for (const char* c : {"GRUPO", "SUBGRUPO", "FABRICANTE", "COR", "COMISS", "CODMONTAG", "CODCOLECAO"}) v[c] = 0;
+        for (const auto& [k, x] : mudar) v[k] = x;
+        QVariantList linha;
+        for (const QString& c : colunas) linha << (v.count(c) ? v.at(c) : QVariant(QString()));
+        db.on("From PRODUTO P").row(colunas, linha);
+    }
+
+    void configurar()
+    {
+        QVariantList v;
+        for (const QString& c : kParametros) v << parametros.at(c);
+        db.on("left join PARAMPROG_PRODUTO").row(kParametros, v);
+    }
+    // Shows the form and waits for its load.
+    void abrir(TFCadProd& f)
+    {
+        configurar();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTRY_VERIFY(f.cxPageControl1->isEnabled());
+    }
+    void escolher(QComboBox* c, const QString& nome)
+    {
+        c->setFocus();
+        c->lineEdit()->selectAll();
+        QTest::keyClicks(c, nome);
+    }
+    void preencher(TFCadProd& f)
+    {
+        f.cxTextEdit2->setFocus();
+        QTest::keyClicks(f.cxTextEdit2, "7891000");
+        f.cxTextEdit5->setFocus();
+        QTest::keyClicks(f.cxTextEdit5, QString::fromUtf8("TINTA D'ÁGUA \"PREMIUM\""));
+        escolher(f.cxComboBox12, "UN");
+        escolher(f.cxComboBox14, "UN");
+        escolher(f.cxComboBox4, "TINTAS");
+        escolher(f.cxComboBox5, "LATEX");
+        escolher(f.cxComboBox8, "SUVINIL");
+        f.cxCurrencyEdit32->setFocus();
+        f.cxCurrencyEdit32->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit32, "2075,50");
+        f.cxCurrencyEdit12->setFocus();
+        f.cxCurrencyEdit12->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit12, "3");
+    }
+    QString documento() const
+    {
+        const auto c = db.callsWith("exec sp_produto_json");
+        return c.empty() ? QString() : c.back().sql;
+    }
+    bool excluido(int produto) const
+    {
+        return !db.callsWith("Delete from PRODUTO Where PRODUTO = " + QString::number(produto)).empty();
+    }
+};
+
+}  // namespace
+
+TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
+{
+    QVariantList chaves;
+    for (const QString& c : kChaves) chaves << (c == "QUANTDEP" || c == "DEPOSITO" ? QVariant(2) : QVariant("N"));
+    db.on("from PARAM_SISTEM where EMP=@EMP").row(kChaves, chaves);
+    db.on("FROM PARAMPROG_PRODUTO").row({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"}, {"Varejo", "", "", "", "N"});
+    db.on("From ACESSO Where USUCOD=").rows({"INCLUIR"});
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, {{101, "7890", "TINTA AZUL", "", 0, "N"}, {5501, "7891000", "TINTA D'ÁGUA", "", 0, "N"}});
+    configurar();
+    QStringList vistos;
+    operador.onModal("TFCadProd", [&](QDialog& d) {
+        auto& f = static_cast<TFCadProd&>(d);
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.cxPageControl1->isEnabled(); }));
+        vistos << f.Label1->text() << f.Label2->text() << f.Label3->text();
+        preencher(f);
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        return f.result();
+    });
+    TFPesqProd s;
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    s.Timer1.stop();
+    s.EditQ->setFocus();
+    QTest::keyClicks(s.EditQ, "tinta");
+    QTest::keyClick(s.EditQ, Qt::Key_Return);
+    db.clearCalls();
+    QTest::keyClick(s.EditQ, Qt::Key_F1);
+
+    const auto inc = db.callsTo("SP_PRODUTO_INCLUIR");
+    ASSERT_EQ(inc.size(), 1u);
+    EXPECT_EQ(inc[0].input("COD").toString(), "N");
+    EXPECT_EQ(inc[0].input("USU").toInt(), 7);
+    EXPECT_EQ(vistos, (QStringList{"Incluir", "5501", "MARIA"}));
+    EXPECT_FALSE(db.callsWith("UPDATE PRODUTO SET EMP=3,DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO = 5501").empty());
+    EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+
+    // The document, byte for byte.
+    const QString esperado = "exec sp_produto_json '" + golden("produto_tela.json").replace("'", "''") + "',5501";
+    EXPECT_EQ(documento().toStdString(), esperado.toStdString());
+    EXPECT_FALSE(db.callsWith("Update PRODUTO Set DATALTER=getdate(),USUALT=7 Where PRODUTO = 5501").empty());
+    // Initial stock and three labels.
+    const auto est = db.callsTo("SP_CONTAGEM_ESTOQUE");
+    ASSERT_EQ(est.size(), 1u);
+    EXPECT_EQ(est[0].input("COD").toInt(), 5501);
+    EXPECT_EQ(est[0].input("EMP").toInt(), 3);
+    EXPECT_EQ(est[0].input("DEP").toInt(), 2);
+    EXPECT_EQ(Money::fromVariant(est[0].input("QUA")), Money(3));
+    EXPECT_EQ(est[0].input("MEN").toString(), "Estoque inicial");
+    const auto etiquetas = db.callsWith("Insert Into ETIQUETA_CODB");
+    ASSERT_EQ(etiquetas.size(), 3u);
+    QStringList valores;
+    for (const QVariant& v : etiquetas[0].binds) valores << v.toString();
+    EXPECT_EQ(valores.join("|").toStdString(), "7891000|7891000|7891000|TINTA D AGUA \"PREMIUM\"|2075.50|0.00");
+    // Saved: kept, and the search found it again.
+    EXPECT_TRUE(CadProd.CadProdGravado);
+    EXPECT_EQ(CadProd.CadProdCodBarra, "7891000");
+    EXPECT_FALSE(excluido(5501));
+    EXPECT_FALSE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
+    EXPECT_EQ(s.linhaAtual(), 1);
+}
+
+TEST_F(CadProdTela, ListsAreReadOnceAndLeavingAnUnchangedListQueriesNothing)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    EXPECT_EQ(db.callsWith("Select GRUPNOME from GRUPO").size(), 1u);
+    EXPECT_EQ(db.callsWith("Select UNIDNOME from UNIDADE").size(), 1u);   // both unit lists
+    EXPECT_TRUE(db.callsWith("from MAQCOR").empty());                     // colour row hidden: not read
+    EXPECT_EQ(f.cxComboBox14->count(), 2);
+    escolher(f.cxComboBox4, "TINTAS");
+    f.cxTextEdit5->setFocus();
+    EXPECT_EQ(f.Codigos[CadProdListaTipo::Grupo].codigo, "4");
+    EXPECT_EQ(db.callsWith("Select GRUPO from GRUPO Where GRUPNOME='TINTAS'").size(), 1u);
+    f.cxComboBox4->setFocus();
+    f.cxTextEdit5->setFocus();
+    EXPECT_EQ(db.callsWith("Select GRUPO from GRUPO Where GRUPNOME=").size(), 1u);
+    // Another group: the subgroup of the former one is chosen again.
+    escolher(f.cxComboBox5, "LATEX");
+    f.cxTextEdit5->setFocus();
+    EXPECT_EQ(f.Codigos[CadProdListaTipo::Subgrupo].codigo, "2");
+    db.on("Select GRUPO from GRUPO Where GRUPNOME=").row({"GRUPO"}, {8});
+    escolher(f.cxComboBox4, "FERRAGENS");
+    f.cxTextEdit5->setFocus();
+    EXPECT_EQ(f.Codigos[CadProdListaTipo::Subgrupo].codigo, "0");
+    EXPECT_EQ(f.cxComboBox5->currentText(), "");
+    EXPECT_TRUE(db.callsWith("Select SUBGNOME from SUBGRUPO Where SUBGNOME<>'' and GRUPO=8").size() == 1u);
+}
+
+TEST_F(CadProdTela, ValidationOnTheRealFormShowsTheBoxAndFocusesTheField)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F10);
+    ASSERT_EQ(operador.messages().size(), 1u) << operador.texts().join(" / ").toStdString();
+    EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Código de Barras deve ser Informado!"));
+    EXPECT_EQ(QApplication::focusWidget(), f.cxTextEdit2);
+    QTest::keyClicks(f.cxTextEdit2, "789");
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    QTest::keyClick(f.dxBarLargeButton1, Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "O Nome do Produto deve ser Informado!");
+    EXPECT_EQ(f.cxPageControl1->currentWidget(), f.cxTabSheet1);
+    EXPECT_EQ(QApplication::focusWidget(), f.cxTextEdit5);
+    QTest::keyClicks(f.cxTextEdit5, "TINTA");
+    escolher(f.cxComboBox12, "UN");
+    QTest::keyClick(f.cxComboBox12, Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "O Grupo deve ser Informado!");
+    EXPECT_TRUE(db.callsWith("exec sp_produto_json").empty());
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(CadProdTela, CloseTable)
+{
+    struct Caso {
+        const char* nome;
+        bool inclusao;
+        std::function<void(CadProdTela&, TFCadProd&)> agir;
+        bool placeholderExcluido;
+    };
+    const std::vector<Caso> casos = {
+        {"new, cancelled", true, [](CadProdTela&, TFCadProd& f) { QTest::keyClick(f.cxTextEdit2, Qt::Key_F11); }, true},
+        {"existing, cancelled", false, [](CadProdTela&, TFCadProd& f) { QTest::keyClick(f.cxTextEdit2, Qt::Key_F11); }, false},
+        {"reactivated, cancelled", true,
+         [](CadProdTela& t, TFCadProd& f) {
+             t.db.on("From PRODUTO Where PRODUTO<>").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {77, "VELHO", "I", "111"});
+             t.operador.answer(true);
+             QTest::keyClicks(f.cxTextEdit2, "111");
+             f.cxTextEdit5->setFocus();
+             EXPECT_EQ(f.Label1->text(), " Reativar");
+             QTest::keyClick(f.cxTextEdit5, Qt::Key_F11);
+         },
+         true},
+        {"saved", true,
+         [](CadProdTela& t, TFCadProd& f) {
+             t.preencher(f);
+             QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+         },
+         false},
+        {"failed after the document", true,
+         [](CadProdTela& t, TFCadProd& f) {
+             t.db.on("Update PRODUTO Set DATALTER").error("Deadlock");
+             t.preencher(f);
+             QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+             EXPECT_TRUE(f.isVisible());
+             EXPECT_FALSE(CadProd.CadProdGravado);
+             QTest::keyClick(f.cxTextEdit5, Qt::Key_F11);
+         },
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        SetUp();
+        CadProd.CadProdInclusao = c.inclusao;
+        CadProd.CadProdProduto = c.inclusao ? 0 : 900;
+        TFCadProd f;
+        abrir(f);
+        const int produto = CadProd.CadProdProduto;
+        c.agir(*this, f);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(excluido(produto), c.placeholderExcluido);
+        EXPECT_FALSE(db.callsWith("UPDATE PRODUTO SET QMINIMA=@QMIN,QMAXIMA=@QMAX WHERE PRODUTO=" + QString::number(produto)).empty());
+        EXPECT_TRUE(db.callsWith("Delete from PRODUTO Where PRODUTO = 77").empty());
+    }
+}
+
+TEST_F(CadProdTela, ActiveDuplicateBarcodeAsksToCancel)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    db.on("From PRODUTO Where PRODUTO<>").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {77, "TINTA BRANCA", "A", "7891"});
+    operador.answer(false);
+    QTest::keyClicks(f.cxTextEdit2, "7891");
+    f.cxTextEdit5->setFocus();
+    ASSERT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(operador.questions()[0], QString::fromUtf8("Este codigo de barra está cadastrado como \"TINTA BRANCA\". Deseja cancelar a Operação?"));
+    EXPECT_EQ(QApplication::focusWidget(), f.cxTextEdit2);
+    EXPECT_TRUE(db.callsWith("PRODCODBARRA='7891'").size() == 1u);
+    // F10 checks again and refuses the duplicate.
+    operador.answer(false);
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F10);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Código de Barras Informado ja esta cadastrado!"));
+    // Yes closes the form, which removes the placeholder.
+    operador.answer(true);
+    f.cxTextEdit2->setText("78911");
+    f.cxTextEdit5->setFocus();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(excluido(5501));
+}
