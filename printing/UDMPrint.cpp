@@ -66,9 +66,6 @@ namespace {
 
 void TDMPrint::ImprimirTransferencia() { ImpressaoIndisponivel("da transferência"); }
 void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferências"); }
-void TDMPrint::ImprimirCaixa() { ImpressaoIndisponivel("do caixa"); }
-void TDMPrint::ImprimirFechamentoCaixa() { ImpressaoIndisponivel("do caixa"); }
-void TDMPrint::ImprimirCaixaFechamento() { ImpressaoIndisponivel("do fechamento de caixa"); }
 void TDMPrint::Impressao40CM() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::Impressao40CVDO() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::ImpressaoMFMatricial() { ImpressaoIndisponivel("matricial"); }

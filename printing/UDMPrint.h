@@ -13,6 +13,9 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
 
+#include "platform/money/Money.h"
+
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -222,10 +225,26 @@ public:
     // Prints read ImpParam; ImpDireto false opens the preview.
     void ImprimirTransferencia();     // one stock transfer (ImpTransferencia of ImpEmpresa, ImpTransfLayout)
     void ImprimirTransfTodas();       // pending transfers to send or receive (ImpTransfTipo)
-    void ImprimirCaixa();             // A4 cash-register report
-    void ImprimirFechamentoCaixa();   // thermal cash-register receipt
+    void ImprimirCaixa();             // A4 cash-register report, layout by switch 210
+    void ImprimirFechamentoCaixaA4();     // layout "G": grouped by payment form
+    void ImprimirFechamentoCaixaA4Lanc(); // layout "L": movement by movement
+    void ImprimirFechamentoCaixa();   // thermal cash-register report
     void ImprimirCaixaFechamento();   // report of one cash closing (ImpFechamentoCodigo)
     void ImprimirComprovanteCaixa();  // voucher of one cash movement (ImpLancamentoCodigo)
+    // The data of the register reports, as ImpCaixaModo asks.
+    void AbrirtabelasCX();
+
+    // The register reports' datasets, on ADOCRelatorio.
+    StoredProc ADOSPImpCaixa{&ADOCRelatorio, QStringLiteral("SP_CAIXA_MOVIMENTACAO")};
+    StoredProc ADOSPQCaixa{&ADOCRelatorio, QStringLiteral("SP_CAIXA_MOVIMENTACAO_GERAL")};
+    StoredProc ADOSPCXTotal{&ADOCRelatorio, QStringLiteral("SP_CAIXA_MOVIMENTACAO_GERAL_TOTAL")};
+    StoredProc ADOSPQCaixaForP{&ADOCRelatorio, QStringLiteral("SP_CAIXA_MOVIMENTACAO_GERAL_FORPAG")};
+    SqlQuery ADOQCxFormapag{&ADOCRelatorio};
+    SqlQuery ADOQOcorencia{&ADOCRelatorio};
+    SqlQuery ADOQCaixaLancamentos{&ADOCRelatorio};
+    QString ImpCaixaModo = QStringLiteral("G");    // "G" grouped by payment form, "L" movement by movement
+    Money ImpCaixaSaldoCorrente;                   // running balance of layout "L"
+    QString CaixaUsuarioNome;                      // @NOM of the last register report
 
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }
@@ -245,6 +264,31 @@ void ppTitleBand1BeforePrint(report::BeforePrint& ev, TDMPrint& dm);
 void ppDetailBand1BeforePrint(report::BeforePrint& ev, TDMPrint& dm);
 void ppDetailBand19BeforePrint(report::BeforePrint& ev, TDMPrint& dm, report::Report& enderecos);
 void ppDetailBand59BeforePrint(report::BeforePrint& ev, TDMPrint& dm, bool& separador, bool desconto);
+
+// --- Cash-register prints ----------------------------------------------------
+
+// The register reports' filter, read and checked from the print parameters:
+// numbers as numbers, dates as dates (an unreadable date stops the print
+// with a message rather than reach the statement).
+struct CaixaFiltro {
+    qint64 empresa = 0;        // ImpEmpresa
+    qint64 usuario = 0;        // ImpCaixaUsuario, 0 for all
+    qint64 caixa = 0;          // ImpCaixaNumero, 0 for no register filter
+    qint64 empresaSessao = 0;  // the working company, owner of the register numbers
+    QString situacao = QStringLiteral("T");
+    QDate dataInicial, dataFinal;   // null: no limit
+};
+CaixaFiltro CaixaFiltroLer(const ImpressaoParametros& p, qint64 empresaSessao);
+// A date of the print parameters: empty is no limit; "dd/mm/yyyy" or "yyyy-mm-dd".
+QDate CaixaDataLer(const QString& texto, const QString& nome);
+// ADOQCxFormapag of layout "G" and of the thermal report.
+QStringList CaixaFormapagSql(const CaixaFiltro& f);
+// ADOQOcorencia: the open occurrences of the register, user or company.
+QStringList CaixaOcorenciaSql(const CaixaFiltro& f);
+// The movements of one closing, with the "SALDO ANTERIOR" lines (ADOQCaixaLancamentos).
+QStringList CaixaFechamentoLancamentosSql(qint64 empresa, qint64 fechamento, qint64 usuario, qint64 caixa);
+// The balances per payment form at one closing (ADOQCxFormapag).
+QStringList CaixaFechamentoSaldosSql(qint64 empresa, qint64 fechamento, qint64 usuario, qint64 caixa);
 
 // Statements of the tint routines, from whole numbers.
 QStringList TintometriaVerificarSql(qint64 empresa, qint64 pedido);

@@ -92,8 +92,9 @@ void CaixaTermicaImprimir()
 void CaixaA4Imprimir()
 {
     CaixaRelatorioParametros(QStringLiteral("0"));
-    const bool a4 = ParamSistemLer(Sessao.EmpresaCodigo, 250) == QLatin1String("S");
-    ImpressaoExecutar(a4 ? ImpressaoMetodo::Caixa : ImpressaoMetodo::FechamentoCaixa);
+    // Switch 250 'S' sends the register report to the thermal printer.
+    const bool termica = ParamSistemLer(Sessao.EmpresaCodigo, 250) == QLatin1String("S");
+    ImpressaoExecutar(termica ? ImpressaoMetodo::FechamentoCaixa : ImpressaoMetodo::Caixa);
 }
 
 QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNumero, const QString& usuarioNome)

@@ -204,8 +204,8 @@ TEST_F(CaixaMenu, CashReportsChooseTheirPrint)
     const Caso casos[] = {
         {false, "S", "N", ImpressaoMetodo::FechamentoCaixa, "7", "3"},
         {false, "N", "N", ImpressaoMetodo::FechamentoCaixa, "0", "3"},
-        {true, "S", "S", ImpressaoMetodo::Caixa, "7", "0"},
-        {true, "N", "N", ImpressaoMetodo::FechamentoCaixa, "0", "0"},
+        {true, "S", "S", ImpressaoMetodo::FechamentoCaixa, "7", "0"},
+        {true, "N", "N", ImpressaoMetodo::Caixa, "0", "0"},
     };
     for (const Caso& c : casos) {
         db.clearRules();
