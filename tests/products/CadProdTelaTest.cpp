@@ -355,3 +355,126 @@ TEST_F(CadProdTela, ActiveDuplicateBarcodeAsksToCancel)
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(excluido(5501));
 }
+
+TEST_F(CadProdTela, SimilarProductIsCopiedOnceAndAnUnknownOneIsSaid)
+{
+    parametros["SIMILSN"] = "S";
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    EXPECT_EQ(f.LabelTextEdit4->text(), "Produto Similar");
+    db.on("From PRODUTO Where PRODCODBARRA=").rows({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"});
+    f.cxTextEdit4->setFocus();
+    QTest::keyClicks(f.cxTextEdit4, "999' or 1=1 --");
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Produto Não Cadastrado!"));
+    EXPECT_EQ(db.callsWith("From PRODUTO Where PRODCODBARRA=").back().binds.value(0).toString(), "999' or 1=1 --");
+    EXPECT_TRUE(db.callsWith("Insert InTo").empty());
+
+    db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {42, "TINTA BASE", "A", "4242"});
+    db.on("Where PRODUTO.PRODUTO =")
+        .row({"PRODPRECVEND", "PRODLUCRO", "PRODPESOL", "PRODPESOB", "PRODVOLUME", "PRODVALVEND2", "PRODCUSTMEDIO", "PRODULTPCCOMP",
+              "PRODNOME", "CODINTERNO", "PRODDESRED", "CLASSFFISC", "ATLICAC", "MARGMIN", "CFOPD", "CFOPF"},
+             {"59.9", "40", "3.6", "3.8", "3.6", "17.1", "42.8", "41", "TINTA BASE", "REF42", "TB", "32091010", "PAREDES", "30",
+              "5102", "6102"});
+    f.cxTextEdit4->selectAll();
+    QTest::keyClicks(f.cxTextEdit4, "4242");
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);   // Enter, then leaving: one copy
+    f.cxTextEdit3->setFocus();
+    EXPECT_EQ(f.cxTextEdit5->text(), "TINTA BASE");
+    EXPECT_EQ(f.cxButtonEdit8->text(), "32091010");
+    EXPECT_EQ(f.cxCurrencyEdit32->text(), "59,90");
+    const QStringList copia = {"Delete From PRODUTO_GRADE Where PRODUTO = 5501",
+                               "Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1,GRADE2,GRADE3,GRADE4,GRADE5,GRADE6,GRADE7,GRADE8,GRADE9,"
+                               "GRADE10,GRADE11,GRADE12,GRADE13) Select 5501,GRADE1",
+                               "Delete From MATPRIM_PROD Where PRODUTO = 5501",
+                               "Select PRODMAT,5501,PRODMATQUANT,UNIDADE,SETOR FROM MATPRIM_PROD WHERE PRODUTO=42",
+                               "Select 5501,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02 FROM PRODUTO_SERV_EXT WHERE PROCOD=42",
+                               "Select 5501,SERVICO,SERVPRODQUAT,UNIDADE FROM SERV_PROD WHERE PRODUTO=42",
+                               "SELECT 5501,CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=42"};
+    for (const QString& c : copia) EXPECT_EQ(db.callsWith(c).size(), 1u) << c.toStdString();
+}
+
+TEST_F(CadProdTela, PlusButtonChoosesTheNewRecordAndTheSubgroupNeedsAGroup)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    QTest::mouseClick(f.cxButton15, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Erro: O Grupo deve ser Informado!");
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(operador.dialogs().empty());
+    // Cancelled: nothing changes.
+    operador.onModal("TFCadGeral", [](QDialog&) { return int(QDialog::Rejected); });
+    QTest::mouseClick(f.cxButton14, Qt::LeftButton);
+    EXPECT_EQ(f.Codigos[CadProdListaTipo::Grupo].codigo, "0");
+    EXPECT_EQ(f.cxComboBox4->currentText(), "");
+    operador.onModal("TFCadGeral", [](QDialog&) {
+        EXPECT_EQ(CadGeral.CadGeralTabela, "GRUP");
+        CadGeral.CadGeralGravado = true;
+        CadGeral.CadGeralCodigo = 12;
+        CadGeral.CadGeralDescricao = "VERNIZES";
+        return int(QDialog::Accepted);
+    });
+    db.clearCalls();
+    QTest::mouseClick(f.cxButton14, Qt::LeftButton);
+    EXPECT_EQ(f.Codigos[CadProdListaTipo::Grupo].codigo, "12");
+    EXPECT_EQ(f.cxComboBox4->currentText(), "VERNIZES");
+    EXPECT_EQ(db.callsWith("Select GRUPNOME from GRUPO").size(), 1u);
+    EXPECT_EQ(db.callsWith("Select SUBGNOME from SUBGRUPO Where SUBGNOME<>'' and GRUPO=12").size(), 1u);
+    // Leaving the list with the chosen name asks nothing more.
+    f.cxComboBox4->setFocus();
+    f.cxTextEdit5->setFocus();
+    EXPECT_TRUE(db.callsWith("Select GRUPO from GRUPO Where").empty());
+}
+
+TEST_F(CadProdTela, F10WhileStillInAListSavesTheNameJustTyped)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    preencher(f);
+    db.on("Select GRUPO from GRUPO Where GRUPNOME='FERRAGENS'").row({"GRUPO"}, {8});
+    escolher(f.cxComboBox4, "FERRAGENS");   // not left
+    escolher(f.cxComboBox5, "LATEX");
+    f.cxTextEdit5->setFocus();
+    escolher(f.cxComboBox12, "LT");
+    db.on("Select UNIDADE from UNIDADE Where UNIDNOME='LT'").row({"UNIDADE"}, {"LT"});
+    QTest::keyClick(f.cxComboBox12, Qt::Key_F10);
+    const auto c = db.callsWith("exec sp_produto_json");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_TRUE(c[0].sql.contains("\"produndvend\": \"LT\",\r"));
+    EXPECT_TRUE(c[0].sql.contains("\"grupo\": 8,\r"));
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(CadProdTela, ExistingProductLoadsItsRowAndHasNoInitialStock)
+{
+    placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TINTA AZUL"}, {"GRUPO", 4}, {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2},
+                 {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"},
+                 {"PRODPRECVEND", "25.9"}, {"FORALINHA", QVariant()}, {"PRODMOEDA", 0}, {"INCLUIO", "JOSE"},
+                 {"CODMONTAG", QVariant()}});
+    CadProd.CadProdProduto = 900;
+    db.on("USUACESSA = 'S'").rows({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"});   // no row: no right
+    TFCadProd f;
+    abrir(f);
+    EXPECT_TRUE(db.callsTo("SP_PRODUTO_INCLUIR").empty());
+    EXPECT_FALSE(db.callsWith("IF NOT EXISTS(SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=900)").empty());
+    EXPECT_EQ(f.Label1->text(), "Alterar");
+    EXPECT_EQ(f.Label3->text(), "JOSE");
+    EXPECT_FALSE(f.PainelPrecos->isEnabled());
+    EXPECT_TRUE(f.LinhaEstoque->isHidden());
+    EXPECT_TRUE(f.cxCheckGroup1[0]->isChecked());   // NULL shows marked
+    EXPECT_EQ(f.MoedaCodigo, "1");                  // currency 0 shows and saves 1
+    EXPECT_EQ(f.cxComboBox5->currentText(), "LATEX");
+    EXPECT_EQ(QApplication::focusWidget(), f.cxTextEdit2);
+    // Its own barcode is no duplicate; the save sends no stock and no labels.
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F10);
+    EXPECT_TRUE(db.callsWith("PRODCODBARRA='7890'").empty());
+    const auto c = db.callsWith("exec sp_produto_json");
+    ASSERT_EQ(c.size(), 1u) << operador.texts().join(" / ").toStdString();
+    EXPECT_TRUE(c[0].sql.endsWith("\"prodmoeda\": 1,\r\"cor\": 0,\r\"comiss\": 0,\r\"codcolecao\": 0,\r\"qtdatacado\": 0\r}',900"));
+    EXPECT_TRUE(db.callsTo("SP_CONTAGEM_ESTOQUE").empty());
+    EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
+    EXPECT_FALSE(excluido(900));
+}
