@@ -128,7 +128,7 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent)
     const int largura = 360;
     auto* logo = new QLabel(moldura);
     logo->setObjectName(QStringLiteral("Image1"));
-    logo->setPixmap(LogoDesenhar(largura - 2, 92, devicePixelRatioF()));
+    // Drawn when first shown, not while the program starts.
     logo->setFixedSize(largura - 2, 92);
 
     auto* lUsuario = new QLabel(QStringLiteral("Usuario"), moldura);
@@ -185,6 +185,8 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent)
 void TFLogin::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (auto* logo = findChild<QLabel*>(QStringLiteral("Image1")); logo && logo->pixmap().isNull())
+        logo->setPixmap(LogoDesenhar(logo->width(), logo->height(), devicePixelRatioF()));
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
     FormShow();
 }

@@ -6,6 +6,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
@@ -253,4 +254,16 @@ TEST_F(LoginTest, ReauthenticationRequiresBothFieldsAndKeepsPasswordCase)
     EXPECT_FALSE(Autenticar.AutenticarOk);
     EXPECT_EQ(Autenticar.AutenticarUsuario, 0);
     EXPECT_EQ(encerramentos, 0);
+}
+
+TEST(Login, TheBannerIsDrawnWhenTheDialogIsFirstShown)
+{
+    TFLogin f;
+    auto* logo = f.findChild<QLabel*>("Image1");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->pixmap().isNull());   // nothing drawn while the program starts
+    f.show();
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_EQ(logo->pixmap().deviceIndependentSize().toSize(), logo->size());
+    f.hide();
 }
