@@ -1,10 +1,1071 @@
 #include "UCadClie.h"
+#include "UPastClie.h"
+#include "UPesqClie.h"
+#include "core/BuscaEndereco.h"
+#include "core/Sessao.h"
+#include "core/UCepConsulta.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
 
 CadClieDados CadClie;
+
+namespace {
+
+const char* const UFs[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                           "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+constexpr int Brasil = 1058;
+
+std::vector<QVariantMap> consultar(const QString& sql, const QVariantMap& params = {}) { return CadClieConsultar(sql, params); }
+Money moedaLer(const QString& texto) { return CadClieMoedaLer(texto); }
+
+QString texto(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
+
+void listaEncher(QComboBox* c, const QString& sql)
+{
+    c->clear();
+    SqlQuery& q = DM1->Abrir(sql);
+    for (const QVariantList& l : q.result().linhas) c->addItem(l.value(0).toString().trimmed());
+    q.close();
+    c->setCurrentIndex(-1);
+}
+
+}  // namespace
 
 TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadClie"));
     setWindowTitle(QStringLiteral("Cadastro de Cliente"));
+
+    auto botao = [this](const char* nome, const char* legenda) {
+        auto* b = new QPushButton(QString::fromUtf8(legenda), this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    auto campo = [this](const char* nome, int tamanho) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        if (tamanho > 0) e->setMaxLength(tamanho);
+        return e;
+    };
+    auto combo = [this](const char* nome, bool editavel) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(nome));
+        c->setEditable(editavel);
+        if (editavel) c->setInsertPolicy(QComboBox::NoInsert);
+        return c;
+    };
+    auto rotulo = [this](const char* nome, const char* t) {
+        auto* l = new QLabel(QString::fromUtf8(t), this);
+        l->setObjectName(QLatin1String(nome));
+        return l;
+    };
+
+    SBAnterior = botao("SBAnterior", "Anterior");
+    SBProximo = botao("SBProximo", "Proximo");
+    SBGravar = botao("SBGravar", "Gravar");
+    SBCancelar = botao("SBCancelar", "Cancelar");
+    SBImprimir = botao("SBImprimir", "Imprimir");
+    SBPasta = botao("SBPasta", "Pasta");
+    LData = rotulo("LData", "");
+    LSCPC = rotulo("LSCPC", "SCPC");
+    LSituacao = rotulo("LSituacao", "Cliente Bloqueado!");
+    LSCPC->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LSituacao->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto pag = [this](const char* nome, const char* titulo) {
+        auto* w = new QWidget;
+        w->setObjectName(QLatin1String(nome));
+        PageControl1->addTab(w, QString::fromUtf8(titulo));
+        return w;
+    };
+    TSDados = pag("TSDados", "Dados do Cliente");
+    TSContatos = pag("TSContatos", "Contatos / Relacionamentos");
+    TSParametros = pag("TSParametros", "Parametros");
+    TSReferencias = pag("TSReferencias", "Referencias");
+    TSObservacao = pag("TSObservacao", "Observação");
+    TSAlertas = pag("TSAlertas", "Alertas na venda");
+    TSFinanceiro = pag("TSFinanceiro", "Financeiro");
+    TSMovimentacao = pag("TSMovimentacao", "Movimentação de produtos");
+    TSConsultas = pag("TSConsultas", "Consultas de Credito");
+    TSAgendados = pag("TSAgendados", "Contatos Agendados / Realizados");
+    TSNotaFiscal = pag("TSNotaFiscal", "Nota Fiscal");
+    TSLiberacoes = pag("TSLiberacoes", "Liberações");
+    TSContrato = pag("TSContrato", "Contrato");
+    TSFranquias = pag("TSFranquias", "Franquias");
+
+    // Identity, capped at the sizes the save's procedure takes.
+    CBTipoCadastro = combo("CBTipoCadastro", false);
+    CBPessoa = combo("CBPessoa", false);
+    CBPessoa->addItem(QString::fromUtf8("Física"), QStringLiteral("F"));
+    CBPessoa->addItem(QString::fromUtf8("Jurídica"), QStringLiteral("J"));
+    LDocumento = rotulo("LDocumento", "C.P.F. :");
+    LRgIe = rotulo("LRgIe", "R.G. :");
+    LNascimento = rotulo("LNascimento", "Nascimento :");
+    LDocMarca = rotulo("LDocMarca", "");
+    LVendedor = rotulo("LVendedor", "Vendedor");
+    EditDocumento = campo("EditDocumento", 0);
+    BDocCopiar = botao("BDocCopiar", "Copiar");
+    EditRgIe = campo("EditRgIe", 22);
+    EditOrgao = campo("EditOrgao", 7);
+    EditEmissao = campo("EditEmissao", 0);
+    EditEmissao->setInputMask(QStringLiteral("00/00/0000;_"));
+    EditNome = campo("EditNome", 60);
+    EditFantasia = campo("EditFantasia", 40);
+    EditEmail = campo("EditEmail", 100);
+    EditHome = campo("EditHome", 30);
+    EditNascimento = campo("EditNascimento", 0);
+    EditNascimento->setInputMask(QStringLiteral("00/00/0000;_"));
+    EditRenda = campo("EditRenda", 20);
+    EditLimite = campo("EditLimite", 20);
+    CKProdutor = new QCheckBox(QStringLiteral("Produtor Rural"), this);
+    CKProdutor->setObjectName(QStringLiteral("CKProdutor"));
+    CBTipoCliente = combo("CBTipoCliente", true);
+    CBClasse = combo("CBClasse", true);
+    CBComoConheceu = combo("CBComoConheceu", true);
+    CBVendedor = combo("CBVendedor", true);
+    CBRegiao = combo("CBRegiao", true);
+    CBTransportadora = combo("CBTransportadora", true);
+    EditNatural = campo("EditNatural", 40);
+    EditEstCivil = campo("EditEstCivil", 20);
+    EditPai = campo("EditPai", 50);
+    EditMae = campo("EditMae", 50);
+    EditFirma = campo("EditFirma", 40);
+    EditCargo = campo("EditCargo", 30);
+    EditAdmissao = campo("EditAdmissao", 15);
+    EditEndFirma = campo("EditEndFirma", 40);
+    MemoObs = new QPlainTextEdit(this);
+    MemoObs->setObjectName(QStringLiteral("MemoObs"));
+    MemoObs->hide();
+
+    EditConta = campo("EditConta", 50);
+    LContaNome = rotulo("LContaNome", "");
+    EditComissao = campo("EditComissao", 8);
+    CBPixTipo = combo("CBPixTipo", false);
+    const std::pair<const char*, const char*> chaves[] = {{"A", "Aleatória"}, {"D", "CPF"}, {"T", "Telefone"}, {"E", "e-mail"}};
+    for (const auto& [c, d] : chaves) CBPixTipo->addItem(QString::fromUtf8(d), QLatin1String(c));
+    EditPixChave = campo("EditPixChave", 100);
+    EditPixBeneficiario = campo("EditPixBeneficiario", 100);
+    CBPixParentesco = combo("CBPixParentesco", false);
+    for (const char* p : {"Próprio", "Avós", "Esposa", "Filhos", "Mãe", "Marido", "Netos", "Pai", "Primos", "Sobrinhos", "Tios"})
+        CBPixParentesco->addItem(QString::fromUtf8(p));
+    EditPrecoEspecial = campo("EditPrecoEspecial", 20);
+
+    // Addresses.
+    GradeEnderecos = new Grade(this);
+    GradeEnderecos->setObjectName(QStringLiteral("GradeEnderecos"));
+    ADOQEndereco = new TabelaModelo({QStringLiteral("Tipo"), QString::fromUtf8("Endereço"), QString::fromUtf8("Número"),
+                                     QStringLiteral("Cidade"), QStringLiteral("U.F."), QStringLiteral("CEP"), QStringLiteral("Complemento"),
+                                     QString::fromUtf8("Observação"), QStringLiteral("Ponto de Ref.")},
+                                    GradeEnderecos);
+    GradeEnderecos->definirModelo(ADOQEndereco);
+    BEndNovo = botao("BEndNovo", "Novo");
+    BEndAlterar = botao("BEndAlterar", "Alterar");
+    BEndExcluir = botao("BEndExcluir", "Excluir");
+    BEndAnterior = botao("BEndAnterior", "<");
+    BEndProximo = botao("BEndProximo", ">");
+    BEnderecoConfirma = botao("BEnderecoConfirma", "Confirma");
+    BEnderecoCancela = botao("BEnderecoCancela", "Cancela");
+    CBTipoEndereco = combo("CBTipoEndereco", false);
+    CBPais = combo("CBPais", false);
+    CBUF = combo("CBUF", false);
+    for (const char* u : UFs) CBUF->addItem(QLatin1String(u));
+    CBCidade = combo("CBCidade", false);
+    EditCep = campo("EditCep", 9);
+    BCepConsultar = botao("BCepConsultar", "...");
+    BCepMapa = botao("BCepMapa", "Mapa");
+    EditEndereco = campo("EditEndereco", 100);
+    EditNumero = campo("EditNumero", 10);
+    EditComplemento = campo("EditComplemento", 50);
+    EditBairro = campo("EditBairro", 50);
+    EditCidadeExterior = campo("EditCidadeExterior", 100);
+    EditReferencia = campo("EditReferencia", 50);
+    EditObsEndereco = campo("EditObsEndereco", 50);
+    EditFrete = campo("EditFrete", 12);
+
+    // Phones.
+    GradeFones = new Grade(this);
+    GradeFones->setObjectName(QStringLiteral("GradeFones"));
+    ADOQTelefone = new TabelaModelo({QStringLiteral("Contato"), QStringLiteral("Tipo"), QString::fromUtf8("Observação")}, GradeFones);
+    GradeFones->definirModelo(ADOQTelefone);
+    EditFone = campo("EditFone", 50);
+    EditFoneObs = campo("EditFoneObs", 40);
+    CBTipoFone = combo("CBTipoFone", true);
+    BFoneConfirma = botao("BFoneConfirma", "Confirma");
+    BFoneCancela = botao("BFoneCancela", "Cancela");
+    BFoneExcluir = botao("BFoneExcluir", "Excluir");
+
+    // Layout.
+    auto* barra = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{SBAnterior, SBProximo, SBGravar, SBCancelar, SBImprimir, SBPasta, LData, LSCPC,
+                                                       LSituacao})
+        barra->addWidget(w);
+    barra->addStretch();
+
+    auto* dados = new QGridLayout(TSDados);
+    auto* ident = new QFormLayout;
+    ident->addRow(QStringLiteral("Tipo de Cadastro"), CBTipoCadastro);
+    ident->addRow(QStringLiteral("Pessoa"), CBPessoa);
+    auto* doc = new QHBoxLayout;
+    doc->addWidget(EditDocumento);
+    doc->addWidget(LDocMarca);
+    doc->addWidget(BDocCopiar);
+    ident->addRow(LDocumento, doc);
+    ident->addRow(LRgIe, EditRgIe);
+    ident->addRow(QString::fromUtf8("Órgão Emissor"), EditOrgao);
+    ident->addRow(QString::fromUtf8("Emissão"), EditEmissao);
+    ident->addRow(QString(), CKProdutor);
+    ident->addRow(QStringLiteral("Nome :"), EditNome);
+    ident->addRow(QStringLiteral("Nome Fantasia :"), EditFantasia);
+    ident->addRow(QStringLiteral("e-mail"), EditEmail);
+    ident->addRow(QStringLiteral("home page"), EditHome);
+    ident->addRow(LNascimento, EditNascimento);
+    ident->addRow(QStringLiteral("Renda"), EditRenda);
+    ident->addRow(QString::fromUtf8("Limite de Crédito :"), EditLimite);
+    ident->addRow(QStringLiteral("Tipo de Cliente"), CBTipoCliente);
+    ident->addRow(QString::fromUtf8("Classificação"), CBClasse);
+    ident->addRow(QStringLiteral("Como Conheceu"), CBComoConheceu);
+    ident->addRow(LVendedor, CBVendedor);
+    ident->addRow(QString::fromUtf8("Região"), CBRegiao);
+    ident->addRow(QStringLiteral("Transportadora"), CBTransportadora);
+    dados->addLayout(ident, 0, 0, 2, 1);
+
+    auto* enderecos = new QGroupBox(QString::fromUtf8("Endereços"), TSDados);
+    auto* le = new QVBoxLayout(enderecos);
+    auto* barraEnd = new QHBoxLayout;
+    for (QPushButton* b : {BEndNovo, BEndAlterar, BEndExcluir, BEndAnterior, BEndProximo}) barraEnd->addWidget(b);
+    barraEnd->addStretch();
+    le->addLayout(barraEnd);
+    le->addWidget(GradeEnderecos, 1);
+    auto* fe = new QGridLayout;
+    auto par = [fe](int linha, int col, const QString& r, QWidget* w) {
+        fe->addWidget(new QLabel(r), linha, col * 2);
+        fe->addWidget(w, linha, col * 2 + 1);
+    };
+    par(0, 0, QString::fromUtf8("Tipo Endereço"), CBTipoEndereco);
+    par(0, 1, QStringLiteral("Pais"), CBPais);
+    auto* cep = new QWidget;
+    auto* lc = new QHBoxLayout(cep);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addWidget(EditCep);
+    lc->addWidget(BCepConsultar);
+    lc->addWidget(BCepMapa);
+    par(1, 0, QStringLiteral("CEP"), cep);
+    par(1, 1, QString::fromUtf8("Endereço"), EditEndereco);
+    par(2, 0, QString::fromUtf8("Número"), EditNumero);
+    par(2, 1, QStringLiteral("Complemento"), EditComplemento);
+    par(3, 0, QStringLiteral("Bairro"), EditBairro);
+    par(3, 1, QStringLiteral("U.F."), CBUF);
+    par(4, 0, QStringLiteral("Cidade"), CBCidade);
+    par(4, 1, QStringLiteral("Cidade"), EditCidadeExterior);
+    par(5, 0, QStringLiteral("Ponto de Ref:"), EditReferencia);
+    par(5, 1, QString::fromUtf8("Observação"), EditObsEndereco);
+    par(6, 0, QStringLiteral("Vlr. Frete"), EditFrete);
+    fe->addWidget(BEnderecoConfirma, 6, 2);
+    fe->addWidget(BEnderecoCancela, 6, 3);
+    le->addLayout(fe);
+    dados->addWidget(enderecos, 0, 1);
+
+    auto* fones = new QGroupBox(QStringLiteral("Informar Tipo de Contatos Ex: Telefones, e-mail, home page e Redes Sociais"), TSDados);
+    auto* lf = new QGridLayout(fones);
+    lf->addWidget(new QLabel(QStringLiteral("Contato")), 0, 0);
+    lf->addWidget(EditFone, 0, 1);
+    lf->addWidget(new QLabel(QStringLiteral("Tipo")), 0, 2);
+    lf->addWidget(CBTipoFone, 0, 3);
+    lf->addWidget(new QLabel(QString::fromUtf8("Observação")), 1, 0);
+    lf->addWidget(EditFoneObs, 1, 1);
+    lf->addWidget(BFoneConfirma, 1, 2);
+    lf->addWidget(BFoneCancela, 1, 3);
+    lf->addWidget(BFoneExcluir, 1, 4);
+    lf->addWidget(GradeFones, 2, 0, 1, 5);
+    dados->addWidget(fones, 1, 1);
+
+    auto* contatos = new QHBoxLayout(TSContatos);
+    GBPessoais = new QGroupBox(QStringLiteral("Dados pessoais"), TSContatos);
+    GBPessoais->setObjectName(QStringLiteral("GBPessoais"));
+    auto* lp = new QFormLayout(GBPessoais);
+    lp->addRow(QStringLiteral("Natural :"), EditNatural);
+    lp->addRow(QStringLiteral("Estado Civil :"), EditEstCivil);
+    lp->addRow(QStringLiteral("Pai :"), EditPai);
+    lp->addRow(QString::fromUtf8("Mãe :"), EditMae);
+    GBProfissionais = new QGroupBox(QStringLiteral("Dados profissionais"), TSContatos);
+    GBProfissionais->setObjectName(QStringLiteral("GBProfissionais"));
+    auto* lpr = new QFormLayout(GBProfissionais);
+    lpr->addRow(QStringLiteral("Firma :"), EditFirma);
+    lpr->addRow(QStringLiteral("Cargo :"), EditCargo);
+    lpr->addRow(QString::fromUtf8("Admissão :"), EditAdmissao);
+    lpr->addRow(QString::fromUtf8("Endereço :"), EditEndFirma);
+    contatos->addWidget(GBPessoais);
+    contatos->addWidget(GBProfissionais);
+
+    auto* parametros = new QVBoxLayout(TSParametros);
+    auto* centro = new QGroupBox(QStringLiteral("Centro de custo"), TSParametros);
+    auto* lcc = new QHBoxLayout(centro);
+    lcc->addWidget(EditConta);
+    lcc->addWidget(LContaNome, 1);
+    auto* indicacao = new QGroupBox(QString::fromUtf8("Comissão de Indicação"), TSParametros);
+    auto* li = new QFormLayout(indicacao);
+    li->addRow(QString::fromUtf8("% Comissão"), EditComissao);
+    li->addRow(QStringLiteral("Tipo de Chave PIX"), CBPixTipo);
+    li->addRow(QStringLiteral("Chave PIX"), EditPixChave);
+    li->addRow(QStringLiteral("Nome do Benefiario do PIX"), EditPixBeneficiario);
+    li->addRow(QStringLiteral("Parentesco do Benefiario do PIX"), CBPixParentesco);
+    auto* precos = new QFormLayout;
+    precos->addRow(QString::fromUtf8("Preço especial"), EditPrecoEspecial);
+    parametros->addWidget(centro);
+    parametros->addWidget(indicacao);
+    parametros->addLayout(precos);
+    parametros->addStretch();
+    (new QVBoxLayout(TSObservacao))->addWidget(MemoObs);
+
+    auto* status = new QStatusBar(this);
+    for (int i = 0; i < 6; ++i) {
+        Painel[i] = new QLabel(this);
+        Painel[i]->setObjectName(QStringLiteral("Painel%1").arg(i));
+        status->addWidget(Painel[i]);
+    }
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(barra);
+    raiz->addWidget(PageControl1, 1);
+    raiz->addWidget(status);
+    resize(1180, 720);
+
+    Timer4.setSingleShot(false);
+    Timer4.setInterval(1000);
+    connect(&Timer4, &QTimer::timeout, this, ui::guardado([this] { Timer4Timer(); }));
+
+    connect(SBAnterior, &QPushButton::clicked, this, [this] { PaginaCiclar(false); });
+    connect(SBProximo, &QPushButton::clicked, this, [this] { PaginaCiclar(true); });
+    connect(SBGravar, &QPushButton::clicked, this, ui::guardado([this] { SBGravarClick(); }));
+    connect(SBCancelar, &QPushButton::clicked, this, [this] { SBCancelarClick(); });
+    connect(SBImprimir, &QPushButton::clicked, this, ui::guardado([this] { SBImprimirClick(); }));
+    connect(SBPasta, &QPushButton::clicked, this, ui::guardado([this] {
+                if (CadClie.CadClieCodigo <= 0) return;
+                TFPastClie f(this);
+                PastClie.PastClieCliente = QString::number(CadClie.CadClieCodigo);
+                PastClie.PastClieNome = EditNome->text();
+                PastClie.PastClieDocumento = EditDocumento->text();
+                ui::ModalExecutar(f);
+            }));
+    connect(BDocCopiar, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(EditDocumento->text()); });
+    connect(CKProdutor, &QCheckBox::toggled, this, [this] { PessoaAplicar(); });
+    connect(EditEmail, &QLineEdit::textEdited, this, [this](const QString& t) { EditEmail->setText(t.toLower()); });
+    connect(EditHome, &QLineEdit::textEdited, this, [this](const QString& t) { EditHome->setText(t.toLower()); });
+    connect(EditHome, &QLineEdit::returnPressed, this, [this] {
+        if (EditHome->text().isEmpty()) ui::Informar(QStringLiteral("A home deve ser informada!"));
+    });
+    connect(EditConta, &QLineEdit::textEdited, this, [this](const QString& t) { EditConta->setText(NumerosExtrair(t)); });
+
+    connect(BEndNovo, &QPushButton::clicked, this, ui::guardado([this] { EnderecoNovo(); }));
+    connect(BEndAlterar, &QPushButton::clicked, this, ui::guardado([this] { EnderecoAlterar(); }));
+    connect(BEndExcluir, &QPushButton::clicked, this, ui::guardado([this] { EnderecoExcluir(); }));
+    connect(BEndAnterior, &QPushButton::clicked, this, [this] {
+        GradeEnderecos->linhaDefinir(std::max(0, GradeEnderecos->linhaAtual() - 1));
+    });
+    connect(BEndProximo, &QPushButton::clicked, this, [this] {
+        GradeEnderecos->linhaDefinir(std::min(ADOQEndereco->rowCount() - 1, GradeEnderecos->linhaAtual() + 1));
+    });
+    connect(GradeEnderecos, &Grade::linhaMudou, this, ui::guardado([this] { EnderecoMostrar(); }));
+    connect(BEnderecoConfirma, &QPushButton::clicked, this, ui::guardado([this] { EnderecoConfirmar(); }));
+    connect(BEnderecoCancela, &QPushButton::clicked, this, ui::guardado([this] { EnderecoCancelar(); }));
+    connect(BCepConsultar, &QPushButton::clicked, this, ui::guardado([this] { CepConsultar(); }));
+    connect(BCepMapa, &QPushButton::clicked, this, ui::guardado([this] {
+                if (ADOQEndereco->rowCount() == 0) return;
+                TfmBuscaEndereco f(this);
+                BuscaEnd.BuscaEndCidade = CBCidade->currentText();
+                BuscaEnd.BuscaEndUF = CBUF->currentText();
+                BuscaEnd.BuscaEndEndereco = EditEndereco->text();
+                BuscaEnd.BuscaEndCEP = EditCep->text().trimmed() == QLatin1String("-") ? QString() : EditCep->text();
+                ui::ModalExecutar(f);
+            }));
+    connect(EditCep, &QLineEdit::returnPressed, this, ui::guardado([this] { CepConsultar(); }));
+    for (QLineEdit* e : {EditEndereco, EditNumero, EditComplemento, EditBairro, EditReferencia, EditObsEndereco, EditFrete, EditCep})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (!CadClie.CadClieEnderecoPendente) EnderecoAlterar();
+        });
+    connect(CBTipoEndereco, &QComboBox::activated, this, [this] {
+        if (!CadClie.CadClieEnderecoPendente) EnderecoAlterar();
+    });
+
+    connect(BFoneConfirma, &QPushButton::clicked, this, ui::guardado([this] { FoneConfirmar(); }));
+    connect(BFoneCancela, &QPushButton::clicked, this, [this] { FoneCancelar(); });
+    connect(BFoneExcluir, &QPushButton::clicked, this, ui::guardado([this] { FoneExcluir(); }));
+    for (QLineEdit* e : {EditFone, EditFoneObs})
+        connect(e, &QLineEdit::returnPressed, this, ui::guardado([this] { FoneConfirmar(); }));
+    connect(GradeFones->tabela(), &QAbstractItemView::doubleClicked, this,
+            ui::guardado([this](const QModelIndex& i) { FoneEditar(i.row()); }));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{EditDocumento, EditCep, CBPais, CBUF, EditFone, CBTipoCadastro, EditConta,
+                                                       CBTipoFone, GradeFones->tabela()})
+        w->installEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool TFCadClie::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && !fechando_ && isVisible()) {
+        bool tratado = true;
+        if (o == EditDocumento) ui::Protegido([this] { DocumentoSair(); });
+        else if (o == EditCep) ui::Protegido([this] { CepSair(); });
+        else if (o == CBPais) ui::Protegido([this] { PaisSair(); });
+        else if (o == CBUF) ui::Protegido([this] { UFSair(); });
+        else if (o == EditFone) ui::Protegido([this] { FoneSair(); });
+        else if (o == CBTipoCadastro) ui::Protegido([this] { TipoCadastroSair(); });
+        else tratado = false;
+        (void)tratado;
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->window() != this || !isActiveWindow()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (o == GradeFones->tabela() && k->key() == Qt::Key_Delete) {
+        ui::Protegido([this] { FoneExcluir(); });
+        return true;
+    }
+    if ((o == CBTipoFone) && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        ui::Protegido([this] { FoneConfirmar(); });
+        return true;
+    }
+    if (o == EditConta && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) return false;
+    if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    switch (k->key()) {
+    case Qt::Key_F1: PaginaCiclar(false); return true;
+    case Qt::Key_F2: PaginaCiclar(true); return true;
+    case Qt::Key_F3: SBGravar->click(); return true;
+    case Qt::Key_F4: SBCancelar->click(); return true;
+    case Qt::Key_F5: SBImprimir->click(); return true;
+    case Qt::Key_F6: SBPasta->click(); return true;
+    default: return false;
+    }
+}
+
+void TFCadClie::PaginaCiclar(bool proxima)
+{
+    const QWidget* ciclo[] = {TSDados, TSMovimentacao, TSFinanceiro, TSObservacao, TSReferencias, TSParametros};
+    const int n = 6;
+    for (int i = 0; i < n; ++i)
+        if (PageControl1->currentWidget() == ciclo[i]) {
+            const QWidget* destino = ciclo[(i + (proxima ? 1 : n - 1)) % n];
+            // A hidden page (a new customer's history) is passed over.
+            for (int passo = 0; passo < n && !PageControl1->isTabVisible(PageControl1->indexOf(const_cast<QWidget*>(destino))); ++passo) {
+                i = (i + (proxima ? 1 : n - 1)) % n;
+                destino = ciclo[(i + (proxima ? 1 : n - 1)) % n];
+            }
+            PageControl1->setCurrentWidget(const_cast<QWidget*>(destino));
+            return;
+        }
+}
+
+void TFCadClie::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+bool TFCadClie::juridica() const { return CBPessoa->currentData().toString() == u"J"; }
+
+void TFCadClie::marcaDefinir(DocumentoMarca m)
+{
+    marca_ = m;
+    static const char* const textos[] = {"", "✔", "✖", "⚠"};
+    LDocMarca->setText(QString::fromUtf8(textos[int(m)]));
+    LDocMarca->setToolTip(m == DocumentoMarca::Duplicado ? QStringLiteral("Duplicado")
+                          : m == DocumentoMarca::Invalido ? QString::fromUtf8("Inválido")
+                          : m == DocumentoMarca::Valido   ? QString::fromUtf8("Válido")
+                                                          : QString());
+}
+
+void TFCadClie::comboCodigo(QComboBox* c, const QVariant& codigo)
+{
+    c->setCurrentIndex(c->findData(codigo.toString().trimmed()));
+}
+
+void TFCadClie::FormShow()
+{
+    // 1. Reset.
+    codigoProprio_ = 0;
+    lateraisGravadas_ = false;
+    CadClie.CadClieTipoCliente = QStringLiteral("1");
+    CadClie.CadClieClasse = CadClie.CadClieComoConheceu = CadClie.CadClieVendedor = CadClie.CadClieRegiao =
+        CadClie.CadClieTransportadora = QStringLiteral("0");
+    CadClie.CadClieVendedorIndicador = QStringLiteral("N");
+    CadClie.CadClieContatoPendente = CadClie.CadClieReferenciaPendente = false;
+    CadClie.CadClieEnderecoPendente = false;
     CadClie.CadClieGravado = false;
+    CadClie.CadClieFoneNovo = true;
+    CadClie.CadClieEnderecoSeq = 0;
+    PageControl1->setEnabled(true);
+    LSituacao->hide();
+    LSCPC->hide();
+    EditCidadeExterior->hide();
+    setWindowTitle(QStringLiteral("Cadastro de Pessoas"));
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->clear();
+    for (QComboBox* c : {CBTipoCliente, CBClasse, CBComoConheceu, CBVendedor, CBRegiao, CBTransportadora, CBTipoFone})
+        c->setEditText(QString());
+    CBPixTipo->setCurrentIndex(-1);
+    CBPixParentesco->setCurrentIndex(-1);
+    CKProdutor->setChecked(false);
+    MemoObs->clear();
+    marcaDefinir(DocumentoMarca::Nenhuma);
+    EnderecoLimpar();
+
+    // 2. Company settings.
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT QGRAU,MULTA,DIAATRASO,JUROCAP,MORA FROM PARAMPROG WHERE EMPCODIGO=") +
+                                 QString::number(Sessao.EmpresaCodigo));
+        if (!q.isEmpty()) {
+            CadClie.CentroCustoGraus = int(q.field(QStringLiteral("QGRAU")).asInt());
+            CadClie.CadClieMulta = q.field(QStringLiteral("MULTA")).asMoney();
+            CadClie.CadClieDiasAtraso = int(q.field(QStringLiteral("DIAATRASO")).asInt());
+            CadClie.CadClieJuroComposto = q.field(QStringLiteral("JUROCAP")).asTrimmed();
+            CadClie.CadClieMora = q.field(QStringLiteral("MORA")).asMoney();
+        }
+        q.close();
+    }
+    // 3. Rights and switches.
+    {
+        auto acesso = [](const char* coluna, int modulo, const char* regra) {
+            return QStringLiteral("ISNULL((SELECT %1 FROM ACESSO WHERE USUCOD=@USU AND MODULO=%2),'N')")
+                .arg(regra ? QLatin1String(regra) : QLatin1String(coluna))
+                .arg(modulo);
+        };
+        const char* inclui = "CASE WHEN INCLUIR='S' AND ISNULL(USUACESSA,'S')<>'N' THEN 'S' ELSE 'N' END";
+        SqlQuery& q = DM1->Abrir(QStringList{
+            QStringLiteral("declare @EMP INT=%1,@USU INT=%2").arg(Sessao.EmpresaCodigo).arg(Sessao.UsuarioCodigo),
+            QStringLiteral("select ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=271),'N') VENIND,") +
+                QStringLiteral("ISNULL((SELECT VALOR FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=294),90) QDIAV,") +
+                acesso("", 1, inclui) + QStringLiteral(" INCCLI,") + acesso("", 1, inclui) + QStringLiteral(" INCFOR,") +
+                acesso("ALTERAR", 192, nullptr) + QStringLiteral(" LIMITE,") + acesso("CONSULT", 225, nullptr) +
+                QStringLiteral(" TITOCULT,") + acesso("USUACESSA", 7, nullptr) + QStringLiteral(" CONDPAG")});
+        auto v = [&q](const char* c) { return q.isEmpty() ? QStringLiteral("N") : q.field(QLatin1String(c)).asTrimmed(); };
+        CadClie.CadClieVendedorIndicador = v("VENIND") == u"S" ? QStringLiteral("S") : QStringLiteral("N");
+        CadClie.CadClieDiasValidadeConsulta = q.isEmpty() ? 90 : int(q.field(QStringLiteral("QDIAV")).asInt());
+        CadClie.CadClieIncluiCliente = v("INCCLI");
+        CadClie.CadClieIncluiFornecedor = v("INCFOR");
+        const bool limite = v("LIMITE") == u"S";
+        CadClie.CadClieTitulosOcultos = v("TITOCULT");
+        CadClie.CadClieCondPagTodas = v("CONDPAG");
+        q.close();
+        EditRenda->setReadOnly(!limite);
+        EditLimite->setReadOnly(!limite);
+    }
+    // 4. Optional fields and the countries.
+    ParametrosClienteAplicar();
+    CBPais->clear();
+    for (const QVariantMap& m : consultar(QStringLiteral("SELECT CODPAIS,DESPAIS FROM CADASTRO_PAIS ORDER BY DESPAIS")))
+        CBPais->addItem(texto(m, "DESPAIS").toUpper(), texto(m, "CODPAIS"));
+    comboCodigo(CBPais, Brasil);
+    // 5. Registration and address types.
+    {
+        QString filtro;
+        const bool cli = CadClie.CadClieIncluiCliente == u"S", forn = CadClie.CadClieIncluiFornecedor == u"S";
+        if (!cli && !forn) filtro = QStringLiteral(" Where TIPCAD NOT IN (1,2)");
+        else if (!cli) filtro = QStringLiteral(" Where TIPCAD <> 1");
+        else if (!forn) filtro = QStringLiteral(" Where TIPCAD<>2");
+        CBTipoCadastro->clear();
+        for (const QVariantMap& m :
+             consultar(QStringLiteral("SELECT TIPCAD,DESCAD,ISNULL(CONFDOC,'S') CONFDOC,FISJUR FROM TIPO_CADASTRO") + filtro +
+                       QStringLiteral(" ORDER BY DESCAD"))) {
+            CBTipoCadastro->addItem(texto(m, "DESCAD"), texto(m, "TIPCAD"));
+            CBTipoCadastro->setItemData(CBTipoCadastro->count() - 1, texto(m, "CONFDOC"), Qt::UserRole + 1);
+            CBTipoCadastro->setItemData(CBTipoCadastro->count() - 1, texto(m, "FISJUR"), Qt::UserRole + 2);
+        }
+        CBTipoCadastro->setCurrentIndex(-1);
+        CBTipoEndereco->clear();
+        for (const QVariantMap& m : consultar(QStringLiteral("SELECT TIPEND,ENDDES FROM TIPO_ENDERECO ORDER BY ENDDES")))
+            CBTipoEndereco->addItem(texto(m, "ENDDES"), texto(m, "TIPEND"));
+        CBTipoEndereco->setCurrentIndex(-1);
+    }
+    // 6 and 7. The mode.
+    if (CadClie.CadClieInclusao) {
+        CadClie.CadClieCodigo = 0;
+        CadClie.CadClieCepConsultado.clear();
+        CadClie.CadClieChamadaExterna = true;
+        for (QWidget* p : {TSAgendados, TSMovimentacao, TSFinanceiro}) PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+        CBPessoa->setCurrentIndex(CBPessoa->findData(CadClie.CadClieTipoPessoa == u"J" ? QStringLiteral("J") : QStringLiteral("F")));
+        CadClie.CadClieDocumento.clear();
+        LData->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        const QString paineis[] = {QStringLiteral("Código "), QStringLiteral("Incluir"),
+                                   QStringLiteral("Cadastrado ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                   Sessao.UsuarioNome, QString(), QString()};
+        for (int i = 0; i < 6; ++i) Painel[i]->setText(paineis[i]);
+    } else {
+        ClienteCarregar();
+    }
+    // 8. Both modes.
+    PessoaAplicar();
+    EnderecosAbrir();
+    FonesAbrir();
+    PessoaAplicar();
+    CBTipoCadastro->setFocus();
+    EditNome->setEnabled(CadClie.CadClieChamadaExterna);
+    EditFantasia->setEnabled(CadClie.CadClieChamadaExterna);
+}
+
+void TFCadClie::ClienteCarregar()
+{
+    const auto linhas = consultar(
+        QStringLiteral(
+            "SELECT CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIERG,C.CLIECODIGO,CLIEEMAIL,CLIEDATACAD,CLIECPF,CLIENASC,CLIECNPJ,C.VENDEDOR,"
+            "C.USUCOD,CLIEOBS,CLIEIE,CLIELIMICRED,TRANSP,C.TIPCLIE,PRODUTORRUAL,MARKEMP,PAI,MAE,HOME,USUCODALTER,CLIESITUACAO,"
+            "DATAALTER,REGIAO,LIBERADO,CLASS,NATURAL,ESTCIVIL,FIRMA,GARGO,SALARIO,TEMPSERV,ENDFIRMA,GRUPCLI,TIPCAD,SIMPNASC,"
+            "CONTCENCUS,PCOMISS,ORGEMISS,DATEMIRG,UC.USUARIO UCAD,UA.USUARIO UALT,TIPCLIEDESC,DESCLASS,MARKTIPNOME,NOMREG,VENDENOME,"
+            "(SELECT T.CLIENOME FROM CLIENTE T WHERE T.CLIECODIGO=C.TRANSP) TRANSPORTADORA,"
+            "(SELECT I.CLIENOME FROM CLIENTE I WHERE I.CLIECODIGO=C.VENDEDOR) INDICADOR,"
+            "PIX_TIPO_CHAVE,PIX_CHAVE,PIX_BENEFICIARIO,PIX_PARENTESCO "
+            "FROM CLIENTE C LEFT JOIN USUARIO UC ON UC.USUCOD=C.USUCOD LEFT JOIN USUARIO UA ON UA.USUCOD=USUCODALTER "
+            "LEFT JOIN TIPO_CLIE T ON T.TIPCLIE=C.TIPCLIE LEFT JOIN CLIENTE_CLASS ON CODCLASS=CLASS "
+            "LEFT JOIN MARK_TIPO ON MARKTIP=MARKEMP LEFT JOIN REGIAO ON CODREG=REGIAO "
+            "LEFT JOIN VENDEDOR V ON V.VENDEDOR=C.VENDEDOR WHERE C.CLIECODIGO=:CLIECODIGO"),
+        {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+    const QVariantMap m = linhas.empty() ? QVariantMap() : linhas.front();
+    const bool pj = texto(m, "CLIEFISIJUR") != u"F" && !m.isEmpty();
+    comboCodigo(CBTipoCadastro, m.value(QStringLiteral("TIPCAD")));
+    CadClie.CadClieDocumento = NumerosExtrair(texto(m, pj ? "CLIECNPJ" : "CLIECPF"));
+    EditRgIe->setText(texto(m, pj ? "CLIEIE" : "CLIERG"));
+    EditNome->setText(texto(m, "CLIENOME"));
+    EditFantasia->setText(texto(m, "CLIEFANTASIA"));
+    EditEmail->setText(texto(m, "CLIEEMAIL"));
+    EditHome->setText(texto(m, "HOME"));
+    EditNatural->setText(texto(m, "NATURAL"));
+    EditEstCivil->setText(texto(m, "ESTCIVIL"));
+    EditPai->setText(texto(m, "PAI"));
+    EditMae->setText(texto(m, "MAE"));
+    EditFirma->setText(texto(m, "FIRMA"));
+    EditCargo->setText(texto(m, "GARGO"));
+    EditAdmissao->setText(texto(m, "TEMPSERV"));
+    EditEndFirma->setText(texto(m, "ENDFIRMA"));
+    EditConta->setText(texto(m, "CONTCENCUS"));
+    EditNascimento->setText(texto(m, "CLIENASC"));
+    MemoObs->setPlainText(m.value(QStringLiteral("CLIEOBS")).toString());
+    EditRenda->setText(Money::fromVariant(m.value(QStringLiteral("SALARIO"))).toBr());
+    EditLimite->setText(Money::fromVariant(m.value(QStringLiteral("CLIELIMICRED"))).toBr());
+    EditComissao->setText(Money::fromVariant(m.value(QStringLiteral("PCOMISS"))).toBr(2, false));
+    auto codigo = [&m](const char* c) {
+        const QString t = texto(m, c);
+        return t.isEmpty() ? QStringLiteral("0") : t;
+    };
+    CadClie.CadClieTipoCliente = codigo("TIPCLIE");
+    CBTipoCliente->setEditText(texto(m, "TIPCLIEDESC"));
+    CadClie.CadClieClasse = codigo("CLASS");
+    CBClasse->setEditText(texto(m, "DESCLASS"));
+    CadClie.CadClieComoConheceu = codigo("MARKEMP");
+    CBComoConheceu->setEditText(texto(m, "MARKTIPNOME"));
+    CadClie.CadClieVendedor = codigo("VENDEDOR");
+    CBVendedor->setEditText(texto(m, CadClie.CadClieVendedorIndicador == u"S" ? "INDICADOR" : "VENDENOME"));
+    CadClie.CadClieRegiao = codigo("REGIAO");
+    CBRegiao->setEditText(texto(m, "NOMREG"));
+    CadClie.CadClieTransportadora = codigo("TRANSP");
+    CBTransportadora->setEditText(texto(m, "TRANSPORTADORA"));
+    EditOrgao->setText(texto(m, "ORGEMISS"));
+    const QDate emissao = m.value(QStringLiteral("DATEMIRG")).toDate();
+    EditEmissao->setText(emissao.isValid() ? emissao.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    CBPixTipo->setCurrentIndex(CBPixTipo->findData(texto(m, "PIX_TIPO_CHAVE")));
+    const QVariant parentesco = m.value(QStringLiteral("PIX_PARENTESCO"));
+    CBPixParentesco->setCurrentIndex(parentesco.isNull() ? -1 : std::clamp(parentesco.toInt(), -1, CBPixParentesco->count() - 1));
+    EditPixChave->setText(texto(m, "PIX_CHAVE"));
+    EditPixBeneficiario->setText(texto(m, "PIX_BENEFICIARIO"));
+    CKProdutor->setChecked(texto(m, "PRODUTORRUAL") == u"S");
+    CBPessoa->setCurrentIndex(CBPessoa->findData(pj ? QStringLiteral("J") : QStringLiteral("F")));
+
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("Select ALTERAR From ACESSO Where USUCOD=:USUCOD and MODULO=:MOD"));
+        q.setParam(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+        q.setParam(QStringLiteral("MOD"), 1);
+        q.open();
+        CadClie.CadClieChamadaExterna = !q.isEmpty() && q.field(QStringLiteral("ALTERAR")).asTrimmed() == u"S";
+        q.close();
+    }
+    const auto scpc = consultar(
+        QStringLiteral("SELECT COUNT(COBCOD) QUANT,SUM(PARTITRECSALDPG) SALDO FROM PARCEL_TITREC P JOIN TIT_REC T ON T.TITREC=P.TITREC "
+                       "AND T.EMPCODIGO=P.EMPCODIGO JOIN TIPO_COB ON COBCOD=cod_tip WHERE T.CLIECODIGO=:CLI AND PARTITRECABFEC='A' "
+                       "AND RETORNO='S'"),
+        {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
+    LSCPC->setVisible(!scpc.empty() && scpc.front().value(QStringLiteral("QUANT")).toInt() > 0);
+    for (QWidget* p : {TSAgendados, TSConsultas, TSMovimentacao, TSFinanceiro}) PageControl1->setTabVisible(PageControl1->indexOf(p), true);
+    const bool acompanhamento =
+        !consultar(QStringLiteral("Select CODACOM From ACOMPANHAMENTO Where SITUACAO = 'A' and TIPDOC = 1 and DOCUMENTO = :COD"),
+                   {{QStringLiteral("COD"), CadClie.CadClieCodigo}})
+             .empty();
+    PageControl1->setTabIcon(PageControl1->indexOf(TSAgendados),
+                             acompanhamento ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : QIcon());
+    const QString cadastro = m.value(QStringLiteral("CLIEDATACAD")).toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    Painel[0]->setText(QStringLiteral("Código ") + QString::number(CadClie.CadClieCodigo));
+    Painel[1]->setText(QStringLiteral("Alterar"));
+    Painel[2]->setText(QStringLiteral("Cadastrado ") + cadastro);
+    Painel[3]->setText(QStringLiteral("Usuario ") + texto(m, "UCAD"));
+    const bool alterado = !texto(m, "USUCODALTER").isEmpty();
+    Painel[4]->setText(alterado ? QStringLiteral("Alterado ") +
+                                      m.value(QStringLiteral("DATAALTER")).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"))
+                                : QString());
+    Painel[5]->setText(alterado ? texto(m, "UALT") : QString());
+    LData->setText(cadastro);
+    const QString situacao = texto(m, "CLIESITUACAO");
+    LSituacao->setVisible(situacao == u"B" || situacao == u"E");
+    LSituacao->setText(situacao == u"E" ? QStringLiteral("Cliente Inativo") : QStringLiteral("Cliente Bloqueado"));
+    PessoaAplicar();
+    EditDocumento->setText(CadClie.CadClieDocumento);
+    if (!CadClie.CadClieDocumento.isEmpty())
+        marcaDefinir((pj ? CnpjValidar(CadClie.CadClieDocumento) : CpfValidar(CadClie.CadClieDocumento)) ? DocumentoMarca::Valido
+                                                                                                          : DocumentoMarca::Invalido);
+    Timer4.start();
+}
+
+void TFCadClie::ParametrosClienteAplicar()
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT PROTUTOR,FANTASIA,DATNASC,RENDA,LIMITE,TIPO,CLASSIF,MARKET,VENDEDOR,REGIAO,TRANSP,"
+                                            "FIRMA,CARGO,ADMISSÃO,FIRMAEND,NATURAL,ESTACIV,PAI,MAE,GRUPO FROM PARAMETRO_CLIENTE "
+                                            "where  EMPCODIGO=") +
+                             QString::number(Sessao.EmpresaCodigo));
+    auto s = [&q](const char* c) { return !q.isEmpty() && q.hasField(QLatin1String(c)) && q.field(QLatin1String(c)).asTrimmed() == u"S"; };
+    const bool produtor = s("PROTUTOR"), fantasia = s("FANTASIA"), nascimento = s("DATNASC"), renda = s("RENDA"),
+               limite = s("LIMITE"), tipo = s("TIPO"), classe = s("CLASSIF"), market = s("MARKET"), vendedor = s("VENDEDOR"),
+               regiao = s("REGIAO"), transp = s("TRANSP");
+    q.close();
+    auto mostrar = [](QWidget* w, bool v) {
+        w->setVisible(v);
+        if (auto* f = qobject_cast<QFormLayout*>(w->parentWidget() ? w->parentWidget()->layout() : nullptr)) (void)f;
+    };
+    CKProdutor->setProperty("opcional", produtor);
+    mostrar(CKProdutor, produtor);
+    mostrar(EditFantasia, fantasia);
+    mostrar(EditNascimento, nascimento);
+    mostrar(EditRenda, renda);
+    mostrar(EditLimite, limite);
+    mostrar(CBTipoCliente, tipo);
+    mostrar(CBClasse, classe);
+    mostrar(CBComoConheceu, market);
+    mostrar(CBVendedor, vendedor);
+    mostrar(CBRegiao, regiao);
+    mostrar(CBTransportadora, transp);
+    if (tipo) listaEncher(CBTipoCliente, QStringLiteral("select TIPCLIEDESC from TIPO_CLIE order by TIPCLIEDESC"));
+    if (classe) listaEncher(CBClasse, QStringLiteral("select DESCLASS from CLIENTE_CLASS order by DESCLASS"));
+    if (market) listaEncher(CBComoConheceu, QStringLiteral("select MARKTIPNOME from MARK_TIPO order by MARKTIPNOME"));
+    if (vendedor) {
+        const bool ind = CadClie.CadClieVendedorIndicador == u"S";
+        LVendedor->setText(ind ? QStringLiteral("Indicador") : QStringLiteral("Vendedor"));
+        listaEncher(CBVendedor, ind ? QStringLiteral("Select CLIENOME NOME From CLIENTE ORDER BY NOME")
+                                    : QStringLiteral("Select VENDENOME NOME From VENDEDOR ORDER BY NOME"));
+    }
+    if (regiao) {
+        QString sql = QStringLiteral("select NOMREG from REGIAO ");
+        if (!Sessao.EmpresaGrupo.trimmed().isEmpty())
+            sql += QStringLiteral("where GRUPO_COD=") + QString::number(CodigoNumero(Sessao.EmpresaGrupo)) + QLatin1Char(' ');
+        listaEncher(CBRegiao, sql + QStringLiteral("order by NOMREG"));
+    }
+    if (transp)
+        listaEncher(CBTransportadora, QStringLiteral("select CLIENOME from CLIENTE C,TIPO_CADASTRO T where CLIESITUACAO<>'E' and "
+                                                     "T.TIPCAD=C.TIPCAD and TRANSPSN='S' order by CLIENOME"));
+}
+
+void TFCadClie::PessoaAplicar()
+{
+    const bool pj = juridica();
+    const QString digitos = NumerosExtrair(EditDocumento->text());
+    LDocumento->setText(pj ? QStringLiteral("C.N.P.J. :") : QStringLiteral("C.P.F. :"));
+    LNascimento->setText(pj ? QString::fromUtf8("Fundação :") : QStringLiteral("Nascimento :"));
+    const QString mascara = pj ? QStringLiteral("00.000.000/0000-00;_") : QStringLiteral("000.000.000-00;_");
+    if (EditDocumento->inputMask() != mascara) {
+        EditDocumento->setInputMask(mascara);
+        EditDocumento->setText(digitos);
+        if (digitos.isEmpty()) EditDocumento->setCursorPosition(0);
+    }
+    const bool produtor = !pj && CKProdutor->isChecked();
+    LRgIe->setText(pj ? QStringLiteral(" I.E :") : produtor ? QStringLiteral(" I.E Produtor Rural:") : QStringLiteral("R.G. :"));
+    const bool pessoais = !pj && !produtor;
+    for (QWidget* w : std::initializer_list<QWidget*>{EditOrgao, EditEmissao, GBPessoais, GBProfissionais}) w->setVisible(pessoais);
+    CKProdutor->setVisible(!pj && CKProdutor->property("opcional").toBool());
+}
+
+void TFCadClie::TipoCadastroSair()
+{
+    if (CBTipoCadastro->currentIndex() < 0 || !NumerosExtrair(EditDocumento->text()).isEmpty()) return;
+    const bool pf = CBTipoCadastro->currentData(Qt::UserRole + 2).toString().trimmed() == u"F";
+    CBPessoa->setCurrentIndex(CBPessoa->findData(pf ? QStringLiteral("F") : QStringLiteral("J")));
+    PessoaAplicar();
+}
+
+void TFCadClie::DocumentoSair()
+{
+    const QString digitos = NumerosExtrair(EditDocumento->text());
+    CadClie.CadClieDocumento = digitos;
+    if (digitos.isEmpty()) {
+        const bool exigido = CBTipoCadastro->currentIndex() >= 0 &&
+                             CBTipoCadastro->currentData(Qt::UserRole + 1).toString().trimmed() != u"N";
+        marcaDefinir(exigido ? DocumentoMarca::Invalido : DocumentoMarca::Nenhuma);
+        return;
+    }
+    if (juridica()) CnpjVerificar();
+    else CpfVerificar();
+}
+
+namespace {
+bool documentoVerificar(TFCadClie* f, bool pj, const std::function<void(DocumentoMarca)>& marcar)
+{
+    const QString completo = DocumentoDigitosCompletar(NumerosExtrair(f->EditDocumento->text()), pj);
+    if (!(pj ? CnpjValidar(completo) : CpfValidar(completo))) {
+        ui::Erro(pj ? QString::fromUtf8("CNPJ Inválido !!") : QString::fromUtf8("CPF Inválido !!"));
+        marcar(DocumentoMarca::Invalido);
+        f->EditDocumento->setFocus();
+        return false;
+    }
+    if (ParamSistemLer(Sessao.EmpresaCodigo, 234) == u"S") return true;
+    const QString m = DocumentoDuplicadoProcurar(pj, f->EditDocumento->text(), CadClie.CadClieCodigo);
+    if (m.isEmpty()) {
+        marcar(DocumentoMarca::Valido);
+        return true;
+    }
+    marcar(DocumentoMarca::Duplicado);
+    ui::Avisar(m);
+    f->EditDocumento->setFocus();
+    return false;
+}
+}
+
+bool TFCadClie::CnpjVerificar() { return documentoVerificar(this, true, [this](DocumentoMarca m) { marcaDefinir(m); }); }
+bool TFCadClie::CpfVerificar() { return documentoVerificar(this, false, [this](DocumentoMarca m) { marcaDefinir(m); }); }
+
+CadClieValores TFCadClie::valores() const
+{
+    CadClieValores v;
+    v.juridica = juridica();
+    v.documento = NumerosExtrair(EditDocumento->text()).isEmpty() ? QString() : EditDocumento->text();
+    v.rgIe = EditRgIe->text();
+    v.nome = EditNome->text();
+    v.fantasia = EditFantasia->text();
+    v.email = EditEmail->text();
+    v.nascimento = NumerosExtrair(EditNascimento->text()).isEmpty() ? QString() : EditNascimento->text();
+    v.pai = EditPai->text();
+    v.mae = EditMae->text();
+    v.estCivil = EditEstCivil->text();
+    v.firma = EditFirma->text();
+    v.endFirma = EditEndFirma->text();
+    v.home = EditHome->text();
+    v.cargo = EditCargo->text();
+    v.admissao = EditAdmissao->text();
+    v.natural = EditNatural->text();
+    v.conta = EditConta->text();
+    v.observacao = MemoObs->toPlainText();
+    v.orgaoEmissor = EditOrgao->text();
+    v.emissao = QDate::fromString(EditEmissao->text(), QStringLiteral("dd/MM/yyyy"));
+    v.limite = moedaLer(EditLimite->text());
+    v.renda = moedaLer(EditRenda->text());
+    v.comissao = moedaLer(EditComissao->text());
+    v.produtorRural = CKProdutor->isChecked();
+    v.tipoCadastro = CBTipoCadastro->currentData().toInt();
+    v.tipoCliente = CadClie.CadClieTipoCliente;
+    v.classe = CadClie.CadClieClasse;
+    v.comoConheceu = CadClie.CadClieComoConheceu;
+    v.vendedor = CadClie.CadClieVendedor;
+    v.regiao = CadClie.CadClieRegiao;
+    v.transportadora = CadClie.CadClieTransportadora;
+    return v;
+}
+
+QWidget* TFCadClie::pagina(CadCliePagina p) const
+{
+    switch (p) {
+    case CadCliePagina::Dados: return TSDados;
+    case CadCliePagina::Contatos: return TSContatos;
+    case CadCliePagina::Parametros: return TSParametros;
+    case CadCliePagina::Referencias: return TSReferencias;
+    case CadCliePagina::Consultas: return TSConsultas;
+    default: return nullptr;
+    }
+}
+
+void TFCadClie::recusar(const CadClieRecusa& r)
+{
+    if (r.tipo == CadClieRecusa::Erro) ui::Erro(r.mensagem);
+    else if (r.tipo == CadClieRecusa::Simples) ui::Avisar(r.mensagem);
+    else ui::Informar(r.mensagem);
+    if (QWidget* p = pagina(r.pagina)) PageControl1->setCurrentWidget(p);
+    if (!r.campo.isEmpty())
+        if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
+}
+
+bool TFCadClie::ClienteProvisorioIncluir()
+{
+    CadClie.CadClieGravacaoOk = false;
+    const int codigo = ::ClienteProvisorioIncluir(valores());
+    if (codigo <= 0) return false;
+    CadClie.CadClieCodigo = codigo;
+    codigoProprio_ = codigo;
+    CadClie.CadClieGravacaoOk = true;
+    Painel[0]->setText(QStringLiteral("Código ") + QString::number(codigo));
+    return true;
+}
+
+void TFCadClie::SBGravarClick()
+{
+    CadClieGravarEstado e;
+    e.contatoPendente = CadClie.CadClieContatoPendente;
+    e.referenciaPendente = CadClie.CadClieReferenciaPendente;
+    e.enderecoPendente = CadClie.CadClieEnderecoPendente;
+    e.documentoExigido = CBTipoCadastro->currentIndex() >= 0 && CBTipoCadastro->currentData(Qt::UserRole + 1).toString().trimmed() != u"N";
+    e.telefone = EditFone->text();
+    e.precoEspecial = EditPrecoEspecial->text();
+    e.tipoClienteVisivel = !CBTipoCliente->isHidden();
+    e.classeVisivel = !CBClasse->isHidden();
+    e.comoConheceuVisivel = !CBComoConheceu->isHidden();
+    e.vendedorVisivel = !CBVendedor->isHidden();
+    e.regiaoVisivel = !CBRegiao->isHidden();
+    e.transportadoraVisivel = !CBTransportadora->isHidden();
+    e.vendedorIndicador = CadClie.CadClieVendedorIndicador == u"S";
+    e.tipoClienteTexto = CBTipoCliente->currentText();
+    e.classeTexto = CBClasse->currentText();
+    e.comoConheceuTexto = CBComoConheceu->currentText();
+    e.vendedorTexto = CBVendedor->currentText();
+    e.regiaoTexto = CBRegiao->currentText();
+    e.transportadoraTexto = CBTransportadora->currentText();
+    CadClieValores v = valores();
+    if (const CadClieRecusa r = CadClieGravarVerificar(e, CadClie.CadClieCodigo, v)) {
+        recusar(r);
+        return;
+    }
+    CadClie.CadClieTipoCliente = v.tipoCliente;
+    CadClie.CadClieClasse = v.classe;
+    CadClie.CadClieComoConheceu = v.comoConheceu;
+    CadClie.CadClieVendedor = v.vendedor;
+    CadClie.CadClieRegiao = v.regiao;
+    CadClie.CadClieTransportadora = v.transportadora;
+
+    // 10. The save.
+    CadClie.CadClieGravacaoOk = false;
+    CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
+    if (CadClie.CadClieInclusao) codigoProprio_ = CadClie.CadClieCodigo;
+    CadClie.CadClieGravacaoOk = true;
+    // 11. The server's checks of the saved customer.
+    {
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_CADASTRO_1;1"));
+        sp.retorno()
+            .entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer)
+            .entrada(QStringLiteral("INCLUIR"), ParamTipo::VarChar, 1)
+            .entrada(QStringLiteral("SALANTE"), ParamTipo::Decimal, 12, 2)
+            .entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
+            .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200)
+            .entradaSaida(QStringLiteral("CODRET"), ParamTipo::Decimal, 2);
+        sp.set(QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo);
+        sp.set(QStringLiteral("INCLUIR"), QStringLiteral("N"));
+        sp.set(QStringLiteral("SALANTE"), QVariant::fromValue(v.renda));
+        sp.set(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("RES"), QString());
+        sp.set(QStringLiteral("CODRET"), 0);
+        sp.executar();
+        const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
+        if (!res.isEmpty()) ui::Informar(res);
+        const qint64 codret = sp.get(QStringLiteral("CODRET")).asInt();
+        if (codret > 0) {
+            if (codret == 3) {
+                PageControl1->setTabVisible(PageControl1->indexOf(TSConsultas), true);
+                PageControl1->setCurrentWidget(TSConsultas);
+            }
+            return;
+        }
+    }
+    // 12 and 13. The indicator's PIX data.
+    CadCliePix pix;
+    pix.tipoChave = CBPixTipo->currentData().toString();
+    pix.chave = EditPixChave->text();
+    pix.beneficiario = EditPixBeneficiario->text();
+    pix.parentesco = CBPixParentesco->currentIndex();
+    if (const CadClieRecusa r = CadCliePixVerificar(v.tipoCadastro, pix)) {
+        recusar(r);
+        return;
+    }
+    DM1->Executar(CadCliePixSql(CadClie.CadClieCodigo, pix));
+    // 14. The export relay never stops the save.
+    ui::Protegido([] {
+        try {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("exec sp_api_web_exportar_cliente ") + QString::number(CadClie.CadClieCodigo));
+            q.close();
+        } catch (const std::exception&) {
+        }
+    });
+    // 15. Results for the opener.
+    CadClie.CadClieGravado = true;
+    PesqClie.PesqClieCodigo = CadClie.CadClieCodigo;
+    PesqClie.PesqClieSelecionou = true;
+    close();
+}
+
+void TFCadClie::Timer4Timer()
+{
+    Timer4.stop();
+    StoredProc sp(&DM1->ADOConnection1, QStringLiteral("SP_CLIENTE_COBRACA;1"));
+    sp.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 7000);
+    sp.set(QStringLiteral("CLI"), CadClie.CadClieCodigo);
+    sp.set(QStringLiteral("MEN"), QString());
+    sp.executar();
+    const QString men = sp.get(QStringLiteral("MEN")).asTrimmed();
+    if (!men.isEmpty()) ui::Informar(QString::fromUtf8("Cliente com cobrança:\n") + men);
+}
+
+void TFCadClie::done(int r)
+{
+    if (fechando_) return;
+    fechando_ = true;
+    Timer4.stop();
+    // A new customer is permanent only through a completed save; the form
+    // removes no row but the one it wrote itself.
+    if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {
+        ui::Protegido([this] {
+            const QString c = QString::number(codigoProprio_);
+            if (lateraisGravadas_ && ui::Confirmar(QString::fromUtf8("Excluir também os endereços e telefones gravados neste cadastro?")))
+                DM1->Executar(QStringList{QStringLiteral("DELETE FROM CLIENTE_ENDERECO WHERE CLIECODIGO=") + c,
+                                          QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + c});
+            DM1->Executar(QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c);
+        });
+    }
+    if (CadClie.CadClieCodigo > 0) {
+        try {
+            const QString c = QString::number(CadClie.CadClieCodigo);
+            DM1->Executar(QStringList{QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='N' WHERE CLIECODIGO=") + c,
+                                      QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='S' WHERE CLIECODIGO=") + c +
+                                          QStringLiteral(" AND EXISTS(SELECT PRASOP FROM CLIENTE_PAG WHERE "
+                                                         "CLIENTE_PAG.CLIECODIGO=CLIENTE.CLIECODIGO)")});
+        } catch (const std::exception&) {
+        }
+    }
+    PageControl1->setCurrentIndex(0);
+    QDialog::done(r);
+    fechando_ = false;
+}
+
+void TFCadClie::SBImprimirClick()
+{
+    if (CadClie.CadClieInclusao) {
+        ui::Informar(QString::fromUtf8("O Cadastro em inclusão deve ser gravado antes de ser impresso!"));
+        return;
+    }
+    CadClieFichaImprimir(this, CadClie.CadClieCodigo);
 }

@@ -1,12 +1,28 @@
 #pragma once
-// The customer registry.
-// The screen itself comes with its subsystem; until then the dialog opens
-// empty and answers nothing.
+// The person record "Cadastro de Pessoas": customers, suppliers, carriers,
+// indicators and franchises, told apart by the registration type and the
+// person kind. Its save and numbering are in UCadClieGravar.
+#include "UCadClieFicha.h"
+#include "UCadClieGravar.h"
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
+#include <QVariantMap>
+#include <tuple>
+#include <vector>
 
-// Inputs and outputs of the dialog.
+class Grade;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TabelaModelo;
+
+// Inputs, outputs and state of the dialog.
 struct CadClieDados {
     bool CadClieInclusao = false;
     bool CadClieChamadaExterna = false;
@@ -14,12 +30,128 @@ struct CadClieDados {
     QString CadClieTexto;
     int CadClieCodigo = 0;
     bool CadClieGravado = false;
+    bool CadClieGravacaoOk = false;
+    bool CadClieContatoPendente = false, CadClieReferenciaPendente = false;
+    bool CadClieEnderecoPendente = false, CadClieFoneNovo = true;
+    int CadClieFoneCodigo = 0, CadClieEnderecoSeq = 0;
+    QString CadClieCepConsultado, CadClieCidadeExterior;
+    QString CadClieDocumento;
+    QString CadClieIncluiCliente = QStringLiteral("N"), CadClieIncluiFornecedor = QStringLiteral("N");
+    QString CadClieVendedorIndicador = QStringLiteral("N");
+    QString CadClieTitulosOcultos, CadClieCondPagTodas;
+    int CadClieDiasValidadeConsulta = 90;
+    int CentroCustoGraus = 0;
+    Money CadClieMulta, CadClieMora;
+    int CadClieDiasAtraso = 0;
+    QString CadClieJuroComposto;
+    QString CadClieTipoCliente = QStringLiteral("1"), CadClieClasse = QStringLiteral("0"), CadClieComoConheceu = QStringLiteral("0"),
+            CadClieVendedor = QStringLiteral("0"), CadClieRegiao = QStringLiteral("0"), CadClieTransportadora = QStringLiteral("0");
+    bool CadClieFichaObservacao = false;
 };
 extern CadClieDados CadClie;
 inline void CadClieReiniciar() { CadClie = CadClieDados{}; }
+
+// The document mark beside the CPF/CNPJ.
+enum class DocumentoMarca { Nenhuma, Valido, Invalido, Duplicado };
 
 class TFCadClie : public QDialog {
     Q_OBJECT
 public:
     explicit TFCadClie(QWidget* parent = nullptr);
+
+    // Tool bar.
+    QPushButton *SBAnterior, *SBProximo, *SBGravar, *SBCancelar, *SBImprimir, *SBPasta;
+    QLabel *LData, *LSCPC, *LSituacao;
+    QLabel* Painel[6];
+    QTabWidget* PageControl1;
+    QWidget *TSDados, *TSContatos, *TSParametros, *TSReferencias, *TSObservacao, *TSAlertas, *TSFinanceiro, *TSMovimentacao,
+        *TSConsultas, *TSAgendados, *TSNotaFiscal, *TSLiberacoes, *TSContrato, *TSFranquias;
+    // Identity.
+    QComboBox *CBTipoCadastro, *CBPessoa;
+    QLabel *LDocumento, *LRgIe, *LNascimento, *LDocMarca, *LVendedor;
+    QLineEdit *EditDocumento, *EditRgIe, *EditOrgao, *EditEmissao, *EditNome, *EditFantasia, *EditEmail, *EditHome,
+        *EditNascimento, *EditRenda, *EditLimite;
+    QPushButton* BDocCopiar;
+    QCheckBox* CKProdutor;
+    QComboBox *CBTipoCliente, *CBClasse, *CBComoConheceu, *CBVendedor, *CBRegiao, *CBTransportadora;
+    QWidget *GBPessoais, *GBProfissionais;
+    QLineEdit *EditNatural, *EditEstCivil, *EditPai, *EditMae, *EditFirma, *EditCargo, *EditAdmissao, *EditEndFirma;
+    QPlainTextEdit* MemoObs;
+    // Parameters: cost centre and referral data.
+    QLineEdit *EditConta, *EditComissao, *EditPixChave, *EditPixBeneficiario, *EditPrecoEspecial;
+    QLabel* LContaNome;
+    QComboBox *CBPixTipo, *CBPixParentesco;
+    // Addresses.
+    Grade* GradeEnderecos;
+    TabelaModelo* ADOQEndereco;
+    QPushButton *BEndNovo, *BEndAlterar, *BEndExcluir, *BEndAnterior, *BEndProximo, *BEnderecoConfirma, *BEnderecoCancela;
+    QComboBox *CBTipoEndereco, *CBPais, *CBUF, *CBCidade;
+    QLineEdit *EditCep, *EditEndereco, *EditNumero, *EditComplemento, *EditBairro, *EditCidadeExterior, *EditReferencia,
+        *EditObsEndereco, *EditFrete;
+    QPushButton *BCepConsultar, *BCepMapa;
+    // Phones.
+    Grade* GradeFones;
+    TabelaModelo* ADOQTelefone;
+    QLineEdit *EditFone, *EditFoneObs;
+    QComboBox* CBTipoFone;
+    QPushButton *BFoneConfirma, *BFoneCancela, *BFoneExcluir;
+
+    QTimer Timer4;
+
+    void FormShow();
+    void ParametrosClienteAplicar();
+    void PessoaAplicar();
+    void TipoCadastroSair();
+    void DocumentoSair();
+    bool CnpjVerificar();
+    bool CpfVerificar();
+    DocumentoMarca marca() const { return marca_; }
+    void SBGravarClick();
+    void SBCancelarClick() { close(); }
+    void SBImprimirClick();
+    void PaginaCiclar(bool proxima);
+    void Timer4Timer();
+    bool ClienteProvisorioIncluir();
+    // Addresses and phones.
+    void EnderecosAbrir(int posicionar = -1);
+    void EnderecoLimpar();
+    void EnderecoMostrar();
+    void EnderecoNovo();
+    void EnderecoAlterar();
+    void EnderecoCancelar();
+    void EnderecoConfirmar();
+    void EnderecoExcluir();
+    void PaisSair();
+    void UFSair();
+    void CepSair();
+    void CepConsultar();
+    void FonesAbrir(int posicionar = -1);
+    void FoneSair();
+    void FoneConfirmar();
+    void FoneCancelar();
+    void FoneEditar(int linha);
+    void FoneExcluir();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    CadClieValores valores() const;
+    void ClienteCarregar();
+    void marcaDefinir(DocumentoMarca m);
+    void recusar(const CadClieRecusa& r);
+    void municipiosAbrir(const QString& uf);
+    void enderecoBloquear(bool pendente);
+    void comboCodigo(QComboBox* c, const QVariant& codigo);
+    int tipoFone(const QString& descricao, QString* tipo) const;
+    bool juridica() const;
+    QWidget* pagina(CadCliePagina p) const;
+    std::vector<QVariantMap> enderecos_, fones_;
+    DocumentoMarca marca_ = DocumentoMarca::Nenhuma;
+    std::vector<std::tuple<int, QString, QString>> tiposFone_;   // TIPFON, FONDES, TIPO
+    bool fechando_ = false;
+    int codigoProprio_ = 0;          // the row this include-mode form wrote
+    bool lateraisGravadas_ = false;   // it also wrote addresses or phones
 };

@@ -72,48 +72,6 @@ QString inteiroSql(const QString& texto, const QString& padrao)
 
 } // namespace
 
-QString CepServicoBase()
-{
-    const QString base = IniFile(Paths::iniPrograma()).readString(QStringLiteral("CEP"), QStringLiteral("Endereco")).trimmed();
-    if (base.isEmpty()) return QStringLiteral("https://viacep.com.br/ws/");
-    return base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-}
-
-QString CepFormatar(const QString& texto)
-{
-    const QString d = NumerosExtrair(texto);
-    if (d.size() != 8) return texto;
-    return d.left(5) + QLatin1Char('-') + d.mid(5);
-}
-
-bool CepRespostaLer(const QByteArray& xml, CepEndereco& e)
-{
-    QXmlStreamReader r(xml);
-    CepEndereco lido;
-    bool erro = false, localidade = false, raiz = false;
-    while (!r.atEnd()) {
-        if (r.readNext() != QXmlStreamReader::StartElement) continue;
-        const QString nome = r.name().toString();
-        if (!raiz) {
-            raiz = true;
-            continue;
-        }
-        const QString texto = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        if (nome == QLatin1String("logradouro")) lido.logradouro = texto;
-        else if (nome == QLatin1String("bairro")) lido.bairro = texto;
-        else if (nome == QLatin1String("localidade")) { lido.localidade = texto; localidade = true; }
-        else if (nome == QLatin1String("uf")) lido.uf = texto;
-        else if (nome == QLatin1String("ibge")) lido.ibge = texto;
-        else if (nome == QLatin1String("erro")) erro = true;
-    }
-    if (r.hasError() || erro || !localidade) return false;
-    // Only digits of a city code go on to the server.
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,9}$"));
-    if (!digitos.match(lido.ibge).hasMatch()) lido.ibge = QStringLiteral("0");
-    e = lido;
-    return true;
-}
-
 int EnderecoPasso(int cliente, int atual, int primeiro, int ultimo, bool seguinte)
 {
     if (primeiro == ultimo) return atual;

@@ -2,6 +2,7 @@
 // The sale's customer data ("Dados do Cliente "): the walk-in sale's own
 // delivery address, or the registered customer's addresses, with the postal
 // code looked up in a web service and the address map.
+#include "core/UCepConsulta.h"
 #include <QDialog>
 #include <QString>
 
@@ -25,20 +26,6 @@ struct ClienVendDados {
 };
 extern ClienVendDados ClienVend;
 inline void ClienVendReiniciar() { ClienVend = ClienVendDados{}; }
-
-// The postal-code service's base address: [CEP] Endereco of the program's ini,
-// or the public service when it is blank.
-QString CepServicoBase();
-// "12345678" -> "12345-678" when the text has exactly 8 digits; otherwise as typed.
-QString CepFormatar(const QString& texto);
-
-// What the service answered for a postal code.
-struct CepEndereco {
-    QString logradouro, bairro, localidade, uf, ibge;
-};
-// Reads the service's XML reply; false for a malformed reply or an unknown code.
-// The IBGE code comes back as digits only, "0" otherwise.
-bool CepRespostaLer(const QByteArray& xml, CepEndereco& e);
 
 // The next registered address from `atual`, wrapping at either end.
 int EnderecoPasso(int cliente, int atual, int primeiro, int ultimo, bool seguinte);

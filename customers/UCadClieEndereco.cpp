@@ -1,0 +1,392 @@
+// The customer record's addresses, phones and postal-code lookup.
+#include "UCadClie.h"
+#include "core/Sessao.h"
+#include "core/UCepConsulta.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+constexpr int Brasil = 1058;
+
+std::vector<QVariantMap> consultarCli(const QString& sql, int cliente) { return CadClieConsultar(sql, {{QStringLiteral("CLI"), cliente}}); }
+QString t(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
+Money moeda(const QString& texto) { return CadClieMoedaLer(texto); }
+}  // namespace
+
+void TFCadClie::EnderecosAbrir(int posicionar)
+{
+    enderecos_ = consultarCli(
+        QStringLiteral("SELECT E.CLIECODIGO,SEGEND,ENDTIP,ENDERE,BAIRRO,CEP,COMPLE,REFERE,CIDADE,E.OBS,ENDUF,ENDDES,"
+                       "CASE WHEN ISNULL(PAIS,1058)=1058 THEN MUNICIPIO ELSE CID END MUNICIPIO,NUMERO,VALFRET,PAIS,DESPAIS,CID "
+                       "FROM CLIENTE_ENDERECO E LEFT JOIN TIPO_ENDERECO ON ENDTIP=TIPEND LEFT JOIN MUNICIPIOS ON CIDADE=CODIGO "
+                       "LEFT JOIN CADASTRO_PAIS ON CODPAIS=PAIS WHERE E.CLIECODIGO=:CLI ORDER BY SEGEND"),
+        CadClie.CadClieCodigo);
+    const QSignalBlocker b(GradeEnderecos);
+    ADOQEndereco->limpar();
+    int linha = 0;
+    for (size_t i = 0; i < enderecos_.size(); ++i) {
+        const QVariantMap& m = enderecos_[i];
+        ADOQEndereco->adicionar({t(m, "ENDDES"), t(m, "ENDERE"), t(m, "NUMERO"), t(m, "MUNICIPIO"), t(m, "ENDUF"), t(m, "CEP"),
+                                 t(m, "COMPLE"), t(m, "OBS"), t(m, "REFERE")});
+        if (m.value(QStringLiteral("SEGEND")).toInt() == posicionar) linha = int(i);
+    }
+    if (!enderecos_.empty()) GradeEnderecos->linhaDefinir(linha);
+    EnderecoMostrar();
+}
+
+void TFCadClie::EnderecoLimpar()
+{
+    for (QLineEdit* e : {EditCep, EditEndereco, EditNumero, EditComplemento, EditBairro, EditReferencia, EditObsEndereco, EditFrete,
+                         EditCidadeExterior})
+        e->clear();
+    CBTipoEndereco->setCurrentIndex(-1);
+    CBUF->setCurrentIndex(-1);
+    CBCidade->clear();
+    CBPais->setCurrentIndex(CBPais->findData(QString::number(Brasil)));
+    CadClie.CadClieEnderecoSeq = 0;
+}
+
+void TFCadClie::municipiosAbrir(const QString& uf)
+{
+    CBCidade->clear();
+    if (uf.trimmed().isEmpty()) return;
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT CODIGO,MUNICIPIO FROM MUNICIPIOS WHERE UF=:UF ORDER BY MUNICIPIO"));
+    q.setParam(QStringLiteral("UF"), uf.trimmed());
+    q.open();
+    for (const QVariantList& l : q.result().linhas) CBCidade->addItem(l.value(1).toString().trimmed(), l.value(0).toString().trimmed());
+    q.close();
+    CBCidade->setCurrentIndex(-1);
+}
+
+void TFCadClie::EnderecoMostrar()
+{
+    if (enderecos_.empty()) {
+        EnderecoLimpar();
+        return;
+    }
+    if (CadClie.CadClieEnderecoPendente) return;
+    const int l = std::clamp(GradeEnderecos->linhaAtual(), 0, int(enderecos_.size()) - 1);
+    const QVariantMap& m = enderecos_[size_t(l)];
+    CadClie.CadClieEnderecoSeq = m.value(QStringLiteral("SEGEND")).toInt();
+    CadClie.CadClieCepConsultado = t(m, "CEP");
+    EditCep->setText(t(m, "CEP"));
+    EditEndereco->setText(t(m, "ENDERE"));
+    EditNumero->setText(t(m, "NUMERO"));
+    EditComplemento->setText(t(m, "COMPLE"));
+    EditBairro->setText(t(m, "BAIRRO"));
+    EditReferencia->setText(t(m, "REFERE"));
+    EditObsEndereco->setText(t(m, "OBS"));
+    EditCidadeExterior->setText(t(m, "CID"));
+    EditFrete->setText(Money::fromVariant(m.value(QStringLiteral("VALFRET"))).toBr());
+    CBTipoEndereco->setCurrentIndex(CBTipoEndereco->findData(t(m, "ENDTIP")));
+    CBUF->setCurrentIndex(CBUF->findText(t(m, "ENDUF")));
+    municipiosAbrir(t(m, "ENDUF"));
+    CBCidade->setCurrentIndex(CBCidade->findData(t(m, "CIDADE")));
+    const QString pais = t(m, "PAIS");
+    CBPais->setCurrentIndex(CBPais->findData(pais.isEmpty() ? QString::number(Brasil) : pais));
+}
+
+void TFCadClie::enderecoBloquear(bool pendente)
+{
+    CadClie.CadClieEnderecoPendente = pendente;
+    for (QPushButton* b : {BEndNovo, BEndAlterar, BEndExcluir, BEndAnterior, BEndProximo}) b->setEnabled(!pendente);
+    GradeEnderecos->setEnabled(!pendente);
+}
+
+void TFCadClie::EnderecoNovo()
+{
+    enderecoBloquear(true);
+    CadClie.CadClieCepConsultado.clear();
+    EnderecoLimpar();
+    CBTipoEndereco->setFocus();
+}
+
+void TFCadClie::EnderecoAlterar() { enderecoBloquear(true); }
+
+void TFCadClie::EnderecoCancelar()
+{
+    enderecoBloquear(false);
+    EnderecoMostrar();
+}
+
+void TFCadClie::PaisSair()
+{
+    const bool brasil = CBPais->currentData().toInt() == Brasil || CBPais->currentIndex() < 0;
+    CBUF->setVisible(brasil);
+    CBCidade->setVisible(brasil);
+    EditCidadeExterior->setVisible(!brasil);
+    if (!brasil) EditCidadeExterior->setMinimumWidth(333);
+}
+
+void TFCadClie::UFSair() { municipiosAbrir(CBUF->currentText()); }
+
+void TFCadClie::EnderecoConfirmar()
+{
+    auto erro = [](const char* m, QWidget* w) {
+        ui::Erro(QString::fromUtf8(m));
+        w->setFocus();
+    };
+    if (CBTipoEndereco->currentIndex() < 0) return erro("O Tipo de endereço deve ser informado!", CBTipoEndereco);
+    if (EditEndereco->text().trimmed().isEmpty()) return erro("O endereço deve ser informado!", EditEndereco);
+    if (EditNumero->text().trimmed().isEmpty()) return erro("O número deve ser informado!", EditNumero);
+    const int pais = CBPais->currentIndex() < 0 ? Brasil : CBPais->currentData().toInt();
+    if (pais == Brasil) {
+        if (NumerosExtrair(EditCep->text()).isEmpty()) return erro("O CEP deve ser informado!", EditCep);
+        if (CBUF->currentText().trimmed().isEmpty()) return erro("A U.F. deve ser informada!", CBUF);
+        if (CBCidade->currentIndex() < 0) return erro("A Cidade deve ser informada!", CBCidade);
+    }
+    const int tipo = CBTipoEndereco->currentData().toInt();
+    if (tipo == 1) {
+        SqlQuery& q = DM1->Abrir(EnderecoPrincipalSql(CadClie.CadClieCodigo, CadClie.CadClieEnderecoSeq));
+        const bool outro = !q.isEmpty() && q.field(q.result().colunas.value(0)).asTrimmed() == u"N";
+        q.close();
+        if (outro) {
+            ui::Informar(QString::fromUtf8("É permitido apenas um endereço como \"Principal\"!"));
+            CBTipoEndereco->setFocus();
+            return;
+        }
+    }
+    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0 && !ClienteProvisorioIncluir()) return;
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_ENDERECO;1"));
+    sp.retorno()
+        .entradaSaida(QStringLiteral("CLI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("SEG"), ParamTipo::Integer)
+        .entrada(QStringLiteral("TIP"), ParamTipo::Decimal, 4)
+        .entrada(QStringLiteral("END"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("BAI"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("CID"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CEP"), ParamTipo::VarChar, 9)
+        .entrada(QStringLiteral("COM"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("REF"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("OBS"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("UF"), ParamTipo::VarChar, 2)
+        .entrada(QStringLiteral("NUM"), ParamTipo::VarChar, 10)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 8, 2)
+        .resposta(1000);
+    sp.set(QStringLiteral("CLI"), CadClie.CadClieCodigo);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("SEG"), CadClie.CadClieEnderecoSeq);
+    sp.set(QStringLiteral("TIP"), tipo);
+    sp.set(QStringLiteral("END"), EditEndereco->text());
+    sp.set(QStringLiteral("BAI"), EditBairro->text());
+    sp.set(QStringLiteral("CID"), pais == Brasil ? CBCidade->currentData().toInt() : 0);
+    sp.set(QStringLiteral("CEP"), EditCep->text());
+    sp.set(QStringLiteral("COM"), EditComplemento->text());
+    sp.set(QStringLiteral("REF"), EditReferencia->text());
+    sp.set(QStringLiteral("OBS"), EditObsEndereco->text());
+    sp.set(QStringLiteral("UF"), pais == Brasil ? CBUF->currentText() : QString());
+    sp.set(QStringLiteral("NUM"), EditNumero->text());
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
+    sp.executar();
+    if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
+    if (sp.che() == u"N") return;
+    lateraisGravadas_ = true;
+    CadClie.CadClieEnderecoSeq = int(sp.get(QStringLiteral("SEG")).asInt());
+    CadClie.CadClieCidadeExterior = pais == Brasil ? QString() : EditCidadeExterior->text();
+    DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
+                  SqlTexto(CadClie.CadClieCidadeExterior) + QStringLiteral(" where CLIECODIGO=") +
+                  QString::number(CadClie.CadClieCodigo) + QStringLiteral(" and SEGEND=") + QString::number(CadClie.CadClieEnderecoSeq));
+    enderecoBloquear(false);
+    EnderecosAbrir(CadClie.CadClieEnderecoSeq);
+}
+
+void TFCadClie::EnderecoExcluir()
+{
+    const int l = GradeEnderecos->linhaAtual();
+    if (l < 0 || l >= int(enderecos_.size())) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+    const QVariantMap m = enderecos_[size_t(l)];
+    const QString cli = QString::number(CadClie.CadClieCodigo);
+    DM1->Executar(QStringList{
+        QStringLiteral("Delete from CLIENTE_ENDERECO where CLIECODIGO = ") + cli + QStringLiteral(" and SEGEND = ") +
+            QString::number(m.value(QStringLiteral("SEGEND")).toInt()),
+        QStringLiteral("exec sp_log_sistema_valor ") + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(",1,") +
+            QString::number(Sessao.UsuarioCodigo) + QStringLiteral(",4,") + cli + QStringLiteral(",0,") +
+            SqlTexto(QString::fromUtf8("Exclusão de Endereço ") + t(m, "ENDDES") + QStringLiteral(" do Cliente na ") + t(m, "ENDERE")) +
+            QStringLiteral(",0")});
+    const int destino = l + 1 < int(enderecos_.size()) ? l + 1 : l - 1;
+    EnderecosAbrir(destino >= 0 ? enderecos_[size_t(destino)].value(QStringLiteral("SEGEND")).toInt() : -1);
+}
+
+void TFCadClie::CepSair()
+{
+    const QString digitos = NumerosExtrair(EditCep->text());
+    if (digitos.size() == 8) EditCep->setText(CepFormatar(digitos));
+    if (digitos.size() == 8 && EditCep->text() != CadClie.CadClieCepConsultado) CepConsultar();
+}
+
+void TFCadClie::CepConsultar()
+{
+    CadClie.CadClieCepConsultado = EditCep->text();
+    CepEndereco e;
+    // A failed lookup leaves the address as it was.
+    if (!CepConsultarServico(EditCep->text().trimmed(), e) || e.ibge.toInt() <= 0) {
+        ui::Informar(QString::fromUtf8("Sistema de consulta dos Correios Off-line ou CEP não localizado!"));
+        return;
+    }
+    EditEndereco->setText(e.logradouro);
+    EditBairro->setText(e.bairro);
+    CBUF->setCurrentIndex(CBUF->findText(e.uf));
+    municipiosAbrir(e.uf);
+    CBCidade->setCurrentIndex(CBCidade->findData(QString::number(e.ibge.toInt())));
+    EditNumero->setFocus();
+}
+
+void TFCadClie::FonesAbrir(int posicionar)
+{
+    tiposFone_.clear();
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT TIPFON,FONDES,TIPO FROM TIPO_FONE ORDER BY FONDES"));
+        for (const QVariantList& l : q.result().linhas)
+            tiposFone_.emplace_back(l.value(0).toInt(), l.value(1).toString().trimmed(), l.value(2).toString().trimmed());
+        q.close();
+    }
+    const QString digitado = CBTipoFone->currentText();
+    CBTipoFone->clear();
+    for (const auto& [c, d, tp] : tiposFone_) CBTipoFone->addItem(d);
+    CBTipoFone->setEditText(digitado);
+    fones_ = consultarCli(QStringLiteral("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI ORDER BY FONE"),
+                          CadClie.CadClieCodigo);
+    ADOQTelefone->limpar();
+    int linha = -1;
+    for (size_t i = 0; i < fones_.size(); ++i) {
+        const QVariantMap& m = fones_[i];
+        QString desc;
+        for (const auto& [c, d, tp] : tiposFone_)
+            if (c == m.value(QStringLiteral("FONTIP")).toInt()) desc = d;
+        ADOQTelefone->adicionar({t(m, "FONE"), desc, t(m, "OBS")});
+        if (m.value(QStringLiteral("CODFONE")).toInt() == posicionar) linha = int(i);
+    }
+    if (linha >= 0) GradeFones->linhaDefinir(linha);
+}
+
+int TFCadClie::tipoFone(const QString& descricao, QString* tipo) const
+{
+    for (const auto& [c, d, tp] : tiposFone_)
+        if (d.compare(descricao.trimmed(), Qt::CaseInsensitive) == 0) {
+            if (tipo) *tipo = tp;
+            return c;
+        }
+    return -1;
+}
+
+namespace {
+QString foneFormatar(const QString& numero)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_FONE_MASK;1"));
+    sp.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entradaSaida(QStringLiteral("FONE"), ParamTipo::VarChar, 20);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("FONE"), numero);
+    sp.executar();
+    return sp.get(QStringLiteral("FONE")).asTrimmed();
+}
+}
+
+void TFCadClie::FoneSair()
+{
+    if (EditFone->text().trimmed().isEmpty()) return;
+    if (CBTipoFone->currentText().trimmed().isEmpty()) {
+        ui::Informar(QString::fromUtf8("O \"Tipo\" deve ser informado!"));
+        CBTipoFone->setFocus();
+        return;
+    }
+    QString tipo;
+    if (tipoFone(CBTipoFone->currentText(), &tipo) < 0) {
+        ui::Informar(QString::fromUtf8("O \"Tipo\" não cadastrado!"));
+        CBTipoFone->setFocus();
+        return;
+    }
+    if (tipo == u"T") EditFone->setText(foneFormatar(EditFone->text()));
+}
+
+void TFCadClie::FoneConfirmar()
+{
+    if (CBTipoFone->currentText().trimmed().isEmpty()) {
+        ui::Erro(QStringLiteral("O Tipo de Fone deve ser informado!"));
+        CBTipoFone->setFocus();
+        return;
+    }
+    QString tipo;
+    const int codigoTipo = tipoFone(CBTipoFone->currentText(), &tipo);
+    if (codigoTipo < 0) {
+        ui::Erro(QStringLiteral("O Tipo de Fone não esta casdrado!"));
+        CBTipoFone->setFocus();
+        return;
+    }
+    if (EditFone->text().trimmed().isEmpty()) {
+        ui::Erro(QStringLiteral("O Contato deve ser informado!"));
+        EditFone->setFocus();
+        return;
+    }
+    int codigo = 0;
+    try {
+        QString numero = EditFone->text();
+        if (tipo == u"T") {
+            if (NumerosExtrair(numero).isEmpty()) {
+                ui::Erro(QStringLiteral("O Fone deve ser informado!"));
+                return;
+            }
+            numero = foneFormatar(numero);
+        }
+        if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0 && !ClienteProvisorioIncluir()) return;
+        SqlQuery& q = DM1->Abrir(FoneGravarSql(CadClie.CadClieCodigo, CadClie.CadClieFoneNovo, CadClie.CadClieFoneCodigo, numero,
+                                               codigoTipo, EditFoneObs->text()));
+        codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+        q.close();
+    } catch (const std::exception&) {
+        ui::Erro(QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
+        return;
+    }
+    lateraisGravadas_ = true;
+    CadClie.CadClieFoneCodigo = codigo;
+    FonesAbrir(codigo);
+    EditFone->clear();
+    EditFoneObs->clear();
+    CBTipoFone->setEditText(QString());
+    CBTipoFone->setFocus();
+    CadClie.CadClieFoneNovo = true;
+}
+
+void TFCadClie::FoneCancelar()
+{
+    EditFone->clear();
+    EditFoneObs->clear();
+    CBTipoFone->setEditText(QString());
+    CadClie.CadClieFoneNovo = true;
+}
+
+void TFCadClie::FoneEditar(int linha)
+{
+    if (linha < 0 || linha >= int(fones_.size())) return;
+    const QVariantMap& m = fones_[size_t(linha)];
+    CadClie.CadClieFoneNovo = false;
+    EditFone->setInputMask(QString());
+    EditFone->setText(t(m, "FONE"));
+    EditFoneObs->setText(t(m, "OBS"));
+    for (const auto& [c, d, tp] : tiposFone_)
+        if (c == m.value(QStringLiteral("FONTIP")).toInt()) CBTipoFone->setEditText(d);
+    CadClie.CadClieFoneCodigo = m.value(QStringLiteral("CODFONE")).toInt();
+}
+
+void TFCadClie::FoneExcluir()
+{
+    const int l = GradeFones->linhaAtual();
+    if (l < 0 || l >= int(fones_.size())) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + QString::number(CadClie.CadClieCodigo) +
+                  QStringLiteral(" AND CODFONE=") + QString::number(fones_[size_t(l)].value(QStringLiteral("CODFONE")).toInt()));
+    FonesAbrir();
+}

@@ -1,0 +1,337 @@
+#include "UCadClieGravar.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+
+#include <QDate>
+
+namespace {
+QString q(const QString& t) { return SqlTexto(t); }
+QString codigoTexto(const QString& c)
+{
+    // Lookup codes come from the database; a blank one is "none".
+    const qint64 n = CodigoNumero(c.trimmed());
+    return QString::number(n);
+}
+}
+
+QString DocumentoDigitosCompletar(const QString& digitos, bool juridica)
+{
+    const int n = juridica ? 14 : 11;
+    return digitos.size() >= n ? digitos.left(n) : digitos + QString(n - digitos.size(), QLatin1Char('0'));
+}
+
+QString DocumentoSituacaoSufixo(const QString& situacao)
+{
+    const QString s = situacao.trimmed();
+    if (s == QLatin1String("E")) return QStringLiteral(" \"Excluido\"");
+    if (s == QLatin1String("B")) return QStringLiteral(" \"Bloqueado\"");
+    return {};
+}
+
+QString DocumentoDuplicadoSql(bool juridica, const QString& documento, int codigo, bool grupo, const QString& empresaGrupo)
+{
+    QString sql = QStringLiteral("Select CLIECODIGO,CLIESITUACAO,CLIENOME From CLIENTE Where CLIECODIGO<>") + QString::number(codigo);
+    if (grupo)
+        sql += QStringLiteral(" and exists(SELECT EMPGRU_ID FROM EMPRESA_GRUPO_EMP WHERE EMPGRU_EMP=CLIEMP AND EMPGRU_ID=") +
+               QString::number(CodigoNumero(empresaGrupo)) + QLatin1Char(')');
+    sql += (juridica ? QStringLiteral(" AND CLIECNPJ=") : QStringLiteral(" AND CLIECPF=")) + q(documento);
+    return sql;
+}
+
+QString DocumentoDuplicadoProcurar(bool juridica, const QString& documento, int codigo)
+{
+    SqlQuery& r = DM1->Abrir(DocumentoDuplicadoSql(juridica, documento, codigo, Sessao.ParamGroupEmp == u"S", Sessao.EmpresaGrupo));
+    if (r.isEmpty()) {
+        r.close();
+        return {};
+    }
+    const QString m = (juridica ? QStringLiteral("Este CNPJ ja esta cadastrado! ") : QStringLiteral("Este CPF ja esta cadastrado! ")) +
+                      r.field(QStringLiteral("CLIECODIGO")).asTrimmed() + QStringLiteral(" - ") +
+                      r.field(QStringLiteral("CLIENOME")).asTrimmed() +
+                      DocumentoSituacaoSufixo(r.field(QStringLiteral("CLIESITUACAO")).asString());
+    r.close();
+    return m;
+}
+
+QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario)
+{
+    QStringList s;
+    s << QStringLiteral("DECLARE @CLI INT,@SITUA CHAR(1),@EMP INT=") + QString::number(empresa) +
+             QStringLiteral(",@CLIECNPJ varchar(19)='',@CLIEIE varchar(23)='',@CLIERG varchar(24)='',@CLIECPF varchar(14)='',@USUCOD INT=") +
+             QString::number(usuario);
+    if (v.juridica) s << QStringLiteral("SELECT @CLIECNPJ=") + q(v.documento) + QStringLiteral(",@CLIEIE=") + q(v.rgIe);
+    else s << QStringLiteral("SELECT @CLIECPF=") + q(v.documento) + QStringLiteral(",@CLIERG=") + q(v.rgIe);
+    s << QStringLiteral("IF EXISTS(SELECT VALOR FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=52 AND ABILIT='S')")
+      << QStringLiteral("BEGIN")
+      << QStringLiteral(" SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE WHERE CLIEMP=@EMP")
+      << QStringLiteral(" IF LEN(CONVERT(VARCHAR,@CLI))<8 SET @CLI=CONVERT(INT,CONVERT(VARCHAR,@EMP)+RIGHT('000000'+CONVERT(VARCHAR,@CLI),7))")
+      << QStringLiteral("END")
+      << QStringLiteral("ELSE SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE")
+      << QStringLiteral("IF EXISTS(SELECT VALOR FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=215 AND ABILIT='S') SET @SITUA='P'")
+      << QStringLiteral("ELSE SET @SITUA='L'");
+    s << QStringLiteral("INSERT INTO CLIENTE(CLIECODIGO,CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIEEMAIL,CLIELIMICRED,CLIEDATACAD,CLIENASC,PAI,MAE,"
+                        "ESTCIVIL,FIRMA,ENDFIRMA,CLASS,SALARIO,CLIECNPJ,CLIEIE,CLIERG,CLIEOBS,CLIESITUACAO,CLIECPF,USUCODALTER,USUCOD,"
+                        "TIPCLIE,REGIAO,HOME,GARGO,TEMPSERV,NATURAL,TRANSP,MARKEMP,TIPCAD,SIMPNASC,CONTCENCUS,PCOMISS,LIBERADO,TERMI,CLIEMP)");
+    const QStringList valores = {
+        q(v.nome), q(v.fantasia), q(v.juridica ? QStringLiteral("J") : QStringLiteral("F")), q(v.email), ValorSqlFormatar(v.limite),
+        QStringLiteral("GETDATE()"), q(v.nascimento), q(v.pai), q(v.mae), q(v.estCivil), q(v.firma), q(v.endFirma),
+        codigoTexto(v.classe), ValorSqlFormatar(v.renda), QStringLiteral("@CLIECNPJ"), QStringLiteral("@CLIEIE"),
+        QStringLiteral("@CLIERG"), q(v.observacao), QStringLiteral("@SITUA"), QStringLiteral("@CLIECPF"),
+        QStringLiteral("@USUCOD"), QStringLiteral("@USUCOD"), codigoTexto(v.tipoCliente), codigoTexto(v.regiao), q(v.home),
+        q(v.cargo), q(v.admissao), q(v.natural), codigoTexto(v.transportadora), codigoTexto(v.comoConheceu),
+        QString::number(v.tipoCadastro), QStringLiteral("'N'"), q(v.conta), ValorSqlFormatar(v.comissao)};
+    s << QStringLiteral("VALUES(@CLI,") + valores.join(QLatin1Char(',')) + QStringLiteral(",'N',1,@EMP)");
+    s << QStringLiteral("SELECT @CLI CODIGO");
+    return s;
+}
+
+int ClienteProvisorioIncluir(const CadClieValores& v)
+{
+    SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+    r.close();
+    return codigo;
+}
+
+int ClienteGravar(const CadClieValores& v, int codigo)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_CADASTRO;1"));
+    sp.retorno()
+        .entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CLIENOME"), ParamTipo::VarChar, 60)
+        .entrada(QStringLiteral("CLIEFANTASIA"), ParamTipo::VarChar, 40)
+        .entrada(QStringLiteral("CLIEFISIJUR"), ParamTipo::VarChar, 1)
+        .entrada(QStringLiteral("CLIEEMAIL"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("CLIELIMICRED"), ParamTipo::Decimal, 19, 4)
+        .entrada(QStringLiteral("CLIENASC"), ParamTipo::VarChar, 10)
+        .entrada(QStringLiteral("PAI"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("MAE"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("ESTCIVIL"), ParamTipo::VarChar, 20)
+        .entrada(QStringLiteral("FIRMA"), ParamTipo::VarChar, 40)
+        .entrada(QStringLiteral("ENDFIRMA"), ParamTipo::VarChar, 40)
+        .entrada(QStringLiteral("CLASS"), ParamTipo::Decimal, 8)
+        .entrada(QStringLiteral("SALARIO"), ParamTipo::Decimal, 19, 4)
+        .entrada(QStringLiteral("CLIEOBS"), ParamTipo::Text)
+        .entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
+        .entrada(QStringLiteral("VENDEDOR"), ParamTipo::Integer)
+        .entrada(QStringLiteral("TIPCLIE"), ParamTipo::Decimal, 3)
+        .entrada(QStringLiteral("PRODUTOR"), ParamTipo::VarChar, 1)
+        .entrada(QStringLiteral("REGIAO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("HOME"), ParamTipo::VarChar, 30)
+        .entrada(QStringLiteral("GARGO"), ParamTipo::VarChar, 30)
+        .entrada(QStringLiteral("TEMPSERV"), ParamTipo::VarChar, 15)
+        .entrada(QStringLiteral("FONEFIRMA"), ParamTipo::VarChar, 15)
+        .entrada(QStringLiteral("NATURAL"), ParamTipo::VarChar, 40)
+        .entrada(QStringLiteral("TRANSP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("MARKEMP"), ParamTipo::Decimal, 4)
+        .entrada(QStringLiteral("DOMENT1"), ParamTipo::VarChar, 22)
+        .entrada(QStringLiteral("DOMENT2"), ParamTipo::VarChar, 22)
+        .entrada(QStringLiteral("TIPCAD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("SIMPL"), ParamTipo::VarChar, 1)
+        .entrada(QStringLiteral("CONTA"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("PCOMI"), ParamTipo::Decimal, 6, 2)
+        .entrada(QStringLiteral("ORGEMI"), ParamTipo::VarChar, 7)
+        .entrada(QStringLiteral("DATEMI"), ParamTipo::VarChar, 10)
+        .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200)
+        .entradaSaida(QStringLiteral("CODRET"), ParamTipo::Decimal, 2);
+    auto cod = [](const QString& c) { return QVariant(CodigoNumero(c.trimmed())); };
+    sp.set(QStringLiteral("CLIECODIGO"), codigo);
+    sp.set(QStringLiteral("CLIENOME"), v.nome);
+    sp.set(QStringLiteral("CLIEFANTASIA"), v.fantasia);
+    sp.set(QStringLiteral("CLIEFISIJUR"), v.juridica ? QStringLiteral("J") : QStringLiteral("F"));
+    sp.set(QStringLiteral("CLIEEMAIL"), v.email);
+    sp.set(QStringLiteral("CLIELIMICRED"), QVariant::fromValue(v.limite));
+    sp.set(QStringLiteral("CLIENASC"), v.nascimento);
+    sp.set(QStringLiteral("PAI"), v.pai);
+    sp.set(QStringLiteral("MAE"), v.mae);
+    sp.set(QStringLiteral("ESTCIVIL"), v.estCivil);
+    sp.set(QStringLiteral("FIRMA"), v.firma);
+    sp.set(QStringLiteral("ENDFIRMA"), v.endFirma);
+    sp.set(QStringLiteral("CLASS"), cod(v.classe));
+    sp.set(QStringLiteral("SALARIO"), QVariant::fromValue(v.renda));
+    sp.set(QStringLiteral("CLIEOBS"), v.observacao);
+    sp.set(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("VENDEDOR"), cod(v.vendedor));
+    sp.set(QStringLiteral("TIPCLIE"), cod(v.tipoCliente));
+    sp.set(QStringLiteral("PRODUTOR"), v.produtorRural ? QStringLiteral("S") : QStringLiteral("N"));
+    sp.set(QStringLiteral("REGIAO"), cod(v.regiao));
+    sp.set(QStringLiteral("HOME"), v.home);
+    sp.set(QStringLiteral("GARGO"), v.cargo);
+    sp.set(QStringLiteral("TEMPSERV"), v.admissao);
+    sp.set(QStringLiteral("FONEFIRMA"), QString());
+    sp.set(QStringLiteral("NATURAL"), v.natural);
+    sp.set(QStringLiteral("TRANSP"), cod(v.transportadora));
+    sp.set(QStringLiteral("MARKEMP"), cod(v.comoConheceu));
+    sp.set(QStringLiteral("DOMENT1"), v.documento);
+    sp.set(QStringLiteral("DOMENT2"), v.rgIe);
+    sp.set(QStringLiteral("TIPCAD"), v.tipoCadastro);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("SIMPL"), QStringLiteral("N"));
+    sp.set(QStringLiteral("CONTA"), v.conta);
+    sp.set(QStringLiteral("PCOMI"), QVariant::fromValue(v.comissao));
+    sp.set(QStringLiteral("ORGEMI"), v.orgaoEmissor);
+    sp.set(QStringLiteral("DATEMI"), v.emissao.isValid() ? DataCompactaFormatar(v.emissao) : QStringLiteral("null"));
+    sp.set(QStringLiteral("RES"), QString());
+    sp.set(QStringLiteral("CODRET"), 0);
+    sp.executar();
+    const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
+    if (!res.isEmpty()) ui::Informar(res);
+    return int(sp.get(QStringLiteral("CLIECODIGO")).asInt());
+}
+
+namespace {
+// The code of a description, or "" when no row has it.
+QString codigoProcurar(const QString& sql)
+{
+    SqlQuery& r = DM1->Abrir(sql);
+    const QString c = r.isEmpty() ? QString() : r.field(r.result().colunas.value(0)).asTrimmed();
+    r.close();
+    return c;
+}
+}
+
+CadClieRecusa CadClieGravarVerificar(const CadClieGravarEstado& e, int codigo, CadClieValores& v)
+{
+    using P = CadCliePagina;
+    auto recusa = [](const QString& m, CadClieRecusa::Tipo t, P p, const char* campo) {
+        CadClieRecusa r;
+        r.mensagem = m;
+        r.tipo = t;
+        r.pagina = p;
+        r.campo = QLatin1String(campo);
+        return r;
+    };
+    if (e.contatoPendente) return recusa(QStringLiteral("O Contato deve ser gravado!"), CadClieRecusa::Informacao, P::Contatos, "");
+    const QString digitos = NumerosExtrair(v.documento);
+    if (e.documentoExigido && digitos.isEmpty())
+        return recusa(v.juridica ? QStringLiteral("O CNPJ deve ser informado!") : QStringLiteral("O CPF deve ser informado!"),
+                      CadClieRecusa::Informacao, P::Dados, "EditDocumento");
+    if (!digitos.isEmpty() && ParamSistemLer(Sessao.EmpresaCodigo, 234) != u"S") {
+        const QString m = DocumentoDuplicadoProcurar(v.juridica, v.documento, codigo);
+        if (!m.isEmpty()) return recusa(m, CadClieRecusa::Simples, P::Dados, "EditDocumento");
+    }
+    if (e.referenciaPendente)
+        return recusa(QStringLiteral("A Referencia deve ser gravada!"), CadClieRecusa::Informacao, P::Referencias, "");
+    if (EspacosParentesesRemover(v.nome).isEmpty())
+        return recusa(QStringLiteral("O Nome do Cliente deve ser informado!"), CadClieRecusa::Erro, P::Dados, "EditNome");
+    if (e.tipoClienteVisivel) {
+        if (e.tipoClienteTexto.trimmed().isEmpty())
+            return recusa(QStringLiteral("O Tipo de Cliente deve ser informado!"), CadClieRecusa::Erro, P::Dados, "CBTipoCliente");
+        const QString c = codigoProcurar(QStringLiteral("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=") + q(e.tipoClienteTexto));
+        if (c.isEmpty())
+            return recusa(QString::fromUtf8("O Tipo de Cliente não cadastrado!"), CadClieRecusa::Erro, P::Dados, "CBTipoCliente");
+        v.tipoCliente = c;
+    }
+    auto procurar = [](bool visivel, const QString& texto, const QString& sql, QString& codigo) {
+        if (!visivel) return;
+        codigo = texto.trimmed().isEmpty() ? QStringLiteral("0") : codigoProcurar(sql + q(texto));
+        if (codigo.isEmpty()) codigo = QStringLiteral("0");
+    };
+    procurar(e.classeVisivel, e.classeTexto, QStringLiteral("select CODCLASS from CLIENTE_CLASS where DESCLASS="), v.classe);
+    procurar(e.comoConheceuVisivel, e.comoConheceuTexto, QStringLiteral("select MARKTIP from MARK_TIPO where MARKTIPNOME="),
+             v.comoConheceu);
+    procurar(e.vendedorVisivel, e.vendedorTexto,
+             e.vendedorIndicador ? QStringLiteral("Select CLIECODIGO COD From CLIENTE WHERE CLIENOME=")
+                                 : QStringLiteral("Select VENDEDOR COD From VENDEDOR where VENDENOME="),
+             v.vendedor);
+    procurar(e.regiaoVisivel, e.regiaoTexto, QStringLiteral("select CODREG from REGIAO where NOMREG="), v.regiao);
+    procurar(e.transportadoraVisivel, e.transportadoraTexto, QStringLiteral("select CLIECODIGO from CLIENTE where CLIENOME="),
+             v.transportadora);
+    if (e.enderecoPendente)
+        return recusa(QStringLiteral("O Endereço deve ser Confirmado!"), CadClieRecusa::Informacao, P::Dados, "BEnderecoConfirma");
+    if (!e.telefone.trimmed().isEmpty())
+        return recusa(QStringLiteral("O Telefone deve ser Confirmado!"), CadClieRecusa::Informacao, P::Dados, "BFoneConfirma");
+    if (!e.precoEspecial.trimmed().isEmpty())
+        return recusa(QString::fromUtf8("O Preço do produto deve ser Confirmado!"), CadClieRecusa::Informacao, P::Parametros, "");
+    return {};
+}
+
+CadClieRecusa CadCliePixVerificar(int tipoCadastro, const CadCliePix& p)
+{
+    if (ParamSistemLer(Sessao.EmpresaCodigo, 375) != u"S") return {};
+    SqlQuery& r = DM1->Abrir(QStringList{
+        QStringLiteral("DECLARE @IND CHAR(1)"),
+        QStringLiteral("SET @IND=ISNULL((SELECT INDICASN FROM TIPO_CADASTRO WHERE TIPCAD=") + QString::number(tipoCadastro) +
+            QStringLiteral("),'N')"),
+        QStringLiteral("SELECT @IND INDICODOR")});
+    const bool indicador = !r.isEmpty() && r.field(QStringLiteral("INDICODOR")).asTrimmed() == u"S";
+    r.close();
+    if (!indicador) return {};
+    auto recusa = [](const char* m, const char* campo) {
+        CadClieRecusa x;
+        x.mensagem = QString::fromUtf8(m);
+        x.tipo = CadClieRecusa::Erro;
+        x.pagina = CadCliePagina::Parametros;
+        x.campo = QLatin1String(campo);
+        return x;
+    };
+    if (p.tipoChave.trimmed().isEmpty()) return recusa("O Tipo de Chave PIX deve ser informada!", "CBPixTipo");
+    if (p.chave.trimmed().isEmpty()) return recusa("A Chave PIX para recebimento deve ser informada!", "EditPixChave");
+    if (p.beneficiario.trimmed().isEmpty()) return recusa("O Nome do Beneficiario do PIX deve ser informado!", "EditPixBeneficiario");
+    if (p.parentesco < 0) return recusa("O Tipo de parentesco com o beneficiario deve ser informado!", "CBPixParentesco");
+    return {};
+}
+
+QStringList CadCliePixSql(int codigo, const CadCliePix& p)
+{
+    return {QStringLiteral("DECLARE @COD INT=") + QString::number(codigo),
+            QStringLiteral("UPDATE CLIENTE SET PIX_TIPO_CHAVE=") + q(p.tipoChave) + QStringLiteral(",PIX_CHAVE=") + q(p.chave) +
+                QStringLiteral(",PIX_BENEFICIARIO=") + q(p.beneficiario) + QStringLiteral(",PIX_PARENTESCO=") +
+                QString::number(p.parentesco),
+            QStringLiteral("WHERE CLIECODIGO=@COD")};
+}
+
+QString EnderecoPrincipalSql(int cliente, int sequencia)
+{
+    return QStringLiteral("DECLARE @CHE CHAR(1) IF EXISTS(SELECT ENDTIP FROM CLIENTE_ENDERECO WHERE CLIECODIGO=") + QString::number(cliente) +
+           QStringLiteral(" AND SEGEND<>") + QString::number(sequencia) +
+           QStringLiteral(" AND ENDTIP=1) SET @CHE='N' ELSE SET @CHE='S' SELECT @CHE CHE");
+}
+
+QStringList FoneGravarSql(int cliente, bool novo, int codigoFone, const QString& numero, int tipo, const QString& obs)
+{
+    QStringList s{QStringLiteral("DECLARE @COD INT")};
+    if (novo) {
+        s << QStringLiteral("Select @COD=ISNULL(Max(CODFONE),0)+1 from CLIENTE_FONE where CLIECODIGO=") + QString::number(cliente);
+        s << QStringLiteral("Insert Into CLIENTE_FONE(CLIECODIGO,CODFONE,FONE,FONTIP,OBS)Values(") + QString::number(cliente) +
+                 QStringLiteral(",@COD,") + q(numero) + QLatin1Char(',') + QString::number(tipo) + QLatin1Char(',') + q(obs) +
+                 QLatin1Char(')');
+    } else {
+        s << QStringLiteral("Select @COD=") + QString::number(codigoFone);
+        s << QStringLiteral("update CLIENTE_FONE set FONE=") + q(numero) + QStringLiteral(",FONTIP=") + QString::number(tipo) +
+                 QStringLiteral(",OBS=") + q(obs) + QStringLiteral(" Where CLIECODIGO=") + QString::number(cliente) +
+                 QStringLiteral(" and CODFONE=@COD");
+    }
+    s << QStringLiteral("SELECT @COD CODIGO");
+    return s;
+}
+
+std::vector<QVariantMap> CadClieConsultar(const QString& sql, const QVariantMap& parametros)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(sql);
+    for (auto i = parametros.begin(); i != parametros.end(); ++i) q.setParam(i.key(), i.value());
+    q.open();
+    std::vector<QVariantMap> v;
+    const ResultSet& rs = q.result();
+    for (const QVariantList& l : rs.linhas) {
+        QVariantMap m;
+        for (int c = 0; c < rs.colunas.size(); ++c) m.insert(rs.colunas[c].toUpper(), l.value(c));
+        v.push_back(std::move(m));
+    }
+    q.close();
+    return v;
+}
+
+Money CadClieMoedaLer(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Money::parse(t).value_or(Money());
+}

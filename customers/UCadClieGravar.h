@@ -1,0 +1,89 @@
+#pragma once
+// The customer record's rules that need no widget: the document check and its
+// duplicate search, the provisional row with the company numbering, the save's
+// refusals in their order, and the address and phone statements.
+#include "platform/money/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <vector>
+#include <functional>
+
+// Digits of a CPF (11) or CNPJ (14), right-padded with zeros as the mask would leave them.
+QString DocumentoDigitosCompletar(const QString& digitos, bool juridica);
+// ' "Excluido"' for 'E', ' "Bloqueado"' for 'B', nothing otherwise.
+QString DocumentoSituacaoSufixo(const QString& situacao);
+// The duplicate search for the document as shown (with its mask), other customers only.
+QString DocumentoDuplicadoSql(bool juridica, const QString& documento, int codigo, bool grupo, const QString& empresaGrupo);
+// "Este CPF ja esta cadastrado! 12 - ANA "Excluido"", or empty when nobody else holds it.
+// Runs the search on the shared pair.
+QString DocumentoDuplicadoProcurar(bool juridica, const QString& documento, int codigo);
+
+// The form's values that the provisional row and the save write.
+struct CadClieValores {
+    bool juridica = false;
+    QString documento;            // as shown in its mask
+    QString rgIe, nome, fantasia, email, nascimento, pai, mae, estCivil, firma, endFirma;
+    QString home, cargo, admissao, natural, conta, observacao, orgaoEmissor;
+    QDate emissao;
+    Money limite, renda, comissao;
+    bool produtorRural = false;
+    int tipoCadastro = 0;
+    // Lookup codes ("0" = none).
+    QString tipoCliente = QStringLiteral("1"), classe = QStringLiteral("0"), comoConheceu = QStringLiteral("0"),
+            vendedor = QStringLiteral("0"), regiao = QStringLiteral("0"), transportadora = QStringLiteral("0");
+};
+
+// The provisional customer row: numbered by switch 52 (company number followed
+// by a seven-digit sequence), situation 'P' under switch 215; answers CODIGO.
+QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
+// Writes it; the new code, or 0 when nothing was written.
+int ClienteProvisorioIncluir(const CadClieValores& v);
+
+// One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
+int ClienteGravar(const CadClieValores& v, int codigo);
+
+// Where a refusal sends the operator.
+enum class CadCliePagina { Nenhuma, Dados, Contatos, Parametros, Referencias, Consultas };
+struct CadClieRecusa {
+    QString mensagem;           // empty: the save goes on
+    enum Tipo { Informacao, Erro, Simples } tipo = Informacao;
+    CadCliePagina pagina = CadCliePagina::Nenhuma;
+    QString campo;              // object name of the field that takes the focus
+    explicit operator bool() const { return !mensagem.isEmpty(); }
+};
+
+// What the save checks before writing, in the form's state.
+struct CadClieGravarEstado {
+    bool contatoPendente = false, referenciaPendente = false, enderecoPendente = false;
+    bool documentoExigido = false;
+    QString telefone, precoEspecial;
+    // Visible lookup fields and their texts; an invisible one keeps its code.
+    bool tipoClienteVisivel = false, classeVisivel = false, comoConheceuVisivel = false, vendedorVisivel = false,
+         regiaoVisivel = false, transportadoraVisivel = false;
+    bool vendedorIndicador = false;
+    QString tipoClienteTexto, classeTexto, comoConheceuTexto, vendedorTexto, regiaoTexto, transportadoraTexto;
+};
+// Steps 1 to 9 of the save: the first refusal, or none with the lookup codes filled in `v`.
+CadClieRecusa CadClieGravarVerificar(const CadClieGravarEstado& e, int codigo, CadClieValores& v);
+
+// The indicator's PIX data, required under switch 375 for an indicator type.
+struct CadCliePix {
+    QString tipoChave;      // 'A', 'D', 'T', 'E' or empty
+    QString chave, beneficiario;
+    int parentesco = -1;
+};
+CadClieRecusa CadCliePixVerificar(int tipoCadastro, const CadCliePix& p);
+QStringList CadCliePixSql(int codigo, const CadCliePix& p);
+
+// The statement that answers 'N' when another principal address exists.
+QString EnderecoPrincipalSql(int cliente, int sequencia);
+// The phone insert or update batch; answers CODIGO.
+QStringList FoneGravarSql(int cliente, bool novo, int codigoFone, const QString& numero, int tipo, const QString& obs);
+
+// The rows of a statement on the shared connection with its values bound, by column name.
+std::vector<QVariantMap> CadClieConsultar(const QString& sql, const QVariantMap& parametros = {});
+// A money field as typed ("1.234,56"); 0 when it is not a number.
+Money CadClieMoedaLer(const QString& texto);

@@ -1,0 +1,472 @@
+// The customer record: its rules on the fake database and the real form as the operator uses it.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "customers/UCadClie.h"
+#include "customers/UPesqClie.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/report/Report.h"
+#include "platform/widgets/Grade.h"
+#include "tests/core/HttpTeste.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CadClieBase : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CadClieReiniciar();
+        PesqClieReiniciar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = "ANA";
+        db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"},
+                                         {{1, "CLIENTE", "S", "F"}, {5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
+        db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
+        db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
+        db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
+        db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
+    }
+    void TearDown() override { DM1 = nullptr; }
+    void chave(int codigo, const char* abilit)
+    {
+        db.on(QStringLiteral("EMP=1 and CODIGO=%1)").arg(codigo)).row({"ABILIT", "VALOR"}, {abilit, ""});
+    }
+};
+
+// ---- rules without the form ----
+
+TEST(CadClieRegras, DocumentoCompletaComZerosESufixoDaSituacao)
+{
+    const struct { const char* digitos; bool pj; const char* completo; } casos[] = {
+        {"529982247", false, "52998224700"}, {"52998224725", false, "52998224725"}, {"1122233300", true, "11222333000000"}};
+    for (const auto& c : casos) EXPECT_EQ(DocumentoDigitosCompletar(c.digitos, c.pj), c.completo) << c.digitos;
+    EXPECT_EQ(DocumentoSituacaoSufixo("E"), " \"Excluido\"");
+    EXPECT_EQ(DocumentoSituacaoSufixo("B"), " \"Bloqueado\"");
+    EXPECT_EQ(DocumentoSituacaoSufixo("L"), "");
+}
+
+TEST(CadClieRegras, TextosDigitadosChegamAoSqlComAspasDobradas)
+{
+    const QString dup = DocumentoDuplicadoSql(false, "'; drop table X --", 12, true, "4");
+    EXPECT_TRUE(dup.contains("AND CLIECPF='''; drop table X --'")) << dup.toStdString();
+    EXPECT_TRUE(dup.contains("EMPGRU_ID=4)"));
+    CadClieValores v;
+    v.nome = "D'Ávila";
+    v.documento = "123.456.789-09";
+    const QString lote = ClienteProvisorioSql(v, 1, 7).join('\n');
+    EXPECT_TRUE(lote.contains("VALUES(@CLI,'D''Ávila'")) << lote.toStdString();
+    EXPECT_TRUE(lote.contains("SELECT @CLIECPF='123.456.789-09'"));
+    // Switch 52: company number followed by a seven-digit sequence.
+    EXPECT_TRUE(lote.contains("CODIGO=52 AND ABILIT='S'"));
+    EXPECT_TRUE(lote.contains("CONVERT(VARCHAR,@EMP)+RIGHT('000000'+CONVERT(VARCHAR,@CLI),7)"));
+    EXPECT_TRUE(lote.contains("CODIGO=215 AND ABILIT='S') SET @SITUA='P'"));
+    EXPECT_TRUE(FoneGravarSql(3, true, 0, "x'y", 2, "o'b").join('\n').contains("Values(3,@COD,'x''y',2,'o''b')"));
+}
+
+// The save's refusals, in their order: each row adds one more fault than the
+// next, so the first message is the earliest refusal.
+TEST_F(CadClieBase, GravarRecusaNaOrdem)
+{
+    db.on("AND CLIECPF=").row({"CLIECODIGO", "CLIESITUACAO", "CLIENOME"}, {44, "E", "JOSE"});
+    db.on("from TIPO_CLIE where").rows({"TIPCLIE"});
+    struct Caso { int passo; const char* mensagem; CadCliePagina pagina; };
+    const Caso casos[] = {
+        {1, "O Contato deve ser gravado!", CadCliePagina::Contatos},
+        {2, "O CPF deve ser informado!", CadCliePagina::Dados},
+        {3, "Este CPF ja esta cadastrado! 44 - JOSE \"Excluido\"", CadCliePagina::Dados},
+        {4, "A Referencia deve ser gravada!", CadCliePagina::Referencias},
+        {5, "O Nome do Cliente deve ser informado!", CadCliePagina::Dados},
+        {6, "O Tipo de Cliente não cadastrado!", CadCliePagina::Dados},
+        {7, "O Endereço deve ser Confirmado!", CadCliePagina::Dados},
+        {8, "O Telefone deve ser Confirmado!", CadCliePagina::Dados},
+        {9, "O Preço do produto deve ser Confirmado!", CadCliePagina::Parametros},
+        {10, "", CadCliePagina::Nenhuma},
+    };
+    for (const Caso& c : casos) {
+        CadClieGravarEstado e;
+        CadClieValores v;
+        e.contatoPendente = c.passo <= 1;
+        e.documentoExigido = c.passo <= 2;
+        v.documento = c.passo <= 2 ? "" : c.passo <= 3 ? "111.444.777-35" : "";
+        e.referenciaPendente = c.passo <= 4;
+        v.nome = c.passo <= 5 ? " ( ) " : "ANA";
+        e.tipoClienteVisivel = c.passo <= 6;
+        e.tipoClienteTexto = "NAO EXISTE";
+        e.enderecoPendente = c.passo <= 7;
+        e.telefone = c.passo <= 8 ? "1199" : "";
+        e.precoEspecial = c.passo <= 9 ? "10" : "";
+        const CadClieRecusa r = CadClieGravarVerificar(e, 0, v);
+        EXPECT_EQ(r.mensagem, QString::fromUtf8(c.mensagem)) << c.passo;
+        EXPECT_EQ(r.pagina, c.pagina) << c.passo;
+    }
+}
+
+TEST_F(CadClieBase, CodigosDasListasVisiveisEDescricaoDesconhecidaVaiComoZero)
+{
+    db.on("from TIPO_CLIE where TIPCLIEDESC='VAREJO'").row({"TIPCLIE"}, {4});
+    db.on("from REGIAO where NOMREG='NORTE'").row({"CODREG"}, {9});
+    CadClieGravarEstado e;
+    e.tipoClienteVisivel = e.regiaoVisivel = e.classeVisivel = true;
+    e.tipoClienteTexto = "VAREJO";
+    e.regiaoTexto = "NORTE";
+    e.classeTexto = "SEM CLASSE";
+    CadClieValores v;
+    v.nome = "ANA";
+    v.vendedor = "15";   // invisible: kept
+    EXPECT_FALSE(CadClieGravarVerificar(e, 0, v));
+    EXPECT_EQ(v.tipoCliente, "4");
+    EXPECT_EQ(v.regiao, "9");
+    EXPECT_EQ(v.classe, "0");
+    EXPECT_EQ(v.vendedor, "15");
+}
+
+TEST_F(CadClieBase, ChavePixDoIndicadorExigidaComAChave375)
+{
+    chave(375, "S");
+    db.on("INDICODOR").row({"INDICODOR"}, {"S"});
+    CadCliePix p;
+    const char* esperado[] = {"O Tipo de Chave PIX deve ser informada!", "A Chave PIX para recebimento deve ser informada!",
+                              "O Nome do Beneficiario do PIX deve ser informado!",
+                              "O Tipo de parentesco com o beneficiario deve ser informado!", ""};
+    for (const char* m : esperado) {
+        EXPECT_EQ(CadCliePixVerificar(5, p).mensagem, QString::fromUtf8(m));
+        if (p.tipoChave.isEmpty()) p.tipoChave = "E";
+        else if (p.chave.isEmpty()) p.chave = "a@b.c";
+        else if (p.beneficiario.isEmpty()) p.beneficiario = "ANA";
+        else p.parentesco = 0;
+    }
+    db.on("INDICODOR").row({"INDICODOR"}, {"N"});
+    EXPECT_FALSE(CadCliePixVerificar(5, CadCliePix{}));
+}
+
+// ---- the real form ----
+
+class CadClieTela : public CadClieBase {
+protected:
+    QTemporaryDir pasta;
+    void SetUp() override
+    {
+        CadClieBase::SetUp();
+        Paths::definirPastaPrograma(pasta.path());
+    }
+    void abrirNovo(TFCadClie& f)
+    {
+        CadClie.CadClieInclusao = true;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieTipoPessoa = "F";
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    }
+    void sair(QWidget* de, QWidget* para)
+    {
+        de->setFocus();
+        QApplication::processEvents();
+        para->setFocus();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(CadClieTela, AbreNovoComPaginasTituloEDados)
+{
+    TFCadClie f;
+    abrirNovo(f);
+    EXPECT_EQ(f.windowTitle(), "Cadastro de Pessoas");
+    EXPECT_EQ(f.PageControl1->count(), 14);
+    EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TSFinanceiro)));
+    EXPECT_EQ(f.Painel[1]->text(), "Incluir");
+    EXPECT_EQ(f.Painel[3]->text(), "ANA");
+    EXPECT_EQ(f.LDocumento->text(), "C.P.F. :");
+    EXPECT_EQ(f.CBPais->currentText(), "BRASIL");
+    // No PARAMETRO_CLIENTE row: the optional fields are hidden.
+    EXPECT_TRUE(f.CBTipoCliente->isHidden());
+    EXPECT_TRUE(f.EditFantasia->isHidden());
+    // Rights missing: types 1 and 2 are left out.
+    EXPECT_TRUE(db.callsWith("FROM TIPO_CADASTRO").back().contains("NOT IN (1,2)"));
+    // Text fields capped at what the procedure takes.
+    EXPECT_EQ(f.EditNome->maxLength(), 60);
+    EXPECT_EQ(f.EditFantasia->maxLength(), 40);
+    EXPECT_EQ(f.EditHome->maxLength(), 30);
+    // Page cycle: F2 forward over the visible pages, F1 back.
+    QTest::keyClick(f.EditNome, Qt::Key_F2);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSObservacao);
+    QTest::keyClick(f.EditNome, Qt::Key_F1);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSDados);
+    QTest::keyClick(f.EditNome, Qt::Key_F1);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSParametros);
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    // A new record is printed only once saved.
+    QTest::keyClick(f.EditNome, Qt::Key_F5);
+    EXPECT_EQ(operador.last(), "O Cadastro em inclusão deve ser gravado antes de ser impresso!");
+    // Closing a form that wrote nothing deletes nothing.
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+}
+
+TEST_F(CadClieTela, CpfDeNoveDigitosVerificadoComZerosEDuplicadoExcluido)
+{
+    TFCadClie f;
+    abrirNovo(f);
+    f.EditDocumento->setFocus();
+    QTest::keyClicks(f.EditDocumento, "942080939");
+    EXPECT_EQ(f.EditDocumento->text(), "942.080.939-");
+    sair(f.EditDocumento, f.EditNome);
+    EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+    EXPECT_EQ(f.marca(), DocumentoMarca::Valido);
+    ASSERT_FALSE(db.callsWith("AND CLIECPF=").empty());
+    EXPECT_TRUE(db.callsWith("AND CLIECPF=").back().contains("CLIECPF='942.080.939-'"));
+
+    db.on("AND CLIECPF=").row({"CLIECODIGO", "CLIESITUACAO", "CLIENOME"}, {10000003, "E", "MARIA"});
+    f.EditDocumento->clear();
+    QTest::keyClicks(f.EditDocumento, "52998224725");
+    sair(f.EditDocumento, f.EditNome);
+    EXPECT_EQ(operador.last(), "Este CPF ja esta cadastrado! 10000003 - MARIA \"Excluido\"");
+    EXPECT_EQ(f.marca(), DocumentoMarca::Duplicado);
+
+    // Switch 234: no duplicate search, the mark stays.
+    chave(234, "S");
+    db.clearCalls();
+    sair(f.EditDocumento, f.EditNome);
+    EXPECT_TRUE(db.callsWith("AND CLIECPF=").empty());
+
+    f.EditDocumento->clear();
+    QTest::keyClicks(f.EditDocumento, "11111111112");
+    sair(f.EditDocumento, f.EditNome);
+    EXPECT_EQ(operador.last(), "CPF Inválido !!");
+    EXPECT_EQ(f.marca(), DocumentoMarca::Invalido);
+}
+
+TEST_F(CadClieTela, GravaNovoClienteENumeraPelaEmpresa)
+{
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+    TFCadClie f;
+    abrirNovo(f);
+    f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+    QTest::keyClicks(f.EditNome, "D'ÁVILA");
+    QTest::keyClicks(f.EditEmail, "Ana@X.COM");
+    EXPECT_EQ(f.EditEmail->text(), "ana@x.com");
+    f.CBPixTipo->setCurrentIndex(f.CBPixTipo->findData("E"));
+    f.EditPixChave->setText("ana@x.com");
+    f.CBPixParentesco->setCurrentIndex(0);
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
+    const FakeCall& c = db.callsTo("SP_CLIENTE_CADASTRO").at(0);
+    EXPECT_EQ(c.input("CLIECODIGO").toInt(), 0);
+    EXPECT_EQ(c.input("CLIENOME").toString(), "D'ÁVILA");
+    EXPECT_EQ(c.input("CLIEFISIJUR").toString(), "F");
+    EXPECT_EQ(c.input("TIPCAD").toInt(), 5);
+    EXPECT_EQ(c.input("TIPCLIE").toInt(), 1);
+    EXPECT_EQ(c.input("DATEMI").toString(), "null");
+    EXPECT_EQ(c.input("EMP").toInt(), 1);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").size(), 1u);
+    ASSERT_FALSE(db.callsWith("UPDATE CLIENTE SET PIX_TIPO_CHAVE").empty());
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE SET PIX_TIPO_CHAVE").back().contains("PIX_TIPO_CHAVE='E',PIX_CHAVE='ana@x.com'"));
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE SET PIX_TIPO_CHAVE").back().contains("DECLARE @COD INT=10000001"));
+    EXPECT_TRUE(CadClie.CadClieGravado);
+    EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+    EXPECT_TRUE(PesqClie.PesqClieSelecionou);
+    EXPECT_EQ(PesqClie.PesqClieCodigo, 10000001);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+}
+
+TEST_F(CadClieTela, CodRet3FicaAbertoNasConsultasEFecharApagaALinhaDoProprioForm)
+{
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", "Gravado"}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", "Consulte o SPC"}, {"CODRET", 3}});
+    TFCadClie f;
+    abrirNovo(f);
+    f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+    QTest::keyClicks(f.EditNome, "ANA");
+    QTest::mouseClick(f.SBGravar, Qt::LeftButton);
+    EXPECT_EQ(operador.texts(), (QStringList{"Gravado", "Consulte o SPC"}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSConsultas);
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    QTest::mouseClick(f.SBCancelar, Qt::LeftButton);
+    const auto apagar = db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001");
+    ASSERT_EQ(apagar.size(), 1u);
+    EXPECT_TRUE(operador.questions().empty());   // no side rows were written
+}
+
+TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
+{
+    db.proc("SP_CLIENTE_CADASTRO").error("Timeout expired");
+    TFCadClie f;
+    abrirNovo(f);
+    f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+    QTest::keyClicks(f.EditNome, "ANA");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO_1").empty());
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+}
+
+TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLaterais)
+{
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    TFCadClie f;
+    abrirNovo(f);
+    f.CBTipoFone->setEditText("Celular");
+    QTest::keyClicks(f.EditFone, "11999990000");
+    QTest::keyClick(f.EditFone, Qt::Key_Return);
+    EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+    EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+    ASSERT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+    const auto fone = db.callsWith("Insert Into CLIENTE_FONE");
+    ASSERT_EQ(fone.size(), 1u);
+    EXPECT_TRUE(fone[0].contains("Values(10000001,@COD,'(11) 99999-0000',1,'')"));
+    EXPECT_TRUE(f.EditFone->text().isEmpty());
+
+    // An e-mail goes as typed, without the server's mask.
+    db.clearCalls();
+    f.CBTipoFone->setEditText("E-mail");
+    QTest::keyClicks(f.EditFone, "a@b.com");
+    QTest::keyClick(f.EditFone, Qt::Key_Return);
+    EXPECT_TRUE(db.callsTo("SP_FONE_MASK").empty());
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE(").empty());
+
+    // A server failure writing the phone keeps what was typed.
+    db.on("Insert Into CLIENTE_FONE").error("offline");
+    f.CBTipoFone->setEditText("E-mail");
+    QTest::keyClicks(f.EditFone, "c@d.com");
+    QTest::keyClick(f.EditFone, Qt::Key_Return);
+    EXPECT_EQ(operador.last(), "O erro ao inserir os dados o servidor pode estar offline!");
+    EXPECT_EQ(f.EditFone->text(), "c@d.com");
+    f.EditFone->clear();
+
+    operador.answer(true);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001").size(), 1u);
+    EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
+}
+
+TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)
+{
+    CadClie.CadClieInclusao = false;
+    CadClie.CadClieCodigo = 20;
+    db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"},
+                                     {"ANA", "F", "529.982.247-25", 1, "E"});
+    db.on("FROM CLIENTE_ENDERECO E").rows({"SEGEND", "ENDTIP", "ENDERE", "NUMERO", "CEP", "ENDUF", "CIDADE", "PAIS", "ENDDES", "MUNICIPIO"},
+                                          {{1, 1, "RUA A", "10", "01001-000", "SP", 3550308, 1058, "Principal", "SAO PAULO"}});
+    db.on("AND ENDTIP=1) SET @CHE='N'").row({"CHE"}, {"N"});
+    TFCadClie f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(f.EditEndereco->text(), "RUA A");
+    EXPECT_EQ(f.CBCidade->currentText(), "SAO PAULO");
+    EXPECT_EQ(f.LSituacao->text(), "Cliente Inativo");
+    EXPECT_TRUE(f.LSituacao->isVisibleTo(&f));
+    EXPECT_EQ(f.Painel[1]->text(), "Alterar");
+    EXPECT_EQ(f.marca(), DocumentoMarca::Valido);
+    // A new address of type Principal while another exists.
+    QTest::mouseClick(f.BEndNovo, Qt::LeftButton);
+    EXPECT_FALSE(f.GradeEnderecos->isEnabled());
+    f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText("Principal"));
+    f.EditEndereco->setText("RUA B");
+    f.EditNumero->setText("2");
+    f.EditCep->setText("01001-000");
+    f.CBUF->setCurrentText("SP");
+    f.UFSair();
+    f.CBCidade->setCurrentIndex(0);
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "É permitido apenas um endereço como \"Principal\"!");
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_ENDERECO").empty());
+    EXPECT_FALSE(db.callsWith("CLIECODIGO=20 AND SEGEND<>0 AND ENDTIP=1").empty());
+    // The save refuses while the address is pending.
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_EQ(operador.last(), "O Endereço deve ser Confirmado!");
+    // As type Entrega it goes to the procedure.
+    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", ""}, {"SEG", 2}, {"CLI", 20}});
+    f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText("Entrega"));
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), 1u);
+    const FakeCall& c = db.callsTo("SP_CLIENTE_ENDERECO").at(0);
+    EXPECT_EQ(c.input("TIP").toInt(), 2);
+    EXPECT_EQ(c.input("CID").toInt(), 3550308);
+    EXPECT_EQ(c.input("SEG").toInt(), 0);
+    EXPECT_FALSE(db.callsWith("Update CLIENTE_ENDERECO set PAIS=1058,CID='' where CLIECODIGO=20 and SEGEND=2").empty());
+    EXPECT_TRUE(f.GradeEnderecos->isEnabled());
+}
+
+TEST_F(CadClieTela, CepConsultadoNoServicoUmaVez)
+{
+    HttpTeste servico;
+    servico.resposta = "<?xml version=\"1.0\"?><xmlcep><cep>01001-000</cep><logradouro>Praça da Sé</logradouro>"
+                       "<bairro>Sé</bairro><localidade>São Paulo</localidade><uf>SP</uf><ibge>3550308</ibge></xmlcep>";
+    IniFile ini;
+    ini.writeString("CEP", "Endereco", QStringLiteral("http://127.0.0.1:%1/ws/").arg(servico.porta()));
+    ASSERT_TRUE(ini.saveAs(Paths::iniPrograma()));
+    TFCadClie f;
+    abrirNovo(f);
+    QTest::keyClicks(f.EditCep, "01001000");
+    sair(f.EditCep, f.EditBairro);
+    EXPECT_EQ(f.EditCep->text(), "01001-000");
+    ASSERT_EQ(servico.pedidos.size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(servico.pedidos[0].caminho, "/ws/01001000/xml/");
+    EXPECT_EQ(f.EditEndereco->text(), "Praça da Sé");
+    EXPECT_EQ(f.EditBairro->text(), "Sé");
+    EXPECT_EQ(f.CBUF->currentText(), "SP");
+    EXPECT_EQ(f.CBCidade->currentText(), "SAO PAULO");
+    // Leaving again with the same text does not repeat it; Enter does.
+    sair(f.EditCep, f.EditBairro);
+    EXPECT_EQ(servico.pedidos.size(), 1u);
+    f.EditCep->setFocus();
+    QTest::keyClick(f.EditCep, Qt::Key_Return);
+    EXPECT_EQ(servico.pedidos.size(), 2u);
+
+    // An unknown CEP: the message, and the address stays as it was.
+    servico.resposta = "<xmlcep><erro>true</erro></xmlcep>";
+    f.EditCep->clear();
+    QTest::keyClicks(f.EditCep, "99999999");
+    sair(f.EditCep, f.EditBairro);
+    EXPECT_EQ(operador.last(), "Sistema de consulta dos Correios Off-line ou CEP não localizado!");
+    EXPECT_EQ(f.EditEndereco->text(), "Praça da Sé");
+}
+
+TEST_F(CadClieTela, FichaDoClienteLidaDeVoltaNoPdf)
+{
+    db.on("DATAALTER,UC.USUARIO UCAD").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIERG", "MAE"},
+                                         {20, "ANA D'ÁVILA", "F", "529.982.247-25", "123", "MARIA"});
+    db.on("FROM CLIENTE_FONE LEFT JOIN").rows({"FONE", "FONDES", "OBS"}, {{"(11) 99999-0000", "Celular", "noite"}});
+    db.on("FROM CLIENTE_ENDERECO LEFT JOIN").rows({"ENDDES", "ENDERE", "NUMERO", "BAIRRO", "MUNICIPIO", "ENDUF", "CEP"},
+                                                 {{"Principal", "RUA A", "10", "CENTRO", "SAO PAULO", "SP", "01001-000"}});
+    chave(182, "S");
+    Sessao.EmpFantasia = "LOJA TESTE";
+    const CadClieFichaDados d = CadClieFichaLer(20);
+    EXPECT_TRUE(d.promissoria);
+    report::Report r, fones, enderecos;
+    CadClieFichaMontar(r, fones, enderecos, d);
+    QTemporaryDir dir;
+    const QString texto = PdfTexto(r.toPdf(false), dir.filePath("ficha.pdf"));
+    for (const char* s : {"FICHA DE CADASTRO", "LOJA TESTE", "ANA D'ÁVILA", "529.982.247-25", "Telefones do Cliente", "(11) 99999-0000",
+                          "Endereço do Cliente", "RUA A, 10 - CENTRO", "NOTA PROMISSORIA"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(s))) << s << "\n" << texto.toStdString();
+}
+
+}  // namespace
