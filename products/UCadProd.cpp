@@ -7,6 +7,8 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -311,6 +313,32 @@ void TFCadProd::montar()
     tf->addRow(QStringLiteral("CFOP Fora do Estado"), cxButtonEdit11);
     tf->addRow(QStringLiteral("Unid. Tributaria"), cxComboBox14);
 
+    // Read-only tabs, read each time they are shown.
+    auto grade = [](QWidget* aba, const char* nome, const QStringList& titulos, TabelaModelo** modelo) {
+        auto* g = new Grade(aba);
+        g->setObjectName(QString::fromLatin1(nome));
+        *modelo = new TabelaModelo(titulos, g);
+        g->definirModelo(*modelo);
+        (new QVBoxLayout(aba))->addWidget(g);
+        return g;
+    };
+    cxGrid9 = grade(cxTabSheet16, "cxGrid9",
+                    {QStringLiteral("Código"), QStringLiteral("Data"), QStringLiteral("Nome"), QStringLiteral("Vlr. Venda"),
+                     QStringLiteral("Custo Médio"), QStringLiteral("Vlr Compra"), QStringLiteral("Cód. Barras"), QStringLiteral("Ref."),
+                     QStringLiteral("Conf"), QStringLiteral("Tipo"), QStringLiteral("Usuario"), QStringLiteral("Tela"),
+                     QStringLiteral("Fabricante"), QStringLiteral("Grupo"), QStringLiteral("Subgrupo")},
+                    &ADOQRegistLog);
+    cxGrid5 = grade(cxTabSheet4, "cxGrid5",
+                    {QStringLiteral("Inicio"), QStringLiteral("Fim"), QStringLiteral("Vlr Venda"), QStringLiteral("Loja"),
+                     QStringLiteral("Usuario"), QStringLiteral("Ativo"), QStringLiteral("Promoção")},
+                    &ADOQPromocaoProduto);
+    ADOQPromocaoProduto->definirMarca(5);
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, ui::guardado([this](int i) {
+        if (!cxPageControl1->isEnabled()) return;
+        if (cxPageControl1->widget(i) == cxTabSheet16) cxTabSheet16Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet4) cxTabSheet4Show();
+    }));
+
     // Status line and the diagnostic log.
     auto* status = new QHBoxLayout;
     Label1 = new QLabel(this);
@@ -332,9 +360,7 @@ void TFCadProd::montar()
     raiz->addWidget(Memo1);
 
     // Leaving a field does its check; the form sees the keys first.
-    for (QWidget* w : std::initializer_list<QWidget*>{cxTextEdit2, cxTextEdit4, cxTextEdit5, cxComboBox4, cxComboBox5, cxComboBox6,
-                                                      cxComboBox7, cxComboBox8, cxComboBox9, cxComboBox11, cxComboBox12, cxComboBox14})
-        w->installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     connect(cxButton14, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Grupo); }));
     connect(cxButton15, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Subgrupo); }));
     connect(cxButton16, &QPushButton::clicked, this, ui::guardado([this] { NovoRegistro(CadProdListaTipo::Cor); }));
@@ -888,6 +914,42 @@ void TFCadProd::ProdutoCopiar()
     CopiaOrigem = QString::number(origem);
 }
 
+// --- Read-only tabs -------------------------------------------------------------------------
+
+namespace {
+
+// The rows of a statement keyed by the product, the columns in the order given.
+void gradeCarregar(SqlConnection* conexao, const QString& sql, const QString& chave, TabelaModelo* modelo,
+                   const QStringList& colunas)
+{
+    SqlQuery q(conexao);
+    q.setText(sql);
+    q.setParam(chave, CadProd.CadProdProduto);
+    q.open();
+    ResultSet rs = q.takeResult();
+    QVector<int> origem;
+    for (const QString& c : colunas) origem << rs.indice(c);
+    modelo->carregar(std::move(rs.linhas), origem);
+}
+
+}  // namespace
+
+void TFCadProd::cxTabSheet16Show()
+{
+    gradeCarregar(&ADOCPesquisas, RegistroAlteracoesSql(), QStringLiteral("COD"), ADOQRegistLog,
+                  {QStringLiteral("CODLAN"), QStringLiteral("DATLAN"), QStringLiteral("PRONOM"), QStringLiteral("VALVEN"),
+                   QStringLiteral("CMEDIO"), QStringLiteral("VALCOM"), QStringLiteral("CODBAR"), QStringLiteral("CODREF"),
+                   QStringLiteral("CONF"), QStringLiteral("TIPLOG"), QStringLiteral("USUARIO"), QStringLiteral("MODNOME"),
+                   QStringLiteral("FABRNOME"), QStringLiteral("GRUPNOME"), QStringLiteral("SUBGNOME")});
+}
+
+void TFCadProd::cxTabSheet4Show()
+{
+    gradeCarregar(&ADOCPesquisas, PromocoesProdutoSql(), QStringLiteral("PRO"), ADOQPromocaoProduto,
+                  {QStringLiteral("DATINI"), QStringLiteral("DATFIM"), QStringLiteral("VALVEN"), QStringLiteral("EMPFANTASIA"),
+                   QStringLiteral("USUARIO"), QStringLiteral("CONFSN"), QStringLiteral("DESCRI")});
+}
+
 // --- Photo -------------------------------------------------------------------------------------
 
 void TFCadProd::FotoMostrar()
@@ -929,31 +991,37 @@ bool TFCadProd::eventFilter(QObject* o, QEvent* e)
             });
         }
     }
-    if (e->type() == QEvent::KeyPress && o == cxTextEdit4) {
-        const int k = static_cast<QKeyEvent*>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (o == cxTextEdit4 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             ui::Protegido([this] { ProdutoCopiar(); });
             return true;
         }
+        if (teclaTratar(k)) return true;
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TFCadProd::keyPressEvent(QKeyEvent* e)
+bool TFCadProd::teclaTratar(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_F10: ui::Protegido([this] { dxBarLargeButton1Click(); }); return;
-    case Qt::Key_F11: reject(); return;
+    case Qt::Key_F10: ui::Protegido([this] { dxBarLargeButton1Click(); }); return true;
+    case Qt::Key_F11: reject(); return true;
     case Qt::Key_T:
     case Qt::Key_F:
         if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == (Qt::ControlModifier | Qt::AltModifier)) {
             Memo1->setVisible(e->key() == Qt::Key_T);
-            return;
+            return true;
         }
-        break;
-    case Qt::Key_Escape: return;   // closing is F11
-    default: break;
+        return false;
+    default: return false;
     }
+}
+
+void TFCadProd::keyPressEvent(QKeyEvent* e)
+{
+    if (teclaTratar(e)) return;
+    if (e->key() == Qt::Key_Escape) return;   // closing is F11
     QDialog::keyPressEvent(e);
 }
 

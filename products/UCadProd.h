@@ -25,6 +25,8 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+class Grade;
+class TabelaModelo;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -96,6 +98,10 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QPlainTextEdit* Memo1;
     QLabel* LabelMoeda;                   // the currency's name (its list comes with the prices)
+    Grade* cxGrid9;                       // "Registro de Alterações"
+    TabelaModelo* ADOQRegistLog;
+    Grade* cxGrid5;                       // "Promoção"
+    TabelaModelo* ADOQPromocaoProduto;
 
     QTimer TIniciar;
 
@@ -140,6 +146,8 @@ public:
     void NovoRegistro(CadProdListaTipo t);
     void dxBarLargeButton1Click();        // the save
     void FormClose();
+    void cxTabSheet16Show();              // change log, read when shown
+    void cxTabSheet4Show();               // promotions, read when shown
 
     QComboBox* combo(CadProdListaTipo t) const;
     QWidget* campo(CadProdCampo c) const;
@@ -156,6 +164,7 @@ private:
     void listasLimpar();
     void saidaPendente();
     void reativar();
+    bool teclaTratar(QKeyEvent* e);
     void etiquetasGerar();
     void escolhaMostrar(CadProdListaTipo t, const QString& nome);
     bool fechando_ = false;

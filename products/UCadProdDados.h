@@ -58,6 +58,10 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);
 QStringList FecharSql(qint64 produto);
 QString PlaceholderExcluirSql(qint64 produto);
 
+// The change log and the promotions of the product (read-only tabs), keyed :COD and :PRO.
+QString RegistroAlteracoesSql();
+QString PromocoesProdutoSql();
+
 // The money edits' display by the company's decimal places.
 QString CadProdFormatoMoeda(int casas);
 

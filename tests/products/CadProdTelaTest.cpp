@@ -5,6 +5,7 @@
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "platform/paths/Paths.h"
+#include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
 #include "tests/support/FakeDatabase.h"
@@ -13,7 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -477,4 +481,60 @@ TEST_F(CadProdTela, ExistingProductLoadsItsRowAndHasNoInitialStock)
     EXPECT_TRUE(db.callsTo("SP_CONTAGEM_ESTOQUE").empty());
     EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
     EXPECT_FALSE(excluido(900));
+}
+
+TEST_F(CadProdTela, ChangeLogAndPromotionsAreReadWhenTheirTabsShow)
+{
+    CadProd.CadProdProduto = 900;
+    TFCadProd f;
+    abrir(f);
+    EXPECT_TRUE(db.callsWith("FROM PRODUTO_LOG").empty());
+    db.on("FROM PRODUTO_LOG").rows({"CODLAN", "DATLAN", "PRONOM", "VALVEN", "CMEDIO", "VALCOM", "CODBAR", "CODREF", "CONF", "TIPLOG",
+                                    "USUARIO", "MODNOME", "FABRNOME", "GRUPNOME", "SUBGNOME"},
+                                   {{1, "2026-12-01", "TINTA", "25.9", "10", "11", "7890", "R1", "S", "INCLUIR", "JOSE", "Produtos",
+                                     "SUVINIL", "TINTAS", "LATEX"}});
+    db.on("FROM PRODUTO_PROMOCAO").rows({"PROCOD", "PROMOC", "DATCAD", "DATINI", "DATFIM", "VALVEN", "ESTOQC", "EMPFANTASIA",
+                                         "USUARIO", "CONFSN", "DESCRI"},
+                                        {{900, 3, "2026-11-01", "2026-12-01", "2026-12-31", "19.9", 0, "LOJA 3", "ANA", "S", "NATAL"}});
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet16);
+    ASSERT_EQ(db.callsWith("FROM PRODUTO_LOG").size(), 1u);
+    EXPECT_EQ(db.callsWith("FROM PRODUTO_LOG")[0].binds, QVariantList{900});
+    EXPECT_EQ(f.ADOQRegistLog->rowCount(), 1);
+    EXPECT_EQ(f.ADOQRegistLog->valor(0, 9).toString(), "INCLUIR");
+    EXPECT_EQ(f.ADOQRegistLog->valor(0, 14).toString(), "LATEX");
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet4);
+    EXPECT_EQ(f.ADOQPromocaoProduto->valor(0, 6).toString(), "NATAL");
+    EXPECT_EQ(f.ADOQPromocaoProduto->valor(0, 3).toString(), "LOJA 3");
+    // Ctrl+Alt+T shows the diagnostic log with the product's statement; Ctrl+Alt+F hides it.
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(f.Memo1->isVisible());
+    EXPECT_TRUE(f.Memo1->toPlainText().contains("Where PRODUTO=900"));
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(f.Memo1->isVisible());
+}
+
+TEST_F(CadProdTela, PhotoIsTheFolderAndTheFileName)
+{
+    QDir(pasta.path()).mkpath("raiz/C/Fotos");
+    QFile cfg(pasta.filePath("configQX.sys"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("C:\\configQX=C:\\Fotos\r\n");
+    cfg.close();
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(pasta.filePath("raiz/C/Fotos/azul.png")));
+    placeholder({{"PRODFOTO", "azul.png"}});
+    CadProd.CadProdProduto = 900;
+    TFCadProd f;
+    abrir(f);
+    EXPECT_TRUE(CadProd.CadProdPastaFotos.endsWith("raiz/C/Fotos/"));
+    EXPECT_FALSE(f.cxImage1->pixmap().isNull());
+    f.cxButtonEdit12->setText("falta.png");
+    EXPECT_TRUE(f.cxImage1->pixmap().isNull());
+    // A file picked inside the folder is kept by its name, as the display reads it.
+    f.FotoEscolher = [](const QString& p) { return p + "azul.png"; };
+    f.FotoEscolherClick();
+    EXPECT_EQ(f.cxButtonEdit12->text(), "azul.png");
+    EXPECT_FALSE(f.cxImage1->pixmap().isNull());
 }
