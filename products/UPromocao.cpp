@@ -1,6 +1,32 @@
 #include "UPromocao.h"
 
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
 PromocaoDados Promocao;
+
+namespace {
+// Column of the list -> column of the statement's rows.
+const char* const kOrigem[] = {"PRODCODBARRA", "PRODNOME", "VALVEN", "PRODPRECVEND", "PRENECTUAL", "PROMOC", "DATINI", "DATFIM"};
+}
+
+QString PromocaoListaSql(int empresa)
+{
+    return QStringLiteral("SELECT PROCOD,PROMOC,DATINI,DATFIM,VALVEN,PRODCODBARRA,PRODNOME,PRODPRECVEND,"
+                          "CASE WHEN (PRODPRECVEND>0) THEN ROUND((100-(VALVEN*100)/PRODPRECVEND),1) ELSE 0 END AS PRENECTUAL "
+                          "FROM PRODUTO_PROMOCAO,PRODUTO  WHERE PRODATIV='A' and PRODUTO=PROCOD AND EMPCOD=")
+           + QString::number(empresa)
+           + QStringLiteral(" and CONFSN='S' AND DATINI<= GETDATE() AND DATFIM >= GETDATE() ORDER BY PRODNOME ");
+}
 
 TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
 {
@@ -8,4 +34,77 @@ TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Produtos em Promoção"));
     Promocao.PromocaoSelecionou = false;
     Promocao.PromocaoProduto.clear();
+
+    auto* l = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("Listagem de Produtos em promoção"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("Clique no carrinho da tabela para transportar para venda"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    cxGrid1 = new Grade(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1DBTableView1 = new TabelaModelo({QStringLiteral("Código de Barras"), QStringLiteral("Descrição"),
+                                            QStringLiteral("Vlr. Promocional"), QStringLiteral("Vlr. Sem Promoção"),
+                                            QStringLiteral("% Desconto"), QStringLiteral("Promoção"), QStringLiteral("Inicio"),
+                                            QStringLiteral("Termino")},
+                                           this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->definirCasas(2, 2);
+    cxGrid1DBTableView1->definirCasas(3, 2);
+    cxGrid1DBTableView1->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    cxGrid1->definirModelo(cxGrid1DBTableView1);
+    cxGrid1->definirTextoVazio(QStringLiteral("Nenhum produmo em Promoção"));
+    cxGrid1->definirBotoes(0, {QStringLiteral("🛒")});
+    l->addWidget(Label1);
+    l->addWidget(Label2);
+    l->addWidget(cxGrid1, 1);
+    connect(cxGrid1, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CarrinhoClick(linha); }));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        QPalette p = Label2->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        Label2->setPalette(p);
+    });
+    Timer1->start();
+    resize(900, 500);
+}
+
+void TFPromocao::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFPromocao::FormShow()
+{
+    Promocao.PromocaoSelecionou = false;
+    Promocao.PromocaoProduto.clear();
+    cxGrid1DBTableView1->limpar();
+    if (DM1) ADOConnection1.definirDestino(DM1->ADOConnection1.destino());
+    SqlQuery q(&ADOConnection1);
+    q.add(PromocaoListaSql(Sessao.EmpresaCodigo));
+    q.open();
+    ResultSet rs = q.takeResult();
+    QVector<int> origem;
+    for (const char* c : kOrigem) origem << rs.indice(QString::fromLatin1(c));
+    cxGrid1DBTableView1->carregar(std::move(rs.linhas), origem);
+    if (cxGrid1DBTableView1->rowCount() > 0) cxGrid1->linhaDefinir(0);
+}
+
+void TFPromocao::CarrinhoClick(int linha)
+{
+    if (linha < 0 || linha >= cxGrid1DBTableView1->rowCount()) return;
+    Promocao.PromocaoProduto = cxGrid1DBTableView1->valor(linha, 0).toString();
+    Promocao.PromocaoSelecionou = true;
+    accept();
+}
+
+void TFPromocao::done(int r)
+{
+    ADOConnection1.desconectar();
+    QDialog::done(r);
 }

@@ -1,0 +1,111 @@
+// Promotions of the day on the fake database: the statement, the list, the
+// cart button, an empty answer and a failing server.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UPromocao.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kColunas = {"PROCOD", "PROMOC", "DATINI", "DATFIM", "VALVEN", "PRODCODBARRA", "PRODNOME", "PRODPRECVEND", "PRENECTUAL"};
+
+class PromocaoTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        PromocaoReiniciar();
+        Sessao.EmpresaCodigo = 3;
+    }
+    void TearDown() override { DM1 = nullptr; }
+};
+
+}  // namespace
+
+TEST(PromocaoSql, TheCompanysConfirmedPromotionsInForce)
+{
+    EXPECT_EQ(PromocaoListaSql(3),
+              "SELECT PROCOD,PROMOC,DATINI,DATFIM,VALVEN,PRODCODBARRA,PRODNOME,PRODPRECVEND,CASE WHEN (PRODPRECVEND>0) THEN "
+              "ROUND((100-(VALVEN*100)/PRODPRECVEND),1) ELSE 0 END AS PRENECTUAL FROM PRODUTO_PROMOCAO,PRODUTO  WHERE "
+              "PRODATIV='A' and PRODUTO=PROCOD AND EMPCOD=3 and CONFSN='S' AND DATINI<= GETDATE() AND DATFIM >= GETDATE() "
+              "ORDER BY PRODNOME ");
+}
+
+TEST_F(PromocaoTela, ListsTheRowsAndTheCartHandsTheBarcodeBack)
+{
+    Promocao.PromocaoSelecionou = true;
+    Promocao.PromocaoProduto = "velho";
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+                                                   {101, 6, "2026-12-10", "2026-12-20", "11", "7891", "COLA", "12.5", "12"},
+                                                   {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
+    TFPromocao d;
+    EXPECT_FALSE(Promocao.PromocaoSelecionou);
+    EXPECT_TRUE(Promocao.PromocaoProduto.isEmpty());
+    d.show();
+    const auto q = db.callsWith("FROM PRODUTO_PROMOCAO");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].connection, "FPromocao.ADOConnection1");
+    EXPECT_TRUE(q[0].sql.contains("EMPCOD=3 and CONFSN='S'"));
+
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    ASSERT_NE(g, nullptr);
+    TabelaModelo* m = g->modelo();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::DisplayRole).toString(), "7891");
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "9,90");
+    EXPECT_EQ(m->data(m->index(0, 4), Qt::DisplayRole).toString(), "20.8");
+    EXPECT_EQ(m->data(m->index(1, 5), Qt::DisplayRole).toString(), "6");
+    EXPECT_EQ(g->rodapeTexto(0), "3");
+
+    const QRect b = g->botaoRetangulo(2, 0, 0);
+    ASSERT_TRUE(b.isValid());
+    QTest::mouseClick(g->tabela()->viewport(), Qt::LeftButton, {}, b.center());
+    EXPECT_TRUE(Promocao.PromocaoSelecionou);
+    EXPECT_EQ(Promocao.PromocaoProduto, "7892");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(PromocaoTela, EmptyListFailingServerAndClosingWithoutTheCart)
+{
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {});
+    {
+        TFPromocao d;
+        d.show();
+        auto* g = d.findChild<Grade*>("cxGrid1");
+        EXPECT_EQ(g->modelo()->rowCount(), 0);
+        EXPECT_EQ(g->textoVazio(), "Nenhum produmo em Promoção");
+        d.reject();
+        EXPECT_FALSE(Promocao.PromocaoSelecionou);
+    }
+    db.on("FROM PRODUTO_PROMOCAO").error("Timeout expired");
+    TFPromocao d;
+    d.show();
+    EXPECT_TRUE(operador.last().contains("Timeout expired"));
+    EXPECT_FALSE(Promocao.PromocaoSelecionou);
+}
+
+TEST_F(PromocaoTela, TheHintTurnsRedHalfASecondAfterCreation)
+{
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {});
+    TFPromocao d;
+    auto* dica = d.findChild<QLabel*>("Label2");
+    EXPECT_EQ(dica->text(), "Clique no carrinho da tabela para transportar para venda");
+    EXPECT_NE(dica->palette().color(QPalette::WindowText), QColor(Qt::red));
+    auto* t = d.findChild<QTimer*>("Timer1");
+    ASSERT_TRUE(t->isActive());
+    EXPECT_EQ(t->interval(), 500);
+    EXPECT_TRUE(t->isSingleShot());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dica->palette().color(QPalette::WindowText) == QColor(Qt::red); }, 2000));
+}
