@@ -14,6 +14,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UPesqProd.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +63,33 @@ const QStringList kItemColunas{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN
                                "NCM", "NFCEST", "STICMS", "CFOP", "NFICMS", "NFVALICMS", "BASEICMS"};
 const QStringList kItemTitulos{"Item", "Cód. Barra", "Descrição", "Quant.", "Vlr. Unit.", "Desconto", "Frete", "Vlr. Total",
                                "NCM", "CEST", "CST", "CFOP", "% ICMS", "Vlr. ICMS", "Base ICMS"};
+
+// The item grid: every column but the item number and the line total is
+// edited in place and posted straight to the note's line.
+class ItensModelo : public TabelaModelo {
+public:
+    using TabelaModelo::TabelaModelo;
+    std::function<bool(int linha, int coluna, const QVariant& valor)> postar;
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        const QString c = kItemColunas.value(i.column());
+        if (!i.isValid() || c == u"ITEM" || c == u"NFVALTOT") return TabelaModelo::flags(i);
+        return TabelaModelo::flags(i) | Qt::ItemIsEditable;
+    }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role == Qt::EditRole) return TabelaModelo::data(i, Qt::DisplayRole);
+        return TabelaModelo::data(i, role);
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
+        if (role != Qt::EditRole || !postar) return false;
+        return postar(i.row(), i.column(), v);
+    }
+};
+
+const QStringList kItemTexto{"CODBARRA", "DESCRI", "NCM", "NFCEST", "STICMS", "CFOP"};
+const std::map<QString, int> kItemLargura{{"CODBARRA", 14}, {"DESCRI", 70}, {"NCM", 10}, {"NFCEST", 10}, {"STICMS", 3}, {"CFOP", 10}};
 
 QVector<int> origens(const ResultSet& r, const QStringList& colunas)
 {
@@ -218,7 +246,19 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     GVendas = novaGrade("GVendas",
                         MVendas, {"Código", "Data", "Tipo", "Cliente", "Vlr. Produto", "Vlr. Serviço", "Vlr. Frete", "Vlr. Total"},
                         QStringLiteral("Nenhuma venda encontrada"));
-    GItens = novaGrade("GItens", MItens, kItemTitulos, QStringLiteral("Nenhum produto lançado"));
+    GItens = new Grade(this);
+    GItens->setObjectName(QStringLiteral("GItens"));
+    auto* itensModelo = new ItensModelo(kItemTitulos, GItens);
+    itensModelo->postar = [this](int linha, int coluna, const QVariant& v) {
+        bool ok = false;
+        ui::Protegido([&] { ok = CupomItemPostar(linha, kItemColunas.value(coluna), v.toString()); });
+        return ok;
+    };
+    MItens = itensModelo;
+    GItens->definirModelo(MItens);
+    GItens->definirTextoVazio(QStringLiteral("Nenhum produto lançado"));
+    GItens->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                      | QAbstractItemView::AnyKeyPressed);
     GItens->definirBotoes(0, {QStringLiteral("Excluir")});
     MItens->definirResumo(kItemColunas.indexOf("NFVALTOT"), TabelaModelo::Resumo::Soma);
     MItens->definirResumo(kItemColunas.indexOf("NFVALDESC"), TabelaModelo::Resumo::Soma);
@@ -316,6 +356,11 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     connect(GPagamentos, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CupomPagamentoExcluir(linha); }));
     connect(EDesconto, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(true); }));
     connect(EFrete, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(false); }));
+    // Leaving the item grid rewrites the note's line totals.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+        if (!mostrado_ || !isVisible() || !antes || !GItens->isAncestorOf(antes) || (agora && GItens->isAncestorOf(agora))) return;
+        ui::Protegido([this] { CupomItensSair(); });
+    });
     // F10 anywhere in the dialog, even in a field that would take the key.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
@@ -561,6 +606,50 @@ void TFCupomSATC::CriticasAbrir()
     QVector<int> o{r.indice(QStringLiteral("TCRTIP")), r.indice(QStringLiteral("DESCRICAO"))};
     if (o[1] < 0) o[1] = 0;
     MCriticas->carregar(std::move(r.linhas), o);
+}
+
+bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QString& texto)
+{
+    if (linha < 0 || linha >= int(itens_.linhas.size()) || coluna.isEmpty()) return false;
+    QVariantList& l = itens_.linhas[linha];
+    const int indice = itens_.indice(coluna);
+    QVariant valor;
+    if (kItemTexto.contains(coluna)) {
+        valor = texto.left(kItemLargura.at(coluna));
+    } else {
+        const auto m = Money::parse(texto);
+        if (!m) return false;   // the cell keeps its value
+        valor = m->toSql();
+    }
+    if (indice >= 0) l[indice] = valor;
+    auto money = [&](const char* c) { return Money::fromVariant(l.value(itens_.indice(QLatin1String(c)))); };
+    // NFVALTOT follows quantity, price and discount at four decimals.
+    const Money total = money("NFQUANT") * money("NFVALUN") - money("NFVALDESC");
+    const int iTotal = itens_.indice(QStringLiteral("NFVALTOT"));
+    if (iTotal >= 0) l[iTotal] = total.toSql();
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("Update NOTA_FISCAL_PROD set ") + coluna + QStringLiteral("=:VAL,NFVALTOT=:TOT") + notaChave()
+              + QStringLiteral(" and TIPLAN='P' and ITEM=:ITEM"));
+    q.setParam(QStringLiteral("VAL"), valor);
+    q.setParam(QStringLiteral("TOT"), total.toSql());
+    q.setParam(QStringLiteral("ITEM"), l.value(itens_.indice(QStringLiteral("ITEM"))));
+    q.execSql();
+    MItens->definir(linha, kItemColunas.indexOf(coluna), valor);
+    MItens->definir(linha, kItemColunas.indexOf(QStringLiteral("NFVALTOT")), total.toSql());
+    CupomTotalizar();
+    return true;
+}
+
+void TFCupomSATC::CupomItensSair()
+{
+    // An NFC-e keeps gross line totals, its discount travels apart; the other
+    // models net ones.
+    const QString conta = CupomSATC.CupomModelo == u"65" ? QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)")
+                                                         : QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=((NFQUANT*NFVALUN)-NFVALDESC) ");
+    DM1->Executar(conta.trimmed() + QStringLiteral(" Where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" and NF=")
+                  + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo)
+                  + QStringLiteral(" and TIPLAN = 'P'"));
+    ItensAbrir();
 }
 
 Money TFCupomSATC::pagamentoTotal() const { return soma(pagamentos_, QStringLiteral("NFVAL")); }

@@ -85,6 +85,9 @@ public:
     void CupomProdutoIncluir();
     void CupomPagamentoIncluir();
     void CupomDescontoFreteSair(bool desconto);
+    // Posts a cell of the item grid; false leaves the cell as it was.
+    bool CupomItemPostar(int linha, const QString& coluna, const QString& texto);
+    void CupomItensSair();
 
     // The hooks of the NFC-e issue, filled from this form's widgets.
     CupomNFCeTela tela();

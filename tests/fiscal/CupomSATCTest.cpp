@@ -7,6 +7,7 @@
 #include "fiscal/UCupomSATC.h"
 #include "fiscal/UDMS1.h"
 #include "fiscal/UParcelaNFe.h"
+#include "products/UPesqProd.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
@@ -15,6 +16,8 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
+#include <QInputDialog>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -450,6 +453,86 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
         << ins[0].sql.toStdString();
     // Value 0 before: the spreading question is asked; nothing is shared in the add.
     EXPECT_EQ(db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size(), size_t(pagamentosAntes) + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The operator types a new quantity into the item grid, Enter, then leaves the
+// grid for the document field.
+TEST_F(CupomSATCTela, ItemEditadoNaGradeESaidaRefazOsTotais)
+{
+    struct Caso { const char* modelo; const char* recalculo; };
+    const Caso casos[] = {
+        {"65", "Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN) Where EMPCODIGO=7 and NF=123 and MODELO='65' and TIPLAN = 'P'"},
+        {"59", "Update NOTA_FISCAL_PROD set NFVALTOT=((NFQUANT*NFVALUN)-NFVALDESC) Where EMPCODIGO=7 and NF=123 and MODELO='59' and TIPLAN = 'P'"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modelo);
+        CupomSATC.CupomNotaCodigo = 0;
+        CupomSATC.CupomModelo = QString::fromLatin1(c.modelo);
+        QString totalLinha;
+        std::vector<FakeCall> postagem;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            auto* grade = w<Grade>(d, "GItens");
+            QTableView* tabela = grade->tabela();
+            tabela->setFocus();
+            tabela->setCurrentIndex(grade->modelo()->index(0, 3));   // NFQUANT
+            QTest::keyClicks(tabela, "3");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();   // the editor commits on the next turn of the loop
+            totalLinha = grade->modelo()->valor(0, 7).toString();
+            postagem = db.callsWith("Update NOTA_FISCAL_PROD set NFQUANT=");
+            EXPECT_TRUE(db.callsWith("Update NOTA_FISCAL_PROD set NFVALTOT=(").empty());
+            w<QLineEdit>(d, "EDocumento")->setFocus();
+            d.reject();
+        });
+        ASSERT_EQ(postagem.size(), 1u);
+        EXPECT_TRUE(postagem[0].contains("NFQUANT=?,NFVALTOT=? where EMPCODIGO=7 and NF=123")) << postagem[0].sql.toStdString();
+        EXPECT_EQ(postagem[0].binds.value(0).toString(), "3");
+        EXPECT_EQ(Money::fromVariant(postagem[0].binds.value(1)), *Money::parse(u"15"));   // 3 x 5,00 - 0
+        EXPECT_EQ(Money::fromVariant(totalLinha), *Money::parse(u"15"));
+        const auto recalculo = db.callsWith(c.recalculo);
+        EXPECT_EQ(recalculo.size(), 1u);
+    }
+}
+
+TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
+{
+    db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "N"}, {"MEN", "Produto sem NCM"}});
+    bool selecao = false;
+    operador.onModal("TFPesqProd", [&](QDialog&) {
+        selecao = PesqProd.PesqProdSelecao && PesqProd.PesqProdFlagB && !PesqProd.PesqProdFlagA;
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdProduto = 321;
+        return 1;
+    });
+    QString titulo;
+    operador.onModal("InputQuantidade", [&](QDialog& d) {
+        auto& caixa = static_cast<QInputDialog&>(d);
+        titulo = caixa.windowTitle();
+        caixa.setTextValue("2,5x");
+        return int(QDialog::Accepted);
+    });
+    QStringList mensagens;
+    abrir([&](TFCupomSATC& d) {
+        emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+        mensagens = operador.texts();
+        d.reject();
+    });
+    PesqProdLiberar();
+    EXPECT_TRUE(selecao);
+    EXPECT_EQ(titulo, "WebServices Inutilização ");
+    const auto inc = db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC");
+    ASSERT_EQ(inc.size(), 1u);
+    EXPECT_EQ(inc[0].inputs.at("PRO").toInt(), 321);
+    EXPECT_EQ(inc[0].inputs.at("QUA").toString(), "2,5x");
+    EXPECT_EQ(inc[0].inputs.at("COD").toInt(), 123);
+    EXPECT_EQ(mensagens, QStringList{"Produto sem NCM"});
+    // 'N': the lists stay as they were.
+    EXPECT_TRUE(db.callsWith("from NOTA_FISCAL_PROD").empty());
 }
 
 } // namespace
