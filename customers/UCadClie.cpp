@@ -2,6 +2,8 @@
 #include "UPastClie.h"
 #include "UPesqClie.h"
 #include "core/BuscaEndereco.h"
+#include "core/UCadGeral.h"
+#include "core/UPesqCentCusto.h"
 #include "core/Sessao.h"
 #include "core/UCepConsulta.h"
 #include "core/UDM1.h"
@@ -423,7 +425,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
             ui::guardado([this](const QModelIndex& i) { FoneEditar(i.row()); }));
 
     for (QWidget* w : std::initializer_list<QWidget*>{EditDocumento, EditCep, CBPais, CBUF, EditFone, CBTipoCadastro, EditConta,
-                                                       CBTipoFone, GradeFones->tabela()})
+                                                       CBTipoFone, GradeFones->tabela(), CBClasse, CBRegiao})
         w->installEventFilter(this);
     qApp->installEventFilter(this);
 }
@@ -438,23 +440,37 @@ bool TFCadClie::eventFilter(QObject* o, QEvent* e)
         else if (o == CBUF) ui::Protegido([this] { UFSair(); });
         else if (o == EditFone) ui::Protegido([this] { FoneSair(); });
         else if (o == CBTipoCadastro) ui::Protegido([this] { TipoCadastroSair(); });
+        else if (o == EditConta) ui::Protegido([this] { ContaSair(); });
         else tratado = false;
         (void)tratado;
         return false;
     }
     if (e->type() != QEvent::KeyPress) return false;
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w || w->window() != this || !isActiveWindow()) return false;
+    if (!w || w->window() != this) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (o == GradeFones->tabela() && k->key() == Qt::Key_Delete) {
         ui::Protegido([this] { FoneExcluir(); });
         return true;
     }
-    if ((o == CBTipoFone) && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+    auto de = [o](QComboBox* c) { return o == c || o == c->lineEdit(); };
+    if (de(CBTipoFone) && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
         ui::Protegido([this] { FoneConfirmar(); });
         return true;
     }
-    if (o == EditConta && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) return false;
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (o == EditConta && enter) {
+        ui::Protegido([this] { ContaPesquisar(); });
+        return true;
+    }
+    // Classes and regions are registered on the spot.
+    if ((de(CBClasse) || de(CBRegiao)) && (enter || k->key() == Qt::Key_F1)) {
+        const bool classe = de(CBClasse);
+        ui::Protegido([this, classe] {
+            CadastroRapido(classe ? CBClasse : CBRegiao, classe ? QStringLiteral("CLA") : QStringLiteral("REG"));
+        });
+        return true;
+    }
     if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
     switch (k->key()) {
     case Qt::Key_F1: PaginaCiclar(false); return true;
@@ -1068,4 +1084,41 @@ void TFCadClie::SBImprimirClick()
         return;
     }
     CadClieFichaImprimir(this, CadClie.CadClieCodigo);
+}
+
+void TFCadClie::ContaPesquisar()
+{
+    TFPesqCentCusto f(this);
+    PesqCentCusto.PesqCentCustoGraus = CadClie.CentroCustoGraus;
+    PesqCentCusto.PesqCentCustoSelecionou = false;
+    ui::ModalExecutar(f);
+    if (!PesqCentCusto.PesqCentCustoSelecionou) return;
+    EditConta->setText(PesqCentCusto.PesqCentCustoConta);
+    ContaSair();
+}
+
+void TFCadClie::ContaSair()
+{
+    LContaNome->clear();
+    const QString conta = EditConta->text().trimmed();
+    if (conta.isEmpty()) return;
+    const auto r = consultar(QStringLiteral("SELECT NOMECENT FROM CENTRO_CUSTO WHERE CONTCENT=:CONTA AND GRAUCENT=:GRAU"),
+                             {{QStringLiteral("CONTA"), conta.left(5)}, {QStringLiteral("GRAU"), CadClie.CentroCustoGraus}});
+    if (r.empty()) {
+        ui::Informar(QString::fromUtf8("Conta não cadastrada!"));
+        EditConta->setFocus();
+        return;
+    }
+    LContaNome->setText(texto(r.front(), "NOMECENT"));
+}
+
+void TFCadClie::CadastroRapido(QComboBox* lista, const QString& tabela)
+{
+    TFCadGeral f(this);
+    CadGeral.CadGeralTabela = tabela;
+    CadGeral.CadGeralGravado = false;
+    ui::ModalExecutar(f);
+    if (!CadGeral.CadGeralGravado) return;
+    lista->addItem(CadGeral.CadGeralDescricao);
+    lista->setEditText(CadGeral.CadGeralDescricao);
 }

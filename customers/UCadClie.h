@@ -111,6 +111,9 @@ public:
     void SBImprimirClick();
     void PaginaCiclar(bool proxima);
     void Timer4Timer();
+    void ContaSair();
+    void ContaPesquisar();
+    void CadastroRapido(QComboBox* lista, const QString& tabela);
     bool ClienteProvisorioIncluir();
     // Addresses and phones.
     void EnderecosAbrir(int posicionar = -1);

@@ -1,6 +1,8 @@
 // The customer record: its rules on the fake database and the real form as the operator uses it.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/UCadGeral.h"
+#include "core/UPesqCentCusto.h"
 #include "customers/UCadClie.h"
 #include "customers/UPesqClie.h"
 #include "platform/ini/IniFile.h"
@@ -467,6 +469,83 @@ TEST_F(CadClieTela, FichaDoClienteLidaDeVoltaNoPdf)
     for (const char* s : {"FICHA DE CADASTRO", "LOJA TESTE", "ANA D'ÁVILA", "529.982.247-25", "Telefones do Cliente", "(11) 99999-0000",
                           "Endereço do Cliente", "RUA A, 10 - CENTRO", "NOTA PROMISSORIA"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(s))) << s << "\n" << texto.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CadClieTela, ContaDeCentroDeCustoEClasseCadastradaNaHora)
+{
+    db.on("FROM PARAMETRO_CLIENTE").row({"CLASSIF", "REGIAO"}, {"S", "S"});
+    db.on("FROM PARAMPROG").row({"QGRAU", "MULTA", "DIAATRASO", "JUROCAP", "MORA"}, {3, 2, 5, "N", 1});
+    db.on("FROM CENTRO_CUSTO").rows({"NOMECENT"});
+    TFCadClie f;
+    abrirNovo(f);
+    EXPECT_FALSE(f.CBClasse->isHidden());
+    EXPECT_TRUE(f.CBTipoCliente->isHidden());
+    operador.onModal("TFCadGeral", [](QDialog&) {
+        EXPECT_EQ(CadGeral.CadGeralTabela, "CLA");
+        CadGeral.CadGeralGravado = true;
+        CadGeral.CadGeralDescricao = "OURO";
+        return int(QDialog::Accepted);
+    });
+    f.CBClasse->setFocus();
+    QTest::keyClick(f.CBClasse->lineEdit(), Qt::Key_F1);
+    EXPECT_EQ(f.CBClasse->currentText(), "OURO");
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSDados);   // F1 there is not "Anterior"
+
+    operador.onModal("TFPesqCentCusto", [](QDialog&) {
+        EXPECT_EQ(PesqCentCusto.PesqCentCustoGraus, 3);
+        PesqCentCusto.PesqCentCustoSelecionou = true;
+        PesqCentCusto.PesqCentCustoConta = "10203";
+        return int(QDialog::Accepted);
+    });
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    f.EditConta->setFocus();
+    QTest::keyClick(f.EditConta, Qt::Key_Return);
+    EXPECT_EQ(f.EditConta->text(), "10203");
+    EXPECT_EQ(operador.last(), "Conta não cadastrada!");
+    db.on("FROM CENTRO_CUSTO").row({"NOMECENT"}, {"VENDAS"});
+    QTest::keyClick(f.EditConta, Qt::Key_Return);
+    EXPECT_EQ(f.LContaNome->text(), "VENDAS");
+    EXPECT_EQ(db.callsWith("FROM CENTRO_CUSTO").back().binds, (QVariantList{"10203", 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The road from the customer search: "Incluir" opens the real record, the
+// operator fills it and saves with F3, and the search takes the new customer.
+TEST_F(CadClieTela, PesquisaIncluiPeloCadastroReal)
+{
+    db.on("Select APLICATE,INCLUIR").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+    TFPesqClie pesquisa;
+    pesquisa.show();
+    pesquisa.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pesquisa));
+    bool mostrado = false;
+    operador.onModal("TFCadClie", [&](QDialog& d) {
+        auto& f = static_cast<TFCadClie&>(d);
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        mostrado = f.windowTitle() == "Cadastro de Pessoas";
+        f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+        QTest::keyClicks(f.EditNome, "NOVA CLIENTE");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        return d.result();
+    });
+    QTest::mouseClick(pesquisa.SBIncluir, Qt::LeftButton);
+    EXPECT_TRUE(mostrado);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIENOME").toString(), "NOVA CLIENTE");
+    EXPECT_TRUE(PesqClie.PesqClieSelecionou);
+    EXPECT_EQ(PesqClie.PesqClieCodigo, 10000001);
+    EXPECT_FALSE(pesquisa.isVisible());
 }
 
 }  // namespace
