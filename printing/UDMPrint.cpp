@@ -50,11 +50,6 @@ void TDMPrint::ExtratoIndicadorImprimir(const QString& documento)
     ImprimirExtratoIndicador();
 }
 
-void TDMPrint::ImprimirExtratoIndicador()
-{
-    // The statement report arrives with the rest of the prints.
-    throw std::runtime_error("Impressão do extrato do indicador ainda não disponível.");
-}
 
 namespace {
 [[noreturn]] void ImpressaoIndisponivel(const char* nome)

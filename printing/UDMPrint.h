@@ -246,6 +246,10 @@ public:
     Money ImpCaixaSaldoCorrente;                   // running balance of layout "L"
     QString CaixaUsuarioNome;                      // @NOM of the last register report
 
+    // The referrer-commission statement's datasets, on ADOCRelatorio.
+    SqlQuery ADOQExtratoIndicador{&ADOCRelatorio};
+    SqlQuery ADOQCaixa{&ADOCRelatorio};            // the cash movement that paid it (:COD)
+
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }
     void ContaBoletoChavesLimpar() override;
@@ -289,6 +293,11 @@ QStringList CaixaOcorenciaSql(const CaixaFiltro& f);
 QStringList CaixaFechamentoLancamentosSql(qint64 empresa, qint64 fechamento, qint64 usuario, qint64 caixa);
 // The balances per payment form at one closing (ADOQCxFormapag).
 QStringList CaixaFechamentoSaldosSql(qint64 empresa, qint64 fechamento, qint64 usuario, qint64 caixa);
+
+// The commission payout's heading (shared pair) and its sales and returns.
+QStringList ExtratoIndicadorCabecalhoSql(qint64 comissao);
+QStringList ExtratoIndicadorSql(qint64 comissao);
+extern const QString ExtratoCaixaSql;     // :COD
 
 // Statements of the tint routines, from whole numbers.
 QStringList TintometriaVerificarSql(qint64 empresa, qint64 pedido);

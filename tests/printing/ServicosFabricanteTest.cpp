@@ -137,10 +137,12 @@ TEST_F(ServicosTest, CompanyLoadClearsTheBoletoKeysEvenWithoutACompany)
     EXPECT_TRUE(imp.ContaBoletoChaveR.isEmpty());
 }
 
-TEST_F(ServicosTest, StatementPrintIsNotThereYet)
+// The payout is recorded even when its statement cannot be printed: the operator is told.
+TEST_F(ServicosTest, StatementPrintFailureIsToldNotAFailedPayout)
 {
     TDMPrint imp;
     db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}, {{9}});
+    db.on("FROM COMISSAO_INDICACAO C ").error("Timeout expired");
     EXPECT_TRUE(ComissaoIndicadorBaixaGravar("{}"));
     EXPECT_EQ(ImpParam.ImpDocumento, "9");
     EXPECT_EQ(operador.messages().size(), 1u);
