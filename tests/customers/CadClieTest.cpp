@@ -549,3 +549,98 @@ TEST_F(CadClieTela, PesquisaIncluiPeloCadastroReal)
 }
 
 }  // namespace
+
+namespace {
+
+class CadClieAlterar : public CadClieTela {
+protected:
+    void abrir(TFCadClie& f)
+    {
+        CadClie.CadClieInclusao = false;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieCodigo = 20;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    }
+};
+
+TEST_F(CadClieAlterar, EnderecoEstrangeiroExcluirETelefoneAlterado)
+{
+    db.on("FROM CLIENTE_ENDERECO E").rows({"SEGEND", "ENDTIP", "ENDDES", "ENDERE", "NUMERO", "PAIS", "CID", "MUNICIPIO"},
+                                          {{1, 2, "Entrega", "MAIN ST", "5", 249, "MIAMI", "MIAMI"},
+                                           {3, 2, "Entrega", "RUA C", "7", 1058, "", "SAO PAULO"}});
+    db.on("FROM CLIENTE_FONE WHERE").rows({"CODFONE", "FONE", "FONTIP", "OBS"}, {{4, "(11) 3333-4444", 1, "loja"}});
+    TFCadClie f;
+    abrir(f);
+    EXPECT_EQ(f.ADOQEndereco->valor(0, 3).toString(), "MIAMI");
+    // A foreign address needs neither CEP, state nor city.
+    QTest::mouseClick(f.BEndAlterar, Qt::LeftButton);
+    f.CBPais->setCurrentIndex(f.CBPais->findData("249"));
+    f.PaisSair();
+    EXPECT_FALSE(f.EditCidadeExterior->isHidden());
+    EXPECT_TRUE(f.CBUF->isHidden());
+    f.EditCidadeExterior->setText("O'HARE");
+    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", "Alterado"}, {"SEG", 1}, {"CLI", 20}});
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Alterado");
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), 1u);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").at(0).input("SEG").toInt(), 1);
+    EXPECT_FALSE(db.callsWith("set PAIS=249,CID='O''HARE' where CLIECODIGO=20 and SEGEND=1").empty());
+    // A refusal of the procedure keeps the entry open.
+    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "N"}, {"MEN", "Endereço bloqueado"}});
+    QTest::mouseClick(f.BEndAlterar, Qt::LeftButton);
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Endereço bloqueado");
+    EXPECT_FALSE(f.GradeEnderecos->isEnabled());
+    QTest::mouseClick(f.BEnderecoCancela, Qt::LeftButton);
+    EXPECT_TRUE(f.GradeEnderecos->isEnabled());
+
+    // Delete asks first and logs the removal.
+    operador.answer(false);
+    QTest::mouseClick(f.BEndExcluir, Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith("Delete from CLIENTE_ENDERECO").empty());
+    operador.answer(true);
+    QTest::mouseClick(f.BEndExcluir, Qt::LeftButton);
+    ASSERT_EQ(db.callsWith("Delete from CLIENTE_ENDERECO").size(), 1u);
+    const FakeCall& del = db.callsWith("Delete from CLIENTE_ENDERECO").at(0);
+    EXPECT_TRUE(del.contains("CLIECODIGO = 20 and SEGEND = 1"));
+    EXPECT_TRUE(del.contains("exec sp_log_sistema_valor 1,1,7,4,20,0,'Exclusão de Endereço Entrega do Cliente na MAIN ST',0"));
+
+    // A double click takes the phone into the entry; Confirma updates it.
+    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {4});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 3333-5555"}});
+    f.FoneEditar(0);
+    EXPECT_EQ(f.EditFone->text(), "(11) 3333-4444");
+    EXPECT_EQ(f.CBTipoFone->currentText(), "Celular");
+    f.EditFone->setText("1133335555");
+    QTest::mouseClick(f.BFoneConfirma, Qt::LeftButton);
+    ASSERT_EQ(db.callsWith("update CLIENTE_FONE set").size(), 1u);
+    EXPECT_TRUE(db.callsWith("update CLIENTE_FONE set").at(0).contains("FONE='(11) 3333-5555',FONTIP=1,OBS='loja' Where CLIECODIGO=20 and CODFONE=@COD"));
+    EXPECT_TRUE(CadClie.CadClieFoneNovo);
+    // Closing a changed record deletes nothing and recomputes CONFPAG.
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE WHERE").empty());
+    EXPECT_FALSE(db.callsWith("UPDATE [CLIENTE] SET CONFPAG='N' WHERE CLIECODIGO=20").empty());
+}
+
+TEST_F(CadClieAlterar, AvisoDeCobrancaEFaixaSCPCSemDireitoDeAlterarNome)
+{
+    db.on("PARTITRECABFEC='A'").row({"QUANT", "SALDO"}, {2, 100});
+    db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECNPJ", "CLIESITUACAO"}, {"ACME", "J", "11.222.333/0001-81", "B"});
+    db.on("Select ALTERAR From ACESSO Where USUCOD=?").row({"ALTERAR"}, {"N"});
+    db.proc("SP_CLIENTE_COBRACA").outputs({{"MEN", "  3 parcelas em atraso  "}});
+    TFCadClie f;
+    abrir(f);
+    EXPECT_TRUE(f.LSCPC->isVisibleTo(&f)) << operador.texts().join("|").toStdString();
+    EXPECT_EQ(f.LSituacao->text(), "Cliente Bloqueado");
+    EXPECT_EQ(f.LDocumento->text(), "C.N.P.J. :");
+    EXPECT_EQ(f.EditDocumento->text(), "11.222.333/0001-81");
+    EXPECT_FALSE(f.EditNome->isEnabled());
+    EXPECT_TRUE(f.EditOrgao->isHidden());
+    f.Timer4Timer();
+    EXPECT_EQ(operador.last(), "Cliente com cobrança:\n3 parcelas em atraso");
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_COBRACA").at(0).input("CLI").toInt(), 20);
+}
+
+}  // namespace
