@@ -4,6 +4,7 @@
 #include "platform/widgets/Grade.h"
 #include "products/UPromocao.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -58,4 +59,48 @@ TEST(ProdutosDiariosTela, PromotionClosedWithoutTheCartAddsNothing)
     t.f().sSpeedButton4->click();
     EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
     EXPECT_TRUE(t.f().Edit1->text().isEmpty());
+}
+
+TEST(ProdutosDiariosTela, PriceCheckHandsTheBarcodeToTheSaleWithF9)
+{
+    TelaVenda t;
+    t.iniciar();
+    t.vendaResponder();
+    TFPrincipal& f = t.f();
+    t.db.on("Where PRODCODBARRA = '789'").rows({"PRODUTO", "PRODNOME", "PRODCODBARRA", "CODINTERNO"}, {{77, "TINTA BRANCA", "789", "TB1"}});
+    t.db.on("Select PRODPRECVEND,VALORG").row({"PRODPRECVEND", "VALORG"}, {"100", "100"});
+    t.db.on("From PRODUTO_GRADE").rows({"GRADE1"}, {});
+    QString parcela;
+    t.operador.onModal("TFConsultPreco", [&](QDialog& d) {
+        d.show();
+        auto* campo = d.findChild<QLineEdit*>("Edit1");
+        QTest::keyClicks(campo, "000789");
+        QTest::keyClick(campo, Qt::Key_Return);
+        parcela = d.findChild<QLabel*>("LParcela")->text();
+        QTest::keyClick(campo, Qt::Key_F9);
+        const int r = d.result();
+        d.hide();
+        return r;
+    });
+    EXPECT_TRUE(f.teclaTratar(Qt::Key_P, Qt::AltModifier));
+    EXPECT_EQ(parcela, "33,33");
+    const auto itens = t.db.callsTo("SP_VENDA_PRODUTO");
+    ASSERT_EQ(itens.size(), 1u) << t.operador.texts().join('|').toStdString();
+    EXPECT_EQ(itens[0].input("CBP").toString(), "789");
+}
+
+TEST(ProdutosDiariosTela, PriceCheckClosedWithoutAProductAddsNothing)
+{
+    TelaVenda t;
+    t.iniciar();
+    t.vendaResponder();
+    t.operador.onModal("TFConsultPreco", [&](QDialog& d) {
+        d.show();
+        QTest::keyClick(d.findChild<QLineEdit*>("Edit1"), Qt::Key_F9);   // empty list
+        const bool aberto = d.isVisible();
+        d.reject();
+        return aberto ? d.result() : -1;
+    });
+    EXPECT_TRUE(t.f().teclaTratar(Qt::Key_P, Qt::AltModifier));
+    EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
 }
