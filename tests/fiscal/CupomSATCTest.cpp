@@ -536,3 +536,45 @@ TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
+{
+    db.proc("SP_NOTA_FISCAL_FRETE_SEGURO_NFe").outputs({{"CHE", "S"}, {"MEN", ""}});
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    QString total;
+    int perguntas = 0;
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(false);
+        emit w<Grade>(d, "GItens")->botaoClicado(1, 0, 0);   // No: nothing deleted
+        EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL_PROD").empty());
+        operador.answer(true);
+        emit w<Grade>(d, "GItens")->botaoClicado(1, 0, 0);
+        perguntas = int(operador.questions().size());
+        auto* desconto = w<QLineEdit>(d, "EDesconto");
+        desconto->setFocus();
+        desconto->selectAll();
+        QTest::keyClicks(desconto, "2,50");
+        QTest::keyClick(desconto, Qt::Key_Tab);   // leaving the field
+        total = w<QLineEdit>(d, "ETotal")->text();
+        d.reject();
+    });
+    EXPECT_EQ(perguntas, 2);
+    const auto del = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
+    ASSERT_EQ(del.size(), 1u);
+    EXPECT_EQ(del[0].sql, "DELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2");
+    EXPECT_EQ(total, "17,50");
+    // The discount's leave; the freight field, left when the dialog closes, sends its own.
+    std::vector<FakeCall> fs;
+    for (const FakeCall& c : db.callsTo("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"))
+        if (c.inputs.at("TIP").toString() == "D") fs.push_back(c);
+    ASSERT_EQ(fs.size(), 1u);
+    EXPECT_EQ(fs[0].connection, "ADOCCupom");
+    EXPECT_EQ(fs[0].inputs.at("TIP").toString(), "D");
+    EXPECT_EQ(Money::fromVariant(fs[0].inputs.at("VAL")), *Money::parse(u"2.5"));
+    EXPECT_EQ(Money::fromVariant(fs[0].inputs.at("PRO")), *Money::parse(u"20"));
+    EXPECT_EQ(fs[0].inputs.at("CNF").toInt(), 123);
+}
+
+} // namespace
