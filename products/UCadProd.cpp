@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -57,7 +58,14 @@ QComboBox* lista(QWidget* pai, const char* nome)
     return c;
 }
 
-Money valor(const QLineEdit* e) { return Money::fromString(e->text()); }
+ValorEdit* moeda(QWidget* pai, const char* nome, int casas = 2)
+{
+    auto* e = new ValorEdit(pai, casas);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+Money valor(const ValorEdit* e) { return e->valor(); }
 
 }  // namespace
 
@@ -205,7 +213,7 @@ void TFCadProd::montar()
     LabelMoeda = new QLabel(t);
     LabelMoeda->setObjectName(QStringLiteral("LabelMoeda"));
     LinhaTabMont = linha(QStringLiteral("Tabela de Montagem"), new QLabel(t));
-    cxCurrencyEdit22 = edicao(t, "cxCurrencyEdit22");
+    cxCurrencyEdit22 = moeda(t, "cxCurrencyEdit22");
     linha(QStringLiteral("Comissão Indicador"), cxCurrencyEdit22)->setObjectName(QStringLiteral("LinhaComissaoIndicador"));
     LinhaEmpresa = linha(QStringLiteral("Empresa"), cxComboBox11);
     cxMemo2 = new QPlainTextEdit(t);
@@ -240,16 +248,16 @@ void TFCadProd::montar()
     }
     linha(QStringLiteral("Opções do produto"), opcoes);
 
-    cxCurrencyEdit12 = edicao(t, "cxCurrencyEdit12");
+    cxCurrencyEdit12 = moeda(t, "cxCurrencyEdit12");
     LinhaEstoque = linha(QStringLiteral("Quant. Estoque"), cxCurrencyEdit12);
     linha(QStringLiteral("Unidade"), cxComboBox12);
     cxSpinEdit7 = new QSpinBox(t);
     cxSpinEdit7->setObjectName(QStringLiteral("cxSpinEdit7"));
     cxSpinEdit7->setRange(0, 999);
     linha(QStringLiteral("Garantia em Mês"), cxSpinEdit7);
-    cxCurrencyEdit23 = edicao(t, "cxCurrencyEdit23");
-    cxCurrencyEdit24 = edicao(t, "cxCurrencyEdit24");
-    cxCurrencyEdit25 = edicao(t, "cxCurrencyEdit25");
+    cxCurrencyEdit23 = moeda(t, "cxCurrencyEdit23");
+    cxCurrencyEdit24 = moeda(t, "cxCurrencyEdit24");
+    cxCurrencyEdit25 = moeda(t, "cxCurrencyEdit25");
     linha(QStringLiteral("Volume/ Lt."), cxCurrencyEdit23);
     linha(QStringLiteral("Peso Liq./ kg"), cxCurrencyEdit24);
     linha(QStringLiteral("Peso Brut./ kg"), cxCurrencyEdit25);
@@ -264,7 +272,7 @@ void TFCadProd::montar()
     auto* pf = new QFormLayout(PainelPrecos);
     colunas->addWidget(PainelPrecos, 1);
     auto preco = [this, pf](const char* nome, const QString& titulo) {
-        auto* e = edicao(PainelPrecos, nome);
+        auto* e = moeda(PainelPrecos, nome);
         pf->addRow(titulo, e);
         return e;
     };
@@ -521,9 +529,11 @@ void TFCadProd::ParametrosProdutoCarregar()
         if (auto* r = qobject_cast<QLabel*>(l->labelForField(cxCurrencyEdit34))) r->setText(p.tab3Nome);
     }
     const int c = CadProd.CadProdCasasDecimais;
-    for (QLineEdit* e : {cxCurrencyEdit27, cxCurrencyEdit28, cxCurrencyEdit29, cxCurrencyEdit32, cxCurrencyEdit33,
-                         cxCurrencyEdit34, cxCurrencyEdit35})
+    for (ValorEdit* e : {cxCurrencyEdit27, cxCurrencyEdit28, cxCurrencyEdit29, cxCurrencyEdit32, cxCurrencyEdit33,
+                         cxCurrencyEdit34, cxCurrencyEdit35}) {
+        e->definirCasas(c <= 2 ? 2 : (c == 3 ? 3 : 4));
         e->setToolTip(CadProdFormatoMoeda(c));
+    }
 }
 
 // --- Load -------------------------------------------------------------------------------
@@ -564,7 +574,8 @@ void TFCadProd::ProdutoCarregar()
         DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, CadProd.CadProdProduto));
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
-        cxCurrencyEdit12->setText(QStringLiteral("0"));
+        cxCurrencyEdit12->definirCasas(3);
+        cxCurrencyEdit12->definirValor(Money());
         LinhaEstoque->setVisible(Parametros.lancEstoq);
         Label1->setText(QStringLiteral("Incluir"));
         Label3->setText(Sessao.UsuarioNome);
@@ -587,7 +598,10 @@ void TFCadProd::ProdutoCarregar()
         auto s = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asTrimmed(); };
         auto m = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asMoney(); };
         const int casas = CadProd.CadProdCasasDecimais;
-        auto mostrar = [](QLineEdit* e, const Money& v, int c) { e->setText(v.toBr(c, false)); };
+        auto mostrar = [](ValorEdit* e, const Money& v, int c) {
+            e->definirCasas(c);
+            e->definirValor(v);
+        };
         if (auto* b = cxRadioGroup2->button(int(q.field(QStringLiteral("TIPOCAD")).asInt()))) b->setChecked(true);
         cxTextEdit2->setText(s("PRODCODBARRA"));
         CodBarraAceito = cxTextEdit2->text();
@@ -893,20 +907,20 @@ void TFCadProd::ProdutoCopiar()
     if (!p.isEmpty()) {
         const int c = CadProd.CadProdCasasDecimais;
         auto m = [&p](const char* n) { return p.field(QString::fromLatin1(n)).asMoney(); };
-        cxCurrencyEdit32->setText(m("PRODPRECVEND").toBr(c, false));
-        cxCurrencyEdit31->setText(m("PRODLUCRO").toBr(2, false));
-        cxCurrencyEdit24->setText(m("PRODPESOL").toBr(3, false));
-        cxCurrencyEdit25->setText(m("PRODPESOB").toBr(3, false));
-        cxCurrencyEdit23->setText(m("PRODVOLUME").toBr(3, false));
-        cxCurrencyEdit35->setText(m("PRODVALVEND2").toBr(c, false));
-        cxCurrencyEdit27->setText(m("PRODCUSTMEDIO").toBr(c, false));
-        cxCurrencyEdit28->setText(m("PRODULTPCCOMP").toBr(c, false));
+        cxCurrencyEdit32->definirValor(m("PRODPRECVEND"));
+        cxCurrencyEdit31->definirValor(m("PRODLUCRO"));
+        cxCurrencyEdit24->definirValor(m("PRODPESOL"));
+        cxCurrencyEdit25->definirValor(m("PRODPESOB"));
+        cxCurrencyEdit23->definirValor(m("PRODVOLUME"));
+        cxCurrencyEdit35->definirValor(m("PRODVALVEND2"));
+        cxCurrencyEdit27->definirValor(m("PRODCUSTMEDIO"));
+        cxCurrencyEdit28->definirValor(m("PRODULTPCCOMP"));
         cxTextEdit5->setText(p.field(QStringLiteral("PRODNOME")).asTrimmed());
         cxTextEdit3->setText(p.field(QStringLiteral("CODINTERNO")).asTrimmed());
         cxTextEdit6->setText(p.field(QStringLiteral("PRODDESRED")).asTrimmed());
         cxButtonEdit8->setText(p.field(QStringLiteral("CLASSFFISC")).asTrimmed());
         cxMemo2->setPlainText(p.field(QStringLiteral("ATLICAC")).asString());
-        cxCurrencyEdit30->setText(m("MARGMIN").toBr(2, false));
+        cxCurrencyEdit30->definirValor(m("MARGMIN"));
         cxButtonEdit10->setText(p.field(QStringLiteral("CFOPD")).asTrimmed());
         cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
     }

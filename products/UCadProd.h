@@ -27,6 +27,7 @@ class QTabWidget;
 class QWidget;
 class Grade;
 class TabelaModelo;
+class ValorEdit;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -85,11 +86,11 @@ public:
         *LinhaAplicacao, *LinhaDescRed, *LinhaPerca, *LinhaMoeda, *LinhaAtacado, *LinhaEstoque, *LinhaTabMont;
     QButtonGroup* cxRadioGroup2;          // "Tipo de cadastro" 1..5
     std::array<QCheckBox*, 6> cxCheckGroup1;   // "Opções do produto"
-    QLineEdit *cxCurrencyEdit12;          // "Quant. Estoque"
-    QLineEdit *cxCurrencyEdit22, *cxCurrencyEdit23, *cxCurrencyEdit24, *cxCurrencyEdit25, *cxCurrencyEdit26;
-    QLineEdit *cxCurrencyEdit27, *cxCurrencyEdit28, *cxCurrencyEdit29, *cxCurrencyEdit30, *cxCurrencyEdit31;
-    QLineEdit *cxCurrencyEdit32, *cxCurrencyEdit33, *cxCurrencyEdit34, *cxCurrencyEdit35, *cxCurrencyEdit36;
-    QLineEdit *cxCurrencyEdit37;
+    ValorEdit *cxCurrencyEdit12;          // "Quant. Estoque"
+    ValorEdit *cxCurrencyEdit22, *cxCurrencyEdit23, *cxCurrencyEdit24, *cxCurrencyEdit25, *cxCurrencyEdit26;
+    ValorEdit *cxCurrencyEdit27, *cxCurrencyEdit28, *cxCurrencyEdit29, *cxCurrencyEdit30, *cxCurrencyEdit31;
+    ValorEdit *cxCurrencyEdit32, *cxCurrencyEdit33, *cxCurrencyEdit34, *cxCurrencyEdit35, *cxCurrencyEdit36;
+    ValorEdit *cxCurrencyEdit37;
     QSpinBox *cxSpinEdit7, *cxSpinEdit8, *cxSpinEdit9;
     QWidget* PainelPrecos;                // the price panel, gated by module 190's rights
     QLineEdit *cxButtonEdit8, *cxButtonEdit9, *cxButtonEdit10, *cxButtonEdit11;   // NCM, CEST, CFOPs

@@ -17,6 +17,8 @@ public:
     void definirValor(const Money& v);
     void limpar() { clear(); }
     int casas() const { return casas_; }
+    // Decimal places a company setting decides after the field exists.
+    void definirCasas(int casas) { casas_ = casas; }
 
     // The typed text as money: "1.234,56", "12,5", "12.5" (a lone point is the
     // decimal point), "-3". Empty or unreadable gives nothing.

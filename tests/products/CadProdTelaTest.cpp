@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "platform/paths/Paths.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
 #include "tests/support/FakeDatabase.h"
