@@ -539,3 +539,49 @@ TEST_F(CadProdTela, PhotoIsTheFolderAndTheFileName)
     EXPECT_EQ(f.cxButtonEdit12->text(), "azul.png");
     EXPECT_FALSE(f.cxImage1->pixmap().isNull());
 }
+
+TEST_F(CadProdTela, RefusedInitialStockIsSaidAndTheSavedProductStays)
+{
+    db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "N"}, {"MEN", "Deposito bloqueado"}});
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    preencher(f);
+    QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Deposito bloqueado");
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(CadProd.CadProdGravado);
+    QTest::keyClick(f.cxTextEdit5, Qt::Key_F11);
+    EXPECT_FALSE(excluido(5501));
+}
+
+TEST_F(CadProdTela, DuplicateDescriptionOnlyWithSwitch233)
+{
+    db.on("From PRODUTO Where PRODUTO<>5501 and PRODNOME=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {77, "TINTA", "I", "111"});
+    {
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        f.cxTextEdit5->setFocus();
+        QTest::keyClicks(f.cxTextEdit5, "TINTA");
+        f.cxTextEdit3->setFocus();
+        EXPECT_TRUE(operador.questions().empty());
+        QTest::keyClick(f.cxTextEdit3, Qt::Key_F11);
+    }
+    db.on("CODIGO=233)").row({"ABILIT", "VALOR"}, {"S", ""});
+    CadProdReiniciar();
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    operador.answer(true);
+    f.cxTextEdit5->setFocus();
+    QTest::keyClicks(f.cxTextEdit5, "TINTA");
+    f.cxTextEdit3->setFocus();
+    ASSERT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(operador.questions()[0],
+              QString::fromUtf8("Esta Descrição já está cadastrado com o codigo de barras \"111\" e esta inativo. Deseja Reativar este produto?"));
+    EXPECT_EQ(f.Label1->text(), " Reativar");
+    EXPECT_FALSE(CadProd.CadProdInclusao);
+}
