@@ -1020,13 +1020,7 @@ void TFCadClie::SBGravarClick()
     }
     DM1->Executar(CadCliePixSql(CadClie.CadClieCodigo, pix));
     // 14. The export relay never stops the save.
-    ui::Protegido([] {
-        try {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("exec sp_api_web_exportar_cliente ") + QString::number(CadClie.CadClieCodigo));
-            q.close();
-        } catch (const std::exception&) {
-        }
-    });
+    ClienteExportar(CadClie.CadClieCodigo);
     // 15. Results for the opener.
     CadClie.CadClieGravado = true;
     PesqClie.PesqClieCodigo = CadClie.CadClieCodigo;

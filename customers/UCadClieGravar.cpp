@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "core/UServicosFabricante.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 
@@ -334,4 +335,25 @@ Money CadClieMoedaLer(const QString& texto)
     t.remove(QLatin1Char('.'));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     return Money::parse(t).value_or(Money());
+}
+
+void ClienteExportar(int codigo)
+{
+    try {
+        SqlQuery& r = DM1->Abrir(QStringLiteral("exec sp_api_web_exportar_cliente ") + QString::number(codigo));
+        const QString documento = r.isEmpty() ? QString() : r.field(QStringLiteral("cliente_josn")).asString();
+        r.close();
+        if (documento.trimmed().isEmpty() || !ServicosImpressaoDisponiveis()) return;
+        SqlQuery& g = DM1->Abrir(QStringList{
+            QStringLiteral("DECLARE @GROUP INT"),
+            QStringLiteral("select @GROUP=ISNULL((select GRUPO_COD emp from EMPRESA WHERE EMPCODIGO=") +
+                QString::number(Sessao.EmpresaCodigo) + QStringLiteral("),0)"),
+            QStringLiteral("select min(CLICOD) emp from EMPRESA where ISNULL(GRUPO_COD,0)=@GROUP")});
+        const qint64 id = g.isEmpty() ? 0 : g.field(QStringLiteral("emp")).asInt();
+        g.close();
+        SqlQuery central(ServicosImpressaoAtual().PixConsulta().conexao());
+        central.setText(QStringLiteral("exec sp_import_cliente_json ") + QString::number(id) + QLatin1Char(',') + SqlTexto(documento));
+        central.execSql();
+    } catch (const std::exception&) {
+    }
 }

@@ -87,3 +87,7 @@ QStringList FoneGravarSql(int cliente, bool novo, int codigoFone, const QString&
 std::vector<QVariantMap> CadClieConsultar(const QString& sql, const QVariantMap& parametros = {});
 // A money field as typed ("1.234,56"); 0 when it is not a number.
 Money CadClieMoedaLer(const QString& texto);
+
+// Relays the customer's export document to the maker's central database
+// (through the print data module's connection); every failure is ignored.
+void ClienteExportar(int codigo);

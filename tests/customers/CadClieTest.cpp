@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UCadGeral.h"
 #include "core/UPesqCentCusto.h"
+#include "core/UServicosFabricante.h"
 #include "customers/UCadClie.h"
 #include "customers/UPesqClie.h"
 #include "platform/ini/IniFile.h"
@@ -641,6 +642,45 @@ TEST_F(CadClieAlterar, AvisoDeCobrancaEFaixaSCPCSemDireitoDeAlterarNome)
     f.Timer4Timer();
     EXPECT_EQ(operador.last(), "Cliente com cobrança:\n3 parcelas em atraso");
     EXPECT_EQ(db.callsTo("SP_CLIENTE_COBRACA").at(0).input("CLI").toInt(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+struct CentralFalsa : ServicosImpressao {
+    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
+    SqlQuery pix{&ADOCPIX};
+    SqlQuery suporte;
+    SqlQuery& SuporteConsulta() override { return suporte; }
+    SqlQuery& PixConsulta() override { return pix; }
+    void ContaBoletoChavesLimpar() override {}
+    void ExtratoIndicadorImprimir(const QString&) override {}
+};
+
+TEST_F(CadClieBase, ExportacaoDoClienteVaiAoBancoCentralESuasFalhasNaoParam)
+{
+    CentralFalsa central;
+    ServicosImpressaoDefinir(&central);
+    db.on("sp_api_web_exportar_cliente").row({"cliente_josn"}, {"{\"nome\":\"D'Ávila\"}"});
+    db.on("min(CLICOD)").row({"emp"}, {5});
+    ClienteExportar(10000001);
+    const auto envio = db.callsWith("exec sp_import_cliente_json");
+    ASSERT_EQ(envio.size(), 1u);
+    EXPECT_EQ(envio[0].connection, "ADOCPIX");
+    EXPECT_TRUE(envio[0].contains("exec sp_import_cliente_json 5,'{\"nome\":\"D''Ávila\"}'"));
+    EXPECT_TRUE(db.callsWith("exec sp_api_web_exportar_cliente 10000001").size() == 1);
+
+    // An empty document skips the relay; a central failure leaves no message.
+    db.clearCalls();
+    db.on("sp_api_web_exportar_cliente").row({"cliente_josn"}, {""});
+    ClienteExportar(10000001);
+    EXPECT_TRUE(db.callsWith("sp_import_cliente_json").empty());
+    db.on("sp_api_web_exportar_cliente").row({"cliente_josn"}, {"{}"});
+    db.on("sp_import_cliente_json").error("Login failed");
+    ClienteExportar(10000001);
+    EXPECT_TRUE(operador.messages().empty());
+    ServicosImpressaoDefinir(nullptr);
 }
 
 }  // namespace
