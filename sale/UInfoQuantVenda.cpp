@@ -601,11 +601,12 @@ void TFInfoQuantVenda::ItensVendaCarregar()
                                  .arg(CodigoNumero(InfoQuant.InfoQuantProduto)));
     cxGrid4CardView1->limpar();
     int linhas = 0;
-    Money qtd, desconto;
+    Money qtd, desconto, unitario;
     for (q.first(); !q.eof(); q.next(), ++linhas) {
         ItensExistem = true;
         qtd = q.field(QStringLiteral("QTD")).asMoney();
         desconto = q.field(QStringLiteral("SAIDPRODVALDESC")).asMoney();
+        unitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
         cxGrid4CardView1->adicionar({1, q.field(QStringLiteral("ITEM")).asInt(), QVariant::fromValue(qtd),
                                      q.field(QStringLiteral("DESCR")).asString(),
                                      QVariant::fromValue(q.field(QStringLiteral("SAIDPRODVALUN")).asMoney()),
@@ -615,9 +616,13 @@ void TFInfoQuantVenda::ItensVendaCarregar()
         ItensQuantidade += qtd;
     }
     if (linhas == 0) return;
-    // The price stays the chosen table's; the line gives its quantity and discount.
-    Item.desconto = desconto;
+    // The price stays the chosen table's; the line gives its quantity and its
+    // discount as a percentage of what it was sold at, which the table's price
+    // then applies to (amount and total follow once the prices are in).
     QuantidadeDefinir(qtd);
+    Item.quantidade = qtd;
+    Item.unitario = unitario;
+    Item.desconto = desconto;
     ItemDescontoSair(Item);
     camposMostrar();
     if (linhas >= 2) {

@@ -385,3 +385,25 @@ TEST_F(Entrada, OneEarlierLineLoadsItsQuantityAndKeepsTheAddChoice)
     EXPECT_EQ(linha(InfoQuant.InfoQuantItemJson, "item"), "\"item\": 0,");
     EXPECT_EQ(InfoQuant.InfoQuantOperacao, "I");
 }
+
+TEST_F(Entrada, AnEarlierLinesDiscountPercentageHoldsAtTheTablesPrice)
+{
+    // 3 units at 12,00 with 3,60 off: 10 %. The table's price is 10,00.
+    Sessao.VendaPedido = "1500";
+    Venda.VendaTipo = "4";
+    db.on("FROM SAIDA_PROD WHERE EMPCODIGO").rows({"ITEM", "QTD", "DESCR", "SAIDPRODVALUN", "SAIDPRODVALDESC"},
+                                                  {{2, "3.000", "", "12.00", "3.60"}});
+    valores({{"ITEM", 2}});
+    atacado(0);
+    TFInfoQuantVenda f;
+    f.FormShow();
+    EXPECT_EQ(f.cxCurrencyEdit2->text(), "10,00");
+    EXPECT_EQ(f.cxCurrencyEdit3->text(), "10,00 %");
+    EXPECT_EQ(f.cxCurrencyEdit4->text(), "3,00");
+    EXPECT_EQ(f.cxCurrencyEdit5->text(), "27,00");
+    // A quantity typed afterwards keeps the percentage too.
+    f.cxCurrencyEdit1->setText("5,000");
+    f.cxCurrencyEdit1PropertiesChange();
+    EXPECT_EQ(f.cxCurrencyEdit4->text(), "5,00");
+    EXPECT_EQ(f.cxCurrencyEdit5->text(), "45,00");
+}
