@@ -51,9 +51,7 @@ public:
         auto rodar = [&] { ui::Protegido([&] { tratado = f_(); }); };
         switch (e->type()) {
         case QEvent::FocusOut: {
-            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-            // A message box or another window taking over is not leaving the field.
-            if (tipo_ == Saida && r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) rodar();
+            if (tipo_ == Saida && ui::CampoDeixado(e)) rodar();
             break;
         }
         case QEvent::FocusIn:

@@ -27,7 +27,7 @@ public:
     SaidaFiltro(QObject* pai, std::function<void()> f) : QObject(pai), f_(std::move(f)) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) ui::Protegido(f_);
+        if (ui::CampoDeixado(e)) ui::Protegido(f_);
         return QObject::eventFilter(o, e);
     }
 

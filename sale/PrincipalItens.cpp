@@ -57,9 +57,7 @@ public:
         switch (e->type()) {
         case QEvent::FocusIn: ui::Protegido(entrada_); break;
         case QEvent::FocusOut: {
-            // A message box or another window taking over is not leaving the field.
-            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) ui::Protegido(saida_);
+            if (ui::CampoDeixado(e)) ui::Protegido(saida_);
             break;
         }
         case QEvent::KeyPress:

@@ -42,7 +42,7 @@ public:
     }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::FocusOut && saida_ && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+        if (saida_ && ui::CampoDeixado(e))
             ui::Protegido(saida_);
         if (e->type() == QEvent::KeyPress && tecla_) {
             bool tratada = false;

@@ -1,4 +1,5 @@
 #include "ULoginVendedor.h"
+#include "UVendaTotais.h"
 
 #include "core/Sessao.h"
 #include "core/UConfiguracoes.h"
@@ -163,6 +164,8 @@ void TFLoginVendedor::usuarioAtivar()
     Sessao.UsuarioNome = q.field(QStringLiteral("USUARIO")).asString();
     Config.VendedorLoginNivel = int(q.field(QStringLiteral("USUNIV")).asInt());
     LoginVendedor.LoginVendedorDescontoMaximo = q.field(QStringLiteral("DESCMAX")).asMoney();
+    // The discount checks read the limit of the user now at the counter.
+    Totais.VendaDescontoMaximo = LoginVendedor.LoginVendedorDescontoMaximo;
     Sessao.UsuarioPesqTipo = q.field(QStringLiteral("PESQT")).asString();
     LoginVendedor.LoginVendedorUsuarioTrocado = true;
     if (usuarioMostrar) usuarioMostrar(Sessao.UsuarioNome);

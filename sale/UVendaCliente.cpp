@@ -135,7 +135,7 @@ bool TClienteVenda::eventFilter(QObject* o, QEvent* e)
         const int k = static_cast<QKeyEvent*>(e)->key();
         ui::Protegido([this, k] { ComboBox2KeyUp(k); });
     } else if (o == t_.ComboBox2 && e->type() == QEvent::FocusOut) {
-        if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) ui::Protegido([this] { ComboBox2Exit(); });
+        if (ui::CampoDeixado(e)) ui::Protegido([this] { ComboBox2Exit(); });
     } else if (o == t_.DBGrid7 && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {

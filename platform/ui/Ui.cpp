@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
@@ -75,6 +76,13 @@ bool Protegido(const std::function<void()>& f)
         ExcecaoMostrar(QStringLiteral("Erro inesperado."));
     }
     return false;
+}
+
+bool CampoDeixado(const QEvent* e)
+{
+    if (!e || e->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent*>(e)->reason();
+    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
 
 } // namespace ui

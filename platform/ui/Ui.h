@@ -2,6 +2,8 @@
 // Everything the operator is told or asked goes through here, so tests can
 // replace the real boxes with a scripted responder.
 #include <QString>
+
+class QEvent;
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -47,6 +49,11 @@ void ExcecaoMostrar(const QString& texto);
 // The event guard: runs f; the silent abort ends it quietly, any other
 // exception shows the default exception box. Returns true when f ran to its end.
 bool Protegido(const std::function<void()>& f);
+
+// True for an event that ends the focus in a field because the operator moved
+// to another control: not a drop-down opening, nor a dialog or message box
+// taking over the window (leave handlers that open one must not run again).
+bool CampoDeixado(const QEvent* e);
 
 // Wraps a handler for connect(): the handler runs inside the event guard.
 // A handler that takes no arguments may be connected to a signal that has some.

@@ -6,6 +6,7 @@
 #include "sale/UAlterarParcela.h"
 #include "sale/UEntrega.h"
 #include "sale/UItemEdicao.h"
+#include "sale/ULoginVendedor.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UVendaCliente.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -356,4 +358,51 @@ TEST(TelaVendaDados, EditingTheLastInstalmentReSpreadsWithoutTouchingTheDownPaym
     EXPECT_TRUE(lote[0].sql.contains("and (PARCEL >= 3 or PARCEL = 0)")) << lote[0].sql.toStdString();
     EXPECT_TRUE(lote[0].sql.contains("Update PARCELSAIDA Set PARCVAL=@VALPAR Where EMPCODIGO=2 and PEDIDO=15 and PARCEL < 3 and PARCEL > 0"))
         << lote[0].sql.toStdString();
+}
+
+TEST(TelaVendaDados, SellerPasswordRunsOnceAndItsUsersDiscountLimitHolds)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.chaves({{"SenhaVend", "S"}});
+    t.iniciar();
+    ASSERT_TRUE(Venda.Param.ParamSenhaVend);
+    t.vendaResponder();
+    t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {9});
+    t.db.on("Select VENDEDOR,VENDENOME,SENHA,USUCODVEND from VENDEDOR").row({"VENDEDOR", "VENDENOME", "SENHA", "USUCODVEND"},
+                                                                          {9, "JOAO", "123", 12});
+    t.db.on("Select USUARIO,USUNIV,VENDEDOR,DESCMAX,PESQT,NOMEIMP From USUARIO where USUCOD=12")
+        .row({"USUARIO", "USUNIV", "VENDEDOR", "DESCMAX", "PESQT", "NOMEIMP"}, {"JOAO", 2, 9, "15", "N", ""});
+    // The password dialog takes the focus from the seller field while it is open:
+    // that is no leaving of the field.
+    int aberturas = 0;
+    t.operador.onModal("TFLoginVendedor", [&](QDialog& d) {
+        ++aberturas;
+        auto& l = static_cast<TFLoginVendedor&>(d);
+        l.FormShow();
+        QFocusEvent saida(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.cxComboBox1, &saida);
+        l.cxTextEdit1->setText("123");
+        l.cxButton1->click();
+        return l.result();
+    });
+    f.cxComboBox1->setCurrentText("JOAO");
+    QFocusEvent deixar(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(f.cxComboBox1, &deixar);
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(Sessao.UsuarioCodigo, 12);
+    EXPECT_EQ(f.Label2->text(), "JOAO");
+    EXPECT_EQ(Totais.VendaDescontoMaximo, Money(15));
+
+    // With a sale open, a message box over the field writes the seller no second time.
+    t.clienteEscolher("42", "MARIA");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+    t.db.clearCalls();
+    aberturas = 0;
+    QApplication::sendEvent(f.cxComboBox1, &deixar);
+    QFocusEvent caixa(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(f.cxComboBox1, &caixa);
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(t.db.callsWith("Update SAIDA set VENDEDOR=").size(), 1u);
 }
