@@ -1,5 +1,6 @@
 #include "PrincipalSupport.h"
 
+#include "products/UPesqProd.h"
 #include "sale/UClienteStatus.h"
 #include "sale/UEntrega.h"
 #include "sale/UFinalizacao.h"
@@ -45,6 +46,7 @@ void UnidadesReiniciar()
     VendaTotaisReiniciar();
     VendedorReiniciar();
     VerificacaoReiniciar();
+    PesqProdReiniciar();
 }
 }
 
