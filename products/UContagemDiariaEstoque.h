@@ -1,13 +1,69 @@
 #pragma once
-// The daily stock count.
-// The screen itself comes with its subsystem; until then the dialog opens
-// empty and answers nothing.
+// The daily stock count "CDE": the lowest open count of the company's deposit,
+// the quantities typed, three attempts compared with the computed stock.
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
+#include <functional>
+
+#include "platform/db/SqlConnection.h"
+
+class Grade;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class ContagemModelo;
+
+// The ten movement sources of a product's stock in a deposit, as one UNION of
+// rows (TIPO, debito, cred). The divergence counts transfers only once sent,
+// respectively received.
+QString ContagemEstoqueFontes(const QString& produto, const QString& deposito, bool divergencia);
+QString ContagemCarregarSql(int empresa);
+QString ContagemSituacaoSql(int contagem, int deposito);
+// One attempt, as one transaction.
+QString ContagemFinalizarSql(int contagem, int deposito, int usuario);
+
+struct ContagemTexto {
+    QString texto;
+    QColor cor;
+    bool proxima = false;   // the next open count is loaded after a while
+};
+ContagemTexto ContagemCabecalho(int contagem, int abertas, const QString& data);
+// The status after the attempts A with V divergent items, the count open ('N') or closed.
+ContagemTexto ContagemSituacao(int tentativas, int divergentes, const QString& situacao, int abertas);
+
+// How the dialog waits for the next count; tests put a clock of their own here.
+extern std::function<void(QObject* dono, int ms, std::function<void()> f)> ContagemAgendar;
 
 class TFContagemDiariaEstoque : public QDialog {
     Q_OBJECT
 public:
     explicit TFContagemDiariaEstoque(QWidget* parent = nullptr);
+
+    void ContagemCarregar();
+    void ContagemSituacaoMostrar();
+    void FinalizarClick();
+    void ImprimirClick();
+
+    SqlConnection ADOConnection1{QStringLiteral("FContagemDiariaEstoque.ADOConnection1")};
+    QLabel* PCabecalho;
+    QPlainTextEdit* Memo1;
+    QLabel* PSituacao;
+    Grade* cxGrid1;
+    ContagemModelo* cxGrid1DBTableView1;
+    QPushButton* BBImprimir;
+    QPushButton* BBFinalizar;
+
+    int Deposito = 0;
+    int Contagem = 0;
+    int Abertas = 0;
+    QString Data;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void gradeAbrir();
+    bool quantidadeGravar();
 };

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -103,4 +104,32 @@ TEST(ProdutosDiariosTela, PriceCheckClosedWithoutAProductAddsNothing)
     });
     EXPECT_TRUE(t.f().teclaTratar(Qt::Key_P, Qt::AltModifier));
     EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
+}
+
+TEST(ProdutosDiariosTela, DailyCountFromTheCdeButtonRunsAnAttempt)
+{
+    TelaVenda t;
+    t.iniciar();
+    t.db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 7, 1, "10/12/2026"});
+    t.db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO")
+        .rows({"CODDEP", "CODPGE", "CODPRO", "DATLAN", "QUACON", "QUADIV", "PRODCODBARRA", "PRODNOME", "QUAEXC", "STACON"},
+              {{4, 7, 101, "2026-12-10", "5", "0", "7891", "COLA", 0, "S"}});
+    t.db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {QVariant(), 0, "N"});
+    QString cabecalho, situacao;
+    t.operador.onModal("TFContagemDiariaEstoque", [&](QDialog& d) {
+        d.show();
+        cabecalho = d.findChild<QLabel*>("PCabecalho")->text();
+        t.db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {1, 0, "S"});
+        QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+        situacao = d.findChild<QLabel*>("PSituacao")->text();
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    t.f().cxButton1->click();
+    EXPECT_EQ(cabecalho, "CDE - 7 do dia 10/12/2026");
+    EXPECT_EQ(situacao, QString::fromUtf8("CDE finalizada sem divergência"));
+    const auto f = t.db.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_TRUE(f[0].sql.contains("declare @seg int,@CDE INT =7,@DEP INT =4"));
+    EXPECT_TRUE(f[0].sql.contains("SELECT CODDEP,CODPGE,CODPRO,7,@seg"));   // the session's user
 }

@@ -1,0 +1,200 @@
+// The daily stock count: its statements (the attempt against a golden text),
+// the heading and status texts, and the dialog on the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UContagemDiariaEstoque.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QString Golden(const QString& nome)
+{
+    QFile f(QStringLiteral(BALCAO_TESTES_DIR "/golden/") + nome);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("(sem arquivo %1)").arg(nome);
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+TEST(ContagemSql, TheAttemptBatchIsTheGoldenTextInOneTransaction)
+{
+    const QString sql = ContagemFinalizarSql(7, 4, 12);
+    if (qEnvironmentVariableIsSet("BALCAO_GOLDEN_ESCREVER")) {
+        QFile f(QStringLiteral(BALCAO_TESTES_DIR "/golden/ContagemFinalizar.sql"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql.toUtf8());
+    }
+    EXPECT_EQ(sql, Golden("ContagemFinalizar.sql"));
+    EXPECT_TRUE(sql.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(sql.endsWith("\nCOMMIT TRAN"));
+}
+
+TEST(ContagemSql, TheDivergenceCountsTransfersOnlyOnceSentOrReceived)
+{
+    const QString d = ContagemEstoqueFontes("P", "D", true);
+    const QString r = ContagemEstoqueFontes("P", "D", false);
+    EXPECT_EQ(d.count("\nUNION\n"), 9);
+    EXPECT_TRUE(d.contains("DEPRET=D AND CODMOVEST=CODMOV AND EMPCODIGO=EMPCOD AND USUENV<>0"));
+    EXPECT_TRUE(d.contains("TIPMOV='P' AND USUREC<>0"));
+    QString semTransito = d;
+    semTransito.remove(" AND USUENV<>0").remove(" AND USUREC<>0");
+    EXPECT_EQ(semTransito, r);
+    EXPECT_TRUE(r.endsWith("TIPMOV='P'"));
+}
+
+TEST(ContagemTextos, HeadingAndStatus)
+{
+    EXPECT_EQ(ContagemCabecalho(0, 0, "").texto, "Nenhuma CDE encontrada");
+    EXPECT_EQ(ContagemCabecalho(0, 0, "").cor, QColor(255, 128, 0));
+    EXPECT_EQ(ContagemCabecalho(7, 1, "10/12/2026").texto, "CDE - 7 do dia 10/12/2026");
+    EXPECT_EQ(ContagemCabecalho(7, 2, "10/12/2026").texto, "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+    EXPECT_EQ(ContagemCabecalho(7, 2, "x").cor, QColor(0, 128, 255));
+
+    struct Caso { int a, v; const char* s; int q; const char* texto; QColor cor; bool proxima; };
+    const Caso casos[] = {
+        {1, 2, "N", 1, "Contagem 1 de 3 foi encotrado divergência em 2 itens  você tem mais 2 tentativas", {255, 128, 0}, false},
+        {2, 1, "N", 2, "Contagem 2 de 3 foi encotrado divergência em 1 item  você tem mais 1 tentativa", {255, 128, 0}, false},
+        {3, 1, "S", 1, "CDE finalizada com divergência em 1 item", {255, 0, 0}, false},
+        {3, 2, "S", 2, "CDE finalizada com divergência em 2 itens - Já vamos iniciar a proxima CDE!", {255, 0, 0}, true},
+        {1, 0, "S", 1, "CDE finalizada sem divergência", {0, 176, 0}, false},
+        {1, 0, "S", 2, "CDE finalizada sem divergência - Já vamos iniciar a proxima CDE!", {0, 176, 0}, true},
+    };
+    for (const Caso& c : casos) {
+        const ContagemTexto t = ContagemSituacao(c.a, c.v, c.s, c.q);
+        EXPECT_EQ(t.texto, QString::fromUtf8(c.texto));
+        EXPECT_EQ(t.cor, c.cor) << c.texto;
+        EXPECT_EQ(t.proxima, c.proxima) << c.texto;
+    }
+}
+
+namespace {
+const QStringList kGrade = {"CODDEP", "CODPGE", "CODPRO", "DATLAN", "QUACON", "QUADIV", "PRODCODBARRA", "PRODNOME", "QUAEXC", "STACON"};
+
+class ContagemTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::vector<std::pair<int, std::function<void()>>> agendados;
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 12;
+        ContagemAgendar = [this](QObject*, int ms, std::function<void()> f) { agendados.emplace_back(ms, std::move(f)); };
+        db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 7, 2, "10/12/2026"});
+        db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {{4, 7, 101, "2026-12-10", "5", "0", "7891", "COLA", 0, "S"},
+                                                  {4, 7, 102, "2026-12-10", "3", "0", "7892", "LIXA", 0, "S"}});
+        db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {QVariant(), 0, "N"});
+    }
+    void TearDown() override
+    {
+        ContagemAgendar = nullptr;
+        DM1 = nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(ContagemTela, OpensTheLowestOpenCountWithTheWaitingOnes)
+{
+    TFContagemDiariaEstoque d;
+    d.show();
+    const auto c = db.callsWith("SELECT @DEP DEP");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].sql, ContagemCarregarSql(2));
+    EXPECT_TRUE(c[0].sql.contains("FROM PARAMPROG WHERE EMPCODIGO=2"));
+    const auto g = db.callsWith("LEFT JOIN PRODUTO ON PRODUTO=CODPRO");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].connection, "FContagemDiariaEstoque.ADOConnection1");
+    EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+    EXPECT_FALSE(d.findChild<QLabel*>("PSituacao")->isVisible());
+    EXPECT_TRUE(d.findChild<QPushButton*>("BBFinalizar")->isVisible());
+    EXPECT_EQ(db.callsWith("select @SEG qtd_cont")[0].sql, ContagemSituacaoSql(7, 4));
+    auto* m = d.findChild<Grade*>("cxGrid1")->modelo();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(0, 4), Qt::DisplayRole).toString(), "OK");
+}
+
+TEST_F(ContagemTela, NoOpenCountAndAnEmptyFinish)
+{
+    db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 0, 0, QVariant()});
+    db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {});
+    TFContagemDiariaEstoque d;
+    d.show();
+    EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "Nenhuma CDE encontrada");
+    EXPECT_FALSE(d.findChild<QPushButton*>("BBFinalizar")->isVisible());
+    d.FinalizarClick();
+    EXPECT_EQ(operador.last(), "Não existe produto nenhum produto para ser finalizado!");
+    EXPECT_TRUE(db.callsWith("PRODUTO_GETAO_ESTOQUE_LOG(").empty());
+}
+
+TEST_F(ContagemTela, TypedQuantitySavedThenTheAttemptAndItsStatus)
+{
+    TFContagemDiariaEstoque d;
+    d.show();
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    auto* m = g->modelo();
+    ASSERT_TRUE(m->setData(m->index(0, 2), "4,5", Qt::EditRole));
+    EXPECT_TRUE(db.callsWith("SET QUACON=").empty());   // saved when the row is left
+    g->linhaDefinir(1);
+    const auto u = db.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=");
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0].connection, "FContagemDiariaEstoque.ADOConnection1");
+    EXPECT_EQ(u[0].binds.value(0).toString(), "4.5");
+
+    ASSERT_TRUE(m->setData(m->index(1, 2), "2", Qt::EditRole));
+    db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {{4, 7, 101, "2026-12-10", "4.5", "-0.5", "7891", "COLA", 1, "N"},
+                                              {4, 7, 102, "2026-12-10", "2", "-1", "7892", "LIXA", 1, "N"}});
+    db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {1, 2, "N"});
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("SET QUACON=").size(), 2u);   // the pending row before the attempt
+    const auto f = db.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].sql, ContagemFinalizarSql(7, 4, 12));
+    EXPECT_EQ(f[0].connection, "ADOCExecut");
+    auto* s = d.findChild<QLabel*>("PSituacao");
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->text(), QString::fromUtf8("Contagem 1 de 3 foi encotrado divergência em 2 itens  você tem mais 2 tentativas"));
+    EXPECT_EQ(s->palette().color(QPalette::Window), QColor(255, 128, 0));
+    EXPECT_EQ(m->data(m->index(0, 4), Qt::DisplayRole).toString(), "Divergencia");
+    EXPECT_TRUE(agendados.empty());
+
+    // The third attempt closes everything: red, then count 9 after 10 s.
+    db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {3, 1, "S"});
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    EXPECT_EQ(s->text(), QString::fromUtf8("CDE finalizada com divergência em 1 item - Já vamos iniciar a proxima CDE!"));
+    EXPECT_EQ(s->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(d.findChild<QPushButton*>("BBFinalizar")->isVisible());
+    ASSERT_EQ(agendados.size(), 1u);
+    EXPECT_EQ(agendados[0].first, 10000);
+    EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+
+    db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 9, 1, "11/12/2026"});
+    db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {QVariant(), 0, "N"});
+    agendados[0].second();
+    EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "CDE - 9 do dia 11/12/2026");
+    EXPECT_EQ(db.callsWith("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").back().binds.value(0).toInt(), 9);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_TRUE(d.findChild<QPushButton*>("BBFinalizar")->isVisible());
+}
+
+TEST_F(ContagemTela, AFailedAttemptIsUndoneAndShown)
+{
+    TFContagemDiariaEstoque d;
+    d.show();
+    db.on("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").error("Arithmetic overflow");
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains("Arithmetic overflow"));
+    const auto f = db.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(db.undone().size(), 1u);
+    EXPECT_TRUE(d.isVisible());
+}
