@@ -250,6 +250,19 @@ public:
     SqlQuery ADOQExtratoIndicador{&ADOCRelatorio};
     SqlQuery ADOQCaixa{&ADOCRelatorio};            // the cash movement that paid it (:COD)
 
+    // The settlement receipt: form by switch 150, copies by switch 151.
+    void ReciboTituloRec();
+    void ReciboTituloRec40C();
+    void ReciboTituloRecA4();
+    void ReciboTituloRecTermica();
+    void ReciboTituloRecAbriTabelas();
+    SqlQuery ADOQRecibo{&ADOCRelatorio};
+    SqlQuery ADOQReciboTRDados{&ADOCRelatorio};
+    SqlQuery ADOQBaixaSel{&ADOCRelatorio};
+    SqlQuery ADOQPagmento{&ADOCRelatorio};
+    SqlQuery ADOQTroco{&ADOCRelatorio};
+    SqlQuery ADOQRenegocia{&ADOCRelatorio};
+
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }
     void ContaBoletoChavesLimpar() override;
@@ -298,6 +311,12 @@ QStringList CaixaFechamentoSaldosSql(qint64 empresa, qint64 fechamento, qint64 u
 QStringList ExtratoIndicadorCabecalhoSql(qint64 comissao);
 QStringList ExtratoIndicadorSql(qint64 comissao);
 extern const QString ExtratoCaixaSql;     // :COD
+
+// The settlement receipt's statements (:COD, :EMP; the renegotiation :TIT, :EMP).
+extern const QString ReciboSql, ReciboTRDadosSql, BaixaSelSql, PagmentoSql, TrocoSql, RenegociaSql;
+// The text form of the settlement receipt, one copy, lines ending CR LF, from
+// the opened datasets and the cheques of the shared pair.
+QString ReciboTituloRec40CTexto(const TDMPrint& dm, const SqlQuery& cheques, const QDate& hoje);
 
 // Statements of the tint routines, from whole numbers.
 QStringList TintometriaVerificarSql(qint64 empresa, qint64 pedido);
