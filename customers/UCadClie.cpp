@@ -233,6 +233,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 
     auto* dados = new QGridLayout(TSDados);
     auto* ident = new QFormLayout;
+    identidade_ = ident;
     ident->addRow(QStringLiteral("Tipo de Cadastro"), CBTipoCadastro);
     ident->addRow(QStringLiteral("Pessoa"), CBPessoa);
     auto* doc = new QHBoxLayout;
@@ -767,10 +768,8 @@ void TFCadClie::ParametrosClienteAplicar()
                limite = s("LIMITE"), tipo = s("TIPO"), classe = s("CLASSIF"), market = s("MARKET"), vendedor = s("VENDEDOR"),
                regiao = s("REGIAO"), transp = s("TRANSP");
     q.close();
-    auto mostrar = [](QWidget* w, bool v) {
-        w->setVisible(v);
-        if (auto* f = qobject_cast<QFormLayout*>(w->parentWidget() ? w->parentWidget()->layout() : nullptr)) (void)f;
-    };
+    // The caption goes with its field.
+    auto mostrar = [this](QWidget* w, bool v) { identidade_->setRowVisible(w, v); };
     CKProdutor->setProperty("opcional", produtor);
     mostrar(CKProdutor, produtor);
     mostrar(EditFantasia, fantasia);
@@ -818,8 +817,11 @@ void TFCadClie::PessoaAplicar()
     const bool produtor = !pj && CKProdutor->isChecked();
     LRgIe->setText(pj ? QStringLiteral(" I.E :") : produtor ? QStringLiteral(" I.E Produtor Rural:") : QStringLiteral("R.G. :"));
     const bool pessoais = !pj && !produtor;
-    for (QWidget* w : std::initializer_list<QWidget*>{EditOrgao, EditEmissao, GBPessoais, GBProfissionais}) w->setVisible(pessoais);
-    CKProdutor->setVisible(!pj && CKProdutor->property("opcional").toBool());
+    identidade_->setRowVisible(EditOrgao, pessoais);
+    identidade_->setRowVisible(EditEmissao, pessoais);
+    GBPessoais->setVisible(pessoais);
+    GBProfissionais->setVisible(pessoais);
+    identidade_->setRowVisible(CKProdutor, !pj && CKProdutor->property("opcional").toBool());
 }
 
 void TFCadClie::TipoCadastroSair()

@@ -15,6 +15,7 @@
 class Grade;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -154,6 +155,7 @@ private:
     std::vector<QVariantMap> enderecos_, fones_;
     DocumentoMarca marca_ = DocumentoMarca::Nenhuma;
     std::vector<std::tuple<int, QString, QString>> tiposFone_;   // TIPFON, FONDES, TIPO
+    QFormLayout* identidade_ = nullptr;
     bool fechando_ = false;
     int codigoProprio_ = 0;          // the row this include-mode form wrote
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
