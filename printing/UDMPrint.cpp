@@ -64,4 +64,3 @@ void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferência
 void TDMPrint::Impressao40CM() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::Impressao40CVDO() { ImpressaoIndisponivel("em 40 colunas"); }
 void TDMPrint::ImpressaoMFMatricial() { ImpressaoIndisponivel("matricial"); }
-void TDMPrint::ImprimirComprovanteCaixa() { ImpressaoIndisponivel("do comprovante de caixa"); }

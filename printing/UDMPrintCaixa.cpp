@@ -498,3 +498,46 @@ void TDMPrint::ImprimirCaixaFechamento()
     RelatorioLigar(formas, ADOQCxFormapag);
     RelatorioSaida(r);
 }
+
+const QString CaixaFPGSql = QStringLiteral("Select\nVALOR,FORMPAGTIPO\nFrom CAIXA_FRENTE_FORPAG,FORMA_PAGTO\nWhere\nCAICOD = :COD and\nFORPAG = FORMPAG\nOrder by FORMPAGTIPO");
+const QString CaixaCSql = QStringLiteral("SELECT CAICOD,CAITIP,CAIDAT,CAIDOC,HISTORICO,USUARIO,CLIENOME,\nC.EMPCODIGO      \nFROM CAIXA_FRENTE C\n"
+                                         "left join USUARIO U ON U.USUCOD=C.USUCOD\nleft join CLIENTE CL ON CL.CLIECODIGO=C.CLICOD\nwhere CAICOD=:COD");
+
+void TDMPrint::ImprimirComprovanteCaixa()
+{
+    const qint64 cod = ImpCodigo(ImpParam.ImpLancamentoCodigo, QStringLiteral("Lançamento de caixa inválido"));
+    ADOCRelatorio.desconectar();
+    SqlQuery fpg(&ADOCRelatorio), mov(&ADOCRelatorio);
+    fpg.setText(CaixaFPGSql);
+    fpg.setParam(QStringLiteral("COD"), cod);
+    fpg.open();
+    mov.setText(CaixaCSql);
+    mov.setParam(QStringLiteral("COD"), cod);
+    mov.open();
+    ADOQEmpresa.close();
+    ADOQEmpresa.setText(EmpresaSql);
+    ADOQEmpresa.setParam(QStringLiteral("COD"), mov.isEmpty() ? 0 : mov.fieldAt(0, QStringLiteral("EMPCODIGO")).asInt());
+    ADOQEmpresa.open();
+    auto e = [this](const char* c) { return ADOQEmpresa.isEmpty() ? QString() : ADOQEmpresa.fieldAt(0, QString::fromLatin1(c)).asTrimmed(); };
+    auto m = [&mov](const char* c) { return mov.isEmpty() ? QString() : mov.fieldAt(0, QString::fromLatin1(c)).asTrimmed(); };
+    Report r(QStringLiteral("Comprovante de Caixa")), formas;
+    r.page(PageSetup::receipt80());
+    const double w = PageSetup::receipt80().usableWidth();
+    const Style h = Style().size(8).bold(), d = Style().size(8);
+    Band& t = r.title().height(58);
+    t.text(0, 0, w, 5, e("EMPFANTASIA"), Style().size(9).bold().center());
+    t.text(0, 5, w, 4, e("EMPENDERECO") + QStringLiteral(",") + e("NUMERO"), Style(d).center());
+    t.text(0, 9, w, 4, QStringLiteral("FONE ") + e("EMPFONE1"), Style(d).center());
+    t.text(0, 14, w, 4, m("CAICOD"), Style(d).center());
+    t.text(0, 18, w, 5, QStringLiteral("*****COMPROVANTE DE CAIXA*****"), Style(h).center());
+    const QDateTime data = mov.isEmpty() ? QDateTime() : mov.fieldAt(0, QStringLiteral("CAIDAT")).asDateTime();
+    t.text(0, 23, w, 4, data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString(), Style(d).center());
+    t.frame(0, 28, w, 22);
+    t.text(1, 29, w - 2, 4, m("CAITIP"), h).text(1, 33, w - 2, 4, QStringLiteral("DOCUMENTO ") + m("CAIDOC"), d);
+    t.text(1, 37, w - 2, 4, m("HISTORICO"), d).text(1, 41, w - 2, 4, m("USUARIO"), d).text(1, 45, w - 2, 4, m("CLIENOME"), d);
+    t.text(0, 52, w - 25, 4, QStringLiteral("FORMA DE PAGTO"), h).text(w - 25, 52, 25, 4, QStringLiteral("VALOR"), Style(h).right());
+    r.detail().height(4.5).field(0, 0, w - 25, 4, QStringLiteral("FORMPAGTIPO"), d).field(w - 25, 0, 25, 4, QStringLiteral("VALOR"), Style(d).money());
+    r.summary().height(20).line(5, 14, w - 5, 14).text(0, 15, w, 4, QStringLiteral("assinatura"), Style(d).center());
+    RelatorioLigar(r, fpg);
+    FrxSaida(r);
+}
