@@ -2,6 +2,8 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
@@ -363,7 +365,66 @@ void TFContagemDiariaEstoque::FinalizarClick()
     ContagemSituacaoMostrar();
 }
 
+QString ContagemFolhaSql()
+{
+    return QStringList{
+        QStringLiteral("SELECT CODDEP,CODPGE,CODPRO,DATLAN,STACON"),
+        QStringLiteral(",QUACON,QUADIV,PRODCODBARRA,PRODNOME"),
+        QStringLiteral(",CASE WHEN QUAEXC=0 THEN 'I' WHEN (QUADIV<>0) THEN 'N' ELSE 'S' END Divergencia,"),
+        QStringLiteral("QUAEXC"),
+        QStringLiteral("FROM PRODUTO_GETAO_ESTOQUE"),
+        QStringLiteral("LEFT JOIN PRODUTO ON PRODUTO=CODPRO"),
+        QStringLiteral("WHERE CODDEP=:DEP and CODPGE=:COD"),
+    }.join(QLatin1Char('\n'));
+}
+
+void ContagemFolhaMontar(report::Report& r, const ResultSet& linhas, const QDateTime& impressao)
+{
+    using report::Style;
+    report::PageSetup a4 = report::PageSetup::A4();
+    a4.marginsMm = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    r.setDocumentName(QStringLiteral("Contagem Diária Estoque"));
+    r.page(a4);
+    r.setData(linhas.colunas, linhas.linhas);
+    const Style cab = Style().size(9).bold();
+    const Style val = Style().size(9);
+    r.title().height(10).text(0, 0, 197, 8, QStringLiteral("Contagem Diária Estoque"), Style().size(14).bold().center());
+    r.pageHeader().height(7)
+        .text(0, 0, 22, 5, QStringLiteral("Data"), cab)
+        .text(23, 0, 38, 5, QStringLiteral("Código de barras"), cab)
+        .text(62, 0, 95, 5, QStringLiteral("Descrição"), cab)
+        .text(160, 0, 37, 5, QStringLiteral("Quantidade"), cab)
+        .line(0, 6, 197, 6);
+    r.detail().height(7)
+        .field(0, 1, 22, 5, QStringLiteral("DATLAN"), Style(val).date())
+        .field(23, 1, 38, 5, QStringLiteral("PRODCODBARRA"), val)
+        .field(62, 1, 95, 5, QStringLiteral("PRODNOME"), val)
+        .text(160, 1, 37, 5, QStringLiteral("......................................"), val);
+    r.pageFooter().height(6)
+        .text(0, 1, 100, 4, impressao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), Style().size(8))
+        .text(97, 1, 100, 4, QStringLiteral("Página {PAGE} de {PAGES}"), Style().size(8).right());
+}
+
 void TFContagemDiariaEstoque::ImprimirClick()
 {
-    ui::Informar(QStringLiteral("Impressão da folha de contagem ainda não disponível."));
+    SqlQuery q(&DM1->ADOCRelatorio);
+    q.setText(ContagemFolhaSql());
+    q.setParam(QStringLiteral("DEP"), Deposito);
+    q.setParam(QStringLiteral("COD"), Contagem);
+    q.open();
+    report::Report r;
+    ContagemFolhaMontar(r, q.result(), QDateTime::currentDateTime());
+    TFrm_Imp_Padrao_Geral saida(this);
+    Frm_Imp_Padrao_Geral = &saida;
+    saida.PP_Relatorio = &r;
+    ImpPadraoReiniciar();
+    struct Limpar {
+        SqlConnection& c;
+        ~Limpar()
+        {
+            Frm_Imp_Padrao_Geral = nullptr;
+            c.desconectar();
+        }
+    } limpar{DM1->ADOCRelatorio};
+    ui::ModalExecutar(saida);
 }

@@ -3,6 +3,7 @@
 // the quantities typed, three attempts compared with the computed stock.
 
 #include <QColor>
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -23,6 +24,12 @@ QString ContagemCarregarSql(int empresa);
 QString ContagemSituacaoSql(int contagem, int deposito);
 // One attempt, as one transaction.
 QString ContagemFinalizarSql(int contagem, int deposito, int usuario);
+
+namespace report { class Report; }
+struct ResultSet;
+// The counting sheet's statement (parameters DEP and COD) and its A4 layout.
+QString ContagemFolhaSql();
+void ContagemFolhaMontar(report::Report& r, const ResultSet& linhas, const QDateTime& impressao);
 
 struct ContagemTexto {
     QString texto;

@@ -84,7 +84,7 @@ void TFPromocao::FormShow()
     Promocao.PromocaoSelecionou = false;
     Promocao.PromocaoProduto.clear();
     cxGrid1DBTableView1->limpar();
-    if (DM1) ADOConnection1.definirDestino(DM1->ADOConnection1.destino());
+    if (DM1) ADOConnection1.definirDestino(DM1->ADOCRelatorio.destino());
     SqlQuery q(&ADOConnection1);
     q.add(PromocaoListaSql(Sessao.EmpresaCodigo));
     q.open();

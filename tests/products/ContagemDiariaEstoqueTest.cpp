@@ -4,6 +4,8 @@
 #include "core/UDM1.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
 #include "products/UContagemDiariaEstoque.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
@@ -197,4 +199,36 @@ TEST_F(ContagemTela, AFailedAttemptIsUndoneAndShown)
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(db.undone().size(), 1u);
     EXPECT_TRUE(d.isVisible());
+}
+
+TEST_F(ContagemTela, TheCountingSheetListsEveryRowOfTheCount)
+{
+    db.on("Divergencia,").rows({"CODDEP", "CODPGE", "CODPRO", "DATLAN", "STACON", "QUACON", "QUADIV", "PRODCODBARRA", "PRODNOME",
+                                "Divergencia", "QUAEXC"},
+                               {{4, 7, 101, "2026-12-10", "S", "5", "0", "7891", "COLA", "S", 1},
+                                {4, 7, 102, "2026-12-10", "N", "3", "-1", "7892", "LIXA", "N", 1}});
+    TFContagemDiariaEstoque d;
+    d.show();
+    int linhas = -1;
+    QString nome;
+    double margem = 0;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& s) {
+        auto& saida = static_cast<TFrm_Imp_Padrao_Geral&>(s);
+        linhas = saida.PP_Relatorio->rowCount();
+        nome = saida.PP_Relatorio->documentName();
+        margem = saida.PP_Relatorio->pageSetup().marginsMm.left();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(d.findChild<QPushButton*>("BBImprimir"), Qt::LeftButton);
+    const auto q = db.callsWith("Divergencia,");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].connection, "ADOCRelatorio");
+    EXPECT_EQ(q[0].binds, (QVariantList{4, 7}));
+    EXPECT_EQ(linhas, 2);
+    EXPECT_EQ(nome, QString::fromUtf8("Contagem Diária Estoque"));
+    EXPECT_DOUBLE_EQ(margem, 6.35);
+
+    db.on("Divergencia,").error("Timeout expired");
+    QTest::mouseClick(d.findChild<QPushButton*>("BBImprimir"), Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains("Timeout expired"));
 }
