@@ -127,14 +127,7 @@ protected:
             return int(QDialog::Rejected);
         });
         operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
-            QPrinter impressora(QPrinter::HighResolution);
-            impressora.setOutputFormat(QPrinter::PdfFormat);
-            impressora.setOutputFileName(pasta.filePath("previa.pdf"));
-            emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
-            QProcess p;
-            p.start("pdftotext", {"-layout", pasta.filePath("previa.pdf"), "-"});
-            p.waitForFinished(30000);
-            texto = QString::fromUtf8(p.readAllStandardOutput());
+            texto = PreviaTexto(d, pasta.filePath("previa.pdf"));
             return int(QDialog::Accepted);
         });
     }

@@ -15,14 +15,7 @@ TEST_F(ImpressaoTeste, CashVoucherPreviewsTheMovement)
     db.on("EMPFANTASIA").row({"EMPFANTASIA", "EMPENDERECO", "NUMERO", "EMPFONE1"}, {"LOJA CENTRO", "AV BRASIL", "10", "1933334444"});
     QString texto;
     operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
-        QPrinter impressora(QPrinter::HighResolution);
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pasta.filePath("previa.pdf"));
-        emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
-        QProcess p;
-        p.start("pdftotext", {"-layout", pasta.filePath("previa.pdf"), "-"});
-        p.waitForFinished(30000);
-        texto = QString::fromUtf8(p.readAllStandardOutput());
+        texto = PreviaTexto(d, pasta.filePath("previa.pdf"));
         return int(QDialog::Accepted);
     });
     TDMPrint dm;

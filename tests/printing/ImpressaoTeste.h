@@ -8,8 +8,25 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// What a report's own preview shows, as text: the preview paints into a PDF
+// at `caminho`, read back with pdftotext.
+inline QString PreviaTexto(QDialog& d, const QString& caminho)
+{
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(caminho);
+    emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
+    QProcess p;
+    p.start("pdftotext", {"-layout", caminho, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 class ImpressaoTeste : public ::testing::Test {
 protected:
