@@ -1,7 +1,7 @@
 #include "USolicitLiberacao.h"
 
 #include "UDM1.h"
-#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -20,22 +20,6 @@ SolicitLiberacaoVariaveis SolicitLiberacao;
 TFSolicitLiberacao* FSolicitLiberacao = nullptr;
 
 namespace {
-
-// The procedure answers its messages as rows and the status in @CHE. The
-// channel reads one result set, so the rows are gathered with the status
-// beside them; with no messages one row carries only the status.
-const QString kAcompanha = QStringLiteral(
-    "DECLARE @COD int = :COD;\n"
-    "DECLARE @EMP int = :EMP;\n"
-    "DECLARE @MEN varchar(2000) = :MEN;\n"
-    "DECLARE @USU int = :USU;\n"
-    "DECLARE @SIS char(1) = :SIS;\n"
-    "DECLARE @CHE char(1) = :CHE;\n"
-    "DECLARE @MENSAGENS TABLE (ORDEM int IDENTITY(1,1), MEN varchar(5000), STATUS char(1), COD int);\n"
-    "INSERT INTO @MENSAGENS (MEN, STATUS, COD)\n"
-    "EXEC [SP_LIBERCAO_MENSAGEM] @COD = @COD, @EMP = @EMP, @MEN = @MEN, @USU = @USU, @SIS = @SIS, @CHE = @CHE OUTPUT;\n"
-    "SELECT M.MEN, M.STATUS, M.COD, S.CHE FROM (SELECT @CHE AS [CHE]) S\n"
-    "LEFT JOIN @MENSAGENS M ON 1 = 1 ORDER BY M.ORDEM;");
 
 QIcon iconeStatus(QStyle* s, const QString& st)
 {
@@ -112,7 +96,7 @@ TFSolicitLiberacao::TFSolicitLiberacao(QWidget* parent) : QDialog(parent)
     raiz->addLayout(botoes);
     resize(520, 420);
 
-    connect(Timer1, &QTimer::timeout, this, [this] { ui::Protegido([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { consultar([this] { Timer1Timer(); }); });
     connect(sBitBtn1, &QPushButton::clicked, this, ui::guardado([this] { sBitBtn1Click(); }));
     connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -127,34 +111,38 @@ void TFSolicitLiberacao::showEvent(QShowEvent* e)
 void TFSolicitLiberacao::done(int r)
 {
     // Whatever the way out, the polling stops; the last status stays.
+    fechado_ = true;
     try { Timer1->stop(); } catch (...) {}
     QDialog::done(r);
 }
 
 QString TFSolicitLiberacao::ADOSPAcompanhaAbrir(const QString& mensagem)
 {
-    SqlQuery q(&DM1->ADOCRelatorio);
-    q.setText(kAcompanha);
-    q.setParam(QStringLiteral("COD"), SolicitLiberacao.SolicitLibCodigo);
-    q.setParam(QStringLiteral("EMP"), SolicitLiberacao.SolicitLibEmpresa);
-    q.setParam(QStringLiteral("MEN"), mensagem);
-    q.setParam(QStringLiteral("USU"), SolicitLiberacao.SolicitLibUsuario);
-    q.setParam(QStringLiteral("SIS"), QStringLiteral("T"));
-    q.setParam(QStringLiteral("CHE"), QStringLiteral("N"));
-    q.open();
-    const ResultSet rs = q.takeResult();
+    // Its messages come as rows, read by column name; the status is @CHE.
+    StoredProc sp(&DM1->ADOCRelatorio, QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    sp.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("SIS"), ParamTipo::Char, 1)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1);
+    sp.set(QStringLiteral("COD"), SolicitLiberacao.SolicitLibCodigo);
+    sp.set(QStringLiteral("EMP"), SolicitLiberacao.SolicitLibEmpresa);
+    sp.set(QStringLiteral("MEN"), mensagem);
+    sp.set(QStringLiteral("USU"), SolicitLiberacao.SolicitLibUsuario);
+    sp.set(QStringLiteral("SIS"), QStringLiteral("T"));
+    sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
+    sp.abrir();
+    const ResultSet rs = sp.resultado().takeResult();
     DM1->ADOCRelatorio.desconectar();
 
     const int iMen = rs.indice(QStringLiteral("MEN"));
     const int iSt = rs.indice(QStringLiteral("STATUS"));
     const int iCod = rs.indice(QStringLiteral("COD"));
-    const int iChe = rs.indice(QStringLiteral("CHE"));
     DSAcompanha->removeRows(0, DSAcompanha->rowCount());
-    QString che;
     for (const QVariantList& l : rs.linhas) {
-        if (iChe >= 0 && che.isEmpty()) che = l.value(iChe).toString().trimmed();
         const QVariant cod = iCod >= 0 ? l.value(iCod) : QVariant();
-        if (cod.isNull() || !cod.isValid()) continue;   // the status-only row
         const QString st = iSt >= 0 ? l.value(iSt).toString().trimmed() : QString();
         auto* icone = new QStandardItem(iconeStatus(style(), st), QString());
         icone->setData(cod, Qt::UserRole);
@@ -164,7 +152,15 @@ QString TFSolicitLiberacao::ADOSPAcompanhaAbrir(const QString& mensagem)
     const bool vazio = DSAcompanha->rowCount() == 0;
     Vazio->setVisible(vazio);
     cxGrid1DBTableView1->resizeRowsToContents();
-    return che;
+    return sp.che();
+}
+
+void TFSolicitLiberacao::consultar(const std::function<void()>& passo)
+{
+    // No tick may come while a poll, or the box of its failure, is running.
+    Timer1->stop();
+    consulta_.executar(passo);
+    if (!fechado_) Timer1->start();
 }
 
 void TFSolicitLiberacao::StatusLer(const QString& che)
@@ -197,15 +193,9 @@ void TFSolicitLiberacao::FormShow()
     Memo1->clear();
     sBitBtn1->show();
     sBitBtn2->hide();
-    Timer1->stop();
-    try {
-        StatusLer(ADOSPAcompanhaAbrir(QString()));
-    } catch (...) {
-        // A failing first poll still leaves the polling running.
-        Timer1->start();
-        throw;
-    }
-    Timer1->start();
+    fechado_ = false;
+    // A failing first poll still leaves the polling running.
+    consultar([this] { StatusLer(ADOSPAcompanhaAbrir(QString())); });
 }
 
 void TFSolicitLiberacao::Timer1Timer()

@@ -2,6 +2,8 @@
 // Release request dialog ("Solicitação de Liberação"): waits for a
 // supervisor's answer to a request row of LIBERACAO_PROCESSOS, polling the
 // server every 5 seconds, and lets the requester add messages meanwhile.
+#include "platform/ui/Ui.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -51,6 +53,10 @@ private:
     // Runs SP_LIBERCAO_MENSAGEM with a message (empty when only polling) and
     // shows its rows; returns the request's status as the server answered it.
     QString ADOSPAcompanhaAbrir(const QString& mensagem);
+    // One step of the polling: a failure is shown once, not at every tick.
+    void consultar(const std::function<void()>& passo);
+    ui::PassoRepetido consulta_;
+    bool fechado_ = false;
 };
 
 extern TFSolicitLiberacao* FSolicitLiberacao;

@@ -92,11 +92,11 @@ TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
     resize(560, 420);
 
     connect(Timer1, &QTimer::timeout, this, [this] {
-        // A failing poll keeps the last status on screen; the next tick tries again.
-        try {
-            Timer1Timer();
-        } catch (const std::exception&) {
-        }
+        // A failing poll keeps the last status on screen; the next tick tries again,
+        // and no tick comes while the poll or its box is running.
+        Timer1->stop();
+        consulta_.executar([this] { Timer1Timer(); });
+        if (!fechado_) Timer1->start();
     });
     connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::accept);
@@ -110,6 +110,7 @@ void TFSolicitLiberaV::showEvent(QShowEvent* e)
 
 void TFSolicitLiberaV::done(int r)
 {
+    fechado_ = true;
     Timer1->stop();
     QDialog::done(r);
 }
@@ -175,9 +176,12 @@ void TFSolicitLiberaV::FormShow()
     Label1->setText(QStringLiteral("Aguardando Aprovação"));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
     // The polling runs even when the request fails to go out at once.
+    fechado_ = false;
     Timer1->start();
-    acompanhar(QString(), SolicitLiberaV.LiberacaoMotivo);
-    Timer1Timer();
+    consulta_.executar([this] {
+        acompanhar(QString(), SolicitLiberaV.LiberacaoMotivo);
+        Timer1Timer();
+    });
 }
 
 void TFSolicitLiberaV::Timer1Timer()

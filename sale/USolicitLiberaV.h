@@ -4,6 +4,7 @@
 // user-interface thread.
 #include "platform/db/SqlConnection.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
 
 #include <QDialog>
 #include <QString>
@@ -53,6 +54,8 @@ private:
     // polling), shows its rows and the status it answers.
     void acompanhar(const QString& mensagem, const QString& motivo);
     void statusMostrar(const QString& che);
+    ui::PassoRepetido consulta_;   // a server that is down shows one box, not one per tick
+    bool fechado_ = false;
 };
 
 extern TFSolicitLiberaV* FSolicitLiberaV;

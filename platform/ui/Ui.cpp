@@ -85,4 +85,23 @@ bool CampoDeixado(const QEvent* e)
     return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
 }
 
+bool PassoRepetido::executar(const std::function<void()>& f)
+{
+    bool mostrar = false;
+    const bool ok = Protegido([&] {
+        try {
+            f();
+        } catch (const Abort&) {
+            throw;
+        } catch (...) {
+            mostrar = !falhando_;
+            falhando_ = true;
+            if (mostrar) throw;
+            throw Abort();
+        }
+    });
+    if (ok) falhando_ = false;
+    return ok;
+}
+
 } // namespace ui

@@ -55,6 +55,18 @@ bool Protegido(const std::function<void()>& f);
 // taking over the window (leave handlers that open one must not run again).
 bool CampoDeixado(const QEvent* e);
 
+// A step that a timer repeats (a poll): the first failure shows the default
+// exception box, later ones stay quiet until a step works again, so a server
+// that is down leaves one box, not one per tick.
+class PassoRepetido {
+public:
+    bool executar(const std::function<void()>& f);
+    bool falhando() const { return falhando_; }
+
+private:
+    bool falhando_ = false;
+};
+
 // Wraps a handler for connect(): the handler runs inside the event guard.
 // A handler that takes no arguments may be connected to a signal that has some.
 template <class F>

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QStringList kColunas{"MEN", "STATUS", "COD", "CHE"};
+// The procedure's own column order; the dialog reads them by name.
+const QStringList kColunas{"COD", "STATUS", "MEN"};
 
 struct Ambiente {
     FakeDatabase db;
@@ -37,11 +38,14 @@ TEST(SolicitLiberacao, WaitsThenShowsTheApprovalWhenTheAnswerFlips)
 {
     Ambiente a;
     a.db.proc("SP_LIBERCAO_MENSAGEM")
-        .rows(kColunas, {{"Pedido de prazo", "L", 1, "A"}, {"Vou ver", "N", 2, "A"}})
+        .rows(kColunas, {{1, "L", "Pedido de prazo"}, {2, "N", "Vou ver"}})
+        .outputs({{"CHE", "A"}})
         .then()
-        .rows(kColunas, {{"Pedido de prazo", "L", 1, "A"}, {"Vou ver", "N", 2, "A"}})
+        .rows(kColunas, {{1, "L", "Pedido de prazo"}, {2, "N", "Vou ver"}})
+        .outputs({{"CHE", "A"}})
         .then()
-        .rows(kColunas, {{"Pedido de prazo", "L", 1, "S"}, {"Vou ver", "N", 2, "S"}, {"Liberado", "S", 3, "S"}});
+        .rows(kColunas, {{1, "L", "Pedido de prazo"}, {2, "N", "Vou ver"}, {3, "S", "Liberado"}})
+        .outputs({{"CHE", "S"}});
     TFSolicitLiberacao f;
     f.FormShow();
     EXPECT_TRUE(f.Timer1->isActive());
@@ -52,6 +56,8 @@ TEST(SolicitLiberacao, WaitsThenShowsTheApprovalWhenTheAnswerFlips)
     EXPECT_TRUE(f.sBitBtn2->isHidden());
     EXPECT_FALSE(f.Image3->isHidden());
     ASSERT_EQ(f.DSAcompanha->rowCount(), 2);
+    EXPECT_EQ(f.DSAcompanha->item(1, 1)->text(), "Vou ver");
+    EXPECT_EQ(f.DSAcompanha->item(1, 0)->data(Qt::UserRole).toInt(), 2);
 
     const auto call = a.db.callsTo("SP_LIBERCAO_MENSAGEM").at(0);
     EXPECT_EQ(call.connection, "ADOCRelatorio");
@@ -123,7 +129,7 @@ TEST(SolicitLiberacao, CancelledOrRefusedIsReportedAsNotApproved)
 TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
 {
     Ambiente a;
-    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().rows(kColunas, {{"Preciso hoje", "L", 9, "C"}});
+    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().rows(kColunas, {{9, "L", "Preciso hoje"}}).outputs({{"CHE", "C"}});
     TFSolicitLiberacao f;
     f.FormShow();
     f.Memo1->setPlainText("   \n ");
@@ -141,14 +147,27 @@ TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
     EXPECT_EQ(f.cxGrid1DBTableView1->currentIndex().row(), 0);
 }
 
-TEST(SolicitLiberacao, PollingErrorIsShownAndPollingGoesOn)
+TEST(SolicitLiberacao, AFailingPollShowsOneBoxAndPollingGoesOn)
 {
     Ambiente a;
-    a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().error("Timeout expired");
+    a.db.proc("SP_LIBERCAO_MENSAGEM")
+        .outputs({{"CHE", "A"}})
+        .then().error("Timeout expired")
+        .then().error("Timeout expired")
+        .then().error("Timeout expired")
+        .then().outputs({{"CHE", "A"}})
+        .then().error("Connection reset");
     TFSolicitLiberacao f;
     f.FormShow();
-    QMetaObject::invokeMethod(f.Timer1, "timeout");
+    for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(f.Timer1, "timeout");
+    ASSERT_EQ(a.operador.messages().size(), 1u);
     EXPECT_EQ(a.operador.last(), "Timeout expired");
     EXPECT_TRUE(f.Timer1->isActive());
     EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "A");
+    // Once a poll works again, a new failure is worth a new box.
+    QMetaObject::invokeMethod(f.Timer1, "timeout");
+    QMetaObject::invokeMethod(f.Timer1, "timeout");
+    EXPECT_EQ(a.operador.texts(), (QStringList{"Timeout expired", "Connection reset"}));
+    f.reject();
+    EXPECT_FALSE(f.Timer1->isActive());
 }

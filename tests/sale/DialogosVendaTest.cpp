@@ -145,7 +145,8 @@ TEST_F(Dialogos, ReleaseMessagesAndFailingPolls)
     EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovada"));
     EXPECT_EQ(SolicitLiberaV.LiberacaoResultado, "N");
     EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_TRUE(operador.messages().size() == 1u);
+    // One box for the failure, however many ticks failed.
+    EXPECT_EQ(operador.texts(), (QStringList{"A mensagem deve ser Informado!", QString::fromUtf8("Conexão perdida")}));
 }
 
 TEST_F(Dialogos, PaymentTermsShowTheEmptyOrTheStoredState)
