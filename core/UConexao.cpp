@@ -6,6 +6,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 // Each pair maps a character to the one at the mirrored position of the same
@@ -59,10 +60,12 @@ ConfigBanco ConfigDBLer(const QString& caminho)
                                                              : QStringLiteral("1");
     c.driverOdbc = ini.readString(QStringLiteral("ODBC"), QStringLiteral("Driver")).trimmed();
     const QString sup = QStringLiteral("Suporte");
-    c.suporteServidor = lerEmbaralhado(ini, sup, QStringLiteral("Servidor"), SuportePadrao::Servidor);
-    c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), SuportePadrao::Banco);
-    c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), SuportePadrao::Usuario);
-    c.suporteSenha = lerEmbaralhado(ini, sup, QStringLiteral("Senha"), SuportePadrao::Senha);
+    // Only what the file holds: the maker's defaults are applied when the
+    // connection is built, so writing the file back never stores them.
+    c.suporteServidor = lerEmbaralhado(ini, sup, QStringLiteral("Servidor"), {});
+    c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), {});
+    c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), {});
+    c.suporteSenha = lerEmbaralhado(ini, sup, QStringLiteral("Senha"), {});
     c.suporteVerificarCertificado = ini.readBool(sup, QStringLiteral("VerificarCertificado"), false);
     const QString cen = QStringLiteral("Central");
     c.centralServidor = lerEmbaralhado(ini, cen, QStringLiteral("Servidor"), {});
@@ -106,8 +109,16 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     return QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-Conexoes ConexoesMontar(const ConfigBanco& c)
+Conexoes ConexoesMontar(const ConfigBanco& lido)
 {
+    ConfigBanco c = lido;
+    auto padrao = [](QString& v, const QString& p) {
+        if (v.isEmpty()) v = p;
+    };
+    padrao(c.suporteServidor, SuportePadrao::Servidor);
+    padrao(c.suporteBanco, SuportePadrao::Banco);
+    padrao(c.suporteUsuario, SuportePadrao::Usuario);
+    padrao(c.suporteSenha, SuportePadrao::Senha);
     Conexoes r;
     const QString flag = c.conf7 == QLatin1String("True") ? QStringLiteral("yes") : QStringLiteral("no");
     const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : flag;
@@ -146,10 +157,23 @@ Conexoes ConexoesMontar(const ConfigBanco& c)
     return r;
 }
 
+QString ConfigDBAusenteTexto(const QString& caminho)
+{
+    return QStringLiteral("Arquivo de configuração do banco de dados não encontrado: ") + caminho
+           + QStringLiteral("\nGrave-o com o programa que acompanha o sistema:\n    balcao-configdb --arquivo ")
+           + caminho;
+}
+
 void ConexaoConfigurar()
 {
-    const ConfigBanco c = ConfigDBLer(Paths::arquivoPrograma(QStringLiteral("ConfigDB.ini")));
-    const Conexoes r = ConexoesMontar(c);
+    const QString caminho = Paths::arquivoPrograma(QStringLiteral("ConfigDB.ini"));
+    const ConfigBanco c = ConfigDBLer(caminho);
+    Conexoes r = ConexoesMontar(c);
+    // Without the file the shop's database cannot be reached: say so, not the driver's words.
+    if (!QFileInfo::exists(caminho)) {
+        r.principal.erroConfiguracao = ConfigDBAusenteTexto(caminho);
+        r.central.erroConfiguracao = r.principal.erroConfiguracao;
+    }
     Sessao.StringConexao = r.StringConexao;
     Sessao.StringConexaoSuporte = r.StringConexaoSuporte;
     Sessao.ConexaoPrincipal = r.principal;

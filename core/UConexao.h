@@ -37,7 +37,12 @@ struct Conexoes {
     QString StringConexao, StringConexaoSuporte;
     ConnectionSpec principal, suporte, central;
 };
+// The maker's support defaults stand in for the [Suporte] values the file lacks.
 Conexoes ConexoesMontar(const ConfigBanco& c);
 
+// The message of a missing ConfigDB.ini: which file, and how to write it.
+QString ConfigDBAusenteTexto(const QString& caminho);
+
 // Reads ConfigDB.ini beside the executable and sets the session's connections.
+// Without the file, every use of the shop's database fails with that message.
 void ConexaoConfigurar();

@@ -280,8 +280,12 @@ void TFConfig::montar()
 
     // Cupom Fiscal Eletronico: the NFC-e token.
     auto* fNfe = new QFormLayout(abaNfe);
+    // The CSC and the SAT activation code are secrets: typed and shown masked.
     cxTextEdit2 = new QLineEdit;
+    cxTextEdit2->setObjectName(QStringLiteral("cxTextEdit2"));
+    cxTextEdit2->setEchoMode(QLineEdit::Password);
     cxTextEdit1 = new QLineEdit;
+    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
     cxButton2 = new QPushButton(u("Salvar"));
     fNfe->addRow(u("Código CSC"), cxTextEdit2);
     fNfe->addRow(u("ID Token"), cxTextEdit1);
@@ -328,7 +332,9 @@ void TFConfig::montar()
     fSat->addRow(fortes);
     linhaSat(u("Caminho do arquivo de vendas"), new QLineEdit, QStringLiteral("sComboEdit2"));
     linhaSat(u("Caminho do arquivo de cancelamento"), new QLineEdit, QStringLiteral("sComboEdit3"));
-    linhaSat(u("Código de Ativação"), new QLineEdit, QStringLiteral("sEdit19"));
+    auto* ativacao = new QLineEdit;
+    ativacao->setEchoMode(QLineEdit::Password);
+    linhaSat(u("Código de Ativação"), ativacao, QStringLiteral("sEdit19"));
     sMemo1 = new QPlainTextEdit;
     registrar(sMemo1, QStringLiteral("sMemo1"));
     fSat->addRow(u("Assinatura"), sMemo1);

@@ -31,7 +31,9 @@ void TDM1::DataModuleCreate()
 {
     ConexaoConfigurar();
     // A blank server leaves the report connection as it was designed.
-    if (!Sessao.ConexaoPrincipal.server.trimmed().isEmpty()) ADOConnection1.definirDestino(Sessao.ConexaoPrincipal);
+    // Without ConfigDB.ini it too says so, rather than failing in the driver.
+    if (!Sessao.ConexaoPrincipal.server.trimmed().isEmpty() || !Sessao.ConexaoPrincipal.erroConfiguracao.isEmpty())
+        ADOConnection1.definirDestino(Sessao.ConexaoPrincipal);
     ADOCExecut.definirDestino(Sessao.ConexaoPrincipal);
     ADOCRelatorio.definirDestino(Sessao.ConexaoPrincipal);
 }

@@ -16,6 +16,9 @@ struct ConnectionSpec {
     QString odbcDriver;            // empty: the channel's default driver
     bool sqlServer = true;         // T-SQL dialect: date format and NOCOUNT at use
     QString adoText;               // the session's text, as the program has always built it
+    // Non-empty when the target could not be set up (its settings file is
+    // missing): every use fails with this text before any driver is asked.
+    QString erroConfiguracao;
 
     bool isEmpty() const { return server.isEmpty() && database.isEmpty() && adoText.isEmpty(); }
     QString odbcString(const QString& driverPadrao) const;

@@ -138,6 +138,9 @@ QSqlDatabase SqlConnection::banco()
         g_porThread[threadAtual()].insert(n);
     }
     if (db.isOpen()) return db;
+    // Only the ODBC path reads the settings file; a test's own driver answers without it.
+    if (!destino_.erroConfiguracao.isEmpty() && Db::driverQt() == QLatin1String("QODBC"))
+        throw DbError(destino_.erroConfiguracao);
     db.setDatabaseName(destino_.odbcString(Db::driverOdbc()));
     if (!db.open()) {
         const QSqlError e = db.lastError();

@@ -69,6 +69,10 @@ TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
     EXPECT_FALSE(FPrincipal->isVisible());
     ASSERT_FALSE(operador.messages().empty());
     EXPECT_EQ(operador.messages().front().icone, ui::Icone::Erro) << operador.texts().join('|').toStdString();
+    // The first word the operator reads is which file is missing and how to write it.
+    EXPECT_TRUE(operador.texts().front().startsWith(QString::fromUtf8("Arquivo de configuração do banco de dados não encontrado: ")
+                                                    + pasta.filePath("ConfigDB.ini")))
+        << operador.texts().front().toStdString();
     EXPECT_FALSE(Venda.TelaPronta && Sessao.LoginEfetuado);
 
     ProgramaLiberar();

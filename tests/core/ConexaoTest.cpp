@@ -111,4 +111,33 @@ TEST(ConexaoConfigurar, MissingFileGivesDefaults)
     EXPECT_EQ(Sessao.ConexaoPrincipal.user, "sa");
     EXPECT_TRUE(Sessao.ConexaoPrincipal.server.isEmpty());
     EXPECT_EQ(Sessao.ConexaoSuporte.password, "qdn*518349");
+    EXPECT_TRUE(Sessao.ConexaoPrincipal.erroConfiguracao.contains(p.ini()));
+    EXPECT_TRUE(Sessao.ConexaoSuporte.erroConfiguracao.isEmpty());
+}
+
+TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
+{
+    // As the settings tool does: read, take the answers, write.
+    PastaPrograma p;
+    {
+        IniFile ini;
+        ini.writeString("Config", "conf1", TextoEmbaralhar("db01"));
+        ini.saveAs(p.ini());
+    }
+    ConfigBanco c = ConfigDBLer(p.ini());
+    EXPECT_TRUE(c.suporteSenha.isEmpty());
+    c.banco = "LOJA";
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    IniFile gravado(p.ini());
+    EXPECT_FALSE(gravado.valueExists("Suporte", "Senha"));
+    EXPECT_FALSE(gravado.valueExists("Suporte", "Servidor"));
+    QFile f(p.ini());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains(TextoEmbaralhar(SuportePadrao::Senha).toUtf8()));
+
+    // Without it, the support connection still gets the built-in default; a given one wins.
+    EXPECT_EQ(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password, SuportePadrao::Senha);
+    c.suporteSenha = "outra";
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    EXPECT_EQ(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password, "outra");
 }

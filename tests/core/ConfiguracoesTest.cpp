@@ -273,6 +273,13 @@ TEST(Configuracoes, NfceTokenReadOnShowAndSaved)
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("FROM EMPRESA_NFE").row({"TOKEN", "IDToken"}, {"CSC1", "000001"});
     TFConfig f;
+    // The two secrets of the form are typed in password mode.
+    for (const char* nome : {"cxTextEdit2", "sEdit19"}) {
+        auto* e = f.findChild<QLineEdit*>(nome);
+        ASSERT_NE(e, nullptr) << nome;
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password) << nome;
+    }
+    EXPECT_EQ(f.findChild<QLineEdit*>("cxTextEdit1")->echoMode(), QLineEdit::Normal);
     EXPECT_TRUE(amb.db.callsWith("FROM EMPRESA_NFE").empty()) << "read when the tab shows";
     f.abas->setCurrentIndex(3);
     const auto q = amb.db.callsWith("FROM EMPRESA_NFE");

@@ -1,5 +1,6 @@
 // The shared pair against the fake database and against a real ODBC driver.
 #include "core/Sessao.h"
+#include "core/UConexao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
@@ -47,21 +48,27 @@ TEST(SharedPair, QuotingHelpersResistHostileText)
     EXPECT_EQ(ValorSqlFormatar(Money()), "0");
 }
 
-TEST(SharedPair, WithoutConfigTheFirstUseReportsTheDriversError)
+TEST(SharedPair, WithoutConfigTheFirstUseNamesTheMissingFile)
 {
     QTemporaryDir dir;
     Paths::definirPastaPrograma(dir.path());
     SessaoReiniciar();
     ScriptedResponder operador;
-    // The real ODBC path with no ConfigDB.ini: the driver manager refuses, the
-    // event ends with the driver's text in a box, nothing crashes.
+    // The real ODBC path with no ConfigDB.ini: the box names the file and how
+    // to write it, and the driver is never asked.
     Db::definirDriverQt("QODBC");
     TDM1 dm;
-    const bool ok = ui::Protegido([&] { dm.Abrir("select 1"); });
-    EXPECT_FALSE(ok);
-    ASSERT_EQ(operador.messages().size(), 1u);
-    EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
-    EXPECT_FALSE(operador.last().isEmpty());
+    for (SqlConnection* c : {&dm.ADOCExecut, &dm.ADOConnection1}) {
+        SqlQuery q(c);
+        q.setText("select 1");
+        operador.clear();
+        EXPECT_FALSE(ui::Protegido([&] { q.open(); }));
+        ASSERT_EQ(operador.messages().size(), 1u);
+        EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
+        EXPECT_EQ(operador.last(), ConfigDBAusenteTexto(dir.filePath("ConfigDB.ini")));
+        EXPECT_TRUE(operador.last().contains("balcao-configdb --arquivo")) << operador.last().toStdString();
+        EXPECT_FALSE(operador.last().contains("ODBC")) << operador.last().toStdString();
+    }
     Paths::definirPastaPrograma({});
 }
 
