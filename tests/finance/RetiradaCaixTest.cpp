@@ -477,7 +477,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
         db.clearCalls();
         operador.clear();
         db.on("LIBERACAO_PROCESSOS").row(kLote, {c.che, 41, c.che == std::string("A") ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()});
-        if (c.status) db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD", "CHE"}, {"Pedido", "L", 1, c.status});
+        if (c.status) db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", c.status}});
         int seguido = 0;
         operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
             ++seguido;
@@ -515,7 +515,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
 TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
 {
     db.on("LIBERACAO_PROCESSOS").row(kLote, {"A", 41, ""});
-    db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD", "CHE"}, {"Pedido", "L", 1, "A"});
+    db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", "A"}});
     operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
         static_cast<TFSolicitLiberacao&>(d).FormShow();
         return int(QDialog::Accepted);
