@@ -2,6 +2,7 @@
 // options, the company's settings on the screen, the reset between sales,
 // the timers and the keyboard's actions.
 #include "Principal.h"
+#include "core/UMemoria.h"
 
 #include "UFinalizacao.h"
 #include "UInicio.h"
@@ -67,6 +68,9 @@ void TFPrincipal::FormShow()
     Sessao.ClienteCodigo.clear();
     Venda.VendaReaberta = false;
     Venda.TransferenciaModo = QStringLiteral("E");
+
+    // 2. What start-up allocated and freed goes back to the system.
+    MemoriaLiberar();
 
     // 3. The pages are ready; the items page is shown.
     Timer4.stop();

@@ -249,3 +249,39 @@ TEST(Atualizacao, ScreenKeepsRepaintingWhileTheSupportIsSlow)
     EXPECT_GE(ticks, 15) << "the timers kept running while the answer was pending";
     EXPECT_GE(janela.pinturas - antes, 10) << "the window kept repainting";
 }
+
+// Two program starts against one support table: the first registers the
+// workstation, the second finds it and only refreshes its last log-in.
+TEST(Atualizacao, SecondStartOnlyUpdatesTheWorkstation)
+{
+    Ambiente amb;
+    FakeDatabase& db = amb.db;
+    QSet<QString> registradas;
+    int insercoes = 0;
+    db.on("app_modelo_maquinas_cliente where id_maquina=").reply([&](const FakeCall& c) {
+        const QString m = c.sql.section(QLatin1String("id_maquina='"), 1, 1).section(QLatin1Char('\''), 0, 0);
+        // The batch inserts only when the row is missing, as the server's IF NOT EXISTS does.
+        if (c.contains("IF NOT EXISTS") || c.contains("if not exists")) {
+            if (!registradas.contains(m)) ++insercoes;
+        }
+        registradas.insert(m);
+        return FakeAnswer{kOferta, {}};
+    });
+
+    for (int inicio = 0; inicio < 2; ++inicio) {
+        if (inicio > 0) {
+            AtualizacaoReiniciar();
+            AtualizacaoDefinirEncerramento([&amb] { amb.encerrado = true; });
+        }
+        ASSERT_TRUE(ThreadAtualexeIniciar()) << "start " << inicio + 1;
+        AtualizacaoEmpresaCarregada(777);
+        ASSERT_TRUE(AtualizacaoAguardar(5000));
+    }
+
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(insercoes, 1);
+    EXPECT_EQ(registradas.size(), 1);
+    for (int i : {1, 3})
+        EXPECT_TRUE(calls[i].sql.startsWith("update app_modelo_maquinas_cliente set dat_ultimo_log=getdate()")) << i;
+}
