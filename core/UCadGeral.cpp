@@ -67,7 +67,7 @@ QString insertSql(const QString& k, const QString& textoCodigo)
     if (k == u"SGRUP") {
         qint64 g = 0;
         grupoLer(g);
-        return QStringLiteral("Insert Into SUBGRUPO(SUBGRUPO,GRUPO,SUBGNOME)Values(%1,%2,'%3')").arg(codigo).arg(g).arg(nome);
+        return QStringLiteral("Insert Into SUBGRUPO(SUBGRUPO,GRUPO,SUBGNOME)Values(%1,%2,'%3')").arg(codigo, QString::number(g), nome);
     }
     if (k == u"COR") return QStringLiteral("Insert Into MAQCOR(MAQCOR,CORDES)Values(%1,'%2')").arg(codigo, nome);
     if (k == u"FAB") return QStringLiteral("Insert Into FABRICANTE(FABRICANTE,FABRNOME)Values(%1,'%2')").arg(codigo, nome);
@@ -77,9 +77,8 @@ QString insertSql(const QString& k, const QString& textoCodigo)
     if (k == u"BANC") return QStringLiteral("Insert Into BANCO(BANCO,BANCNOME)Values(%1,'%2')").arg(textoCodigo, nome);
     if (k == u"CENTCUST")
         return QStringLiteral("Insert Into CENTRO_CUSTO(CONTCENT,NOMECENT,GRAUCENT,RECECENT,QUANT)Values('%1','%2',%3,'S',%4)")
-            .arg(AspasDuplicar(CadGeral.CadGeralConta), nome)
-            .arg(CadGeral.CadGeralGrau)
-            .arg(codigo);
+            // One substitution pass: a typed "%3" in the name stays as typed.
+            .arg(AspasDuplicar(CadGeral.CadGeralConta), nome, QString::number(CadGeral.CadGeralGrau), codigo);
     return {};
 }
 

@@ -168,7 +168,7 @@ RespostaSoap SoapEnviar(const ConfigSoap& cfg, const WebServiceEndereco& ws, con
     r.retorno = XmlPrimeiroFilho(r.envelope, ws.modelo == 57 ? QStringLiteral("cteResultMsg") : QStringLiteral("nfeResultMsg"));
     if (r.retorno.isEmpty()) {
         const QString falha = textoFalha(r.envelope);
-        r.erro = falha.isEmpty() ? QStringLiteral("Resposta inválida do web service %1 (HTTP %2).").arg(ws.url).arg(r.http)
+        r.erro = falha.isEmpty() ? QStringLiteral("Resposta inválida do web service %1 (HTTP %2).").arg(ws.url, QString::number(r.http))
                                  : QStringLiteral("Web service recusou a mensagem: %1").arg(falha);
         return r;
     }

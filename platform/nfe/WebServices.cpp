@@ -27,7 +27,7 @@ void lerCsv(const QString& arquivo, int colunas, const std::function<void(const 
         if (cabecalho) { cabecalho = false; continue; }
         // The addresses hold no commas: a plain split is the file's format.
         QStringList c = l.split(QLatin1Char(','));
-        if (c.size() != colunas) throw NFeErro(QStringLiteral("Tabela %1, linha %2 inválida.").arg(arquivo).arg(n));
+        if (c.size() != colunas) throw NFeErro(QStringLiteral("Tabela %1, linha %2 inválida.").arg(arquivo, QString::number(n)));
         for (QString& s : c) s = s.trimmed();
         linha(c);
     }

@@ -90,8 +90,9 @@ TEST(CadGeral, EmptyTableGivesCodeOne)
 
 TEST(CadGeral, CostCentreAccountIsPaddedByItsLevel)
 {
-    struct Caso { int grau; int maior; const char* conta; };
-    const Caso casos[] = {{2, 4, "005"}, {3, 4, "00005"}, {1, 0, "001"}};
+    struct Caso { int grau; int maior; const char* conta; const char* nome; };
+    // A name with a placeholder of its own is saved as typed.
+    const Caso casos[] = {{2, 4, "005", "Frota"}, {3, 4, "00005", "Setor %3"}, {1, 0, "001", "Loja %1 %2"}};
     for (const auto& c : casos) {
         Ambiente a;
         a.db.on("From CENTRO_CUSTO Where GRAUCENT").row({"COD"}, {c.maior + 1});
@@ -103,12 +104,13 @@ TEST(CadGeral, CostCentreAccountIsPaddedByItsLevel)
         EXPECT_FALSE(f.Edit1->isHidden());
         EXPECT_TRUE(f.Edit1->isReadOnly());
         EXPECT_EQ(f.Edit1->text(), c.conta);
-        f.Edit2->setText("Frota");
+        f.Edit2->setText(c.nome);
         f.SBGravarClick();
         const QStringList s = a.db.statements();
         EXPECT_EQ(s[1], QString("Select ISNULL(Max(QUANT),0) + 1 COD From CENTRO_CUSTO Where GRAUCENT = %1").arg(c.grau));
-        EXPECT_EQ(s[2], QString("Insert Into CENTRO_CUSTO(CONTCENT,NOMECENT,GRAUCENT,RECECENT,QUANT)Values('%1','Frota',%2,'S',%3)")
-                            .arg(c.conta).arg(c.grau).arg(c.maior + 1));
+        EXPECT_EQ(s[2], QString("Insert Into CENTRO_CUSTO(CONTCENT,NOMECENT,GRAUCENT,RECECENT,QUANT)Values('")
+                            + c.conta + "','" + c.nome + "'," + QString::number(c.grau) + ",'S',"
+                            + QString::number(c.maior + 1) + ")");
         EXPECT_EQ(CadGeral.CadGeralConta, c.conta);
     }
 }
