@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,13 +36,13 @@ const QString kSemDados = QStringLiteral("Não Existem Dados Para Serem Impresos
 
 QString PastaTemporariaObter() { return Paths::pastaTemporaria(); }
 
-QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao)
+QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao, const QString& pastaArquivo)
 {
     // A document name never leads the file out of the folder.
     QString p;
     for (QChar c : prefixo)
         p += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(' ') ? c : QLatin1Char('_');
-    QString pasta = PastaTemporariaObter();
+    QString pasta = pastaArquivo.isEmpty() ? PastaTemporariaObter() : pastaArquivo;
     if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
     return pasta + p + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"))
            + extensao;
@@ -201,7 +202,15 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
         return;
     }
     const bool pdf = TipoArquivo() == u"PDF";
-    const QString arquivo = ArquivoTemporarioNome(PP_Relatorio->documentName(), pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
+    // The document carries customer data: it lives in a folder only this user
+    // can open (QTemporaryDir makes it 0700) and goes with it, sent or not.
+    QTemporaryDir privada(QDir(PastaTemporariaObter()).filePath(QStringLiteral("balcao-envio-XXXXXX")));
+    if (!privada.isValid()) {
+        ui::Erro(QStringLiteral("Não foi possível criar a pasta temporária do envio: ") + privada.errorString());
+        return;
+    }
+    const QString arquivo =
+        ArquivoTemporarioNome(PP_Relatorio->documentName(), pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"), privada.path());
     QString erro;
     if (pdf) PP_Relatorio->writePdf(arquivo, &erro);
     else PP_Relatorio->writeXlsx(arquivo, &erro);
@@ -213,11 +222,8 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     int status = 0;
     ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, resposta, status, arquivo, mensagem);
     if (VozeloSucesso(status)) {
-        QFile::remove(arquivo);
         ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
         return;
     }
-    ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\nStatus: %1\nResposta: %2\nArquivo mantido em: %3")
-                 .arg(status)
-                 .arg(resposta, QDir::toNativeSeparators(arquivo)));
+    ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\nStatus: %1\nResposta: %2").arg(QString::number(status), resposta));
 }

@@ -20,9 +20,9 @@ inline void ImpPadraoReiniciar() { ImpPadrao = ImpPadraoVariaveis{}; }
 
 // The system's temporary folder.
 QString PastaTemporariaObter();
-// <temporary folder>/<prefix>_yyyyMMdd_HHmmss_zzz<extension>; the prefix is
-// kept to a plain file name.
-QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao);
+// <folder>/<prefix>_yyyyMMdd_HHmmss_zzz<extension>, the folder by default the
+// temporary one; the prefix is kept to a plain file name.
+QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao, const QString& pasta = {});
 // The chat number of a typed phone: its digits with "55" in front of the first
 // 11 when they do not begin with 55, otherwise their first 13.
 QString WhatsAppNumeroMontar(const QString& celular);

@@ -53,6 +53,8 @@ struct Ambiente {
         qputenv("TMPDIR", tmpAntes);
     }
     QStringList temporarios() const { return QDir(temporaria.path()).entryList(QDir::Files); }
+    // Files and folders a send left in the temporary folder.
+    QStringList restos() const { return QDir(temporaria.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
 };
 
 } // namespace
@@ -184,7 +186,7 @@ TEST(ImpPadraoGeral, ChatSendChecksItsInputsFirst)
     }
 }
 
-TEST(ImpPadraoGeral, FailedSendKeepsTheFileAndSuccessDeletesIt)
+TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
 {
     Ambiente a;
     HttpTeste gateway;
@@ -198,15 +200,12 @@ TEST(ImpPadraoGeral, FailedSendKeepsTheFileAndSuccessDeletesIt)
     gateway.status = 500;
     gateway.resposta = "{\"error\":\"fila cheia\"}";
     f.cxButton1Click();
-    ASSERT_EQ(a.temporarios().size(), 1);
-    const QString arquivo = a.temporarios().at(0);
-    EXPECT_TRUE(arquivo.contains(QRegularExpression("^Vendas____do dia_\\d{8}_\\d{6}_\\d{3}\\.pdf$"))) << arquivo.toStdString();
+    EXPECT_TRUE(a.restos().isEmpty()) << a.restos().join(' ').toStdString();
     ASSERT_EQ(a.operador.messages().size(), 1u);
     EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);
-    EXPECT_EQ(a.operador.last(), QString("Falha ao enviar PDF pelo Vozelo.\nStatus: 500\nResposta: {\"error\":\"fila cheia\"}\n"
-                                         "Arquivo mantido em: %1")
-                                     .arg(QDir::toNativeSeparators(QDir(a.temporaria.path()).filePath(arquivo))));
+    EXPECT_EQ(a.operador.last(), QString("Falha ao enviar PDF pelo Vozelo.\nStatus: 500\nResposta: {\"error\":\"fila cheia\"}"));
     const HttpPedido& p = gateway.pedidos.at(0);
+    EXPECT_TRUE(QString::fromUtf8(p.corpo).contains(QRegularExpression("filename=\"Vendas____do dia_\\d{8}_\\d{6}_\\d{3}\\.pdf\"")));
     EXPECT_EQ(p.cabecalhos.value("authorization"), "Bearer token-da-loja");
     EXPECT_TRUE(p.corpo.contains("5511987654321"));
     EXPECT_TRUE(p.corpo.contains("Content-Type: application/pdf"));
@@ -215,11 +214,11 @@ TEST(ImpPadraoGeral, FailedSendKeepsTheFileAndSuccessDeletesIt)
     f.rbExcel->setChecked(true);
     f.cxButton1Click();
     EXPECT_EQ(a.operador.last(), "PDF enviado com sucesso via WhatsApp!");
-    EXPECT_EQ(a.temporarios(), QStringList{arquivo});   // the sent spreadsheet is gone, the failed PDF stays
+    EXPECT_TRUE(a.restos().isEmpty());
     EXPECT_TRUE(gateway.pedidos.at(1).corpo.contains(".xlsx\"\r\nContent-Type: application/octet-stream"));
 }
 
-TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
+TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
 {
     Ambiente a;
     quint16 livre;
@@ -237,5 +236,5 @@ TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
     emit f.cxButton1->clicked();
     EXPECT_EQ(a.operador.last(), "Falha ao conectar no servidor Vozelo");
     EXPECT_FALSE(a.operador.last().contains("segredo"));
-    EXPECT_EQ(a.temporarios().size(), 1);
+    EXPECT_TRUE(a.restos().isEmpty());
 }
