@@ -368,6 +368,10 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
 TFCupomSATC::~TFCupomSATC()
 {
     if (FCupomSATC == this) FCupomSATC = nullptr;
+    // The children go after this body: their focus changes and key events
+    // must not reach a dialog that is no longer one.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QWidget* w : findChildren<QWidget*>()) w->removeEventFilter(this);
 }
 
 bool TFCupomSATC::eventFilter(QObject* o, QEvent* e)

@@ -273,7 +273,7 @@ TEST_F(CadClieTela, GravaNovoClienteENumeraPelaEmpresa)
     f.CBPixParentesco->setCurrentIndex(0);
     QTest::keyClick(f.EditNome, Qt::Key_F3);
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
-    const FakeCall& c = db.callsTo("SP_CLIENTE_CADASTRO").at(0);
+    const FakeCall c = db.callsTo("SP_CLIENTE_CADASTRO").at(0);
     EXPECT_EQ(c.input("CLIECODIGO").toInt(), 0);
     EXPECT_EQ(c.input("CLIENOME").toString(), "D'ÁVILA");
     EXPECT_EQ(c.input("CLIEFISIJUR").toString(), "F");
@@ -409,7 +409,7 @@ TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)
     f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText("Entrega"));
     QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
     ASSERT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), 1u);
-    const FakeCall& c = db.callsTo("SP_CLIENTE_ENDERECO").at(0);
+    const FakeCall c = db.callsTo("SP_CLIENTE_ENDERECO").at(0);
     EXPECT_EQ(c.input("TIP").toInt(), 2);
     EXPECT_EQ(c.input("CID").toInt(), 3550308);
     EXPECT_EQ(c.input("SEG").toInt(), 0);
