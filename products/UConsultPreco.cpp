@@ -1,4 +1,5 @@
 #include "UConsultPreco.h"
+#include "platform/widgets/Cores.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -32,13 +33,6 @@ QString Somas(const QString& prefixo, const QString& coluna)
     return s.join(QLatin1Char(','));
 }
 
-void Colorir(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 }  // namespace
 
 QString ConsultPrecoCondicao(const QString& texto, bool referencia, QString* erro)
@@ -344,7 +338,7 @@ void TFConsultPreco::gradeMostrar()
         GradeLegenda[k]->setText(legenda);
         GradeLegenda[k]->setVisible(visivel);
         GradeIndicador[k]->setVisible(visivel);
-        Colorir(GradeIndicador[k], estoque[k] > Money() ? QColor(0, 255, 0) : QColor(255, 0, 0));
+        FundoColorir(GradeIndicador[k], estoque[k] > Money() ? QColor(0, 255, 0) : QColor(255, 0, 0));
     }
     const int largura = ConsultPrecoGradeLargura(legendas);
     PGrade->setFixedWidth(largura);

@@ -1,4 +1,5 @@
 #include "UContagemDiariaEstoque.h"
+#include "platform/widgets/Cores.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -31,14 +32,6 @@ const QString kProxima = QStringLiteral(" - Já vamos iniciar a proxima CDE!");
 
 enum Coluna { CodBarra, Descricao, Quantidade, Tentativas, Status };
 
-void Colorir(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 }  // namespace
 
 // The count's rows: only "Quantidade" is typed; a typed row waits to be saved
@@ -225,7 +218,7 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
     Memo1->setPlainText(QStringLiteral("Não considerar as transferências em transito\nLançar todas as vendas antes de contar"));
     Memo1->setReadOnly(true);
     Memo1->setMaximumHeight(50);
-    Colorir(Memo1, kCeu);
+    FundoColorir(Memo1, kCeu);
     PSituacao = new QLabel(this);
     PSituacao->setObjectName(QStringLiteral("PSituacao"));
     PSituacao->hide();
@@ -320,7 +313,7 @@ void TFContagemDiariaEstoque::ContagemCarregar()
     PSituacao->hide();
     const ContagemTexto c = ContagemCabecalho(Contagem, Abertas, Data);
     PCabecalho->setText(c.texto);
-    Colorir(PCabecalho, c.cor);
+    FundoColorir(PCabecalho, c.cor);
     if (Contagem <= 0) {
         BBFinalizar->hide();
         return;
@@ -338,7 +331,7 @@ void TFContagemDiariaEstoque::ContagemSituacaoMostrar()
     if (a > 0) {
         const ContagemTexto t = ContagemSituacao(a, v, s, Abertas);
         PSituacao->setText(t.texto);
-        Colorir(PSituacao, t.cor);
+        FundoColorir(PSituacao, t.cor);
         if (t.proxima) {
             QPointer<TFContagemDiariaEstoque> eu(this);
             auto proxima = [eu] {

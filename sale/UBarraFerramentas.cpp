@@ -1,4 +1,5 @@
 #include "UBarraFerramentas.h"
+#include "platform/widgets/Cores.h"
 
 #include "Principal.h"
 #include "UCaixaMenu.h"
@@ -40,15 +41,6 @@ QColor PainelSituacaoCor(const QString& situacao)
 }
 
 namespace {
-
-void Colorir(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 template <class D>
 void Abrir(QWidget* dono)
@@ -276,13 +268,13 @@ void BarraFerramentas::PrecoConsultar()
 void BarraFerramentas::PaineisColorir()
 {
     if (f_.Panel1->isVisibleTo(&f_)) {
-        Colorir(f_.Panel1, QColor(255, 128, 0));
-        Colorir(f_.Memo1, QColor(255, 128, 0));
+        FundoColorir(f_.Panel1, QColor(255, 128, 0));
+        FundoColorir(f_.Memo1, QColor(255, 128, 0));
     }
     if (f_.Panel3->isVisibleTo(&f_)) {
         const QColor c = PainelSituacaoCor(ClienteVenda.ClienteSituacao);
-        if (c.isValid()) Colorir(f_.Panel3, c);
-        Colorir(f_.Memo2, f_.Panel3->palette().color(QPalette::Window));
+        if (c.isValid()) FundoColorir(f_.Panel3, c);
+        FundoColorir(f_.Memo2, f_.Panel3->palette().color(QPalette::Window));
     }
 }
 
