@@ -233,6 +233,12 @@ public:
     void ImprimirComprovanteCaixa();  // voucher of one cash movement (ImpLancamentoCodigo)
     // The data of the register reports, as ImpCaixaModo asks.
     void AbrirtabelasCX();
+    // The sales summary of the day (ImpEmpresa, the sale types the session user sees).
+    void ResumoVendas();
+    // The products sold today (ImpEmpresa).
+    void ImprimirProdutosVendidos();
+    // The sale receipt of a cash receipt (ImpReciboCodigo of ImpEmpresa), copies by switch 341.
+    void ImpressaoCaixaRebiboBaixa();
 
     // The register reports' datasets, on ADOCRelatorio.
     StoredProc ADOSPImpCaixa{&ADOCRelatorio, QStringLiteral("SP_CAIXA_MOVIMENTACAO")};
@@ -245,6 +251,16 @@ public:
     QString ImpCaixaModo = QStringLiteral("G");    // "G" grouped by payment form, "L" movement by movement
     Money ImpCaixaSaldoCorrente;                   // running balance of layout "L"
     QString CaixaUsuarioNome;                      // @NOM of the last register report
+    // The daily summary, the products sold and the sale receipt of a cash receipt, on ADOCRelatorio.
+    SqlQuery ADOQVendasDia{&ADOCRelatorio};
+    SqlQuery ADOQVendaTotFormaPag{&ADOCRelatorio};
+    SqlQuery ADOQVendaTotTipo{&ADOCRelatorio};
+    SqlQuery ADOQVendaTotHora{&ADOCRelatorio};
+    SqlQuery ADOQProdutoVend{&ADOCRelatorio};
+    SqlQuery ADOQCXVendas{&ADOCRelatorio};
+    SqlQuery ADOQCXParcel{&ADOCRelatorio};
+    SqlQuery ADOQCXTroco{&ADOCRelatorio};
+    SqlQuery ADOQCXCaixa{&ADOCRelatorio};
 
     // The referrer-commission statement's datasets, on ADOCRelatorio.
     SqlQuery ADOQExtratoIndicador{&ADOCRelatorio};
@@ -262,6 +278,9 @@ public:
     SqlQuery ADOQPagmento{&ADOCRelatorio};
     SqlQuery ADOQTroco{&ADOCRelatorio};
     SqlQuery ADOQRenegocia{&ADOCRelatorio};
+    // The receipt of a payment to a supplier (ImpDocumento of ImpEmpresa): one page per settled payable.
+    void ImprimirReciboTitPag();
+    SqlQuery ADOQReciboTitPag{&ADOCRelatorio};
 
     SqlQuery& SuporteConsulta() override { return ADOQExcSuporte; }
     SqlQuery& PixConsulta() override { return ADOQPIX; }
@@ -307,6 +326,17 @@ QStringList CaixaFechamentoLancamentosSql(qint64 empresa, qint64 fechamento, qin
 // The balances per payment form at one closing (ADOQCxFormapag).
 QStringList CaixaFechamentoSaldosSql(qint64 empresa, qint64 fechamento, qint64 usuario, qint64 caixa);
 
+// The daily summary: the day's sales, and their totals by payment form, by sale
+// type and by hour, of the sale types `usuario` sees. The day starts at 07:00.
+QStringList VendasDiaSql(qint64 empresa, qint64 usuario);
+QStringList VendaTotFormaPagSql(qint64 empresa, qint64 usuario);
+QStringList VendaTotTipoSql(qint64 empresa, qint64 usuario);
+QStringList VendaTotHoraSql(qint64 empresa, qint64 usuario);
+// The products sold since the day began (09:00).
+QStringList ProdutoVendSql(qint64 empresa);
+// The sale receipt of a cash receipt (:COD the receipt, :EMP its company).
+extern const QString CXVendasSql, CXParcelSql, CXTrocoSql, CXCaixaSql;
+
 // The commission payout's heading (shared pair) and its sales and returns.
 QStringList ExtratoIndicadorCabecalhoSql(qint64 comissao);
 QStringList ExtratoIndicadorSql(qint64 comissao);
@@ -317,6 +347,8 @@ extern const QString ReciboSql, ReciboTRDadosSql, BaixaSelSql, PagmentoSql, Troc
 // The text form of the settlement receipt, one copy, lines ending CR LF, from
 // the opened datasets and the cheques of the shared pair.
 QString ReciboTituloRec40CTexto(const TDMPrint& dm, const SqlQuery& cheques, const QDate& hoje);
+// The settled payables of one payment to a supplier.
+QStringList ReciboTitPagSql(qint64 empresa, qint64 pagamento);
 
 // Statements of the tint routines, from whole numbers.
 QStringList TintometriaVerificarSql(qint64 empresa, qint64 pedido);

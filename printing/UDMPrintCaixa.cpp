@@ -444,13 +444,6 @@ QString CaixaTermicaImpressora()
     return q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("NOMEIMP1")).asTrimmed();
 }
 
-// The report to the given printer without leaving it as the operator's choice.
-struct ImpressoraTroca {
-    QString anterior = ImpParam.ImpImpressora;
-    explicit ImpressoraTroca(const QString& nome) { ImpParam.ImpImpressora = nome; }
-    ~ImpressoraTroca() { ImpParam.ImpImpressora = anterior; }
-};
-
 } // namespace
 
 void TDMPrint::ImprimirFechamentoCaixa()

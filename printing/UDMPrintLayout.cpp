@@ -14,6 +14,14 @@ QString Valor(const SqlQuery& q, const char* coluna)
     return q.fieldAt(0, c).asString();
 }
 
+qint64 ChaveNumero(const SqlQuery& q, const char* coluna)
+{
+    const QString c = QString::fromLatin1(coluna);
+    if (q.isEmpty() || !q.hasField(c)) return 1;
+    const Field f = q.fieldAt(0, c);
+    return f.isNull() || f.asTrimmed().isEmpty() ? qint64(1) : f.asInt();
+}
+
 namespace {
 
 struct Coluna {

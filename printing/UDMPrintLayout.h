@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the sale layouts that several documents share: the item columns,
 // the services, the instalments, the check list grid.
+#include "UDMPrint.h"
 #include "platform/db/SqlQuery.h"
 
 #include <QString>
@@ -14,6 +15,10 @@ inline constexpr double AlturaTituloSemEntrega = 24.34;
 
 // A dataset's value as the layout prints it; empty when there is no row or no such column.
 QString Valor(const SqlQuery& q, const char* coluna);
+
+// A number a switch query answers in its first row; a switch without a value
+// is read as the server's own default, 1.
+qint64 ChaveNumero(const SqlQuery& q, const char* coluna);
 
 // The item list of a document.
 struct Itens {
@@ -36,3 +41,12 @@ report::Band& SomenteComLinhas(report::Band& b);
 void TextoEmpurrar(report::BeforePrint& ev, const QString& nome);
 // The vehicle's captions and values, by element name.
 bool VeiculoElemento(const QString& nome);
+
+// A report to the given printer without leaving it as the operator's choice.
+struct ImpressoraTroca {
+    QString anterior = ImpParam.ImpImpressora;
+    explicit ImpressoraTroca(const QString& nome) { ImpParam.ImpImpressora = nome; }
+    ~ImpressoraTroca() { ImpParam.ImpImpressora = anterior; }
+    ImpressoraTroca(const ImpressoraTroca&) = delete;
+    ImpressoraTroca& operator=(const ImpressoraTroca&) = delete;
+};

@@ -1,5 +1,5 @@
-// Receipts: the settlement receipt in its three forms and the statement of a
-// referrer-commission payout.
+// Receipts: the settlement receipt in its three forms, the statement of a
+// referrer-commission payout and the receipt of a payment to a supplier.
 #include "UDMPrint.h"
 #include "UDMPrintLayout.h"
 
@@ -233,13 +233,8 @@ void TDMPrint::ReciboTituloRec()
         QStringLiteral("isnull((SELECT VALOR  FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=150),1  ) MODELO,"),
         QStringLiteral("isnull((SELECT VALOR  FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=151),1  ) QVIAS"),
     });
-    // A switch without a value is read as the server's own default, 1.
-    auto valor = [&q](const char* c) {
-        const Field f = q.isEmpty() ? Field(QVariant(), QString()) : q.fieldAt(0, QString::fromLatin1(c));
-        return f.isNull() || f.asTrimmed().isEmpty() ? qint64(1) : f.asInt();
-    };
-    const qint64 modelo = valor("MODELO");
-    const qint64 vias = valor("QVIAS");
+    const qint64 modelo = ChaveNumero(q, "MODELO");
+    const qint64 vias = ChaveNumero(q, "QVIAS");
     ImpParam.ImpVias = vias < 1 ? 1 : int(vias);
     if (modelo == 1) ReciboTituloRec40C();
     else if (modelo == 3) ReciboTituloRecA4();
@@ -428,5 +423,55 @@ void TDMPrint::ReciboTituloRecTermica()
         return;
     }
     r.copies(ImpParam.ImpVias);
+    RelatorioSaida(r);
+}
+
+// --- Payable receipt ------------------------------------------------------------
+
+QStringList ReciboTitPagSql(qint64 empresa, qint64 pagamento)
+{
+    return {
+        QStringLiteral("SELECT VALTOTAL,TITPAGNUMDOC,CLIENOME,TITPAGORDEM,TITPAGOBS,dbo.Extenso(VALTOTAL) valor,FORMPAGTIPO,case CLIEFISIJUR when "
+                       "'F' then 'CPF' else 'CNPJ' end tipd,case CLIEFISIJUR when 'F' then CLIECPF else CLIECNPJ end doc,EMPFANTASIA,"
+                       "EMPCIDADE+' '+dbo.FN_DATAEXTENSO(convert(date,DATABAIX)) datext,'Referente ao pagamento de '+RTrim(LTRIM(ISNULL("
+                       "FORMPAGTIPO,'')))+' Nº '+RTrim(LTRIM(ISNULL(TITPAGNUMDOC,'')))+' '+RTrim(LTRIM(ISNULL(TITPAGORDEM,''))) REF FROM "
+                       "TIT_PAG_BAIXA S"),
+        QStringLiteral("LEFT JOIN TIT_PAG T ON T.TITPAG=S.TITPAG AND T.EMPCODIGO=S.EMPCODIGO"),
+        QStringLiteral("LEFT JOIN CLIENTE ON FORNCODIGO=CLIENTE.CLIECODIGO"),
+        QStringLiteral("LEFT JOIN FORMA_PAGTO ON T.FORMPAG = FORMA_PAGTO.FORMPAG"),
+        QStringLiteral("LEFT JOIN EMPRESA E ON E.EMPCODIGO=S.EMPCODIGO"),
+        QStringLiteral("WHERE EMPBAIXA=%1 and CODPAG=%2 and SITUACAO='A'").arg(empresa).arg(pagamento),
+        QStringLiteral("Order by  TITPAGNUMDOC"),
+    };
+}
+
+void TDMPrint::ImprimirReciboTitPag()
+{
+    const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
+    const qint64 pagamento = ImpCodigo(ImpParam.ImpDocumento, QStringLiteral("Pagamento inválido"));
+    ADOCRelatorio.desconectar();
+    ADOQReciboTitPag.close();
+    ADOQReciboTitPag.setText(ReciboTitPagSql(empresa, pagamento).join(QLatin1Char('\n')));
+    ADOQReciboTitPag.open();
+
+    Report r(QStringLiteral("Recibo de pagamento"));
+    const PageSetup pg = PageSetup::A4();
+    r.page(pg);
+    const double w = pg.usableWidth();
+    const Style d = Style().size(11), h = Style().size(11).bold();
+    // Each settled payable fills a page of its own.
+    Band& b = r.detail().height(pg.sizeMm.height() - pg.marginsMm.top() - pg.marginsMm.bottom());
+    b.frame(0, 0, w, 150);
+    b.text(5, 5, 100, 10, QStringLiteral("RECIBO"), Style().size(20).bold());
+    b.text(w - 75, 6, 20, 8, QStringLiteral("VALOR"), Style(h).right()).field(w - 55, 6, 50, 8, QStringLiteral("VALTOTAL"), Style(h).size(14).money());
+    b.text(5, 25, w - 10, 6, QStringLiteral("Recebi (emos) de {EMPFANTASIA}"), d);
+    b.text(5, 33, w - 10, 14, QStringLiteral("a quantia de {valor}"), Style(d).wrap());
+    b.field(5, 49, w - 10, 12, QStringLiteral("REF"), Style(d).wrap());
+    b.text(5, 65, w - 10, 6, QStringLiteral("Para os devidos efeitos assino o presente"), d);
+    b.field(5, 80, w - 10, 6, QStringLiteral("datext"), Style(d).right());
+    b.line(60, 112, w - 5, 112);
+    b.text(5, 114, 50, 6, QStringLiteral("EMITENTE"), h).field(60, 114, w - 65, 6, QStringLiteral("CLIENOME"), d);
+    b.text(60, 120, w - 65, 6, QStringLiteral("{tipd}: {doc}"), d);
+    RelatorioLigar(r, ADOQReciboTitPag);
     RelatorioSaida(r);
 }

@@ -38,7 +38,7 @@ void CaixaLancamentoAbrir(const CaixaMenuContexto& c);
 void CaixaTransferenciaAbrir(const CaixaMenuContexto& c);
 // "Imprimir Caixa na Termica".
 void CaixaTermicaImprimir();
-// "Imprimir Caixa A4": the A4 report with switch 250, else the thermal one.
+// "Imprimir Caixa A4": the thermal report when switch 250 reads 'S', else the A4 one.
 void CaixaA4Imprimir();
 
 // The direct closing batch: one transaction that sums the open entries being

@@ -10,39 +10,6 @@
 
 namespace {
 
-const QString kGolden = QStringLiteral(BALCAO_TESTES_DIR "/golden/");
-
-// Every statement the print service sent, with its connection and bound values.
-QString Registro(const std::vector<FakeCall>& calls)
-{
-    QString r;
-    for (const FakeCall& c : calls) {
-        r += QStringLiteral("-- %1\n%2\n").arg(c.connection, c.sql);
-        if (!c.binds.isEmpty()) {
-            QStringList v;
-            for (const QVariant& b : c.binds) v << (b.isNull() ? QStringLiteral("NULL") : b.toString());
-            r += QStringLiteral("-- binds: %1\n").arg(v.join(QStringLiteral(", ")));
-        }
-    }
-    return r;
-}
-
-// Compares with the golden file; BALCAO_GOLDEN_GRAVAR=1 writes it instead.
-void ConferirGolden(const QString& nome, const QString& obtido)
-{
-    const QString caminho = kGolden + nome;
-    if (qEnvironmentVariableIsSet("BALCAO_GOLDEN_GRAVAR")) {
-        QDir().mkpath(kGolden);
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(obtido.toUtf8());
-        return;
-    }
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), obtido.toStdString()) << nome.toStdString();
-}
-
 struct Chaves {
     QString vendedor, indCli, indicador, infDesAv, marca;
 };

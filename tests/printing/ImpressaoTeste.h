@@ -8,6 +8,8 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -28,6 +30,40 @@ inline QString PreviaTexto(QDialog& d, const QString& caminho)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Golden statements of the print service, beside the tests.
+inline const QString kGolden = QStringLiteral(BALCAO_TESTES_DIR "/golden/");
+
+// Every statement the print service sent, with its connection and bound values.
+inline QString Registro(const std::vector<FakeCall>& calls)
+{
+    QString r;
+    for (const FakeCall& c : calls) {
+        r += QStringLiteral("-- %1\n%2\n").arg(c.connection, c.sql);
+        if (!c.binds.isEmpty()) {
+            QStringList v;
+            for (const QVariant& b : c.binds) v << (b.isNull() ? QStringLiteral("NULL") : b.toString());
+            r += QStringLiteral("-- binds: %1\n").arg(v.join(QStringLiteral(", ")));
+        }
+    }
+    return r;
+}
+
+// Compares with the golden file; BALCAO_GOLDEN_GRAVAR=1 writes it instead.
+inline void ConferirGolden(const QString& nome, const QString& obtido)
+{
+    const QString caminho = kGolden + nome;
+    if (qEnvironmentVariableIsSet("BALCAO_GOLDEN_GRAVAR")) {
+        QDir().mkpath(kGolden);
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(obtido.toUtf8());
+        return;
+    }
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), obtido.toStdString()) << nome.toStdString();
+}
+
 class ImpressaoTeste : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +82,14 @@ protected:
     {
         DM1 = nullptr;
         Paths::definirPastaPrograma(anterior);
+    }
+
+    // The program's ini file, as the workstation keeps it.
+    void ini(const QByteArray& texto)
+    {
+        QFile f(Paths::iniPrograma());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
     }
 
     QTemporaryDir pasta;

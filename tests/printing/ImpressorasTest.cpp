@@ -31,12 +31,6 @@ protected:
         textprint::setPrinters(nullptr);
         ImpressaoTeste::TearDown();
     }
-    void ini(const QByteArray& texto)
-    {
-        QFile f(Paths::iniPrograma());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(texto);
-    }
 
     Impressoras impressoras;
 };

@@ -7,6 +7,7 @@
 #include "platform/textprint/TextPrint.h"
 #include "tests/support/PdfTexto.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -19,7 +20,8 @@ public:
     QString defaultPrinter() override { return padrao; }
 };
 
-class VendaDocumentoTeste : public ImpressaoTeste {
+// The workstation's printers of the test's own and the jobs they get.
+class ImpressaoJobsTeste : public ImpressaoTeste {
 protected:
     void SetUp() override
     {
@@ -29,6 +31,23 @@ protected:
             jobs.push_back(j);
             return true;
         });
+    }
+    void TearDown() override
+    {
+        textprint::setSender({});
+        textprint::setPrinters(nullptr);
+        ImpressaoTeste::TearDown();
+    }
+
+    ImpressorasTeste impressoras;
+    std::vector<textprint::Job> jobs;
+};
+
+class VendaDocumentoTeste : public ImpressaoJobsTeste {
+protected:
+    void SetUp() override
+    {
+        ImpressaoJobsTeste::SetUp();
         // A red and blue logo, easy to find on the page.
         logo = pasta.filePath("LogoMarca.png");
         QImage img(400, 200, QImage::Format_RGB32);
@@ -71,12 +90,6 @@ protected:
         ImpParam.ImpEmpresa = "2";
         ImpParam.ImpCliente = "1";
     }
-    void TearDown() override
-    {
-        textprint::setSender({});
-        textprint::setPrinters(nullptr);
-        ImpressaoTeste::TearDown();
-    }
     // The header row; `entrega` is the programmed delivery text (empty: none).
     void cabecalho(const QString& entrega, const QString& tipo = "VENDA", const QString& vendav = "N")
     {
@@ -91,7 +104,5 @@ protected:
               "ENTREGAR A TARDE", "MARIA", "N", "0", "0", "404.30", "394.40", 1, QVariant(), vendav, "", "", "", "", 0}});
     }
 
-    ImpressorasTeste impressoras;
-    std::vector<textprint::Job> jobs;
     QString logo;
 };
