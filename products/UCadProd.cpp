@@ -1,5 +1,6 @@
 #include "UCadProd.h"
 
+#include "UCadProdPrecos.h"
 #include "UPesqProd.h"
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
@@ -102,7 +103,9 @@ TFCadProd::TFCadProd(QWidget* parent) : QDialog(parent)
 
 TFCadProd::~TFCadProd()
 {
-    // Nothing of the form reacts while it is taken down.
+    // Nothing of the form reacts while it is taken down: the tabs' units go first.
+    delete Precos;
+    Precos = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -210,9 +213,9 @@ void TFCadProd::montar()
     LinhaColecao = linha(QStringLiteral("Coleção"),
                          comBotao(cxComboBox7, &cxButton18, "cxButton18", QStringLiteral("Incluir um nova coleção ")), &LabelColecao);
     LinhaComissao = linha(QStringLiteral("Comissão"), cxComboBox9);
-    LabelMoeda = new QLabel(t);
-    LabelMoeda->setObjectName(QStringLiteral("LabelMoeda"));
-    LinhaTabMont = linha(QStringLiteral("Tabela de Montagem"), new QLabel(t));
+    cxComboBox13 = lista(t, "cxComboBox13");
+    cxComboBox10 = lista(t, "cxComboBox10");
+    LinhaTabMont = linha(QStringLiteral("Tabela de Montagem"), cxComboBox10);
     cxCurrencyEdit22 = moeda(t, "cxCurrencyEdit22");
     linha(QStringLiteral("Comissão Indicador"), cxCurrencyEdit22)->setObjectName(QStringLiteral("LinhaComissaoIndicador"));
     LinhaEmpresa = linha(QStringLiteral("Empresa"), cxComboBox11);
@@ -296,8 +299,8 @@ void TFCadProd::montar()
     cxCurrencyEdit36 = preco("cxCurrencyEdit36", QStringLiteral("Desconto maximo %"));
     cxCurrencyEdit37 = preco("cxCurrencyEdit37", QStringLiteral("Desconto no APP"));
     cxCurrencyEdit37->setReadOnly(true);
-    pf->addRow(QStringLiteral("Moeda"), LabelMoeda);
-    LinhaMoeda = LabelMoeda;
+    pf->addRow(QStringLiteral("Moeda"), cxComboBox13);
+    LinhaMoeda = cxComboBox13;
     cxImage1 = new QLabel(PainelPrecos);
     cxImage1->setObjectName(QStringLiteral("cxImage1"));
     cxImage1->setFixedSize(160, 160);
@@ -345,6 +348,7 @@ void TFCadProd::montar()
         if (!cxPageControl1->isEnabled()) return;
         if (cxPageControl1->widget(i) == cxTabSheet16) cxTabSheet16Show();
         else if (cxPageControl1->widget(i) == cxTabSheet4) cxTabSheet4Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet17) Precos->cxTabSheet17Show();
     }));
 
     // Status line and the diagnostic log.
@@ -366,6 +370,8 @@ void TFCadProd::montar()
     Memo1->setReadOnly(true);
     Memo1->hide();
     raiz->addWidget(Memo1);
+
+    Precos = new CadProdPrecos(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -463,7 +469,7 @@ void TFCadProd::listasLimpar()
     cxComboBox14->setEditText(QString());
     MoedaCodigo = QStringLiteral("1");
     MontagemCodigo = QStringLiteral("0");
-    LabelMoeda->clear();
+    if (Precos) Precos->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()
@@ -524,13 +530,15 @@ void TFCadProd::ParametrosProdutoCarregar()
         l->setRowVisible(cxCurrencyEdit34, !p.tab3Nome.isEmpty());
         l->setRowVisible(cxSpinEdit8, !p.tab3Nome.isEmpty());
         l->setRowVisible(cxCurrencyEdit26, p.percPerca);
-        l->setRowVisible(LabelMoeda, p.fatorC);
+        l->setRowVisible(cxComboBox13, p.fatorC);
         if (auto* r = qobject_cast<QLabel*>(l->labelForField(cxCurrencyEdit33))) r->setText(p.tab2Nome);
         if (auto* r = qobject_cast<QLabel*>(l->labelForField(cxCurrencyEdit34))) r->setText(p.tab3Nome);
     }
     const int c = CadProd.CadProdCasasDecimais;
     for (ValorEdit* e : {cxCurrencyEdit27, cxCurrencyEdit28, cxCurrencyEdit29, cxCurrencyEdit32, cxCurrencyEdit33,
-                         cxCurrencyEdit34, cxCurrencyEdit35}) {
+                         cxCurrencyEdit34, cxCurrencyEdit35, Precos->cxCurrencyEdit4, Precos->sCurrencyEdit1,
+                         Precos->sCurrencyEdit2, Precos->cxCurrencyEdit5, Precos->cxCurrencyEdit6, Precos->cxCurrencyEdit7,
+                         Precos->cxCurrencyEdit8}) {
         e->definirCasas(c <= 2 ? 2 : (c == 3 ? 3 : 4));
         e->setToolTip(CadProdFormatoMoeda(c));
     }
@@ -652,8 +660,8 @@ void TFCadProd::ProdutoCarregar()
         cxComboBox14->setEditText(UnidadeCompra.nome);
         MoedaCodigo = s("PRODMOEDA");
         if (MoedaCodigo == QLatin1String("0")) MoedaCodigo = QStringLiteral("1");
-        LabelMoeda->setText(s("MOEDA"));
         MontagemCodigo = s("CODMONTAG");
+        Precos->Carregar(q);
         const char* opcoes[] = {"FORALINHA", "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV"};
         for (int i = 0; i < 6; ++i) cxCheckGroup1[i]->setChecked(s(opcoes[i]).toUpper() != QLatin1String("N"));
         const char* tinta[] = {"TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME", "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT"};
@@ -669,8 +677,10 @@ void TFCadProd::ProdutoCarregar()
     }
     q.close();
     FotoMostrar();
+    Precos->CustoVariavelMostrar();
     SubgruposCarregar();
     cxComboBox5->setEditText(Codigos[CadProdListaTipo::Subgrupo].nome);
+    Precos->PrecosMoedaMostrar();
     cxPageControl1->setEnabled(true);
     cxTextEdit2->setFocus();
     if (CadProd.CadProdInclusao) {
@@ -712,7 +722,9 @@ void TFCadProd::ListasCarregar()
     if (!LinhaEmpresa->isHidden()) ListaCarregar(CadProdListaTipo::Empresa);
     ListaCarregar(CadProdListaTipo::Grupo);
     if (Parametros.fabr) ListaCarregar(CadProdListaTipo::Marca);
+    if (Parametros.tabMont) Precos->TabelasMontagemCarregar();
     ListaCarregar(CadProdListaTipo::Unidade);
+    if (Parametros.fatorC) Precos->MoedasCarregar();
 }
 
 void TFCadProd::SubgruposCarregar()
@@ -737,7 +749,10 @@ void TFCadProd::CodigoObter(CadProdListaTipo t)
     const QString antes = c.codigo;
     c.codigo = QStringLiteral("0");
     if (t == CadProdListaTipo::Comissao) c.percentual = Money();
-    if (d == CadProdConsulta::Limpar) return;
+    if (d == CadProdConsulta::Limpar) {
+        if (t == CadProdListaTipo::Comissao) Precos->CustoVariavelMostrar();
+        return;
+    }
     const QString sql = t == CadProdListaTipo::Subgrupo ? SubgrupoConsultaSql(Codigos[CadProdListaTipo::Grupo].codigo, texto)
                                                         : ListaConsultaSql(t, texto);
     SqlQuery& q = DM1->Abrir(sql);
@@ -745,6 +760,7 @@ void TFCadProd::CodigoObter(CadProdListaTipo t)
     c.codigo = q.isEmpty() ? QString() : q.field(CadProdListaDefinicao(t).colunaCodigo).asTrimmed();
     if (t == CadProdListaTipo::Comissao && !q.isEmpty()) c.percentual = q.field(QStringLiteral("PERCOM")).asMoney();
     q.close();
+    if (t == CadProdListaTipo::Comissao) Precos->CustoVariavelMostrar();
     if (t == CadProdListaTipo::Grupo) {
         // A subgroup of the former group would be saved under the new one: choose again.
         if (c.codigo != antes) {
@@ -1048,6 +1064,8 @@ void TFCadProd::saidaPendente()
     if (!f) return;
     if (f == cxComboBox12 || f->parent() == cxComboBox12) UnidadeCodigoObter(QLatin1Char('V'));
     else if (f == cxComboBox14 || f->parent() == cxComboBox14) UnidadeCodigoObter(QLatin1Char('C'));
+    else if (f == cxComboBox13 || f->parent() == cxComboBox13) Precos->MoedaCodigoObter();
+    else if (f == cxComboBox10 || f->parent() == cxComboBox10) Precos->TabelaMontagemCodigoObter();
     else
         for (auto t : {CadProdListaTipo::Grupo, CadProdListaTipo::Subgrupo, CadProdListaTipo::Cor, CadProdListaTipo::Colecao,
                        CadProdListaTipo::Comissao, CadProdListaTipo::Empresa})
@@ -1145,7 +1163,7 @@ void TFCadProd::dxBarLargeButton1Click()
     e.subgrupo = cxComboBox5->currentText();
     e.cor = cxComboBox6->currentText();
     e.comissao = cxComboBox9->currentText();
-    e.moeda = LabelMoeda->text();
+    e.moeda = cxComboBox13->currentText();
     e.marca = cxComboBox8->currentText();
     e.depositoInexistente = DepositoInexistente && DepositoInexistente();
     e.atacadoValor = valor(cxCurrencyEdit34);

@@ -28,6 +28,7 @@ class QWidget;
 class Grade;
 class TabelaModelo;
 class ValorEdit;
+class CadProdPrecos;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -98,7 +99,7 @@ public:
     QLabel* cxImage1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QPlainTextEdit* Memo1;
-    QLabel* LabelMoeda;                   // the currency's name (its list comes with the prices)
+    QComboBox *cxComboBox13, *cxComboBox10;   // "Moeda", "Tabela de Montagem"
     Grade* cxGrid9;                       // "Registro de Alterações"
     TabelaModelo* ADOQRegistLog;
     Grade* cxGrid5;                       // "Promoção"
@@ -121,6 +122,8 @@ public:
     QString CopiaOrigem;                  // the similar product last copied
     QString TintaTextos[10];              // tinting selections kept for the document
     QString Log;                          // the load's and the save's statements
+    // The units of the price panel and of the later tabs.
+    CadProdPrecos* Precos = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

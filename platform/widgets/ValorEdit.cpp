@@ -6,6 +6,7 @@ ValorEdit::ValorEdit(QWidget* parent, int casas) : QLineEdit(parent), casas_(cas
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.,]{0,18}")), this));
+    connect(this, &QLineEdit::textChanged, this, [this] { exato_.reset(); });
 }
 
 std::optional<Money> ValorEdit::Ler(const QString& texto)
@@ -13,13 +14,23 @@ std::optional<Money> ValorEdit::Ler(const QString& texto)
     return Money::parse(texto);
 }
 
-Money ValorEdit::valor() const { return Ler(text()).value_or(Money()); }
+Money ValorEdit::valor() const
+{
+    if (exato_ && !text().trimmed().isEmpty()) return *exato_;
+    return Ler(text()).value_or(Money());
+}
 
-void ValorEdit::definirValor(const Money& v) { setText(v.toBr(casas_)); }
+void ValorEdit::definirValor(const Money& v)
+{
+    setText(v.toBr(casas_));
+    if (manterExato_) exato_ = v;
+    else exato_.reset();
+}
 
 void ValorEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    if (const auto v = Ler(text())) definirValor(*v);
+    if (exato_ && !text().trimmed().isEmpty()) definirValor(*exato_);
+    else if (const auto v = Ler(text())) definirValor(*v);
     else clear();
 }

@@ -19,6 +19,10 @@ public:
     int casas() const { return casas_; }
     // Decimal places a company setting decides after the field exists.
     void definirCasas(int casas) { casas_ = casas; }
+    // Keeps the full value it was given while showing it with fewer places
+    // (a price of 14.2857 shown as 14,29 is still 14.2857), until the
+    // operator types over it.
+    void manterExato(bool m) { manterExato_ = m; }
 
     // The typed text as money: "1.234,56", "12,5", "12.5" (a lone point is the
     // decimal point), "-3". Empty or unreadable gives nothing.
@@ -29,4 +33,6 @@ protected:
 
 private:
     int casas_;
+    bool manterExato_ = false;
+    std::optional<Money> exato_;   // the value given, while the text is not typed over
 };

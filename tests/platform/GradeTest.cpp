@@ -82,6 +82,28 @@ TEST(ValorEdit, TypedMoneyAndEmptiness)
     EXPECT_EQ(e.text(), "7,5");
 }
 
+TEST(ValorEdit, ExactValueKeptUnderFewerPlacesUntilTypedOver)
+{
+    const Money preco = *Money::parse(u"14.2857");
+    ValorEdit e;
+    e.definirValor(preco);
+    EXPECT_EQ(e.valor(), *Money::parse(u"14.29"));   // by default the text is the value
+    e.manterExato(true);
+    e.definirValor(preco);
+    EXPECT_EQ(e.text(), "14,29");
+    EXPECT_EQ(e.valor(), preco);
+    // Leaving the field without typing keeps it; typing replaces it.
+    e.setFocus();
+    e.clearFocus();
+    EXPECT_EQ(e.valor(), preco);
+    e.selectAll();
+    QTest::keyClicks(&e, "14,29");
+    EXPECT_EQ(e.valor(), *Money::parse(u"14.29"));
+    e.definirValor(preco);
+    e.clear();
+    EXPECT_EQ(e.valor(), Money());
+}
+
 TEST(TabelaModelo, ImageCheckAndRowColours)
 {
     TabelaModelo m({"Situação", "Mostruário", "Estoque"});

@@ -1,0 +1,155 @@
+#pragma once
+// The product form on the fake database, as the product search opens it: the
+// company settings, the rights, the placeholder and the lists, and helpers that
+// open the form and type into its real widgets. Shared by the form's tests.
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "platform/paths/Paths.h"
+#include "platform/widgets/ValorEdit.h"
+#include "products/UCadProd.h"
+#include "products/UPesqProd.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+inline const QStringList kChaves = {"INCMAS", "VLRPLOJA", "EstoqEmp", "PESFULL", "VISIESTOQ", "VISIMOST", "INFQTD", "ESTOQAT",
+                             "PESPROSUB", "INFOVEND", "RELACPRO", "FOTOPROD", "CAMPOSET", "TIPPESQ", "ESTCOR", "QUANTDEP",
+                             "DEPOSITO", "PESQCLIK"};
+inline const QStringList kColunas = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "PRODFOTO", "QUANT", "STAT"};
+
+inline const QStringList kParametros = {"DEPOSITO", "PIMPOST", "GERACODBARRA", "TRIBUT", "COR", "COMISS", "COMPOS", "APLICA",
+                                 "DESRED", "SIMILSN", "FABRSN", "FATORC", "MARGVEND", "FVVMEDCUT", "TABMONTSN", "COLECAOSN",
+                                 "TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "PRECENTPERCA", "DESCCAMPCOR", "COLECAO",
+                                 "CASDEC", "LANCESTOQ"};
+
+inline QString golden(const char* nome)
+{
+    QFile f(QStringLiteral(BALCAO_GOLDEN_DIR "/") + QString::fromLatin1(nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    return QString::fromUtf8(f.readAll());
+}
+
+class CadProdTela : public ::testing::Test {
+public:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    QTemporaryDir pasta;
+    std::map<QString, QVariant> parametros;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        Paths::definirPastaPrograma(pasta.path());
+        SessaoReiniciar();
+        PesqProdReiniciar();
+        CadProdReiniciar();
+        CadGeralReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = "MARIA";
+        Sessao.EmpresaDeposito = "4";
+        parametros = {{"DEPOSITO", 2}, {"PIMPOST", 0}, {"GERACODBARRA", "N"}, {"TRIBUT", "S"}, {"COR", "N"}, {"COMISS", "N"},
+                      {"COMPOS", "N"}, {"APLICA", "N"}, {"DESRED", "N"}, {"SIMILSN", "N"}, {"FABRSN", "S"}, {"FATORC", "N"},
+                      {"MARGVEND", "P"}, {"FVVMEDCUT", "M"}, {"TABMONTSN", "N"}, {"COLECAOSN", "N"}, {"TAB1NOME", "Vlr. Venda"},
+                      {"TAB2NOME", ""}, {"TAB3NOME", ""}, {"TAB4NOME", ""}, {"PRECENTPERCA", "N"}, {"DESCCAMPCOR", "Cor"},
+                      {"COLECAO", QString::fromUtf8("Coleção")}, {"CASDEC", 2}, {"LANCESTOQ", "S"}};
+        db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"},
+                                                                           {"S", "S", "N", "N", "S"});
+        db.proc("SP_PRODUTO_INCLUIR").outputs({{"PRO", 5501}});
+        db.on("Select GRUPNOME from GRUPO").rows({"GRUPNOME"}, {{"FERRAGENS"}, {"TINTAS"}});
+        db.on("Select SUBGNOME from SUBGRUPO").rows({"SUBGNOME"}, {{"LATEX"}});
+        db.on("Select FABRNOME from FABRICANTE").rows({"FABRNOME"}, {{"SUVINIL"}});
+        db.on("Select UNIDNOME from UNIDADE").rows({"UNIDNOME"}, {{"UN"}, {"LT"}});
+        db.on("Select GRUPO from GRUPO Where GRUPNOME=").row({"GRUPO"}, {4});
+        db.on("Select SUBGRUPO from SUBGRUPO Where").row({"SUBGRUPO"}, {2});
+        db.on("Select FABRICANTE from FABRICANTE Where").row({"FABRICANTE"}, {9});
+        db.on("Select UNIDADE from UNIDADE Where").row({"UNIDADE"}, {"UN"});
+        db.on("From PRODUTO Where PRODUTO<>").rows({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"});
+        // The placeholder as the server makes it.
+        placeholder({});
+        db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}});
+    }
+    void TearDown() override { DM1 = nullptr; }
+
+    // The product row as the load reads it; the placeholder as the server makes it, with changes.
+    void placeholder(const std::map<QString, QVariant>& mudar)
+    {
+        const QStringList colunas = {
+            "TIPOCAD", "PRODCODBARRA", "CODINTERNO", "CODFINAME", "PRODNOME", "PRODDESRED", "ATLICAC", "COMISSINDI", "PRODVOLUME",
+            "PRODPESOL", "PRODPESOB", "PERCENT_PERCA", "PRODCUSTMEDIO", "PRODULTPCCOMP", "VALCOMPATUAL", "PRODMARG", "PRODLUCRO",
+            "PRODPRECVEND", "VLRAVISTA", "VALTAB2", "QTDATACADO", "PRODVALVEND2", "DESCONTMAX", "DESCONTAPP", "GARANTIAMES",
+            "CLASSFFISC", "CEST", "CFOPD", "CFOPF", "PRODFOTO", "GRUPO", "GRUPNOME", "SUBGRUPO", "SUBGNOME", "FABRICANTE",
+            "FABRNOME", "CODCOLECAO", "NOMCOL", "COMISS", "DESCOM", "PERCOM", "COR", "CORDES", "PRODMOEDA", "MOEDA", "CBV", "CBC",
+            "PRODUNDVEND", "UNIVEN", "PRODUNDCOMP", "UNICOM", "EMP", "EMPFANTASIA", "CODMONTAG", "DESTAB", "VALTAB", "FORALINHA",
+            "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV", "TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME",
+            "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT", "EMBALAGE", "INCLUIO", "PRODDATCAD", "ALTEROU",
+            "DATALTER"};
+        std::map<QString, QVariant> v = {{"TIPOCAD", 1}, {"PRODMOEDA", 1}, {"MOEDA", "Reais"}, {"CBV", 1}, {"CBC", 1},
+                                         {"EMP", 3}, {"EMPFANTASIA", "LOJA 3"}, {"EMBALAGE", 1}, {"TINTOMETRIA", "N"},
+                                         {"EUC_TIP", "N"}};
+        for (const char* c : {"FORALINHA", "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV"}) v[c] = "N";
+        for (const char* c : {"GRUPO", "SUBGRUPO", "FABRICANTE", "COR", "COMISS", "CODMONTAG", "CODCOLECAO"}) v[c] = 0;
+        for (const auto& [k, x] : mudar) v[k] = x;
+        QVariantList linha;
+        for (const QString& c : colunas) linha << (v.count(c) ? v.at(c) : QVariant(QString()));
+        db.on("From PRODUTO P").row(colunas, linha);
+    }
+
+    void configurar()
+    {
+        QVariantList v;
+        for (const QString& c : kParametros) v << parametros.at(c);
+        db.on("left join PARAMPROG_PRODUTO").row(kParametros, v);
+    }
+    // Shows the form and waits for its load.
+    void abrir(TFCadProd& f)
+    {
+        configurar();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTRY_VERIFY(f.cxPageControl1->isEnabled());
+    }
+    void escolher(QComboBox* c, const QString& nome)
+    {
+        c->setFocus();
+        c->lineEdit()->selectAll();
+        QTest::keyClicks(c, nome);
+    }
+    void preencher(TFCadProd& f)
+    {
+        f.cxTextEdit2->setFocus();
+        QTest::keyClicks(f.cxTextEdit2, "7891000");
+        f.cxTextEdit5->setFocus();
+        QTest::keyClicks(f.cxTextEdit5, QString::fromUtf8("TINTA D'ÁGUA \"PREMIUM\""));
+        escolher(f.cxComboBox12, "UN");
+        escolher(f.cxComboBox14, "UN");
+        escolher(f.cxComboBox4, "TINTAS");
+        escolher(f.cxComboBox5, "LATEX");
+        escolher(f.cxComboBox8, "SUVINIL");
+        f.cxCurrencyEdit32->setFocus();
+        f.cxCurrencyEdit32->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit32, "2075,50");
+        f.cxCurrencyEdit12->setFocus();
+        f.cxCurrencyEdit12->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit12, "3");
+    }
+    QString documento() const
+    {
+        const auto c = db.callsWith("exec sp_produto_json");
+        return c.empty() ? QString() : c.back().sql;
+    }
+    bool excluido(int produto) const
+    {
+        return !db.callsWith("Delete from PRODUTO Where PRODUTO = " + QString::number(produto)).empty();
+    }
+};
+
