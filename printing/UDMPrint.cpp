@@ -61,6 +61,3 @@ namespace {
 
 void TDMPrint::ImprimirTransferencia() { ImpressaoIndisponivel("da transferência"); }
 void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferências"); }
-void TDMPrint::Impressao40CM() { ImpressaoIndisponivel("em 40 colunas"); }
-void TDMPrint::Impressao40CVDO() { ImpressaoIndisponivel("em 40 colunas"); }
-void TDMPrint::ImpressaoMFMatricial() { ImpressaoIndisponivel("matricial"); }

@@ -107,24 +107,74 @@ bool cupsEnviar(const Job& trabalho, QString* error)
 PrinterRegistry& printers() { return atual ? *atual : cupsPrinters; }
 void setPrinters(PrinterRegistry* r) { atual = r; }
 
+namespace {
+
+int cp1252(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    for (int i = 0; i < 32; ++i)
+        if (kAltos[i] && kAltos[i] == u) return 0x80 + i;
+    return -1;
+}
+
+// Letters whose plain form Unicode does not give by decomposition.
+char16_t semDecomposicao(char16_t u)
+{
+    switch (u) {
+    case 0x0141: return u'L';   // Ł
+    case 0x0142: return u'l';
+    case 0x0110: return u'D';   // Đ
+    case 0x0111: return u'd';
+    case 0x00D8: return u'O';   // Ø
+    case 0x00F8: return u'o';
+    case 0x0131: return u'i';   // ı
+    default: return 0;
+    }
+}
+
+// The plain letter under a marked one; 0 when there is none.
+char16_t letraBase(QChar c)
+{
+    if (const char16_t s = semDecomposicao(c.unicode())) return s;
+    const QString d = c.decomposition();
+    if (d.isEmpty() || c.decompositionTag() != QChar::Canonical) return 0;
+    const QChar base = d.at(0);
+    if (base.unicode() < 0x80) return base.unicode();
+    return letraBase(base);
+}
+
+} // namespace
+
 QByteArray toCp1252(const QString& text)
 {
     QByteArray r;
     r.reserve(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            r.append(char(u));
-            continue;
+        int b = cp1252(c.unicode());
+        if (b < 0) {
+            const char16_t base = letraBase(c);
+            b = base ? cp1252(base) : -1;
         }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kAltos[i] && kAltos[i] == u) {
-                b = char(0x80 + i);
-                break;
-            }
-        r.append(b);
+        r.append(b < 0 ? '?' : char(b));
     }
+    return r;
+}
+
+QString plainLetters(const QString& text)
+{
+    QString r;
+    r.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t base = c.unicode() < 0x80 ? 0 : letraBase(c);
+        r.append(base ? QChar(base) : c);
+    }
+    return r;
+}
+
+QByteArray textLines(const QStringList& lines)
+{
+    QByteArray r;
+    for (const QString& l : lines) r += toCp1252(l) + "\r\n";
     return r;
 }
 

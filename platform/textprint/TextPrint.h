@@ -24,8 +24,14 @@ PrinterRegistry& printers();
 // nullptr puts the CUPS registry back.
 void setPrinters(PrinterRegistry* r);
 
-// Windows-1252 bytes of a text; a character the code page lacks becomes '?'.
+// Windows-1252 bytes of a text. A character the code page lacks becomes its
+// closest plain letter ("ő" gives "o", "Ł" gives "L"); '?' only when it has none.
 QByteArray toCp1252(const QString& text);
+// The text with every letter that carries a mark turned into its plain letter
+// ("Ação" gives "Acao"), for printers set to print no accented letter.
+QString plainLetters(const QString& text);
+// Lines of a text printer: each ended by CR LF, in Windows-1252.
+QByteArray textLines(const QStringList& lines);
 QString fromCp1252(const QByteArray& bytes);
 
 // One print job: the bytes and what they are.

@@ -11,11 +11,13 @@ TEST(TextPrint, Cp1252BytesOfPortugueseTexts)
         {"Nº 15 – R$ 1,00 €", QByteArray("N\xBA 15 \x96 R$ 1,00 \x80")},
         {"“D’Ávila”", QByteArray("\x93""D\x92\xC1vila\x94")},
         {"\x1b@\r\n", QByteArray("\x1b@\r\n")},
+        // Letters the code page lacks take their plain letter; '?' only where there is none.
+        {"Łódź Gdańsk ő", QByteArray("L\xF3" "dz Gdansk o")},
         {"✓ 中", QByteArray("? ?")},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(textprint::toCp1252(c.texto), c.bytes) << c.texto.toStdString();
-        if (!c.bytes.contains('?')) EXPECT_EQ(textprint::fromCp1252(c.bytes), c.texto);
+        if (!c.bytes.contains('?') && !c.texto.contains(QChar(0x0141))) EXPECT_EQ(textprint::fromCp1252(c.bytes), c.texto);
     }
 }
 
@@ -31,4 +33,11 @@ TEST(TextPrint, RawSenderCanBeReplaced)
     EXPECT_TRUE(textprint::sendRaw("TM20", "Vendas Nuvar", textprint::toCp1252("Olá")));
     EXPECT_EQ(enviado, QByteArray("TM20:Ol\xE1"));
     textprint::setSender({});
+}
+
+// Printers set to print no accented letter get the plain letters, nothing else changed.
+TEST(TextPrint, PlainLetters)
+{
+    EXPECT_EQ(textprint::plainLetters("AÇÃO ação Ñandú Łódź 1/2 €"), "ACAO acao Nandu Lodz 1/2 €");
+    EXPECT_EQ(textprint::textLines({"Olá", "", "x"}), QByteArray("Ol\xE1\r\n\r\nx\r\n"));
 }

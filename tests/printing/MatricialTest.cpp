@@ -1,0 +1,343 @@
+// The dot-matrix sale form (model 6): the sale and quote layouts, their fill to
+// the foot of the form, copies, collection sheets, the configurable form and
+// the 40-column routes, as the bytes each print job carries.
+#include "TextoImpressoTeste.h"
+
+#include "printing/UContImpVendas.h"
+#include "tests/support/CupsPrivado.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+QList<QByteArray> Linhas(const QByteArray& b) { return b.split('\n'); }
+
+int LinhaCom(const QList<QByteArray>& l, const QByteArray& texto)
+{
+    for (int i = 0; i < l.size(); ++i)
+        if (l[i].contains(texto)) return i;
+    return -1;
+}
+
+} // namespace
+
+// Lines left before the totals: a counter past the form counts from the form it is on.
+TEST(ImpPedidoPreenchimento, FillsToTheFootOfA33LineForm)
+{
+    const std::vector<std::pair<int, int>> casos{{26, 7}, {45, 21}, {33, 0}, {66, 33}, {65, 1}, {34, 32}, {20, 13}};
+    for (const auto& [contador, linhas] : casos) EXPECT_EQ(ImpPedidoPreenchimento(contador), linhas) << contador;
+}
+
+// One item, two instalments, no indicator, no returns, no additional discount:
+// the counter is 24 + 1 + 1, so 7 line ends follow the item row.
+TEST_F(MatricialTeste, SaleLayoutOfOneItemAndTwoInstalments)
+{
+    imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(jobs[0].printer, "balcao-a4") << "the current printer";
+    EXPECT_EQ(jobs[0].title, "VDOPrint Document");
+    EXPECT_EQ(jobs[0].format, textprint::JobFormat::Raw);
+    EXPECT_DOURADO("matricial-venda.prn", jobs[0].data);
+    const QList<QByteArray> l = Linhas(jobs[0].data);
+    const int item = LinhaCom(l, "7891000100103");
+    ASSERT_GE(item, 0);
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(l.value(item + i), "\r") << i;
+    EXPECT_TRUE(l.value(item + 8).endsWith(QByteArray(80, '-') + "\r"));
+    // 31 lines on the form before the closing form feed.
+    EXPECT_EQ(jobs[0].data.count("\r\n"), 31);
+    EXPECT_TRUE(jobs[0].data.endsWith("\f\x1b@"));
+    // Bound values, never composed: the company and the sale.
+    const auto cab = db.callsWith("INNER JOIN VENDEDOR V");
+    ASSERT_EQ(cab.size(), 1u);
+    EXPECT_TRUE(cab[0].binds.contains(QVariant(qint64(1500))) || cab[0].binds.contains(QVariant(1500)));
+    EXPECT_EQ(cab[0].connection, "ADOConnection1");
+}
+
+// Each copy is a print job of its own, ending with a form feed and the reset;
+// a sale without a number of copies prints once.
+TEST_F(MatricialTeste, CopiesAreSeparateDocuments)
+{
+    for (const auto& [qvias, esperado] : std::vector<std::pair<int, size_t>>{{3, 3}, {0, 1}}) {
+        jobs.clear();
+        cabecalho40({{"QVIAS", qvias}});
+        imprimir();
+        ASSERT_EQ(jobs.size(), esperado) << qvias;
+        for (const textprint::Job& j : jobs) {
+            EXPECT_EQ(j.data, jobs[0].data);
+            EXPECT_TRUE(j.data.startsWith("\x1b" "C" "\x21" "\x1bO" "\x1b" "2"));
+            EXPECT_TRUE(j.data.endsWith("\f\x1b@"));
+            EXPECT_EQ(j.data.count('\f'), 1);
+        }
+    }
+}
+
+// A quote of a company with switch 202 on: product code and subgroup instead of
+// barcode and description, "COR" instead of "MARCA", no location; the
+// additional discount and the customer's credit print the total.
+TEST_F(MatricialTeste, QuoteWithColours)
+{
+    chaves[202] = "S";
+    cabecalho40({{"GERVEND", "N"}, {"TIPSAIDNOME", QString::fromUtf8("ORÇAMENTO")}, {"VALDESCADI", "10.00"}, {"VLRTOTAL", "369.80"}});
+    db.on("SUBGRUPO SG").rows(
+        {"PRODUTO", "SAIDPRODQUANT", "SAIDPRODUNID", "SAIDPRODVALUN", "SAIDPRODVALDESC", "PRODCODBARRA", "LOCALIZ", "CORDES", "FABRNOME",
+         "SUBGNOME", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
+        {{501, "2.000", "LT", "199.90", "20.00", "7891000100103", "A1", "BRANCO NEVE", "SUVINIL", QString::fromUtf8("ACRÍLICAS"), "N",
+          "TINTA", "379.80", "189.90"},
+         {77123, "1.5", "KG", "10.00", "0", "789", "B2", "AZUL", "CORAL", "MASSAS", "S", "MASSA", "15.00", "10.00"}});
+    imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    EXPECT_DOURADO("matricial-orcamento-cores.prn", jobs[0].data);
+    // 29 lines on the form with an additional discount.
+    EXPECT_EQ(jobs[0].data.count("\r\n"), 29);
+}
+
+// The returns block, switch 170's discount columns, a promotional item, the
+// indicator line, and an amount of twelve million that keeps every digit and
+// leaves its line in the error log.
+TEST_F(MatricialTeste, ReturnsDiscountColumnsAndAWideAmount)
+{
+    chaves[170] = "S";
+    cabecalho40({{"SAIDVALDESC", "20.00"}, {"IDICADOR", "ANA TECNICA"}, {"VALHAVER", "5.00"}, {"VLRTOTAL", "12000364.90"}});
+    db.on("SUBGRUPO SG").rows(
+        {"PRODUTO", "SAIDPRODQUANT", "SAIDPRODUNID", "SAIDPRODVALUN", "SAIDPRODVALDESC", "PRODCODBARRA", "LOCALIZ", "CORDES", "FABRNOME",
+         "SUBGNOME", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
+        {{501, "2.000", "LT", "199.90", "20.00", "7891000100103", "A1", "", "SUVINIL TINTAS DO BRASIL", "", "S",
+          QString::fromUtf8("TINTA ACRÍLICA BRANCA 18L SUPER LAVÁVEL ANTIMOFO ACETINADO PREMIUM"), "379.80", "189.90"},
+         {502, "1000", "UN", "12000.00", "0", "12345678901234567", "B2", "", "ATLAS", "", "N", "ROLO", "12000000.00", "12000.00"}});
+    devolucoes({{"7891000300305", "UN", "1.000", "ATLAS", "C3", "PINCEL 2POL", "9.90", "9.90"}});
+    imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    EXPECT_DOURADO("matricial-venda-devolucao.prn", jobs[0].data);
+    EXPECT_TRUE(jobs[0].data.contains("12.000.000,00"));
+    EXPECT_TRUE(jobs[0].data.contains("TECNICO RESP. : ANA TECNICA"));
+    // Four lines hold an amount of 13 characters in a column of 12: the item,
+    // the products' value over the returns and at the foot, and the total.
+    const auto log = db.callsWith("Insert into erro_sql");
+    ASSERT_EQ(log.size(), 4u);
+    for (const char* valor : {"12.000.000,00", "VLR PRODUTOS : 12.000.379,80", "VLR PRODUTOS : 12.000.369,90", "VLR TOTAL    : 12.000.364,90"}) {
+        int n = 0;
+        for (const FakeCall& c : log) n += c.sql.contains(valor) && c.sql.contains("Valor maior que a coluna");
+        EXPECT_EQ(n, 1) << valor;
+    }
+}
+
+// Collection sheets: with FICHACOB on, a sale whose payment is 'S' prints one
+// sheet per receivable title in one document, a form feed between them.
+TEST_F(MatricialTeste, CollectionSheets)
+{
+    ini("[Config]\r\nFICHACOB=1\r\n");
+    parcelas({{1, "100.00", QDate(2027, 1, 12), "BOLETO", "T"}, {2, "100.00", QDate(2027, 2, 12), "CARTAO", "N"},
+              {3, "179.80", QDate(2027, 3, 12), QString::fromUtf8("CREDIÁRIO"), "T"}});
+    imprimir();
+    ASSERT_EQ(jobs.size(), 2u) << operador.last().toStdString();
+    EXPECT_DOURADO("ficha-cobranca.prn", jobs[1].data);
+    EXPECT_EQ(jobs[1].data.count('\f'), 2);
+    EXPECT_EQ(jobs[1].data.count("FICHA DE COBRANCA"), 2);
+    EXPECT_TRUE(jobs[1].data.endsWith("\f\x1b@"));
+
+    struct Caso {
+        const char* nome;
+        QString pagament;
+        std::vector<QVariantList> parcelas;
+        QString ficha;
+    };
+    const std::vector<Caso> casos{
+        {"payment not 'S'", "N", {{1, "100.00", QDate(2027, 1, 12), "BOLETO", "T"}, {2, "100.00", QDate(2027, 2, 12), "BOLETO", "T"}}, "1"},
+        {"one instalment", "S", {{1, "379.80", QDate(2027, 1, 12), "BOLETO", "T"}}, "1"},
+        {"no title", "S", {{1, "100.00", QDate(2027, 1, 12), "CARTAO", "N"}, {2, "100.00", QDate(2027, 2, 12), "CARTAO", "N"}}, "1"},
+        {"switched off", "S", {{1, "100.00", QDate(2027, 1, 12), "BOLETO", "T"}, {2, "100.00", QDate(2027, 2, 12), "BOLETO", "T"}}, "0"},
+    };
+    for (const Caso& c : casos) {
+        jobs.clear();
+        ini("[Config]\r\nFICHACOB=" + c.ficha + "\r\n");
+        cabecalho40({{"PAGAMENT", c.pagament}});
+        parcelas(c.parcelas);
+        imprimir();
+        EXPECT_EQ(jobs.size(), 1u) << c.nome;
+    }
+}
+
+// A sale the header does not find is said, not printed blank; a sale number
+// that is not a number stops before any statement; the company the caller names
+// is the one looked in.
+TEST_F(MatricialTeste, MissingSaleBadNumberAndTheCallersCompany)
+{
+    db.on("INNER JOIN VENDEDOR V").rows({"PEDIDO"}, {});
+    imprimir();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Venda 1500 não encontrada para impressão."));
+
+    db.clearCalls();
+    ImpParam.ImpPedido = "1500; delete from SAIDA";
+    TDMPrint dm;
+    EXPECT_THROW(dm.ImpressaoMFMatricial(), std::runtime_error);
+    EXPECT_TRUE(db.statements().isEmpty());
+
+    ImpParam.ImpPedido = "1500";
+    ImpParam.ImpEmpresa = "3";
+    dm.ImpressaoMFMatricial();
+    const auto cab = db.callsWith("INNER JOIN VENDEDOR V");
+    ASSERT_EQ(cab.size(), 1u);
+    EXPECT_TRUE(cab[0].binds.contains(QVariant(qint64(3))) || cab[0].binds.contains(QVariant(3)));
+    EXPECT_FALSE(cab[0].binds.contains(QVariant(qint64(2))) || cab[0].binds.contains(QVariant(2)));
+}
+
+// A printer that refuses the job is said; nothing passes for printed.
+TEST_F(MatricialTeste, RefusedJobIsReported)
+{
+    textprint::setSender([](const textprint::Job&, QString* erro) {
+        *erro = QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\": recusado");
+        return false;
+    });
+    imprimir();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\": recusado"));
+}
+
+// The configurable form: switched-off lines shorten the counter (HORA and CID
+// off, no delivery place: 21 - 1 - 1 - 2 = 17), and the payment text follows
+// the first instalment.
+TEST_F(MatricialTeste, ConfigurableForm)
+{
+    ini("[Impressao]\r\nHORA=0\r\nCID=0\r\n");
+    ImpPedido.PedidoModo = "nenhum";
+    ImpPedido.PedidoNumero = 1500;
+    {
+        TFImpPedido f;
+        EXPECT_TRUE(jobs.empty()) << "no copy in another mode";
+        f.SBDepositConstClick();
+    }
+    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    EXPECT_DOURADO("matricial-configuravel.prn", jobs[0].data);
+    const QList<QByteArray> l = Linhas(jobs[0].data);
+    const int item = LinhaCom(l, "7891000100103");
+    for (int i = 1; i <= 33 - 18; ++i) EXPECT_EQ(l.value(item + i), "\r") << i;
+    EXPECT_EQ(jobs[0].data.count("\r\n"), 32);
+
+    struct Caso {
+        const char* nome;
+        QString total, pagament;
+        std::vector<QVariantList> parcelas;
+        QByteArray texto;
+    };
+    const std::vector<Caso> casos{
+        {"credit", "0", "S", {{1, "379.80", QDate(2027, 1, 12), "BOLETO", "T"}}, "PAGAMENTO COM CREDITO"},
+        {"cash", "379.80", "N", {{0, "379.80", QDate(2026, 12, 12), "DINHEIRO", "N"}}, "PAGTO A VISTA 379,80 - DINHEIRO"},
+        {"boleto", "379.80", "S", {{1, "379.80", QDate(2027, 1, 12), "BOLETO", "T"}},
+         "VENCIMENTO - 12/01/27 - 379,80 APOS O VENCIMENTO SERA ENVIADO BOLETO"},
+        {"no instalment", "379.80", "S", {}, ""},
+    };
+    for (const Caso& c : casos) {
+        jobs.clear();
+        cabecalho40({{"VLRTOTAL", c.total}, {"PAGAMENT", c.pagament}});
+        parcelas(c.parcelas);
+        TFImpPedido f;
+        f.SBDepositConstClick();
+        ASSERT_EQ(jobs.size(), 1u) << c.nome;
+        const QList<QByteArray> m = Linhas(jobs[0].data);
+        const int produtos = LinhaCom(m, "VLR PRODUTOS : ");
+        ASSERT_GE(produtos, 0) << c.nome;
+        // The payment line is the one after the products' value, condensed already.
+        EXPECT_EQ(m.value(produtos + 1).trimmed(), c.texto) << c.nome;
+        EXPECT_FALSE(jobs[0].data.contains("PAGTO A VISTA 0,00")) << c.nome;
+    }
+}
+
+// The 40-column document of the form: copies by the sale or the user, the raw
+// route falling back to the current printer for every later copy, the page
+// route, and no printer at all.
+TEST_F(MatricialTeste, FortyColumnRoutes)
+{
+    ini("[Impressao]\r\nIMPRESORA40C=nao-existe\r\n");
+    cabecalho40({{"QVIAS", 2}, {"VALJURO", "5.00"}, {"RETIRADPOR", "MARIA"}, {"IMP_INFOR", "TROCA EM 30 DIAS"}});
+    db.on("FROM USUARIO WHERE USUCOD").row({"NOMEIMP", "QUANTVIA"}, {"", 3});
+    db.on("INNER JOIN PRODUTO P ON").rows({"SAIDPRODQUANT", "PRODCODBARRA", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
+                                          {{"2", "7891000100103", "S", QString::fromUtf8("TINTA ACRÍLICA"), "379.80", "189.90"}});
+    devolucoes({{"7891000300305", "UN", "1", "ATLAS", "C3", "PINCEL", "9.90", "9.90"}});
+    ImpPedido.PedidoModo = "40C";
+    ImpPedido.PedidoNumero = 1500;
+    ImpPedido.PedidoDireto = true;
+    { TFImpPedido f; }
+    ASSERT_EQ(jobs.size(), 3u) << "the user's 3 copies";
+    for (const textprint::Job& j : jobs) {
+        EXPECT_EQ(j.printer, "balcao-a4");
+        EXPECT_EQ(j.title, "Vendas Nuvar");
+        EXPECT_EQ(j.data, jobs[0].data);
+    }
+    EXPECT_EQ(ImpPedido.PedidoImpressora, "balcao-a4") << "kept for the later copies";
+    EXPECT_DOURADO("40c-bruta.prn", jobs[0].data);
+
+    jobs.clear();
+    ImpPedido.PedidoDireto = false;
+    db.on("FROM USUARIO WHERE USUCOD").row({"NOMEIMP", "QUANTVIA"}, {" balcao-termica ", 0});
+    { TFImpPedido f; }
+    ASSERT_EQ(jobs.size(), 2u) << "the sale's 2 copies";
+    EXPECT_EQ(jobs[0].printer, "balcao-termica") << "the user's printer";
+    EXPECT_EQ(jobs[0].title, "Nuvar Vendas");
+    EXPECT_DOURADO("40c-pagina.prn", jobs[0].data);
+
+    // The text route prints to the queue the setting names, never to a file of that name.
+    jobs.clear();
+    {
+        ImpPedido.PedidoModo = "nenhum";
+        TFImpPedido f;
+        ImpPedido.PedidoImpressora = "balcao-termica";
+        f.SBImp40CDiretaClick();
+        ImpPedido.PedidoImpressora = "../../etc/arquivo";
+        f.SBImp40CDiretaClick();
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "balcao-termica");
+    EXPECT_TRUE(jobs[0].data.contains(QByteArray("OBRIGADO PELA PREFER\xCA" "NCIA\r\n") + QByteArray(40, '-')));
+    EXPECT_FALSE(QFile::exists("../../etc/arquivo"));
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Impressora não encontrada"));
+
+    // No printer on the workstation: each copy says so and nothing prints.
+    jobs.clear();
+    operador.clear();
+    impressoras.lista.clear();
+    impressoras.padrao.clear();
+    ImpPedido.PedidoModo = "40C";
+    ImpPedido.PedidoDireto = true;
+    ImpPedido.PedidoImpressora.clear();
+    { TFImpPedido f; }
+    EXPECT_TRUE(jobs.empty());
+    int avisos = 0;
+    for (const auto& m : operador.messages()) avisos += m.texto == QString::fromUtf8("Impressora não encontrada");
+    EXPECT_EQ(avisos, 2);
+}
+
+// The print dialog as the operator uses it: model 6 chosen, F10, and the form
+// reaches a real CUPS queue, the workstation's default, byte for byte.
+TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
+{
+    CupsPrivado cups;
+    if (!cups.ativo()) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << cups.erro().toStdString();
+        GTEST_SKIP() << cups.erro().toStdString();
+    }
+    ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
+    textprint::setPrinters(nullptr);
+    textprint::setSender({});
+    TDMPrint dm;
+    DMPrint = &dm;
+    ContImpVendasReiniciar();
+    ContImpVendas.ContImpPedido = 1500;
+    ContImpVendas.ContImpCliente = "88";
+    ContImpVendas.ContImpTipoSaida = 1;
+    db.on("MODULO_IMP FROM").rows({"MODULO_IMP", "MODULO_VIS", "Tipo", "VISUALIZA", "VISQTDVIA", "CupomTroca", "QTDVIA"},
+                                  {{6, 6, "Venda", "N", "N", "N", 0}});
+    db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{9, "009 - Venda LOGO"}, {6, "006 - Venda MATRICIAL"}});
+    db.on("FN_SNumeros").rows({"fone"}, {});
+    db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"N", ""}});
+    {
+        TFContImpVendas f;
+        f.show();
+        EXPECT_EQ(f.cxComboBox1->currentText(), "006 - Venda MATRICIAL");
+        QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
+    }
+    DMPrint = nullptr;
+    const QByteArray saida = cups.aguardarSaida("balcao-matricial");
+    EXPECT_DOURADO("matricial-venda.prn", saida);
+}
