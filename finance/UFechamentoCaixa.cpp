@@ -1,18 +1,484 @@
 #include "UFechamentoCaixa.h"
 
+#include "UFinanceiroImpressao.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
 FechamentoCaixaSaida FechamentoCaixa;
+
+const std::array<FechamentoEspecie, FechamentoEspeciesQtd> FechamentoEspecies{{
+    {"Dinheiro", "VDIN", "vdinsn", "dinh", "VALDIN", "CHEDIN", "SALDIN"},
+    {"Cheque a vista", "VCHA", "vchasn", "cheqa", "VALCHA", "CHECHA", "SALCHA"},
+    {"Cheque Pre", "VCHP", "vchpsn", "cheqp", "VALCHP", "CHECHP", "SALCHP"},
+    {"Cheque S/Fundos", "VCHF", "vchfsn", "cheqf", "VALCRE", "CHECRE", "SALCRE"},
+    {"Cartão", "VCAR", "vcarsn", "cart", "VALCAR", "CHECAR", "SALCAR"},
+    {"Deposito bancario / PIX", "VBAN", "vbansn", "bank", "VALBAN", "CHEBAN", "SALBAN"},
+}};
+
+namespace {
+
+// A till number goes into the batches as a number, never as text.
+QString CaixaNumeroSql(const QString& numero)
+{
+    bool ok = false;
+    const qint64 n = numero.trimmed().toLongLong(&ok);
+    if (!ok || n < 0) throw DbError(QString::fromUtf8("Número de caixa inválido: ") + numero);
+    return QString::number(n);
+}
+
+QString Sn(bool s) { return s ? QStringLiteral("S") : QStringLiteral("N"); }
+
+QString CaixaCondicao(const QString& caixa)
+{
+    return caixa != QLatin1String("0") ? QStringLiteral("  CF.EMPCODIGO=@EMP AND C.CAIXA=@CAI")
+                                       : QStringLiteral("  CF.EMPCODIGO=@EMP AND C.USUCOD=@USU");
+}
+
+QString Cabecalho(int empresa, int usuario)
+{
+    return QStringLiteral("DECLARE @COD INT,@EMP INT=%1,@USU INT=%2").arg(empresa).arg(usuario);
+}
+
+} // namespace
+
+Money FechamentoTentativa::saldoTotal() const
+{
+    Money t;
+    for (const Money& m : saldo) t += m;
+    return t;
+}
+
+Money FechamentoTentativa::contadoTotal() const
+{
+    Money t;
+    for (const Money& m : contado) t += m;
+    return t;
+}
+
+bool FechamentoTentativa::tudoConfere() const
+{
+    for (bool b : confere)
+        if (!b) return false;
+    return true;
+}
+
+QStringList FechamentoAberturaSql(int empresa, int usuario, const QString& usuarioNome)
+{
+    const QString emp = QString::number(empresa);
+    const QString usu = QString::number(usuario);
+    const auto chave = [&](int codigo, const char* padrao, const char* nome) {
+        return QStringLiteral("ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=%1 AND EMP=%2),'%3') %4,")
+            .arg(codigo)
+            .arg(emp, QLatin1String(padrao), QLatin1String(nome));
+    };
+    return {
+        QStringLiteral("SELECT"),
+        chave(282, "N", "IMPPROD"),
+        chave(283, "N", "IMPVEND"),
+        chave(285, "S", "IMPCX"),
+        QStringLiteral("ISNULL((SELECT CAIXA FROM CAIXA_FRENTE_EMPRESA_USUCOD WHERE ATIVO='S' AND EMPCOD=") + emp
+            + QStringLiteral(" AND USUCOD=") + usu + QStringLiteral("),0) CODCX,"),
+        QStringLiteral("ISNULL((SELECT CAIDESC FROM CAIXA_FRENTE_EMPRESA C where exists(select USUCOD from "
+                       "CAIXA_FRENTE_EMPRESA_USUCOD U where U.CAIXA=C.CAIXA AND U.EMPCOD=C.EMPCOD AND U.ATIVO='S' AND USUCOD=")
+            + usu + QStringLiteral(" AND C.EMPCOD=") + emp + QStringLiteral(")),' Usuario ") + AspasDuplicar(usuarioNome)
+            + QStringLiteral("') CAIXA"),
+    };
+}
+
+QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
+                                    const std::array<Money, FechamentoEspeciesQtd>& contado)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    QString declaracao = QStringLiteral("DECLARE @EMP INT=%1,@USU INT=%2,@CAI INT=%3").arg(empresa).arg(usuario).arg(caixa);
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        declaracao += QStringLiteral(",@%1 NUMERIC(12,2)=").arg(QLatin1String(FechamentoEspecies[i].variavel))
+            + ValorSqlFormatar(contado[i]);
+    QStringList l{
+        declaracao,
+        QStringLiteral("update CAIXA_FRENTE set caixa=UC.CAIXA"),
+        QStringLiteral("from CAIXA_FRENTE_EMPRESA_USUCOD UC where UC.USUCOD=CAIXA_FRENTE.USUCOD AND EMPCOD=EMPCODIGO AND "
+                       "CAIDAT>=DATEADD (day, -10, getdate())"),
+    };
+    if (caixa == QLatin1String("0")) {
+        l << QStringLiteral("update CAIXA_FRENTE set CAIXA=U.CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD U WHERE "
+                            "U.USUCOD=CAIXA_FRENTE.USUCOD AND EMPCOD=EMPCODIGO AND SITUA='A'")
+          << QStringLiteral("update CAIXA_FECHAMENTO set CODCAIXA=U.CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD U WHERE "
+                            "U.USUCOD=CAIXA_FECHAMENTO.USUCOD AND EMPCOD=EMPCODIGO AND CODCAIXA IS NULL")
+          << QStringLiteral("update CAIXA_FECHAMENTO_CONF_VAL set CODCAIXA=U.CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD U WHERE "
+                            "U.USUCOD=CAIXA_FECHAMENTO_CONF_VAL.USUCOD AND U.EMPCOD=CAIXA_FECHAMENTO_CONF_VAL.EMPCOD AND "
+                            "CODCAIXA IS NULL");
+    }
+    const QString condicao = CaixaCondicao(caixa);
+    l << QStringLiteral("update CAIXA_FECHAMENTO_CONF_VAL set FECHACX=isnull((SELECT max(CODFECH) FROM CAIXA_FECHAMENTO "
+                        "where USUCAIX=USUCOD and EMPCODIGO=empcod and DATEDIFF(minute,DATFEC,CAIDAT )>=0 and "
+                        "DATEDIFF(minute,DATFEC,CAIDAT)<=20),0) where FECHACX is null")
+      << QStringLiteral("select case when @VDIN<>dinh then 'N' else 'S' end vdinsn,")
+      << QStringLiteral("case when @VBAN <> bank then 'N' else 'S' end vbansn,")
+      << QStringLiteral("case when @VCAR <> cart then 'N' else 'S' end vcarsn,")
+      << QStringLiteral("case when @VCHA <> cheqa then 'N' else 'S' end vchasn,")
+      << QStringLiteral("case when @VCHP <> cheqp then 'N' else 'S' end vchpsn,")
+      << QStringLiteral("case when @VCHF <> cheqf then 'N' else 'S' end vchfsn,")
+      << QStringLiteral("dinh,bank,cart,cheqa,cheqp,cheqf from(")
+      // A till without movement sums to nothing: a balance of zero, so a count
+      // other than zero diverges instead of matching whatever was typed.
+      << QStringLiteral("select isnull(sum(SALDIN),0) dinh,isnull(sum(SALBAN),0) bank,isnull(sum(SALCAR),0) cart ,"
+                        "isnull(sum(SALCHA),0) cheqa,isnull(sum(SALCHP),0) cheqp,isnull(sum(SALCHF),0) cheqf from(")
+      << QStringLiteral("  select case when TITINT = 'A' then VALOR else 0 end SALDIN,")
+      << QStringLiteral("         case when TITINT = 'B' then VALOR else 0 end SALBAN,")
+      << QStringLiteral("         case when TITINT IN('C','E','L') then VALOR else 0 end SALCAR,")
+      << QStringLiteral("         case when TITINT = 'H' then VALOR else 0 end SALCHA,")
+      << QStringLiteral("         case when TITINT = 'P' then VALOR else 0 end SALCHP,")
+      << QStringLiteral("         case when TITINT = 'I' then VALOR else 0 end SALCHF")
+      << QStringLiteral("         from (")
+      << QStringLiteral("  SELECT TITINT,(Sum(ISNULL(VALCRED,0))-Sum(ISNULL(VALDEBI,0))) VALOR")
+      << QStringLiteral("  FROM CAIXA_FRENTE_FORPAG CF,CAIXA_FRENTE C,FORMA_PAGTO")
+      << QStringLiteral("  WHERE C.EMPCODIGO=CF.EMPCODIGO AND C.CAICOD=CF.CAICOD AND FORPAG=FORMPAG AND SITUA in('A','F') AND "
+                        "TIPO='A' AND ")
+      << condicao << QStringLiteral("  GROUP BY TITINT") << QStringLiteral("  UNION ALL ")
+      << QStringLiteral("  SELECT TITINT,(Sum(ISNULL(VALCRED,0))-Sum(ISNULL(VALDEBI,0))) VALOR")
+      << QStringLiteral("  FROM CAIXA_FRENTE_FORPAG CF,CAIXA_FRENTE C,FORMA_PAGTO")
+      << QStringLiteral("  WHERE C.EMPCODIGO=CF.EMPCODIGO AND C.CAICOD=CF.CAICOD AND FORPAG=FORMPAG AND SITUA in('A') AND "
+                        "TIPO<>'A' AND ")
+      << condicao << QStringLiteral("  GROUP BY TITINT") << QStringLiteral("  ) saldo_inicial where VALOR<>0")
+      << QStringLiteral(") conferencia") << QStringLiteral(") verificar");
+    return l;
+}
+
+void FechamentoRespostaLer(const SqlQuery& q, FechamentoTentativa& t)
+{
+    if (q.isEmpty()) throw DbError(QString::fromUtf8("A conferência do caixa não respondeu."));
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        const FechamentoEspecie& e = FechamentoEspecies[i];
+        t.confere[i] = q.field(QLatin1String(e.flag)).asTrimmed() != QLatin1String("N");
+        t.saldo[i] = q.field(QLatin1String(e.saldo)).asMoney();
+    }
+}
+
+QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empresa, int usuario, const QString& caixaNumero,
+                                           const FechamentoTentativa& t)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString codigo = CaixaNumeroSql(conferencia);
+    if (codigo == QLatin1String("0")) {
+        QStringList valores;
+        for (const Money& m : t.contado) valores << ValorSqlFormatar(m);
+        for (bool b : t.confere) valores << QLatin1Char('\'') + Sn(b) + QLatin1Char('\'');
+        for (const Money& m : t.saldo) valores << ValorSqlFormatar(m);
+        valores << QStringLiteral("''") << caixa;
+        // The number is taken under a lock, so two tills closing at once never share a row.
+        return {
+            QStringLiteral("SET XACT_ABORT ON"),
+            Cabecalho(empresa, usuario),
+            QStringLiteral("BEGIN TRANSACTION"),
+            QStringLiteral("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1 FROM CAIXA_FECHAMENTO_CONF_VAL WITH (UPDLOCK,HOLDLOCK)"),
+            QStringLiteral("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(CODFECHA,EMPCOD,USUCOD,VALDIN,VALCHA,VALCHP,VALCRE,VALCAR,"
+                           "VALBAN,CHEDIN,CHECHA,CHECHP,CHECRE,CHECAR,CHEBAN,SALDIN,SALCHA,SALCHP,SALCRE,SALCAR,SALBAN,CONFIR,"
+                           "CODCAIXA)"),
+            QStringLiteral("VALUES(@COD,@EMP,@USU,") + valores.join(QLatin1Char(',')) + QLatin1Char(')'),
+            QStringLiteral("COMMIT TRANSACTION"),
+            QStringLiteral("SELECT @COD COD"),
+        };
+    }
+    QString u = QStringLiteral("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET ");
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        u += (i ? QStringLiteral(",") : QString()) + QLatin1String(FechamentoEspecies[i].colValor) + QLatin1Char('=')
+            + ValorSqlFormatar(t.contado[i]);
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        u += QStringLiteral(",") + QLatin1String(FechamentoEspecies[i].colFlag) + QStringLiteral("='") + Sn(t.confere[i])
+            + QLatin1Char('\'');
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        u += QStringLiteral(",") + QLatin1String(FechamentoEspecies[i].colSaldo) + QLatin1Char('=') + ValorSqlFormatar(t.saldo[i]);
+    u += QStringLiteral(",CONFIR='' WHERE CODFECHA=") + codigo;
+    return {Cabecalho(empresa, usuario), u};
+}
+
+QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
+                                     const QString& usuarioNome, const QString& conferencia)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString total = ValorSqlFormatar(saldoTotal);
+    // One transaction: a closing row never exists without its movements closed.
+    return {
+        QStringLiteral("SET XACT_ABORT ON"),
+        Cabecalho(empresa, usuario) + QStringLiteral(",@CODCX INT=") + caixa,
+        QStringLiteral("BEGIN TRANSACTION"),
+        QStringLiteral("INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)"),
+        QStringLiteral("VALUES(@EMP,1,@USU,GetDate(),@USU,") + total + QLatin1Char(')'),
+        // Not @@IDENTITY: a trigger's insert must not give the code.
+        QStringLiteral("SELECT @COD=SCOPE_IDENTITY()"),
+        QStringLiteral("UPDATE CAIXA_FRENTE SET SITUA='F',CODFECH=@COD WHERE SITUA='A' AND EMPCODIGO=@EMP"),
+        caixa != QLatin1String("0") ? QStringLiteral("AND CAIXA=@CODCX") : QStringLiteral("AND USUCOD=@USU"),
+        QStringLiteral("UPDATE CAIXA_FRENTE_OCORECIA SET SITUA='F',CODFECH=@COD WHERE EMPCODIGO=@EMP AND SITUA='A'"),
+        QStringLiteral("INSERT INTO CAIXA_FRENTE_OCORECIA(EMPCODIGO,USUCOD,TIPOCO,CAIDOC,VALTOT,HISTORICO)"),
+        QStringLiteral("VALUES(@EMP,@USU,21,@COD,") + total + QLatin1Char(',')
+            + SqlTexto(QStringLiteral("FECHAMENTO DE CAIXA - ") + usuarioNome) + QLatin1Char(')'),
+        QStringLiteral("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET FECHACX=@COD WHERE CODFECHA=") + CaixaNumeroSql(conferencia),
+        QStringLiteral("COMMIT TRANSACTION"),
+        QStringLiteral("SELECT @COD COD"),
+    };
+}
+
+QString FechamentoDivergenciaTexto(const Money& saldo, const Money& contado, bool ultima)
+{
+    if (!ultima) return QString::fromUtf8("Divergência confira os valores e corrija se necessário");
+    return QStringLiteral("Saldo R$ ") + saldo.toBr(2) + QStringLiteral(" Divergencia R$ ") + (contado - saldo).toBr(2);
+}
 
 TFFechamentoCaixa::TFFechamentoCaixa(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FFechamentoCaixa"));
     setWindowTitle(QStringLiteral("Fechamento de Caixa"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* grade = new QGridLayout;
+    const int icone = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        const FechamentoEspecie& e = FechamentoEspecies[i];
+        const QString v = QLatin1String(e.variavel);
+        Conferencias[i] = new QLabel(this);
+        Conferencias[i]->setObjectName(QStringLiteral("img") + v);
+        Conferencias[i]->setFixedSize(icone, icone);
+        auto* legenda = new QLabel(QString::fromUtf8(e.legenda), this);
+        Valores[i] = new ValorEdit(this);
+        Valores[i]->setObjectName(QStringLiteral("ed") + v);
+        legenda->setBuddy(Valores[i]);
+        Situacoes[i] = new QLabel(this);
+        Situacoes[i]->setObjectName(QStringLiteral("lbSituacao") + v);
+        Situacoes[i]->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
+        grade->addWidget(Conferencias[i], i, 0);
+        grade->addWidget(legenda, i, 1);
+        grade->addWidget(Valores[i], i, 2);
+        grade->addWidget(Situacoes[i], i, 3);
+    }
+    BBConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BBConfirmar->setObjectName(QStringLiteral("BBConfirmar"));
+    LBTentativas = new QLabel(this);
+    LBTentativas->setObjectName(QStringLiteral("LBTentativas"));
+    LBSucesso = new QLabel(QStringLiteral("Confirmado com sucesso sem divergencias"), this);
+    LBSucesso->setObjectName(QStringLiteral("LBSucesso"));
+    LBSucesso->setStyleSheet(QStringLiteral("QLabel { color: #006000; font-weight: bold; }"));
+    LBDivergencia = new QLabel(
+        QString::fromUtf8("Divergencia no saldo de caixa, favor conferir a movimentação de caixa pra encontrar o erro"), this);
+    LBDivergencia->setObjectName(QStringLiteral("LBDivergencia"));
+    LBDivergencia->setWordWrap(true);
+    LBDivergencia->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
+    BBImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    BBImprimir->setObjectName(QStringLiteral("BBImprimir"));
+    BBSair = new QPushButton(QStringLiteral("Sair"), this);
+    BBSair->setObjectName(QStringLiteral("BBSair"));
+    MemoSql = new QPlainTextEdit(this);
+    MemoSql->setObjectName(QStringLiteral("MemoSql"));
+    MemoSql->setReadOnly(true);
+    MemoSql->hide();
+    for (QPushButton* b : {BBConfirmar, BBImprimir, BBSair}) b->setAutoDefault(false);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(BBImprimir);
+    botoes->addStretch();
+    botoes->addWidget(BBSair);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(grade);
+    raiz->addWidget(BBConfirmar);
+    raiz->addWidget(LBTentativas);
+    raiz->addWidget(LBSucesso);
+    raiz->addWidget(LBDivergencia);
+    raiz->addWidget(MemoSql, 1);
+    raiz->addLayout(botoes);
+    resize(620, 420);
+
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        QWidget* proximo = i + 1 < FechamentoEspeciesQtd ? static_cast<QWidget*>(Valores[i + 1]) : BBConfirmar;
+        connect(Valores[i], &QLineEdit::returnPressed, proximo, [proximo] { proximo->setFocus(); });
+    }
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBImprimir, &QPushButton::clicked, this, ui::guardado([this] { BBImprimirClick(); }));
+    connect(BBSair, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TFFechamentoCaixa::showEvent(QShowEvent* e)
 {
-    // Outputs are cleared at every showing, so a cancelled closing reads as none.
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFFechamentoCaixa::keyPressEvent(QKeyEvent* e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        if (e->key() == Qt::Key_T) { MemoSql->show(); return; }
+        if (e->key() == Qt::Key_F) { MemoSql->hide(); return; }
+    }
+    // Enter moves between the amounts; it never presses a button by itself.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TFFechamentoCaixa::FormShow()
+{
     FechamentoCaixa.FechamentoConferido = false;
     FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
     FechamentoCaixa.FechamentoTexto.clear();
-    QDialog::showEvent(e);
+    FechamentoConferenciaCodigo = QStringLiteral("0");
+    FechamentoCaixaNumero = QStringLiteral("0");
+    FechamentoTentativas = 0;
+    fechamentoPendente_ = false;
+    Ultima = FechamentoTentativa{};
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        Valores[i]->setReadOnly(false);
+        Situacoes[i]->hide();
+        Conferencias[i]->clear();
+        Conferencias[i]->setProperty("conferido", QVariant());
+    }
+    BBConfirmar->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{BBImprimir, BBSair, LBSucesso, LBDivergencia, LBTentativas}) w->hide();
+    Valores[0]->setFocus();
+
+    const QStringList sql = FechamentoAberturaSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.UsuarioNome);
+    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+    SqlQuery& q = DM1->Abrir(sql);
+    if (!q.isEmpty()) {
+        IMPPROD = q.field(QStringLiteral("IMPPROD")).asTrimmed();
+        IMPVEND = q.field(QStringLiteral("IMPVEND")).asTrimmed();
+        IMPCX = q.field(QStringLiteral("IMPCX")).asTrimmed();
+        FechamentoCaixaNumero = QString::number(q.field(QStringLiteral("CODCX")).asInt());
+        setWindowTitle(QStringLiteral("Fechamento de caixa - ") + q.field(QStringLiteral("CAIXA")).asString());
+    }
+    q.close();
+}
+
+void TFFechamentoCaixa::BBConfirmarClick()
+{
+    if (fechamentoPendente_) {
+        CaixaFechar();
+        return;
+    }
+    if (FechamentoCaixa.FechamentoConferido || FechamentoTentativas >= 3) return;
+    LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
+    LBTentativas->show();
+    repaint();
+
+    FechamentoTentativa t;
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) t.contado[i] = Valores[i]->valor();
+    const QStringList sql = FechamentoComparacaoSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero, t.contado);
+    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+    try {
+        SqlQuery& q = DM1->Abrir(sql);
+        FechamentoRespostaLer(q, t);
+        q.close();
+    } catch (...) {
+        LBTentativas->hide();
+        throw;
+    }
+    Ultima = t;
+    FechamentoCaixa.FechamentoValorContado = t.contadoTotal();
+    ++FechamentoTentativas;
+    const bool ultima = FechamentoTentativas >= 3;
+    const QIcon certo = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    const QIcon errado = style()->standardIcon(QStyle::SP_DialogCancelButton);
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        Conferencias[i]->setPixmap((t.confere[i] ? certo : errado).pixmap(Conferencias[i]->size()));
+        Conferencias[i]->setProperty("conferido", t.confere[i]);
+        Situacoes[i]->setVisible(!t.confere[i]);
+        if (!t.confere[i]) Situacoes[i]->setText(FechamentoDivergenciaTexto(t.saldo[i], t.contado[i], ultima));
+    }
+    FechamentoConferenciaGravar();
+    LBTentativas->hide();
+
+    if (t.tudoConfere() || ultima) {
+        FechamentoValoresTravar();
+        BBConfirmar->hide();
+        fechamentoPendente_ = true;
+        FechadoMostrar(t.tudoConfere());
+        CaixaFechar();
+        return;
+    }
+    LBTentativas->setText(QStringLiteral("Número de tentativas %1 de 3").arg(FechamentoTentativas));
+    LBTentativas->show();
+}
+
+void TFFechamentoCaixa::FechamentoConferenciaGravar()
+{
+    const QStringList sql = FechamentoConferenciaGravarSql(FechamentoConferenciaCodigo, Sessao.EmpresaCodigo,
+                                                           Sessao.UsuarioCodigo, FechamentoCaixaNumero, Ultima);
+    if (FechamentoConferenciaCodigo != QLatin1String("0")) {
+        DM1->Executar(sql);
+        return;
+    }
+    SqlQuery& q = DM1->Abrir(sql);
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
+    FechamentoConferenciaCodigo = QString::number(cod);
+}
+
+void TFFechamentoCaixa::FechamentoValoresTravar()
+{
+    for (ValorEdit* v : Valores) v->setReadOnly(true);
+}
+
+void TFFechamentoCaixa::FechadoMostrar(bool semDivergencia)
+{
+    BBSair->show();
+    LBSucesso->setVisible(semDivergencia);
+    LBDivergencia->setVisible(!semDivergencia);
+    if (!semDivergencia) {
+        LBTentativas->setText(QStringLiteral("Número de tentativas %1 de 3").arg(FechamentoTentativas));
+        LBTentativas->show();
+    }
+}
+
+void TFFechamentoCaixa::CaixaFechar()
+{
+    // Until the closing is recorded the operator may try it again; the till
+    // reads as open to the sale screen meanwhile.
+    BBConfirmar->show();
+    const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
+                                                     Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
+    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+    SqlQuery& q = DM1->Abrir(sql);
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
+    BBConfirmar->hide();
+    fechamentoPendente_ = false;
+    FechamentoCaixa.FechamentoCodigo = QString::number(cod);
+    FechamentoCaixa.FechamentoConferido = true;
+    BBImprimir->show();
+
+    if (IMPCX == QLatin1String("S")) BBImprimirClick();
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpDireto = false;
+    if (IMPVEND == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ResumoVendas);
+    if (IMPPROD == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ProdutosVendidos);
+}
+
+void TFFechamentoCaixa::BBImprimirClick()
+{
+    if (!FechamentoCaixa.FechamentoConferido) return;
+    ImpParam.ImpFechamentoCodigo = FechamentoCaixa.FechamentoCodigo;
+    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpCaixaNumero = FechamentoCaixaNumero;
+    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
+    ImpParam.ImpFechamentoTexto.clear();
+    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
+    ImpParam.ImpDireto = false;
+    FinanceiroImprimir(FinanceiroImpressao::CaixaFechamento);
+    FinanceiroImprimir(FinanceiroImpressao::FechamentoCaixa);
 }

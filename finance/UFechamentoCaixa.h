@@ -1,10 +1,20 @@
 #pragma once
-// Cash closing with blind counting ("Fechamento de Caixa"), for the session's
-// company and user. An empty form until the cash-register screens are built.
+// Cash closing by blind count ("Fechamento de Caixa"): the operator types what
+// was counted per tender without seeing the balances; the server compares in
+// the same batch. Three attempts; the third closes the till anyway with the
+// divergences recorded and shown.
 #include "platform/money/Money.h"
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <array>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class SqlQuery;
+class ValorEdit;
 
 struct FechamentoCaixaSaida {
     bool FechamentoConferido = false;     // the count was accepted and the closing went through
@@ -15,11 +25,83 @@ struct FechamentoCaixaSaida {
 extern FechamentoCaixaSaida FechamentoCaixa;
 inline void FechamentoCaixaReiniciar() { FechamentoCaixa = FechamentoCaixaSaida{}; }
 
+// The six tenders counted, in the order of the fields and of every statement.
+struct FechamentoEspecie {
+    const char* legenda;      // field caption
+    const char* variavel;     // batch variable, without '@'
+    const char* flag;         // answer: 'S' matches
+    const char* saldo;        // answer: the till's balance
+    const char* colValor;     // CAIXA_FECHAMENTO_CONF_VAL columns: counted, flag, balance
+    const char* colFlag;
+    const char* colSaldo;
+};
+constexpr int FechamentoEspeciesQtd = 6;
+extern const std::array<FechamentoEspecie, FechamentoEspeciesQtd> FechamentoEspecies;
+
+// One attempt: what was counted and what the server answered per tender.
+struct FechamentoTentativa {
+    std::array<Money, FechamentoEspeciesQtd> contado{};
+    std::array<bool, FechamentoEspeciesQtd> confere{};
+    std::array<Money, FechamentoEspeciesQtd> saldo{};
+    Money saldoTotal() const;
+    Money contadoTotal() const;
+    bool tudoConfere() const;
+};
+
+// The switches and the user's active till, read when the dialog opens.
+QStringList FechamentoAberturaSql(int empresa, int usuario, const QString& usuarioNome);
+// The comparison batch of one attempt; a till number "0" compares the user's own movements.
+QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
+                                    const std::array<Money, FechamentoEspeciesQtd>& contado);
+// Reads the comparison's answer row into the attempt.
+void FechamentoRespostaLer(const SqlQuery& q, FechamentoTentativa& t);
+// The attempt's row: inserted at the first attempt (conferencia "0"), rewritten after.
+QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empresa, int usuario, const QString& caixaNumero,
+                                           const FechamentoTentativa& t);
+// The closing after a count: one transaction that records the closing with the
+// balance total, closes the till's open movements and the company's open
+// occurrences, adds the closing occurrence and links the attempt row; answers COD.
+QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
+                                     const QString& usuarioNome, const QString& conferencia);
+// A diverging tender's caption: a hint while attempts remain, the balance and
+// the difference after the last one.
+QString FechamentoDivergenciaTexto(const Money& saldo, const Money& contado, bool ultima);
+
 class TFFechamentoCaixa : public QDialog {
     Q_OBJECT
 public:
     explicit TFFechamentoCaixa(QWidget* parent = nullptr);
 
+    std::array<ValorEdit*, FechamentoEspeciesQtd> Valores{};     // "ed" + variable
+    std::array<QLabel*, FechamentoEspeciesQtd> Conferencias{};   // tick or cross, "img" + variable
+    std::array<QLabel*, FechamentoEspeciesQtd> Situacoes{};      // shown when diverging, "lbSituacao" + variable
+    QPushButton* BBConfirmar;
+    QLabel* LBTentativas;
+    QLabel* LBSucesso;
+    QLabel* LBDivergencia;
+    QPushButton* BBImprimir;
+    QPushButton* BBSair;
+    QPlainTextEdit* MemoSql;          // the last statement sent (Ctrl+Alt+T / Ctrl+Alt+F)
+
+    int FechamentoTentativas = 0;
+    QString FechamentoConferenciaCodigo = QStringLiteral("0");
+    QString FechamentoCaixaNumero = QStringLiteral("0");
+    FechamentoTentativa Ultima;
+    QString IMPCX = QStringLiteral("S"), IMPVEND = QStringLiteral("N"), IMPPROD = QStringLiteral("N");
+
+    void FormShow();
+    void BBConfirmarClick();
+    void BBImprimirClick();
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void FechamentoConferenciaGravar();
+    void CaixaFechar();
+    void FechamentoValoresTravar();
+    void FechadoMostrar(bool semDivergencia);
+    // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
+    bool fechamentoPendente_ = false;
 };

@@ -4,7 +4,13 @@
 // print was asked for and with what.
 #include <functional>
 
-enum class FinanceiroImpressao { ComprovanteCaixa };
+enum class FinanceiroImpressao {
+    ComprovanteCaixa,   // voucher of one cash movement
+    CaixaFechamento,    // report of one closing
+    FechamentoCaixa,    // thermal till report
+    ResumoVendas,       // the day's sales summary
+    ProdutosVendidos,   // the products sold today
+};
 
 extern std::function<void(FinanceiroImpressao)> FinanceiroImprimir;
 void FinanceiroImprimirReiniciar();

@@ -2,6 +2,7 @@
 
 #include "UCentroCusto.h"
 #include "UFinanceiroImpressao.h"
+#include "UFinanceiroTela.h"
 #include "ULancamentoGrade.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -56,25 +57,6 @@ QComboBox* lista(QWidget* pai, const char* nome)
     return c;
 }
 
-QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
-{
-    auto* b = new QPushButton(legenda, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QWidget* painel(QWidget* pai, const QString& legenda, QWidget* campo)
-{
-    auto* w = new QWidget(pai);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(legenda, w));
-    l->addWidget(campo);
-    return w;
-}
-
 } // namespace
 
 TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
@@ -92,17 +74,17 @@ TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
     cxDocumento->setObjectName(QStringLiteral("cxDocumento"));
     cxDocumento->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), cxDocumento));
     cxTransferir = lista(Entrada, "cxTransferir");
-    PainelTransferir = painel(Entrada, QStringLiteral("Transferir Para"), cxTransferir);
+    PainelTransferir = financeiro::Painel(Entrada, QStringLiteral("Transferir Para"), cxTransferir);
     cxFornecedor = lista(Entrada, "cxFornecedor");
-    PainelFornecedor = painel(Entrada, QStringLiteral("Fornecedor"), cxFornecedor);
+    PainelFornecedor = financeiro::Painel(Entrada, QStringLiteral("Fornecedor"), cxFornecedor);
     cxHistorico = new QLineEdit(Entrada);
     cxHistorico->setObjectName(QStringLiteral("cxHistorico"));
     cxHistorico->setMaxLength(200);
     cxFormaPagto = lista(Entrada, "cxFormaPagto");
     cxValor = new ValorEdit(Entrada);
     cxValor->setObjectName(QStringLiteral("cxValor"));
-    BBConfirmaPagto = botao(Entrada, "BBConfirmaPagto", QStringLiteral("Confirmar"));
-    BBCancelaPagto = botao(Entrada, "BBCancelaPagto", QStringLiteral("Cancelar"));
+    BBConfirmaPagto = financeiro::Botao(Entrada, "BBConfirmaPagto", QStringLiteral("Confirmar"));
+    BBCancelaPagto = financeiro::Botao(Entrada, "BBCancelaPagto", QStringLiteral("Cancelar"));
     GradePagamentos = new LancamentoGrade({QStringLiteral("Forma de pagto"), QStringLiteral("Valor")},
                                           QString::fromUtf8("Nenhum lançamento informado"), Entrada);
     GradePagamentos->setObjectName(QStringLiteral("GradePagamentos"));
@@ -116,30 +98,30 @@ TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
     LBNaoAprovado->setObjectName(QStringLiteral("LBNaoAprovado"));
     LBNaoAprovado->setAlignment(Qt::AlignCenter);
     LBNaoAprovado->setStyleSheet(QStringLiteral("QLabel { background: #c00000; color: white; font-weight: bold; padding: 6px; }"));
-    BBConfirma = botao(this, "BBConfirma", QStringLiteral("Confirmar"));
-    BBCancela = botao(this, "BBCancela", QStringLiteral("Cancelar"));
+    BBConfirma = financeiro::Botao(this, "BBConfirma", QStringLiteral("Confirmar"));
+    BBCancela = financeiro::Botao(this, "BBCancela", QStringLiteral("Cancelar"));
     MemoLote = new QPlainTextEdit(this);
     MemoLote->setObjectName(QStringLiteral("MemoLote"));
     MemoLote->setReadOnly(true);
     MemoLote->hide();
 
     auto* cabecalho = new QHBoxLayout;
-    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Tipo de Movimentação"), cxTipoMov), 2);
-    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Tipo de operação"), cxTipoOperacao), 1);
-    cabecalho->addWidget(painel(Entrada, QString::fromUtf8("Nº Documento"), cxDocumento), 1);
+    cabecalho->addWidget(financeiro::Painel(Entrada, QString::fromUtf8("Tipo de Movimentação"), cxTipoMov), 2);
+    cabecalho->addWidget(financeiro::Painel(Entrada, QString::fromUtf8("Tipo de operação"), cxTipoOperacao), 1);
+    cabecalho->addWidget(financeiro::Painel(Entrada, QString::fromUtf8("Nº Documento"), cxDocumento), 1);
     auto* partes = new QHBoxLayout;
     partes->addWidget(PainelTransferir);
     partes->addWidget(PainelFornecedor);
     auto* pagamento = new QHBoxLayout;
-    pagamento->addWidget(painel(Entrada, QStringLiteral("Forma de Pagto"), cxFormaPagto), 2);
-    pagamento->addWidget(painel(Entrada, QStringLiteral("Valor"), cxValor), 1);
+    pagamento->addWidget(financeiro::Painel(Entrada, QStringLiteral("Forma de Pagto"), cxFormaPagto), 2);
+    pagamento->addWidget(financeiro::Painel(Entrada, QStringLiteral("Valor"), cxValor), 1);
     pagamento->addWidget(BBConfirmaPagto, 0, Qt::AlignBottom);
     pagamento->addWidget(BBCancelaPagto, 0, Qt::AlignBottom);
     auto* l = new QVBoxLayout(Entrada);
     l->setContentsMargins(0, 0, 0, 0);
     l->addLayout(cabecalho);
     l->addLayout(partes);
-    l->addWidget(painel(Entrada, QString::fromUtf8("Histórico"), cxHistorico));
+    l->addWidget(financeiro::Painel(Entrada, QString::fromUtf8("Histórico"), cxHistorico));
     l->addLayout(pagamento);
     l->addWidget(GradePagamentos, 1);
     l->addWidget(CentroCusto);

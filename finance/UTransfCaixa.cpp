@@ -1,9 +1,668 @@
 #include "UTransfCaixa.h"
 
-TransfCaixaEntrada TransfCaixa;
+#include "UChequeNoCaixa.h"
+#include "ULogiTrans.h"
+#include "UFinanceiroTela.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/db/StoredProc.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+TransfCaixaValores TransfCaixa;
+
+namespace {
+
+enum ColunaLinha { ColForma = 0, ColValor = 1, ColCodigo = 2 };
+
+QString Escapar(QString s)
+{
+    // Braces would read as column marks in a report text.
+    return s.replace(QLatin1Char('{'), QLatin1Char('(')).replace(QLatin1Char('}'), QLatin1Char(')'));
+}
+
+} // namespace
+
+int ContaFocoEscolher(const std::vector<ContaCartao>& contas, qint64 empresa, qint64 boletoEmpresa, qint64 boletoBanco,
+                      const QString& boletoConta)
+{
+    if (contas.empty()) return -1;
+    for (size_t i = 0; i < contas.size(); ++i)
+        if (contas[i].empresa == empresa) return int(i);
+    for (size_t i = 0; i < contas.size(); ++i)
+        if (contas[i].empresa == boletoEmpresa && contas[i].banco == boletoBanco
+            && contas[i].contban.trimmed() == boletoConta.trimmed())
+            return int(i);
+    return 0;
+}
+
+QString TransferenciaSaldosSql(int empresa, int usuario)
+{
+    return QStringLiteral("SELECT FORMPAG,FORMPAGTIPO,dbo.FN_SAL_CX_FORPAG(%1,%2,FORMPAG,'A','','') VALOR FROM FORMA_PAGTO WHERE "
+                          "TIPO='A'")
+        .arg(empresa)
+        .arg(usuario);
+}
+
+QString ContasBancariasSql()
+{
+    return QStringLiteral("Select CONTBAN,CONTBAN+' - '+CONTBANCTITULAR CONTA,C.BANCO,C.EMPCODIGO,EMPFANTASIA LOJA,BANCNOME From "
+                          "CONT_BANC C left join BANCO B ON B.BANCO=C.BANCO LEFT JOIN EMPRESA E ON E.EMPCODIGO=C.EMPCODIGO Where "
+                          "C.ATIVSN='S' Order by CONTBANCTITULAR");
+}
+
+QString ContaBoletoSql(int empresa)
+{
+    return QStringLiteral("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG Where EMPCODIGO=%1").arg(empresa);
+}
+
+QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa)
+{
+    return QStringLiteral("Delete From CAIXA_FRENTE Where CAICOD=%1 and EMPCODIGO=%2\nDelete from LANC_CHEQ_CAIXA Where CODCAI=%1 "
+                          "and EMPCAI=%2")
+        .arg(transferencia)
+        .arg(empresa);
+}
+
+QString TransferenciaCabecalhoSql()
+{
+    return QStringLiteral("SELECT CAICOD,CAITIP,CAIDAT,CAIDOC,VALCRE,VALDEB,HISTORICO,USUARIO FROM CAIXA_FRENTE C LEFT JOIN USUARIO U "
+                          "ON U.USUCOD=C.USUCOD WHERE C.CAICOD=:COD AND C.EMPCODIGO=:EMP");
+}
+
+QString TransferenciaFormasSql()
+{
+    return QStringLiteral("SELECT VALOR,FORMPAGTIPO FROM CAIXA_FRENTE_FORPAG CF INNER JOIN FORMA_PAGTO F ON CF.FORPAG=F.FORMPAG "
+                          "WHERE CF.CAICOD=:COD AND CF.EMPCODIGO=:EMP AND VALOR<>0 ORDER BY FORMPAGTIPO");
+}
+
+void TransferenciaComprovanteMontar(report::Report& r, const QString& loja, const ResultSet& cabecalho, const ResultSet& formas,
+                                    const TransferenciaBanco* banco)
+{
+    using report::Style;
+    r.setDocumentName(QStringLiteral("TRANSFERENCIA DE CAIXA"));
+    r.page(report::PageSetup::A4());
+    const auto valor = [&](const ResultSet& rs, int linha, const char* coluna) {
+        const int i = rs.indice(QLatin1String(coluna));
+        return i < 0 || linha >= int(rs.linhas.size()) ? QVariant() : rs.linhas[size_t(linha)].at(i);
+    };
+    const QString codigo = valor(cabecalho, 0, "CAICOD").toString();
+    const QDateTime data = valor(cabecalho, 0, "CAIDAT").toDateTime();
+    const QString usuario = valor(cabecalho, 0, "USUARIO").toString().trimmed();
+    const QString historico = valor(cabecalho, 0, "HISTORICO").toString().trimmed();
+    Money total;
+    for (size_t i = 0; i < formas.linhas.size(); ++i) total += Money::fromVariant(valor(formas, int(i), "VALOR"));
+
+    auto& b = r.title();
+    double y = 0;
+    const auto via = [&] {
+        b.text(0, y, 190, 7, Escapar(loja), Style().size(12).bold().center());
+        b.text(0, y + 7, 190, 6, QStringLiteral("TRANSFERENCIA DE CAIXA"), Style().size(11).bold().center());
+        y += 15;
+        b.text(0, y, 60, 5, QString::fromUtf8("Código: ") + Escapar(codigo));
+        b.text(60, y, 60, 5, QStringLiteral("Data: ") + (data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString()));
+        b.text(120, y, 70, 5, QString::fromUtf8("Usuário: ") + Escapar(usuario));
+        y += 6;
+        b.text(0, y, 190, 5, QString::fromUtf8("Histórico: ") + Escapar(historico), Style().wrap());
+        y += 7;
+        b.text(0, y, 120, 5, QStringLiteral("FORMA DE PAGAMENTO"), Style().bold());
+        b.text(120, y, 40, 5, QStringLiteral("VALOR"), Style().bold().right());
+        y += 6;
+        for (size_t i = 0; i < formas.linhas.size(); ++i) {
+            b.text(0, y, 120, 5, Escapar(valor(formas, int(i), "FORMPAGTIPO").toString().trimmed()));
+            b.text(120, y, 40, 5, Money::fromVariant(valor(formas, int(i), "VALOR")).toBr(2), Style().right());
+            y += 5;
+        }
+        b.line(0, y + 0.5, 190, y + 0.5);
+        y += 1;
+        b.text(0, y, 120, 5, QStringLiteral("TOTAL"), Style().bold());
+        b.text(120, y, 40, 5, total.toBr(2), Style().bold().right());
+        y += 7;
+        if (banco) {
+            b.text(0, y, 190, 5, QString::fromUtf8("DADOS DO LANÇAMENTO BANCARIO"), Style().bold());
+            y += 6;
+            b.text(0, y, 95, 5, QStringLiteral("Loja: ") + Escapar(banco->loja));
+            b.text(95, y, 95, 5, QStringLiteral("Banco: ") + Escapar(banco->bancoNome));
+            y += 5;
+            b.text(0, y, 95, 5, QStringLiteral("Conta: ") + Escapar(banco->conta));
+            b.text(95, y, 95, 5, QString::fromUtf8("Operação: ") + Escapar(banco->operacao));
+            y += 5;
+            b.text(0, y, 95, 5, QStringLiteral("DOCUMENTO: ") + Escapar(banco->documento));
+            b.text(95, y, 95, 5,
+                   QStringLiteral("Valor: ") + Money::fromVariant(valor(cabecalho, 0, "VALDEB")).toBr(2));
+            y += 7;
+        }
+        y += 8;
+        b.line(40, y, 150, y);
+        b.text(40, y + 1, 110, 5, QStringLiteral("Assinatura"), Style().center());
+        y += 12;
+    };
+    via();
+    b.line(0, y, 190, y, 0.1);
+    y += 6;
+    via();
+    b.height(y);
+}
 
 TFTransfCaixa::TFTransfCaixa(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTransfCaixa"));
     setWindowTitle(QStringLiteral("Transferencia de Valor"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    cxFormaPagto = new QComboBox(this);
+    cxFormaPagto->setObjectName(QStringLiteral("cxFormaPagto"));
+    cxValor = new ValorEdit(this);
+    cxValor->setObjectName(QStringLiteral("cxValor"));
+    BBConfirmaPagto = financeiro::Botao(this, "BBConfirmaPagto", QStringLiteral("Confirmar"));
+    BBCancelaPagto = financeiro::Botao(this, "BBCancelaPagto", QStringLiteral("Cancelar"));
+    BBInformarCheque = financeiro::Botao(this, "BBInformarCheque", QStringLiteral("Infromar Cheque"));
+    GradeTransferencia = new Grade(this);
+    GradeTransferencia->setObjectName(QStringLiteral("GradeTransferencia"));
+    GradeTransferencia->definirModelo(
+        new TabelaModelo({QStringLiteral("Forma de pagmento"), QStringLiteral("Valor"), QStringLiteral("codForma")}, GradeTransferencia));
+    GradeTransferencia->modelo()->definirCasas(ColValor, 2);
+    GradeTransferencia->modelo()->definirResumo(ColValor, TabelaModelo::Resumo::Soma, QStringLiteral("R$ "));
+    GradeTransferencia->modelo()->definirResumo(ColCodigo, TabelaModelo::Resumo::Contagem);
+    GradeTransferencia->colunaVisivel(ColCodigo, false);
+    GradeTransferencia->definirBotoes(ColForma, {QStringLiteral("Excluir"), QStringLiteral("Alterar")});
+    GradeTransferencia->definirTextoVazio(QString::fromUtf8("Nenhum valor a transferir"));
+
+    rgTipoTransferencia = new QGroupBox(QStringLiteral("Tipo de transferencia"), this);
+    rgTipoTransferencia->setObjectName(QStringLiteral("rgTipoTransferencia"));
+    rbBanco = new QRadioButton(QStringLiteral("Banco"), rgTipoTransferencia);
+    rbBanco->setObjectName(QStringLiteral("rbBanco"));
+    rbTesouraria = new QRadioButton(QStringLiteral("Tesoraria"), rgTipoTransferencia);
+    rbTesouraria->setObjectName(QStringLiteral("rbTesouraria"));
+    auto* lt = new QHBoxLayout(rgTipoTransferencia);
+    lt->addWidget(rbBanco);
+    lt->addWidget(rbTesouraria);
+
+    Cartao = new QWidget(this);
+    Cartao->setObjectName(QStringLiteral("Cartao"));
+    LBBanco = new QLabel(Cartao);
+    LBBanco->setObjectName(QStringLiteral("LBBanco"));
+    LBConta = new QLabel(Cartao);
+    LBConta->setObjectName(QStringLiteral("LBConta"));
+    LBLoja = new QLabel(Cartao);
+    LBLoja->setObjectName(QStringLiteral("LBLoja"));
+    BBContaAnterior = financeiro::Botao(this, "BBContaAnterior", QStringLiteral("<"));
+    BBContaProxima = financeiro::Botao(this, "BBContaProxima", QStringLiteral(">"));
+    auto* lc = new QVBoxLayout(Cartao);
+    lc->addWidget(LBBanco);
+    lc->addWidget(LBConta);
+    lc->addWidget(LBLoja);
+
+    gbBanco = new QGroupBox(QString::fromUtf8("Informações bancarias"), this);
+    gbBanco->setObjectName(QStringLiteral("gbBanco"));
+    cxOperacao = new QComboBox(gbBanco);
+    cxOperacao->setObjectName(QStringLiteral("cxOperacao"));
+    edDocumento = new QLineEdit(gbBanco);
+    edDocumento->setObjectName(QStringLiteral("edDocumento"));
+    edDocumento->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), edDocumento));
+    auto* lb = new QHBoxLayout(gbBanco);
+    lb->addWidget(financeiro::Painel(gbBanco, QString::fromUtf8("Operação"), cxOperacao), 2);
+    lb->addWidget(financeiro::Painel(gbBanco, QStringLiteral("Documento"), edDocumento), 1);
+
+    BBConfirma = financeiro::Botao(this, "BBConfirma", QStringLiteral("Confirmar"));
+    BBCancela = financeiro::Botao(this, "BBCancela", QStringLiteral("Cancelar"));
+
+    auto* entrada = new QHBoxLayout;
+    entrada->addWidget(financeiro::Painel(this, QStringLiteral("Forma de Pagto"), cxFormaPagto), 2);
+    entrada->addWidget(financeiro::Painel(this, QStringLiteral("Valor"), cxValor), 1);
+    entrada->addWidget(BBConfirmaPagto, 0, Qt::AlignBottom);
+    entrada->addWidget(BBCancelaPagto, 0, Qt::AlignBottom);
+    entrada->addWidget(BBInformarCheque, 0, Qt::AlignBottom);
+    auto* contas = new QHBoxLayout;
+    contas->addWidget(BBContaAnterior);
+    contas->addWidget(Cartao, 1);
+    contas->addWidget(BBContaProxima);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BBConfirma);
+    botoes->addWidget(BBCancela);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(entrada);
+    raiz->addWidget(new QLabel(QStringLiteral("Listagem de transferencia"), this));
+    raiz->addWidget(GradeTransferencia, 1);
+    raiz->addWidget(rgTipoTransferencia);
+    raiz->addLayout(contas);
+    raiz->addWidget(gbBanco);
+    raiz->addLayout(botoes);
+    resize(700, 620);
+
+    connect(cxFormaPagto, QOverload<int>::of(&QComboBox::activated), cxValor, [this] { cxValor->setFocus(); });
+    connect(cxValor, &QLineEdit::returnPressed, this, ui::guardado([this] { LinhaConfirmar(); }));
+    connect(BBConfirmaPagto, &QPushButton::clicked, this, ui::guardado([this] { LinhaConfirmar(); }));
+    connect(BBCancelaPagto, &QPushButton::clicked, this, ui::guardado([this] { LinhaCancelar(); }));
+    connect(GradeTransferencia, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int b) {
+        if (b == 0) LinhaExcluir(linha);
+        else TransferenciaLinhaEditar(linha);
+    }));
+    connect(BBInformarCheque, &QPushButton::clicked, this, ui::guardado([this] { InformarChequeClick(); }));
+    connect(rbBanco, &QRadioButton::toggled, this, ui::guardado([this] { TipoTransferenciaMudou(); }));
+    connect(BBContaAnterior, &QPushButton::clicked, this, ui::guardado([this] { ContaMostrar(ContaAtual - 1); }));
+    connect(BBContaProxima, &QPushButton::clicked, this, ui::guardado([this] { ContaMostrar(ContaAtual + 1); }));
+    connect(BBConfirma, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmaClick(); }));
+    connect(BBCancela, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFTransfCaixa::~TFTransfCaixa()
+{
+    const auto filhos = findChildren<QObject*>();
+    for (QObject* o : filhos) o->blockSignals(true);
+}
+
+void TFTransfCaixa::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFTransfCaixa::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter in "Forma de Pagto" goes on to "Valor"; it never presses a button by itself.
+        if (focusWidget() == cxFormaPagto) cxValor->setFocus();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TFTransfCaixa::Banco() const { return rbBanco->isChecked(); }
+
+void TFTransfCaixa::FormShow()
+{
+    desfeito_ = false;
+    Concluida = false;
+    ContasBancariasCarregar();
+    TransferenciaCodigo = QStringLiteral("0");
+    TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT FORMPAG,FORMPAGTIPO,TITINT FROM FORMA_PAGTO WHERE VISCAIX='S' ORDER BY "
+                                                "FORMPAGTIPO"));
+        const QSignalBlocker b(cxFormaPagto);
+        cxFormaPagto->clear();
+        for (int r = 0; r < q.recordCount(); ++r)
+            cxFormaPagto->addItem(q.fieldAt(r, QStringLiteral("FORMPAGTIPO")).asTrimmed(), q.fieldAt(r, QStringLiteral("FORMPAG")).asInt());
+        cxFormaPagto->setCurrentIndex(-1);
+        q.close();
+    }
+    GradeTransferencia->modelo()->limpar();
+    SqlQuery& q = DM1->Abrir(TransferenciaSaldosSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const Money valor = q.fieldAt(r, QStringLiteral("VALOR")).asMoney();
+        if (valor > Money())
+            GradeTransferencia->modelo()->adicionar({q.fieldAt(r, QStringLiteral("FORMPAGTIPO")).asTrimmed(), QVariant::fromValue(valor),
+                                                     q.fieldAt(r, QStringLiteral("FORMPAG")).asInt()});
+    }
+    q.close();
+    {
+        const QSignalBlocker b(rbBanco);
+        rbTesouraria->setChecked(true);
+    }
+    TipoTransferenciaMudou();
+    cxFormaPagto->setFocus();
+}
+
+void TFTransfCaixa::ContasBancariasCarregar()
+{
+    Contas.clear();
+    ContaAtual = -1;
+    try {
+        qint64 boletoEmpresa = 0, boletoBanco = 0;
+        QString boletoConta;
+        SqlQuery& b = DM1->Abrir(ContaBoletoSql(Sessao.EmpresaCodigo));
+        if (!b.isEmpty()) {
+            boletoEmpresa = b.field(QStringLiteral("EMPBAN")).asInt();
+            boletoBanco = b.field(QStringLiteral("BOLBANCO")).asInt();
+            boletoConta = b.field(QStringLiteral("BOLCONTA")).asTrimmed();
+        }
+        b.close();
+        SqlQuery& q = DM1->Abrir(ContasBancariasSql());
+        for (int r = 0; r < q.recordCount(); ++r) {
+            ContaCartao c;
+            c.banco = q.fieldAt(r, QStringLiteral("BANCO")).asInt();
+            c.conta = q.fieldAt(r, QStringLiteral("CONTA")).asTrimmed();
+            c.loja = q.fieldAt(r, QStringLiteral("LOJA")).asTrimmed();
+            c.empresa = q.fieldAt(r, QStringLiteral("EMPCODIGO")).asInt();
+            c.contban = q.fieldAt(r, QStringLiteral("CONTBAN")).asTrimmed();
+            c.bancoNome = q.fieldAt(r, QStringLiteral("BANCNOME")).asTrimmed();
+            Contas.push_back(c);
+        }
+        q.close();
+        ContaAtual = ContaFocoEscolher(Contas, Sessao.EmpresaCodigo, boletoEmpresa, boletoBanco, boletoConta);
+    } catch (const std::exception&) {
+        // Without the accounts only the treasury remains.
+        Contas.clear();
+        ContaAtual = -1;
+    }
+    ContaMostrar(ContaAtual);
+    BBContaAnterior->setEnabled(false);
+    BBContaProxima->setEnabled(Contas.size() >= 2);
+    rgTipoTransferencia->setEnabled(!Contas.empty());
+}
+
+void TFTransfCaixa::ContaMostrar(int i)
+{
+    if (Contas.empty()) {
+        ContaAtual = -1;
+        LBBanco->clear();
+        LBConta->clear();
+        LBLoja->clear();
+        return;
+    }
+    ContaAtual = std::clamp(i, 0, int(Contas.size()) - 1);
+    const ContaCartao& c = Contas[size_t(ContaAtual)];
+    LBBanco->setText(QString::number(c.banco) + QStringLiteral(" - ") + c.bancoNome);
+    LBConta->setText(QStringLiteral("Conta: ") + c.conta);
+    LBLoja->setText(QStringLiteral("Loja: ") + c.loja);
+    if (Banco()) ContaNavegacaoAtualizar();
+}
+
+void TFTransfCaixa::ContaNavegacaoAtualizar()
+{
+    BBContaAnterior->setEnabled(ContaAtual > 0);
+    BBContaProxima->setEnabled(ContaAtual >= 0 && ContaAtual + 1 < int(Contas.size()));
+}
+
+void TFTransfCaixa::OperacoesFinanceirasCarregar()
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select OPFINCNOME From OP_FINANC Where OPFINCDEBCRED = 'C' Order by OPFINCNOME"));
+    const QSignalBlocker b(cxOperacao);
+    cxOperacao->clear();
+    for (int r = 0; r < q.recordCount(); ++r) cxOperacao->addItem(q.fieldAt(r, QStringLiteral("OPFINCNOME")).asTrimmed());
+    cxOperacao->setCurrentIndex(-1);
+    q.close();
+}
+
+void TFTransfCaixa::TipoTransferenciaMudou()
+{
+    gbBanco->setEnabled(false);
+    Cartao->setEnabled(false);
+    BBContaAnterior->setEnabled(false);
+    BBContaProxima->setEnabled(false);
+    if (!Banco()) return;
+    gbBanco->setEnabled(true);
+    Cartao->setEnabled(true);
+    OperacoesFinanceirasCarregar();
+    ContaNavegacaoAtualizar();
+}
+
+void TFTransfCaixa::LinhaConfirmar()
+{
+    if (cxFormaPagto->currentIndex() < 0) {
+        ui::Erro(QStringLiteral("A Forma de pagamento deve ser informada!"));
+        cxFormaPagto->setFocus();
+        return;
+    }
+    if (cxValor->vazio()) {
+        ui::Erro(QStringLiteral("O Valor deve ser informado!"));
+        cxValor->setFocus();
+        return;
+    }
+    const Money valor = cxValor->valor();
+    if (valor <= Money()) {
+        ui::Erro(QStringLiteral("O Valor deve ser maior ou igual a zero(0)!"));
+        cxValor->setFocus();
+        return;
+    }
+    LinhaGravar(cxFormaPagto->currentData().toLongLong(), cxFormaPagto->currentText(), valor);
+    LinhaCancelar();
+}
+
+void TFTransfCaixa::LinhaGravar(qint64 forma, const QString& descricao, const Money& valor)
+{
+    TabelaModelo* m = GradeTransferencia->modelo();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->valor(r, ColCodigo).toLongLong() == forma) {
+            m->definir(r, ColValor, QVariant::fromValue(valor));
+            return;
+        }
+    m->adicionar({descricao, QVariant::fromValue(valor), forma});
+}
+
+void TFTransfCaixa::LinhaCancelar()
+{
+    cxFormaPagto->setCurrentIndex(-1);
+    cxValor->clear();
+}
+
+void TFTransfCaixa::LinhaExcluir(int linha)
+{
+    if (linha >= 0 && linha < GradeTransferencia->modelo()->rowCount()) GradeTransferencia->modelo()->remover(linha);
+}
+
+void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
+{
+    TabelaModelo* m = GradeTransferencia->modelo();
+    if (linha < 0 || linha >= m->rowCount()) return;
+    cxFormaPagto->setCurrentIndex(cxFormaPagto->findData(m->valor(linha, ColCodigo).toLongLong()));
+    cxValor->definirValor(Money::fromVariant(m->valor(linha, ColValor)));
+    cxValor->setFocus();
+}
+
+void TFTransfCaixa::TransferenciaIniciar()
+{
+    if (TransferenciaCodigo != QLatin1String("0")) return;
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
+    sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CAI"), ParamTipo::Integer);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("COD"), 0);
+    sp.set(QStringLiteral("USU"), TransfCaixa.TransfCaixaUsuario);
+    sp.set(QStringLiteral("CAI"), 0);
+    sp.executar();
+    const qint64 cod = sp.get(QStringLiteral("COD")).asInt();
+    if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
+    TransferenciaCodigo = QString::number(cod);
+}
+
+void TFTransfCaixa::InformarChequeClick()
+{
+    TransferenciaIniciar();
+    TFChequeNoCaixa d(this);
+    ChequeNoCaixa.ChequeNoCaixaTransferencia = TransferenciaCodigo;
+    ChequeNoCaixa.ChequeNoCaixaUsuario = TransfCaixa.TransfCaixaUsuario;
+    ChequeNoCaixa.ChequeNoCaixaEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ui::ModalExecutar(d);
+}
+
+bool TFTransfCaixa::TransferenciaSenhaConfirmar()
+{
+    TFLogiTrans d(this);
+    std::vector<std::pair<QString, Money>> linhas;
+    const TabelaModelo* m = GradeTransferencia->modelo();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (!m->valor(r, ColCodigo).isNull())
+            linhas.emplace_back(m->valor(r, ColForma).toString(), Money::fromVariant(m->valor(r, ColValor)));
+    d.ValoresDefinir(linhas);
+    LogiTrans.LogiTransConfirmou = false;
+    ui::ModalExecutar(d);
+    return LogiTrans.LogiTransConfirmou;
+}
+
+void TFTransfCaixa::BBConfirmaClick()
+{
+    TabelaModelo* m = GradeTransferencia->modelo();
+    if (m->rowCount() == 0) {
+        ui::Informar(QStringLiteral("Os Valore da transferencia deve ser informada!"));
+        return;
+    }
+    const bool banco = Banco();
+    if (banco) {
+        if (cxOperacao->currentText().trimmed().isEmpty()) {
+            ui::Informar(QString::fromUtf8("A Operação deve ser informada!"));
+            cxOperacao->setFocus();
+            return;
+        }
+        if (edDocumento->text().trimmed().isEmpty()) {
+            ui::Informar(QString::fromUtf8("O Número do Documento deve ser informado!"));
+            edDocumento->setFocus();
+            return;
+        }
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT OPFINANC FROM OP_FINANC WHERE OPFINCNOME=:NOME"));
+        q.setParam(QStringLiteral("NOME"), cxOperacao->currentText().trimmed());
+        q.open();
+        if (q.isEmpty()) {
+            q.close();
+            ui::Informar(QString::fromUtf8("A Operação informada não esta cadastrada!"));
+            cxOperacao->setFocus();
+            return;
+        }
+        OPFINANC = q.field(QStringLiteral("OPFINANC")).asInt();
+        q.close();
+    } else {
+        OPFINANC = 0;
+    }
+
+    QStringList mensagens;
+    bool divergiu = false;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO"));
+        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+            .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+            .entrada(QStringLiteral("CAI"), ParamTipo::Integer)
+            .entrada(QStringLiteral("FOR"), ParamTipo::Integer)
+            .entrada(QStringLiteral("CHA"), ParamTipo::Decimal, 12, 2)
+            .entrada(QStringLiteral("CHP"), ParamTipo::Decimal, 12, 2)
+            .entrada(QStringLiteral("CHD"), ParamTipo::Decimal, 12, 2)
+            .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
+            .resposta(1000);
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("CAI"), 0);
+        sp.set(QStringLiteral("FOR"), m->valor(r, ColCodigo).toLongLong());
+        sp.set(QStringLiteral("CHA"), QVariant::fromValue(TransfCaixa.TransfChequeAVista));
+        sp.set(QStringLiteral("CHP"), QVariant::fromValue(TransfCaixa.TransfChequePreDatado));
+        sp.set(QStringLiteral("CHD"), QVariant::fromValue(TransfCaixa.TransfChequeTipoD));
+        sp.set(QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(m->valor(r, ColValor))));
+        sp.executar();
+        if (sp.che() == QLatin1String("N")) divergiu = true;
+        if (!sp.men().trimmed().isEmpty()) mensagens << sp.men().trimmed();
+    }
+    if (divergiu) {
+        ui::Informar(QStringLiteral("Existe divergencia nos valores informados.\r") + mensagens.join(QLatin1Char('\r')));
+        return;
+    }
+
+    if (!banco) {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT SENHASN FROM TIPO_MOV_CAIXA Where CODMOV= 6"));
+        const bool senha = !q.isEmpty() && q.field(QStringLiteral("SENHASN")).asTrimmed() == QLatin1String("S");
+        q.close();
+        if (senha && !TransferenciaSenhaConfirmar()) return;
+    }
+
+    TransferenciaIniciar();
+    Money total;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const Money valor = Money::fromVariant(m->valor(r, ColValor));
+        total += valor;
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"));
+        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+            .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+            .entrada(QStringLiteral("FOR"), ParamTipo::Integer)
+            .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2);
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("COD"), TransferenciaCodigo.toLongLong());
+        sp.set(QStringLiteral("FOR"), m->valor(r, ColCodigo).toLongLong());
+        sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
+        sp.executar();
+    }
+
+    const ContaCartao conta = ContaAtual >= 0 ? Contas[size_t(ContaAtual)] : ContaCartao{};
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_FINAL"));
+    sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("NOM"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("CAI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("TIP"), ParamTipo::Char, 1)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
+        .entrada(QStringLiteral("EMB"), ParamTipo::Integer)
+        .entrada(QStringLiteral("BAN"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CON"), ParamTipo::VarChar, 20)
+        .entrada(QStringLiteral("OPF"), ParamTipo::Integer)
+        .entrada(QStringLiteral("DOC"), ParamTipo::Decimal, 18, 0);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("COD"), TransferenciaCodigo.toLongLong());
+    sp.set(QStringLiteral("USU"), TransfCaixa.TransfCaixaUsuario);
+    sp.set(QStringLiteral("NOM"), QString());
+    sp.set(QStringLiteral("CAI"), 0);
+    sp.set(QStringLiteral("TIP"), banco ? QStringLiteral("B") : QStringLiteral("T"));
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(total));
+    sp.set(QStringLiteral("EMB"), conta.empresa);
+    sp.set(QStringLiteral("BAN"), conta.banco);
+    sp.set(QStringLiteral("CON"), conta.contban);
+    sp.set(QStringLiteral("OPF"), OPFINANC);
+    sp.set(QStringLiteral("DOC"), edDocumento->text().trimmed().isEmpty() ? QVariant(0) : QVariant(edDocumento->text().trimmed()));
+    sp.executar();
+    // Recorded: from here a failing voucher must not undo the transfer on close.
+    Concluida = true;
+
+    try {
+        ComprovanteImprimir();
+    } catch (...) {
+        accept();
+        throw;
+    }
+    accept();
+}
+
+void TFTransfCaixa::ComprovanteImprimir()
+{
+    const auto abrir = [&](const QString& sql) {
+        SqlQuery q(&DM1->ADOCRelatorio);
+        q.setText(sql);
+        q.setParam(QStringLiteral("COD"), TransferenciaCodigo.toLongLong());
+        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        q.open();
+        ResultSet rs = q.takeResult();
+        q.close();
+        return rs;
+    };
+    const ResultSet cabecalho = abrir(TransferenciaCabecalhoSql());
+    const ResultSet formas = abrir(TransferenciaFormasSql());
+    TransferenciaBanco dados;
+    const bool banco = Banco() && ContaAtual >= 0;
+    if (banco) {
+        const ContaCartao& c = Contas[size_t(ContaAtual)];
+        dados = {c.loja, c.bancoNome, c.conta, cxOperacao->currentText().trimmed(), edDocumento->text().trimmed()};
+    }
+    report::Report r;
+    TransferenciaComprovanteMontar(r, Sessao.EmpFantasia, cabecalho, formas, banco ? &dados : nullptr);
+    r.preview(this);
+}
+
+void TFTransfCaixa::done(int r)
+{
+    if (!Concluida && !desfeito_ && TransferenciaCodigo != QLatin1String("0")) {
+        desfeito_ = true;
+        // An abandoned transfer leaves neither its header nor its cheque links.
+        try {
+            DM1->Executar(TransferenciaDesfazerSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
+        } catch (const std::exception&) {
+        }
+    }
+    QDialog::done(r);
 }

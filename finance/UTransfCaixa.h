@@ -1,16 +1,119 @@
 #pragma once
-// Transfer of values between cash registers ("Transferencia de Valor").
-// An empty form until the cash-register screens are built.
-#include <QDialog>
+// Transfer of the till's balances ("Transferencia de Valor") to the treasury
+// or to a bank account, per form of payment, with the till's cheques chosen in
+// TFChequeNoCaixa; each amount is checked against the till on the server first.
+#include "platform/db/SqlQuery.h"
+#include "platform/money/Money.h"
 
-struct TransfCaixaEntrada {
-    int TransfCaixaUsuario = 0;   // the register's user, 0 for the shared register
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class Grade;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ValorEdit;
+namespace report {
+class Report;
+}
+
+struct TransfCaixaValores {
+    int TransfCaixaUsuario = 0;   // the till's user, 0 for the shared till
+    // Totals of the transfer's cheques by type, written by TFChequeNoCaixa.
+    Money TransfChequeAVista, TransfChequePreDatado, TransfChequeTipoD;
 };
-extern TransfCaixaEntrada TransfCaixa;
-inline void TransfCaixaReiniciar() { TransfCaixa = TransfCaixaEntrada{}; }
+extern TransfCaixaValores TransfCaixa;
+inline void TransfCaixaReiniciar() { TransfCaixa = TransfCaixaValores{}; }
+
+// One active bank account, as its card shows it.
+struct ContaCartao {
+    qint64 banco = 0;
+    QString conta;          // CONTBAN - holder
+    QString loja;           // the owning company's trade name
+    qint64 empresa = 0;     // the owning company
+    QString contban;
+    QString bancoNome;
+};
+// The card the dialog opens on: the first of the working company, else the
+// company's boleto account, else the first.
+int ContaFocoEscolher(const std::vector<ContaCartao>& contas, qint64 empresa, qint64 boletoEmpresa, qint64 boletoBanco,
+                      const QString& boletoConta);
+
+QString TransferenciaSaldosSql(int empresa, int usuario);
+QString ContasBancariasSql();
+QString ContaBoletoSql(int empresa);
+QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
+QString TransferenciaCabecalhoSql();   // :COD, :EMP
+QString TransferenciaFormasSql();      // :COD, :EMP
+
+// The voucher of a recorded transfer: the header row and its forms of payment,
+// twice on the page; a bank transfer adds the bank block.
+struct TransferenciaBanco {
+    QString loja, bancoNome, conta, operacao, documento;
+};
+void TransferenciaComprovanteMontar(report::Report& r, const QString& loja, const ResultSet& cabecalho, const ResultSet& formas,
+                                    const TransferenciaBanco* banco);
 
 class TFTransfCaixa : public QDialog {
     Q_OBJECT
 public:
     explicit TFTransfCaixa(QWidget* parent = nullptr);
+    ~TFTransfCaixa() override;
+
+    QComboBox* cxFormaPagto;          // "Forma de Pagto"
+    ValorEdit* cxValor;               // "Valor"
+    QPushButton* BBConfirmaPagto;
+    QPushButton* BBCancelaPagto;
+    QPushButton* BBInformarCheque;    // "Infromar Cheque"
+    Grade* GradeTransferencia;        // "Listagem de transferencia"
+    QGroupBox* rgTipoTransferencia;   // "Tipo de transferencia"
+    QRadioButton* rbBanco;
+    QRadioButton* rbTesouraria;
+    QWidget* Cartao;                  // the focused account card
+    QLabel* LBBanco;
+    QLabel* LBConta;
+    QLabel* LBLoja;
+    QPushButton* BBContaAnterior;
+    QPushButton* BBContaProxima;
+    QGroupBox* gbBanco;               // "Informações bancarias"
+    QComboBox* cxOperacao;            // "Operação"
+    QLineEdit* edDocumento;           // "Documento"
+    QPushButton* BBConfirma;
+    QPushButton* BBCancela;
+
+    QString TransferenciaCodigo = QStringLiteral("0");
+    std::vector<ContaCartao> Contas;
+    int ContaAtual = -1;
+    qint64 OPFINANC = 0;
+    bool Concluida = false;
+
+    void FormShow();
+    void ContasBancariasCarregar();
+    void ContaNavegacaoAtualizar();
+    void ContaMostrar(int i);
+    void OperacoesFinanceirasCarregar();
+    void TipoTransferenciaMudou();
+    void LinhaConfirmar();
+    void LinhaCancelar();
+    void LinhaExcluir(int linha);
+    void TransferenciaLinhaEditar(int linha);
+    void InformarChequeClick();
+    void BBConfirmaClick();
+    void TransferenciaIniciar();
+    bool TransferenciaSenhaConfirmar();
+    void ComprovanteImprimir();
+    bool Banco() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void done(int r) override;
+
+private:
+    void LinhaGravar(qint64 forma, const QString& descricao, const Money& valor);
+    bool desfeito_ = false;
 };

@@ -1,0 +1,42 @@
+#pragma once
+// The operator's password before a treasury transfer ("Login"): the lines to
+// transfer are shown; the fourth wrong password closes without confirming.
+#include "platform/money/Money.h"
+
+#include <QDialog>
+#include <QString>
+#include <utility>
+#include <vector>
+
+class Grade;
+class QLineEdit;
+class QPushButton;
+
+struct LogiTransSaida {
+    bool LogiTransConfirmou = false;
+};
+extern LogiTransSaida LogiTrans;
+inline void LogiTransReiniciar() { LogiTrans = LogiTransSaida{}; }
+
+// Compared on the server, bound: the stored password never reaches the workstation.
+QString LogiTransSenhaSql();   // :COD, :SENHA
+
+class TFLogiTrans : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFLogiTrans(QWidget* parent = nullptr);
+
+    Grade* GradeValores;      // "Valores a ser transferido"
+    QLineEdit* edSenha;       // "Senha"
+    QPushButton* BBConfirmar;
+    QPushButton* BBCancelar;
+    int Falhas = 0;
+
+    void ValoresDefinir(const std::vector<std::pair<QString, Money>>& linhas);
+    void FormShow();
+    void BBConfirmarClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};

@@ -1,0 +1,315 @@
+// The till closing by blind count, on the real dialog against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "finance/UFechamentoCaixa.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kResposta{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn",
+                            "dinh",   "bank",   "cart",   "cheqa",  "cheqp",  "cheqf"};
+
+class Fechamento : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::vector<FinanceiroImpressao> impressos;
+    std::unique_ptr<TFFechamentoCaixa> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        FechamentoCaixaReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = QString::fromUtf8("JOÃO D'ÁVILA");
+        Sessao.EmpFantasia = "LOJA CENTRO";
+        FinanceiroImprimir = [this](FinanceiroImpressao m) { impressos.push_back(m); };
+        abertura("S", "N", "N", 4, "CAIXA 04");
+        db.on("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1").row({"COD"}, {55});
+        db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        FinanceiroImprimirReiniciar();
+        DM1 = nullptr;
+    }
+    void abertura(const char* impcx, const char* impvend, const char* impprod, int caixa, const char* descricao)
+    {
+        db.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {impprod, impvend, impcx, caixa, descricao});
+    }
+    // Balances dinh, bank, cart, cheqa, cheqp, cheqf; the flags follow from the typed amounts.
+    void saldos(std::array<const char*, 6> s) { saldos_ = s; }
+    void abrir()
+    {
+        db.on("select case when @VDIN<>dinh").reply([this](const FakeCall& c) {
+            // The server's comparison, from the amounts the batch declares.
+            const auto declarado = [&](const char* v) {
+                const QString marca = QStringLiteral("@%1 NUMERIC(12,2)=").arg(QLatin1String(v));
+                const int i = c.sql.indexOf(marca) + marca.size();
+                QString n;
+                for (int k = i; k < c.sql.size() && (c.sql[k].isDigit() || c.sql[k] == '.' || c.sql[k] == '-'); ++k) n += c.sql[k];
+                return Money::fromString(n);
+            };
+            const char* vars[] = {"VDIN", "VBAN", "VCAR", "VCHA", "VCHP", "VCHF"};
+            QVariantList linha;
+            for (int i = 0; i < 6; ++i) linha << (declarado(vars[i]) == Money::fromString(QString::fromLatin1(saldos_[i])) ? "S" : "N");
+            for (const char* s : saldos_) linha << s;
+            FakeAnswer a;
+            a.columns = kResposta;
+            a.rows = {linha};
+            return a;
+        });
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+    }
+    // The amounts in field order: cash, cheques a vista, pre-dated, without funds, cards, bank.
+    void digitar(std::array<const char*, 6> valores)
+    {
+        for (int i = 0; i < 6; ++i) {
+            ValorEdit* e = f->findChild<ValorEdit*>(QStringLiteral("ed") + QLatin1String(FechamentoEspecies[i].variavel));
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(valores[i]));
+        }
+    }
+    void confirmar() { f->findChild<QPushButton*>("BBConfirmar")->click(); }
+    QLabel* rotulo(const QString& nome) { return f->findChild<QLabel*>(nome); }
+    bool visivel(const char* nome) { return !f->findChild<QWidget*>(QLatin1String(nome))->isHidden(); }
+
+    std::array<const char*, 6> saldos_{"0", "0", "0", "0", "0", "0"};
+};
+
+TEST_F(Fechamento, OpeningReadsTheSwitchesAndTheUsersTill)
+{
+    abrir();
+    ASSERT_EQ(db.callsWith("CODIGO=282").size(), 1u);
+    const QString sql = db.callsWith("CODIGO=282").front().sql;
+    for (const char* parte :
+         {"ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=282 AND EMP=2),'N') IMPPROD,",
+          "ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=283 AND EMP=2),'N') IMPVEND,",
+          "ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=285 AND EMP=2),'S') IMPCX,",
+          "ISNULL((SELECT CAIXA FROM CAIXA_FRENTE_EMPRESA_USUCOD WHERE ATIVO='S' AND EMPCOD=2 AND USUCOD=7),0) CODCX,",
+          "U.ATIVO='S' AND USUCOD=7 AND C.EMPCOD=2)),' Usuario JOÃO D''ÁVILA') CAIXA"})
+        EXPECT_TRUE(sql.contains(QString::fromUtf8(parte))) << parte << "\n" << sql.toStdString();
+    EXPECT_EQ(f->windowTitle(), "Fechamento de caixa - CAIXA 04");
+    EXPECT_EQ(f->FechamentoCaixaNumero, "4");
+    EXPECT_TRUE(visivel("BBConfirmar"));
+    for (const char* n : {"BBImprimir", "BBSair", "LBSucesso", "LBDivergencia", "LBTentativas", "lbSituacaoVDIN"})
+        EXPECT_FALSE(visivel(n)) << n;
+    EXPECT_EQ(f->findChild<QPlainTextEdit*>("MemoSql")->toPlainText(), sql);
+}
+
+TEST_F(Fechamento, OneCentShortDivergesThreeTimesAndTheThirdClosesWithTheDifference)
+{
+    saldos({"100", "0", "250.5", "0", "0", "0"});
+    abrir();
+    digitar({"99,99", "", "", "", "250,50", ""});
+    confirmar();
+
+    EXPECT_EQ(rotulo("imgVDIN")->property("conferido"), false);
+    EXPECT_EQ(rotulo("imgVCAR")->property("conferido"), true);
+    EXPECT_FALSE(rotulo("lbSituacaoVDIN")->isHidden());
+    EXPECT_TRUE(rotulo("lbSituacaoVCAR")->isHidden());
+    EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), QString::fromUtf8("Divergência confira os valores e corrija se necessário"));
+    EXPECT_EQ(rotulo("LBTentativas")->text(), QString::fromUtf8("Número de tentativas 1 de 3"));
+    EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_FALSE(visivel("BBImprimir"));
+    const auto insercao = db.callsWith("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL");
+    ASSERT_EQ(insercao.size(), 1u);
+    EXPECT_TRUE(insercao[0].sql.contains("VALUES(@COD,@EMP,@USU,99.99,0,0,0,250.5,0,'N','S','S','S','S','S',100,0,0,0,250.5,0,'',4)"))
+        << insercao[0].sql.toStdString();
+
+    confirmar();
+    confirmar();
+    const auto atualizacoes = db.callsWith("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=");
+    ASSERT_EQ(atualizacoes.size(), 2u);
+    for (const FakeCall& c : atualizacoes)
+        EXPECT_TRUE(c.sql.endsWith("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=99.99,VALCHA=0,VALCHP=0,VALCRE=0,VALCAR=250.5,VALBAN=0,"
+                                   "CHEDIN='N',CHECHA='S',CHECHP='S',CHECRE='S',CHECAR='S',CHEBAN='S',SALDIN=100,SALCHA=0,"
+                                   "SALCHP=0,SALCRE=0,SALCAR=250.5,SALBAN=0,CONFIR='' WHERE CODFECHA=55"))
+            << c.sql.toStdString();
+    EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL").size(), 1u);
+
+    EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), "Saldo R$ 100,00 Divergencia R$ -0,01");
+    EXPECT_FALSE(rotulo("LBDivergencia")->isHidden());
+    EXPECT_TRUE(rotulo("LBSucesso")->isHidden());
+    EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+    EXPECT_TRUE(visivel("BBSair") && visivel("BBImprimir"));
+    EXPECT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+
+    const auto fechamento = db.callsWith("INSERT INTO CAIXA_FECHAMENTO(");
+    ASSERT_EQ(fechamento.size(), 1u);
+    EXPECT_EQ(fechamento[0].sql,
+              QString::fromUtf8("SET XACT_ABORT ON\n"
+                                "DECLARE @COD INT,@EMP INT=2,@USU INT=7,@CODCX INT=4\n"
+                                "BEGIN TRANSACTION\n"
+                                "INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)\n"
+                                "VALUES(@EMP,1,@USU,GetDate(),@USU,350.5)\n"
+                                "SELECT @COD=SCOPE_IDENTITY()\n"
+                                "UPDATE CAIXA_FRENTE SET SITUA='F',CODFECH=@COD WHERE SITUA='A' AND EMPCODIGO=@EMP\n"
+                                "AND CAIXA=@CODCX\n"
+                                "UPDATE CAIXA_FRENTE_OCORECIA SET SITUA='F',CODFECH=@COD WHERE EMPCODIGO=@EMP AND SITUA='A'\n"
+                                "INSERT INTO CAIXA_FRENTE_OCORECIA(EMPCODIGO,USUCOD,TIPOCO,CAIDOC,VALTOT,HISTORICO)\n"
+                                "VALUES(@EMP,@USU,21,@COD,350.5,'FECHAMENTO DE CAIXA - JOÃO D''ÁVILA')\n"
+                                "UPDATE CAIXA_FECHAMENTO_CONF_VAL SET FECHACX=@COD WHERE CODFECHA=55\n"
+                                "COMMIT TRANSACTION\n"
+                                "SELECT @COD COD"));
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+    EXPECT_EQ(FechamentoCaixa.FechamentoValorContado, Money::fromString(u"350.49"));
+    EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+
+    // Closed: "Confirmar" does nothing more.
+    db.clearCalls();
+    f->BBConfirmarClick();
+    EXPECT_TRUE(db.calls().empty());
+}
+
+TEST_F(Fechamento, EveryTenderMatchingClosesAtOnceAndPrintsTheClosing)
+{
+    saldos({"100", "12.3", "0", "50", "0", "0"});
+    abrir();
+    digitar({"100", "50,00", "", "", "", "12,30"});
+    confirmar();
+
+    EXPECT_EQ(db.callsWith("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=").size(), 0u);
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+    EXPECT_FALSE(rotulo("LBSucesso")->isHidden());
+    EXPECT_TRUE(rotulo("LBDivergencia")->isHidden());
+    EXPECT_TRUE(rotulo("LBTentativas")->isHidden());
+    for (int i = 0; i < 6; ++i) {
+        const QString v = QLatin1String(FechamentoEspecies[i].variavel);
+        EXPECT_EQ(rotulo("img" + v)->property("conferido"), true) << v.toStdString();
+        EXPECT_TRUE(rotulo("lbSituacao" + v)->isHidden());
+    }
+    EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "901");
+    EXPECT_EQ(ImpParam.ImpCaixaUsuario, "7");
+    EXPECT_EQ(ImpParam.ImpEmpresa, "2");
+    EXPECT_EQ(ImpParam.ImpCaixaNumero, "4");
+    EXPECT_EQ(ImpParam.ImpUsuarioNome, Sessao.UsuarioNome);
+    EXPECT_EQ(ImpParam.ImpEmpresaNome, "LOJA CENTRO");
+    EXPECT_TRUE(ImpParam.ImpFechamentoTexto.isEmpty());
+    EXPECT_FALSE(ImpParam.ImpDireto);
+
+    impressos.clear();
+    f->findChild<QPushButton*>("BBImprimir")->click();
+    EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+}
+
+struct Chaves {
+    const char *impcx, *impvend, *impprod;
+    std::vector<FinanceiroImpressao> impressos;
+};
+
+class FechamentoImpressoes : public Fechamento, public ::testing::WithParamInterface<Chaves> {};
+
+TEST_P(FechamentoImpressoes, SwitchesChooseThePrintsAfterTheClosing)
+{
+    const Chaves& c = GetParam();
+    abertura(c.impcx, c.impvend, c.impprod, 0, " Usuario ANA");
+    abrir();
+    confirmar();
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(impressos, c.impressos);
+    if (std::string(c.impvend) == "S" || std::string(c.impprod) == "S") EXPECT_EQ(ImpParam.ImpEmpresa, "2");
+}
+
+using FI = FinanceiroImpressao;
+INSTANTIATE_TEST_SUITE_P(Chaves, FechamentoImpressoes,
+                         ::testing::Values(Chaves{"S", "N", "N", {FI::CaixaFechamento, FI::FechamentoCaixa}},
+                                           Chaves{"N", "S", "N", {FI::ResumoVendas}},
+                                           Chaves{"N", "N", "S", {FI::ProdutosVendidos}},
+                                           Chaves{"S", "S", "S",
+                                                  {FI::CaixaFechamento, FI::FechamentoCaixa, FI::ResumoVendas, FI::ProdutosVendidos}},
+                                           Chaves{"N", "N", "N", {}}));
+
+TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
+{
+    saldos({"10", "0", "0", "0", "0", "0"});
+    abrir();
+    digitar({"10", "", "", "", "", ""});
+    db.on("select case when @VDIN<>dinh").error("Deadlock").once();
+    confirmar();
+    EXPECT_EQ(operador.last(), "Deadlock");
+    EXPECT_EQ(f->FechamentoTentativas, 0);
+    EXPECT_TRUE(db.callsWith("CAIXA_FECHAMENTO_CONF_VAL(CODFECHA").empty());
+    EXPECT_TRUE(rotulo("LBTentativas")->isHidden());
+
+    db.on("INSERT INTO CAIXA_FECHAMENTO(").error("Tempo esgotado").once();
+    confirmar();
+    EXPECT_EQ(operador.last(), "Tempo esgotado");
+    EXPECT_EQ(f->FechamentoTentativas, 1);
+    EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "0");
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+    ASSERT_FALSE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+
+    // The retry records the closing only; no new attempt is compared.
+    db.clearCalls();
+    confirmar();
+    EXPECT_TRUE(db.callsWith("select case when @VDIN<>dinh").empty());
+    EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+    EXPECT_EQ(f->FechamentoTentativas, 1);
+}
+
+TEST(FechamentoComparacao, TheTillOrTheUsersOwnMovementsAndAnEmptyTillComparesAsZero)
+{
+    const std::array<Money, 6> contado{Money::fromString(u"10.5"), Money(), Money(), Money(), Money(3), Money()};
+    const QString doCaixa = FechamentoComparacaoSql(2, 7, "4", contado).join('\n');
+    const QString doUsuario = FechamentoComparacaoSql(2, 7, "0", contado).join('\n');
+    EXPECT_TRUE(doCaixa.startsWith("DECLARE @EMP INT=2,@USU INT=7,@CAI INT=4,@VDIN NUMERIC(12,2)=10.5,@VCHA NUMERIC(12,2)=0,"
+                                   "@VCHP NUMERIC(12,2)=0,@VCHF NUMERIC(12,2)=0,@VCAR NUMERIC(12,2)=3,@VBAN NUMERIC(12,2)=0\n"));
+    EXPECT_EQ(doCaixa.count("  CF.EMPCODIGO=@EMP AND C.CAIXA=@CAI\n"), 2);
+    EXPECT_FALSE(doCaixa.contains("C.USUCOD=@USU"));
+    EXPECT_FALSE(doCaixa.contains("update CAIXA_FECHAMENTO set CODCAIXA"));
+    EXPECT_EQ(doUsuario.count("  CF.EMPCODIGO=@EMP AND C.USUCOD=@USU\n"), 2);
+    for (const char* u : {"update CAIXA_FRENTE set CAIXA=U.CAIXA", "update CAIXA_FECHAMENTO set CODCAIXA=U.CAIXA",
+                          "update CAIXA_FECHAMENTO_CONF_VAL set CODCAIXA=U.CAIXA"})
+        EXPECT_TRUE(doUsuario.contains(u)) << u;
+    // Every balance is read as zero when the till has no movement.
+    EXPECT_TRUE(doCaixa.contains("select isnull(sum(SALDIN),0) dinh,isnull(sum(SALBAN),0) bank,isnull(sum(SALCAR),0) cart ,"
+                                 "isnull(sum(SALCHA),0) cheqa,isnull(sum(SALCHP),0) cheqp,isnull(sum(SALCHF),0) cheqf from("));
+    EXPECT_TRUE(doCaixa.contains("SITUA in('A','F') AND TIPO='A' AND \n"));
+    EXPECT_TRUE(doCaixa.contains("SITUA in('A') AND TIPO<>'A' AND \n"));
+    EXPECT_TRUE(doCaixa.endsWith("  ) saldo_inicial where VALOR<>0\n) conferencia\n) verificar"));
+    for (const char* ruim : {"", "4 OR 1=1", "-1", "x"}) EXPECT_ANY_THROW(FechamentoComparacaoSql(2, 7, ruim, contado)) << ruim;
+}
+
+TEST(FechamentoDivergencia, HintWhileAttemptsRemainBalanceAndDifferenceAtTheLast)
+{
+    struct Caso {
+        const char *saldo, *contado;
+        bool ultima;
+        const char* texto;
+    } casos[] = {
+        {"100", "99.99", false, "Divergência confira os valores e corrija se necessário"},
+        {"100", "99.99", true, "Saldo R$ 100,00 Divergencia R$ -0,01"},
+        {"1234.5", "1300", true, "Saldo R$ 1.234,50 Divergencia R$ 65,50"},
+        {"-20", "0", true, "Saldo R$ -20,00 Divergencia R$ 20,00"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(FechamentoDivergenciaTexto(Money::fromString(QString::fromLatin1(c.saldo)),
+                                             Money::fromString(QString::fromLatin1(c.contado)), c.ultima),
+                  QString::fromUtf8(c.texto))
+            << c.saldo << " " << c.contado;
+}
+
+} // namespace
