@@ -362,6 +362,11 @@ void TFChequeNoCaixa::FormShow()
     }
     Concluido = false;
     fechando_ = false;
+    {
+        const QSignalBlocker a(cbValorModo), b(cbSituacao);
+        cbValorModo->setCurrentText(QStringLiteral("Igual"));
+        cbSituacao->setCurrentText(QStringLiteral("Caixa"));
+    }
     LBCodigo->setText(QStringLiteral("Código : ") + ChequeNoCaixa.ChequeNoCaixaTransferencia);
     // A list that cannot be read leaves the dialog open with it empty.
     try {

@@ -6,6 +6,7 @@
 #include "platform/paths/Paths.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDir>
@@ -15,20 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// What a report's own preview shows, as text: the preview paints into a PDF
-// at `caminho`, read back with pdftotext.
-inline QString PreviaTexto(QDialog& d, const QString& caminho)
-{
-    QPrinter impressora(QPrinter::HighResolution);
-    impressora.setOutputFormat(QPrinter::PdfFormat);
-    impressora.setOutputFileName(caminho);
-    emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
-    QProcess p;
-    p.start("pdftotext", {"-layout", caminho, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Golden statements of the print service, beside the tests.
 inline const QString kGolden = QStringLiteral(BALCAO_TESTES_DIR "/golden/");

@@ -1,6 +1,9 @@
 #pragma once
 // A PDF read back as text with pdftotext (poppler-utils), its layout kept.
 #include <QByteArray>
+#include <QDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -21,4 +24,15 @@ inline QString PdfTexto(const QByteArray& pdf, const QString& arquivo)
     f.write(pdf);
     f.close();
     return PdfArquivoTexto(arquivo);
+}
+
+// What a report's own preview shows, as text: the preview paints into a PDF
+// at `caminho`, read back with pdftotext.
+inline QString PreviaTexto(QDialog& d, const QString& caminho)
+{
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(caminho);
+    emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
+    return PdfArquivoTexto(caminho);
 }

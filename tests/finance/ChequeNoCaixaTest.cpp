@@ -1,0 +1,270 @@
+// The till's cheques chosen for a transfer, on the real dialog against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "finance/UChequeNoCaixa.h"
+#include "finance/UTransfCaixa.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cmc7, ALineGivesBankAgencyNumberAndAccountWhenItsCheckDigitsHold)
+{
+    struct Caso {
+        const char* linha;
+        const char *banco, *agencia, *numero, *conta;
+    } validas[] = {
+        {"<00123451<0180001235>500012345674:", "1", "2345", "123", "1234567"},
+        {"<23700425<0410045676>000000987651:", "237", "42", "4567", "98765"},
+        {"<34115005<0181002005>601234567897:", "341", "1500", "100200", "123456789"},
+    };
+    for (const Caso& c : validas) {
+        const auto d = Cmc7Ler(QString::fromLatin1(c.linha));
+        ASSERT_TRUE(d.has_value()) << c.linha;
+        EXPECT_EQ(d->banco, c.banco);
+        EXPECT_EQ(d->agencia, c.agencia);
+        EXPECT_EQ(d->numero, c.numero);
+        EXPECT_EQ(d->conta, c.conta);
+    }
+    for (const char* invalida : {
+             "<00123452<0180001235>500012345674:",   // the digit of the number's field
+             "<00123451<0180001235>600012345674:",   // the digit of bank and agency
+             "<00123451<0180001235>500012345675:",   // the account's digit
+             "<00123451<0180001245>500012345674:",   // a number misread
+             "<0012345A<0180001235>500012345674:",   // not a digit
+             "<00123451<0180001235>50001234567:",    // 33 characters
+             "<00123451<0180001235>500012345674::",  // 35
+         })
+        EXPECT_FALSE(Cmc7Ler(QString::fromLatin1(invalida)).has_value()) << invalida;
+}
+
+TEST(ChequeCaixaBusca, EachFilledFieldNarrowsTheTillListAndTypedTextsAreQuoted)
+{
+    const QString base = ChequeCaixaSql(812, 2, 7, ChequeFiltro{});
+    EXPECT_TRUE(base.contains("Exists(SELECT CODCAI FROM LANC_CHEQ_CAIXA where CODCHE=LANCCHEQ and EMPCOD=EMPCODIGO and USUCAI=7 "
+                              "and STACHE='A') and not Exists(SELECT CODCAI FROM LANC_CHEQ_CAIXA where CODCHE=LANCCHEQ and "
+                              "EMPCOD=EMPCODIGO and CODCAI=812 and EMPCAI=2) and LANCHEQSITUAC='A' and LANCHEQABFE='A' Order by "
+                              "LANCHEQVENC"))
+        << base.toStdString();
+
+    struct Caso {
+        std::function<void(ChequeFiltro&)> preencher;
+        const char* trecho;
+    } casos[] = {
+        {[](ChequeFiltro& f) { f.situacao = "Descontado"; }, " and LANCHEQSITUAC='DC' and LANCHEQABFE='A'"},
+        {[](ChequeFiltro& f) { f.situacao = "Devolvido"; }, " and LANCHEQSITUAC='DV'"},
+        {[](ChequeFiltro& f) { f.situacao = "Repassado"; }, " and LANCHEQSITUAC='TF'"},
+        {[](ChequeFiltro& f) { f.de = QDate(2026, 12, 1); }, " and LANCHEQVENC>='20261201'"},
+        {[](ChequeFiltro& f) { f.ate = QDate(2026, 12, 31); }, " and LANCHEQVENC<='20261231'"},
+        {[](ChequeFiltro& f) { f.cliente = "D'Ávila"; }, " and LANCHEQNOMENOCLIE like '%D''Ávila%'"},
+        {[](ChequeFiltro& f) { f.emitente = "'; drop table X --"; }, " and LANCHEQNOMECHEQ like '%''; drop table X --%'"},
+        {[](ChequeFiltro& f) { f.banco = "ITAU"; }, " and BANCNOME like '%ITAU%'"},
+        {[](ChequeFiltro& f) { f.numero = "123"; }, " and LANCHEQNUMCHEQ like '%123%'"},
+        {[](ChequeFiltro& f) { f.linha = "11"; }, " and MOTIVODEV like '%11%'"},
+        {[](ChequeFiltro& f) { f.valor = Money(100); f.valorModo = "Maior"; }, " and LANCHEQVALOR>100 Order by"},
+        {[](ChequeFiltro& f) { f.valor = Money::fromString(u"99.5"); f.valorModo = "Menor"; }, " and LANCHEQVALOR<99.5"},
+        {[](ChequeFiltro& f) { f.valor = Money(0); }, " and LANCHEQVALOR=0"},
+    };
+    for (const Caso& c : casos) {
+        ChequeFiltro f;
+        c.preencher(f);
+        const QString sql = ChequeCaixaSql(812, 2, 7, f);
+        EXPECT_TRUE(sql.contains(QString::fromUtf8(c.trecho))) << c.trecho << "\n" << sql.toStdString();
+    }
+}
+
+class ChequesTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFChequeNoCaixa> f;
+    const QStringList colunas{"LANCCHEQ",  "LANCHEDAT",      "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR",
+                              "LANCHEQVENC", "LANCHEQOBS",   "LANCHEQNOMENOCLIE", "LANCHEQTIPCHEQ", "LANCHEQCOMP",
+                              "LANCHEQCONTA", "LANCHEQAGENCIA", "BANCNOME",    "USUARIO",        "MOTIVODEV",
+                              "EMPCODIGO"};
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        TransfCaixaReiniciar();
+        ChequeNoCaixaReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.EmpFantasia = "LOJA CENTRO";
+        ChequeNoCaixa.ChequeNoCaixaTransferencia = "812";
+        ChequeNoCaixa.ChequeNoCaixaEmpresa = "2";
+        ChequeNoCaixa.ChequeNoCaixaUsuario = 0;
+        db.on("From LANC_CHEQ,BANCO,USUARIO")
+            .rows(colunas, {cheque(41, "100.00", "A", 2), cheque(42, "250.00", "P", 3), cheque(43, "80.00", "A", 2)});
+        db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").rows(colunas);
+        db.on("Select LANCHEQTIPCHEQ TIPO").rows({"TIPO", "VALOR"});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    static QVariantList cheque(int codigo, const char* valor, const char* tipo, int empresa)
+    {
+        return {codigo, "2026-12-01", 1000 + codigo, "EMITENTE", valor, "2026-12-20", "", "CLIENTE", tipo, 18, "12345", "42",
+                "BANCO", "ANA", "", empresa};
+    }
+    void abrir()
+    {
+        f = std::make_unique<TFChequeNoCaixa>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    TabelaModelo* caixa() { return w<Grade>("GradeCaixa")->modelo(); }
+    TabelaModelo* escolhidos() { return w<Grade>("GradeTransferencia")->modelo(); }
+};
+
+TEST_F(ChequesTela, ChoosingWritesTheLinkAndTheTotalsGoBackByType)
+{
+    abrir();
+    EXPECT_EQ(w<QLabel>("LBCodigo")->text(), QString::fromUtf8("Código : 812"));
+    ASSERT_EQ(caixa()->rowCount(), 3);
+    EXPECT_EQ(caixa()->valor(1, 7), QString::fromUtf8("Pré datado"));
+    EXPECT_EQ(w<Grade>("GradeCaixa")->rodapeTexto(10), "430,00");
+    EXPECT_EQ(w<Grade>("GradeTransferencia")->textoVazio(), "nenhum cheque selecionado");
+
+    db.on("Select LANCHEQTIPCHEQ TIPO").rows({"TIPO", "VALOR"}, {{"A", "100.00"}, {"P", "250.00"}});
+    db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN")
+        .rows(colunas, {cheque(41, "100.00", "A", 2), cheque(42, "250.00", "P", 3)});
+    emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
+    EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql,
+              "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(42,3,812,2,0)");
+    EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money(100));
+    EXPECT_EQ(TransfCaixa.TransfChequePreDatado, Money(250));
+    EXPECT_EQ(TransfCaixa.TransfChequeTipoD, Money());
+    EXPECT_EQ(w<Grade>("GradeTransferencia")->linhaAtual(), 1);
+    EXPECT_EQ(db.callsWith("Select LANCHEQTIPCHEQ TIPO").back().sql,
+              "Select LANCHEQTIPCHEQ TIPO,sum(LANCHEQVALOR) VALOR From LANC_CHEQ LEFT JOIN BANCO ON "
+              "LANC_CHEQ.LANCHEQBANCO=BANCO.BANCO WHERE Exists(SELECT CODCAI FROM LANC_CHEQ_CAIXA where CODCHE=LANCCHEQ AND "
+              "EMPCOD=EMPCODIGO AND CODCAI=812 AND EMPCAI=2) group by LANCHEQTIPCHEQ");
+
+    // Removing the cash cheque leaves its total at zero.
+    db.on("Select LANCHEQTIPCHEQ TIPO").rows({"TIPO", "VALOR"}, {{"P", "250.00"}});
+    emit w<Grade>("GradeTransferencia")->botaoClicado(0, 0, 0);
+    EXPECT_EQ(db.callsWith("Delete LANC_CHEQ_CAIXA").back().sql, "Delete LANC_CHEQ_CAIXA Where EMPCOD=2 and CODCHE=41 and CODCAI=812");
+    EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
+    EXPECT_EQ(TransfCaixa.TransfChequePreDatado, Money(250));
+}
+
+TEST_F(ChequesTela, SearchFieldsAndChoicesRunTheSearch)
+{
+    abrir();
+    db.clearCalls();
+    QTest::keyClicks(w<ValorEdit>("edValor"), "100");
+    EXPECT_EQ(w<QComboBox>("cbValorModo")->currentText(), "Igual");
+    EXPECT_EQ(w<QComboBox>("cbSituacao")->currentText(), "Caixa");
+    w<QComboBox>("cbValorModo")->setCurrentText("Maior");
+    ASSERT_EQ(db.callsWith("From LANC_CHEQ,BANCO,USUARIO").size(), 1u);
+    const QString sql = db.callsWith("From LANC_CHEQ,BANCO,USUARIO").back().sql;
+    EXPECT_TRUE(sql.contains(" and LANCHEQVALOR>100 Order by LANCHEQVENC")) << sql.toStdString();
+    QTest::keyClicks(w<QLineEdit>("edEmitente"), "D'Ávila");
+    QTest::keyClick(w<QLineEdit>("edEmitente"), Qt::Key_Return);
+    EXPECT_TRUE(db.callsWith("From LANC_CHEQ,BANCO,USUARIO").back().sql.contains(QString::fromUtf8("like '%D''Ávila%'")));
+    EXPECT_EQ(db.callsWith("From LANC_CHEQ,BANCO,USUARIO").size(), 2u);
+}
+
+TEST_F(ChequesTela, ACmc7ReadLinksOnlyACheckOfThisTill)
+{
+    abrir();
+    QLineEdit* cmc7 = w<QLineEdit>("edCmc7");
+    QTest::keyClicks(cmc7, "<00123451<0180001235>500012345674");   // 33 characters
+    EXPECT_TRUE(db.callsWith("Select LANCCHEQ,LANCHEQVALOR,LANCHEQCOMP,EMPCODIGO").empty());
+    EXPECT_EQ(cmc7->text().size(), 33);
+
+    db.on("Select LANCCHEQ,LANCHEQVALOR,LANCHEQCOMP,EMPCODIGO").rows({"LANCCHEQ", "LANCHEQVALOR", "LANCHEQCOMP", "EMPCODIGO"}).once();
+    QTest::keyClicks(cmc7, ":");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cheque não localizado!"));
+    EXPECT_TRUE(cmc7->text().isEmpty());
+    const FakeCall busca = db.callsWith("Select LANCCHEQ,LANCHEQVALOR,LANCHEQCOMP,EMPCODIGO").at(0);
+    for (const QVariant& v : {QVariant("1"), QVariant("123"), QVariant("2345"), QVariant("1234567"), QVariant(7)})
+        EXPECT_TRUE(busca.binds.contains(v)) << v.toString().toStdString();
+    EXPECT_TRUE(busca.sql.contains("and STACHE='A') and not Exists(") && busca.sql.contains("and LANCHEQABFE='A'"));
+    EXPECT_TRUE(db.callsWith("Insert Into LANC_CHEQ_CAIXA").empty());
+
+    // A wrong check digit is refused without asking the server.
+    db.clearCalls();
+    cmc7->setText("<00123451<0180001235>500012345675:");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cheque não localizado!"));
+    EXPECT_TRUE(db.callsWith("Select LANCCHEQ,LANCHEQVALOR").empty());
+
+    db.on("Select LANCCHEQ,LANCHEQVALOR,LANCHEQCOMP,EMPCODIGO")
+        .row({"LANCCHEQ", "LANCHEQVALOR", "LANCHEQCOMP", "EMPCODIGO"}, {55, "300.00", 18, 4});
+    cmc7->setText("<00123451<0180001235>500012345674:");
+    EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql,
+              "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(55,4,812,2,7)");
+    EXPECT_TRUE(cmc7->text().isEmpty());
+}
+
+TEST_F(ChequesTela, CancellingDropsEveryLinkAndZeroesTheTotals)
+{
+    abrir();
+    TransfCaixa.TransfChequeAVista = Money(180);
+    operador.answer(false);
+    w<QPushButton>("BBCancelar")->click();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(db.callsWith("Delete from LANC_CHEQ_CAIXA").empty());
+    operador.answer(true);
+    w<QPushButton>("BBCancelar")->click();
+    EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Deseja cancelar a seleção dos cheques?"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(db.callsWith("Delete from LANC_CHEQ_CAIXA").at(0).sql, "Delete from LANC_CHEQ_CAIXA Where CODCAI=812 and EMPCAI=2");
+    EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
+}
+
+TEST_F(ChequesTela, ConcludingKeepsTheLinksAndMayPrintTheList)
+{
+    abrir();
+    w<QPushButton>("BBConcluir")->click();
+    EXPECT_EQ(operador.last(), "O Cheque deve ser Informado!");
+    w<QPushButton>("BBEstornarTodos")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não exite cheques para este deposito!"));
+
+    db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN")
+        .rows(colunas, {cheque(41, "100.00", "A", 2), cheque(43, "80.00", "A", 2)});
+    db.on("Select LANCHEQTIPCHEQ TIPO").rows({"TIPO", "VALOR"}, {{"A", "180.00"}});
+    w<QPushButton>("BBEnviarTodos")->click();
+    EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").size(), 3u);
+    EXPECT_EQ(escolhidos()->rowCount(), 2);
+
+    QTemporaryDir pasta;
+    QString lista;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        lista = PreviaTexto(d, pasta.filePath("cheques.pdf"));
+        return int(QDialog::Accepted);
+    });
+    operador.answer(true);
+    w<QPushButton>("BBConcluir")->click();
+    EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Deseja imprimir a relação de cheque?"));
+    EXPECT_TRUE(f->Concluido);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(db.callsWith("Delete from LANC_CHEQ_CAIXA").empty());
+    EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money(180));
+    for (const char* t : {"Cheques Depositados", "LOJA CENTRO", "Emitemte", "180,00", "01/12/2026", "20/12/2026"})
+        EXPECT_TRUE(lista.contains(QString::fromUtf8(t))) << t << "\n" << lista.toStdString();
+    EXPECT_EQ(db.callsWith("From LANC_CHEQ LEFT JOIN BANCO").back().connection, "ADOCRelatorio");
+}
+
+} // namespace

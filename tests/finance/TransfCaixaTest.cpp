@@ -1,0 +1,380 @@
+// The till transfer and its password dialog, on the real dialogs against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "finance/UChequeNoCaixa.h"
+#include "finance/ULogiTrans.h"
+#include "finance/UTransfCaixa.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Transferencia : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    QTemporaryDir pasta;
+    QString voucher;    // the preview's text
+    std::unique_ptr<TFTransfCaixa> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        TransfCaixaReiniciar();
+        ChequeNoCaixaReiniciar();
+        LogiTransReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.EmpFantasia = "LOJA CENTRO";
+        TransfCaixa.TransfCaixaUsuario = 7;
+        db.on("FROM FORMA_PAGTO WHERE VISCAIX='S' ORDER BY FORMPAGTIPO")
+            .rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{3, "CHEQUE", "H"}, {1, "DINHEIRO", "A"}, {5, "PIX", "B"}});
+        db.on("FN_SAL_CX_FORPAG")
+            .rows({"FORMPAG", "FORMPAGTIPO", "VALOR"}, {{1, "DINHEIRO", "150.00"}, {3, "CHEQUE", "0"}, {5, "PIX", "-10.00"}});
+        db.on("From PARAMPROG Where EMPCODIGO=2").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "5555-1"});
+        contas({{"1234-5", "1234-5 - MATRIZ", 1, 1, "LOJA MATRIZ", "BANCO DO BRASIL"},
+                {"5555-1", "5555-1 - FILIAL", 237, 3, "LOJA NORTE", "BRADESCO"},
+                {"7777-0", "7777-0 - CENTRO", 341, 2, "LOJA CENTRO", "ITAU"}});
+        db.on("From OP_FINANC Where OPFINCDEBCRED").rows({"OPFINCNOME"}, {{"DEPOSITO"}, {"TRANSFERENCIA"}});
+        db.on("SELECT OPFINANC FROM OP_FINANC").row({"OPFINANC"}, {14});
+        db.on("SELECT SENHASN FROM TIPO_MOV_CAIXA").row({"SENHASN"}, {"N"});
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO").outputs({{"CHE", "S"}, {"MEN", ""}});
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}});
+        db.on("FROM CAIXA_FRENTE C LEFT JOIN USUARIO")
+            .row({"CAICOD", "CAITIP", "CAIDAT", "CAIDOC", "VALCRE", "VALDEB", "HISTORICO", "USUARIO"},
+                 {812, "T", "2026-12-12 18:30:00", 0, "0", "170.00", "TRANSFERENCIA DE CAIXA", "ANA"});
+        db.on("FROM CAIXA_FRENTE_FORPAG CF INNER JOIN FORMA_PAGTO")
+            .rows({"VALOR", "FORMPAGTIPO"}, {{"150.00", "DINHEIRO"}, {"20.00", "PIX"}});
+        operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
+            voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
+            return int(QDialog::Accepted);
+        });
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    void contas(const std::vector<QVariantList>& linhas)
+    {
+        db.on("From CONT_BANC C").rows({"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"}, linhas);
+    }
+    void abrir()
+    {
+        f = std::make_unique<TFTransfCaixa>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    TabelaModelo* linhas() { return w<Grade>("GradeTransferencia")->modelo(); }
+    void linhaDigitar(const QString& forma, const QString& valor)
+    {
+        w<QComboBox>("cxFormaPagto")->setCurrentText(forma);
+        QTest::keyClicks(w<ValorEdit>("cxValor"), valor);
+        QTest::keyClick(w<ValorEdit>("cxValor"), Qt::Key_Return);
+    }
+    QStringList procedimentos() const
+    {
+        QStringList l;
+        for (const FakeCall& c : db.calls())
+            if (!c.procedure.isEmpty()) l << c.procedure;
+        return l;
+    }
+};
+
+TEST_F(Transferencia, OpeningTakesThePositiveBalancesAndTheCompanysAccountOnTheTreasury)
+{
+    abrir();
+    ASSERT_EQ(linhas()->rowCount(), 1);
+    EXPECT_EQ(linhas()->valor(0, 0), "DINHEIRO");
+    EXPECT_EQ(Money::fromVariant(linhas()->valor(0, 1)), Money(150));
+    EXPECT_EQ(w<Grade>("GradeTransferencia")->rodapeTexto(1), "R$ 150,00");
+    EXPECT_EQ(db.callsWith("FN_SAL_CX_FORPAG").front().sql,
+              "SELECT FORMPAG,FORMPAGTIPO,dbo.FN_SAL_CX_FORPAG(2,7,FORMPAG,'A','','') VALOR FROM FORMA_PAGTO WHERE TIPO='A'");
+    EXPECT_EQ(w<QComboBox>("cxFormaPagto")->count(), 3);
+    EXPECT_EQ(w<QComboBox>("cxFormaPagto")->currentIndex(), -1);
+    EXPECT_TRUE(w<QRadioButton>("rbTesouraria")->isChecked());
+    EXPECT_TRUE(w<QGroupBox>("rgTipoTransferencia")->isEnabled());
+    EXPECT_FALSE(w<QGroupBox>("gbBanco")->isEnabled());
+    EXPECT_EQ(f->ContaAtual, 2);
+    EXPECT_EQ(w<QLabel>("LBLoja")->text(), "Loja: LOJA CENTRO");
+
+    w<QRadioButton>("rbBanco")->setChecked(true);
+    EXPECT_TRUE(w<QGroupBox>("gbBanco")->isEnabled());
+    EXPECT_EQ(w<QComboBox>("cxOperacao")->count(), 2);
+    EXPECT_TRUE(w<QPushButton>("BBContaAnterior")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("BBContaProxima")->isEnabled());
+    w<QPushButton>("BBContaAnterior")->click();
+    EXPECT_EQ(f->ContaAtual, 1);
+    EXPECT_TRUE(w<QPushButton>("BBContaProxima")->isEnabled());
+
+    // Opening again focuses the same card.
+    abrir();
+    EXPECT_EQ(f->ContaAtual, 2);
+}
+
+TEST_F(Transferencia, WithoutAnyActiveAccountOnlyTheTreasuryRemains)
+{
+    contas({});
+    abrir();
+    EXPECT_FALSE(w<QGroupBox>("rgTipoTransferencia")->isEnabled());
+    EXPECT_EQ(f->ContaAtual, -1);
+    EXPECT_FALSE(w<QPushButton>("BBContaProxima")->isEnabled());
+}
+
+TEST(ContaFoco, TheCompanysCardThenTheBoletoAccountThenTheFirst)
+{
+    const std::vector<ContaCartao> contas{{1, "A", "", 1, "11", ""}, {237, "B", "", 3, "22", ""}, {341, "C", "", 2, "33", ""}};
+    EXPECT_EQ(ContaFocoEscolher(contas, 2, 3, 237, "22"), 2);
+    EXPECT_EQ(ContaFocoEscolher(contas, 9, 3, 237, "22"), 1);
+    EXPECT_EQ(ContaFocoEscolher(contas, 9, 3, 237, "99"), 0);
+    EXPECT_EQ(ContaFocoEscolher({}, 2, 3, 237, "22"), -1);
+}
+
+TEST_F(Transferencia, LinesAreCheckedAndOneFormHasOneLine)
+{
+    abrir();
+    struct Caso {
+        const char* forma;
+        const char* valor;
+        const char* mensagem;
+    } casos[] = {
+        {"", "10", "A Forma de pagamento deve ser informada!"},
+        {"PIX", "", "O Valor deve ser informado!"},
+        {"PIX", "0", "O Valor deve ser maior ou igual a zero(0)!"},
+        {"PIX", "-5", "O Valor deve ser maior ou igual a zero(0)!"},
+    };
+    for (const Caso& c : casos) {
+        operador.clear();
+        w<QComboBox>("cxFormaPagto")->setCurrentIndex(w<QComboBox>("cxFormaPagto")->findText(c.forma));
+        w<ValorEdit>("cxValor")->setText(c.valor);
+        w<QPushButton>("BBConfirmaPagto")->click();
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem)) << c.forma << " " << c.valor;
+        EXPECT_EQ(linhas()->rowCount(), 1);
+    }
+
+    w<QPushButton>("BBCancelaPagto")->click();
+    linhaDigitar("PIX", "20");
+    linhaDigitar("DINHEIRO", "120,5");
+    ASSERT_EQ(linhas()->rowCount(), 2);
+    EXPECT_EQ(Money::fromVariant(linhas()->valor(0, 1)), Money::fromString(u"120.5"));
+    EXPECT_EQ(linhas()->valor(1, 2).toInt(), 5);
+    EXPECT_TRUE(w<ValorEdit>("cxValor")->text().isEmpty());
+    EXPECT_EQ(w<QComboBox>("cxFormaPagto")->currentIndex(), -1);
+
+    // The edit button brings the line back into the entry; confirming replaces it.
+    emit w<Grade>("GradeTransferencia")->botaoClicado(1, 0, 1);
+    EXPECT_EQ(w<QComboBox>("cxFormaPagto")->currentText(), "PIX");
+    EXPECT_EQ(w<ValorEdit>("cxValor")->valor(), Money(20));
+    w<ValorEdit>("cxValor")->clear();
+    QTest::keyClicks(w<ValorEdit>("cxValor"), "35");
+    QTest::keyClick(w<ValorEdit>("cxValor"), Qt::Key_Return);
+    EXPECT_EQ(linhas()->rowCount(), 2);
+    EXPECT_EQ(Money::fromVariant(linhas()->valor(1, 1)), Money(35));
+
+    // The delete button removes the line at once, without asking.
+    emit w<Grade>("GradeTransferencia")->botaoClicado(0, 0, 0);
+    EXPECT_EQ(linhas()->rowCount(), 1);
+    EXPECT_TRUE(operador.questions().empty());
+}
+
+TEST_F(Transferencia, TreasuryTransferCallsTheServerInOrderAndPreviewsTheVoucherTwice)
+{
+    abrir();
+    linhaDigitar("PIX", "20");
+    db.clearCalls();
+    w<QPushButton>("BBConfirma")->click();
+
+    EXPECT_EQ(procedimentos(), (QStringList{"SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO", "SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO",
+                                            "SP_API_CAIXA_TRANSFERENCIA_INCLUIR", "SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA",
+                                            "SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA", "SP_API_CAIXA_TRANSFERENCIA_FINAL"}));
+    const auto verifica = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO");
+    EXPECT_EQ(verifica[0].input("FOR").toInt(), 1);
+    EXPECT_EQ(Money::fromVariant(verifica[0].input("VAL")), Money(150));
+    EXPECT_EQ(verifica[1].input("FOR").toInt(), 5);
+    EXPECT_EQ(verifica[1].input("USU").toInt(), 7);
+    EXPECT_EQ(verifica[1].input("CAI").toInt(), 0);
+    EXPECT_EQ(Money::fromVariant(verifica[1].input("CHA")), Money());
+    const FakeCall incluir = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").at(0);
+    EXPECT_EQ(incluir.input("COD").toInt(), 0);
+    EXPECT_EQ(incluir.input("USU").toInt(), 7);
+    const auto formas = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA");
+    EXPECT_EQ(formas[1].input("COD").toInt(), 812);
+    EXPECT_EQ(formas[1].input("FOR").toInt(), 5);
+    EXPECT_EQ(Money::fromVariant(formas[1].input("VAL")), Money(20));
+    const FakeCall final = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").at(0);
+    EXPECT_EQ(final.input("TIP").toString(), "T");
+    EXPECT_EQ(Money::fromVariant(final.input("VAL")), Money(170));
+    EXPECT_EQ(final.input("EMB").toInt(), 2);
+    EXPECT_EQ(final.input("BAN").toInt(), 341);
+    EXPECT_EQ(final.input("CON").toString(), "7777-0");
+    EXPECT_EQ(final.input("OPF").toInt(), 0);
+    EXPECT_EQ(final.input("NOM").toString(), "");
+
+    const FakeCall cabecalho = db.callsWith("FROM CAIXA_FRENTE C LEFT JOIN USUARIO").at(0);
+    EXPECT_EQ(cabecalho.connection, "ADOCRelatorio");
+    EXPECT_TRUE(cabecalho.binds.contains(812));
+    EXPECT_EQ(voucher.count("TRANSFERENCIA DE CAIXA"), 4) << voucher.toStdString();   // title and history, twice
+    EXPECT_EQ(voucher.count("Assinatura"), 2);
+    EXPECT_EQ(voucher.count("170,00"), 2);
+    EXPECT_FALSE(voucher.contains(QString::fromUtf8("DADOS DO LANÇAMENTO BANCARIO")));
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+}
+
+TEST_F(Transferencia, ADivergenceStopsWithTheServersMessagesBeforeAnythingIsWritten)
+{
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO")
+        .outputs({{"CHE", "N"}, {"MEN", "Saldo insuficiente em DINHEIRO"}})
+        .then()
+        .outputs({{"CHE", "S"}, {"MEN", "PIX conferido"}});
+    abrir();
+    linhaDigitar("PIX", "20");
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), "Existe divergencia nos valores informados.\rSaldo insuficiente em DINHEIRO\rPIX conferido");
+    EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").empty());
+    EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(Transferencia, BankTransferNeedsAnOperationAndADocument)
+{
+    abrir();
+    w<QRadioButton>("rbBanco")->setChecked(true);
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A Operação deve ser informada!"));
+    w<QComboBox>("cxOperacao")->setCurrentText("DEPOSITO");
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Número do Documento deve ser informado!"));
+    QTest::keyClicks(w<QLineEdit>("edDocumento"), "4455x");
+    EXPECT_EQ(w<QLineEdit>("edDocumento")->text(), "4455");
+    db.on("SELECT OPFINANC FROM OP_FINANC").rows({"OPFINANC"}).once();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A Operação informada não esta cadastrada!"));
+    EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO").empty());
+
+    w<QPushButton>("BBContaAnterior")->click();
+    w<QPushButton>("BBConfirma")->click();
+    const FakeCall operacao = db.callsWith("SELECT OPFINANC FROM OP_FINANC").back();
+    EXPECT_TRUE(operacao.binds.contains("DEPOSITO"));
+    const FakeCall final = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").at(0);
+    EXPECT_EQ(final.input("TIP").toString(), "B");
+    EXPECT_EQ(final.input("OPF").toInt(), 14);
+    EXPECT_EQ(final.input("DOC").toLongLong(), 4455);
+    EXPECT_EQ(final.input("EMB").toInt(), 3);
+    EXPECT_EQ(final.input("BAN").toInt(), 237);
+    EXPECT_EQ(final.input("CON").toString(), "5555-1");
+    EXPECT_TRUE(db.callsWith("SENHASN").empty());
+    for (const char* t : {"DADOS DO LANÇAMENTO BANCARIO", "BRADESCO", "5555-1 - FILIAL", "LOJA NORTE", "DEPOSITO", "DOCUMENTO: 4455"})
+        EXPECT_EQ(voucher.count(QString::fromUtf8(t)), 2) << t << "\n" << voucher.toStdString();
+}
+
+TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
+{
+    db.on("SELECT SENHASN FROM TIPO_MOV_CAIXA").row({"SENHASN"}, {"S"});
+    db.on("FROM USUARIO WHERE USUCOD=").rows({"USUCOD"});
+    std::vector<QString> erros;
+    QString grade;
+    operador.onModal("TFLogiTrans", [&](QDialog& d) {
+        d.show();
+        auto* senha = d.findChild<QLineEdit*>("edSenha");
+        grade = d.findChild<Grade*>("GradeValores")->rodapeTexto(1);
+        for (int i = 0; i < 4 && d.isVisible(); ++i) {
+            QTest::keyClicks(senha, "errada");
+            EXPECT_EQ(senha->text(), "ERRADA");
+            d.findChild<QPushButton*>("BBConfirmar")->click();
+            senha->clear();
+        }
+        return d.result();
+    });
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(grade, "R$ 150,00");
+    EXPECT_EQ(operador.texts().count("Erro: Senha invalida!"), 4);
+    EXPECT_FALSE(LogiTrans.LogiTransConfirmou);
+    EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").empty());
+    const auto senhas = db.callsWith("FROM USUARIO WHERE USUCOD=");
+    ASSERT_EQ(senhas.size(), 4u);
+    EXPECT_TRUE(senhas[0].binds.contains("ERRADA"));
+    EXPECT_TRUE(senhas[0].binds.contains(7));
+    EXPECT_FALSE(senhas[0].sql.contains("SELECT USUSENHA"));
+
+    db.on("FROM USUARIO WHERE USUCOD=").row({"USUCOD"}, {7});
+    operador.onModal("TFLogiTrans", [&](QDialog& d) {
+        d.show();
+        d.findChild<QPushButton*>("BBConfirmar")->click();   // empty
+        QTest::keyClicks(d.findChild<QLineEdit*>("edSenha"), "abc123");
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        return d.result();
+    });
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_TRUE(operador.texts().contains("Erro: A Senha deve ser informada!"));
+    EXPECT_TRUE(db.callsWith("FROM USUARIO WHERE USUCOD=").back().binds.contains("ABC123"));
+    EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
+}
+
+TEST_F(Transferencia, CancellingAfterTheChequesDropsTheHeaderAndTheLinks)
+{
+    ChequeNoCaixaEntrada recebido;
+    operador.onModal("TFChequeNoCaixa", [&](QDialog&) {
+        recebido = ChequeNoCaixa;
+        TransfCaixa.TransfChequeAVista = Money(100);
+        return int(QDialog::Accepted);
+    });
+    abrir();
+    w<QPushButton>("BBInformarCheque")->click();
+    EXPECT_EQ(recebido.ChequeNoCaixaTransferencia, "812");
+    EXPECT_EQ(recebido.ChequeNoCaixaEmpresa, "2");
+    EXPECT_EQ(recebido.ChequeNoCaixaUsuario, 7);
+    w<QPushButton>("BBInformarCheque")->click();
+    EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 1u);
+
+    w<QPushButton>("BBCancela")->click();
+    const auto desfazer = db.callsWith("Delete From CAIXA_FRENTE");
+    ASSERT_EQ(desfazer.size(), 1u);
+    EXPECT_EQ(desfazer[0].sql,
+              "Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2\nDelete from LANC_CHEQ_CAIXA Where CODCAI=812 and EMPCAI=2");
+}
+
+TEST_F(Transferencia, AVoucherThatFailsAfterTheRecordingKeepsTheTransfer)
+{
+    db.on("FROM CAIXA_FRENTE C LEFT JOIN USUARIO").error("Relatorio indisponivel");
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
+    EXPECT_EQ(operador.last(), "Relatorio indisponivel");
+    EXPECT_TRUE(f->Concluida);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+}
+
+TEST_F(Transferencia, AServerErrorInTheRecordingKeepsTheDialogOpenAndClosingUndoesIt)
+{
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock");
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), "Deadlock");
+    EXPECT_TRUE(f->isVisible());
+    f->close();
+    EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 1u);
+}
+
+} // namespace
