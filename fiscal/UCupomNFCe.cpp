@@ -137,26 +137,6 @@ QString arquivoXmlWindows(const QString& chave)
     return p + QStringLiteral("20") + chave.mid(2, 4) + QStringLiteral("\\NFCe\\") + chave + QStringLiteral("-nfe.xml");
 }
 
-bool arquivoGravar(const QString& windows, const QByteArray& xml)
-{
-    try {
-        const QFileInfo f(nfe::CaminhoFiscal(windows));
-        return nfe::ArquivoPrivadoGravar(f.absolutePath(), f.fileName(), xml);
-    } catch (const nfe::NFeErro&) {
-        return false;
-    }
-}
-
-QByteArray arquivoLer(const QString& windows)
-{
-    try {
-        QFile f(nfe::CaminhoFiscal(windows));
-        if (f.open(QIODevice::ReadOnly)) return f.readAll();
-    } catch (const nfe::NFeErro&) {
-    }
-    return {};
-}
-
 void erroRegistrar(const QString& texto, const QString& comando, const QString& tela = kTela)
 {
     ErroSqlRegistrar(texto, kApp, tela, comando);
@@ -598,11 +578,11 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         retornoMemo(tela, cons, cons.status(), cons.motivo());
         CupomNFCe.CupomRecibo = cons.nRec.left(20);
         CupomNFCe.CupomProtocolo = cons.nProt.left(70);
-        const QByteArray guardado = arquivoLer(arquivoXmlWindows(chave));
+        const QByteArray guardado = ArquivoFiscalLer(arquivoXmlWindows(chave));
         if (!guardado.isEmpty() && !cons.digVal.isEmpty() && digestDe(guardado) == cons.digVal) g.xml = guardado;
     } else {
         // 8. Send it. The signed document is kept first, so that a lost answer can be recovered.
-        arquivoGravar(arquivoXmlWindows(chave), xml);
+        ArquivoFiscalGravar(arquivoXmlWindows(chave), xml);
         Retorno env = servico(QStringLiteral("NfeAutorizacao"), CupomEnviNFe(xml), QStringLiteral("env-") + chave);
         bool autorizado = env.ok && env.status() == 100;
         bool recuperado = false;

@@ -2,6 +2,7 @@
 
 #include "core/UFunctions.h"
 #include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
 
 #include <QRandomGenerator>
@@ -21,14 +22,7 @@ Money acimaDeZero(Money v) { return v > Money() ? v : Money(); }
 
 QString v2(Money v) { return v.toFixed(2); }
 
-// The layout wants the offset written out ("-03:00"), never "Z".
-QString dataHora(const QDateTime& d)
-{
-    const int seg = d.offsetFromUtc();
-    const int min = std::abs(seg) / 60;
-    return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (seg < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        + QStringLiteral("%1:%2").arg(min / 60, 2, 10, QLatin1Char('0')).arg(min % 60, 2, 10, QLatin1Char('0'));
-}
+QString dataHora(const QDateTime& d) { return nfe::DataHoraFiscal(d); }
 QString v4(Money v) { return v.toFixed(4); }
 
 const QStringList kCstNormal{"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};

@@ -349,6 +349,8 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
     connect(BBSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(BBAtualizar, &QPushButton::clicked, this, ui::guardado([this] { BBAtualizarClick(); }));
+    connect(BBImprimir, &QPushButton::clicked, this, ui::guardado([this] { BBImprimirClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, ui::guardado([this] { BBCancelarClick(); }));
     connect(EDocumento, &QLineEdit::returnPressed, this, ui::guardado([this] { BBConfirmarClick(); }));
     connect(LProdutos, &QLabel::linkActivated, this, ui::guardado([this] { CupomProdutoIncluir(); }));
     connect(LCondicao, &QLabel::linkActivated, this, ui::guardado([this] { CupomPagamentoIncluir(); }));

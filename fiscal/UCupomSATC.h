@@ -72,6 +72,13 @@ void CupomEmissorEsquecer();
 // Inserts the note's command row for the emitter program and starts it.
 void CupomComandoRegistrar();
 
+// The extract of the SAT coupon of CupomSATC, from its XML file, on the
+// company's SAT roll and printer.
+void CupomImprimir();
+// Makes sure CupomNFCe.CupomArquivoXml names an existing XML file of the
+// coupon, restoring it from the stored copy.
+void CupomXmlLocalizar();
+
 class TFCupomSATC : public QDialog {
     Q_OBJECT
 public:
@@ -88,6 +95,10 @@ public:
     // Posts a cell of the item grid; false leaves the cell as it was.
     bool CupomItemPostar(int linha, const QString& coluna, const QString& texto);
     void CupomItensSair();
+    // "Imprimir": the coupon's DANFE or SAT extract.
+    void BBImprimirClick();
+    // "Cancelar": cancels an issued coupon at the authority, voids or deletes an unissued one.
+    void BBCancelarClick();
 
     // The hooks of the NFC-e issue, filled from this form's widgets.
     CupomNFCeTela tela();

@@ -1,6 +1,15 @@
 #pragma once
 #include "UDMFiscal.h"
 
+#include <QByteArray>
+#include <functional>
+
+class Field;
+
+// How a DANFE goes out: straight to its printer, previewed in the report
+// output, or through the report output to choose the printer.
+enum class DanfeSaidaModo { Direto, Visualizar, Escolher };
+
 // The fiscal data module's inputs and its copy of the company's settings,
 // process-wide: callers set the inputs before each operation.
 struct DMS1Variaveis {
@@ -13,9 +22,31 @@ struct DMS1Variaveis {
     QString NFeCnpj;
     QString NFeChave;
     EmpresaNFeConfig Config;
+
+    // What the note's operations leave.
+    QString NFeCancelada;         // CANCELADA as LocalizarArquivo found it; 'S' marks the DANFE cancelled
+    QString NFeArquivoXml;        // ARQXML: a Windows path, as every workstation reads it
+    QString NFeArquivoPdf;
+    int NFeConsultaStatus = 0;
+    QString NFeConsultaMotivo;
+    QString NFeMensagem, NFeRetornoCodigo;
+    bool NFeEnviada = false, NFeXmlGerado = false, NFeXmlGravado = false;
+
+    // The voiding of a range.
+    QString NFeNumeroInicial, NFeNumeroFinal, NFeJustificativa, NFeAno;
+    bool NFeInutilizada = false;
+    QString NFeInutMensagem;
+    QByteArray NFeInutRetorno;    // the authority's answer, as stored
 };
 extern DMS1Variaveis DMS1Valores;
 inline void DMS1ValoresReiniciar() { DMS1Valores = DMS1Variaveis{}; }
+
+// A note's key as the statements bind it.
+struct NotaFiscalChave {
+    int empresa = 0;
+    int numero = 0;
+    QString modelo, serie;
+};
 
 // Fiscal data module.
 class TDMS1 : public TDMFiscal {
@@ -23,9 +54,67 @@ class TDMS1 : public TDMFiscal {
 public:
     explicit TDMS1(QObject* parent = nullptr) : TDMFiscal(QStringLiteral("DMS1"), parent) {}
 
+    // The component's note list: the one document loaded (its XML as stored).
+    QByteArray NotasFiscais;
+    // The mark the DANFE renderers print over a cancelled note.
+    bool DanfeCancelada = false;
+    // Where the DANFE goes; the coupon dialog sets it from its check boxes.
+    DanfeSaidaModo DanfeSaida = DanfeSaidaModo::Visualizar;
+    // Makes the document of a note that has neither file nor stored XML
+    // again from its rows; empty: such a note cannot be printed.
+    std::function<void()> NotaReconstruir;
+
     // The settings of NFeEmpresa into the module values and the components;
     // throws on a missing settings row and on a certificate that cannot be loaded.
     void LerConfiguracao();
+
+    // Makes sure the note's XML file exists, restoring it from its stored copy.
+    void LocalizarArquivo();
+    // Loads the stored XML of the note into NotasFiscais; throws when there is none.
+    void xmlcarregar();
+    // Voids NFeNumeroInicial to NFeNumeroFinal at the authority.
+    void notafiscalInutilizar();
+    // The DANFE of the stored XML, marked cancelled as LocalizarArquivo left NFeCancelada.
+    void ImprimirDANFE();
+    // The same with the cancelled mark read with the XML.
+    void nfeImprimir();
+    // The DANFE of the note's XML file as PDF in the PDF folder; returns the file written.
+    QString ImprimirPDF();
+
+    // Prints the loaded note (NotasFiscais) through the current renderer.
+    void Imprimir();
+
+    NotaFiscalChave notaChave() const;
 };
 
 extern TDMS1* DMS1;
+
+// The XML a stored-XML column answered, as the bytes of the document.
+QByteArray XmlDoCampo(const Field& f);
+
+// The note's XML of one kind ('D' document, 'C' cancellation, 'I' voiding)
+// into NOTA_FISCAL_XML, usable; the XML is bound as its bytes. As statement
+// text to run inside a batch that binds :EMP, :NF, :MOD, :SER, :TIP and :XML.
+QString NotaXmlLocalSql();
+// The same into the support database's nota_fiscal_xml, with :DOCEMP for docemp.
+QString NotaXmlSuporteSql();
+// Runs it on the support connection of DMS1. Throws DbError.
+void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml);
+// Marks the note (CANCELADA as `cancelada`, PROTOCOCAN) and releases the
+// sales of its cash receipt unless another live note of the company holds
+// them: statement text binding :EMP, :NF, :MOD, :SER, :CAN and :PROTCAN.
+QString NotaCancelarLiberarSql();
+// Binds the note's key on a query.
+class SqlQuery;
+void NotaVincular(SqlQuery& q, const NotaFiscalChave& n);
+
+// Signs and sends a voiding through the component (its model set from the
+// voiding's); `resposta` gets the answer as received. Throws NFeErro when it
+// could not be sent or the answer has no result.
+namespace nfe { struct Inutilizacao; struct InutilizacaoRetorno; }
+nfe::InutilizacaoRetorno NotaInutilizar(nfe::ComponenteDocumentos& c, const nfe::Inutilizacao& i, QByteArray* resposta);
+
+// A fiscal file named by its Windows path, below the program's root.
+bool ArquivoFiscalGravar(const QString& caminhoWindows, const QByteArray& dados);
+QByteArray ArquivoFiscalLer(const QString& caminhoWindows);
+bool ArquivoFiscalExiste(const QString& caminhoWindows);

@@ -2,6 +2,7 @@
 
 #include "UCupomNFCe.h"
 #include "UDMS1.h"
+#include "UDanfeNFe.h"
 #include "core/UFunctions.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/nfe/NFeErro.h"
@@ -9,7 +10,7 @@
 #include "platform/textprint/TextPrint.h"
 #include "platform/ui/Ui.h"
 
-#include <QXmlStreamReader>
+#include "platform/nfe/XmlLeitura.h"
 
 namespace {
 
@@ -17,51 +18,42 @@ Money valor(const QString& t) { return Money::parse(t).value_or(Money()); }
 
 QString br(Money v) { return v.toBr(2); }
 
-// A CPF or CNPJ with its punctuation.
-QString documentoFormatar(const QString& d)
-{
-    if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
-    if (d.size() == 14) return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
-    return d;
-}
-
 } // namespace
 
-DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
+DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
 {
     DanfeNFCeDados d;
-    QXmlStreamReader x(xml);
-    QStringList caminho;
     QString logradouro, numero, bairro, municipio, uf;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isEndElement()) {
-            if (!caminho.isEmpty()) caminho.removeLast();
-            continue;
-        }
-        if (!x.isStartElement()) continue;
-        const QString n = x.name().toString();
-        const QString pai = caminho.isEmpty() ? QString() : caminho.last();
-        if (n == QLatin1String("infNFe")) d.chave = x.attributes().value(QLatin1String("Id")).toString().mid(3);
+    // Elements that hold only text.
+    static const QStringList folhas{"nNF", "serie", "dhEmi", "tpAmb", "CNPJ", "CPF", "xNome", "xFant", "IE", "xLgr", "nro",
+                                    "xBairro", "xMun", "UF", "cProd", "xProd", "uCom", "qCom", "vUnCom", "vProd", "vDesc",
+                                    "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave",
+                                    "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod"};
+    auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
+        if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
             d.itens.emplace_back();
-            d.itens.back().nItem = x.attributes().value(QLatin1String("nItem")).toString();
+            d.itens.back().nItem = at.value(QLatin1String("nItem")).toString();
         }
         if (n == QLatin1String("detPag")) d.pagamentos.emplace_back();
-        // Elements that hold only text.
-        static const QStringList folhas{"nNF", "serie", "dhEmi", "tpAmb", "CNPJ", "CPF", "xNome", "xFant", "IE", "xLgr", "nro",
-                                        "xBairro", "xMun", "UF", "cProd", "xProd", "uCom", "qCom", "vUnCom", "vProd", "vDesc",
-                                        "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave"};
-        if (!folhas.contains(n)) {
-            caminho << n;
-            continue;
-        }
-        const QString v = x.readElementText(QXmlStreamReader::SkipChildElements);
+    };
+    auto folha = [&](const QString& pai, const QString& n, const QString& v) {
         if (pai == QLatin1String("ide")) {
             if (n == QLatin1String("nNF")) d.nNF = v;
             else if (n == QLatin1String("serie")) d.serie = v;
             else if (n == QLatin1String("dhEmi")) d.emissao = QDateTime::fromString(v, Qt::ISODate);
             else if (n == QLatin1String("tpAmb")) d.tpAmb = v.toInt();
+            else if (n == QLatin1String("natOp")) d.natOp = v;
+            else if (n == QLatin1String("mod")) d.modelo = v;
+        } else if (pai == QLatin1String("infProt")) {
+            if (n == QLatin1String("nProt")) d.nProt = v;
+            else if (n == QLatin1String("dhRecbto")) d.autorizacao = QDateTime::fromString(v, Qt::ISODate);
+        } else if (pai == QLatin1String("enderDest")) {
+            if (n == QLatin1String("xLgr") || n == QLatin1String("nro") || n == QLatin1String("xBairro") || n == QLatin1String("xMun")
+                || n == QLatin1String("UF"))
+                d.destEndereco += (d.destEndereco.isEmpty() ? QString() : QStringLiteral(", ")) + v;
+        } else if (pai == QLatin1String("infAdic")) {
+            if (n == QLatin1String("infCpl")) d.infCpl = v;
         } else if (pai == QLatin1String("emit")) {
             if (n == QLatin1String("CNPJ")) d.emitCnpj = v;
             else if (n == QLatin1String("xNome")) d.emitNome = v;
@@ -77,6 +69,7 @@ DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
             if (n == QLatin1String("CPF")) d.destCpf = v;
             else if (n == QLatin1String("CNPJ")) d.destCnpj = v;
             else if (n == QLatin1String("xNome")) d.destNome = v;
+            else if (n == QLatin1String("IE")) d.destIE = v;
         } else if (pai == QLatin1String("prod") && !d.itens.empty()) {
             auto& i = d.itens.back();
             if (n == QLatin1String("cProd")) i.cProd = v;
@@ -85,11 +78,15 @@ DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
             else if (n == QLatin1String("qCom")) i.qCom = valor(v);
             else if (n == QLatin1String("vUnCom")) i.vUnCom = valor(v);
             else if (n == QLatin1String("vProd")) i.vProd = valor(v);
+            else if (n == QLatin1String("NCM")) i.NCM = v;
+            else if (n == QLatin1String("CFOP")) i.CFOP = v;
         } else if (pai == QLatin1String("ICMSTot")) {
             if (n == QLatin1String("vProd")) d.vProd = valor(v);
             else if (n == QLatin1String("vDesc")) d.vDesc = valor(v);
             else if (n == QLatin1String("vFrete")) d.vFrete = valor(v);
             else if (n == QLatin1String("vNF")) d.vNF = valor(v);
+            else if (n == QLatin1String("vBC")) d.vBC = valor(v);
+            else if (n == QLatin1String("vICMS")) d.vICMS = valor(v);
         } else if (pai == QLatin1String("detPag") && !d.pagamentos.empty()) {
             if (n == QLatin1String("tPag")) d.pagamentos.back().tPag = v;
             else if (n == QLatin1String("xPag")) d.pagamentos.back().xPag = v;
@@ -100,11 +97,25 @@ DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
             if (n == QLatin1String("qrCode")) d.qrCode = v.trimmed();
             else if (n == QLatin1String("urlChave")) d.urlChave = v.trimmed();
         }
-    }
-    if (x.hasError() || d.chave.size() != 44 || d.chave.mid(20, 2) != QLatin1String("65"))
-        throw nfe::NFeErro(QStringLiteral("O XML informado não é uma NFC-e."));
+    };
+    const bool ok = nfe::XmlPercorrer(xml, folhas, grupo, folha);
+    if (!ok || d.chave.size() != 44 || (d.chave.mid(20, 2) != QLatin1String("65") && d.chave.mid(20, 2) != QLatin1String("55")))
+        throw nfe::NFeErro(QStringLiteral("O XML informado não é uma NF-e nem uma NFC-e."));
+    d.modelo = d.chave.mid(20, 2);
     d.emitEndereco = logradouro + QStringLiteral(", ") + numero + QStringLiteral(", ") + bairro + QStringLiteral(", ") + municipio
         + QStringLiteral(", ") + uf;
+    return d;
+}
+
+DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
+{
+    DanfeNFCeDados d;
+    try {
+        d = DanfeDadosLer(xml);
+    } catch (const nfe::NFeErro&) {
+        d.modelo.clear();
+    }
+    if (d.modelo != QLatin1String("65")) throw nfe::NFeErro(QStringLiteral("O XML informado não é uma NFC-e."));
     return d;
 }
 
@@ -117,6 +128,13 @@ QString DanfeFormaPagamento(const QString& tPag, const QString& xPag)
         {"19", "Programa de fidelidade"}, {"90", "Sem pagamento"}};
     if (tPag == QLatin1String("99")) return xPag.isEmpty() ? QStringLiteral("Outros") : xPag;
     return nomes.value(tPag, QStringLiteral("Outros"));
+}
+
+QString DanfeDocumentoFormatar(const QString& d)
+{
+    if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
+    if (d.size() == 14) return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+    return d;
 }
 
 QString DanfeChaveFormatada(const QString& chave)
@@ -150,11 +168,12 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
         y += 1.4;
     };
     linha(t, d.emitNome, negrito);
-    linha(t, QStringLiteral("CNPJ: ") + documentoFormatar(d.emitCnpj) + QStringLiteral("  IE: ") + d.emitIE, centro);
+    linha(t, QStringLiteral("CNPJ: ") + DanfeDocumentoFormatar(d.emitCnpj) + QStringLiteral("  IE: ") + d.emitIE, centro);
     linha(t, d.emitEndereco, centro, 6.4);
     traco(t);
     linha(t, QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"), negrito, 6.4);
     if (homologacao) linha(t, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), negrito, 6.4);
+    if (o.cancelada) linha(t, QStringLiteral("NFC-e CANCELADA"), Style(negrito).size(10), 5);
     traco(t);
     t.text(0, y, 10, 3.2, QStringLiteral("Código"), Style(normal).bold());
     t.text(10, y, w - 10, 3.2, QStringLiteral("Descrição"), Style(normal).bold());
@@ -198,9 +217,9 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
     linha(s, DanfeChaveFormatada(d.chave), centro);
     traco(s);
     if (!d.destCpf.isEmpty())
-        linha(s, QStringLiteral("CONSUMIDOR - CPF ") + documentoFormatar(d.destCpf) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
+        linha(s, QStringLiteral("CONSUMIDOR - CPF ") + DanfeDocumentoFormatar(d.destCpf) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
     else if (!d.destCnpj.isEmpty())
-        linha(s, QStringLiteral("CONSUMIDOR - CNPJ ") + documentoFormatar(d.destCnpj) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
+        linha(s, QStringLiteral("CONSUMIDOR - CNPJ ") + DanfeDocumentoFormatar(d.destCnpj) + (d.destNome.isEmpty() ? QString() : QStringLiteral(" - ") + d.destNome), centro, 6.4);
     else
         linha(s, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), negrito);
     traco(s);
@@ -218,41 +237,15 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
     s.height(y);
 }
 
-void CupomDanfeImprimir(bool direto)
+void CupomDanfeImprimir(bool direto) { CupomDanfeImprimir(direto ? DanfeSaidaModo::Direto : DanfeSaidaModo::Visualizar); }
+
+void CupomDanfeImprimir(DanfeSaidaModo modo)
 {
     if (CupomNFCe.XmlAssinado.isEmpty()) throw nfe::NFeErro(QStringLiteral("Nenhum cupom autorizado para imprimir."));
-    const DanfeNFCeDados d = DanfeNFCeLer(CupomNFCe.XmlAssinado);
+    DanfeNFCeDados d = DanfeNFCeLer(CupomNFCe.XmlAssinado);
+    if (d.nProt.isEmpty()) d.nProt = CupomNFCe.CupomProtocolo;
     const nfe::RenderizadorDanfe& cfg = *DMS1->ACBrNFe1.danfe;
-    DanfeNFCeOpcoes o;
-    o.protocolo = CupomNFCe.CupomProtocolo;
-    o.sistema = cfg.sistema;
-    // The roll's margins when set; the layer's usual ones otherwise.
-    if (cfg.margemEsquerda > 0) o.margemEsquerda = cfg.margemEsquerda;
-    if (cfg.margemDireita > 0) o.margemDireita = cfg.margemDireita;
-    if (cfg.margemSuperior > 0) o.margemSuperior = cfg.margemSuperior;
-    if (cfg.margemInferior > 0) o.margemInferior = cfg.margemInferior;
     report::Report r(QStringLiteral("cupom NFCe"));
-    DanfeNFCeMontar(r, d, o);
-    r.copies(cfg.numCopias);
-    if (direto) {
-        QString impressora = cfg.impressora.trimmed();
-        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
-        if (impressora.isEmpty()) {
-            ui::Erro(QStringLiteral("Nenhuma impressora disponível para o cupom."));
-            return;
-        }
-        QString erro;
-        if (!textprint::sendJob({impressora, r.documentName(), r.toPdf(true), textprint::JobFormat::Pdf}, &erro))
-            ui::Erro(QStringLiteral("O cupom não foi impresso: ") + erro);
-        return;
-    }
-    TFrm_Imp_Padrao_Geral saida;
-    Frm_Imp_Padrao_Geral = &saida;
-    struct Limpar {
-        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
-    } limpar;
-    saida.PP_Relatorio = &r;
-    ImpPadrao.ImpPadraoCliente.clear();
-    ImpPadrao.ImpPadraoMensagem.clear();
-    ui::ModalExecutar(saida);
+    DanfeMontar(r, d, cfg, DMS1->DanfeCancelada, 0);
+    DanfeSaidaEnviar(r, modo, cfg.impressora);
 }

@@ -2,6 +2,7 @@
 // The NFC-e DANFE on an 80 mm roll, read from the signed document: issuer,
 // items, totals and payments, the consultation address and key, the consumer,
 // the note's number and protocol, and its QR code.
+#include "UDMS1.h"
 #include "platform/money/Money.h"
 
 #include <QByteArray>
@@ -13,12 +14,19 @@ namespace report { class Report; }
 
 struct DanfeNFCeDados {
     QString chave;   // 44 digits
+    QString modelo;  // "55" or "65"
+    QString natOp;
+    QString nProt;   // the authorisation's protocol, when the document carries it
+    QDateTime autorizacao;
+    QString destEndereco, destIE;
+    Money vBC, vICMS;
+    QString infCpl;
     int tpAmb = 2;
     QString nNF, serie;
     QDateTime emissao;
     QString emitNome, emitFantasia, emitCnpj, emitIE, emitEndereco;
     struct Item {
-        QString nItem, cProd, xProd, uCom;
+        QString nItem, cProd, xProd, uCom, NCM, CFOP;
         Money qCom, vUnCom, vProd;
     };
     std::vector<Item> itens;
@@ -34,9 +42,13 @@ struct DanfeNFCeDados {
 
 // Throws NFeErro when the text is not an NFC-e.
 DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml);
+// An NF-e or NFC-e (also inside nfeProc); throws NFeErro when it is neither.
+DanfeNFCeDados DanfeDadosLer(const QByteArray& xml);
 
 // The payment kind as the DANFE names it ("Dinheiro", "Cartão de Crédito"...).
 QString DanfeFormaPagamento(const QString& tPag, const QString& xPag);
+// A CPF or CNPJ with its punctuation (other texts as they are).
+QString DanfeDocumentoFormatar(const QString& d);
 // The key in groups of four digits.
 QString DanfeChaveFormatada(const QString& chave);
 
@@ -44,6 +56,7 @@ struct DanfeNFCeOpcoes {
     QString protocolo;
     QDateTime autorizacao;
     QString sistema;   // the maker's credit line
+    bool cancelada = false;
     double margemEsquerda = 3, margemDireita = 3, margemSuperior = 3, margemInferior = 3;
 };
 void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o);
@@ -52,3 +65,4 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
 // module's DANFE settings with its copies (direto), or to the report output.
 // A refused print job shows its message.
 void CupomDanfeImprimir(bool direto);
+void CupomDanfeImprimir(DanfeSaidaModo modo);

@@ -1,0 +1,68 @@
+#pragma once
+// Cancellation of an authorised fiscal document by its access key: the signed
+// cancellation event goes to the authority (NF-e, NFC-e and SAT through the NF-e
+// services, CT-e through its own), and an accepted one is stored with the
+// note, which is marked cancelled while its cash receipt's sales are released.
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+struct CancelNFeChaveVariaveis {
+    // Inputs, set by the opener (with DMS1Valores.NFeCnpj).
+    QString CancelChaveEmpresa;
+    QString CancelChaveNumero;
+    QString CancelChaveModelo;     // "55", "57", "59" or "65"
+    QString CancelChaveSerie;
+    QString CancelChaveAcesso;     // as stored in NOTA_FISCAL_NFe.CHAVE
+    QString CancelChaveProtocolo;  // the authorisation's protocol
+    // Outputs.
+    bool CancelChaveConfirmado = false;   // the confirmation ran to its end, accepted or not
+    QString CancelChaveTexto;
+    // The run's values.
+    QString CancelChaveJustificativa;
+    QString CancelChaveStatus;
+    bool CancelChaveAceito = false;       // the authority accepted: only then is the note cancelled
+    QString CancelChaveProtocoloCancelamento;
+    bool CancelChaveImprimir = false;
+    QByteArray CancelChaveXml;            // the event with the authority's answer, as stored
+};
+extern CancelNFeChaveVariaveis CancelNFeChave;
+inline void CancelNFeChaveReiniciar() { CancelNFeChave = CancelNFeChaveVariaveis{}; }
+
+// "Deseja mesmo cancelar NFe 123"...
+QString CancelChaveTitulo(const QString& modelo, const QString& numero);
+// The message when the justification cannot go (empty when it can).
+QString CancelChaveJustificativaConferir(const QString& texto);
+// The statuses that count as cancelled for the model.
+bool CancelChaveStatusAceito(const QString& modelo, int cStat);
+
+// Sends the cancellation of the inputs with the justification and handles the
+// answer (storage, marks, the messages and the print question). `aguarde`
+// shows the authority's reason on the waiting line. Throws when the event
+// could not be sent or its answer read, and when the note's marking fails.
+void CancelChaveEnviar(const QString& justificativa, const std::function<void(const QString&)>& aguarde);
+
+class TFCancelNFeChave : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFCancelNFeChave(QWidget* parent = nullptr);
+
+    void FormShow();
+    void BBConfirmarClick();
+
+    QLabel* LTitulo;
+    QPlainTextEdit* MJustificativa;
+    QPushButton* BBConfirmar;
+    QPushButton* BBSair;
+    QLabel* LAguarde;   // "Aguarde enviando cancelamento!"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};
+
+extern TFCancelNFeChave* FCancelNFeChave;

@@ -1,0 +1,242 @@
+// The coupon dialog's printing and removal of a note that exists.
+#include "UCancelNFeChave.h"
+#include "UCupomNFCe.h"
+#include "UCupomSATC.h"
+#include "UDMS1.h"
+#include "UDanfeNFCe.h"
+#include "UDanfeNFe.h"
+#include "UExtratoSAT.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/nfe/Eventos.h"
+#include "platform/nfe/NFeErro.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+#include "printing/UDMPrint.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+NotaFiscalChave cupomNota()
+{
+    NotaFiscalChave n;
+    n.empresa = CupomSATC.CupomEmpresa;
+    n.numero = CupomSATC.CupomNotaCodigo;
+    n.modelo = CupomSATC.CupomModelo.trimmed();
+    n.serie = CupomSATC.CupomSerie.trimmed();
+    return n;
+}
+
+// The fiscal module's inputs pointed at the coupon's note.
+void moduloApontar()
+{
+    DMS1Valores.NFeEmpresa = QString::number(CupomSATC.CupomEmpresa);
+    DMS1Valores.NFeNumero = QString::number(CupomSATC.CupomNotaCodigo);
+    DMS1Valores.NFeModelo = CupomSATC.CupomModelo.trimmed();
+    DMS1Valores.NFeSerie = CupomSATC.CupomSerie.trimmed();
+}
+
+bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
+
+} // namespace
+
+void CupomXmlLocalizar()
+{
+    const NotaFiscalChave n = cupomNota();
+    // 1.
+    if (CupomNFCe.CupomArquivoXml.trimmed().isEmpty()) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("Select CHAVE,ARQXML,ARQPDF,PROTOCOLO From NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and "
+                                 "MODELO=:MOD and SERIE=:SER"));
+        NotaVincular(q, n);
+        q.open();
+        if (!q.isEmpty()) {
+            CupomNFCe.CupomArquivoXml = q.field(QStringLiteral("ARQXML")).asTrimmed();
+            DMS1Valores.NFeArquivoPdf = q.field(QStringLiteral("ARQPDF")).asTrimmed();
+        }
+        q.close();
+    }
+    if (CupomNFCe.CupomArquivoXml.trimmed().isEmpty()) return;
+    // 2 to 4: restored from the stored copy; whatever fails here leaves the file as it is.
+    try {
+        const QFileInfo arquivo(nfe::CaminhoFiscal(CupomNFCe.CupomArquivoXml));
+        QDir().mkpath(arquivo.absolutePath());
+        if (arquivo.isFile()) return;
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT XMLNFE FROM NOTA_FISCAL_XML WHERE EMPCODIGO=:EMP and MODELO=:MOD and CODNF=:NF and SERIE=:SER and "
+                                 "TIPDOC='D' and XMLSN='S'"));
+        NotaVincular(q, n);
+        q.open();
+        // No stored copy: printing never sends a document, the caller finds no file.
+        if (q.isEmpty()) return;
+        ArquivoFiscalGravar(CupomNFCe.CupomArquivoXml, XmlDoCampo(q.field(QStringLiteral("XMLNFE"))));
+    } catch (const std::exception&) {
+    }
+}
+
+void CupomImprimir()
+{
+    // 1. 2.
+    CupomXmlLocalizar();
+    const QByteArray xml = ArquivoFiscalLer(CupomNFCe.CupomArquivoXml);
+    if (xml.isEmpty()) throw nfe::NFeErro(QStringLiteral("Arquivo XML do cupom não encontrado: ") + CupomNFCe.CupomArquivoXml);
+    const ExtratoSATDados d = ExtratoSATLer(xml);
+    // 3. The company's roll, margins and printer.
+    ExtratoSATOpcoes o;
+    QString impressora;
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("select LARIMP,TOPIMP,FUNIMP,ESQIMP,DIRIMP,PRINOM from EMPRESA_SAT where EMPCOD=")
+                                 + QString::number(CupomSATC.CupomEmpresa));
+        if (!q.isEmpty()) {
+            if (q.field(QStringLiteral("LARIMP")).asInt() > 0) o.largura = double(q.field(QStringLiteral("LARIMP")).asInt());
+            o.margemSuperior = q.field(QStringLiteral("TOPIMP")).asDouble();
+            o.margemInferior = q.field(QStringLiteral("FUNIMP")).asDouble();
+            o.margemEsquerda = q.field(QStringLiteral("ESQIMP")).asDouble();
+            o.margemDireita = q.field(QStringLiteral("DIRIMP")).asDouble();
+            try {
+                impressora = q.field(QStringLiteral("PRINOM")).asTrimmed();
+            } catch (const std::exception&) {
+            }
+        }
+        q.close();
+    }
+    o.sistema = CreditoFabricante();
+    // 4. The whole extract, previewed.
+    report::Report r;
+    ExtratoSATMontar(r, d, o);
+    DanfeSaidaEnviar(r, DanfeSaidaModo::Visualizar, impressora);
+}
+
+void TFCupomSATC::BBImprimirClick()
+{
+    // 1.
+    DMS1Valores.NFeVisuImp = QStringLiteral("S");
+    DMS1Valores.NFeDanfeTipo = 1;
+    // 2. "Imprimir Direto" wins over the preview.
+    const DanfeSaidaModo modo = CBDireto->isChecked()       ? DanfeSaidaModo::Direto
+                                : CBVisualizar->isChecked() ? DanfeSaidaModo::Visualizar
+                                                            : DanfeSaidaModo::Escolher;
+    DMS1->DanfeSaida = modo;
+    // 3. The coupon made in this dialog is still loaded.
+    if (CupomSATC.CupomOcupado && !CupomNFCe.XmlAssinado.isEmpty()) {
+        if (sat()) CupomImprimir();
+        else CupomDanfeImprimir(modo);
+        return;
+    }
+    // 4.
+    if (sat()) {
+        CupomImprimir();
+        return;
+    }
+    moduloApontar();
+    DMS1->ImprimirDANFE();
+}
+
+void TFCupomSATC::BBCancelarClick()
+{
+    // 1.
+    if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta Nota Fiscal?"))) return;
+    // 2. The right of module 108.
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("Select EXCLUIR From ACESSO Where USUCOD=") + QString::number(Sessao.UsuarioCodigo)
+                                 + QStringLiteral(" and MODULO=108"));
+        ImpParam.ImpHabilitado = q.isEmpty() ? QString() : q.field(QStringLiteral("EXCLUIR")).asTrimmed();
+        q.close();
+    }
+    if (ImpParam.ImpHabilitado != QLatin1String("S")) {
+        ui::Informar(QStringLiteral("Usuario sem permissão!"));
+        return;
+    }
+    const NotaFiscalChave n = cupomNota();
+
+    if (CupomSATC.CupomNfImp != QLatin1String("N")) {
+        // 3. Issued: cancelled at the authority.
+        moduloApontar();
+        DMS1->LocalizarArquivo();
+        DMS1->NotasFiscais = ArquivoFiscalLer(DMS1Valores.NFeArquivoXml);
+        TFCancelNFeChave dialogo(this);
+        FCancelNFeChave = &dialogo;
+        struct Limpar {
+            ~Limpar() { FCancelNFeChave = nullptr; }
+        } limpar;
+        {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("select CHAVE,PROTOCOLO,EMPCNPJ from NOTA_FISCAL_NFe N,EMPRESA E where E.EMPCODIGO=N.EMPCODIGO AND "
+                                     "N.EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER"));
+            NotaVincular(q, n);
+            q.open();
+            CancelNFeChaveReiniciar();
+            CancelNFeChave.CancelChaveNumero = QString::number(n.numero);
+            CancelNFeChave.CancelChaveModelo = n.modelo;
+            CancelNFeChave.CancelChaveSerie = n.serie;
+            CancelNFeChave.CancelChaveEmpresa = QString::number(n.empresa);
+            if (!q.isEmpty()) {
+                CancelNFeChave.CancelChaveAcesso = q.field(QStringLiteral("CHAVE")).asTrimmed();
+                CancelNFeChave.CancelChaveProtocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
+                DMS1Valores.NFeCnpj = q.field(QStringLiteral("EMPCNPJ")).asTrimmed();
+            }
+            q.close();
+        }
+        ui::ModalExecutar(dialogo);
+        // Only a cancellation the authority accepted prints as cancelled, and only when the operator asked.
+        if (CancelNFeChave.CancelChaveConfirmado && CancelNFeChave.CancelChaveAceito) {
+            CupomSATC.CupomCancelada = QStringLiteral("S");
+            BBCancelar->setVisible(false);
+            DMS1Valores.NFeCancelada = QStringLiteral("S");
+            if (CancelNFeChave.CancelChaveImprimir) {
+                // The mark is for this print only.
+                DMS1->DanfeCancelada = true;
+                struct Desmarcar {
+                    ~Desmarcar() { DMS1->DanfeCancelada = false; }
+                } desmarcar;
+                BBImprimirClick();
+            }
+        }
+        return;
+    }
+
+    // 4. Never issued: its number is voided when a later one exists, else the note goes.
+    DMS1Valores.NFeAno = QString::number(QDate::currentDate().year());
+    int maior = 0;
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("Select max(NF) COD from NOTA_FISCAL where EMPCODIGO=:EMP and MODELO=:MOD and SERIE=:SER"));
+        q.setParam(QStringLiteral("EMP"), n.empresa);
+        q.setParam(QStringLiteral("MOD"), n.modelo);
+        q.setParam(QStringLiteral("SER"), n.serie);
+        q.open();
+        maior = q.isEmpty() ? 0 : int(q.field(QStringLiteral("COD")).asInt());
+        q.close();
+    }
+    QString sufixo;
+    if (n.numero < maior) {
+        nfe::Inutilizacao i;
+        i.tpAmb = DMS1->ACBrNFe1.webServices.ambiente;
+        i.cUF = CupomNFCe.Empresa.CODEST;
+        i.ano = DMS1Valores.NFeAno;
+        i.cnpj = NumerosExtrair(CupomNFCe.Empresa.EMPCNPJ);
+        i.modelo = n.modelo.toInt();
+        i.serie = n.serie.toInt();
+        i.inicio = i.fim = n.numero;
+        i.xJust = QStringLiteral("Cancelamento de emissão de NF-e");
+        const nfe::InutilizacaoRetorno r = NotaInutilizar(DMS1->ACBrNFe1, i, nullptr);
+        if (r.cStat == 102) sufixo = QStringLiteral(", Faixa Inutilizada na sefaz com sucesso");
+        ui::Informar(QStringLiteral("Status de inutilição = ") + QString::number(r.cStat) + sufixo);
+    }
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(sufixo.isEmpty() ? QStringLiteral("DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF")
+                                   : QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
+        NotaVincular(q, n);
+        q.execSql();
+    }
+    ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
+    accept();
+}

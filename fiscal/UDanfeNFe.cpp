@@ -1,0 +1,220 @@
+#include "UDanfeNFe.h"
+
+#include "core/UFunctions.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/nfe/ComponenteNFe.h"
+#include "platform/nfe/NFeErro.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+
+} // namespace
+
+void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOpcoes& o)
+{
+    using report::Style;
+    report::PageSetup p = report::PageSetup::A4();
+    p.marginsMm = QMarginsF(o.margemEsquerda, o.margemSuperior, o.margemDireita, o.margemInferior);
+    r.page(p);
+    const double w = p.usableWidth();
+    const Style rotulo = Style().size(5.5);
+    const Style valor = Style().size(8).bold();
+    const Style normal = Style().size(7);
+
+    // A box with its caption above its value.
+    auto caixa = [&](report::Band& b, double x, double y, double cw, const QString& titulo, const QString& v, bool direita = false) {
+        b.frame(x, y, cw, 8);
+        b.text(x + 0.8, y + 0.4, cw - 1.6, 2.6, titulo, rotulo);
+        b.text(x + 0.8, y + 3.2, cw - 1.6, 4.4, v, direita ? Style(valor).right() : valor);
+    };
+
+    report::Band& t = r.title();
+    double y = 0;
+    // Issuer, the document's name and its number.
+    t.frame(0, y, w * 0.42, 30);
+    t.text(2, y + 2, w * 0.42 - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
+    t.text(2, y + 10, w * 0.42 - 4, 14, d.emitEndereco, Style(normal).center().wrap());
+    t.frame(w * 0.42, y, w * 0.18, 30);
+    t.text(w * 0.42, y + 1, w * 0.18, 6, QStringLiteral("DANFE"), Style().size(12).bold().center());
+    t.text(w * 0.42 + 1, y + 7, w * 0.18 - 2, 8, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
+           Style(normal).center().wrap());
+    t.text(w * 0.42, y + 16, w * 0.18, 4, QStringLiteral("1 - SAÍDA"), Style(normal).center());
+    t.text(w * 0.42, y + 20, w * 0.18, 4, QStringLiteral("Nº ") + d.nNF.rightJustified(9, QLatin1Char('0')), Style(valor).center());
+    t.text(w * 0.42, y + 24, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
+    const double xc = w * 0.60, wc = w * 0.40;
+    t.frame(xc, y, wc, 30);
+    t.barcodeText(xc + 2, y + 1, wc - 4, 10, report::BarcodeType::Code128, d.chave);
+    t.text(xc + 1, y + 12, wc - 2, 2.6, QStringLiteral("CHAVE DE ACESSO"), rotulo);
+    t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style(normal).bold().center());
+    t.text(xc + 1, y + 20, wc - 2, 9, QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal"),
+           Style(normal).center().wrap());
+    y += 30;
+    caixa(t, 0, y, w * 0.6, QStringLiteral("NATUREZA DA OPERAÇÃO"), d.natOp);
+    caixa(t, w * 0.6, y, w * 0.4, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+          d.nProt + (d.autorizacao.isValid() ? QStringLiteral(" ") + d.autorizacao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString()));
+    y += 8;
+    caixa(t, 0, y, w * 0.33, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.emitIE);
+    caixa(t, w * 0.33, y, w * 0.34, QStringLiteral("CNPJ"), DanfeDocumentoFormatar(d.emitCnpj));
+    caixa(t, w * 0.67, y, w * 0.33, QStringLiteral("DATA DA EMISSÃO"), d.emissao.toString(QStringLiteral("dd/MM/yyyy")));
+    y += 10;
+    t.text(0, y, w, 3, QStringLiteral("DESTINATÁRIO / REMETENTE"), Style(rotulo).bold());
+    y += 3;
+    caixa(t, 0, y, w * 0.65, QStringLiteral("NOME / RAZÃO SOCIAL"), d.destNome);
+    caixa(t, w * 0.65, y, w * 0.35, QStringLiteral("CNPJ / CPF"), DanfeDocumentoFormatar(d.destCnpj.isEmpty() ? d.destCpf : d.destCnpj));
+    y += 8;
+    caixa(t, 0, y, w * 0.75, QStringLiteral("ENDEREÇO"), d.destEndereco);
+    caixa(t, w * 0.75, y, w * 0.25, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.destIE);
+    y += 10;
+    t.text(0, y, w, 3, QStringLiteral("CÁLCULO DO IMPOSTO"), Style(rotulo).bold());
+    y += 3;
+    const double q = w / 6;
+    caixa(t, 0, y, q, QStringLiteral("BASE DE CÁLC. DO ICMS"), d.vBC.toBr(2), true);
+    caixa(t, q, y, q, QStringLiteral("VALOR DO ICMS"), d.vICMS.toBr(2), true);
+    caixa(t, 2 * q, y, q, QStringLiteral("V. TOTAL PRODUTOS"), d.vProd.toBr(2), true);
+    caixa(t, 3 * q, y, q, QStringLiteral("VALOR DO FRETE"), d.vFrete.toBr(2), true);
+    caixa(t, 4 * q, y, q, QStringLiteral("DESCONTO"), d.vDesc.toBr(2), true);
+    caixa(t, 5 * q, y, q, QStringLiteral("V. TOTAL DA NOTA"), d.vNF.toBr(2), true);
+    y += 10;
+    if (d.tpAmb == 2) {
+        t.text(0, y, w, 5, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), Style().size(9).bold().center());
+        y += 5;
+    }
+    if (o.cancelada) {
+        t.text(0, y, w, 8, QStringLiteral("NF-e CANCELADA"), Style().size(16).bold().center());
+        y += 8;
+    }
+    t.text(0, y, w, 3, QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"), Style(rotulo).bold());
+    y += 3;
+    struct Col { const char* titulo; double largura; bool direita; };
+    const Col cols[] = {{"CÓDIGO", 0.12, false}, {"DESCRIÇÃO", 0.34, false}, {"NCM", 0.09, false}, {"CFOP", 0.06, false},
+                        {"UN", 0.05, false},     {"QUANT.", 0.11, true},     {"V. UNIT.", 0.11, true}, {"V. TOTAL", 0.12, true}};
+    double x = 0;
+    for (const Col& c : cols) {
+        t.frame(x, y, w * c.largura, 4);
+        t.text(x + 0.5, y + 0.6, w * c.largura - 1, 3, QLatin1String(c.titulo), c.direita ? Style(rotulo).bold().right() : Style(rotulo).bold());
+        x += w * c.largura;
+    }
+    y += 4;
+    t.height(y);
+
+    std::vector<QVariantList> linhas;
+    for (const auto& i : d.itens)
+        linhas.push_back({i.cProd, i.xProd, i.NCM, i.CFOP, i.uCom, i.qCom.toBr(o.casasQuantidade), i.vUnCom.toBr(o.casasValor),
+                          i.vProd.toBr(2)});
+    r.setData({QStringLiteral("cProd"), QStringLiteral("xProd"), QStringLiteral("NCM"), QStringLiteral("CFOP"), QStringLiteral("uCom"),
+               QStringLiteral("qCom"), QStringLiteral("vUnCom"), QStringLiteral("vProd")},
+              std::move(linhas));
+    report::Band& det = r.detail();
+    x = 0;
+    const char* campos[] = {"cProd", "xProd", "NCM", "CFOP", "uCom", "qCom", "vUnCom", "vProd"};
+    for (int c = 0; c < 8; ++c) {
+        det.field(x + 0.5, 0.4, w * cols[c].largura - 1, 3.4, QLatin1String(campos[c]), cols[c].direita ? Style(normal).right() : normal);
+        x += w * cols[c].largura;
+    }
+    det.line(0, 4, w, 4, 0.1);
+    det.height(4.2);
+
+    report::Band& s = r.summary();
+    s.text(0, 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
+    s.frame(0, 5, w, 20);
+    s.text(1, 6, w - 2, 18, d.infCpl, Style(normal).wrap());
+    if (!o.sistema.isEmpty()) s.text(0, 26, w, 3, o.sistema, Style().size(6).right());
+    s.height(29);
+}
+
+void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::RenderizadorDanfe& cfg, bool cancelada, int casasValor)
+{
+    // The renderer's margins when set; the layout's own otherwise.
+    auto margens = [&cfg](auto& o) {
+        if (cfg.margemEsquerda > 0) o.margemEsquerda = cfg.margemEsquerda;
+        if (cfg.margemDireita > 0) o.margemDireita = cfg.margemDireita;
+        if (cfg.margemSuperior > 0) o.margemSuperior = cfg.margemSuperior;
+        if (cfg.margemInferior > 0) o.margemInferior = cfg.margemInferior;
+    };
+    if (d.modelo == QLatin1String("65")) {
+        DanfeNFCeOpcoes o;
+        o.protocolo = d.nProt;
+        o.autorizacao = d.autorizacao;
+        o.sistema = cfg.sistema;
+        o.cancelada = cancelada;
+        margens(o);
+        r.setDocumentName(QStringLiteral("cupom NFCe"));
+        DanfeNFCeMontar(r, d, o);
+    } else {
+        DanfeNFeOpcoes o;
+        o.cancelada = cancelada;
+        o.sistema = cfg.sistema;
+        // The shop's decimals of quantity and unit value.
+        if (casasValor > 0) o.casasQuantidade = o.casasValor = casasValor;
+        margens(o);
+        r.setDocumentName(QStringLiteral("DANFe"));
+        DanfeNFeMontar(r, d, o);
+    }
+    r.copies(cfg.numCopias);
+}
+
+void DanfeSaidaEnviar(report::Report& r, DanfeSaidaModo modo, const QString& impressoraConfigurada)
+{
+    const bool cupom = r.documentName() == QLatin1String("cupom NFCe");
+    const QString nome = cupom ? QStringLiteral("o cupom") : QStringLiteral("o DANFE");
+    if (modo == DanfeSaidaModo::Direto) {
+        QString impressora = impressoraConfigurada.trimmed();
+        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
+        if (impressora.isEmpty()) {
+            ui::Erro(QStringLiteral("Nenhuma impressora disponível para ") + nome + QLatin1Char('.'));
+            return;
+        }
+        QString erro;
+        if (!textprint::sendJob({impressora, r.documentName(), r.toPdf(true), textprint::JobFormat::Pdf}, &erro))
+            ui::Erro((cupom ? QStringLiteral("O cupom") : QStringLiteral("O DANFE")) + QStringLiteral(" não foi impresso: ") + erro);
+        return;
+    }
+    // The report output previews it and offers the printers.
+    TFrm_Imp_Padrao_Geral saida;
+    Frm_Imp_Padrao_Geral = &saida;
+    struct Limpar {
+        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
+    } limpar;
+    saida.PP_Relatorio = &r;
+    ImpPadrao.ImpPadraoCliente.clear();
+    ImpPadrao.ImpPadraoMensagem.clear();
+    ui::ModalExecutar(saida);
+}
+
+void TDMS1::Imprimir()
+{
+    if (NotasFiscais.isEmpty()) throw nfe::NFeErro(QStringLiteral("Nenhuma nota fiscal carregada para imprimir."));
+    const DanfeNFCeDados d = DanfeDadosLer(NotasFiscais);
+    const nfe::RenderizadorDanfe& cfg = d.modelo == QLatin1String("65") ? *ACBrNFe1.danfe : ACBrNFeDANFeRL1;
+    report::Report r;
+    DanfeMontar(r, d, cfg, DanfeCancelada, DMS1Valores.Config.CASADVUNIT);
+    DanfeSaidaEnviar(r, DanfeSaida, cfg.impressora);
+}
+
+QString TDMS1::ImprimirPDF()
+{
+    LerConfiguracao();
+    LocalizarArquivo();
+    DanfeCancelada = DMS1Valores.NFeCancelada == QLatin1String("S");
+    NotasFiscais.clear();
+    const QByteArray xml = ArquivoFiscalLer(DMS1Valores.NFeArquivoXml);
+    if (xml.isEmpty()) throw nfe::NFeErro(QStringLiteral("Arquivo XML da nota não encontrado: ") + DMS1Valores.NFeArquivoXml);
+    NotasFiscais = xml;
+    const DanfeNFCeDados d = DanfeDadosLer(xml);
+    const nfe::RenderizadorDanfe& cfg = d.modelo == QLatin1String("65") ? *ACBrNFe1.danfe : ACBrNFeDANFeRL1;
+    report::Report r;
+    DanfeMontar(r, d, cfg, DanfeCancelada, DMS1Valores.Config.CASADVUNIT);
+    QString pasta = cfg.pathPDF.trimmed().isEmpty() ? ACBrNFeDANFeRL1.pathPDF : cfg.pathPDF;
+    if (pasta.trimmed().isEmpty()) pasta = QStringLiteral("C:\\Nota Fiscal-e\\PDF");
+    const QString destino = nfe::CaminhoFiscal(pasta) + QLatin1Char('/') + d.chave + QStringLiteral("-nfe.pdf");
+    QDir().mkpath(QFileInfo(destino).absolutePath());
+    QString erro;
+    if (!r.writePdf(destino, &erro)) throw nfe::NFeErro(QStringLiteral("O PDF da nota não foi gravado: ") + erro);
+    return destino;
+}
