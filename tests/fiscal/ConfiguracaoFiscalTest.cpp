@@ -10,6 +10,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
+#include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,28 +20,11 @@
 
 namespace {
 
-const QStringList kColunas{
-    "EMPFANTASIA", "EMPCNPJ", "EMPUF", "EMPIE", "EMPNOME", "EMPFONE1", "EMPCEP", "EMPENDERECO", "NUMERO", "EMPBAIRRO", "CODCID",
-    "CODEST", "EMPCIDADE", "ISNCMUNIC", "CNAE", "REGIMET", "ALIQICMS", "CERT_CAMINHO", "CERT_SENHA", "CERT_NSERIE", "FORMA_EMISSAO",
-    "AMBIENTE", "VISUALI_MENS", "PROXY_HOST", "PROXY_PORTA", "PROXY_USUARIO", "PROXY_SENHA", "ARQSEPARARCNPJ", "COPIA_IMPRESSAO",
-    "LOGO_MARCA", "EMAIL_SERVIDOR_SMTP", "EMAIL_PORTA", "EMAIL_USUARIO", "EMAIL_SENHA", "EMAIL_COPIA", "EMAIL_ASSUNTO",
-    "EMAIL_MENSAGEM", "VISUIMP", "EXPANDIR", "CASADQUANT", "CASADVUNIT", "IMPRESNFE", "IMPLAR", "IMPDIR", "IMPESQ", "IMPBOT",
-    "IMPTOP", "DIRETORIO_NFE", "SALVAR_PDF", "SSLLib", "SSLCryptLib", "SSLHttpLib", "SSLXmlSignLib", "IDToken", "TOKEN"};
+const QStringList& kColunas = NFeConfiguracaoColunas();
 
 using Linha = std::map<QString, QVariant>;
 
-Linha linhaPadrao()
-{
-    const auto& t = CertificadosTeste::obter();
-    return {{"EMPFANTASIA", "LOJA DA AVENIDA"}, {"EMPCNPJ", t.cnpj}, {"EMPUF", "SP"}, {"EMPIE", "111111111119"},
-            {"EMPNOME", "EMPRESA TESTE LTDA"}, {"CODCID", 3550308}, {"CODEST", 35}, {"REGIMET", 1}, {"ALIQICMS", "18.0000"},
-            {"CERT_CAMINHO", "C:\\Certificados\\empresa.pfx"}, {"CERT_SENHA", t.senha}, {"CERT_NSERIE", ""},
-            {"FORMA_EMISSAO", "-1"}, {"AMBIENTE", "1"}, {"VISUALI_MENS", "N"}, {"ARQSEPARARCNPJ", "N"},
-            {"COPIA_IMPRESSAO", 2}, {"VISUIMP", "S"}, {"EXPANDIR", "N"}, {"CASADQUANT", 3}, {"CASADVUNIT", 2},
-            {"IMPLAR", 72}, {"IMPDIR", 1}, {"IMPESQ", 2}, {"IMPBOT", 3}, {"IMPTOP", 4},
-            {"DIRETORIO_NFE", "C:\\NFe\\Loja"}, {"SALVAR_PDF", "C:\\NFe\\PDF"}, {"SSLLib", 4}, {"SSLCryptLib", 3},
-            {"SSLHttpLib", 2}, {"SSLXmlSignLib", 4}, {"IDToken", "000001"}, {"TOKEN", "CSC-SECRETO"}};
-}
+Linha linhaPadrao() { return NFeConfiguracaoPadrao(); }
 
 class ConfiguracaoFiscal : public ::testing::Test {
 protected:
@@ -348,10 +332,7 @@ TEST_F(ConfiguracaoFiscal, CopiaDoModuloCTe)
 }
 
 namespace {
-const QStringList kColunasCTe{"EMPFANTASIA", "EMPCNPJ", "EMPUF", "EMPIE", "EMPNOME", "EMPFONE1", "EMPCEP", "EMPENDERECO", "NUMERO",
-                              "EMPBAIRRO", "CODCID", "CODEST", "EMPCIDADE", "ISNCMUNIC", "CNAE", "REGIMET", "ALIQICMS", "ctemodelo",
-                              "cteversao", "ambiente", "dir_envio", "dir_retorno", "logomarca", "arq_cnpj", "CERT_CAMINHO",
-                              "CERT_SENHA", "CERT_NSERIE"};
+const QStringList& kColunasCTe = CTeConfiguracaoColunas();
 }
 
 TEST_F(ConfiguracaoFiscal, CTeConfigurar)

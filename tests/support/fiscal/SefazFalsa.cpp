@@ -23,6 +23,7 @@ namespace {
 const char* kVerAplic = "SP_NFE_PL009_V4";
 
 QString esquema(const char* arquivo) { return QStringLiteral(BALCAO_ESQUEMAS_NFE "/") + QLatin1String(arquivo); }
+QString esquemaCTe(const char* arquivo) { return QStringLiteral(BALCAO_ESQUEMAS_CTE "/") + QLatin1String(arquivo); }
 
 // The text of the first element of that local name.
 QString campo(const QByteArray& xml, const QString& nome, const QString& atributo = {})
@@ -84,10 +85,11 @@ int certificadoAssinaturaConferir(const QByteArray& der, const QString& cnpjEmit
 
 QByteArray envelopeResposta(const QString& operacao, const QByteArray& conteudo)
 {
+    const QByteArray doc = operacao.startsWith(QLatin1String("CTe")) ? "cte" : "nfe";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
-           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
-        + operacao.toUtf8() + "\">" + conteudo + "</nfeResultMsg></soap:Body></soap:Envelope>";
+           "<" + doc + "ResultMsg xmlns=\"http://www.portalfiscal.inf.br/" + doc + "/wsdl/"
+        + operacao.toUtf8() + "\">" + conteudo + "</" + doc + "ResultMsg></soap:Body></soap:Envelope>";
 }
 
 QByteArray falhaSoap(const QString& texto)
@@ -154,8 +156,12 @@ void SefazFalsa::tabelaEscrever(const QString& pasta) const
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(d);
     };
+    for (const char* amb : {"1", "2"})
+        ws += QStringLiteral("57,%1,%2,RecepcaoEvento,CTeRecepcaoEventoV4,cteRecepcaoEvento,4.00,%3\n")
+                  .arg(o_.uf, QLatin1String(amb), url(QStringLiteral("CTeRecepcaoEventoV4")))
+                  .toUtf8();
     gravar("webservices.csv", ws);
-    gravar("authorisers.csv", QStringLiteral("model,uf,authoriser\n55,%1,%1\n65,%1,%1\n").arg(o_.uf).toUtf8());
+    gravar("authorisers.csv", QStringLiteral("model,uf,authoriser\n55,%1,%1\n65,%1,%1\n57,%1,%1\n").arg(o_.uf).toUtf8());
     gravar("nfce-consulta.csv", QStringLiteral("tpAmb,uf,urlChave\n1,%1,127.0.0.1:%2/consulta\n2,%1,127.0.0.1:%2/consulta\n")
                                     .arg(o_.uf).arg(porta()).toUtf8());
 }
@@ -233,7 +239,8 @@ QByteArray SefazFalsa::atender(const QString& servico, const QByteArray& envelop
 {
     Pedido p;
     p.servico = servico;
-    p.mensagem = nfe::XmlPrimeiroFilho(envelope, QStringLiteral("nfeDadosMsg"));
+    p.mensagem = nfe::XmlPrimeiroFilho(envelope, servico.startsWith(QLatin1String("CTe")) ? QStringLiteral("cteDadosMsg")
+                                                                                         : QStringLiteral("nfeDadosMsg"));
     if (p.mensagem.isEmpty()) {
         p.cStat = 244;
         p.xMotivo = QStringLiteral("Rejeição: Falha na descompactação da área de dados");
@@ -246,6 +253,7 @@ QByteArray SefazFalsa::atender(const QString& servico, const QByteArray& envelop
     else if (servico == QLatin1String("NFeRecepcaoEvento4")) r = evento(p);
     else if (servico == QLatin1String("NFeStatusServico4")) r = status(p);
     else if (servico == QLatin1String("NFeInutilizacao4")) r = inutilizar(p);
+    else if (servico == QLatin1String("CTeRecepcaoEventoV4")) r = eventoCTe(p);
     else {
         pedidos_.push_back(p);
         return falhaSoap(QStringLiteral("Serviço desconhecido: ") + servico);
@@ -456,4 +464,51 @@ QByteArray SefazFalsa::inutilizar(Pedido& p)
     corpo += QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(agora());
     if (!nProt.isEmpty()) corpo += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
     return QStringLiteral("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut>%1</infInut></retInutNFe>").arg(corpo).toUtf8();
+}
+
+void SefazFalsa::registrarCTe(const QString& chave, const QString& nProt)
+{
+    Nota n;
+    n.chave = chave;
+    n.nProt = nProt;
+    n.autorizacao = QDateTime::currentDateTime();
+    notas_.insert(chave, n);
+}
+
+QByteArray SefazFalsa::eventoCTe(Pedido& p)
+{
+    const QString chave = campo(p.mensagem, QStringLiteral("chCTe"));
+    p.chave = chave;
+    QString nProtEvento;
+    auto decidir = [&]() -> std::pair<int, QString> {
+        if (campo(p.mensagem, QStringLiteral("tpEvento")) != QLatin1String("110111") || !nfe::XmlValidar(p.mensagem, esquemaCTe("eventoCTe_v4.00.xsd"))
+            || !nfe::XmlValidar(nfe::XmlPrimeiroFilho(p.mensagem, QStringLiteral("detEvento")), esquemaCTe("evCancCTe_v4.00.xsd")))
+            return {215, QStringLiteral("Rejeição: Falha no schema XML")};
+        const nfe::VerificacaoAssinatura v = nfe::XmlVerificarAssinatura(p.mensagem);
+        if (!v.valida) return {297, QStringLiteral("Rejeição: Assinatura difere do calculado")};
+        QString motivo;
+        if (const int c = certificadoAssinaturaConferir(v.certificadoDer, campo(p.mensagem, QStringLiteral("CNPJ")), &motivo)) return {c, motivo};
+        if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
+            return {252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento")};
+        if (!notas_.contains(chave)) return {217, QStringLiteral("Rejeição: CT-e não consta na base de dados da SEFAZ")};
+        Nota& n = notas_[chave];
+        if (n.cancelada) return {631, QStringLiteral("Rejeição: Duplicidade de evento")};
+        if (campo(p.mensagem, QStringLiteral("nProt")) != n.nProt)
+            return {222, QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado")};
+        n.cancelada = true;
+        n.protCancelamento = nProtEvento = protocoloNovo();
+        return {135, QStringLiteral("Evento registrado e vinculado a CT-e")};
+    };
+    const auto [cStat, xMotivo] = decidir();
+    p.cStat = cStat;
+    p.xMotivo = xMotivo;
+    QString ret = QStringLiteral("<retEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento><tpAmb>%1</tpAmb>"
+                                 "<verAplic>%2</verAplic><cOrgao>%3</cOrgao><cStat>%4</cStat><xMotivo>%5</xMotivo>")
+                      .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(o_.cUF).arg(cStat).arg(xMotivo.toHtmlEscaped());
+    if (cStat == 135)
+        ret += QStringLiteral("<chCTe>%1</chCTe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>%2</nSeqEvento>"
+                              "<dhRegEvento>%3</dhRegEvento><nProt>%4</nProt>")
+                   .arg(chave, campo(p.mensagem, QStringLiteral("nSeqEvento")), agora(), nProtEvento);
+    ret += QStringLiteral("</infEvento></retEventoCTe>");
+    return ret.toUtf8();
 }

@@ -11,6 +11,7 @@
 //   NFeInutilizacao4     102 voided, 563 same range again, 241 a number already used
 //                        (a voided number sent later gets 206)
 //   NFeStatusServico4    107 in operation
+//   CTeRecepcaoEventoV4  CT-e cancellation 135, 631 duplicate event, 217 unknown CT-e
 // A message that fails the schema or the signature never gets a success.
 //
 //   SefazFalsa sefaz;                       // listens on a free port
@@ -68,6 +69,8 @@ public:
     void rejeitar(const QString& chave, int cStat, const QString& xMotivo);
     // A note the authority already holds (an earlier sending whose answer was lost).
     void registrarAutorizada(const QString& chave);
+    // A CT-e the authority holds with this authorisation protocol.
+    void registrarCTe(const QString& chave, const QString& nProt);
     // The next authorisation is processed (and kept) but answered only after
     // `ms`, so that a client with a shorter time-out gets no answer.
     void atrasarProximaAutorizacao(int ms) { atraso_ = ms; }
@@ -85,6 +88,7 @@ private:
     QByteArray evento(Pedido& p);
     QByteArray status(Pedido& p);
     QByteArray inutilizar(Pedido& p);
+    QByteArray eventoCTe(Pedido& p);
     QString protocoloNovo();
 
     Opcoes o_;

@@ -1,0 +1,290 @@
+// Cancellation by access key against the tax authority's stand-in: the signed
+// event, the answers, the storage in one transaction, the support copy, the
+// messages and the dialog as the operator uses it.
+#include "NotaSefazApoio.h"
+
+#include "platform/db/DbError.h"
+#include "platform/nfe/NFeErro.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+class CancelamentoChave : public NotaSefaz {
+protected:
+    void entradas(const QString& modelo, const QString& acesso, const QString& protocolo)
+    {
+        CancelNFeChave.CancelChaveEmpresa = QStringLiteral("7");
+        CancelNFeChave.CancelChaveNumero = QStringLiteral("123");
+        CancelNFeChave.CancelChaveModelo = modelo;
+        CancelNFeChave.CancelChaveSerie = QStringLiteral("1");
+        CancelNFeChave.CancelChaveAcesso = acesso;
+        CancelNFeChave.CancelChaveProtocolo = protocolo;
+        DMS1Valores.NFeCnpj = QStringLiteral("12.345.678/0001-95");
+    }
+    void enviar(const QString& justificativa = QStringLiteral("Venda digitada em duplicidade pelo caixa"))
+    {
+        aguarde.clear();
+        CancelChaveEnviar(justificativa, [this](const QString& s) { aguarde << s; });
+    }
+    std::vector<FakeCall> locais() const
+    {
+        std::vector<FakeCall> r;
+        for (const FakeCall& c : db.calls())
+            if (c.connection == QLatin1String("ADOCExecut") && c.contains("BEGIN TRAN")) r.push_back(c);
+        return r;
+    }
+    std::vector<FakeCall> suporte() const
+    {
+        std::vector<FakeCall> r;
+        for (const FakeCall& c : db.calls())
+            if (c.connection == QLatin1String("DMS1.ADOCSuporte") && c.contains("nota_fiscal_xml")) r.push_back(c);
+        return r;
+    }
+    QStringList aguarde;
+};
+
+TEST_F(CancelamentoChave, Aceito135GuardaONotaELiberaAsVendasNumaTransacao)
+{
+    const QString k = chave(65, 123);
+    sefaz.registrarAutorizada(k);
+    const QString prot = sefaz.notas()[k].nProt;
+    // The key as the coupon stored it, with its prefix.
+    entradas(QStringLiteral("65"), QStringLiteral("NFe") + k, prot);
+    operador.answer(true);
+    enviar();
+
+    ASSERT_FALSE(sefaz.pedidos().empty());
+    const SefazFalsa::Pedido ev = sefaz.pedidos().back();
+    EXPECT_EQ(ev.servico, "NFeRecepcaoEvento4");
+    EXPECT_EQ(ev.cStat, 135);
+    EXPECT_EQ(ev.chave, k);
+    EXPECT_TRUE(ev.mensagem.contains("<xJust>Venda digitada em duplicidade pelo caixa</xJust>"));
+    const QString protCanc = sefaz.notas()[k].protCancelamento;
+    ASSERT_FALSE(protCanc.isEmpty());
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+    EXPECT_EQ(CancelNFeChave.CancelChaveStatus, "135");
+    EXPECT_EQ(CancelNFeChave.CancelChaveProtocoloCancelamento, protCanc);
+    EXPECT_EQ(aguarde, QStringList{"Evento registrado e vinculado a NF-e"});
+    ASSERT_EQ(operador.messages().size(), 1u);
+    EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Informacao);
+    EXPECT_EQ(operador.last(), "Status de Cancelamento cód: 135\r\nEvento registrado e vinculado a NF-e\rProtocolo Cancelamento Nº " + protCanc);
+    EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Imprimir?"});
+    EXPECT_TRUE(CancelNFeChave.CancelChaveImprimir);
+
+    // The 'C' document, the note's marks and the released sales in one batch.
+    const auto l = locais();
+    ASSERT_EQ(l.size(), 1u);
+    for (const char* parte : {"SET XACT_ABORT ON", "Insert Into NOTA_FISCAL_XML", "UPDATE NOTA_FISCAL SET CANCELADA=",
+                              "Update NOTA_FISCAL_NFe SET PROTOCOCAN=", "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null",
+                              "COMMIT TRAN", "ROLLBACK TRAN"})
+        EXPECT_TRUE(l[0].contains(QLatin1String(parte))) << parte;
+    // The receipt is the one of this note's model and series; a sale held by another live note stays linked.
+    EXPECT_TRUE(l[0].sql.contains(QRegularExpression(QStringLiteral("select @CX=CAIREC from NOTA_FISCAL WHERE [^\\n]*MODELO[^\\n]*SERIE"))));
+    EXPECT_TRUE(l[0].contains("N.CANCELADA='N'"));
+    for (const QVariant& v : {QVariant(7), QVariant(123), QVariant("65"), QVariant("1"), QVariant("C"), QVariant("S"), QVariant(protCanc)})
+        EXPECT_TRUE(l[0].binds.contains(v)) << v.toString().toStdString();
+    const QByteArray xml = bytesDe(l[0]);
+    EXPECT_EQ(xml, CancelNFeChave.CancelChaveXml);
+    const auto s = suporte();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(bytesDe(s[0]), xml);
+    EXPECT_TRUE(s[0].binds.contains(7));
+    EXPECT_TRUE(s[0].binds.contains(QStringLiteral("C")));
+
+    // The stored event is the signed one with the authority's answer: it verifies and is a valid document.
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe"));
+    EXPECT_TRUE(xml.contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
+    QStringList erros;
+    EXPECT_TRUE(nfe::XmlValidar(xml, QStringLiteral("procEventoCancNFe_v1.00.xsd"), &erros)) << erros.join('\n').toStdString();
+    int codigo = -1;
+    QString erro;
+    rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infEvento"),
+                                      QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem, gravar(QStringLiteral("canc.xml"), xml)},
+          &codigo, &erro);
+    EXPECT_EQ(codigo, 0) << erro.toStdString();
+}
+
+TEST_F(CancelamentoChave, RespostasDaAutoridade)
+{
+    struct Caso {
+        const char* nome;
+        const char* modelo;
+        int numero;
+        bool registrar;     // the authority knows the note
+        bool protocoloErrado;
+        int vezes;          // sent this many times; the last answer counts
+        int status;
+        bool aceito;
+        const char* registro;   // label of the error log; "" none
+    };
+    const Caso casos[] = {
+        {"NF-e cancelada de novo: 573 conta como cancelada e guarda outra vez", "55", 301, true, false, 2, 573, true, ""},
+        {"NFC-e com protocolo errado: recusada", "65", 302, true, true, 1, 222, false, "Cupom Fiscal NFCe"},
+        {"NF-e que a autoridade não conhece: recusada", "55", 303, false, false, 1, 217, false, "Nota Fiscal"},
+        {"SAT recusado não é registrado", "59", 304, false, false, 1, 217, false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        QFile::remove(Paths::arquivoPrograma(QStringLiteral("Nuvar_Log.ini")));
+        const QString k = chave(QString::fromLatin1(c.modelo).toInt(), c.numero);
+        if (c.registrar) sefaz.registrarAutorizada(k);
+        const QString prot = c.registrar ? sefaz.notas()[k].nProt : QStringLiteral("135260000000009");
+        entradas(QLatin1String(c.modelo), k, c.protocoloErrado ? QStringLiteral("135260000009999") : prot);
+        for (int i = 0; i < c.vezes; ++i) {
+            operador.answer(false);
+            enviar();
+        }
+        EXPECT_EQ(sefaz.pedidos().back().cStat, c.status);
+        EXPECT_EQ(CancelNFeChave.CancelChaveStatus, QString::number(c.status));
+        EXPECT_EQ(CancelNFeChave.CancelChaveAceito, c.aceito);
+        EXPECT_TRUE(operador.last().startsWith("Status de Cancelamento cód: " + QString::number(c.status) + "\r\n")) << operador.last().toStdString();
+        EXPECT_EQ(operador.messages().back().icone, c.aceito ? ui::Icone::Informacao : ui::Icone::Erro);
+        EXPECT_EQ(locais().size(), size_t(c.aceito ? c.vezes : 0));
+        EXPECT_EQ(suporte().size(), size_t(c.aceito ? c.vezes : 0));
+        if (c.aceito) EXPECT_TRUE(locais().back().contains("NOTA_FISCAL_XML"));
+        else EXPECT_TRUE(operador.questions().empty());
+        const QString registro = log();
+        if (*c.registro) EXPECT_TRUE(registro.contains(QLatin1String(c.registro)) && registro.contains("Cancelamento")) << registro.toStdString();
+        else EXPECT_FALSE(registro.contains("Cancelamento por Chave de acesso")) << registro.toStdString();
+    }
+}
+
+TEST_F(CancelamentoChave, SemRespostaOuMarcacaoFalhaNadaFicaPelaMetade)
+{
+    // No answer: an error reaches the dialog and nothing is stored.
+    {
+        auto fechada = std::make_unique<SefazFalsa>();
+        fechada->tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
+    }
+    entradas(QStringLiteral("65"), chave(65, 123), QStringLiteral("135260000000001"));
+    EXPECT_THROW(enviar(), nfe::NFeErro);
+    EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
+    EXPECT_TRUE(locais().empty());
+    EXPECT_TRUE(suporte().empty());
+    EXPECT_TRUE(operador.messages().empty());
+
+    // The marking batch fails after the authority accepted: it all rolls back, no support copy, the error goes up.
+    sefaz.tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
+    const QString k = chave(65, 124);
+    sefaz.registrarAutorizada(k);
+    entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+    CancelNFeChave.CancelChaveNumero = QStringLiteral("124");
+    db.on("BEGIN TRAN").error(QStringLiteral("Transaction (Process ID 61) was deadlocked"));
+    EXPECT_THROW(enviar(), DbError);
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_EQ(locais().size(), 1u);
+    EXPECT_TRUE(suporte().empty());
+    EXPECT_TRUE(operador.messages().empty());
+    EXPECT_TRUE(log().contains("Envio de cupom para banco"));
+}
+
+TEST_F(CancelamentoChave, CTePeloSeuProprioServico)
+{
+    const QString k = chave(57, 88);
+    sefaz.registrarCTe(k, QStringLiteral("135260000000777"));
+    entradas(QStringLiteral("57"), k, QStringLiteral("135260000000777"));
+    enviar();
+    ASSERT_EQ(sefaz.pedidos().back().servico, "CTeRecepcaoEventoV4");
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+    EXPECT_TRUE(operador.questions().empty());   // no print question for a CT-e
+    EXPECT_TRUE(operador.last().startsWith("Status de Cancelamento cód: 135\rEvento registrado e vinculado a CT-e\rProtocolo Cancelamento Nº "))
+        << operador.last().toStdString();
+    ASSERT_EQ(locais().size(), 1u);
+    const QByteArray xml = bytesDe(locais()[0]);
+    EXPECT_TRUE(xml.contains("<procEventoCTe")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<retEventoCTe"));
+    EXPECT_EQ(suporte().size(), 1u);
+    int codigo = -1;
+    QString erro;
+    rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infEvento"),
+                                      QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem, gravar(QStringLiteral("cte.xml"), xml)},
+          &codigo, &erro);
+    EXPECT_EQ(codigo, 0) << erro.toStdString();
+
+    // Sent again: 631 counts as cancelled, the note is marked, nothing is stored.
+    db.clearCalls();
+    enviar();
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 631);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+    ASSERT_EQ(locais().size(), 1u);
+    EXPECT_FALSE(locais()[0].contains("NOTA_FISCAL_XML"));
+    EXPECT_TRUE(locais()[0].contains("UPDATE NOTA_FISCAL SET CANCELADA="));
+    EXPECT_TRUE(suporte().empty());
+}
+
+TEST(CancelamentoRegras, JustificativaTituloEStatus)
+{
+    EXPECT_EQ(CancelChaveJustificativaConferir(""), "A Justificativa deve ser informada!");
+    EXPECT_EQ(CancelChaveJustificativaConferir("quatorze letra"), "A Justificativa deve ter no minimo 15 caracteres!\re só tem 14");
+    EXPECT_EQ(CancelChaveJustificativaConferir("quinze letras!!"), "");
+    EXPECT_EQ(CancelChaveTitulo("55", "12"), "Deseja mesmo cancelar NFe 12");
+    EXPECT_EQ(CancelChaveTitulo("57", "12"), "Deseja mesmo cancelar CTe 12");
+    EXPECT_EQ(CancelChaveTitulo("65", "12"), "Deseja mesmo cancelar NFCe 12");
+    EXPECT_EQ(CancelChaveTitulo("59", "12"), "Deseja mesmo cancelar SAT 12");
+    struct Caso { const char* modelo; int status; bool aceito; };
+    const Caso casos[] = {{"55", 135, true}, {"65", 155, true}, {"59", 573, true}, {"55", 631, false}, {"65", 631, false},
+                          {"57", 631, true}, {"57", 135, true}, {"57", 222, false}, {"55", 0, false}};
+    for (const Caso& c : casos) EXPECT_EQ(CancelChaveStatusAceito(c.modelo, c.status), c.aceito) << c.modelo << " " << c.status;
+}
+
+TEST_F(CancelamentoChave, DialogoComoOOperadorUsa)
+{
+    const QString k = chave(65, 123);
+    sefaz.registrarAutorizada(k);
+    entradas(QStringLiteral("65"), QStringLiteral("NFe") + k, sefaz.notas()[k].nProt);
+    TFCancelNFeChave d;
+    d.show();
+    QTest::qWait(5);
+    auto* memo = d.findChild<QPlainTextEdit*>("MJustificativa");
+    auto* confirmar = d.findChild<QPushButton*>("BBConfirmar");
+    auto* aguarde = d.findChild<QLabel*>("LAguarde");
+    ASSERT_TRUE(memo && confirmar && aguarde && d.findChild<QPushButton*>("BBSair"));
+    EXPECT_EQ(d.findChild<QLabel*>("LTitulo")->text(), "Deseja mesmo cancelar NFCe 123");
+    EXPECT_EQ(d.windowTitle(), "Cancelamento de NF-e por Chave de acesso");
+    EXPECT_FALSE(aguarde->isVisible());
+
+    // Too short: told with the count, the memo keeps the focus, nothing is sent.
+    QTest::keyClicks(memo, QStringLiteral("erro"));
+    confirmar->click();
+    EXPECT_EQ(operador.last(), "A Justificativa deve ter no minimo 15 caracteres!\re só tem 4");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_TRUE(sefaz.pedidos().empty());
+    EXPECT_FALSE(CancelNFeChave.CancelChaveConfirmado);
+
+    // Accented letters come through the input method, not as key codes.
+    memo->insertPlainText(QStringLiteral(" de digitação no valor"));
+    operador.answer(false);
+    confirmar->click();
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveConfirmado);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+    EXPECT_FALSE(CancelNFeChave.CancelChaveImprimir);
+    EXPECT_EQ(CancelNFeChave.CancelChaveTexto, "erro de digitação no valor");
+    EXPECT_TRUE(sefaz.pedidos().back().mensagem.contains("<xJust>erro de digitação no valor</xJust>"));
+
+    // A refusal closes the dialog too, confirmed but not accepted.
+    TFCancelNFeChave d2;
+    entradas(QStringLiteral("65"), chave(65, 999), QStringLiteral("135260000000001"));
+    d2.show();
+    QTest::qWait(5);
+    QTest::keyClicks(d2.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+    d2.findChild<QPushButton*>("BBConfirmar")->click();
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 217);
+    EXPECT_EQ(d2.result(), QDialog::Accepted);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveConfirmado);
+    EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+}
+
+} // namespace
