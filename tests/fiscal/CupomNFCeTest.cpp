@@ -16,6 +16,7 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/fiscal/AmbienteFiscalTeste.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
 #include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
 #include "tests/support/fiscal/SefazFalsa.h"
@@ -228,17 +229,9 @@ protected:
         DM1 = &dm;
         DMS1 = &s1;
         Sessao.EmpresaCliCod = 555;
-        Paths::definirPastaPrograma(pasta.path());
-        Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
-        QDir().mkpath(pasta.filePath(QStringLiteral("raiz/C/Certificados")));
-        QFile::copy(CertificadosTeste::obter().empresaPfx, pasta.filePath(QStringLiteral("raiz/C/Certificados/empresa.pfx")));
-        sefaz.tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
-        IniFile ini(Paths::iniPrograma());
-        ini.writeString(QStringLiteral("Certificado"), QStringLiteral("CAServidores"), CertificadosTeste::obter().caPem);
-        ini.writeString(QStringLiteral("Certificado"), QStringLiteral("WebServices"), pasta.filePath(QStringLiteral("tabelas")));
+        IniFile ini = AmbienteFiscalPreparar(pasta, sefaz);
         ini.writeString(QStringLiteral("Impressao"), QStringLiteral("IMPRESORACUPOM"), QStringLiteral("Bobina Caixa 1"));
         ini.saveAs(Paths::iniPrograma());
-        nfe::EsquemasPastaDefinir(QStringLiteral(BALCAO_ESQUEMAS_NFE));
 
         CupomSATC.CupomEmpresa = 7;
         CupomSATC.CupomModelo = QStringLiteral("65");

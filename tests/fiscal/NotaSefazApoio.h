@@ -16,6 +16,7 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/fiscal/AmbienteFiscalTeste.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
 #include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
 #include "tests/support/fiscal/SefazFalsa.h"
@@ -41,16 +42,7 @@ protected:
         DMACBr = &acbr;
         Sessao.EmpresaCliCod = 555;
         Sessao.UsuarioCodigo = 4;
-        Paths::definirPastaPrograma(pasta.path());
-        Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
-        QDir().mkpath(pasta.filePath(QStringLiteral("raiz/C/Certificados")));
-        QFile::copy(CertificadosTeste::obter().empresaPfx, pasta.filePath(QStringLiteral("raiz/C/Certificados/empresa.pfx")));
-        sefaz.tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
-        IniFile ini(Paths::iniPrograma());
-        ini.writeString(QStringLiteral("Certificado"), QStringLiteral("CAServidores"), CertificadosTeste::obter().caPem);
-        ini.writeString(QStringLiteral("Certificado"), QStringLiteral("WebServices"), pasta.filePath(QStringLiteral("tabelas")));
-        ini.saveAs(Paths::iniPrograma());
-        nfe::EsquemasPastaDefinir(QStringLiteral(BALCAO_ESQUEMAS_NFE));
+        AmbienteFiscalPreparar(pasta, sefaz);
         // The fiscal module's settings (the one statement that reads CASADQUANT) and the CT-e module's.
         db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha()});
         db.on("from empresa_cte EC").rows(CTeConfiguracaoColunas(), {CTeConfiguracaoLinha()});
