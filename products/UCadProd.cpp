@@ -1,5 +1,6 @@
 #include "UCadProd.h"
 
+#include "UCadProdEstoque.h"
 #include "UCadProdPrecos.h"
 #include "UPesqProd.h"
 #include "core/Sessao.h"
@@ -106,6 +107,8 @@ TFCadProd::~TFCadProd()
     // Nothing of the form reacts while it is taken down: the tabs' units go first.
     delete Precos;
     Precos = nullptr;
+    delete Estoque;
+    Estoque = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -372,6 +375,7 @@ void TFCadProd::montar()
     raiz->addWidget(Memo1);
 
     Precos = new CadProdPrecos(this);
+    Estoque = new CadProdEstoque(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -410,6 +414,7 @@ QWidget* TFCadProd::campo(CadProdCampo c) const
     case CadProdCampo::AtacadoValor: return cxCurrencyEdit34;
     case CadProdCampo::AtacadoQuantidade: return cxSpinEdit8;
     case CadProdCampo::Marca: return cxComboBox8;
+    case CadProdCampo::Deposito: return Estoque->cxLookupComboBox7;
     default: return nullptr;
     }
 }
@@ -542,6 +547,7 @@ void TFCadProd::ParametrosProdutoCarregar()
         e->definirCasas(c <= 2 ? 2 : (c == 3 ? 3 : 4));
         e->setToolTip(CadProdFormatoMoeda(c));
     }
+    Estoque->ParametrosAplicar();
 }
 
 // --- Load -------------------------------------------------------------------------------
@@ -578,7 +584,8 @@ void TFCadProd::ProdutoCarregar()
         ADOSPIncluir.executar();
         CadProd.CadProdProduto = int(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
-        PainelPrecos->setEnabled(Direitos[0] == QLatin1String("S"));
+        DireitoPreco = Direitos[0] == QLatin1String("S");
+        PainelPrecos->setEnabled(DireitoPreco);
         DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, CadProd.CadProdProduto));
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
@@ -590,7 +597,8 @@ void TFCadProd::ProdutoCarregar()
         Label4->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     } else {
         LinhaEstoque->hide();
-        PainelPrecos->setEnabled(Direitos[1] == QLatin1String("S"));
+        DireitoPreco = Direitos[1] == QLatin1String("S");
+        PainelPrecos->setEnabled(DireitoPreco);
         DM1->Executar(TributacaoPadraoSql(CadProd.CadProdProduto));
         Label1->setText(QStringLiteral("Alterar"));
     }
@@ -680,6 +688,7 @@ void TFCadProd::ProdutoCarregar()
     Precos->CustoVariavelMostrar();
     SubgruposCarregar();
     cxComboBox5->setEditText(Codigos[CadProdListaTipo::Subgrupo].nome);
+    Estoque->Abrir();
     Precos->PrecosMoedaMostrar();
     cxPageControl1->setEnabled(true);
     cxTextEdit2->setFocus();

@@ -29,6 +29,7 @@ class Grade;
 class TabelaModelo;
 class ValorEdit;
 class CadProdPrecos;
+class CadProdEstoque;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -119,11 +120,13 @@ public:
     bool DocumentoGravado = false;        // the product document reached the server
     bool Reativado = false;
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
+    bool DireitoPreco = false;            // prices may change: the one of the two this opening needs
     QString CopiaOrigem;                  // the similar product last copied
     QString TintaTextos[10];              // tinting selections kept for the document
     QString Log;                          // the load's and the save's statements
     // The units of the price panel and of the later tabs.
     CadProdPrecos* Precos = nullptr;
+    CadProdEstoque* Estoque = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

@@ -1,0 +1,81 @@
+#pragma once
+// The product form's tab "Lojas / Depositos": the product's row in each
+// deposit (PRODUTO_LOCAL), written at once by "Confirmar", removed by Delete,
+// its store prices, discounts, costs and showroom flag edited in the grid.
+// The statements are functions; CadProdEstoque wires them to the page.
+#include "platform/money/Money.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class TFCadProd;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class Grade;
+class TabelaModelo;
+class ValorEdit;
+
+// --- Statements ----------------------------------------------------------------------
+
+QString EstocagemSql();      // :PRO; active deposits only, by name
+QString DepositosSql();      // never deposit 0
+QString LocalExisteSql();    // :PRO, :DEP
+// Insert and update of one row, every value bound: :LOCALIZ, :ESTMIN, :ESTMAX,
+// :TEMENT, :MOSTSN, :VALVENP, :VALVENA, :VLRTAB3, :VLRTAB4, :PRO, :DEP.
+QString EstoqueInserirSql();
+QString EstoqueAtualizarSql();
+QString EstoqueExcluirSql();  // :PRO, :DEP
+// One cell edited in the grid (:VAL, :PRO, :DEP); empty for a column the grid
+// may not write.
+QString EstoqueCelulaSql(const QString& coluna);
+
+// A date of the row as shown: empty when unset (also the zero date 30/12/1899).
+QString EstoqueDataTexto(const QVariant& v);
+// "Venda" of the grid: 0 "Sem Venda" .. 5 "+ 120 Dias".
+QString EstoqueVendaTexto(const QVariant& v);
+// The row the grid stands on after row `linha` of `total` is removed: the
+// next one, the one before when it was the last, -1 when none is left.
+int EstoqueLinhaAposExcluir(int linha, int total);
+
+// --- The page ----------------------------------------------------------------------------
+
+class CadProdEstoque : public QObject {
+    Q_OBJECT
+public:
+    explicit CadProdEstoque(TFCadProd* form);
+
+    QComboBox* cxLookupComboBox7;       // "Deposito"
+    QLineEdit *Edit15, *Edit16;         // "Localização", "Tempo de Entrega"
+    ValorEdit *Edit17, *Edit19;         // "Estoq. minimo", "Estoq. Maximo"
+    QComboBox* cxImageComboBox2;        // "Mostruario"
+    ValorEdit *cxCurrencyEdit16, *cxCurrencyEdit13, *cxCurrencyEdit14, *cxCurrencyEdit15;
+    QLineEdit *cxDateEdit1, *cxDateEdit2;   // "Ult. Compra", "Ult. Venda"
+    QPushButton *BBConf, *BBCancel;
+    Grade* cxGrid7;
+    TabelaModelo* ADOQEstocagem;
+
+    // The company's names and visibility of the store prices.
+    void ParametrosAplicar();
+    // The load: the deposit list and the grid; a new product starts with empty fields.
+    void Abrir();
+    void EstocagemAbrir(qint64 deposito = -1);
+    void LinhaMostrar(int linha);
+    void BBConfClick();
+    void BBCancelClick();
+    void LocalEstoqueExcluir();
+    bool DepositoInexistente() const;
+    // One grid cell written; false when refused or failed (the cell keeps its value).
+    bool CelulaGravar(int linha, int coluna, const QVariant& valor);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    int depositoIndice(const QString& nome) const;
+    qint64 depositoDaLinha(int linha) const;
+    TFCadProd* f_;
+    int colDeposito_ = -1;
+};
