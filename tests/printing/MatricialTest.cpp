@@ -3,7 +3,6 @@
 // the 40-column routes, as the bytes each print job carries.
 #include "TextoImpressoTeste.h"
 
-#include "printing/UContImpVendas.h"
 #include "tests/support/CupsPrivado.h"
 
 #include <QComboBox>
@@ -322,15 +321,7 @@ TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
     textprint::setSender({});
     TDMPrint dm;
     DMPrint = &dm;
-    ContImpVendasReiniciar();
-    ContImpVendas.ContImpPedido = 1500;
-    ContImpVendas.ContImpCliente = "88";
-    ContImpVendas.ContImpTipoSaida = 1;
-    db.on("MODULO_IMP FROM").rows({"MODULO_IMP", "MODULO_VIS", "Tipo", "VISUALIZA", "VISQTDVIA", "CupomTroca", "QTDVIA"},
-                                  {{6, 6, "Venda", "N", "N", "N", 0}});
-    db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{9, "009 - Venda LOGO"}, {6, "006 - Venda MATRICIAL"}});
-    db.on("FN_SNumeros").rows({"fone"}, {});
-    db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"N", ""}});
+    dialogoRegras(6, "006 - Venda MATRICIAL");
     {
         TFContImpVendas f;
         f.show();

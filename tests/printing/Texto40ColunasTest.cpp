@@ -2,7 +2,9 @@
 // each model chooses; model 3's preview.
 #include "TextoImpressoTeste.h"
 
+#include <QComboBox>
 #include <QPrintPreviewDialog>
+#include <QTest>
 
 namespace {
 
@@ -112,4 +114,33 @@ TEST_F(Texto40Colunas, Model3Previews)
     EXPECT_TRUE(jobs.empty());
     for (const char* t : {"CODIGO DESCRICAO", "7891000100103 TINTA ACRILICA", "VALOR DA DEVOLUCAO", "CREDIARIO PROPR"})
         EXPECT_TRUE(texto.simplified().contains(t)) << t << "\n" << texto.toStdString();
+}
+
+// The print dialog as the operator uses it: model 3 goes to the printer picked
+// in the dialog with F10, and F11 previews it without printing.
+TEST_F(Texto40Colunas, PrintDialogHandsTheChosenPrinterToModel3)
+{
+    TDMPrint dm;
+    DMPrint = &dm;
+    dialogoRegras(3, "003 - Venda 40 COLUNAS");
+    {
+        TFContImpVendas f;
+        f.show();
+        EXPECT_EQ(f.cxComboBox1->currentText(), "003 - Venda 40 COLUNAS");
+        f.cxComboBox2->setCurrentText("balcao-matricial");
+        QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
+        ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+        EXPECT_EQ(jobs[0].printer, "balcao-matricial");
+        EXPECT_TRUE(jobs[0].data.startsWith("\x0f" "VENDA\r\nFATURA: 0000001500 12/12/2026 10:15:00 - 10:30:45\r\n"));
+
+        bool previa = false;
+        operador.onModal("QPrintPreviewDialog", [&](QDialog&) {
+            previa = true;
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(f.cxComboBox1, Qt::Key_F11);
+        EXPECT_TRUE(previa);
+        EXPECT_EQ(jobs.size(), 1u) << "a preview prints nothing";
+    }
+    DMPrint = nullptr;
 }

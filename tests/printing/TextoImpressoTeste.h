@@ -5,6 +5,7 @@
 // clock, and a dot-matrix sale of company 2 as the print form reads it.
 #include "VendaDocumentoTeste.h"
 
+#include "printing/UContImpVendas.h"
 #include "printing/UImpPedido.h"
 #include "printing/UImpressaoTexto.h"
 
@@ -118,6 +119,19 @@ protected:
         ImpParam.ImpDireto = true;
         TDMPrint dm;
         dm.ImpressaoMFMatricial();
+    }
+    // The print dialog's answers for a sale of company 2 whose default model is `modelo`.
+    void dialogoRegras(int modelo, const QString& entrada)
+    {
+        ContImpVendasReiniciar();
+        ContImpVendas.ContImpPedido = 1500;
+        ContImpVendas.ContImpCliente = "88";
+        ContImpVendas.ContImpTipoSaida = 1;
+        db.on("MODULO_IMP FROM").rows({"MODULO_IMP", "MODULO_VIS", "Tipo", "VISUALIZA", "VISQTDVIA", "CupomTroca", "QTDVIA"},
+                                      {{modelo, modelo, "Venda", "N", "N", "N", 0}});
+        db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{9, "009 - Venda LOGO"}, {modelo, entrada}});
+        db.on("FN_SNumeros").rows({"fone"}, {});
+        db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"N", ""}});
     }
     std::map<int, QString> chaves;
 };
