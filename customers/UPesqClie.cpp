@@ -1,5 +1,6 @@
 #include "UPesqClie.h"
 
+#include "UBoletoVerif.h"
 #include "UBotaoBarra.h"
 #include "UCadClie.h"
 #include "UPastClie.h"
@@ -372,6 +373,14 @@ void TFPesqClie::SBBaixaClick()
         return;
     }
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo baixa titulos deste Cliente?"))) return;
+    // The settlement stops on customers whose data keep boletos from being
+    // issued; their list is this registry's.
+    BaixaProblemasMostrar = [](QWidget* pai) {
+        TFBoletoVerif lista(pai);
+        FBoletoVerif = &lista;
+        ui::ModalExecutar(lista);
+        FBoletoVerif = nullptr;
+    };
     TFBaixaSelect f(this);
     FBaixaSelect = &f;
     BaixaSelect.BaixaCliente = QString::number(codigo);

@@ -1,21 +1,269 @@
 #pragma once
-// Settlement of a customer's receivables ("Recebimento de titulos").
-// An empty form until the settlement screens are built.
+// Settlement of a customer's open receivable instalments in one batch
+// ("Recebimento de titulos"). Three pages whose tabs are hidden: the
+// selection of the instalments, the review of the batch the server simulated
+// (interest, fine, discount and the amount adjusted through the server), and
+// the payments and change given, then the confirmation that finishes the
+// batch. Closing an unfinished batch undoes everything it wrote.
+//
+// UBaixaSelect.cpp holds the form, the selection and the review;
+// UBaixaSelectPagamentos.cpp the payment page; UBaixaSelectConfirmar.cpp the
+// confirmation, the finish and the undo. The statements are UBaixaSelectSql.
+#include "UBaixaLinhas.h"
+#include "platform/db/StoredProc.h"
+#include "platform/money/Money.h"
+
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
-struct BaixaSelectEntrada {
-    QString BaixaCliente;            // customer code as text
-    QString BaixaClienteNome;
-    QString BaixaClienteDocumento;   // CPF or CNPJ
+class GradeVertical;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class TabelaModelo;
+class ValorEdit;
+
+// The inputs the opener sets and the batch's state, process-wide as the
+// payment handlers read and write it.
+struct BaixaSelectEstado {
+    QString BaixaCliente;            // in: customer code as text
+    QString BaixaClienteNome;        // in
+    QString BaixaClienteDocumento;   // in: CPF or CNPJ
+
+    QString BaixaCodigo = QStringLiteral("-1");   // the batch; "-1" until created, empty after an undo
+    QDateTime BaixaData;                          // settlement date
+    Money BaixaValorTotal;                        // amount to receive
+    Money BaixaRecebido;                          // sum of the payment list
+    Money BaixaTrocoInformado;                    // sum of the change list
+    Money BaixaCreditoSaldo, BaixaCreditoUsado, BaixaCreditoLancado;
+    Money BaixaChequesVista, BaixaChequesPrazo;
+    Money BaixaComissaoSaldo, BaixaComissaoUsada;
+    QString BaixaComissaoForma;
+    Money BaixaRenegociado, BaixaRenegociacaoAcrescimo;
+    QString BaixaRenegociacaoTitulo = QStringLiteral("0");
+    QString BaixaLiberacaoCodigo = QStringLiteral("0");
+    QString BaixaLiberacaoStatus;
+    QString BaixaDireitoRenegociar;
+    bool BaixaChequesRegistrados = false;         // the last "Cheque" used the cheque register
 };
-extern BaixaSelectEntrada BaixaSelect;
-inline void BaixaSelectReiniciar() { BaixaSelect = BaixaSelectEntrada{}; }
+extern BaixaSelectEstado BaixaSelect;
+inline void BaixaSelectReiniciar() { BaixaSelect = BaixaSelectEstado{}; }
+
+// The customers' problem list that stops a batch with boletos; it belongs to
+// the customer registry, which fills this before it opens the settlement.
+extern std::function<void(QWidget* pai)> BaixaProblemasMostrar;
+
+// One simulated instalment's figures, as the review and its list read them
+// (a column the statement does not bring reads as zero).
+struct BaixaSimulada {
+    Money valor, saldo, multa, juros, desconto, honorarios, custas, receber, baixa, calculado;
+    static BaixaSimulada Ler(const SqlQuery& q, int linha);
+};
+
+// The batch's simulated figures, summed from zero at every load of the review.
+struct BaixaSomas {
+    int parcelas = 0;
+    Money valor, saldo, multa, juros, desconto, total, baixa, honorarios, custas, calculado;
+    void somar(const BaixaSimulada& s);
+};
 
 class TFBaixaSelect : public QDialog {
     Q_OBJECT
 public:
     explicit TFBaixaSelect(QWidget* parent = nullptr);
+    ~TFBaixaSelect() override;
+
+    // Shared by the pages.
+    QLabel* PanelAguarde;                 // the orange waiting panel
+    QStackedWidget* cxPageControl1;       // TabSelecao, TabBaixa, TabPagamento
+    QWidget* TabSelecao;
+    QWidget* TabBaixa;
+    QWidget* TabPagamento;
+    QPushButton* BBCancelar;              // "Cancelar (F11)"
+
+    // Selection.
+    QGroupBox* GBCliente;
+    QLabel* ImagemAniversario;
+    QLineEdit* EditDataDe;                // "De data (Alt D)"
+    QLineEdit* EditDataAte;               // "ate  (Alt A)"
+    QLineEdit* EditDocumento;             // "Documento  (Alt N)"
+    QLineEdit* EditForma;                 // "Forma Pagto  (Alt F)"
+    QPushButton* BBPesquisar;             // "Pesquisar"
+    QCheckBox* CBSelecionar;              // "Selecionar parcelas abaixo (Alt T)"
+    Grade* GradeParcelas;                 // open instalments
+    TabelaModelo* ParcelasLista;
+    QMenu* MenuParcelas;                  // "Marcar Todos", "Desmarcar Todos"
+    QLabel* LBTotal;                      // "Total"
+    QLabel* LBTotalBaixa;                 // "Total da Baixa"
+    QLabel* LBCredito;                    // "Credito"
+    QPushButton* BBPasta;                 // "Pasta do Cliente"
+    QPushButton* BBConfirmar;             // "Confirmar (F10)"
+
+    // Review.
+    Grade* GradeSimulada;
+    TabelaModelo* SimuladaLista;
+    QLineEdit* EditDataBaixa;             // "Data da Baixa"
+    QLabel* LBQuantParcelas;              // "Quant. Parcelas"
+    QLabel* LBValorBaixa;                 // "Valor da Baixa"
+    ValorEdit* EditJuros;                 // "Valor Juros"
+    ValorEdit* EditMulta;                 // "Valor Multa"
+    ValorEdit* EditDesconto;              // "Valor Desconto"
+    QLabel* LBHonorarios;                 // "Vlr. Honorarios"
+    QLabel* LBCustas;                     // "Vlr Custas Judiciais"
+    QLabel* LBTotalSimulado;              // "Total"
+    ValorEdit* EditReceber;               // "Vlr. a Receber"
+    QPushButton* BBRetornar;              // "Retornar (F9)"
+    QPushButton* BBProximo;               // "Proximo (F10)"
+
+    // Payments.
+    BaixaLinhasGrade* GradePagamentos;    // "(Alt+L) Listagem de pagamento"
+    BaixaLinhasGrade* GradeTrocos;        // "Listagem de troco"
+    GradeVertical* Totais;                // "Total", "Recebido", "Troco", "Troco informado"
+    GradeVertical* Creditos;              // credits and commission
+    GradeVertical* Figuras;               // the batch's figures
+    QPushButton* BBAVista;                // "A vista" (F1)
+    QPushButton* BBCartao;                // "Cartão" (F2)
+    QPushButton* BBCheque;                // "Cheque" (F3)
+    QPushButton* BBCredito;               // "Credito" (F5)
+    QPushButton* BBRenegociar;            // "Renegociar" (F6)
+    QPushButton* BBBanco;                 // "Banco e PIX" (F7)
+    QPushButton* BBComissao;              // "Comissão"
+    QPushButton* BBPix;                   // "PIX (F2)"
+    QLabel* LBNaoAprovada;                // "Baixa não Aprovada"
+    QPushButton* SBSalvar;                // "Confirmar (F10)"
+
+    QTimer* Timer1;                       // load, 1 s
+    QTimer* Timer2;                       // batch creation, 1 s
+    QTimer* Timer4;                       // collection notice, 1 s
+    QTimer* TJuros;                       // adjustments, 500 ms
+    QTimer* TMulta;
+    QTimer* TDesconto;
+    QTimer* TReceber;
+
+    StoredProc ADOSPGeraBaixa;            // SP_TITULO_REC_BAIXA_CLIENTE_INI
+    StoredProc ADOSPAcerto;               // SP_TITULO_REC_BAIXA_CLIENTE_ACERTO
+    StoredProc ADOSPCobraca;              // SP_CLIENTE_COBRACA
+    StoredProc ADOSPVerifBaixa;           // SP_TITULO_REC_BLOCO_VERIF
+    StoredProc ADOSPBaixa;                // SP_TITULO_REC_BLOCO_FIM
+    StoredProc ADOSPBaixaJSON;            // SP_TITULO_REC_BLOCO_FIM_JSOM
+
+    // Read at show and at load.
+    QString Alterar;                      // switch 187
+    QString Imprimir;                     // switch 341
+    QString PixChave;
+    QString PixFormaPagamento = QStringLiteral("0");
+    QString DireitoData;                  // right 29: "Data da Baixa" editable
+    QString Comind;                       // switch 328: the JSON finish
+    QString Titocul;                      // right 225: hidden titles shown
+    Money ClientePercentualComissao;      // PCOMISS
+    QString BaixaDataTexto;               // "dd/MM/yyyy"
+    BaixaSomas Somas;
+    Money TotalBaixa;                     // "Total da Baixa"
+    Money TotalMostrado;                  // the review's "Total"
+
+    // Flags of the confirmation.
+    bool ConfirmacaoExecutando = false;
+    bool FinalizadaOuRecusada = false;
+    bool FinalizacaoSucesso = false;
+
+    // Selection and review.
+    void FormShow();
+    void Timer1Timer();
+    void Timer4Timer();
+    void ParcelasAbertasCarregar(const QString& sql);
+    void TotalBaixaSomar();
+    void ParcelaMarcar(int linha, bool marcada);
+    void ParcelaAlternar(int linha);
+    void TodasMarcar(bool marcadas);
+    void Pesquisar();
+    void BBConfirmarClick();
+    void Timer2Timer();
+    bool ParcelasMarcadasGravar();
+    void BaixaGerar();
+    void BaixaSimuladaCarregar();
+    void AcertoTimer(int operacao);
+    void TReceberTimer();
+    void BBRetornarClick();
+    void DocumentoClick(int linha);
+    void BBPastaClick();
+    void BBCancelarClick();
+
+    // Payments.
+    void BBProximoClick();
+    void PagamentosCarregar();
+    void TrocosCarregar();
+    void PagamentoLinhaIncluir(const Money& valor, const QString& forma, int parcela, const QString& classe);
+    void TrocoLinhaIncluir(const Money& valor, const QString& forma, int parcela, const QString& classe);
+    void PagamentoExcluir();
+    void TrocoExcluir();
+    void ComissaoIndicadorSaldoMostrar();
+    void CreditosChequesSomar();
+    void PixBaixar();
+    void ParcelasBaixaMostrar();
+    void TotaisMostrar();
+    // The frame of the payment buttons that open the entry dialog: mode and
+    // suggested value from what is still to receive; true when confirmed.
+    bool PagamentoInformar(const QString& classe, const QString& parcelado);
+    // After a confirmed entry: the totals, and the focus on "Confirmar (F10)"
+    // when the batch is exactly paid.
+    void PagamentoConcluido();
+    void BBAVistaClick();
+    // Payment buttons whose forms come with their own dialogs.
+    void PagamentoIndisponivel();
+
+    // Confirmation, finish, undo.
+    void SBSalvarClick();
+    void PixPendenteVerificar();
+    bool BoletosVerificar();
+    bool ChequesConferir();
+    void BaixaFinalizar();
+    void BaixaFinalizarJson();
+    void ComissaoIndicadorBaixar();
+    void ReciboBaixaImprimir();
+    void BoletoRenegociacaoImprimir();
+    void BaixaDesfazer();
+
+    // The batch code, the company and user and the customer as numbers.
+    qint64 baixa() const;
+    qint64 empresa() const;
+    qint64 usuario() const;
+    qint64 cliente() const;
+    // The visible rows of the open-instalment list, as indexes of the loaded rows.
+    const std::vector<int>& Visiveis() const { return visiveis_; }
+    bool Marcada(int carregada) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void done(int r) override;
+
+private:
+    bool teclaTratar(int tecla, Qt::KeyboardModifiers mods);
+    void aguardar(const QString& texto);
+    void aguardarFim();
+    void listaMostrar(const std::function<bool(int)>& filtro);
+    void somasMostrar();
+    void acertoArmar(QTimer* t);
+    void linhasCarregar(BaixaLinhasGrade* grade, const QString& sql);
+    // Runs one of the two finishing procedures; true when it finished the batch.
+    bool finalizacaoExecutar(StoredProc& sp, const QString& nome);
+    void acertoExecutar(int operacao, const Money& valor);
+    Money figura(ValorEdit* campo) const;
+    void pagina(QWidget* p);
+    // The loaded open instalments, with their marks.
+    std::vector<QVariantList> parcelas_;
+    std::vector<int> visiveis_;
+    QString pixConcluido_ = QStringLiteral("N");
+    bool destruindo_ = false;
 };
 
 extern TFBaixaSelect* FBaixaSelect;

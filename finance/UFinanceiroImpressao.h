@@ -2,6 +2,7 @@
 // The prints the finance dialogs ask of the print module. The dialog sets the
 // print parameters (ImpParam) first; tests replace the runner to see which
 // print was asked for and with what.
+#include <QString>
 #include <functional>
 
 enum class FinanceiroImpressao {
@@ -10,7 +11,13 @@ enum class FinanceiroImpressao {
     FechamentoCaixa,    // thermal till report
     ResumoVendas,       // the day's sales summary
     ProdutosVendidos,   // the products sold today
+    ReciboTituloRec,    // settlement receipt: ImpReciboCodigo of ImpEmpresa
+    ExtratoIndicador,   // referrer-commission statement: ImpDocumento
+    Boleto,             // the instalments of FinanceiroBoletoFiltro
 };
 
 extern std::function<void(FinanceiroImpressao)> FinanceiroImprimir;
 void FinanceiroImprimirReiniciar();
+
+// The boletos' instalment filter ("Where P.TITREC=... AND P.EMPCODIGO=...").
+extern QString FinanceiroBoletoFiltro;

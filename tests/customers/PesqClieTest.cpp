@@ -5,14 +5,19 @@
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
 #include "finance/UBaixaSelect.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -289,4 +294,77 @@ TEST_F(PesqClieTela, ServerErrorKeepsThePreviousRows)
     QTest::mouseClick(f.SBPesq, Qt::LeftButton);
     EXPECT_EQ(f.ADOSPPesquisaLista->rowCount(), 0);
     EXPECT_EQ(f.cxGrid1->textoVazio(), "nenhum cliente encontrado");
+}
+
+// The settlement road from the search: F5, the batch of one instalment paid
+// in cash on the real settlement form, its finish and its receipt.
+TEST_F(PesqClieTela, F5SettlesTheCustomersInstalmentOnTheRealSettlementForm)
+{
+    std::vector<FinanceiroImpressao> impressos;
+    FinanceiroImprimir = [&](FinanceiroImpressao m) { impressos.push_back(m); };
+    db.on("SELECT 'S' ELSE SELECT 'N'").rows({""}, {{"S"}});
+    db.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "", 0});
+    db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+                       {"15/12/2026", "", "0", "N", "N", "N", "N"});
+    db.on("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=11")
+        .rows({"TITREC", "EMPCODIGO", "PARCTITREC", "PARTITRECSALDPG", "PARTITRECVENC", "VALPAGO", "TITRECNUMDOC", "TITRECSERI",
+               "FORMPAGTIPO", "nom_tip", "PARTITRECVAL", "CHEC", "EMPFANTASIA", "", "PEDIDO", "VENDENOME"},
+              {{500, 3, "01/01", "95.00", "2026-11-10", "0", "NF100", "A", "BOLETO", "CARTEIRA", "95.00", 0, "LOJA", 1, 900, "ANA"}});
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}});
+    db.on("From TIT_REC_BAIXA_SIMULADA S")
+        .rows({"PARCTITREC", "TIPO", "VALBAIX", "VALTOTAL", "ATRASO", "MULTA", "JUROS", "DESCOTO", "VALRECB", "TITRECNUMDOC",
+               "PARTITRECVENC", "PARTITRECVAL", "PARTITRECSALDPG", "FORMPAGTIPO", "EMPFANTASIA", "EMPBAIX", "PEDIDO", "nom_tip",
+               "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL"},
+              {{"01/01", "P", "95", "95", 35, "0", "0", "0", "0", "NF100", "2026-11-10", "95", "95", "BOLETO", "LOJA", 3, 900,
+                "CARTEIRA", "0", "0", 3, "95"}});
+    db.on("FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
+    db.on("Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
+    db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
+    db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+    db.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
+    db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", "Baixa efetuada"}});
+
+    TFPesqClie f;
+    abrir(f);
+    pesquisarNome(f, "silva");
+    f.cxGrid1->linhaDefinir(1);
+    operador.onModal("TFInfoPagto", [](QDialog& d) {
+        d.show();
+        auto* valor = d.findChild<QLineEdit*>("EditValor");
+        EXPECT_EQ(valor->text(), "95,00");
+        valor->clear();
+        QTest::keyClicks(valor, "100");
+        QTest::keyClick(valor, Qt::Key_Return);
+        return d.result();
+    });
+    operador.onModal("TFBaixaSelect", [](QDialog& d) {
+        auto& b = static_cast<TFBaixaSelect&>(d);
+        b.show();
+        b.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&b));
+        TimerDisparar(b.Timer1);
+        TimerDisparar(b.Timer4);
+        QTest::keyClick(b.GradeParcelas->tabela(), Qt::Key_Return);   // marks the instalment
+        QTest::keyClick(b.GradeParcelas->tabela(), Qt::Key_F10);
+        TimerDisparar(b.Timer2);
+        EXPECT_EQ(b.cxPageControl1->currentWidget(), b.TabBaixa);
+        QTest::keyClick(b.EditJuros, Qt::Key_F10);
+        EXPECT_EQ(b.cxPageControl1->currentWidget(), b.TabPagamento);
+        QTest::keyClick(b.BBAVista, Qt::Key_F1);
+        QTest::keyClick(b.SBSalvar, Qt::Key_F10);
+        return d.result();
+    });
+    operador.answer(true);
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F5);
+
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").at(0).input("CLI").toInt(), 11);
+    EXPECT_TRUE(db.callsWith("UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=3 AND TITREC=500 AND PARCTITREC='01/01'").size() == 1);
+    EXPECT_TRUE(db.callsWith("SET @ATPAG='S'").at(0).contains("@VPAR NUMERIC(12,2)=100"));
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").at(0).input("COD").toInt(), 55);
+    EXPECT_EQ(operador.last(), "Baixa efetuada");
+    EXPECT_EQ(impressos, std::vector<FinanceiroImpressao>{FinanceiroImpressao::ReciboTituloRec});
+    EXPECT_EQ(ImpParam.ImpReciboCodigo, "55");
+    EXPECT_TRUE(db.callsWith("SET XACT_ABORT ON").empty()) << "a finished batch is not undone";
+    EXPECT_EQ(operador.dialogs(), (std::vector<QString>{"TFBaixaSelect", "TFInfoPagto"}));
+    FinanceiroImprimirReiniciar();
 }

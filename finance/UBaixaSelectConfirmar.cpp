@@ -1,0 +1,260 @@
+// The settlement's confirmation: the checks in their order, the release, the
+// finish by one of the two procedures, the commission payout and the prints;
+// and the undo of an unfinished batch.
+#include "UBaixaSelect.h"
+
+#include "UBaixaSelectSql.h"
+#include "UFinanceiroImpressao.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "core/UFunctionsPreco.h"
+#include "core/USolicitLiberacao.h"
+#include "platform/ui/Ui.h"
+#include "printing/UDMPrint.h"
+
+#include <QLabel>
+
+void TFBaixaSelect::SBSalvarClick()
+{
+    aguardar(QStringLiteral("Aguarde processando a baixa de titulos!"));
+    if (LBNaoAprovada->isVisible())
+        ui::Informar(QString::fromUtf8("O Desconto da Baixa não foi aprovado! \rClique em \"Cancelar\" para iniciar a baixa novamente!"));
+    if (ConfirmacaoExecutando) {
+        aguardarFim();
+        return;
+    }
+    ConfirmacaoExecutando = true;
+    // A refusal that lets the operator correct the payments and confirm again.
+    auto recusar = [this](const QString& texto) {
+        aguardarFim();
+        if (!texto.isEmpty()) ui::Informar(texto);
+        ConfirmacaoExecutando = false;
+    };
+    try {
+        const BaixaSelectEstado& b = BaixaSelect;
+        const QString valor = BaixaValorConferir(b.BaixaRecebido, b.BaixaValorTotal, b.BaixaTrocoInformado);
+        if (!valor.isEmpty()) return recusar(valor);
+
+        PixPendenteVerificar();
+        if (pixConcluido_ == u"S") {
+            aguardarFim();
+            ui::Informar(QStringLiteral("Existe PIX utilizado em outra baixa!"));
+            return;
+        }
+        if (!BoletosVerificar()) return recusar({});
+        if (BaixaSelect.BaixaChequesRegistrados && !ChequesConferir()) return recusar({});
+
+        ADOSPVerifBaixa.set(QStringLiteral("EMP"), empresa());
+        ADOSPVerifBaixa.set(QStringLiteral("COD"), baixa());
+        ADOSPVerifBaixa.set(QStringLiteral("USU"), usuario());
+        ADOSPVerifBaixa.set(QStringLiteral("CLI"), cliente());
+        ADOSPVerifBaixa.executar();
+        const QString res = ADOSPVerifBaixa.get(QStringLiteral("RES")).asTrimmed();
+        const QString che = ADOSPVerifBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
+        const qint64 lib = ADOSPVerifBaixa.get(QStringLiteral("LIB")).asInt();
+        if (!res.isEmpty()) ui::Informar(res);
+
+        if (che == u"S") {
+            BaixaSelect.BaixaLiberacaoStatus = QStringLiteral("S");
+        } else {
+            SolicitLiberacao.SolicitLibUsuario = int(usuario());
+            SolicitLiberacao.SolicitLibCodigo = int(lib);
+            SolicitLiberacao.SolicitLibEmpresa = int(empresa());
+            SolicitLiberacao.SolicitLibStatus.clear();
+            BaixaSelect.BaixaLiberacaoCodigo = QString::number(lib);
+            {
+                TFSolicitLiberacao s(this);
+                FSolicitLiberacao = &s;
+                ui::ModalExecutar(s);
+                FSolicitLiberacao = nullptr;
+            }
+            BaixaSelect.BaixaLiberacaoStatus = SolicitLiberacao.SolicitLibStatus.trimmed().toUpper();
+        }
+        const QString status = BaixaSelect.BaixaLiberacaoStatus;
+        if (status != u"S") {
+            aguardarFim();
+            if (status == u"A") {
+                ConfirmacaoExecutando = false;
+            } else if (status == u"N") {
+                LBNaoAprovada->show();
+                FinalizadaOuRecusada = true;
+            }
+            return;
+        }
+
+        if (Comind == u"S") BaixaFinalizarJson();
+        else BaixaFinalizar();
+        if (!FinalizacaoSucesso) {
+            aguardarFim();
+            return;
+        }
+    } catch (...) {
+        aguardarFim();
+        throw;
+    }
+
+    // The batch is finished: what follows never keeps the form open.
+    try {
+        if (!BaixaSelect.BaixaComissaoUsada.isZero()) ComissaoIndicadorBaixar();
+        bool imprimir = true;
+        if (ParamSistemLer(int(empresa()), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
+        if (imprimir) ReciboBaixaImprimir();
+        if (BaixaSelect.BaixaRenegociacaoTitulo != u"0") BoletoRenegociacaoImprimir();
+    } catch (...) {
+    }
+    aguardarFim();
+    accept();
+}
+
+void TFBaixaSelect::PixPendenteVerificar()
+{
+    SqlQuery& q = DM1->ADOQExecut;
+    q.close();
+    q.clear();
+    q.setText(PixPendenteSql);
+    q.setParam(QStringLiteral("PARREC"), baixa());
+    q.setParam(QStringLiteral("EMPCOD"), empresa());
+    q.open();
+    pixConcluido_ = q.eof() ? QStringLiteral("N") : q.field(QStringLiteral("pix_concluido")).asTrimmed().toUpper();
+    const qint64 pendentes = q.eof() ? 0 : q.field(QStringLiteral("total_pix_pendente")).asInt();
+    q.close();
+    if (pendentes == 0) return;
+    QStringList txids;
+    SqlQuery& l = DM1->Abrir(PixPendentesListaSql(baixa(), empresa()));
+    for (l.first(); !l.eof(); l.next()) txids << l.field(QStringLiteral("pix_txid")).asTrimmed();
+    l.close();
+    // Each charge the bank has notified as paid is settled on the server.
+    for (const QString& txid : txids) PixWebhookBaixar(txid);
+}
+
+bool TFBaixaSelect::BoletosVerificar()
+{
+    StoredProc& sp = DM1->ADOSPVerific;
+    auto abrir = [&] {
+        sp.fechar();
+        sp.set(QStringLiteral("EMP"), empresa());
+        sp.set(QStringLiteral("USU"), CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo));
+        sp.set(QStringLiteral("CHE"), QStringLiteral("R"));
+        sp.set(QStringLiteral("MEN"), QString());
+        sp.abrir();
+        return !sp.resultado().isEmpty();
+    };
+    if (!abrir()) return true;
+    if (!BaixaProblemasMostrar) throw std::logic_error("A lista de clientes com problemas não foi ligada à baixa.");
+    BaixaProblemasMostrar(this);
+    return !abrir();
+}
+
+bool TFBaixaSelect::ChequesConferir()
+{
+    SqlQuery& q = DM1->Abrir(ChequesConferirSql(baixa(), empresa()));
+    const Money vista = q.eof() ? Money() : q.field(QStringLiteral("CHEQA")).asMoney();
+    const Money prazo = q.eof() ? Money() : q.field(QStringLiteral("CHEQP")).asMoney();
+    q.close();
+    if (vista != BaixaSelect.BaixaChequesVista) {
+        ui::Informar(QString::fromUtf8("O Valor de cheque a vista não confere com os cheques relacionados!"));
+        return false;
+    }
+    if (prazo != BaixaSelect.BaixaChequesPrazo) {
+        ui::Informar(QString::fromUtf8("O Valor de cheque Pre não confere com os cheques relacionados!"));
+        return false;
+    }
+    return true;
+}
+
+bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
+{
+    FinalizacaoSucesso = false;
+    try {
+        sp.set(QStringLiteral("EMP"), empresa());
+        sp.set(QStringLiteral("COD"), baixa());
+        sp.set(QStringLiteral("USU"), usuario());
+        sp.set(QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date()));
+        sp.set(QStringLiteral("CLI"), cliente());
+        sp.set(nome, BaixaSelect.BaixaClienteNome);
+        if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
+        sp.executar();
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+        ui::Informar(QStringLiteral("Problema na baixa!"));
+        return false;
+    }
+    const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
+    const QString che = sp.get(QStringLiteral("CHE")).asTrimmed().toUpper();
+    if (!res.isEmpty()) ui::Informar(res);
+    if (che == u"N") {
+        ConfirmacaoExecutando = false;
+        return false;
+    }
+    FinalizadaOuRecusada = true;
+    FinalizacaoSucesso = true;
+    return true;
+}
+
+void TFBaixaSelect::BaixaFinalizar() { finalizacaoExecutar(ADOSPBaixa, QStringLiteral("RES")); }
+
+void TFBaixaSelect::BaixaFinalizarJson()
+{
+    if (!finalizacaoExecutar(ADOSPBaixaJSON, QStringLiteral("NOM"))) return;
+    const qint64 comissao = ADOSPBaixaJSON.get(QStringLiteral("COM")).asInt();
+    if (comissao > 0) {
+        ImpParam.ImpDocumento = QString::number(comissao);
+        // The batch is finished: a statement that does not print must not say otherwise.
+        try {
+            FinanceiroImprimir(FinanceiroImpressao::ExtratoIndicador);
+        } catch (...) {
+        }
+    }
+}
+
+void TFBaixaSelect::ComissaoIndicadorBaixar()
+{
+    ComissaoIndicadorDados d;
+    d.empresa = empresa();
+    d.baixa = baixa();
+    d.cliente = cliente();
+    d.nome = BaixaSelect.BaixaClienteNome;
+    d.usuario = usuario();
+    d.forma = CodigoNumero(BaixaSelect.BaixaComissaoForma);
+    d.valor = BaixaSelect.BaixaComissaoUsada;
+    ImpParam.ImpDireto = false;
+    ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
+    BaixaSelect.BaixaComissaoUsada = Money();
+}
+
+void TFBaixaSelect::ReciboBaixaImprimir()
+{
+    ImpParam.ImpDireto = Imprimir == u"S";
+    ImpParam.ImpEmpresa = QString::number(empresa());
+    ImpParam.ImpReciboCodigo = BaixaSelect.BaixaCodigo;
+    FinanceiroImprimir(FinanceiroImpressao::ReciboTituloRec);
+}
+
+void TFBaixaSelect::BoletoRenegociacaoImprimir()
+{
+    const qint64 titulo = CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo);
+    SqlQuery& q = DM1->Abrir(BoletoRenegociacaoSql(titulo, empresa()));
+    const QString conf = q.eof() ? QString() : q.field(QStringLiteral("conf")).asTrimmed().toUpper();
+    q.close();
+    if (conf != u"S") return;
+    FinanceiroBoletoFiltro = BoletoFiltro(titulo, empresa());
+    FinanceiroImprimir(FinanceiroImpressao::Boleto);
+}
+
+void TFBaixaSelect::BaixaDesfazer()
+{
+    const QString digitos = NumerosExtrair(BaixaSelect.BaixaCodigo);
+    if (digitos.isEmpty() || digitos == u"0") return;
+    BaixaDesfazerDados d;
+    d.baixa = baixa();
+    d.empresa = empresa();
+    d.usuario = usuario();
+    d.cliente = cliente();
+    d.liberacao = CodigoNumero(BaixaSelect.BaixaLiberacaoCodigo);
+    d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
+    DM1->Executar(BaixaDesfazerSql(d));
+    BaixaSelect.BaixaCodigo.clear();
+}

@@ -1,0 +1,237 @@
+// The settlement's payment page: the payment and change lists, their totals
+// and the cash payment.
+#include "UBaixaSelect.h"
+
+#include "UBaixaSelectSql.h"
+#include "UInfoPagto.h"
+#include "UParcelasBaixa.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "core/UFunctionsPreco.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+QString Dinheiro(const Money& v) { return v.toBr(2); }
+
+} // namespace
+
+void TFBaixaSelect::BBProximoClick()
+{
+    aguardar(QStringLiteral("Aguarde processando acertos da baixa de titulos!"));
+    BaixaSelect.BaixaRenegociacaoAcrescimo = Money();
+    BaixaSelect.BaixaRenegociado = Money();
+    BaixaSelect.BaixaCreditoUsado = Money();
+    const QString data = EditDataBaixa->text();
+    if (data.size() > 2 && data.at(2) == u'/') BaixaDataTexto = data;
+    const QDate lida = QDate::fromString(BaixaDataTexto, QStringLiteral("dd/MM/yyyy"));
+    BaixaSelect.BaixaData = QDateTime(lida.isValid() ? lida : QDate::currentDate(), QTime(0, 0));
+    cxPageControl1->setCurrentWidget(TabPagamento);
+    Creditos->definir(QString::fromUtf8("Comissão baixada"), QStringLiteral("0,00"));
+    Figuras->definir(QStringLiteral("Quant. Parcelas"), Somas.parcelas);
+    Figuras->definir(QStringLiteral("Valor das Parcelas"), Dinheiro(Somas.valor));
+    Figuras->definir(QStringLiteral("Valor Juros"), Dinheiro(Somas.juros));
+    Figuras->definir(QStringLiteral("Valor Multas"), Dinheiro(Somas.multa));
+    Figuras->definir(QStringLiteral("Valor desconto"), Dinheiro(Somas.desconto));
+    Figuras->definir(QStringLiteral("Vlr Honorarios"), Dinheiro(Somas.honorarios));
+    Figuras->definir(QStringLiteral("Custas Judiciais"), Dinheiro(Somas.custas));
+    try {
+        ComissaoIndicadorSaldoMostrar();
+        CreditosChequesSomar();
+    } catch (...) {
+        aguardarFim();
+        throw;
+    }
+    aguardarFim();
+    FocoDefinir(BBAVista);
+}
+
+void TFBaixaSelect::linhasCarregar(BaixaLinhasGrade* grade, const QString& sql)
+{
+    SqlQuery q(&DM1->ADOCRelatorio);
+    q.setText(sql);
+    q.setParam(QStringLiteral("COD"), baixa());
+    q.setParam(QStringLiteral("EMP"), empresa());
+    q.open();
+    grade->carregar(q);
+    q.close();
+}
+
+void TFBaixaSelect::PagamentosCarregar() { linhasCarregar(GradePagamentos, PagamentosSql); }
+
+void TFBaixaSelect::TrocosCarregar() { linhasCarregar(GradeTrocos, TrocosSql); }
+
+void TFBaixaSelect::PagamentoLinhaIncluir(const Money& valor, const QString& forma, int parcela, const QString& classe)
+{
+    GradePagamentos->incluir({valor, forma, parcela, classe, {}, {}});
+}
+
+void TFBaixaSelect::TrocoLinhaIncluir(const Money& valor, const QString& forma, int parcela, const QString& classe)
+{
+    GradeTrocos->incluir({valor, forma, parcela, classe, {}, {}});
+}
+
+void TFBaixaSelect::PagamentoExcluir()
+{
+    const int linha = GradePagamentos->linhaAtual();
+    if (linha < 0 || linha >= GradePagamentos->linhas()) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Recebimento\"?"))) return;
+    const BaixaLinha l = GradePagamentos->linha(linha);
+    DM1->Executar(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
+    if (l.classe == u"R") {
+        BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
+        BaixaSelect.BaixaRenegociado = Money();
+    } else if (l.classe == u"D") {
+        BaixaSelect.BaixaCreditoUsado -= l.valor;
+    } else if (l.classe == u"S") {
+        BaixaSelect.BaixaComissaoUsada = Money();
+    }
+    GradePagamentos->remover(linha);
+    CreditosChequesSomar();
+}
+
+void TFBaixaSelect::TrocoExcluir()
+{
+    const int linha = GradeTrocos->linhaAtual();
+    if (linha < 0 || linha >= GradeTrocos->linhas()) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Troco\"?"))) return;
+    const BaixaLinha l = GradeTrocos->linha(linha);
+    DM1->Executar(PagamentoExcluirSql(baixa(), empresa(), l.parcela, 0, true));
+    GradeTrocos->remover(linha);
+    CreditosChequesSomar();
+}
+
+void TFBaixaSelect::ComissaoIndicadorSaldoMostrar()
+{
+    BaixaSelect.BaixaComissaoSaldo = ComissaoIndicadorSaldo(QString::number(cliente()), QString::number(empresa()));
+    Creditos->definir(QString::fromUtf8("Comissão"), Dinheiro(BaixaSelect.BaixaComissaoSaldo) + u' ');
+    BBComissao->setVisible(BaixaSelect.BaixaComissaoSaldo > Money());
+}
+
+void TFBaixaSelect::CreditosChequesSomar()
+{
+    SqlQuery& q = DM1->Abrir(CreditosChequesSql(empresa(), baixa()));
+    if (!q.eof()) {
+        BaixaSelect.BaixaCreditoLancado = q.field(QStringLiteral("SALCRED")).asMoney();
+        BaixaSelect.BaixaChequesVista = q.field(QStringLiteral("SALCHEQA")).asMoney();
+        BaixaSelect.BaixaChequesPrazo = q.field(QStringLiteral("SALCHEQP")).asMoney();
+    }
+    q.close();
+    BaixaSelect.BaixaRecebido = GradePagamentos->total();
+    BaixaSelect.BaixaTrocoInformado = GradeTrocos->total();
+    TotaisMostrar();
+}
+
+void TFBaixaSelect::TotaisMostrar()
+{
+    const BaixaSelectEstado& b = BaixaSelect;
+    Totais->definir(QStringLiteral("Total"), Dinheiro(b.BaixaValorTotal));
+    Totais->definir(QStringLiteral("Recebido"), Dinheiro(b.BaixaRecebido));
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    Totais->definir(QStringLiteral("Troco"), falta >= Money() ? QStringLiteral("0,00") : Dinheiro(-falta));
+    Totais->definir(QStringLiteral("Troco informado"), Dinheiro(b.BaixaTrocoInformado));
+    Creditos->definir(QStringLiteral("Creditos"), Dinheiro(b.BaixaCreditoSaldo) + u' ');
+    Creditos->definir(QStringLiteral("Creditos Utilizados"), Dinheiro(b.BaixaCreditoLancado));
+    Creditos->definir(QString::fromUtf8("Comissão"), Dinheiro(b.BaixaComissaoSaldo) + u' ');
+    Creditos->definir(QString::fromUtf8("Comissão baixada"), Dinheiro(b.BaixaComissaoUsada));
+    Creditos->definir(QStringLiteral("Saldo a receber"),
+                      Dinheiro(b.BaixaValorTotal - (b.BaixaCreditoLancado + b.BaixaComissaoSaldo)));
+}
+
+void TFBaixaSelect::PixBaixar()
+{
+    const int linha = GradePagamentos->linhaAtual();
+    if (linha < 0 || GradePagamentos->linha(linha).pixId.trimmed().isEmpty()) return;
+    ui::Informar(QString::fromUtf8("A consulta de PIX ainda não está disponível."));
+}
+
+void TFBaixaSelect::PagamentoIndisponivel()
+{
+    ui::Informar(QString::fromUtf8("Esta forma de pagamento ainda não está disponível na baixa."));
+}
+
+void TFBaixaSelect::ParcelasBaixaMostrar()
+{
+    TFParcelasBaixa f(this);
+    FParcelasBaixa = &f;
+    ui::ModalExecutar(f);
+    FParcelasBaixa = nullptr;
+}
+
+bool TFBaixaSelect::PagamentoInformar(const QString& classe, const QString& parcelado)
+{
+    const BaixaSelectEstado& b = BaixaSelect;
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    InfoPagtoReiniciar();
+    InfoPagto.InfoPagtoClasse = classe;
+    InfoPagto.InfoPagtoParcelado = parcelado;
+    if (falta > Money()) {
+        InfoPagto.InfoPagtoModo = QStringLiteral("R");
+        InfoPagto.InfoPagtoValor = falta;
+    } else {
+        InfoPagto.InfoPagtoModo = QStringLiteral("T");
+        InfoPagto.InfoPagtoValor = b.BaixaRecebido - b.BaixaValorTotal - b.BaixaTrocoInformado;
+    }
+    TFInfoPagto f(this);
+    FInfoPagto = &f;
+    ui::ModalExecutar(f);
+    FInfoPagto = nullptr;
+    return InfoPagto.InfoPagtoConfirmou;
+}
+
+void TFBaixaSelect::PagamentoConcluido()
+{
+    CreditosChequesSomar();
+    const BaixaSelectEstado& b = BaixaSelect;
+    if ((b.BaixaRecebido - b.BaixaValorTotal - b.BaixaTrocoInformado).isZero()) FocoDefinir(SBSalvar);
+}
+
+void TFBaixaSelect::BBAVistaClick()
+{
+    if (!PagamentoInformar(QStringLiteral("A"), QStringLiteral("N"))) return;
+    AVistaDados d;
+    d.empresa = empresa();
+    d.baixa = baixa();
+    d.forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+    d.total = BaixaSelect.BaixaValorTotal;
+    d.valor = InfoPagto.InfoPagtoValor;
+    if (InfoPagto.InfoPagtoModo == u"R") {
+        d.parcela = GradePagamentos->parcelaMaior() + 1;
+        SqlQuery& q = DM1->Abrir(AVistaRecebimentoSql(d));
+        if (q.eof()) {
+            q.close();
+            throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+        }
+        BaixaSelect.BaixaRecebido = q.field(QStringLiteral("RECEBIDO")).asMoney();
+        const int parcela = int(q.field(QStringLiteral("PAR")).asInt());
+        const QString atualizouPagamento = q.field(QStringLiteral("ATPAG")).asTrimmed().toUpper();
+        const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
+        q.close();
+        if (atualizouPagamento == u"S") PagamentosCarregar();
+        else PagamentoLinhaIncluir(d.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("A"));
+        if (atualizouTroco != u"N") TrocosCarregar();
+    } else {
+        d.parcela = GradeTrocos->parcelaMaior() + 1;
+        SqlQuery& q = DM1->Abrir(AVistaTrocoSql(d, InfoPagto.InfoPagtoFormaNome));
+        if (q.eof()) {
+            q.close();
+            throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+        }
+        const Money troco = q.field(QStringLiteral("TROCO")).asMoney();
+        const QString forma = q.field(QStringLiteral("FORNON")).asTrimmed();
+        const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
+        q.close();
+        if (atualizouTroco == u"S") TrocosCarregar();
+        else TrocoLinhaIncluir(troco, forma, d.parcela, QStringLiteral("A"));
+    }
+    PagamentoConcluido();
+}

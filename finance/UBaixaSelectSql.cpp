@@ -1,0 +1,325 @@
+#include "UBaixaSelectSql.h"
+
+#include "core/UFunctions.h"
+
+namespace {
+
+QString n(qint64 v) { return QString::number(v); }
+
+const QString kBaixaJuncoes = QStringLiteral(
+    "LEFT JOIN TIT_REC T ON T.EMPCODIGO=EMPBAIX and T.TITREC=S.TITREC\n"
+    "LEFT JOIN PARCEL_TITREC P ON P.EMPCODIGO=EMPBAIX and P.TITREC=S.TITREC and P.PARCTITREC=S.PARCTITREC");
+
+} // namespace
+
+QStringList BaixaParametrosSql(qint64 empresa)
+{
+    return {
+        QStringLiteral("DECLARE @EMP INT=") + n(empresa),
+        QStringLiteral("SELECT ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=187 AND EMP=@EMP),'N') ALTERAR,"),
+        QStringLiteral("ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=341 AND EMP=@EMP),'N') IMPRIMIR,"),
+        QStringLiteral("ISNULL((SELECT TOP 1 ChavePix FROM PIX_CONFIG_EMPRESA WHERE Ativo='S' AND IdEmpresa=@EMP),'') CHAVE,"),
+        QStringLiteral("ISNULL((SELECT TOP 1 IdForPagto FROM PIX_CONFIG_EMPRESA WHERE Ativo='S' AND IdEmpresa=@EMP),0) FORPIX"),
+        QStringLiteral("FROM PARAMPROG WHERE EMPCODIGO=") + n(empresa),
+    };
+}
+
+QStringList BaixaCarregarSql(qint64 empresa, qint64 usuario, qint64 cliente)
+{
+    return {
+        QStringLiteral("declare @EMP INT=") + n(empresa) + QStringLiteral(",@USU INT=") + n(usuario),
+        QStringLiteral("SELECT (Select convert(varchar, GETDATE(),103)) DATA,"),
+        QStringLiteral("ISNULL((SELECT convert(varchar, CLIENASC,103) FROM CLIENTE WHERE CLIECODIGO=") + n(cliente)
+            + QStringLiteral("),'') CLIENASC,"),
+        QStringLiteral("ISNULL((SELECT PCOMISS FROM CLIENTE WHERE CLIECODIGO=") + n(cliente) + QStringLiteral("),0) PCOMISS,"),
+        QStringLiteral("ISNULL((SELECT ALTERAR FROM ACESSO WHERE USUCOD=@USU AND MODULO=29),'N') V_ALTERAR,"),
+        QStringLiteral("ISNULL((SELECT INCLUIR FROM ACESSO WHERE USUCOD=@USU AND MODULO=172),'N') RENEGOCIA,"),
+        QStringLiteral("ISNULL((SELECT ABILIT FROM PARAM_SISTEM WHERE CODIGO=328 AND EMP=@EMP),'N') COMIND,"),
+        QStringLiteral("ISNULL((SELECT USUACESSA FROM ACESSO WHERE USUCOD=@USU AND MODULO=225),'N') TITOCUL"),
+    };
+}
+
+QString ParcelasAbertasSql(qint64 cliente, bool ocultosVisiveis)
+{
+    QString s = QStringLiteral(
+                    "SELECT P.TITREC,P.EMPCODIGO,PARCTITREC,PARTITRECSALDPG,PARTITRECVENC,VALPAGO,TITRECNUMDOC,TITRECSERI,"
+                    "FORMPAGTIPO,nom_tip,PARTITRECVAL,CHEC,EMPFANTASIA,CASE WHEN (PARTITRECVENC < GETDATE() ) THEN 1 ELSE 0 END,"
+                    "T.PEDIDO,VENDENOME FROM PARCEL_TITREC P LEFT JOIN TIT_REC T ON T.TITREC=P.TITREC AND T.EMPCODIGO=P.EMPCODIGO "
+                    "LEFT JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG LEFT JOIN TIPO_COB ON COBCOD=cod_tip "
+                    "LEFT JOIN EMPRESA E ON E.EMPCODIGO=P.EMPCODIGO LEFT JOIN VENDEDOR V ON V.VENDEDOR=T.VENDEDOR "
+                    "WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=")
+                + n(cliente);
+    if (!ocultosVisiveis) s += QStringLiteral(" AND TITOCULT='N'");
+    return s + QStringLiteral(" Order by PARTITRECVENC");
+}
+
+QString CreditoSaldoSql(qint64 cliente)
+{
+    return QStringLiteral("SELECT SUM(VALCRE-VALDEB) FROM CLIENTE_CRED_DEB WHERE CLIECODIGO = ") + n(cliente);
+}
+
+QString TotalBaixaSql(qint64 cliente, qint64 usuario)
+{
+    return QStringLiteral(
+               "SELECT SUM(PARTITRECSALDPG) SALDOBAIXA FROM PARCEL_TITREC LEFT JOIN TIT_REC ON PARCEL_TITREC.TITREC=TIT_REC.TITREC "
+               "AND PARCEL_TITREC.EMPCODIGO=TIT_REC.EMPCODIGO LEFT JOIN FORMA_PAGTO ON TIT_REC.FORMPAG=FORMA_PAGTO.FORMPAG "
+               "LEFT JOIN TIPO_COB ON COBCOD=cod_tip WHERE PARTITRECABFEC='A' AND TIT_REC.CLIECODIGO = ")
+        + n(cliente) + QStringLiteral(" and CHEC=") + n(usuario);
+}
+
+QStringList ParcelasMarcadasSql(const std::vector<ParcelaMarcada>& parcelas, qint64 usuario)
+{
+    QStringList l;
+    if (parcelas.empty()) return l;
+    // Marks of an interrupted earlier use would otherwise join this batch.
+    l << QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=") + n(usuario);
+    for (const ParcelaMarcada& p : parcelas)
+        l << QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=") + n(usuario) + QStringLiteral(" WHERE EMPCODIGO=") + n(p.empresa)
+                 + QStringLiteral(" AND TITREC=") + n(p.titulo) + QStringLiteral(" AND PARCTITREC=") + SqlTexto(p.parcela);
+    return l;
+}
+
+QStringList BaixaSimuladaSql(qint64 baixa, qint64 empresa)
+{
+    return {
+        QStringLiteral("Select S.PARCTITREC,S.TIPO,VALBAIX,VALTOTAL,ATRASO,MULTA,(JUROS-VDESCJUR) JUROS,DESCOTO,VALRECB,TITRECNUMDOC,"
+                       "PARTITRECVENC,PARTITRECVAL,PARTITRECSALDPG,FORMPAGTIPO,EMPFANTASIA,EMPBAIX,S.PEDIDO,nom_tip,VLRHONORARIO,"
+                       "VLRCUSTAJUD,T.EMPCODIGO,((VALORIG+MULTA+JUROS)-(DESCONTO+VDESCJUR)) TOTAL "),
+        QStringLiteral("From TIT_REC_BAIXA_SIMULADA S"),
+        kBaixaJuncoes,
+        QStringLiteral("LEFT JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG"),
+        QStringLiteral("LEFT JOIN EMPRESA E ON E.EMPCODIGO=EMPBAIX"),
+        QStringLiteral("LEFT JOIN TIPO_COB ON COBCOD=cod_tip"),
+        QStringLiteral("WHERE S.RECEBTIT=") + n(baixa) + QStringLiteral(" and S.EMPCODIGO=") + n(empresa),
+        QStringLiteral("Order by DATVENC asc,VALORIG"),
+    };
+}
+
+const QString ParcelasBaixaSql = QStringLiteral(
+    "SELECT TBS.PARCTITREC,TBS.TIPO,VALBAIX,VALTOTAL,ATRASO,MULTA,(JUROS-VDESCJUR) as JUROS,DESCOTO,TITRECNUMDOC,PARTITRECVENC,"
+    "PARTITRECVAL,PARTITRECSALDPG,FORMPAGTIPO,E.EMPNOME,nom_tip\n"
+    "FROM TIT_REC_BAIXA_SIMULADA TBS\n"
+    "LEFT JOIN TIT_REC T ON T.EMPCODIGO=TBS.EMPBAIX and T.TITREC=TBS.TITREC\n"
+    "LEFT JOIN PARCEL_TITREC P ON P.EMPCODIGO=TBS.EMPBAIX and P.TITREC=TBS.TITREC and P.PARCTITREC=TBS.PARCTITREC\n"
+    "LEFT JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG\n"
+    "LEFT JOIN EMPRESA E ON E.EMPCODIGO=TBS.EMPBAIX\n"
+    "LEFT JOIN TIPO_COB ON COBCOD=cod_tip\n"
+    "WHERE TBS.RECEBTIT = :COD and TBS.EMPCODIGO = :EMP");
+
+const QString PagamentosSql = QStringLiteral(
+    "Select PARCEL,VALPAR,FORMPAGTIPO,TITINT,pix_status,pix_txid\n"
+    "from RECEB_TIT_PAGAMENTO\n"
+    "Left Join FORMA_PAGTO ON FROPAG = FORMPAG\n"
+    "Where RECEBTIT = :COD and\n"
+    "EMPCODIGO = :EMP");
+
+const QString TrocosSql = QStringLiteral(
+    "Select PARCEL,VALPAR,FORMPAGTIPO,TITINT\n"
+    "from RECEB_TIT_TROCO,FORMA_PAGTO\n"
+    "Where RECEBTIT = :COD and\n"
+    "EMPCODIGO = :EMP and\n"
+    "FROPAG = FORMPAG");
+
+QStringList PagamentoExcluirSql(qint64 baixa, qint64 empresa, int parcela, qint64 renegociacaoTitulo, bool troco)
+{
+    const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+    QStringList l{
+        QStringLiteral("DECLARE @TITINT CHAR(1),@CAIBAN INT,@CONTA VARCHAR(20),@BANCO INT,@FROPAG INT,@COD INT,@EMP INT,@PAR INT,@EMPBAN INT"),
+        QStringLiteral("SELECT @COD=") + n(baixa) + QStringLiteral(",@EMP=") + n(empresa) + QStringLiteral(",@PAR=") + n(parcela),
+        QStringLiteral("SELECT @TITINT=TITINT,@CAIBAN=CAIBAN,@CONTA=") + tabela + QStringLiteral(".CONTA,@BANCO=BANCO,@FROPAG=FROPAG,@EMPBAN=EMPBAN"),
+        QStringLiteral("FROM ") + tabela + QStringLiteral(" LEFT JOIN FORMA_PAGTO ON FROPAG=FORMPAG"),
+        QStringLiteral("WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR"),
+        QStringLiteral("IF @TITINT='B' DELETE FROM CAIXA_BANC WHERE CAIXBANC=@CAIBAN AND BANCO=@BANCO AND CONTBAN=@CONTA AND EMPCODIGO=@EMPBAN"),
+    };
+    if (!troco)
+        l << QStringLiteral("ELSE IF @TITINT='R' DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=") + n(renegociacaoTitulo);
+    l << QStringLiteral("ELSE DELETE FROM LANC_CHEQ WHERE RECEBCHEQ=@COD AND FORPAG=@FROPAG");
+    l << QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+    return l;
+}
+
+QStringList AVistaRecebimentoSql(const AVistaDados& d)
+{
+    return {
+        QStringLiteral("DECLARE @EMP INT=") + n(d.empresa) + QStringLiteral(",@COD INT=") + n(d.baixa) + QStringLiteral(",@FOR INT=")
+            + n(d.forma) + QStringLiteral(",@VAL NUMERIC(12,2)=") + ValorSqlFormatar(d.total)
+            + QStringLiteral(",@REC NUMERIC(12,2),@TRO NUMERIC(12,2)=0,@PAR INT=") + n(d.parcela)
+            + QStringLiteral(",@FORNON VARCHAR(50),@VPAR NUMERIC(12,2)=") + ValorSqlFormatar(d.valor)
+            + QStringLiteral(",@ATPAG CHAR(1)='N',@ATTRO CHAR(1)='N',@PARTRO INT"),
+        QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR)"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" SET @ATPAG='S'"),
+        QStringLiteral(" UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VPAR WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR"),
+        QStringLiteral("END"),
+        QStringLiteral("ELSE"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR)"),
+        QStringLiteral(" VALUES(@COD,@EMP,@PAR,@FOR,@VPAR)"),
+        QStringLiteral("END"),
+        QStringLiteral("SET @REC=ISNULL((SELECT SUM(ISNULL(VALPAR,0)) FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP),0)"),
+        QStringLiteral("IF @REC>@VAL"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" SELECT @TRO=(@REC-@VAL),@ATTRO='T'"),
+        QStringLiteral(" SELECT TOP 1 @FOR=FORMPAG,@FORNON=FORMPAGTIPO FROM FORMA_PAGTO WHERE TITINT='A' ORDER BY FORMPAG"),
+        QStringLiteral(" IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR)"),
+        QStringLiteral(" BEGIN"),
+        QStringLiteral("  SET @ATTRO='S'"),
+        QStringLiteral("  UPDATE RECEB_TIT_TROCO SET VALPAR=@TRO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR"),
+        QStringLiteral(" END"),
+        QStringLiteral(" ELSE"),
+        QStringLiteral(" BEGIN"),
+        QStringLiteral("  SELECT @PARTRO=ISNULL(MAX(PARCEL),0)+1 FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP"),
+        QStringLiteral("  INSERT INTO RECEB_TIT_TROCO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR)"),
+        QStringLiteral("  VALUES(@COD,@EMP,@PARTRO,@FOR,@TRO)"),
+        QStringLiteral(" END"),
+        QStringLiteral("END"),
+        QStringLiteral("SELECT @TRO TROCO,@REC RECEBIDO,@PAR PAR,@FORNON FORNON,@ATPAG ATPAG,@ATTRO ATTRO"),
+    };
+}
+
+QStringList AVistaTrocoSql(const AVistaDados& d, const QString& formaNome)
+{
+    return {
+        QStringLiteral("DECLARE @EMP INT=") + n(d.empresa) + QStringLiteral(",@COD INT=") + n(d.baixa) + QStringLiteral(",@FOR INT=")
+            + n(d.forma) + QStringLiteral(",@TRO NUMERIC(12,2)=") + ValorSqlFormatar(d.valor)
+            + QStringLiteral(",@ATTRO CHAR(1)='N',@FORNON VARCHAR(50)=") + SqlTexto(formaNome),
+        QStringLiteral("SELECT TOP 1 @FOR=FORMPAG,@FORNON=FORMPAGTIPO FROM FORMA_PAGTO WHERE TITINT='A' ORDER BY FORMPAG"),
+        QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR)"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" SET @ATTRO='S'"),
+        QStringLiteral(" UPDATE RECEB_TIT_TROCO SET VALPAR=@TRO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR"),
+        QStringLiteral("END"),
+        QStringLiteral("ELSE"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" INSERT INTO RECEB_TIT_TROCO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR)"),
+        QStringLiteral(" VALUES(@COD,@EMP,") + n(d.parcela) + QStringLiteral(",@FOR,@TRO)"),
+        QStringLiteral("END"),
+        QStringLiteral("SELECT @TRO TROCO,@FORNON FORNON,@ATTRO ATTRO"),
+    };
+}
+
+QStringList CreditosChequesSql(qint64 empresa, qint64 baixa)
+{
+    return {
+        QStringLiteral("declare @EMP INT=") + n(empresa) + QStringLiteral(",@COD INT=") + n(baixa),
+        QStringLiteral("Select"),
+        QStringLiteral("isnuLL((Select SUM(VALPAR) from RECEB_TIT_PAGAMENTO,FORMA_PAGTO Where RECEBTIT=@COD and EMPCODIGO=@EMP and "
+                       "FROPAG=FORMPAG and TITINT='D'),0) SALCRED,"),
+        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@COD and LANCHEQTIPCHEQ='A'),0) SALCHEQA,"),
+        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@COD and LANCHEQTIPCHEQ='P'),0) SALCHEQP"),
+    };
+}
+
+QString BaixaValorConferir(const Money& recebido, const Money& total, const Money& troco)
+{
+    if ((recebido - total - troco).isZero()) return {};
+    if (recebido < total) return QStringLiteral("O Valor informado esta menor que o Total da Baixa!");
+    if (recebido - total > troco) return QStringLiteral("O Valor do Troco esta informado a menos!");
+    return QStringLiteral("O Valor do Troco esta informado a mais!");
+}
+
+QStringList ChequesConferirSql(qint64 baixa, qint64 empresa)
+{
+    return {
+        QStringLiteral("SELECT ISNULL((Select SUM(VALPAR) from RECEB_TIT_PAGAMENTO,FORMA_PAGTO Where FROPAG = FORMPAG AND RECEBTIT=")
+            + n(baixa) + QStringLiteral(" AND EMPCODIGO=") + n(empresa) + QStringLiteral(" AND TITINT='H'),0) CHEQA,"),
+        QStringLiteral("ISNULL((Select SUM(VALPAR) from RECEB_TIT_PAGAMENTO,FORMA_PAGTO Where FROPAG = FORMPAG "),
+        QStringLiteral("AND RECEBTIT=") + n(baixa) + QStringLiteral(" AND EMPCODIGO=") + n(empresa) + QStringLiteral(" AND TITINT='P'),0) CHEQP"),
+    };
+}
+
+const QString PixPendenteSql = QStringLiteral(
+    "DECLARE @COD INT=:PARREC,@EMP INT=:EMPCOD\n"
+    "SELECT COUNT(*) total_registros,\n"
+    "ISNULL(SUM(CASE WHEN ISNULL(pix_txid,'')<>'' THEN 1 ELSE 0 END),0) total_com_pix,\n"
+    "ISNULL(SUM(CASE WHEN ISNULL(pix_txid,'')<>'' AND pix_status='N' THEN 1 ELSE 0 END),0) total_pix_pendente,\n"
+    "CASE WHEN EXISTS(SELECT CP.TxId FROM CAIXA_PIX CP\n"
+    "  JOIN CAIXA_PIX_TIPO_REVISAO R ON R.IdRevisao=CP.Revisao\n"
+    "  WHERE R.Concluido='S' AND CP.TxId IN(SELECT pix_txid FROM RECEB_TIT_PAGAMENTO\n"
+    "    WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND ISNULL(pix_txid,'')<>''))\n"
+    "  THEN 'S' ELSE 'N' END pix_concluido\n"
+    "FROM RECEB_TIT_PAGAMENTO\n"
+    "WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP");
+
+QString PixPendentesListaSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("SELECT pix_txid FROM RECEB_TIT_PAGAMENTO where RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=")
+        + n(empresa) + QStringLiteral(" and pix_status='N'");
+}
+
+QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa)
+{
+    return {
+        QStringLiteral("declare @conf char(1)='N'"),
+        QStringLiteral("if exists(select TITREC from TIT_REC,FORMA_PAGTO WHERE TIT_REC.FORMPAG=FORMA_PAGTO.FORMPAG AND TITREC=") + n(titulo)
+            + QStringLiteral(" AND EMPCODIGO=") + n(empresa) + QStringLiteral(" and GERABOLETO ='S') set @conf='S'"),
+        QStringLiteral("select @conf conf"),
+    };
+}
+
+QString BoletoFiltro(qint64 titulo, qint64 empresa)
+{
+    return QStringLiteral("Where P.TITREC=") + n(titulo) + QStringLiteral(" AND P.EMPCODIGO=") + n(empresa);
+}
+
+QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d)
+{
+    const QString baixa = n(d.baixa), empresa = n(d.empresa), usuario = n(d.usuario), cliente = n(d.cliente);
+    const QString tituloRenegociacao =
+        QStringLiteral("(SELECT TITREC FROM TIT_REC WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa + u')';
+    QStringList l{
+        // All or nothing: a batch half undone would leave payments without
+        // their simulation, or marks of titles still reserved.
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRAN"),
+        QStringLiteral("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
+        QStringLiteral("Delete From LANC_CHEQ WHERE EMPCODIGO=") + empresa + QStringLiteral(" and RECEBCHEQ=") + baixa,
+        QStringLiteral("DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=") + baixa,
+        QStringLiteral("delete from RECEB_TIT WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
+        QStringLiteral("Delete from TIT_REC_BAIXA_SIMULADA_CART WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
+        QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=") + usuario,
+        // The renegotiation title goes with its instalments and cost-centre split.
+        QStringLiteral("DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=") + empresa + QStringLiteral(" AND TITREC IN") + tituloRenegociacao,
+        QStringLiteral("DELETE FROM TIT_REC_CENTCUST WHERE EMPCODIGO=") + empresa + QStringLiteral(" AND TITREC IN") + tituloRenegociacao,
+        QStringLiteral("delete from TIT_REC WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
+        QStringLiteral("UPDATE SAIDA SET CAIXSN=0 FROM CLIENTE,TIPO_SAIDA WHERE SAIDTIP=TIPSAID AND SAIDA.CLIECODIGO=CLIENTE.CLIECODIGO "
+                       "AND COMISS='S' AND VENDSTAT='S' AND CANCELADO='N' AND FATENV='N' AND VENDEXTR=")
+            + cliente + QStringLiteral(" AND CAIXSN=") + usuario,
+        QStringLiteral("DELETE FROM LIBERACAO_PROCESSOS WHERE TIPMOV=3 AND CODLIB=") + n(d.liberacao) + QStringLiteral(" AND CODMOV=")
+            + baixa + QStringLiteral(" AND EMPCOD=") + empresa,
+    };
+    if (d.comissaoUsada)
+        l << QStringLiteral("UPDATE SAIDA SET CAIXSN=0 FROM TIPO_SAIDA WHERE SAIDTIP=TIPSAID AND VENDEXTR=") + cliente
+                 + QStringLiteral(" AND COMISS='S' AND CANCELADO='N' AND FATENV='N' AND VENDSTAT='S' AND CAIXSN=") + usuario;
+    l << QStringLiteral("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=") + baixa + QStringLiteral(" AND EMPCODIGO=") + empresa;
+    l << QStringLiteral("DELETE FROM RECEB_TIT_TROCO WHERE RECEBTIT=") + baixa + QStringLiteral(" AND EMPCODIGO=") + empresa;
+    l << QStringLiteral("COMMIT TRAN");
+    return l;
+}
+
+QString ComissaoIndicadorJson(const ComissaoIndicadorDados& d)
+{
+    const QString valor = ValorSqlFormatar(d.valor);
+    // The server reads nome, auth and tipo as SQL literals inside the JSON
+    // strings; the name is escaped for JSON as well, so a quote or backslash
+    // in it cannot end the string early.
+    const QStringList linhas{
+        QStringLiteral("{"),
+        QStringLiteral("\"emp\": ") + n(d.empresa) + u',',
+        QStringLiteral("\"cod\": ") + n(d.baixa) + u',',
+        QStringLiteral("\"ind\": ") + n(d.cliente) + u',',
+        QStringLiteral("\"nome\": ") + JsonEscapar(SqlTexto(d.nome)) + u',',
+        QStringLiteral("\"auth\": \"''\","),
+        QStringLiteral("\"usu\": ") + n(d.usuario) + u',',
+        QStringLiteral("\"tipo\": \"'T'\","),
+        QStringLiteral("\"valor\": ") + valor + u',',
+        QStringLiteral("\"pagamento\" : ["),
+        QStringLiteral("  {"),
+        QStringLiteral("    \"pagfor\": ") + n(d.forma) + u',',
+        QStringLiteral("    \"pagval\": ") + valor,
+        QStringLiteral("  }"),
+        QStringLiteral("]"),
+        QStringLiteral("}"),
+    };
+    return linhas.join(u'\r');
+}

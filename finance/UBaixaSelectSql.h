@@ -1,0 +1,89 @@
+#pragma once
+// The statements and documents of the settlement, composed from numbers the
+// form has already parsed (codes of the customer, batch, company, user) and
+// from Money; nothing typed reaches them as text. No widgets, no database.
+#include "platform/money/Money.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Switches and the PIX settings read when the form is shown: ALTERAR (187),
+// IMPRIMIR (341), CHAVE, FORPIX.
+QStringList BaixaParametrosSql(qint64 empresa);
+// The load: DATA (the server's date, dd/mm/yyyy), CLIENASC, PCOMISS and the
+// rights and switch V_ALTERAR (29), RENEGOCIA (172), COMIND (328), TITOCUL (225).
+QStringList BaixaCarregarSql(qint64 empresa, qint64 usuario, qint64 cliente);
+// The customer's open instalments of every company; without the right 225
+// the hidden titles are left out.
+QString ParcelasAbertasSql(qint64 cliente, bool ocultosVisiveis);
+QString CreditoSaldoSql(qint64 cliente);
+// The balance of the instalments the user has marked in the database.
+QString TotalBaixaSql(qint64 cliente, qint64 usuario);
+
+// One marked instalment: its company, title and parcel (a text such as "01/03").
+struct ParcelaMarcada {
+    qint64 empresa = 0;
+    qint64 titulo = 0;
+    QString parcela;
+};
+// The marks of this selection, one UPDATE per instalment, after the user's
+// marks left by an earlier, interrupted use are cleared. Empty for no row.
+QStringList ParcelasMarcadasSql(const std::vector<ParcelaMarcada>& parcelas, qint64 usuario);
+
+// The simulated settlement of a batch (TIT_REC_BAIXA_SIMULADA with its titles).
+QStringList BaixaSimuladaSql(qint64 baixa, qint64 empresa);
+// The review list's query (parameters :COD and :EMP).
+extern const QString ParcelasBaixaSql;
+// The payment and change lists (parameters :COD and :EMP).
+extern const QString PagamentosSql;
+extern const QString TrocosSql;
+
+// Deleting one payment (troco false) or change row by its parcel, with what
+// it created: the bank movement of a class 'B' row, the renegotiation title of
+// a class 'R' payment, otherwise the batch's cheques of that payment form.
+QStringList PagamentoExcluirSql(qint64 baixa, qint64 empresa, int parcela, qint64 renegociacaoTitulo, bool troco);
+
+// "A vista" as a receipt: the payment of this form written or replaced, and
+// change beyond the amount to receive written under the first cash form.
+// Answers TROCO, RECEBIDO, PAR, FORNON, ATPAG, ATTRO.
+struct AVistaDados {
+    qint64 empresa = 0, baixa = 0, forma = 0;
+    Money total;            // BaixaValorTotal
+    Money valor;            // the amount paid
+    int parcela = 1;        // the new payment's parcel
+};
+QStringList AVistaRecebimentoSql(const AVistaDados& d);
+// "A vista" as change: under the first cash form (the chosen form when there
+// is none). Answers TROCO, FORNON, ATTRO.
+QStringList AVistaTrocoSql(const AVistaDados& d, const QString& formaNome);
+
+// SALCRED, SALCHEQA, SALCHEQP of the batch.
+QStringList CreditosChequesSql(qint64 empresa, qint64 baixa);
+
+// The confirmation's value check: the refusal, or empty when received less
+// total less change is exactly zero.
+QString BaixaValorConferir(const Money& recebido, const Money& total, const Money& troco);
+// CHEQA and CHEQP: the batch's cheque payments by class.
+QStringList ChequesConferirSql(qint64 baixa, qint64 empresa);
+// The batch's payments and PIX charges (parameters :PARREC and :EMPCOD).
+extern const QString PixPendenteSql;
+QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
+// conf 'S' when the renegotiation title's payment form generates boletos.
+QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
+QString BoletoFiltro(qint64 titulo, qint64 empresa);
+
+// The undo of an unfinished batch: everything it wrote, in one transaction.
+struct BaixaDesfazerDados {
+    qint64 baixa = 0, empresa = 0, usuario = 0, cliente = 0, liberacao = 0;
+    bool comissaoUsada = false;
+};
+QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d);
+
+// The referrer-commission payout document (lines end with CR alone).
+struct ComissaoIndicadorDados {
+    qint64 empresa = 0, baixa = 0, cliente = 0, usuario = 0, forma = 0;
+    QString nome;
+    Money valor;
+};
+QString ComissaoIndicadorJson(const ComissaoIndicadorDados& d);

@@ -1,0 +1,659 @@
+// The settlement form as the operator uses it, against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/USolicitLiberacao.h"
+#include "finance/UBaixaSelect.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "finance/UInfoPagto.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kParcelas{"TITREC",      "EMPCODIGO",    "PARCTITREC",   "PARTITRECSALDPG", "PARTITRECVENC", "VALPAGO",
+                            "TITRECNUMDOC", "TITRECSERI",  "FORMPAGTIPO",  "nom_tip",         "PARTITRECVAL",  "CHEC",
+                            "EMPFANTASIA",  "",            "PEDIDO",       "VENDENOME"};
+const QStringList kSimulada{"PARCTITREC", "TIPO",      "VALBAIX",      "VALTOTAL",    "ATRASO",       "MULTA",
+                            "JUROS",      "DESCOTO",   "VALRECB",      "TITRECNUMDOC", "PARTITRECVENC", "PARTITRECVAL",
+                            "PARTITRECSALDPG", "FORMPAGTIPO", "EMPFANTASIA", "EMPBAIX", "PEDIDO", "nom_tip",
+                            "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL"};
+
+QVariantList simulada(const char* parcela, const char* receber, const char* juros, const char* multa, const char* total)
+{
+    return {parcela, "P", receber, receber, 12, multa, juros, "0", "0", "NF100", "2026-11-10", "50", "50", "BOLETO", "LOJA 1",
+            1, 900, "CARTEIRA", "0", "0", 1, total};
+}
+
+
+class Baixa : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFBaixaSelect> f;
+    std::vector<QString> impressos;
+    int problemas = 0;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        BaixaSelectReiniciar();
+        InfoPagtoReiniciar();
+        SolicitLiberacaoReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        BaixaSelect.BaixaCliente = "11";
+        BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+        BaixaSelect.BaixaClienteDocumento = "123.456.789-09";
+        FinanceiroImprimir = [this](FinanceiroImpressao m) {
+            if (m == FinanceiroImpressao::ReciboTituloRec)
+                impressos.push_back("recibo " + ImpParam.ImpReciboCodigo + (ImpParam.ImpDireto ? " direto" : " tela"));
+            else if (m == FinanceiroImpressao::ExtratoIndicador) impressos.push_back("extrato " + ImpParam.ImpDocumento);
+            else if (m == FinanceiroImpressao::Boleto) impressos.push_back("boleto " + FinanceiroBoletoFiltro);
+        };
+        BaixaProblemasMostrar = [this](QWidget*) { ++problemas; };
+        parametros("N", "N");
+        carga("S", "N", "15/12/2026");
+        db.on("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=")
+            .rows(kParcelas, {{500, 1, "01/02", "50.00", "2026-11-10", "0", "NF100", "A", "BOLETO", "CARTEIRA", "50.00", 0, "LOJA 1", 1, 900, "ANA"},
+                              {500, 1, "02/02", "45.00", "2026-12-20", "0", "NF100", "A", "BOLETO", "CARTEIRA", "45.00", 0, "LOJA 1", 0, 900, "ANA"},
+                              {610, 2, "01/01", "30.00", "2027-01-05", "0", "DUP7", "B", "CARNE", "CARTEIRA", "30.00", 0, "LOJA 2", 0, 0, "BIA"}});
+        db.on("FROM CLIENTE_CRED_DEB").rows({""}, {{"12.5"}});
+        db.on("SALDOBAIXA").rows({"SALDOBAIXA"}, {{"0"}});
+        db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}});
+        db.on("From TIT_REC_BAIXA_SIMULADA S")
+            .rows(kSimulada, {simulada("01/02", "51.5", "0.5", "1", "51.5"), simulada("02/02", "43.5", "0", "0", "43.5")});
+        db.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
+        db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", ""}});
+        db.proc("SP_TITULO_REC_BLOCO_FIM_JSOM").outputs({{"CHE", "S"}, {"RES", ""}, {"COM", 0}});
+        db.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"VALE"}});
+        db.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
+        db.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='VALE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {6, 0, 0});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        FinanceiroImprimirReiniciar();
+        BaixaProblemasMostrar = nullptr;
+        DM1 = nullptr;
+    }
+    void parametros(const char* alterar, const char* imprimir)
+    {
+        db.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {alterar, imprimir, "chave@pix", 9});
+    }
+    void carga(const char* titocul, const char* comind, const char* data, const char* nascimento = "")
+    {
+        db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+                           {data, nascimento, "5", "S", "S", comind, titocul});
+    }
+
+    template <class T> T* w(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
+    QWidget* pagina() const { return f->cxPageControl1->currentWidget(); }
+
+    void abrir()
+    {
+        f = std::make_unique<TFBaixaSelect>();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        TimerDisparar(f->Timer1);
+        TimerDisparar(f->Timer4);
+    }
+    void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget* alvo = QApplication::focusWidget() && QApplication::focusWidget()->window() == f.get() ? QApplication::focusWidget()
+                                                                                                          : f.get();
+        QTest::keyClick(alvo, k, m);
+    }
+    // Marks rows of the list with Enter, as the operator does.
+    void marcar(std::initializer_list<int> linhas)
+    {
+        for (int l : linhas) {
+            f->GradeParcelas->linhaDefinir(l);
+            QTest::keyClick(f->GradeParcelas->tabela(), Qt::Key_Return);
+        }
+    }
+    // Marks the first two instalments and creates batch 55.
+    void criarBaixa()
+    {
+        abrir();
+        marcar({0, 1});
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        ASSERT_EQ(pagina(), f->TabBaixa);
+    }
+    // The payment dialog as the operator fills it.
+    void aVista(const char* valor, bool troco = false)
+    {
+        operador.onModal("TFInfoPagto", [valor, troco](QDialog& d) {
+            d.show();
+            auto* v = d.findChild<ValorEdit*>("EditValor");
+            if (troco) d.findChild<QRadioButton*>("RBTroco")->setChecked(true);
+            v->clear();
+            QTest::keyClicks(v, QString::fromLatin1(valor));
+            QTest::keyClick(v, Qt::Key_F10);
+            return d.result();
+        });
+        tecla(Qt::Key_F1);
+    }
+    // Pays the batch of 95 with 100 in cash: a payment of 100 and the change of 5.
+    void pagarComTroco()
+    {
+        criarBaixa();
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(pagina(), f->TabPagamento);
+        db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
+        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+        aVista("100");
+    }
+    QString total(const char* nome) const { return f->Totais->valor(QString::fromUtf8(nome)).toString(); }
+    // The settlement's own steps of a confirmation, in the order they ran.
+    QStringList passos() const
+    {
+        QStringList l;
+        for (const FakeCall& c : db.calls()) {
+            if (c.contains("total_pix_pendente")) l << "pix";
+            else if (c.procedure.contains("BOLETO_VERIFIC", Qt::CaseInsensitive)) l << "boleto";
+            else if (c.procedure.contains("BLOCO_VERIF", Qt::CaseInsensitive)) l << "verificar";
+            else if (c.procedure.contains("BLOCO_FIM_JSOM", Qt::CaseInsensitive)) l << "fim json";
+            else if (c.procedure.contains("BLOCO_FIM", Qt::CaseInsensitive)) l << "fim";
+            else if (c.contains("SET XACT_ABORT ON") && c.contains("TIT_REC_BAIXA_SIMULADA")) l << "desfazer";
+        }
+        return l;
+    }
+};
+
+} // namespace
+
+TEST_F(Baixa, LoadShowsTheCustomersOpenInstalmentsAndTheirTotals)
+{
+    abrir();
+    EXPECT_EQ(f->windowTitle(), "Recebimento de titulos");
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(f->GBCliente->title(), "JOSE SILVA");
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 3);
+    EXPECT_EQ(f->ParcelasLista->valor(0, 7).toString(), "Vencido");
+    EXPECT_EQ(f->ParcelasLista->valor(1, 7).toString(), "A vencer");
+    EXPECT_EQ(f->ParcelasLista->valor(0, 6).toString(), "10/11/2026");
+    EXPECT_EQ(f->ParcelasLista->resumoTexto(10), "125,00");
+    EXPECT_EQ(f->LBTotal->text(), "125,00");
+    EXPECT_EQ(f->LBTotalBaixa->text(), "0,00");
+    EXPECT_EQ(f->LBCredito->text(), "12,50 ");
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
+    EXPECT_EQ(BaixaSelect.BaixaData.date(), QDate(2026, 12, 15));
+    EXPECT_FALSE(f->PanelAguarde->isVisible());
+    EXPECT_TRUE(f->EditMulta->isReadOnly() == false);
+    // The right 225 shows the hidden titles: no TITOCULT condition.
+    EXPECT_FALSE(db.callsWith("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=11").at(0).contains("TITOCULT"));
+    EXPECT_TRUE(db.callsWith("SALDOBAIXA").at(0).sql.endsWith("TIT_REC.CLIECODIGO = 11 and CHEC=7"));
+}
+
+TEST_F(Baixa, HiddenTitlesBirthdayAndCollectionNoticeFollowTheServersAnswers)
+{
+    carga("N", "N", "15/12/2026", "03/12/1980");
+    parametros("S", "N");
+    db.proc("SP_CLIENTE_COBRACA").outputs({{"MEN", "  Protestado em 01/12  "}});
+    abrir();
+    EXPECT_TRUE(db.callsWith("T.CLIECODIGO=11").at(0).sql.endsWith(" AND TITOCULT='N' Order by PARTITRECVENC"));
+    EXPECT_EQ(f->GBCliente->title(), "03/12/1980 JOSE SILVA");
+    EXPECT_TRUE(f->EditMulta->isReadOnly());
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_COBRACA").at(0).input("CLI").toInt(), 11);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cliente com cobrança:\rProtestado em 01/12"));
+}
+
+TEST_F(Baixa, MarkingSumsTheBalanceAndTheSearchFiltersTheLoadedRows)
+{
+    abrir();
+    marcar({0});
+    QTableView* t = f->GradeParcelas->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(f->ParcelasLista->index(2, 0)).center());
+    EXPECT_EQ(f->LBTotalBaixa->text(), "80,00");
+    marcar({0});
+    EXPECT_EQ(f->LBTotalBaixa->text(), "30,00");
+    const size_t antes = db.calls().size();
+    QTest::keyClicks(f->EditDocumento, "nf1");
+    QTest::keyClick(f->EditDocumento, Qt::Key_Return);
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 2);
+    f->EditDocumento->clear();
+    QTest::keyClicks(f->EditDataAte, "30/11/2026");
+    f->BBPesquisar->click();
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 1);
+    EXPECT_EQ(db.calls().size(), antes) << "the search works on the rows already loaded";
+    // Alt+T marks every row the list shows.
+    f->EditDataAte->clear();
+    f->BBPesquisar->click();
+    tecla(Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(f->CBSelecionar->isChecked());
+    EXPECT_EQ(f->LBTotalBaixa->text(), "125,00");
+}
+
+TEST_F(Baixa, ConfirmingWritesTheMarksAndCreatesTheBatchFromTheServersSimulation)
+{
+    abrir();
+    marcar({0, 1});
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 2) << "only the marked rows stay";
+    EXPECT_TRUE(f->PanelAguarde->isVisible());
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").empty()) << "the batch waits for its timer";
+    TimerDisparar(f->Timer2);
+
+    const auto marcas = db.callsWith("UPDATE PARCEL_TITREC SET CHEC=7");
+    ASSERT_EQ(marcas.size(), 1u);
+    EXPECT_EQ(marcas[0].sql, "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=7\n"
+                             "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='01/02'\n"
+                             "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='02/02'");
+    const FakeCall ini = db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").at(0);
+    EXPECT_EQ(ini.input("DAT").toString(), "20261215");
+    EXPECT_EQ(ini.input("CLI").toInt(), 11);
+    EXPECT_EQ(ini.input("EMP").toInt(), 3);
+    EXPECT_EQ(ini.input("USU").toInt(), 7);
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "55");
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Recebimento de titulos Código 55"));
+    EXPECT_TRUE(db.callsWith("From TIT_REC_BAIXA_SIMULADA S").at(0).contains("WHERE S.RECEBTIT=55 and S.EMPCODIGO=3"));
+    EXPECT_EQ(pagina(), f->TabBaixa);
+    EXPECT_EQ(f->SimuladaLista->rowCount(), 2);
+    EXPECT_EQ(f->LBQuantParcelas->text(), "2");
+    EXPECT_EQ(f->EditJuros->text(), "0,50");
+    EXPECT_EQ(f->EditMulta->text(), "1,00");
+    EXPECT_EQ(f->EditReceber->text(), "95,00");
+    EXPECT_EQ(f->EditDataBaixa->text(), "15/12/2026");
+    EXPECT_FALSE(f->EditDataBaixa->isReadOnly()) << "right 29 lets the date be edited";
+    EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money(95));
+    EXPECT_FALSE(f->PanelAguarde->isVisible());
+}
+
+TEST_F(Baixa, NothingMarkedOrAFailingServerLeavesTheSelection)
+{
+    abrir();
+    // Nothing marked: the answer comes after the wait, from writing the marks.
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(operador.texts().isEmpty());
+    TimerDisparar(f->Timer2);
+    EXPECT_EQ(operador.last(), "Nenhuma parcela selecionada!");
+    EXPECT_TRUE(db.callsWith("SET CHEC=7").empty());
+
+    // The server refuses the batch: its message, and the selection again.
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "N"}, {"RES", "Cliente bloqueado"}, {"COD", 0}});
+    f->BBPesquisar->click();
+    marcar({0});
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    EXPECT_EQ(operador.last(), "Cliente bloqueado");
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
+
+    // An answer without a batch never shows a review of batch -1.
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", ""}, {"RES", ""}, {"COD", 0}});
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa não foi criada pelo servidor!"));
+
+    // Writing the marks fails: logged for support and told.
+    db.on("SET CHEC=7 WHERE").error("deadlock");
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    const QStringList t = operador.texts();
+    EXPECT_EQ(t.mid(t.size() - 2), (QStringList{"Erro ao baixa titulos este erro foi enviado para o suporte da nuvar!",
+                                                 "Nenhuma parcela selecionada!"}));
+}
+
+TEST_F(Baixa, AnEmptyListAnswersAtOnce)
+{
+    db.on("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=").rows(kParcelas, {});
+    abrir();
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Nenhuma parcela selecionada!");
+    EXPECT_FALSE(f->Timer2->isActive());
+}
+
+TEST_F(Baixa, AnAdjustmentCallsTheServerOnceHalfASecondAfterTheEdit)
+{
+    criarBaixa();
+    db.on("From TIT_REC_BAIXA_SIMULADA S")
+        .rows(kSimulada, {simulada("01/02", "53.5", "2.5", "1", "53.5"), simulada("02/02", "43.5", "0", "0", "43.5")});
+    f->EditJuros->selectAll();
+    QTest::keyClicks(f->EditJuros, "2,5");
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO").empty());
+    EXPECT_EQ(f->TJuros->interval(), 500);
+    TimerDisparar(f->TJuros);
+    const auto acertos = db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO");
+    ASSERT_EQ(acertos.size(), 1u) << "one call for the whole burst of typing";
+    EXPECT_EQ(acertos[0].input("OPE").toInt(), 1);
+    EXPECT_EQ(Money::fromVariant(acertos[0].input("VAL")), Money::fromString(u"2.5"));
+    EXPECT_EQ(acertos[0].input("COD").toInt(), 55);
+    EXPECT_EQ(f->EditReceber->text(), "97,00");
+    EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money(97));
+
+    // The same value again: no call, no reload.
+    const size_t antes = db.calls().size();
+    f->EditJuros->selectAll();
+    QTest::keyClicks(f->EditJuros, "2,50");
+    TimerDisparar(f->TJuros);
+    EXPECT_EQ(db.calls().size(), antes);
+}
+
+TEST_F(Baixa, TheAmountToReceiveBecomesInterestAboveTheTotalAndOperationFourBelowIt)
+{
+    struct Caso {
+        const char* digitado;
+        int operacao;
+        const char* valor;
+    };
+    // The review's "Total" is 95 and the interest 0.50.
+    for (const Caso& c : {Caso{"100", 1, "5.5"}, Caso{"90", 4, "90"}}) {
+        db.clearCalls();
+        f.reset();
+        criarBaixa();
+        f->EditReceber->selectAll();
+        QTest::keyClicks(f->EditReceber, QString::fromLatin1(c.digitado));
+        TimerDisparar(f->TReceber);
+        const auto acertos = db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO");
+        ASSERT_EQ(acertos.size(), 1u) << c.digitado;
+        EXPECT_EQ(acertos[0].input("OPE").toInt(), c.operacao) << c.digitado;
+        EXPECT_EQ(Money::fromVariant(acertos[0].input("VAL")), Money::fromString(QString::fromLatin1(c.valor))) << c.digitado;
+    }
+}
+
+TEST_F(Baixa, CashAboveTheTotalWritesThePaymentAndTheChangeAndMovesToConfirm)
+{
+    pagarComTroco();
+    ASSERT_EQ(operador.dialogs().back(), "TFInfoPagto");
+    EXPECT_EQ(InfoPagto.InfoPagtoClasse, "A");
+    EXPECT_EQ(InfoPagto.InfoPagtoModo, "R");
+    const auto lote = db.callsWith("SET @ATPAG='S'");
+    ASSERT_EQ(lote.size(), 1u);
+    EXPECT_TRUE(lote[0].sql.startsWith("DECLARE @EMP INT=3,@COD INT=55,@FOR INT=1,@VAL NUMERIC(12,2)=95,@REC NUMERIC(12,2),"
+                                       "@TRO NUMERIC(12,2)=0,@PAR INT=1,@FORNON VARCHAR(50),@VPAR NUMERIC(12,2)=100,"))
+        << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].contains("SELECT TOP 1 @FOR=FORMPAG,@FORNON=FORMPAGTIPO FROM FORMA_PAGTO WHERE TITINT='A' ORDER BY FORMPAG"));
+    ASSERT_EQ(f->GradePagamentos->linhas(), 1);
+    EXPECT_EQ(f->GradePagamentos->linha(0).valor, Money(100));
+    EXPECT_EQ(f->GradePagamentos->linha(0).forma, "DINHEIRO");
+    EXPECT_EQ(f->GradePagamentos->linha(0).classe, "A");
+    ASSERT_EQ(f->GradeTrocos->linhas(), 1);
+    EXPECT_EQ(f->GradeTrocos->linha(0).valor, Money(5));
+    const FakeCall trocos = db.callsWith("from RECEB_TIT_TROCO,FORMA_PAGTO").at(0);
+    EXPECT_EQ(trocos.connection, "ADOCRelatorio");
+    EXPECT_EQ(trocos.binds, (QVariantList{55, 3}));
+    EXPECT_EQ(total("Recebido"), "100,00");
+    EXPECT_EQ(total("Troco"), "5,00");
+    EXPECT_EQ(total("Troco informado"), "5,00");
+    EXPECT_EQ(f->focusWidget(), f->SBSalvar);
+}
+
+TEST_F(Baixa, ChangeEnteredAfterTheBatchIsPaidGoesUnderTheFirstCashForm)
+{
+    pagarComTroco();
+    // The change row of 5 is deleted; the change is then typed by hand.
+    operador.answer(true);
+    f->GradeTrocos->linhaDefinir(0);
+    tecla(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este \"Troco\"?");
+    EXPECT_TRUE(db.callsWith("DELETE FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR").at(0).contains(",@PAR=1"));
+    EXPECT_EQ(f->GradeTrocos->linhas(), 0);
+    EXPECT_EQ(total("Troco informado"), "0,00");
+
+    db.on("SELECT @TRO TROCO,@FORNON FORNON,@ATTRO ATTRO").row({"TROCO", "FORNON", "ATTRO"}, {"5", "DINHEIRO", "N"});
+    operador.onModal("TFInfoPagto", [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(d.findChild<QRadioButton*>("RBTroco")->isChecked());
+        EXPECT_EQ(d.findChild<ValorEdit*>("EditValor")->text(), "5,00");
+        d.findChild<QComboBox*>("cbTipo")->setCurrentText("VALE");
+        QTest::keyClick(d.findChild<ValorEdit*>("EditValor"), Qt::Key_Return);
+        return d.result();
+    });
+    tecla(Qt::Key_F1);
+    const FakeCall troco = db.callsWith("SELECT @TRO TROCO,@FORNON FORNON,@ATTRO ATTRO").at(0);
+    EXPECT_TRUE(troco.sql.startsWith("DECLARE @EMP INT=3,@COD INT=55,@FOR INT=6,@TRO NUMERIC(12,2)=5,@ATTRO CHAR(1)='N',"
+                                     "@FORNON VARCHAR(50)='VALE'"))
+        << troco.sql.toStdString();
+    EXPECT_TRUE(troco.contains(" VALUES(@COD,@EMP,1,@FOR,@TRO)"));
+    ASSERT_EQ(f->GradeTrocos->linhas(), 1);
+    EXPECT_EQ(f->GradeTrocos->linha(0).forma, "DINHEIRO");
+    EXPECT_EQ(f->focusWidget(), f->SBSalvar);
+}
+
+TEST_F(Baixa, ConfirmationRunsItsStepsInOrderThenPrintsAndCloses)
+{
+    struct Caso {
+        const char* comind;
+        const char* fim;
+    };
+    for (const Caso& c : {Caso{"N", "fim"}, Caso{"S", "fim json"}}) {
+        db.clearCalls();
+        impressos.clear();
+        f.reset();
+        carga("S", c.comind, "15/12/2026");
+        pagarComTroco();
+        db.clearCalls();
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(passos(), (QStringList{"pix", "boleto", "verificar", c.fim})) << c.comind;
+        EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"})) << c.comind;
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(f->FinalizadaOuRecusada);
+        const FakeCall fim = db.callsTo(c.comind == QLatin1String("S") ? "SP_TITULO_REC_BLOCO_FIM_JSOM" : "SP_TITULO_REC_BLOCO_FIM").at(0);
+        EXPECT_EQ(fim.input("DAT").toString(), "20261215");
+        EXPECT_EQ(fim.input("COD").toInt(), 55);
+        EXPECT_EQ(fim.input("CLI").toInt(), 11);
+        EXPECT_EQ(fim.input(c.comind == QLatin1String("S") ? "NOM" : "RES").toString(), "JOSE SILVA");
+        const FakeCall boleto = db.callsTo("SP_TITULO_REC_BOLETO_VERIFIC").at(0);
+        EXPECT_EQ(boleto.input("CHE").toString(), "R");
+        EXPECT_EQ(boleto.input("USU").toInt(), 0);
+        EXPECT_TRUE(operador.questions().empty());
+    }
+}
+
+TEST_F(Baixa, TheValueCheckRefusesWithItsThreeMessagesAndLetsTheOperatorConfirmAgain)
+{
+    pagarComTroco();
+    struct Caso {
+        Money recebido, troco;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {Money(90), Money(), "O Valor informado esta menor que o Total da Baixa!"},
+        {Money(100), Money(4), "O Valor do Troco esta informado a menos!"},
+        {Money(100), Money(6), "O Valor do Troco esta informado a mais!"},
+    };
+    for (const Caso& c : casos) {
+        BaixaSelect.BaixaRecebido = c.recebido;
+        BaixaSelect.BaixaTrocoInformado = c.troco;
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+        EXPECT_FALSE(f->ConfirmacaoExecutando);
+        EXPECT_FALSE(f->PanelAguarde->isVisible());
+    }
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
+    BaixaSelect.BaixaRecebido = Money(100);
+    BaixaSelect.BaixaTrocoInformado = Money(5);
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(Baixa, ReleaseAwaitingKeepsTheFormAndARefusalKeepsTheBatch)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "N"}, {"RES", "Desconto acima do permitido"}, {"LIB", 9}});
+    QString status = "A";
+    operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
+        EXPECT_EQ(SolicitLiberacao.SolicitLibCodigo, 9);
+        EXPECT_EQ(SolicitLiberacao.SolicitLibEmpresa, 3);
+        EXPECT_EQ(SolicitLiberacao.SolicitLibUsuario, 7);
+        SolicitLiberacao.SolicitLibStatus = status;
+        return QDialog::Accepted;
+    });
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Desconto acima do permitido");
+    EXPECT_EQ(BaixaSelect.BaixaLiberacaoCodigo, "9");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->ConfirmacaoExecutando) << "awaiting: the operator may confirm again";
+
+    status = "N";
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(f->LBNaoAprovada->isVisible());
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_FIM").empty());
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Desconto da Baixa não foi aprovado! \rClique em \"Cancelar\" para iniciar a baixa novamente!"));
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), 2u);
+
+    operador.answer(true);
+    tecla(Qt::Key_F11);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(passos().contains("desfazer")) << "a refused batch is kept";
+}
+
+TEST_F(Baixa, FinishAnsweredNoShowsItsMessageAndAFailureKeepsOnlyCancel)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Caixa fechado"}});
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Caixa fechado");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->ConfirmacaoExecutando);
+    EXPECT_TRUE(impressos.empty());
+
+    db.proc("SP_TITULO_REC_BLOCO_FIM").error("timeout");
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Problema na baixa!");
+    EXPECT_TRUE(f->ConfirmacaoExecutando);
+    const size_t verificacoes = db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size();
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), verificacoes) << "only Cancel remains";
+}
+
+TEST_F(Baixa, BoletoProblemsPixUsedElsewhereAndChequesStopTheConfirmation)
+{
+    pagarComTroco();
+    // Customers with problems: the list opens, and a second check with rows stops quietly.
+    db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE", "Nome"}, {{11, "JOSE"}});
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(problemas, 1);
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BOLETO_VERIFIC").size(), 2u);
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
+    EXPECT_FALSE(f->ConfirmacaoExecutando);
+
+    // Corrected in the list: the second check is empty and the confirmation goes on.
+    db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE", "Nome"}, {{11, "JOSE"}}).then().rows({"CLIE", "Nome"}, {});
+    BaixaSelect.BaixaChequesRegistrados = true;
+    BaixaSelect.BaixaChequesVista = Money(50);
+    db.on("CHEQA,").row({"CHEQA", "CHEQP"}, {"40", "0"});
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(problemas, 2);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Valor de cheque a vista não confere com os cheques relacionados!"));
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
+
+    BaixaSelect.BaixaChequesRegistrados = false;
+    db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE"}, {});
+    db.on("total_pix_pendente").row({"total_registros", "total_com_pix", "total_pix_pendente", "pix_concluido"}, {1, 1, 0, "S"});
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Existe PIX utilizado em outra baixa!");
+    const FakeCall pix = db.callsWith("total_pix_pendente").back();
+    EXPECT_EQ(pix.binds, (QVariantList{55, 3}));
+    EXPECT_TRUE(f->ConfirmacaoExecutando) << "only Cancel remains";
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
+}
+
+TEST_F(Baixa, ReceiptQuestionDirectPrintAndRenegotiationBoletos)
+{
+    parametros("N", "S");
+    pagarComTroco();
+    db.on("CODIGO=187").row({"ABILIT", "VALOR"}, {"S", ""});
+    db.on("select @conf conf").row({"conf"}, {"S"});
+    BaixaSelect.BaixaRenegociacaoTitulo = "800";
+    operador.answer(true);
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.questions(), (std::vector<QString>{"Imprimir recibo da baixa?"}));
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 direto", "boleto Where P.TITREC=800 AND P.EMPCODIGO=3"}));
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BOLETO_VERIFIC").at(0).input("USU").toInt(), 800);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(Baixa, CancelAndReturnUndoTheBatchAndCloseKeepsNothingBehind)
+{
+    criarBaixa();
+    // F9 on the review: the undo, and the selection with its marks.
+    operador.answer(true);
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Deseja mesmo cancelar esta seleção de baixa e retornar a tela anterior?"));
+    EXPECT_EQ(passos(), QStringList{"desfazer"});
+    EXPECT_TRUE(db.callsWith("SET XACT_ABORT ON").back().contains("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 AND EMPCODIGO=3"));
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "");
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 3);
+    EXPECT_TRUE(f->Marcada(0) && f->Marcada(1));
+
+    // A new batch, then F11: the undo of the new batch as the form closes.
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 56}, {"RES", ""}});
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    operador.answer(false);
+    tecla(Qt::Key_F11);
+    EXPECT_TRUE(f->isVisible());
+    operador.answer(true);
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo cancelar esta baixa?");
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(passos(), (QStringList{"desfazer", "desfazer"}));
+    EXPECT_TRUE(db.callsWith("SET XACT_ABORT ON").back().contains("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=56 and EMPCODIGO=3"));
+}
+
+TEST_F(Baixa, ClosingRightAfterTheLoadStillResetsTheUsersMarks)
+{
+    abrir();
+    operador.answer(true);
+    tecla(Qt::Key_F11);
+    const FakeCall desfazer = db.callsWith("SET XACT_ABORT ON").at(0);
+    EXPECT_TRUE(desfazer.contains("UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=7"));
+    EXPECT_TRUE(desfazer.contains("delete from RECEB_TIT WHERE RECEBTIT=-1 and EMPCODIGO=3"));
+    EXPECT_TRUE(desfazer.contains("AND VENDEXTR=11 AND CAIXSN=7"));
+}
+
+TEST_F(Baixa, ADocumentWithoutASaleIsToldAndOneWithASaleOpensTheViewer)
+{
+    abrir();
+    QTest::mouseClick(f->GradeParcelas->tabela()->viewport(), Qt::LeftButton, {}, f->GradeParcelas->botaoRetangulo(2, 4, 0).center());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Esta parcela não esta relacionada a uma venda!"));
+    QTest::mouseClick(f->GradeParcelas->tabela()->viewport(), Qt::LeftButton, {}, f->GradeParcelas->botaoRetangulo(0, 4, 0).center());
+    EXPECT_EQ(operador.dialogs().back(), "TFVisulVenda");
+}
+
+TEST_F(Baixa, F8ShowsTheBatchsInstalments)
+{
+    criarBaixa();
+    tecla(Qt::Key_F10);
+    operador.onModal("TFParcelasBaixa", [](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "Parcelas da Baixa");
+        return QDialog::Rejected;
+    });
+    QStringList colunas = kSimulada;
+    colunas[colunas.indexOf("EMPFANTASIA")] = "EMPNOME";
+    db.on("FROM TIT_REC_BAIXA_SIMULADA TBS").rows(colunas, {simulada("01/02", "51.5", "0.5", "1", "51.5")});
+    tecla(Qt::Key_F8);
+    const FakeCall q = db.callsWith("FROM TIT_REC_BAIXA_SIMULADA TBS").at(0);
+    EXPECT_EQ(q.binds, (QVariantList{55, 3}));
+    EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money::fromString(u"51.5"));
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+}
