@@ -1,0 +1,230 @@
+#include "Boleto.h"
+
+#include <QStringList>
+
+namespace boleto {
+
+namespace {
+
+QString Digitos(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c.isDigit()) r += c;
+    return r;
+}
+
+// The digits of a field right-aligned in `n` places; a field that does not
+// fit stops the boleto rather than lose digits.
+QString Zeros(const QString& s, int n, const char* campo)
+{
+    QString d = Digitos(s);
+    while (d.size() > n && d.startsWith(QLatin1Char('0'))) d.remove(0, 1);
+    if (d.size() > n)
+        throw BoletoErro(QStringLiteral("O campo %1 do boleto (\"%2\") tem mais de %3 dígitos.").arg(QString::fromLatin1(campo), s).arg(n).toStdString());
+    return d.rightJustified(n, QLatin1Char('0'));
+}
+
+// Sum of the digits times weights 2..maxPeso from the right, cycling.
+int SomaPesos(const QString& d, int maxPeso)
+{
+    int soma = 0, peso = 2;
+    for (int i = int(d.size()) - 1; i >= 0; --i) {
+        soma += d.at(i).digitValue() * peso;
+        peso = peso == maxPeso ? 2 : peso + 1;
+    }
+    return soma;
+}
+
+// 11 less the remainder; 10 and 11 give 0 (Santander, Caixa, Sicredi).
+int Modulo11Zero(const QString& d)
+{
+    const int dv = 11 - SomaPesos(d, 9) % 11;
+    return dv > 9 ? 0 : dv;
+}
+
+QString Bb(const Conta& c, const Titulo& t)
+{
+    const QString convenio = Digitos(c.convenio);
+    if (convenio.size() != 7)
+        throw BoletoErro(QStringLiteral("O convênio do Banco do Brasil precisa ter 7 dígitos (\"%1\").").arg(c.convenio).toStdString());
+    return convenio + Zeros(t.nossoNumero, 10, "nosso número");
+}
+
+} // namespace
+
+bool BancoSuportado(int banco)
+{
+    switch (banco) {
+    case 1: case 33: case 104: case 237: case 341: case 748: case 756: return true;
+    default: return false;
+    }
+}
+
+QString BancosSuportados() { return QStringLiteral("001, 033, 104, 237, 341, 748 e 756"); }
+
+int FatorVencimento(const QDate& vencimento)
+{
+    if (!vencimento.isValid()) return 0;
+    const qint64 dias = QDate(1997, 10, 7).daysTo(vencimento);
+    if (dias < 1000) throw BoletoErro("Vencimento do boleto anterior a 1997.");
+    return dias <= 9999 ? int(dias) : int((dias - 1000) % 9000 + 1000);
+}
+
+int Modulo10(const QString& digitos)
+{
+    int soma = 0, peso = 2;
+    for (int i = int(digitos.size()) - 1; i >= 0; --i) {
+        const int p = digitos.at(i).digitValue() * peso;
+        soma += p / 10 + p % 10;
+        peso = peso == 2 ? 1 : 2;
+    }
+    return (10 - soma % 10) % 10;
+}
+
+int Modulo11Barras(const QString& digitos43)
+{
+    const int dv = 11 - SomaPesos(digitos43, 9) % 11;
+    return dv == 0 || dv > 9 ? 1 : dv;
+}
+
+QString CodigoBarras(int banco, const QDate& vencimento, const Money& valor, const QString& campoLivre)
+{
+    if (valor < Money()) throw BoletoErro("Valor do boleto negativo.");
+    const qint64 centavos = valor.rounded(2).raw() / 100;
+    if (centavos > 9999999999LL) throw BoletoErro("Valor do boleto acima do que o código de barras comporta.");
+    if (campoLivre.size() != 25) throw BoletoErro("Campo livre do boleto sem 25 dígitos.");
+    const QString sem = QStringLiteral("%1").arg(banco, 3, 10, QLatin1Char('0')) + QLatin1Char('9')
+                        + QStringLiteral("%1").arg(FatorVencimento(vencimento), 4, 10, QLatin1Char('0'))
+                        + QStringLiteral("%1").arg(centavos, 10, 10, QLatin1Char('0')) + campoLivre;
+    return sem.left(4) + QString::number(Modulo11Barras(sem)) + sem.mid(4);
+}
+
+QString LinhaDigitavel(const QString& codigoBarras)
+{
+    const QString b = Digitos(codigoBarras);
+    if (b.size() != 44) return {};
+    const QString c1 = b.left(4) + b.mid(19, 5);
+    const QString c2 = b.mid(24, 10);
+    const QString c3 = b.mid(34, 10);
+    const QString d1 = c1 + QString::number(Modulo10(c1));
+    const QString d2 = c2 + QString::number(Modulo10(c2));
+    const QString d3 = c3 + QString::number(Modulo10(c3));
+    return d1.left(5) + QLatin1Char('.') + d1.mid(5) + QLatin1Char(' ') + d2.left(5) + QLatin1Char('.') + d2.mid(5) + QLatin1Char(' ')
+           + d3.left(5) + QLatin1Char('.') + d3.mid(5) + QLatin1Char(' ') + b.mid(4, 1) + QLatin1Char(' ') + b.mid(5, 14);
+}
+
+bool CodigoBarrasValido(const QString& codigoBarras)
+{
+    const QString b = Digitos(codigoBarras);
+    if (b.size() != 44) return false;
+    return b.at(4).digitValue() == Modulo11Barras(b.left(4) + b.mid(5));
+}
+
+bool LinhaDigitavelValida(const QString& linha)
+{
+    const QString l = Digitos(linha);
+    if (l.size() != 47) return false;
+    if (l.at(9).digitValue() != Modulo10(l.left(9)) || l.at(20).digitValue() != Modulo10(l.mid(10, 10))
+        || l.at(31).digitValue() != Modulo10(l.mid(21, 10)))
+        return false;
+    // The barcode the line stands for must hold its own check digit.
+    const QString barras = l.left(4) + l.mid(32, 1) + l.mid(33, 14) + l.mid(4, 5) + l.mid(10, 10) + l.mid(21, 10);
+    return CodigoBarrasValido(barras);
+}
+
+Codigos Montar(const Conta& c, const Titulo& t)
+{
+    const QString carteira = t.carteira.trimmed().isEmpty() ? c.carteira.trimmed() : t.carteira.trimmed();
+    QString livre, nosso;
+    switch (c.banco) {
+    case 1: {
+        // Agreements of 7 digits: the nosso número is the agreement and a sequence of 10, without a check digit.
+        nosso = Bb(c, t);
+        livre = QStringLiteral("000000") + nosso + Zeros(carteira.isEmpty() ? QStringLiteral("17") : carteira, 2, "carteira");
+        break;
+    }
+    case 33: {
+        const QString nn = Zeros(t.nossoNumero, 12, "nosso número");
+        const QString dv = QString::number(Modulo11Zero(nn));
+        livre = QLatin1Char('9') + Zeros(c.codigoCedente, 7, "código do beneficiário") + nn + dv + QLatin1Char('0')
+                + Zeros(carteira.isEmpty() ? QStringLiteral("101") : carteira, 3, "carteira");
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 104: {
+        // Registered ("RG", 1) or not (2); always issued by the beneficiary (4).
+        const QString tipo = carteira == QLatin1String("2") || carteira.toUpper() == QLatin1String("SR") ? QStringLiteral("2") : QStringLiteral("1");
+        const QString nn = tipo + QLatin1Char('4') + Zeros(t.nossoNumero, 15, "nosso número");
+        const QString ced = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 6, "código do beneficiário");
+        const QString sem = ced + QString::number(Modulo11Zero(ced)) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
+        livre = sem + QString::number(Modulo11Zero(sem));
+        nosso = nn + QLatin1Char('-') + QString::number(Modulo11Zero(nn));
+        break;
+    }
+    case 237: {
+        const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("09") : carteira, 2, "carteira");
+        const QString nn = Zeros(t.nossoNumero, 11, "nosso número");
+        const int r = SomaPesos(cart + nn, 7) % 11;
+        const QString dv = r == 0 ? QStringLiteral("0") : r == 1 ? QStringLiteral("P") : QString::number(11 - r);
+        livre = Zeros(c.agencia, 4, "agência") + cart + nn + Zeros(c.conta, 7, "conta") + QLatin1Char('0');
+        nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 341: {
+        const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("109") : carteira, 3, "carteira");
+        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+        const QString ag = Zeros(c.agencia, 4, "agência"), ct = Zeros(c.conta, 5, "conta");
+        // These portfolios check the nosso número without the agency and account.
+        static const QStringList soCarteira{QStringLiteral("126"), QStringLiteral("131"), QStringLiteral("146"), QStringLiteral("150"),
+                                           QStringLiteral("168")};
+        const QString dac = QString::number(Modulo10(soCarteira.contains(cart) ? cart + nn : ag + ct + cart + nn));
+        livre = cart + nn + dac + ag + ct + QString::number(Modulo10(ag + ct)) + QStringLiteral("000");
+        nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dac;
+        break;
+    }
+    case 748: {
+        // Nosso número: year, byte 2 (issued by the beneficiary) and a sequence of 5.
+        QString nn = Digitos(t.nossoNumero);
+        if (nn.size() <= 5) nn = QStringLiteral("%1").arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0')) + QLatin1Char('2') + nn.rightJustified(5, QLatin1Char('0'));
+        nn = Zeros(nn, 8, "nosso número");
+        const QString ag = Zeros(c.agencia, 4, "cooperativa"), posto = Zeros(c.agenciaDigito, 2, "posto");
+        const QString ben = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 5, "código do beneficiário");
+        const QString dv = QString::number(Modulo11Zero(ag + posto + ben + nn));
+        const QString sem = QStringLiteral("11") + nn + dv + ag + posto + ben + (t.valor > Money() ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('0');
+        livre = sem + QString::number(Modulo11Zero(sem));
+        nosso = nn.left(2) + QLatin1Char('/') + nn.mid(2) + QLatin1Char('-') + dv;
+        break;
+    }
+    case 756: {
+        const QString ag = Zeros(c.agencia, 4, "cooperativa");
+        const QString cliente = c.codigoCedente.trimmed().isEmpty() ? c.conta + c.contaDigito : c.codigoCedente;
+        const QString nn = Zeros(t.nossoNumero, 7, "nosso número");
+        const QString base = ag + Zeros(cliente, 10, "código do beneficiário") + nn;
+        static const int pesos[] = {3, 1, 9, 7};
+        int soma = 0;
+        for (int i = 0; i < base.size(); ++i) soma += base.at(i).digitValue() * pesos[i % 4];
+        const int r = soma % 11;
+        const QString dv = QString::number(r <= 1 ? 0 : 11 - r);
+        livre = Zeros(carteira.isEmpty() ? QStringLiteral("1") : carteira, 1, "carteira") + ag
+                + Zeros(c.modalidade.trimmed().isEmpty() ? QStringLiteral("01") : c.modalidade, 2, "modalidade") + Zeros(cliente, 7, "código do beneficiário")
+                + nn + dv + QStringLiteral("001");
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    default: {
+        const QString nome = c.nome.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(c.nome.trimmed());
+        throw BoletoErro(QStringLiteral("O banco %1%2 não é suportado na emissão de boletos. Bancos suportados: %3.")
+                             .arg(c.banco, 3, 10, QLatin1Char('0'))
+                             .arg(nome, BancosSuportados())
+                             .toStdString());
+    }
+    }
+    Codigos k;
+    k.codigoBarras = CodigoBarras(c.banco, t.vencimento, t.valor, livre);
+    k.linhaDigitavel = LinhaDigitavel(k.codigoBarras);
+    k.nossoNumero = nosso;
+    return k;
+}
+
+} // namespace boleto

@@ -1,0 +1,216 @@
+// Boletos: the due-date factor, the barcode and digitable line of each bank we
+// issue for, with every check digit computed here again from the banks'
+// published rules, and the refusals.
+#include "platform/boleto/Boleto.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// --- The published rules, written again without the code under test ---------
+
+int Mod10(const std::string& s)
+{
+    int soma = 0;
+    bool dois = true;
+    for (auto it = s.rbegin(); it != s.rend(); ++it, dois = !dois) {
+        int p = (*it - '0') * (dois ? 2 : 1);
+        soma += p > 9 ? p - 9 : p;
+    }
+    return soma % 10 == 0 ? 0 : 10 - soma % 10;
+}
+
+// Sum with weights 2..base repeating from the right.
+int Soma(const std::string& s, int base)
+{
+    int soma = 0, peso = 2;
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        soma += (*it - '0') * peso;
+        if (++peso > base) peso = 2;
+    }
+    return soma;
+}
+
+std::string Pad(const std::string& s, size_t n) { return std::string(n > s.size() ? n - s.size() : 0, '0') + s; }
+
+int DvZero(const std::string& s)   // 11 - r; 10 and 11 are 0
+{
+    int r = 11 - Soma(s, 9) % 11;
+    return r >= 10 ? 0 : r;
+}
+
+std::string Barras(const std::string& banco, int fator, const std::string& valor10, const std::string& livre)
+{
+    std::string sem = banco + "9" + Pad(std::to_string(fator), 4) + valor10 + livre;
+    int dv = 11 - Soma(sem, 9) % 11;
+    if (dv == 0 || dv == 10 || dv == 11) dv = 1;
+    return sem.substr(0, 4) + std::to_string(dv) + sem.substr(4);
+}
+
+std::string Linha(const std::string& b)
+{
+    std::string c1 = b.substr(0, 4) + b.substr(19, 5), c2 = b.substr(24, 10), c3 = b.substr(34, 10);
+    c1 += std::to_string(Mod10(c1));
+    c2 += std::to_string(Mod10(c2));
+    c3 += std::to_string(Mod10(c3));
+    return c1.substr(0, 5) + "." + c1.substr(5) + " " + c2.substr(0, 5) + "." + c2.substr(5) + " " + c3.substr(0, 5) + "." + c3.substr(5) + " "
+           + b.substr(4, 1) + " " + b.substr(5, 14);
+}
+
+struct Caso {
+    const char* nome;
+    boleto::Conta conta;
+    boleto::Titulo titulo;
+    std::function<std::pair<std::string, std::string>()> livreENosso;   // free field and printed nosso número
+};
+
+Money Reais(const char* texto) { return Money::fromString(QString::fromLatin1(texto)); }
+
+} // namespace
+
+TEST(Boleto, DueDateFactorRestartsIn2025)
+{
+    struct F {
+        QDate data;
+        int fator;
+    };
+    for (const F& f : {F{QDate(2000, 7, 3), 1000}, F{QDate(2000, 7, 4), 1001}, F{QDate(2025, 2, 21), 9999}, F{QDate(2025, 2, 22), 1000},
+                       F{QDate(2025, 3, 10), 1016}, F{QDate(2049, 10, 13), 9999}, F{QDate(2049, 10, 14), 1000}, F{QDate(), 0}})
+        EXPECT_EQ(boleto::FatorVencimento(f.data), f.fator) << f.data.toString().toStdString();
+}
+
+// Each bank's free field and nosso número, then the barcode and the digitable line.
+TEST(Boleto, CodesOfEachBank)
+{
+    const Caso casos[] = {
+        {"Banco do Brasil, convênio de 7 dígitos", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "17", "1234567", "", ""},
+         {QDate(2025, 3, 10), Reais("150,00"), "42", ""},
+         [] { return std::pair{"000000" "1234567" "0000000042" "17", std::string("12345670000000042")}; }},
+        {"Santander", {33, "SANTANDER", "3456", "", "13000123", "4", "101", "", "1234567", ""}, {QDate(2025, 3, 10), Reais("1234,56"), "123", ""},
+         [] {
+             const std::string nn = Pad("123", 12);
+             const std::string dv = std::to_string(DvZero(nn));
+             return std::pair{"9" "1234567" + nn + dv + "0" "101", nn + "-" + dv};
+         }},
+        {"Caixa, registrada", {104, "CAIXA", "0123", "", "123456", "7", "RG", "", "654321", ""}, {QDate(2025, 4, 1), Reais("99,90"), "987654321", ""},
+         [] {
+             const std::string nn = "14" + Pad("987654321", 15);
+             const std::string ced = "654321" + std::to_string(DvZero("654321"));
+             std::string l = ced + nn.substr(2, 3) + nn.substr(0, 1) + nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
+             l += std::to_string(DvZero(l));
+             return std::pair{l, nn + "-" + std::to_string(DvZero(nn))};
+         }},
+        {"Bradesco", {237, "BRADESCO", "1234", "", "12345", "6", "09", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "12345678901", ""},
+         [] {
+             const int r = Soma("09" "12345678901", 7) % 11;
+             const std::string dv = r == 0 ? "0" : r == 1 ? "P" : std::to_string(11 - r);
+             return std::pair{"1234" "09" "12345678901" "0012345" "0", "09/12345678901-" + dv};
+         }},
+        {"Itaú", {341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""}, {QDate(2025, 6, 1), Reais("2500,00"), "12345678", ""},
+         [] {
+             const std::string dac = std::to_string(Mod10("0057" "12345" "109" "12345678"));
+             return std::pair{"109" "12345678" + dac + "0057" "12345" + std::to_string(Mod10("0057" "12345")) + "000", "109/12345678-" + dac};
+         }},
+        {"Itaú, carteira 126", {341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "87654321", "126"},
+         [] {
+             const std::string dac = std::to_string(Mod10("126" "87654321"));
+             return std::pair{"126" "87654321" + dac + "0057" "12345" + std::to_string(Mod10("0057" "12345")) + "000", "126/87654321-" + dac};
+         }},
+        {"Sicredi", {748, "SICREDI", "0730", "03", "", "", "", "", "12345", ""}, {QDate(2025, 7, 15), Reais("300,00"), "25200004", ""},
+         [] {
+             const std::string nn = "25200004";
+             const std::string dv = std::to_string(DvZero("0730" "03" "12345" + nn));
+             std::string l = "11" + nn + dv + "0730" "03" "12345" "1" "0";
+             l += std::to_string(DvZero(l));
+             return std::pair{l, "25/200004-" + dv};
+         }},
+        {"Sicoob", {756, "SICOOB", "4133", "", "", "", "1", "", "1234567", "01"}, {QDate(2025, 8, 5), Reais("75,25"), "321", ""},
+         [] {
+             const std::string base = "4133" + Pad("1234567", 10) + Pad("321", 7);
+             const int pesos[] = {3, 1, 9, 7};
+             int soma = 0;
+             for (size_t i = 0; i < base.size(); ++i) soma += (base[i] - '0') * pesos[i % 4];
+             const int r = soma % 11;
+             const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
+             return std::pair{"1" "4133" "01" "1234567" + Pad("321", 7) + dv + "001", Pad("321", 7) + "-" + dv};
+         }},
+    };
+    for (const Caso& c : casos) {
+        const auto [livre, nosso] = c.livreENosso();
+        ASSERT_EQ(livre.size(), 25u) << c.nome;
+        const long long centavos = c.titulo.valor.rounded(2).raw() / 100;
+        const std::string barras = Barras(Pad(std::to_string(c.conta.banco), 3), boleto::FatorVencimento(c.titulo.vencimento),
+                                          Pad(std::to_string(centavos), 10), livre);
+        const boleto::Codigos k = boleto::Montar(c.conta, c.titulo);
+        EXPECT_EQ(k.codigoBarras.toStdString(), barras) << c.nome;
+        EXPECT_EQ(k.linhaDigitavel.toStdString(), Linha(barras)) << c.nome;
+        EXPECT_EQ(k.nossoNumero.toStdString(), nosso) << c.nome;
+        EXPECT_TRUE(boleto::CodigoBarrasValido(k.codigoBarras)) << c.nome;
+        EXPECT_TRUE(boleto::LinhaDigitavelValida(k.linhaDigitavel)) << c.nome;
+    }
+}
+
+// A wrong check digit, or any digit changed under one, is caught.
+TEST(Boleto, WrongCheckDigitsAreCaught)
+{
+    const boleto::Codigos k = boleto::Montar({341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""}, {QDate(2025, 6, 1), Reais("2500,00"), "12345678", ""});
+    const QString b = k.codigoBarras;
+    for (int pos : {4, 0, 12, 30, 43}) {
+        QString errado = b;
+        errado[pos] = QChar('0' + (b.at(pos).digitValue() + 3) % 10);
+        EXPECT_FALSE(boleto::CodigoBarrasValido(errado)) << pos;
+    }
+    const QString l = QString(k.linhaDigitavel).remove('.').remove(' ');
+    for (int pos : {9, 20, 31, 32, 2, 15, 40}) {
+        QString errado = l;
+        errado[pos] = QChar('0' + (l.at(pos).digitValue() + 1) % 10);
+        EXPECT_FALSE(boleto::LinhaDigitavelValida(errado)) << pos;
+    }
+    EXPECT_FALSE(boleto::CodigoBarrasValido(b.left(43)));
+}
+
+// Bradesco's remainder 1 gives the digit "P"; Santander's and Caixa's 10 and 11 give 0.
+TEST(Boleto, SpecialCheckDigits)
+{
+    bool achouP = false;
+    for (int n = 1; n < 200 && !achouP; ++n) {
+        const std::string nn = Pad(std::to_string(n), 11);
+        if (Soma("09" + nn, 7) % 11 != 1) continue;
+        achouP = true;
+        const boleto::Codigos k = boleto::Montar({237, "", "1234", "", "12345", "", "09", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), QString::fromStdString(nn), ""});
+        EXPECT_EQ(k.nossoNumero.toStdString(), "09/" + nn + "-P");
+    }
+    EXPECT_TRUE(achouP);
+    bool achouZero = false;
+    for (int n = 1; n < 200 && !achouZero; ++n) {
+        const std::string nn = Pad(std::to_string(n), 12);
+        const int r = Soma(nn, 9) % 11;
+        if (r > 1) continue;
+        achouZero = true;
+        const boleto::Codigos k = boleto::Montar({33, "", "", "", "", "", "101", "", "1234567", ""}, {QDate(2025, 5, 20), Reais("10,00"), QString::fromStdString(nn), ""});
+        EXPECT_EQ(k.nossoNumero.toStdString(), nn + "-0");
+    }
+    EXPECT_TRUE(achouZero);
+}
+
+// A bank we do not issue for is named in the refusal; fields that do not fit stop the boleto.
+TEST(Boleto, Refusals)
+{
+    try {
+        boleto::Montar({422, "BANCO SAFRA", "1", "", "1", "", "", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
+        ADD_FAILURE() << "aceitou o banco 422";
+    } catch (const boleto::BoletoErro& e) {
+        const QString m = QString::fromStdString(e.what());
+        EXPECT_TRUE(m.contains("422") && m.contains("BANCO SAFRA") && m.contains("001, 033, 104, 237, 341, 748 e 756")) << e.what();
+    }
+    const boleto::Conta itau{341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""};
+    EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "123456789", ""}), boleto::BoletoErro);
+    EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("100000000,00"), "1", ""}), boleto::BoletoErro);
+    EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("-1,00"), "1", ""}), boleto::BoletoErro);
+    EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""}), boleto::BoletoErro);
+    // Leading zeros beyond the field are not digits lost.
+    EXPECT_NO_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "0012345678", ""}));
+}
