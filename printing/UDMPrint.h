@@ -48,6 +48,16 @@ struct ImpressaoParametros {
     QString ImpHabilitado;          // 'S'/'N' of a company switch while a carnê or register report prints
     QString ImpTintometria;         // 'A', 'S' or 'N': the sale's tint class
     QString ImpCozinhaItem;         // item filter of the kitchen ticket
+    // The boleto and carnê families select by typed values, never by WHERE text.
+    struct TituloFiltro {
+        qint64 titulo = 0;          // TIT_REC.TITREC
+        qint64 empresa = 0;         // its company
+    };
+    TituloFiltro ImpBoletoFiltro;   // the instalments whose boletos load
+    TituloFiltro ImpCarneFiltro;    // the title of CarneTitulo
+    QString ImpBoletoEmailPara;     // recipients, separated by ";" or ","
+    QString ImpBoletoEmailAssunto;  // "Boleto" when empty
+    QString ImpBoletoEmailMensagem; // cleared after each e-mail
 };
 
 extern ImpressaoParametros ImpParam;
@@ -164,6 +174,11 @@ public:
     // Key of the bank account last loaded into the boleto component, per mode.
     QString ContaBoletoChave;
     QString ContaBoletoChaveR;
+    // The account CarregarContaACBR loads: company, bank, account ("number-digit"
+    // or the number), remittance layout, remittance file, and mode ("I" print,
+    // "E" e-mail, "R" remittance).
+    QString ContaBoletoEmpresa, ContaBoletoBanco, ContaBoletoConta, ContaBoletoLayout, ContaBoletoArquivoRemessa;
+    QString ContaBoletoModo = QStringLiteral("I");
     // Folder of the banks' logos on the boletos.
     QString BoletoLogoPasta;
 
@@ -219,6 +234,13 @@ public:
     void TintometriaVerificar();
     // One production order per tint formula of the sale.
     void TintometriaFormula();
+
+    // The carnê of a sale (ImpPedido of ImpEmpresa; ImpDocumento the cash
+    // receipt when ImpPedido is "0") and of one title (ImpCarneFiltro).
+    void Carne();
+    void CarneTitulo();
+    SqlQuery ADOQCaixaCodigo{&ADOCExecut};
+    SqlQuery ADOQCarne{&ADOCRelatorio};
 
     // The referrer-commission statement of the payout ImpParam.ImpDocumento.
     void ImprimirExtratoIndicador();
@@ -289,6 +311,8 @@ public:
 
 private:
     void DataModuleCreate();
+    // The carnê of the instalments in ADOQCarne, or "Nenhum titulo localizado!".
+    void CarneSaida(bool paisagem);
 };
 
 extern TDMPrint* DMPrint;
@@ -347,6 +371,11 @@ extern const QString ReciboSql, ReciboTRDadosSql, BaixaSelSql, PagmentoSql, Troc
 // The text form of the settlement receipt, one copy, lines ending CR LF, from
 // the opened datasets and the cheques of the shared pair.
 QString ReciboTituloRec40CTexto(const TDMPrint& dm, const SqlQuery& cheques, const QDate& hoje);
+// The carnê's open instalments, not paid by boleto, of a cash receipt; of a title.
+QStringList CarneSql(qint64 recibo, qint64 empresa);
+QStringList CarneTituloSql(const ImpressaoParametros::TituloFiltro& f);
+extern const QString CaixaCodigoSql;   // the cash receipts of a sale (:COD, :EMP)
+
 // The settled payables of one payment to a supplier.
 QStringList ReciboTitPagSql(qint64 empresa, qint64 pagamento);
 

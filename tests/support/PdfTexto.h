@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 inline QString PdfArquivoTexto(const QString& caminho)
 {
@@ -35,4 +36,18 @@ inline QString PreviaTexto(QDialog& d, const QString& caminho)
     impressora.setOutputFileName(caminho);
     emit static_cast<QPrintPreviewDialog&>(d).paintRequested(&impressora);
     return PdfArquivoTexto(caminho);
+}
+
+// The barcodes and QR codes printed on the first page of a PDF, as zbarimg
+// (zbar-tools) reads them from a 300 dpi picture: "TYPE:data" lines.
+inline QStringList PdfCodigosLidos(const QString& pdf, const QString& base)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, base});
+    p.waitForFinished(60000);
+    QProcess z;
+    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), base + QStringLiteral(".png")});
+    z.waitForFinished(60000);
+    return QString::fromUtf8(z.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
