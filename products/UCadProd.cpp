@@ -2,6 +2,7 @@
 
 #include "UCadProdEstoque.h"
 #include "UCadProdPrecos.h"
+#include "UCadProdTributacao.h"
 #include "UPesqProd.h"
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
@@ -109,6 +110,8 @@ TFCadProd::~TFCadProd()
     Precos = nullptr;
     delete Estoque;
     Estoque = nullptr;
+    delete Tributacao;
+    Tributacao = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -352,6 +355,7 @@ void TFCadProd::montar()
         if (cxPageControl1->widget(i) == cxTabSheet16) cxTabSheet16Show();
         else if (cxPageControl1->widget(i) == cxTabSheet4) cxTabSheet4Show();
         else if (cxPageControl1->widget(i) == cxTabSheet17) Precos->cxTabSheet17Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet3) Tributacao->cxTabSheet3Show();
     }));
 
     // Status line and the diagnostic log.
@@ -376,6 +380,7 @@ void TFCadProd::montar()
 
     Precos = new CadProdPrecos(this);
     Estoque = new CadProdEstoque(this);
+    Tributacao = new CadProdTributacao(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -475,6 +480,7 @@ void TFCadProd::listasLimpar()
     MoedaCodigo = QStringLiteral("1");
     MontagemCodigo = QStringLiteral("0");
     if (Precos) Precos->Limpar();
+    if (Tributacao) Tributacao->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()
@@ -575,6 +581,8 @@ void TFCadProd::ProdutoCarregar()
         q.setText(QStringLiteral("Select STICMSPADR From EMPRESA_NFE WHERE COD_EMPRESA=:EMP"));
         q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
         q.open();
+        if (Tributacao->SituacaoPadrao.isEmpty() && !q.isEmpty())
+            Tributacao->SituacaoPadrao = q.field(QStringLiteral("STICMSPADR")).asTrimmed();
     }
 
     if (CadProd.CadProdInclusao) {
@@ -1181,8 +1189,7 @@ void TFCadProd::dxBarLargeButton1Click()
     if (EstoqueLinhaGravar) EstoqueLinhaGravar();
     if (Parametros.fabr) CodigoObter(CadProdListaTipo::Marca);
     saidaPendente();
-    if (TributacaoPostar && !ui::Protegido(TributacaoPostar))
-        ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));
+    if (TributacaoPostar && !TributacaoPostar(false)) ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));
 
     const QString sql = ProdutoJsonSql(ProdutoJson(documento()), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
@@ -1192,7 +1199,8 @@ void TFCadProd::dxBarLargeButton1Click()
     PlaceholderExcluir = false;
     CadProd.CadProdCodBarra = cxTextEdit2->text();
     DM1->Executar(ProdutoCarimboSql(Sessao.UsuarioCodigo, CadProd.CadProdProduto));
-    if (TributacaoPostar) TributacaoPostar();
+    // The ICMS row again when it is still being edited; its failure was told above.
+    if (TributacaoPostar) TributacaoPostar(true);
     const Money quantidade = valor(cxCurrencyEdit12);
     if (CadProd.CadProdInclusao && quantidade > Money()) {
         StoredProc& sp = ADOStoredProc1;

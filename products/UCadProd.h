@@ -30,6 +30,7 @@ class TabelaModelo;
 class ValorEdit;
 class CadProdPrecos;
 class CadProdEstoque;
+class CadProdTributacao;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -127,10 +128,12 @@ public:
     // The units of the price panel and of the later tabs.
     CadProdPrecos* Precos = nullptr;
     CadProdEstoque* Estoque = nullptr;
+    CadProdTributacao* Tributacao = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row
-    std::function<void()> TributacaoPostar;       // the tax tab's pending rows
+    // The tax tab's rows being edited (the ICMS row alone when asked); false when one failed.
+    std::function<bool(bool soIcms)> TributacaoPostar;
     std::function<void()> GradeGravar;            // the size labels
     // Picks a photo file (a file dialog unless a test sets another).
     std::function<QString(const QString& pasta)> FotoEscolher;
