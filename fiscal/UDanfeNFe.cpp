@@ -49,9 +49,10 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     t.text(w * 0.42, y + 24, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
     const double xc = w * 0.60, wc = w * 0.40;
     t.frame(xc, y, wc, 30);
-    t.barcodeText(xc + 2, y + 1, wc - 4, 10, report::BarcodeType::Code128, d.chave);
+    // Clear of the frame on both sides, as readers want a quiet zone.
+    t.barcodeText(xc + 6, y + 1.5, wc - 12, 9.5, report::BarcodeType::Code128, d.chave);
     t.text(xc + 1, y + 12, wc - 2, 2.6, QStringLiteral("CHAVE DE ACESSO"), rotulo);
-    t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style(normal).bold().center());
+    t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style().size(6.5).bold().center());
     t.text(xc + 1, y + 20, wc - 2, 9, QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal"),
            Style(normal).center().wrap());
     y += 30;
@@ -97,7 +98,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     double x = 0;
     for (const Col& c : cols) {
         t.frame(x, y, w * c.largura, 4);
-        t.text(x + 0.5, y + 0.6, w * c.largura - 1, 3, QLatin1String(c.titulo), c.direita ? Style(rotulo).bold().right() : Style(rotulo).bold());
+        t.text(x + 0.5, y + 0.6, w * c.largura - 1, 3, QString::fromUtf8(c.titulo), c.direita ? Style(rotulo).bold().right() : Style(rotulo).bold());
         x += w * c.largura;
     }
     y += 4;
