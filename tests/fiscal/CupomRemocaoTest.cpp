@@ -1,0 +1,371 @@
+// The coupon dialog's "Imprimir" and "Cancelar" on the real form: the right of
+// module 108, the cancellation at the authority's stand-in through the
+// cancellation dialog, the voiding or deletion of an unissued note, the print
+// choices and the SAT extract from its stored XML.
+#include "CupomSATCTelaApoio.h"
+
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "fiscal/UCancelNFeChave.h"
+#include "fiscal/UDMACBr.h"
+#include "fiscal/UDanfeNFCe.h"
+#include "fiscal/UExtratoSAT.h"
+#include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/fiscal/AmbienteFiscalTeste.h"
+#include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
+#include "tests/support/fiscal/NFCeExemplo.h"
+
+#include "platform/nfe/ChaveAcesso.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+namespace {
+
+class CupomRemocao : public CupomSATCTela {
+protected:
+    void SetUp() override
+    {
+        CupomSATCTela::SetUp();
+        CancelNFeChaveReiniciar();
+        DMACBr = &acbr;
+        AmbienteFiscalPreparar(pasta, sefaz);
+        // The coupon's settings at the opening and the fiscal module's own.
+        db.on("DIRETORIO_NFE,DIRETORIO,SALVAR_PDF").rows(NFCeConfiguracaoColunas(), {NFCeConfiguracaoLinha()});
+        db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha()});
+        db.on("From ACESSO Where USUCOD=").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"EXCLUIR"};
+            a.rows.push_back({excluir});
+            return a;
+        });
+        db.on("Select max(NF) COD from NOTA_FISCAL").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"COD"};
+            a.rows.push_back({maior});
+            return a;
+        });
+        NFCeExemploDados d;
+        d.numero = 123;
+        d.qrCode = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=1|3|2");
+        k = NFCeExemploChave(d);
+        xml = NFCeExemplo(d);
+        db.on("from NOTA_FISCAL_NFe NA,NOTA_FISCAL NF").row({"CANCELADA", "ARQXML", "CHAVE"}, {"N", arquivo, QStringLiteral("NFe") + k});
+        db.on("SELECT XMLNFE FROM NOTA_FISCAL_XML").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"XMLNFE"};
+            a.rows.push_back({QString::fromUtf8(xml)});
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        DMACBr = nullptr;
+        textprint::setSender({});
+        CupomSATCTela::TearDown();
+    }
+    // The cancellation dialog as the operator fills it.
+    void cancelamentoResponder(const QString& justificativa)
+    {
+        operador.onModal("TFCancelNFeChave", [this, justificativa](QDialog& d) {
+            d.show();
+            QTest::qWait(5);
+            tituloCancelamento = d.findChild<QLabel*>("LTitulo")->text();
+            d.findChild<QPlainTextEdit*>("MJustificativa")->insertPlainText(justificativa);
+            d.findChild<QPushButton*>("BBConfirmar")->click();
+            return d.result();
+        });
+    }
+    // What the report output received, as text.
+    void saidaCapturar()
+    {
+        operador.onModal("TFrm_Imp_Padrao_Geral", [this](QDialog& d) {
+            auto& f = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+            saidas << PdfTexto(f.PP_Relatorio->toPdf(false), pasta.filePath(QStringLiteral("saida%1.pdf").arg(saidas.size())));
+            larguras.push_back(f.PP_Relatorio->pageSetup().sizeMm.width());
+            return int(QDialog::Rejected);
+        });
+    }
+    int pedidos(const char* servico) const
+    {
+        int n = 0;
+        for (const auto& p : sefaz.pedidos()) n += p.servico == QLatin1String(servico);
+        return n;
+    }
+
+    TDMACBr acbr;
+    SefazFalsa sefaz;
+    QString excluir = QStringLiteral("S");
+    int maior = 123;
+    QString k;
+    QByteArray xml;
+    QString arquivo = QStringLiteral("C:\\NFCe\\Loja\\202612\\NFCe\\cupom-nfe.xml");
+    QString tituloCancelamento;
+    QStringList saidas;
+    std::vector<double> larguras;
+};
+
+TEST_F(CupomRemocao, SemODireitoDoModulo108NadaAcontece)
+{
+    excluir = QStringLiteral("N");
+    nfImp = QStringLiteral("S");
+    bool aberto = true;
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);
+        w<QPushButton>(d, "BBCancelar")->click();
+        aberto = d.isVisible();
+        d.reject();
+    });
+    EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Excluir esta Nota Fiscal?"});
+    EXPECT_EQ(operador.last(), "Usuario sem permissão!");
+    EXPECT_TRUE(aberto);
+    const auto direito = db.callsWith("Select EXCLUIR From ACESSO Where USUCOD=4 and MODULO=108");
+    EXPECT_EQ(direito.size(), 1u);
+    EXPECT_TRUE(db.callsWith("NOTA_FISCAL_NFe").empty());
+    EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
+    EXPECT_TRUE(sefaz.pedidos().empty());
+    EXPECT_TRUE(operador.dialogs().empty());
+
+    // "No" to the question: not even the right is read.
+    db.clearCalls();
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(false);
+        w<QPushButton>(d, "BBCancelar")->click();
+        d.reject();
+    });
+    EXPECT_TRUE(db.callsWith("From ACESSO").empty());
+}
+
+TEST_F(CupomRemocao, CupomEmitidoCanceladoNaAutoridadeEImpressoComoCancelado)
+{
+    nfImp = QStringLiteral("S");
+    sefaz.registrarAutorizada(k);
+    db.on("from NOTA_FISCAL_NFe N,EMPRESA E").row({"CHAVE", "PROTOCOLO", "EMPCNPJ"}, {QStringLiteral("NFe") + k, sefaz.notas()[k].nProt, "12.345.678/0001-95"});
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    saidaCapturar();
+    bool cancelarVisivel = true, aberto = false;
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);   // excluir
+        operador.answer(true);   // imprimir
+        w<QCheckBox>(d, "CBDireto")->setChecked(false);
+        w<QCheckBox>(d, "CBVisualizar")->setChecked(true);
+        w<QPushButton>(d, "BBCancelar")->click();
+        cancelarVisivel = w<QPushButton>(d, "BBCancelar")->isVisible();
+        aberto = d.isVisible();
+        d.reject();
+    });
+    EXPECT_EQ(tituloCancelamento, "Deseja mesmo cancelar NFCe 123") << operador.texts().join("\n").toStdString();
+    EXPECT_EQ(operador.questions(), (std::vector<QString>{"Deseja Excluir esta Nota Fiscal?", "Deseja Imprimir?"}));
+    ASSERT_EQ(pedidos("NFeRecepcaoEvento4"), 1);
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_TRUE(sefaz.notas()[k].cancelada);
+    // The note's statements bind the coupon's company, model and series.
+    const auto marca = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=");
+    ASSERT_EQ(marca.size(), 1u);
+    for (const QVariant& v : {QVariant(7), QVariant(123), QVariant("65"), QVariant("1"), QVariant("S"), QVariant(sefaz.notas()[k].protCancelamento)})
+        EXPECT_TRUE(marca[0].binds.contains(v)) << v.toString().toStdString();
+    EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
+    EXPECT_EQ(db.callsWith("docxml").size(), 1u);
+    // The dialog stays open; the cancelled coupon cannot be cancelled again.
+    EXPECT_TRUE(aberto);
+    EXPECT_FALSE(cancelarVisivel);
+    ASSERT_EQ(saidas.size(), 1);
+    EXPECT_TRUE(saidas[0].contains("NFC-e CANCELADA")) << saidas[0].toStdString();
+    EXPECT_FALSE(s1.DanfeCancelada);   // the mark was for that print only
+}
+
+TEST_F(CupomRemocao, CancelamentoRecusadoNaoImprimeCancelado)
+{
+    nfImp = QStringLiteral("S");
+    sefaz.registrarAutorizada(k);
+    db.on("from NOTA_FISCAL_NFe N,EMPRESA E").row({"CHAVE", "PROTOCOLO", "EMPCNPJ"}, {QStringLiteral("NFe") + k, "135269999999999", "12.345.678/0001-95"});
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    saidaCapturar();
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);
+        w<QPushButton>(d, "BBCancelar")->click();
+        EXPECT_TRUE(w<QPushButton>(d, "BBCancelar")->isVisible());
+        d.reject();
+    });
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 222);
+    EXPECT_TRUE(db.callsWith("SET CANCELADA=").empty());
+    EXPECT_TRUE(db.callsWith("docxml").empty());
+    EXPECT_TRUE(saidas.isEmpty());
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(operador.last().startsWith("Status de Cancelamento cód: 222")) << operador.last().toStdString();
+}
+
+TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
+{
+    struct Caso {
+        const char* nome;
+        int numero;
+        int maior;
+        bool usadoNaAutoridade;
+        int status;           // 0: the authority is not asked
+        const char* final;    // the last message
+        const char* comando;
+    };
+    const Caso casos[] = {
+        {"o maior número: excluído sem falar com a autoridade", 123, 123, false, 0, "Nota Fiscal excluida com sucesso!", "DELETE FROM NOTA_FISCAL"},
+        {"um número abaixo do maior: inutilizado", 123, 130, false, 102,
+         "Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!", "UPDATE NOTA_FISCAL SET CANCELADA='S'"},
+        {"inutilização recusada: a nota sai", 124, 130, true, 241, "Nota Fiscal excluida com sucesso!", "DELETE FROM NOTA_FISCAL"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        maior = c.maior;
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", c.numero}, {"CHE", "S"}, {"MEN", ""}});
+        CupomSATC.CupomNotaCodigo = 0;
+        if (c.usadoNaAutoridade) {
+            NFCeExemploDados outra;
+            outra.numero = c.numero;
+            sefaz.registrarAutorizada(NFCeExemploChave(outra));
+        }
+        const size_t antes = sefaz.pedidos().size();
+        operador.clear();
+        int resultado = -1;
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+            resultado = d.isVisible() ? -1 : d.result();
+        });
+        EXPECT_EQ(resultado, QDialog::Accepted);   // the dialog closed
+        EXPECT_EQ(db.callsWith("Select max(NF) COD from NOTA_FISCAL").size(), 1u);
+        if (c.status) {
+            ASSERT_EQ(sefaz.pedidos().size(), antes + 1);
+            const auto& p = sefaz.pedidos().back();
+            EXPECT_EQ(p.servico, "NFeInutilizacao4");
+            EXPECT_EQ(p.cStat, c.status);
+            EXPECT_TRUE(p.mensagem.contains(QStringLiteral("<nNFIni>%1</nNFIni><nNFFin>%1</nNFFin>").arg(c.numero).toUtf8()));
+            EXPECT_TRUE(p.mensagem.contains("<xJust>Cancelamento de emissão de NF-e</xJust>"));
+            EXPECT_TRUE(operador.texts().contains(QStringLiteral("Status de inutilição = %1%2")
+                                                      .arg(c.status)
+                                                      .arg(c.status == 102 ? QStringLiteral(", Faixa Inutilizada na sefaz com sucesso") : QString())))
+                << operador.texts().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(sefaz.pedidos().size(), antes);
+        }
+        const auto feito = db.callsWith(QLatin1String(c.comando));
+        ASSERT_EQ(feito.size(), 1u);
+        for (const QVariant& v : {QVariant(7), QVariant(c.numero), QVariant("65"), QVariant("1")}) EXPECT_TRUE(feito[0].binds.contains(v));
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.final));
+    }
+}
+
+TEST_F(CupomRemocao, ImprimirSegueAsEscolhasDoOperador)
+{
+    nfImp = QStringLiteral("S");
+    saidaCapturar();
+    std::vector<textprint::Job> jobs;
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
+    struct Caso { bool direto, visualizar; bool impressora; };
+    const Caso casos[] = {{true, true, true}, {true, false, true}, {false, true, false}, {false, false, false}};
+    abrir([&](TFCupomSATC& d) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(QStringLiteral("direto %1 visualizar %2").arg(c.direto).arg(c.visualizar).toStdString());
+            jobs.clear();
+            saidas.clear();
+            w<QCheckBox>(d, "CBDireto")->setChecked(c.direto);
+            w<QCheckBox>(d, "CBVisualizar")->setChecked(c.visualizar);
+            ASSERT_TRUE(w<QPushButton>(d, "BBImprimir")->isVisible());
+            w<QPushButton>(d, "BBImprimir")->click();
+            ASSERT_EQ(jobs.size(), c.impressora ? 1u : 0u);
+            if (c.impressora) EXPECT_EQ(jobs[0].printer, "Termica");   // the company's NFC-e printer
+            EXPECT_EQ(saidas.size(), c.impressora ? 0 : 1);
+            if (!saidas.isEmpty()) EXPECT_TRUE(saidas[0].contains("Documento Auxiliar da Nota Fiscal de Consumidor"));
+        }
+        d.reject();
+    });
+    EXPECT_EQ(DMS1Valores.NFeDanfeTipo, 1);
+    EXPECT_EQ(DMS1Valores.NFeModelo, "65");
+    EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('\n').toStdString();
+}
+
+// A CF-e SAT of the tests (unsigned: the extract reads it, nobody verifies it).
+QByteArray cfeSat(const QString& chave)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe Id=\"CFe%1\" versao=\"0.08\"><ide><cUF>35</cUF>"
+                          "<mod>59</mod><nserieSAT>900004019</nserieSAT><nCFe>000123</nCFe><dEmi>20261201</dEmi><hEmi>103000</hEmi>"
+                          "<tpAmb>2</tpAmb><assinaturaQRCODE>QRSIGN123==</assinaturaQRCODE><numeroCaixa>001</numeroCaixa></ide>"
+                          "<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><xFant>LOJA DA AVENIDA</xFant><enderEmit>"
+                          "<xLgr>AVENIDA PAULISTA</xLgr><nro>1000</nro><xBairro>BELA VISTA</xBairro><xMun>SAO PAULO</xMun></enderEmit>"
+                          "<IE>111111111119</IE></emit><dest><CPF>12345678909</CPF></dest><det nItem=\"1\"><prod><cProd>7890001</cProd>"
+                          "<xProd>PARAFUSO D'ÁVILA</xProd><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>5.00</vUnCom><vProd>10.00</vProd>"
+                          "</prod></det><total><ICMSTot><vProd>10.00</vProd><vDesc>0.00</vDesc></ICMSTot><vCFe>10.00</vCFe></total>"
+                          "<pgto><MP><cMP>01</cMP><vMP>20.00</vMP></MP><vTroco>10.00</vTroco></pgto></infCFe></CFe>")
+        .arg(chave)
+        .toUtf8();
+}
+
+TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
+{
+    nfe::ChaveCampos c;
+    c.cUF = 35;
+    c.emissao = QDate(2026, 12, 1);
+    c.cnpj = QStringLiteral("12345678000195");
+    c.modelo = 59;
+    c.serie = 900;
+    c.numero = 123;
+    c.cNF = 4019;
+    const QString chaveSat = nfe::ChaveMontar(c);
+    xml = cfeSat(chaveSat);
+    CupomSATC.CupomModelo = QStringLiteral("59");
+    nfImp = QStringLiteral("S");
+    db.on("Select CHAVE,ARQXML,ARQPDF,PROTOCOLO From NOTA_FISCAL_NFe").row({"CHAVE", "ARQXML", "ARQPDF", "PROTOCOLO"},
+                                                                          {QStringLiteral("CFe") + chaveSat, "C:\\SAT\\AD" + chaveSat + ".xml", "", ""});
+    db.on("from EMPRESA_SAT where EMPCOD=").row({"LARIMP", "TOPIMP", "FUNIMP", "ESQIMP", "DIRIMP", "PRINOM"}, {58, 1, 1, 2, 2, ""});
+    QString pdf;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        auto& f = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+        larguras.push_back(f.PP_Relatorio->pageSetup().sizeMm.width());
+        pdf = pasta.filePath(QStringLiteral("extrato.pdf"));
+        EXPECT_TRUE(f.PP_Relatorio->writePdf(pdf));
+        return int(QDialog::Rejected);
+    });
+    abrir([&](TFCupomSATC& d) {
+        w<QCheckBox>(d, "CBDireto")->setChecked(true);   // the extract is previewed whatever the boxes say
+        w<QPushButton>(d, "BBImprimir")->click();
+        d.reject();
+    });
+    EXPECT_TRUE(sefaz.pedidos().empty());
+    // The file came back from the stored copy before printing.
+    QFile f(pasta.filePath(QStringLiteral("raiz/C/SAT/AD") + chaveSat + QStringLiteral(".xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), xml);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(larguras, std::vector<double>{58});
+    const QString texto = PdfArquivoTexto(pdf);
+    for (const char* esperado : {"Extrato No. 000123", "CUPOM FISCAL ELETRÔNICO - SAT", "SAT No. 900004019", "PARAFUSO D'ÁVILA",
+                                 "TOTAL R$", "Dinheiro", "Troco R$", "CPF/CNPJ do Consumidor: 123.456.789-09", "01/12/2026 - 10:30:00"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+    // Its QR code reads back as the consultation's text.
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                         pasta.filePath(QStringLiteral("extrato"))});
+    p.waitForFinished(60000);
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("extrato.png"))});
+    p.waitForFinished(60000);
+    const QStringList lidos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lidos.contains(chaveSat + QStringLiteral("|20261201103000|10.00|12345678909|QRSIGN123=="))) << lidos.join('\n').toStdString();
+    EXPECT_TRUE(lidos.contains(chaveSat)) << lidos.join('\n').toStdString();
+
+    // No stored copy and no file: told, and nothing is issued in its place.
+    f.remove();
+    xml.clear();
+    operador.clear();
+    abrir([&](TFCupomSATC& d) {
+        w<QPushButton>(d, "BBImprimir")->click();
+        d.reject();
+    });
+    EXPECT_TRUE(sefaz.pedidos().empty());
+    EXPECT_TRUE(operador.last().startsWith("Arquivo XML do cupom não encontrado")) << operador.last().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// The coupon dialog opened as the cash receipt's start opens it, against the
+// fake database: the note, its items, payments, criticisms and sales as rules
+// a test changes through the fixture's members.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "fiscal/UCupomNFCe.h"
+#include "fiscal/UCupomSATC.h"
+#include "fiscal/UDMS1.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kItens{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN", "NFVALDESC", "FRETE", "NFVALTOT", "NCM", "CFOP", "STICMS"};
+const QStringList kPagamentos{"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "CODECF", "FROMPAG", "FORMPAGTIPO", "TITINT"};
+
+class CupomSATCTela : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SessaoReiniciar();
+        CupomSATCReiniciar();
+        CupomNFCeReiniciar();
+        DMS1ValoresReiniciar();
+        CupomEmissorEsquecer();
+        DM1 = &dm;
+        DMS1 = &s1;
+        Sessao.UsuarioCodigo = 4;
+        Paths::definirPastaPrograma(pasta.path());
+        Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
+        CupomSATC.CupomEmpresa = 7;
+        CupomSATC.CupomModelo = QStringLiteral("55");
+        CupomSATC.CupomSerie = QStringLiteral("1");
+        CupomSATC.CupomCodFat = 88;
+
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
+        db.on("left join EMPRESA_SAT").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
+            a.rows.push_back({"N", "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
+            return a;
+        });
+        db.on("exec sp_nota_fiscal_totaliza").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
+            a.rows.push_back({"0.00", "20.00", total, "0.00", "N", "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente});
+            return a;
+        });
+        db.on("from NOTA_FISCAL_PROD").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kItens;
+            for (int i = 1; i <= itens; ++i)
+                a.rows.push_back({i, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"});
+            return a;
+        });
+        db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kPagamentos;
+            int n = 0;
+            for (const QString& v : pagamentos) a.rows.push_back({7, 123, "65", "1", ++n, v, "1", 1, "DINHEIRO", "A"});
+            return a;
+        });
+        db.on("FROM NOTA_FISCAL_CRITICA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"DESCRICAO", "TCRFOC", "TCRTIP", "LOCCOD", "TIPCRI"};
+            for (const QString& c : criticas) a.rows.push_back({c, "", "E", 0, 1});
+            return a;
+        });
+        db.on("FROM PARAM_SISTEM WHERE EMP=").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"ABILIT"};
+            if (!chave197.isNull()) a.rows.push_back({chave197});
+            return a;
+        });
+        db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
+                                   {{501, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"}});
+    }
+    void TearDown() override
+    {
+        DM1 = nullptr;
+        DMS1 = nullptr;
+        Paths::definirPastaPrograma({});
+        Paths::definirRaizWindows({});
+    }
+    // Opens the dialog as the cash receipt's start does and lets f act on it.
+    void abrir(const std::function<void(TFCupomSATC&)>& f)
+    {
+        operador.onModal("TFCupomSATC", [&](QDialog& d) {
+            d.show();
+            QTest::qWait(5);
+            abertura = db.calls();
+            aberturaMensagens = operador.texts();
+            aberturaPerguntas = operador.questions();
+            operador.clear();
+            db.clearCalls();
+            if (d.isVisible()) f(static_cast<TFCupomSATC&>(d));
+            return d.result();
+        });
+        TFCupomSATC dialogo;
+        ui::ModalExecutar(dialogo);
+    }
+    template <class T>
+    static T* w(QDialog& d, const char* nome)
+    {
+        T* x = d.findChild<T*>(nome);
+        EXPECT_TRUE(x) << nome;
+        return x;
+    }
+    static void confirmar(QDialog& d) { w<QPushButton>(d, "BBConfirmar")->click(); }
+    QString emissorCriar()
+    {
+        const QString caminho = pasta.filePath(QStringLiteral("EmissorFiscal"));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\necho \"$#\" >> iniciado.txt\nsleep 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return pasta.filePath(QStringLiteral("iniciado.txt"));
+    }
+    static QString ler(const QString& caminho)
+    {
+        QFile f(caminho);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QTemporaryDir pasta;
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    TDMS1 s1;
+    QString cliente = QStringLiteral("55"), documento, total = QStringLiteral("20.00");
+    QString nfImp = QStringLiteral("N");   // NFIMP of the note
+    int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
+    int itens = 2;
+    QStringList pagamentos{QStringLiteral("20.00")};
+    QStringList criticas;
+    QVariant chave197;
+    std::vector<FakeCall> abertura;
+    QStringList aberturaMensagens;
+    std::vector<QString> aberturaPerguntas;
+};
+
+} // namespace
