@@ -1,6 +1,7 @@
 // The settlement form as the operator uses it, against the fake database.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/UServicosFabricante.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UBaixaSelect.h"
 #include "finance/UFinanceiroImpressao.h"
@@ -656,4 +657,94 @@ TEST_F(Baixa, F8ShowsTheBatchsInstalments)
     EXPECT_EQ(q.binds, (QVariantList{55, 3}));
     EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money::fromString(u"51.5"));
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+}
+
+namespace {
+
+// The central database of the bank's PIX notifications.
+struct CentralPix : ServicosImpressao {
+    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
+    SqlQuery pix{&ADOCPIX};
+    SqlQuery suporte;
+    SqlQuery& SuporteConsulta() override { return suporte; }
+    SqlQuery& PixConsulta() override { return pix; }
+    void ContaBoletoChavesLimpar() override {}
+    void ExtratoIndicadorImprimir(const QString& documento) override { extratos << documento; }
+    QStringList extratos;
+};
+
+} // namespace
+
+TEST_F(Baixa, PendingPixChargesTheBankNotifiedAreSettledBeforeTheChecks)
+{
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    pagarComTroco();
+    db.on("total_pix_pendente").row({"total_registros", "total_com_pix", "total_pix_pendente", "pix_concluido"}, {2, 1, 1, "N"});
+    db.on("SELECT pix_txid FROM RECEB_TIT_PAGAMENTO where RECEBTIT=55 and EMPCODIGO=3 and pix_status='N'").rows({"pix_txid"}, {{"TX1"}});
+    db.on("where TxId=@TxId and TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TX1\",\"pagador\":\"D'Ávila\"}"}});
+    db.clearCalls();
+    tecla(Qt::Key_F10);
+    ServicosImpressaoDefinir(nullptr);
+    const auto avisos = db.callsWith("where TxId=@TxId and TipoEvento='PIX_RECEBIDO'");
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].connection, "ADOCPIX");
+    EXPECT_EQ(avisos[0].binds, QVariantList{"TX1"});
+    const auto baixa = db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX");
+    ASSERT_EQ(baixa.size(), 1u);
+    EXPECT_EQ(baixa[0].sql, QString::fromUtf8("exec SP_WEBHOOK_BB_PIX_JSON_BX '{\"txid\":\"TX1\",\"pagador\":\"D''Ávila\"}',0"));
+    QStringList ordem;
+    for (const FakeCall& c : db.calls()) {
+        if (c.contains("SP_WEBHOOK_BB_PIX_JSON_BX")) ordem << "pix baixado";
+        else if (c.procedure.contains("BOLETO_VERIFIC", Qt::CaseInsensitive)) ordem << "boleto";
+    }
+    EXPECT_EQ(ordem, (QStringList{"pix baixado", "boleto"}));
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(Baixa, CommissionTakenAsPaymentIsPaidOutAfterTheFinish)
+{
+    carga("S", "S", "15/12/2026");
+    BaixaSelect.BaixaClienteNome = "JOSE D'AVILA";
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM_JSOM").outputs({{"CHE", "S"}, {"RES", ""}, {"COM", 31}});
+    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").row({"CODCOM"}, {32});
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    BaixaSelect.BaixaComissaoUsada = Money::fromString(u"12.5");
+    BaixaSelect.BaixaComissaoForma = "4";
+    tecla(Qt::Key_F10);
+    ServicosImpressaoDefinir(nullptr);
+    // The finish's own payout prints first, then the commission taken as payment.
+    EXPECT_EQ(impressos, (std::vector<QString>{"extrato 31", "recibo 55 tela"}));
+    EXPECT_EQ(central.extratos, QStringList{"32"});
+    const auto payout = db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
+    ASSERT_EQ(payout.size(), 1u);
+    EXPECT_TRUE(payout[0].contains("\"nome\": \"''JOSE D''''AVILA''\",\r\"auth\": \"''''\""));
+    EXPECT_TRUE(payout[0].contains("\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}'"));
+    EXPECT_TRUE(BaixaSelect.BaixaComissaoUsada.isZero());
+    EXPECT_FALSE(ImpParam.ImpDireto);
+}
+
+TEST_F(Baixa, TheReviewDateBecomesTheSettlementDate)
+{
+    struct Caso {
+        const char* digitado;
+        QDate data;
+    };
+    for (const Caso& c : {Caso{"20/12/2026", QDate(2026, 12, 20)}, Caso{"31/02/2026", QDate::currentDate()}}) {
+        f.reset();
+        criarBaixa();
+        f->EditDataBaixa->selectAll();
+        QTest::keyClicks(f->EditDataBaixa, QString::fromLatin1(c.digitado).remove('/'));
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(BaixaSelect.BaixaData.date(), c.data) << c.digitado;
+    }
+    // Without right 29 the date stays as the server gave it.
+    carga("S", "N", "15/12/2026");
+    db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+                       {"15/12/2026", "", "0", "N", "N", "N", "S"});
+    f.reset();
+    criarBaixa();
+    EXPECT_TRUE(f->EditDataBaixa->isReadOnly());
 }
