@@ -287,7 +287,7 @@ QString NumeroSql(const QVariant& valor)
 
 bool SuporteConexaoVerificada(const ConnectionSpec& suporte)
 {
-    return suporte.encrypt && !suporte.trustServerCertificate;
+    return suporte.certificadoVerificado(Db::driverOdbc());
 }
 
 void AtualizaSqlExecutar(const AtualizaSqlEntrada& e)

@@ -1,6 +1,7 @@
 #include "UConexao.h"
 #include "Sessao.h"
 
+#include "platform/db/FreeTdsConf.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -66,7 +67,8 @@ ConfigBanco ConfigDBLer(const QString& caminho)
     c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), {});
     c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), {});
     c.suporteSenha = lerEmbaralhado(ini, sup, QStringLiteral("Senha"), {});
-    c.suporteVerificarCertificado = ini.readBool(sup, QStringLiteral("VerificarCertificado"), false);
+    c.suporteVerificarCertificado = ini.readBool(sup, QStringLiteral("VerificarCertificado"), true);
+    c.suporteCertificadoCA = ini.readString(sup, QStringLiteral("CertificadoCA")).trimmed();
     const QString cen = QStringLiteral("Central");
     c.centralServidor = lerEmbaralhado(ini, cen, QStringLiteral("Servidor"), {});
     c.centralBanco = lerEmbaralhado(ini, cen, QStringLiteral("Banco"), {});
@@ -93,7 +95,11 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     if (!c.suporteBanco.isEmpty()) w(sup, QStringLiteral("Banco"), c.suporteBanco);
     if (!c.suporteUsuario.isEmpty()) w(sup, QStringLiteral("Usuario"), c.suporteUsuario);
     if (!c.suporteSenha.isEmpty()) w(sup, QStringLiteral("Senha"), c.suporteSenha);
-    if (c.suporteVerificarCertificado) ini.writeString(sup, QStringLiteral("VerificarCertificado"), QStringLiteral("1"));
+    // The check is the default: the key is written only to turn it off, or back on.
+    if (!c.suporteVerificarCertificado || ini.valueExists(sup, QStringLiteral("VerificarCertificado")))
+        ini.writeString(sup, QStringLiteral("VerificarCertificado"),
+                        QLatin1String(c.suporteVerificarCertificado ? "1" : "0"));
+    if (!c.suporteCertificadoCA.isEmpty()) ini.writeString(sup, QStringLiteral("CertificadoCA"), c.suporteCertificadoCA);
     const QString cen = QStringLiteral("Central");
     if (!c.centralServidor.isEmpty()) w(cen, QStringLiteral("Servidor"), c.centralServidor);
     if (!c.centralBanco.isEmpty()) w(cen, QStringLiteral("Banco"), c.centralBanco);
@@ -148,6 +154,10 @@ Conexoes ConexoesMontar(const ConfigBanco& lido)
     r.suporte.trustServerCertificate = (confiar == QLatin1String("yes"));
     r.suporte.odbcDriver = c.driverOdbc;
     r.suporte.adoText = r.StringConexaoSuporte;
+    if (r.suporte.encrypt && !r.suporte.trustServerCertificate) {
+        r.suporte.certificadoCA = c.suporteCertificadoCA.isEmpty() ? SuportePadrao::CertificadoCA : c.suporteCertificadoCA;
+        r.suporte.servidorNome = SuportePadrao::ServidorNome;
+    }
 
     r.central.server = c.centralServidor;
     r.central.database = c.centralBanco;
@@ -173,6 +183,14 @@ void ConexaoConfigurar()
     if (!QFileInfo::exists(caminho)) {
         r.principal.erroConfiguracao = ConfigDBAusenteTexto(caminho);
         r.central.erroConfiguracao = r.principal.erroConfiguracao;
+    }
+    if (r.suporte.usaFreeTds(Db::driverOdbc()) && !r.suporte.servidorNome.isEmpty()) {
+        if (!QFileInfo(r.suporte.certificadoCA).isReadable() || FreeTdsConfTexto({r.suporte}).isEmpty()
+            || FreeTdsConfInstalar({r.suporte}).isEmpty()) {
+            r.suporte.certificadoCA.clear();
+            r.suporte.servidorNome.clear();
+            r.suporte.trustServerCertificate = true;
+        }
     }
     Sessao.StringConexao = r.StringConexao;
     Sessao.StringConexaoSuporte = r.StringConexaoSuporte;

@@ -14,9 +14,12 @@ struct ConfigBanco {
     QString driverOdbc;                 // [ODBC] Driver, plain text; empty: the default
     // Support database: [Suporte] Servidor, Banco, Usuario, Senha (scrambled).
     QString suporteServidor, suporteBanco, suporteUsuario, suporteSenha;
-    // [Suporte] VerificarCertificado=1 (plain): with conf7 "True" the support
-    // connection is encrypted and the server's certificate is checked instead of trusted.
-    bool suporteVerificarCertificado = false;
+    // [Suporte] VerificarCertificado (plain, default 1): with conf7 "True" the
+    // support connection is encrypted and the server's certificate is checked
+    // against [Suporte] CertificadoCA (plain; empty: the system's CA bundle).
+    // 0 trusts any certificate, as the maker's string did.
+    bool suporteVerificarCertificado = true;
+    QString suporteCertificadoCA;
     // Central application database: [Central] Servidor, Banco, Usuario, Senha (scrambled).
     QString centralServidor, centralBanco, centralUsuario, centralSenha;
 };
@@ -27,6 +30,9 @@ inline const QString Servidor = QStringLiteral("suporte.nuvar.com.br,1433");
 inline const QString Banco = QStringLiteral("NuvarSuporte");
 inline const QString Usuario = QStringLiteral("sa");
 inline const QString Senha = QStringLiteral("qdn*518349");
+inline const QString CertificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+// The freetds.conf entry the support connection goes by when its certificate is checked.
+inline const QString ServidorNome = QStringLiteral("balcao-suporte");
 }
 
 ConfigBanco ConfigDBLer(const QString& caminho);
@@ -45,4 +51,8 @@ QString ConfigDBAusenteTexto(const QString& caminho);
 
 // Reads ConfigDB.ini beside the executable and sets the session's connections.
 // Without the file, every use of the shop's database fails with that message.
+// A support connection that checks its certificate through FreeTDS gets its
+// freetds.conf entry written here, before any connection; when the CA file is
+// missing or the entry cannot be written, the connection trusts the
+// certificate as before and the downloaded scripts wait.
 void ConexaoConfigurar();

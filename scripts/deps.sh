@@ -13,7 +13,7 @@ PKGS=(
   libxml2-dev libxmlsec1-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils socat xauth xvfb libxml2-utils unzip
-  cups cups-client cups-daemon xmlsec1 zbar-tools
+  cups cups-client cups-daemon xmlsec1 zbar-tools openssl python3
 )
 
 missing=()

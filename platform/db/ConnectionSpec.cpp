@@ -29,25 +29,28 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
         return s;
     }
     const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
-    QString host = server;
-    QString porta;
-    const bool freetds = driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
-                         || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
-    // FreeTDS wants the port apart; other SQL Server drivers take "host,port".
-    if (freetds && host.contains(QLatin1Char(','))) {
-        porta = host.section(QLatin1Char(','), 1).trimmed();
-        host = host.section(QLatin1Char(','), 0, 0).trimmed();
-    }
+    const bool freetds = usaFreeTds(driverPadrao);
     QString s = QStringLiteral("DRIVER=") + OdbcValorQuotar(driver) + QLatin1Char(';');
-    s += QStringLiteral("SERVER=") + OdbcValorQuotar(host) + QLatin1Char(';');
-    if (!porta.isEmpty()) s += QStringLiteral("PORT=") + OdbcValorQuotar(porta) + QLatin1Char(';');
+    if (freetds && certificadoVerificado(driverPadrao)) {
+        // Host and port come from the entry, so the name checked is the one configured.
+        s += QStringLiteral("SERVERNAME=") + OdbcValorQuotar(servidorNome) + QLatin1Char(';');
+    } else {
+        QString host = server;
+        QString porta;
+        // FreeTDS wants the port apart; other SQL Server drivers take "host,port".
+        if (freetds && host.contains(QLatin1Char(','))) {
+            porta = host.section(QLatin1Char(','), 1).trimmed();
+            host = host.section(QLatin1Char(','), 0, 0).trimmed();
+        }
+        s += QStringLiteral("SERVER=") + OdbcValorQuotar(host) + QLatin1Char(';');
+        if (!porta.isEmpty()) s += QStringLiteral("PORT=") + OdbcValorQuotar(porta) + QLatin1Char(';');
+    }
     s += QStringLiteral("DATABASE=") + OdbcValorQuotar(database) + QLatin1Char(';');
     s += QStringLiteral("UID=") + OdbcValorQuotar(user) + QLatin1Char(';');
     s += QStringLiteral("PWD=") + OdbcValorQuotar(password) + QLatin1Char(';');
     if (sqlServer) {
         if (freetds) {
-            // FreeTDS names encryption its own way and checks the server's
-            // certificate against the "ca file" of freetds.conf.
+            // FreeTDS names encryption its own way; the certificate check is in its entry.
             s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
             if (encrypt) s += QStringLiteral("Encryption=require;");
         } else {
@@ -57,4 +60,19 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
         }
     }
     return s;
+}
+
+bool ConnectionSpec::usaFreeTds(const QString& driverPadrao) const
+{
+    const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
+    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
+           || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
+}
+
+bool ConnectionSpec::certificadoVerificado(const QString& driverPadrao) const
+{
+    if (!sqlServer || !encrypt || trustServerCertificate) return false;
+    // Without a CA file FreeTDS encrypts but accepts any certificate.
+    if (usaFreeTds(driverPadrao)) return !certificadoCA.isEmpty() && !servidorNome.isEmpty();
+    return true;
 }

@@ -14,6 +14,11 @@ struct ConnectionSpec {
     bool encrypt = false;
     bool trustServerCertificate = false;
     QString odbcDriver;            // empty: the channel's default driver
+    // FreeTDS reads the CA file and the host-name check only from freetds.conf:
+    // with both set, the connection goes by that file's entry `servidorNome`,
+    // which FreeTdsConfTexto writes (host, port, CA file, check).
+    QString certificadoCA;
+    QString servidorNome;
     bool sqlServer = true;         // T-SQL dialect: date format and NOCOUNT at use
     QString adoText;               // the session's text, as the program has always built it
     // Non-empty when the target could not be set up (its settings file is
@@ -22,6 +27,9 @@ struct ConnectionSpec {
 
     bool isEmpty() const { return server.isEmpty() && database.isEmpty() && adoText.isEmpty(); }
     QString odbcString(const QString& driverPadrao) const;
+    bool usaFreeTds(const QString& driverPadrao) const;
+    // Encrypted, and the server's certificate is checked by the driver, not trusted.
+    bool certificadoVerificado(const QString& driverPadrao) const;
     bool operator==(const ConnectionSpec&) const = default;
 };
 

@@ -20,6 +20,8 @@ AtualizaSqlEntrada entrada(bool verificada)
     e.suporte.server = QStringLiteral("suporte");
     e.suporte.encrypt = verificada;
     e.suporte.trustServerCertificate = false;
+    e.suporte.certificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    e.suporte.servidorNome = QStringLiteral("balcao-suporte");
     return e;
 }
 
@@ -214,4 +216,32 @@ TEST(AtualizaScripts, StartsOnceOnAThreadOfItsOwn)
     ASSERT_TRUE(AtualizaSqlAguardar(10000));
     EXPECT_EQ(executados(db).size(), 6);
     AtualizaSqlReiniciar();
+}
+
+TEST(AtualizaScripts, HeldBackScriptsLeaveOneLogLinePerStart)
+{
+    QCoreApplication::processEvents();   // lines other tests left queued
+    AtualizaSqlReiniciar();
+    SessaoReiniciar();
+    QTemporaryDir dir;
+    Paths::definirPastaPrograma(dir.path());
+    FakeDatabase db;
+    tresScripts(db);
+    Sessao.ConexaoSuporte = entrada(true).suporte;
+    Sessao.ConexaoSuporte.certificadoCA.clear();   // encrypted, but nothing to check the certificate against
+    ASSERT_TRUE(ThreadAtualizaSQLIniciar());
+    EXPECT_FALSE(ThreadAtualizaSQLIniciar());
+    ASSERT_TRUE(AtualizaSqlAguardar(10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(executados(db).isEmpty());
+    int linhas = int(db.callsWith("Scripts não executados").size());
+    QFile log(dir.filePath("Nuvar_Log.ini"));
+    if (log.open(QIODevice::ReadOnly)) linhas += QString::fromUtf8(log.readAll()).count(QString::fromUtf8("Scripts não executados"));
+#if __has_include("core/UErroSql.h")
+    EXPECT_EQ(linhas, 1);
+#endif
+    AtualizaSqlReiniciar();
+    Paths::definirPastaPrograma({});
 }

@@ -6,6 +6,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ TEST(ConexaoConfigurar, BuildsBothTextsFromTheIni)
     EXPECT_EQ(Sessao.StringConexao,
               "Provider=SQLOLEDB.1;Password=p;w}d;Persist Security Info=True;User ID=caixa;Initial Catalog=LOJA;Data Source=db01,1433");
     EXPECT_TRUE(Sessao.StringConexaoSuporte.startsWith("Provider=MSDASQL.1;Driver={ODBC Driver 17 for SQL Server};Server="));
-    EXPECT_TRUE(Sessao.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=yes;"));
+    // Encrypted, and by default the server's certificate is checked, not trusted.
+    EXPECT_TRUE(Sessao.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=no;"));
     EXPECT_TRUE(Sessao.StringConexaoSuporte.contains(";Uid=sa;Persist Security Info=True;Pwd=qdn*518349;"));
     // the password cannot add keywords to what the driver receives
     const QString odbc = Sessao.ConexaoPrincipal.odbcString("FreeTDS");
@@ -68,6 +70,7 @@ TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
         ConfigBanco c;
         c.conf7 = QString::fromUtf8(caso.conf7);
         c.usuario = "sa";
+        c.suporteVerificarCertificado = false;   // the flag written twice, as the maker's string has it
         const Conexoes r = ConexoesMontar(c);
         EXPECT_TRUE(r.StringConexaoSuporte.endsWith(QStringLiteral(";Encrypt=%1;TrustServerCertificate=%1;").arg(caso.flag)))
             << caso.conf7;
@@ -89,6 +92,92 @@ TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
     EXPECT_TRUE(dm.ADOConnection1.destino().isEmpty());
     EXPECT_EQ(dm.ADOCExecut.destino().adoText, Sessao.StringConexao);
     EXPECT_EQ(dm.ADOCRelatorio.destino().adoText, Sessao.StringConexao);
+}
+
+TEST(ConexaoConfigurar, SupportCertificateIsCheckedUnlessTurnedOff)
+{
+    struct Caso {
+        const char* conf7;
+        bool verificar;
+        const char* ca;
+        bool encrypt, verificado;
+        const char* adoFim;
+        const char* caEsperado;
+    };
+    const Caso casos[] = {
+        {"True", true, "", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/etc/ssl/certs/ca-certificates.crt"},
+        {"True", true, "/opt/loja/ca.pem", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/opt/loja/ca.pem"},
+        {"True", false, "", true, false, ";Encrypt=yes;TrustServerCertificate=yes;", ""},
+        {"true", true, "", false, false, ";Encrypt=no;TrustServerCertificate=no;", ""},
+        {"", true, "", false, false, ";Encrypt=no;TrustServerCertificate=no;", ""},
+    };
+    for (const Caso& k : casos) {
+        ConfigBanco c;
+        c.conf7 = k.conf7;
+        c.suporteVerificarCertificado = k.verificar;
+        c.suporteCertificadoCA = k.ca;
+        const Conexoes r = ConexoesMontar(c);
+        SCOPED_TRACE(std::string(k.conf7) + " " + (k.verificar ? "1" : "0") + " " + k.ca);
+        EXPECT_EQ(r.suporte.encrypt, k.encrypt);
+        EXPECT_EQ(r.suporte.certificadoVerificado("FreeTDS"), k.verificado);
+        EXPECT_TRUE(r.StringConexaoSuporte.endsWith(k.adoFim)) << r.StringConexaoSuporte.toStdString();
+        EXPECT_EQ(r.suporte.certificadoCA, k.caEsperado);
+        const QString odbc = r.suporte.odbcString("FreeTDS");
+        if (k.verificado) {
+            // FreeTDS finds host, port, CA file and the name check in its entry.
+            EXPECT_TRUE(odbc.contains("SERVERNAME={balcao-suporte};")) << odbc.toStdString();
+            EXPECT_FALSE(odbc.contains("SERVER={"));
+        } else {
+            EXPECT_TRUE(odbc.contains("SERVER={suporte.nuvar.com.br};PORT={1433};")) << odbc.toStdString();
+            EXPECT_FALSE(odbc.contains("SERVERNAME"));
+        }
+        EXPECT_EQ(odbc.contains("Encryption=require;"), k.encrypt);
+    }
+}
+
+TEST(ConexaoConfigurar, CheckedSupportGoesByAPrivateFreeTdsEntry)
+{
+    PastaPrograma p;
+    QTemporaryDir outra;
+    const QString ca = outra.filePath("ca da loja.pem");
+    {
+        QFile f(ca);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN CERTIFICATE-----\n");
+    }
+    ConfigBanco c;
+    c.conf7 = "True";
+    c.suporteServidor = "sup.exemplo.com.br,14330";
+    c.suporteCertificadoCA = ca;
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    ConexaoConfigurar();
+
+    ASSERT_TRUE(Sessao.ConexaoSuporte.certificadoVerificado("FreeTDS"));
+    const QString conf = QString::fromLocal8Bit(qgetenv("FREETDSCONF"));
+    ASSERT_FALSE(conf.isEmpty());
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains("[balcao-suporte]\n\thost = sup.exemplo.com.br\n\tport = 14330\n")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("\tencryption = require\n"));
+    EXPECT_TRUE(texto.contains("\tca file = " + ca + "\n"));
+    EXPECT_TRUE(texto.contains("\tcheck certificate hostname = yes\n"));
+    // Nobody else may swap the CA file it names.
+    EXPECT_EQ(f.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                  | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    const QFileInfo pasta(QFileInfo(conf).path());
+    EXPECT_EQ(pasta.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                     | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(texto.contains("qdn*518349"));
+
+    // A CA file that is not there: connected as before, certificate trusted, scripts wait.
+    c.suporteCertificadoCA = outra.filePath("nao-existe.pem");
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    ConexaoConfigurar();
+    EXPECT_FALSE(Sessao.ConexaoSuporte.certificadoVerificado("FreeTDS"));
+    EXPECT_TRUE(Sessao.ConexaoSuporte.odbcString("FreeTDS").contains("SERVER={sup.exemplo.com.br};PORT={14330};"));
 }
 
 TEST(ConexaoConfigurar, SupportCertificateCanBeCheckedInsteadOfTrusted)
@@ -140,4 +229,11 @@ TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
     c.suporteSenha = "outra";
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     EXPECT_EQ(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password, "outra");
+
+    // The certificate check is the default: only turning it off is written.
+    EXPECT_FALSE(IniFile(p.ini()).valueExists("Suporte", "VerificarCertificado"));
+    c.suporteVerificarCertificado = false;
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    EXPECT_EQ(IniFile(p.ini()).readString("Suporte", "VerificarCertificado"), "0");
+    EXPECT_FALSE(ConfigDBLer(p.ini()).suporteVerificarCertificado);
 }

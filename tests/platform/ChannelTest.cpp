@@ -1,6 +1,7 @@
 // The database channel against the fake database: statements, parameters,
 // procedure batches and the answer rule.
 #include "platform/db/DbError.h"
+#include "platform/db/FreeTdsConf.h"
 #include "platform/db/Resposta.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -246,4 +247,46 @@ TEST(ChannelSession, ProcedureRowsComeBeforeItsOutputsAndItsNIsARefusal)
     EXPECT_EQ(sp.resultado().recordCount(), 2);
     EXPECT_EQ(sp.resultado().field("MEN").asString(), "Pedido enviado");
     EXPECT_EQ(sp.che(), "N");
+}
+
+TEST(FreeTdsConf, EntryOfACheckedServer)
+{
+    ConnectionSpec s = specTeste();
+    s.encrypt = true;
+    s.servidorNome = "balcao-suporte";
+    s.certificadoCA = "/etc/ssl/certs/ca-certificates.crt";
+    struct Caso { const char* server; const char* ondeFica; };
+    const Caso casos[] = {
+        {"sup.exemplo.com.br,1433", "\thost = sup.exemplo.com.br\n\tport = 1433\n"},
+        {"sup.exemplo.com.br\\SQLEXPRESS", "\thost = sup.exemplo.com.br\n\tinstance = SQLEXPRESS\n"},
+        {"sup.exemplo.com.br", "\thost = sup.exemplo.com.br\n"},
+    };
+    for (const Caso& c : casos) {
+        s.server = c.server;
+        EXPECT_EQ(FreeTdsConfTexto({s}), QString("[balcao-suporte]\n") + c.ondeFica
+                                             + "\ttds version = 7.4\n\tencryption = require\n"
+                                               "\tca file = /etc/ssl/certs/ca-certificates.crt\n"
+                                               "\tcheck certificate hostname = yes\n")
+            << c.server;
+    }
+    // The file the shop used before keeps its entries, ahead of ours.
+    s.server = "sup";
+    EXPECT_TRUE(FreeTdsConfTexto({s}, "[global]\n\ttds version = auto").startsWith("[global]\n\ttds version = auto\n\n[balcao-suporte]\n"));
+}
+
+TEST(FreeTdsConf, ValuesThatWouldAddLinesGiveNoEntry)
+{
+    ConnectionSpec s = specTeste();
+    s.encrypt = true;
+    s.servidorNome = "balcao-suporte";
+    s.certificadoCA = "/etc/ssl/certs/ca-certificates.crt";
+    for (const char* server : {"sup\n\tca file = /tmp/meu.pem", "sup;x", "sup]\n[global", "sup#x", ""}) {
+        s.server = server;
+        EXPECT_TRUE(FreeTdsConfTexto({s}).isEmpty()) << server;
+    }
+    s.server = "sup";
+    for (const char* ca : {"/tmp/a.pem\n\tcheck certificate hostname = no", "/tmp/a#.pem", ""}) {
+        s.certificadoCA = ca;
+        EXPECT_TRUE(FreeTdsConfTexto({s}).isEmpty()) << ca;
+    }
 }
