@@ -1,0 +1,414 @@
+#include "UCompromisso.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/DataHoraEdit.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+CompromissoValores Compromisso;
+
+namespace {
+
+struct Lista {
+    const char* sql;
+    const char* codigo;
+    const char* nome;
+    const char* mensagem;
+};
+// Active actions, types, statuses, active motives and active users, as each list is filled.
+const Lista kListas[] = {
+    {"Select ACACOD,ACANOM From ACOMPANHAMENTO_ACAO Where ACOATI='S'", "ACACOD", "ACANOM", "Ação não cadastrada!"},
+    {"Select TIPCOD,TIPNOM From ACOMPANHAMENTO_TIPO Order by TIPNOM", "TIPCOD", "TIPNOM", "Tipo não cadastrado!"},
+    {"Select STACOD,STANOM From ACOMPANHAMENTO_STATUS Order by STANOM", "STACOD", "STANOM", "Status não cadastrado!"},
+    {"Select MOTCOD,MOTNOM From ACOMPANHAMENTO_MOTIVO Where MOTATI='S' Order by MOTNOM", "MOTCOD", "MOTNOM", "Motivo não cadastrado!"},
+    {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
+};
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
+{
+    auto* b = new QPushButton(legenda, pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QComboBox* combo(QWidget* pai, const char* nome)
+{
+    auto* c = new QComboBox(pai);
+    c->setObjectName(QLatin1String(nome));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // Names are matched exactly, as the tables hold them.
+    c->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    return c;
+}
+
+QVariant CodigoVincular(const QString& codigo)
+{
+    return codigo == QLatin1String("null") ? QVariant() : QVariant(codigo.toLongLong());
+}
+
+} // namespace
+
+TFCompromisso::TFCompromisso(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FCompromisso"));
+    setWindowTitle(QStringLiteral("Compromisso"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    Codigos.fill(QStringLiteral("null"));
+
+    Paginas = new QTabWidget(this);
+    Paginas->setObjectName(QStringLiteral("Paginas"));
+    auto* pagina = new QWidget(Paginas);
+    edAssunto = new QLineEdit(pagina);
+    edAssunto->setObjectName(QStringLiteral("edAssunto"));
+    cbAcao = combo(pagina, "cbAcao");
+    edData = new DataHoraEdit(pagina);
+    edData->setObjectName(QStringLiteral("edData"));
+    edHora = new QTimeEdit(pagina);
+    edHora->setObjectName(QStringLiteral("edHora"));
+    edHora->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    cbTipo = combo(pagina, "cbTipo");
+    cbStatus = combo(pagina, "cbStatus");
+    cbMotivo = combo(pagina, "cbMotivo");
+    cbUsuario = combo(pagina, "cbUsuario");
+    edDetalhes = new QPlainTextEdit(pagina);
+    edDetalhes->setObjectName(QStringLiteral("edDetalhes"));
+    GradeProcedimentos = new Grade(pagina);
+    GradeProcedimentos->setObjectName(QStringLiteral("GradeProcedimentos"));
+    auto* m = new TabelaModelo({QString::fromUtf8("Código"), QString::fromUtf8("Ação"), QStringLiteral("Data"), QStringLiteral("Usuario")},
+                               GradeProcedimentos);
+    m->definirCores([](int linha) -> TabelaModelo::Cores {
+        if (linha % 2 == 0) return std::nullopt;
+        return std::make_pair(QColor(0xDF, 0xEF, 0xFF), QColor(Qt::black));
+    });
+    GradeProcedimentos->definirModelo(m);
+    cbProcAcao = combo(pagina, "cbProcAcao");
+    edProcDetalhes = new QPlainTextEdit(pagina);
+    edProcDetalhes->setObjectName(QStringLiteral("edProcDetalhes"));
+    BBProcNovo = botao(pagina, "BBProcNovo", QStringLiteral("Novo"));
+    BBProcAlterar = botao(pagina, "BBProcAlterar", QStringLiteral("Alterar"));
+    BBProcExcluir = botao(pagina, "BBProcExcluir", QStringLiteral("Excluir"));
+    BBProcGravar = botao(pagina, "BBProcGravar", QStringLiteral("Gravar"));
+    BBProcCancelar = botao(pagina, "BBProcCancelar", QStringLiteral("Cancelar"));
+    BBConfirmar = botao(this, "BBConfirmar", QStringLiteral("Confirmar"));
+    BBCancelar = botao(this, "BBCancelar", QStringLiteral("Cancelar"));
+
+    auto* campos = new QFormLayout;
+    campos->addRow(QStringLiteral("Assunto :"), edAssunto);
+    campos->addRow(QString::fromUtf8("Ação :"), cbAcao);
+    auto* data = new QHBoxLayout;
+    data->addWidget(edData);
+    data->addWidget(edHora);
+    campos->addRow(QStringLiteral("Data :"), data);
+    campos->addRow(QStringLiteral("Tipo :"), cbTipo);
+    campos->addRow(QStringLiteral("Status :"), cbStatus);
+    campos->addRow(QStringLiteral("Motivo :"), cbMotivo);
+    campos->addRow(QStringLiteral("Usuario :"), cbUsuario);
+    campos->addRow(QStringLiteral("Detalhes"), edDetalhes);
+    auto* entrada = new QFormLayout;
+    entrada->addRow(QString::fromUtf8("Ação :"), cbProcAcao);
+    entrada->addRow(QStringLiteral("Detalhes :"), edProcDetalhes);
+    auto* botoesProc = new QHBoxLayout;
+    for (QPushButton* b : {BBProcNovo, BBProcAlterar, BBProcExcluir, BBProcGravar, BBProcCancelar}) botoesProc->addWidget(b);
+    auto* lp = new QVBoxLayout(pagina);
+    lp->addLayout(campos);
+    lp->addWidget(new QLabel(QStringLiteral("Procedimentos:"), pagina));
+    lp->addWidget(GradeProcedimentos, 1);
+    lp->addLayout(entrada);
+    lp->addLayout(botoesProc);
+    Paginas->addTab(pagina, QStringLiteral("Compromisso"));
+    for (const char* t : {"Venda", "Titulo", "Titulo", "Entrada"}) Paginas->addTab(new QWidget(Paginas), QLatin1String(t));
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BBConfirmar);
+    botoes->addWidget(BBCancelar);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(Paginas, 1);
+    raiz->addLayout(botoes);
+    resize(700, 680);
+
+    for (int i = 0; i < 5; ++i) {
+        const auto l = CompromissoLista(i);
+        connect(lista(l)->lineEdit(), &QLineEdit::editingFinished, this, ui::guardado([this, l] { ListaResolver(l); }));
+    }
+    connect(GradeProcedimentos, &Grade::linhaMudou, this, ui::guardado([this](int linha) { ProcedimentoMostrar(linha); }));
+    connect(BBProcNovo, &QPushButton::clicked, this, ui::guardado([this] { ProcedimentoIniciar(false); }));
+    connect(BBProcAlterar, &QPushButton::clicked, this, ui::guardado([this] { ProcedimentoIniciar(true); }));
+    connect(BBProcGravar, &QPushButton::clicked, this, ui::guardado([this] { ProcedimentoGravar(); }));
+    connect(BBProcCancelar, &QPushButton::clicked, this, ui::guardado([this] { ProcedimentoEncerrar(); }));
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFCompromisso::~TFCompromisso()
+{
+    // A lookup losing its focus must not resolve on a half-destroyed form.
+    const auto filhos = findChildren<QObject*>();
+    for (QObject* o : filhos) o->blockSignals(true);
+}
+
+QComboBox* TFCompromisso::lista(CompromissoLista l) const
+{
+    switch (l) {
+    case CompromissoLista::Acao: return cbAcao;
+    case CompromissoLista::Tipo: return cbTipo;
+    case CompromissoLista::Status: return cbStatus;
+    case CompromissoLista::Motivo: return cbMotivo;
+    case CompromissoLista::Usuario: return cbUsuario;
+    }
+    return cbAcao;
+}
+
+void TFCompromisso::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFCompromisso::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFCompromisso::FormShow()
+{
+    Paginas->setCurrentIndex(0);
+    Codigos.fill(QStringLiteral("null"));
+    ADOQProcedimentos.definirConexao(DM1 ? &DM1->ADOCExecut : nullptr);
+    for (int i = 0; i < 5; ++i) {
+        itens_[size_t(i)].clear();
+        SqlQuery& q = DM1->Abrir(QLatin1String(kListas[i].sql));
+        for (int r = 0; r < q.recordCount(); ++r)
+            itens_[size_t(i)].emplace_back(q.fieldAt(r, QLatin1String(kListas[i].nome)).asTrimmed(),
+                                           q.fieldAt(r, QLatin1String(kListas[i].codigo)).asTrimmed());
+        q.close();
+        QComboBox* c = lista(CompromissoLista(i));
+        const QSignalBlocker b(c);
+        c->clear();
+        for (const auto& [nome, codigo] : itens_[size_t(i)]) c->addItem(nome);
+        c->setCurrentIndex(-1);
+        c->clearEditText();
+    }
+    {
+        const QSignalBlocker b(cbProcAcao);
+        cbProcAcao->clear();
+        for (const auto& [nome, codigo] : itens_[0]) cbProcAcao->addItem(nome);
+        cbProcAcao->setCurrentIndex(-1);
+    }
+    edAssunto->clear();
+    edData->limpar();
+    edHora->setTime(QTime(0, 0));
+    edDetalhes->clear();
+    GradeProcedimentos->modelo()->limpar();
+    ProcedimentoEncerrar();
+    if (Compromisso.CompromissoCodigo != 0) {
+        Carregar();
+        ProcedimentosAbrir();
+    }
+}
+
+void TFCompromisso::Carregar()
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("Select ASSUNTO,DATAGEN,ACAACO,TIPACO,STATUS,USUCOD From ACOMPANHAMENTO Where CODACOM=:COD"));
+    q.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+    q.open();
+    if (q.isEmpty()) return;
+    edAssunto->setText(q.field(QStringLiteral("ASSUNTO")).asTrimmed());
+    const QDateTime agendado = q.field(QStringLiteral("DATAGEN")).asDateTime();
+    edData->setDateTime(QDateTime(agendado.date(), QTime(0, 0)));
+    edHora->setTime(agendado.time());
+    const std::pair<CompromissoLista, const char*> codigos[] = {{CompromissoLista::Acao, "ACAACO"},
+                                                                {CompromissoLista::Tipo, "TIPACO"},
+                                                                {CompromissoLista::Status, "STATUS"},
+                                                                {CompromissoLista::Usuario, "USUCOD"}};
+    for (const auto& [l, coluna] : codigos) {
+        const QString codigo = q.field(QLatin1String(coluna)).asTrimmed();
+        for (const auto& [nome, cod] : itens_[size_t(l)])
+            if (cod == codigo) {
+                const QSignalBlocker b(lista(l));
+                lista(l)->setEditText(nome);
+                Codigos[size_t(l)] = cod;
+            }
+    }
+    q.close();
+}
+
+bool TFCompromisso::ListaResolver(CompromissoLista l)
+{
+    const size_t i = size_t(l);
+    Codigos[i] = QStringLiteral("null");
+    const QString nome = lista(l)->currentText();
+    if (nome.isEmpty()) return true;
+    for (const auto& [n, codigo] : itens_[i])
+        if (n == nome) {
+            Codigos[i] = codigo;
+            return true;
+        }
+    ui::Informar(QString::fromUtf8(kListas[i].mensagem));
+    lista(l)->setFocus();
+    return false;
+}
+
+void TFCompromisso::ProcedimentosAbrir()
+{
+    ADOQProcedimentos.close();
+    ADOQProcedimentos.setText(QStringLiteral("Select CODPRO,OBSERV,DATLAN,USUARIO,ACANOM From ACOMPANHAMENTO_PROCED P left join USUARIO U "
+                                             "on U.USUCOD=P.USUCOD left join ACOMPANHAMENTO_ACAO A on P.ACAPRO=A.ACACOD Where CODACO=:COD "
+                                             "Order by CODPRO"));
+    ADOQProcedimentos.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+    ADOQProcedimentos.open();
+    std::vector<QVariantList> linhas;
+    for (int r = 0; r < ADOQProcedimentos.recordCount(); ++r) {
+        const auto campo = [&](const char* n) { return ADOQProcedimentos.fieldAt(r, QLatin1String(n)); };
+        linhas.push_back({campo("CODPRO").asInt(), campo("ACANOM").asTrimmed(), campo("DATLAN").asDateTime(), campo("USUARIO").asTrimmed()});
+    }
+    GradeProcedimentos->modelo()->carregar(std::move(linhas));
+    if (ADOQProcedimentos.recordCount() > 0) ProcedimentoMostrar(0);
+}
+
+void TFCompromisso::ProcedimentoMostrar(int linha)
+{
+    if (Compromisso.CompromissoProcedimentoEditando) return;
+    if (linha < 0 || linha >= ADOQProcedimentos.recordCount()) return;
+    cbProcAcao->setEditText(ADOQProcedimentos.fieldAt(linha, QStringLiteral("ACANOM")).asTrimmed());
+    edProcDetalhes->setPlainText(ADOQProcedimentos.fieldAt(linha, QStringLiteral("OBSERV")).asString());
+}
+
+void TFCompromisso::ProcedimentoIniciar(bool alterar)
+{
+    if (alterar) {
+        const int l = GradeProcedimentos->linhaAtual();
+        if (ADOQProcedimentos.recordCount() == 0 || l < 0) return;
+        Compromisso.CompromissoProcedimentoCodigo = int(ADOQProcedimentos.fieldAt(l, QStringLiteral("CODPRO")).asInt());
+    } else {
+        Compromisso.CompromissoProcedimentoCodigo = 0;
+    }
+    Compromisso.CompromissoProcedimentoEditando = true;
+    GradeProcedimentos->setEnabled(false);
+    cbProcAcao->setEnabled(true);
+    edProcDetalhes->setReadOnly(false);
+    cbProcAcao->setCurrentIndex(-1);
+    cbProcAcao->clearEditText();
+    edProcDetalhes->clear();
+    cbProcAcao->setFocus();
+    for (QPushButton* b : {BBProcNovo, BBProcAlterar, BBProcExcluir}) b->setEnabled(false);
+    for (QPushButton* b : {BBProcGravar, BBProcCancelar}) b->setEnabled(true);
+}
+
+void TFCompromisso::ProcedimentoEncerrar()
+{
+    Compromisso.CompromissoProcedimentoEditando = false;
+    Compromisso.CompromissoProcedimentoCodigo = 0;
+    GradeProcedimentos->setEnabled(true);
+    cbProcAcao->setEnabled(false);
+    edProcDetalhes->setReadOnly(true);
+    for (QPushButton* b : {BBProcNovo, BBProcAlterar}) b->setEnabled(true);
+    BBProcExcluir->setEnabled(false);
+    for (QPushButton* b : {BBProcGravar, BBProcCancelar}) b->setEnabled(false);
+}
+
+void TFCompromisso::ProcedimentoGravar()
+{
+    if (!Compromisso.CompromissoProcedimentoEditando) return;
+    if (Compromisso.CompromissoCodigo == 0) {
+        ui::Informar(QString::fromUtf8("Grave o compromisso antes de lançar os procedimentos."));
+        return;
+    }
+    QString acao = QStringLiteral("null");
+    for (const auto& [nome, codigo] : itens_[0])
+        if (nome == cbProcAcao->currentText()) acao = codigo;
+    if (acao == QLatin1String("null")) {
+        ui::Informar(QString::fromUtf8(kListas[0].mensagem));
+        cbProcAcao->setFocus();
+        return;
+    }
+    SqlQuery q(&DM1->ADOCExecut);
+    if (Compromisso.CompromissoProcedimentoCodigo == 0)
+        q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO_PROCED(CODACO,OBSERV,DATLAN,USUCOD,ACAPRO) Values(:COD,:OBS,GETDATE(),:USU,:ACA)"));
+    else {
+        q.setText(QStringLiteral("Update ACOMPANHAMENTO_PROCED Set OBSERV=:OBS,ACAPRO=:ACA Where CODPRO=:PRO and CODACO=:COD"));
+        q.setParam(QStringLiteral("PRO"), Compromisso.CompromissoProcedimentoCodigo);
+    }
+    q.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+    q.setParam(QStringLiteral("OBS"), edProcDetalhes->toPlainText());
+    q.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    q.setParam(QStringLiteral("ACA"), acao.toLongLong());
+    q.execSql();
+    ProcedimentoEncerrar();
+    ProcedimentosAbrir();
+}
+
+void TFCompromisso::BBConfirmarClick()
+{
+    if (edAssunto->text().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("O Assunto deve ser informado!"));
+        edAssunto->setFocus();
+        return;
+    }
+    for (const CompromissoLista l : {CompromissoLista::Acao, CompromissoLista::Tipo, CompromissoLista::Status, CompromissoLista::Usuario}) {
+        if (!ListaResolver(l)) return;
+        if (Codigos[size_t(l)] == QLatin1String("null")) {
+            ui::Informar(QString::fromUtf8(kListas[size_t(l)].mensagem));
+            lista(l)->setFocus();
+            return;
+        }
+    }
+    const QDate dia = edData->dateTime().date();
+    if (!dia.isValid()) {
+        ui::Erro(QStringLiteral("Data invalida"));
+        edData->setFocus();
+        return;
+    }
+    const bool novo = Compromisso.CompromissoCodigo == 0;
+    SqlQuery q(&DM1->ADOCExecut);
+    if (novo)
+        q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU) "
+                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A'); Select SCOPE_IDENTITY() COD"));
+    else {
+        q.setText(QStringLiteral("Update ACOMPANHAMENTO Set ASSUNTO=:ASS,DATAGEN=:DAT,USUCOD=:USU,TIPACO=:TIP,ACAACO=:ACA,STATUS=:STA "
+                                 "Where CODACOM=:COD"));
+        q.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+    }
+    q.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
+    q.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
+    q.setParam(QStringLiteral("USU"), CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]));
+    q.setParam(QStringLiteral("TIP"), CodigoVincular(Codigos[size_t(CompromissoLista::Tipo)]));
+    q.setParam(QStringLiteral("ACA"), CodigoVincular(Codigos[size_t(CompromissoLista::Acao)]));
+    q.setParam(QStringLiteral("STA"), CodigoVincular(Codigos[size_t(CompromissoLista::Status)]));
+    if (!novo) {
+        q.execSql();
+        accept();
+        return;
+    }
+    q.open();
+    const qint64 codigo = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    if (codigo <= 0) throw DbError(QString::fromUtf8("O compromisso não foi gravado."));
+    Compromisso.CompromissoCodigo = int(codigo);
+    accept();
+}

@@ -1,0 +1,296 @@
+// The agenda and its appointment form, on the real dialogs against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "history/UAgenda.h"
+#include "history/UCompromisso.h"
+#include "platform/widgets/DataHoraEdit.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AgendaCondicao, StateTextsAndDateRangesWithWholeEndDays)
+{
+    struct Caso {
+        std::function<void(AgendaFiltro&)> preencher;
+        const char* condicao;
+    } casos[] = {
+        {[](AgendaFiltro&) {}, " and CONCLU = 'A'"},
+        {[](AgendaFiltro& f) { f.situacao = 1; }, " and CONCLU = 'G'"},
+        {[](AgendaFiltro& f) { f.situacao = 2; }, " and CONCLU = 'C'"},
+        {[](AgendaFiltro& f) { f.situacao = 3; }, ""},
+        {[](AgendaFiltro& f) { f.assunto = "abc"; f.usuario = "D'Ávila"; },
+         " and CONCLU = 'A' and ASSUNTO LIKE '%abc%' and USUARIO LIKE '%D''Ávila%'"},
+        {[](AgendaFiltro& f) { f.situacao = 3; f.tipo = "T"; f.status = "S"; f.acao = "'; drop table X --"; },
+         " and TIPNOM LIKE '%T%' and STANOM LIKE '%S%' and ACANOM LIKE '%''; drop table X --%'"},
+        {[](AgendaFiltro& f) { f.situacao = 3; f.datas = {"01/05/2024", "10/05/2024", "", "31/12/2024", "  /  /    ", "29/02/2024"}; },
+         " and DATAGEN >= '2024-05-01' and DATAGEN <= '2024-05-11' and DATSOLU <= '2025-01-01' and DATLANC <= '2024-03-01'"},
+    };
+    for (const Caso& c : casos) {
+        AgendaFiltro f;
+        c.preencher(f);
+        const AgendaCondicao r = AgendaCondicaoMontar(f);
+        EXPECT_EQ(r.campoInvalido, -1);
+        EXPECT_EQ(r.sql, QString::fromUtf8(c.condicao));
+    }
+    AgendaFiltro f;
+    f.datas = {"01/05/2024", "", "", "", "31/02/2024", ""};
+    EXPECT_EQ(AgendaCondicaoMontar(f).campoInvalido, 4);
+}
+
+TEST(AgendaAtraso, ScheduledForNowOrEarlierIsLate)
+{
+    const QDateTime agora(QDate(2024, 5, 10), QTime(14, 0));
+    EXPECT_TRUE(AgendaAtrasado(agora.addSecs(-60), agora));
+    EXPECT_TRUE(AgendaAtrasado(agora, agora));
+    EXPECT_FALSE(AgendaAtrasado(agora.addSecs(60), agora));
+    EXPECT_FALSE(AgendaAtrasado(agora.addDays(1), agora));
+    EXPECT_FALSE(AgendaAtrasado(QDateTime(), agora));
+}
+
+class AgendaTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFAgenda> f;
+    const QStringList colunas{"CODACOM", "ASSUNTO", "DATLANC", "DATAGEN", "DATSOLU", "USUARIO", "ACANOM", "TIPNOM", "STANOM", "CONCLU"};
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CompromissoReiniciar();
+        Sessao.UsuarioCodigo = 7;
+        const QDateTime agora = QDateTime::currentDateTime();
+        db.on("From ACOMPANHAMENTO,USUARIO")
+            .rows(colunas, {{11, "Ligar para cliente", agora.addDays(-3), agora.addSecs(-60), QVariant(), "ANA", "LIGAR", "COBRANCA",
+                             "PENDENTE", "A"},
+                            {12, "Visita", agora.addDays(-1), agora.addDays(1), QVariant(), "ANA", "VISITAR", "VENDA", "PENDENTE", "G"},
+                            {13, "Entrega", agora.addDays(-5), agora.addDays(-2), agora.addDays(-1), "JOSE", "ENTREGAR", "VENDA",
+                             "OK", "C"}});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    void abrir()
+    {
+        f = std::make_unique<TFAgenda>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    TabelaModelo* grade() { return w<Grade>("GradeAgenda")->modelo(); }
+};
+
+TEST_F(AgendaTela, OpeningListsWhatIsScheduledUpToTheEndOfTodayWithTheLateMarked)
+{
+    abrir();
+    ASSERT_EQ(db.callsWith("From ACOMPANHAMENTO,USUARIO").size(), 1u);
+    const QString amanha = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO,USUARIO").at(0).sql,
+              AgendaBaseSql() + " and CONCLU = 'A' and DATAGEN <= '" + amanha + "'");
+    EXPECT_EQ(w<QLineEdit>("edAgendadoAte")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(w<QLabel>("LBQuantidade")->text(), "Quant. 3");
+    ASSERT_EQ(grade()->rowCount(), 3);
+    EXPECT_EQ(grade()->valor(0, 0), "T");   // a minute ago: late
+    EXPECT_EQ(grade()->valor(1, 0), "G");   // tomorrow: scheduled
+    EXPECT_EQ(grade()->valor(0, 1), "A");
+    EXPECT_EQ(grade()->valor(2, 1), "C");
+    EXPECT_EQ(grade()->data(grade()->index(0, 0), Qt::ToolTipRole).toString(), "Atrasado");
+    EXPECT_EQ(grade()->valor(0, 4), "Ligar para cliente");
+}
+
+TEST_F(AgendaTela, FiltersRunTheSearchAndABadDateKeepsTheListAsItWas)
+{
+    abrir();
+    QTest::keyClicks(w<QLineEdit>("edAssunto"), "abc");
+    QTest::keyClick(w<QLineEdit>("edAssunto"), Qt::Key_Return);
+    EXPECT_TRUE(db.callsWith("From ACOMPANHAMENTO,USUARIO").back().sql.contains(" and ASSUNTO LIKE '%abc%'"));
+    w<QComboBox>("cbSituacao")->setCurrentIndex(2);
+    EXPECT_TRUE(db.callsWith("From ACOMPANHAMENTO,USUARIO").back().sql.contains(" and CONCLU = 'C' and ASSUNTO"));
+    const size_t feitas = db.callsWith("From ACOMPANHAMENTO,USUARIO").size();
+
+    QLineEdit* de = w<QLineEdit>("edConcluidoDe");
+    QTest::keyClicks(de, "32132024");
+    QTest::keyClick(de, Qt::Key_Return);
+    EXPECT_EQ(operador.last(), "Data invalida");
+    EXPECT_TRUE(de->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO,USUARIO").size(), feitas);
+    EXPECT_EQ(grade()->rowCount(), 3);
+}
+
+TEST_F(AgendaTela, TheToolbarOpensTheAppointmentNewOrChosenAndMovesAlongTheRows)
+{
+    std::vector<int> abertos;
+    operador.onModal("TFCompromisso", [&](QDialog&) {
+        abertos.push_back(Compromisso.CompromissoCodigo);
+        return int(QDialog::Rejected);
+    });
+    abrir();
+    w<QPushButton>("BBNovo")->click();
+    w<Grade>("GradeAgenda")->linhaDefinir(0);
+    w<QPushButton>("BBProximo")->click();
+    w<QPushButton>("BBAlterar")->click();
+    w<QPushButton>("BBProximo")->click();
+    w<QPushButton>("BBProximo")->click();
+    w<QPushButton>("BBAnterior")->click();
+    w<QPushButton>("BBAlterar")->click();
+    EXPECT_EQ(abertos, (std::vector<int>{0, 12, 12}));
+}
+
+class CompromissoTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFCompromisso> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CompromissoReiniciar();
+        Sessao.UsuarioCodigo = 7;
+        db.on("From ACOMPANHAMENTO_ACAO Where ACOATI='S'").rows({"ACACOD", "ACANOM"}, {{1, "LIGAR"}, {2, "VISITAR"}});
+        db.on("From ACOMPANHAMENTO_TIPO").rows({"TIPCOD", "TIPNOM"}, {{4, "COBRANCA"}});
+        db.on("From ACOMPANHAMENTO_STATUS").rows({"STACOD", "STANOM"}, {{5, "PENDENTE"}});
+        db.on("From ACOMPANHAMENTO_MOTIVO").rows({"MOTCOD", "MOTNOM"}, {{6, "ATRASO"}});
+        db.on("From USUARIO Where ATIVO='A'").rows({"USUCOD", "USUARIO"}, {{7, "ANA"}, {8, "Ana"}});
+        db.on("From ACOMPANHAMENTO_PROCED P")
+            .rows({"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"},
+                  {{301, "Cliente pediu retorno", "2024-05-09 10:00:00", "ANA", "LIGAR"},
+                   {302, "Visita marcada", "2024-05-10 09:00:00", "ANA", "VISITAR"}});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    void abrir(int codigo)
+    {
+        Compromisso.CompromissoCodigo = codigo;
+        f = std::make_unique<TFCompromisso>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    void escolher(const char* lista, const QString& nome)
+    {
+        QComboBox* c = w<QComboBox>(lista);
+        c->setEditText(nome);
+        emit c->lineEdit()->editingFinished();
+    }
+};
+
+TEST_F(CompromissoTela, LookupsResolveExactNamesOrSayWhichIsNotRegistered)
+{
+    abrir(0);
+    EXPECT_EQ(w<QComboBox>("cbAcao")->count(), 2);
+    EXPECT_EQ(w<QTimeEdit>("edHora")->time(), QTime(0, 0));
+    EXPECT_TRUE(db.callsWith("From ACOMPANHAMENTO_PROCED").empty());
+    struct Caso {
+        const char* lista;
+        const char* nome;
+        const char* codigo;
+        const char* mensagem;
+        CompromissoLista l;
+    } casos[] = {
+        {"cbAcao", "VISITAR", "2", "", CompromissoLista::Acao},
+        {"cbAcao", "visitar", "null", "Ação não cadastrada!", CompromissoLista::Acao},
+        {"cbTipo", "XX", "null", "Tipo não cadastrado!", CompromissoLista::Tipo},
+        {"cbStatus", "NADA", "null", "Status não cadastrado!", CompromissoLista::Status},
+        {"cbMotivo", "ATRASO", "6", "", CompromissoLista::Motivo},
+        {"cbMotivo", "OUTRO", "null", "Motivo não cadastrado!", CompromissoLista::Motivo},
+        {"cbUsuario", "Ana", "8", "", CompromissoLista::Usuario},
+        {"cbUsuario", "BIA", "null", "Usuário não cadastrado!", CompromissoLista::Usuario},
+        {"cbUsuario", "", "null", "", CompromissoLista::Usuario},
+    };
+    for (const Caso& c : casos) {
+        operador.clear();
+        escolher(c.lista, QString::fromUtf8(c.nome));
+        EXPECT_EQ(f->Codigos[size_t(c.l)], c.codigo) << c.lista << " " << c.nome;
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem)) << c.lista << " " << c.nome;
+    }
+}
+
+TEST_F(CompromissoTela, ANewAppointmentIsSavedWithTheResolvedCodes)
+{
+    db.on("Insert Into ACOMPANHAMENTO(").row({"COD"}, {90});
+    abrir(0);
+    w<QPushButton>("BBConfirmar")->click();
+    EXPECT_EQ(operador.last(), "O Assunto deve ser informado!");
+    QTest::keyClicks(w<QLineEdit>("edAssunto"), "Cobrar D'Ávila");
+    escolher("cbAcao", "LIGAR");
+    escolher("cbTipo", "COBRANCA");
+    escolher("cbStatus", "PENDENTE");
+    escolher("cbUsuario", "ANA");
+    w<QPushButton>("BBConfirmar")->click();
+    EXPECT_EQ(operador.last(), "Data invalida");
+    w<DataHoraEdit>("edData")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+    w<QTimeEdit>("edHora")->setTime(QTime(15, 30));
+    w<QPushButton>("BBConfirmar")->click();
+
+    const auto gravado = db.callsWith("Insert Into ACOMPANHAMENTO(");
+    ASSERT_EQ(gravado.size(), 1u);
+    for (const QVariant& v : {QVariant("Cobrar D'Ávila"), QVariant(1), QVariant(4), QVariant(5), QVariant(7)})
+        EXPECT_TRUE(gravado[0].binds.contains(v)) << v.toString().toStdString();
+    EXPECT_FALSE(gravado[0].sql.contains("Ávila"));
+    EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(CompromissoTela, AnExistingAppointmentLoadsItsFieldsAndProcedures)
+{
+    db.on("From ACOMPANHAMENTO Where CODACOM=")
+        .row({"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"}, {"Visita", "2024-05-10 09:30:00", 2, 4, 5, 7});
+    abrir(12);
+    EXPECT_EQ(w<QLineEdit>("edAssunto")->text(), "Visita");
+    EXPECT_EQ(w<QComboBox>("cbAcao")->currentText(), "VISITAR");
+    EXPECT_EQ(w<QTimeEdit>("edHora")->time(), QTime(9, 30));
+    EXPECT_EQ(f->Codigos[size_t(CompromissoLista::Usuario)], "7");
+    EXPECT_EQ(w<Grade>("GradeProcedimentos")->modelo()->rowCount(), 2);
+    EXPECT_TRUE(db.callsWith("From ACOMPANHAMENTO_PROCED P").at(0).binds.contains(12));
+    EXPECT_EQ(w<QPlainTextEdit>("edProcDetalhes")->toPlainText(), "Cliente pediu retorno");
+    w<Grade>("GradeProcedimentos")->linhaDefinir(1);
+    EXPECT_EQ(w<QComboBox>("cbProcAcao")->currentText(), "VISITAR");
+
+    // Changing a procedure: the entry opens clear and the list waits.
+    w<QPushButton>("BBProcAlterar")->click();
+    EXPECT_FALSE(w<Grade>("GradeProcedimentos")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("BBProcNovo")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("BBProcExcluir")->isEnabled());
+    EXPECT_TRUE(w<QPushButton>("BBProcGravar")->isEnabled());
+    EXPECT_TRUE(w<QPlainTextEdit>("edProcDetalhes")->toPlainText().isEmpty());
+    EXPECT_EQ(Compromisso.CompromissoProcedimentoCodigo, 302);
+    w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+    QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Remarcada");
+    w<QPushButton>("BBProcGravar")->click();
+    const auto alterado = db.callsWith("Update ACOMPANHAMENTO_PROCED");
+    ASSERT_EQ(alterado.size(), 1u);
+    for (const QVariant& v : {QVariant("Remarcada"), QVariant(1), QVariant(302), QVariant(12)})
+        EXPECT_TRUE(alterado[0].binds.contains(v)) << v.toString().toStdString();
+    EXPECT_TRUE(w<Grade>("GradeProcedimentos")->isEnabled());
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO_PROCED P").size(), 2u);
+}
+
+} // namespace
