@@ -7,6 +7,8 @@
 
 TDMPrint* DMPrint = nullptr;
 ImpressaoParametros ImpParam;
+VendasPesquisaFiltro ImpVendasFiltro;
+RelatorioFiltro ImpRelatorioFiltro;
 ImpressaoEstado ImpEst;
 
 TDMPrint::TDMPrint(QObject* parent) : QObject(parent)
@@ -50,14 +52,3 @@ void TDMPrint::ExtratoIndicadorImprimir(const QString& documento)
     ImprimirExtratoIndicador();
 }
 
-
-namespace {
-[[noreturn]] void ImpressaoIndisponivel(const char* nome)
-{
-    // These reports arrive with the rest of the prints.
-    throw std::runtime_error(std::string("Impressão ") + nome + " ainda não disponível.");
-}
-} // namespace
-
-void TDMPrint::ImprimirTransferencia() { ImpressaoIndisponivel("da transferência"); }
-void TDMPrint::ImprimirTransfTodas() { ImpressaoIndisponivel("das transferências"); }

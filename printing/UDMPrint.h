@@ -58,10 +58,57 @@ struct ImpressaoParametros {
     QString ImpBoletoEmailPara;     // recipients, separated by ";" or ","
     QString ImpBoletoEmailAssunto;  // "Boleto" when empty
     QString ImpBoletoEmailMensagem; // cleared after each e-mail
+    // Header of a stock transfer, read by TransferenciaDepositos.
+    QString ImpTransfOrigem, ImpTransfDestino, ImpTransfData;
+    // Report titles and switches of the management reports.
+    QString ImpRelatorioCabecalho, ImpRelatorioSubtitulo;
+    bool ImpMostrarCusto = false;   // cost, profit and margin of the monthly sales
+    bool ImpMostrarValores = false; // values of the transferred products
+    int ImpRelatorioContagem = 0;   // printed under the purchased products
+    // Production sheets: their codes; the stage names of the outsourcing sheets.
+    QString ImpFichaCodigos, ImpFichaEtapa1, ImpFichaEtapa2;
+    // Labels.
+    int ImpEtiquetaModelo = 0;
+    QString ImpEtiquetaCompra, ImpEtiquetaProduto, ImpEtiquetaTamanho, ImpEtiquetaGrade, ImpEtiquetaValor, ImpEtiquetaTexto;
+    int ImpEtiquetaQuantidade = 0, ImpEtiquetaParcelas = 1;
+    // Tickets of a table: its sales (numbers separated by commas), number and amounts as printed.
+    QString ImpPedidosMesa, ImpMesa, ImpMesaTaxaServico, ImpMesaDesconto, ImpMesaTotal;
+    bool ImpComandaImpressa = false; // result of the table, closing and delivery tickets
+};
+
+// The conditions of a sales or quotes search, as typed values: each set one
+// becomes a condition with a bound value, never text from the search.
+struct VendasPesquisaFiltro {
+    enum class Indicador { Nenhum, VendedorExterno, Cliente };
+    qint64 empresa = 0;             // 0: every company the user reaches
+    QDate dataInicial, dataFinal;   // SAIDATA; null: no limit
+    qint64 cliente = 0, vendedor = 0, tipoSaida = 0;
+    Indicador indicadorJuncao = Indicador::Nenhum;   // where the indicator's name is looked up
+    qint64 indicador = 0;           // S.VENDEXTR
+    QString indicadorNome;          // part of the indicator's name (through the join)
+    QString orcamento;              // "S" quotes, "N" sales, empty both
+    qint64 usuario = 0;             // the user whose sale types are searched (USUARIO_CONTVEND)
+};
+// The conditions of a report on purchase entries (alias E), on transfers (MOV_ESTOQUE) or on sales
+// (SAIDA S): each set one is bound.
+struct RelatorioFiltro {
+    qint64 empresa = 0;
+    QDate dataInicial, dataFinal;
+    qint64 pessoa = 0;              // supplier of a purchase, customer of a sale
+    qint64 depositoOrigem = 0, depositoDestino = 0;
+    bool somenteAbertas = false;    // transfers not received yet
+    bool dataDoPedido = false;      // purchases: the order date instead of the entry date
 };
 
 extern ImpressaoParametros ImpParam;
-inline void ImpParamReiniciar() { ImpParam = ImpressaoParametros{}; }
+extern VendasPesquisaFiltro ImpVendasFiltro;   // the search the sold-products reports and romaneios read
+extern RelatorioFiltro ImpRelatorioFiltro;     // the purchases, monthly sales, transfer listing and products
+inline void ImpParamReiniciar()
+{
+    ImpParam = ImpressaoParametros{};
+    ImpVendasFiltro = VendasPesquisaFiltro{};
+    ImpRelatorioFiltro = RelatorioFiltro{};
+}
 
 // What the print service settles for the documents; also kept between calls.
 struct ImpressaoEstado {
@@ -247,6 +294,13 @@ public:
     // Prints read ImpParam; ImpDireto false opens the preview.
     void ImprimirTransferencia();     // one stock transfer (ImpTransferencia of ImpEmpresa, ImpTransfLayout)
     void ImprimirTransfTodas();       // pending transfers to send or receive (ImpTransfTipo)
+    void TransferenciaDepositos();    // the transfer's deposits and date into ImpTransfOrigem...
+    void ImprimirTransfListagem();    // the transfers of ImpRelatorioFiltro
+    void ImprimirTransfRelProdTodos();    // their products; values by ImpMostrarValores
+    SqlQuery ADOQProduto{&ADOCRelatorio};
+    SqlQuery ADOQTransfProd{&ADOCRelatorio};
+    SqlQuery ADOQRMoviment{&ADOCRelatorio};
+    SqlQuery ADOQProdutoTotal{&ADOCRelatorio};
     void ImprimirCaixa();             // A4 cash-register report, layout by switch 210
     void ImprimirFechamentoCaixaA4();     // layout "G": grouped by payment form
     void ImprimirFechamentoCaixaA4Lanc(); // layout "L": movement by movement

@@ -3,6 +3,8 @@
 // fresh session and print parameters, the fake database and the general data module.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
 #include "platform/paths/Paths.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
@@ -65,6 +67,21 @@ protected:
         Sessao.ClientePadrao = "1";
         DM1 = &dm1;
     }
+    // Every report the report output gets is read back as text into `saidaTexto`.
+    void saidaLer()
+    {
+        operador.onModal("TFrm_Imp_Padrao_Geral", [this](QDialog& d) {
+            report::Report& r = *static_cast<TFrm_Imp_Padrao_Geral&>(d).PP_Relatorio;
+            const QString caminho = pasta.filePath("saida.pdf");
+            r.writePdf(caminho);
+            QProcess p;
+            p.start("pdftotext", {"-layout", caminho, "-"});
+            p.waitForFinished(30000);
+            saidaTexto = QString::fromUtf8(p.readAllStandardOutput());
+            ++saidas;
+            return int(QDialog::Rejected);
+        });
+    }
     void TearDown() override
     {
         DM1 = nullptr;
@@ -84,4 +101,6 @@ protected:
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm1;
+    QString saidaTexto;
+    int saidas = 0;
 };
