@@ -301,6 +301,15 @@ public:
     SqlQuery ADOQTransfProd{&ADOCRelatorio};
     SqlQuery ADOQRMoviment{&ADOCRelatorio};
     SqlQuery ADOQProdutoTotal{&ADOCRelatorio};
+    // Products sold and returned in the sales of ImpVendasFiltro, and the delivery lists.
+    void ImprimirProdutosVenDev();
+    void ImprimirProdutosVenDev_clie();
+    void ImprimirProdutosVenDev_Venda();
+    void ImprimirRomaneioProduto();
+    void ImprimirRomaneioVendaProdutos(const QString& nro, const QString& nome, const QString& veiculo, const QString& data);
+    SqlQuery ADOQProdutosVendidos{&ADOCRelatorio};
+    SqlQuery ADOQProdutosVendidosClie{&ADOCRelatorio};
+    SqlQuery ADOQProdutosVendidosVenda{&ADOCRelatorio};
     void ImprimirCaixa();             // A4 cash-register report, layout by switch 210
     void ImprimirFechamentoCaixaA4();     // layout "G": grouped by payment form
     void ImprimirFechamentoCaixaA4Lanc(); // layout "L": movement by movement
