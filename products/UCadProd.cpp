@@ -1,6 +1,7 @@
 #include "UCadProd.h"
 
 #include "UCadProdEstoque.h"
+#include "UCadProdGrade.h"
 #include "UCadProdPrecos.h"
 #include "UCadProdTributacao.h"
 #include "UPesqProd.h"
@@ -112,6 +113,8 @@ TFCadProd::~TFCadProd()
     Estoque = nullptr;
     delete Tributacao;
     Tributacao = nullptr;
+    delete Tamanhos;
+    Tamanhos = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -356,6 +359,7 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet4) cxTabSheet4Show();
         else if (cxPageControl1->widget(i) == cxTabSheet17) Precos->cxTabSheet17Show();
         else if (cxPageControl1->widget(i) == cxTabSheet3) Tributacao->cxTabSheet3Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet21) Tamanhos->cxTabSheet21Show();
     }));
 
     // Status line and the diagnostic log.
@@ -381,6 +385,7 @@ void TFCadProd::montar()
     Precos = new CadProdPrecos(this);
     Estoque = new CadProdEstoque(this);
     Tributacao = new CadProdTributacao(this);
+    Tamanhos = new CadProdGrade(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -481,6 +486,7 @@ void TFCadProd::listasLimpar()
     MontagemCodigo = QStringLiteral("0");
     if (Precos) Precos->Limpar();
     if (Tributacao) Tributacao->Limpar();
+    if (Tamanhos) Tamanhos->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()
@@ -697,6 +703,7 @@ void TFCadProd::ProdutoCarregar()
     SubgruposCarregar();
     cxComboBox5->setEditText(Codigos[CadProdListaTipo::Subgrupo].nome);
     Estoque->Abrir();
+    Tamanhos->Carregar();
     Precos->PrecosMoedaMostrar();
     cxPageControl1->setEnabled(true);
     cxTextEdit2->setFocus();
@@ -958,6 +965,7 @@ void TFCadProd::ProdutoCopiar()
         cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
     }
     for (const QString& s : ProdutoCopiarSql(CadProd.CadProdProduto, origem)) DM1->Executar(s);
+    Tamanhos->Carregar();   // the similar product's sizes, or none
     CopiaOrigem = QString::number(origem);
 }
 

@@ -31,6 +31,7 @@ class ValorEdit;
 class CadProdPrecos;
 class CadProdEstoque;
 class CadProdTributacao;
+class CadProdGrade;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -129,6 +130,7 @@ public:
     CadProdPrecos* Precos = nullptr;
     CadProdEstoque* Estoque = nullptr;
     CadProdTributacao* Tributacao = nullptr;
+    CadProdGrade* Tamanhos = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

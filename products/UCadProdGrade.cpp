@@ -1,0 +1,425 @@
+#include "UCadProdGrade.h"
+
+#include "UCadProd.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QVBoxLayout>
+
+// --- Rules and statements ---------------------------------------------------------------------
+
+std::optional<GradeFalha> GradeGeracaoValidar(const QString& inicio, const QString& fim, const QString& passo)
+{
+    if (inicio.trimmed().isEmpty()) return GradeFalha{QStringLiteral("Erro: O Campo Grade Inicial deve ser Informado!"), 0};
+    if (fim.trimmed().isEmpty()) return GradeFalha{QStringLiteral("Erro: O Campo Grade Final deve ser Informado!"), 1};
+    if (passo.trimmed().isEmpty()) return GradeFalha{QStringLiteral("Erro: O Campo Entervalo entre Grade deve ser Informado!"), 2};
+    bool ok = false;
+    const int p = passo.trimmed().toInt(&ok);
+    if (ok && p == 0) return GradeFalha{QStringLiteral("Erro: O Campo Entervalo não pode ter valor Zero!"), 2};
+    // A step below zero would never reach the last number.
+    if (!ok || p < 0) return GradeFalha{QStringLiteral("Erro: O Campo Entervalo deve ser maior que Zero!"), 2};
+    bool ok1 = false, ok2 = false;
+    inicio.trimmed().toInt(&ok1);
+    fim.trimmed().toInt(&ok2);
+    if (!ok1) return GradeFalha{QStringLiteral("Erro: O Campo Grade Inicial deve ser Informado!"), 0};
+    if (!ok2) return GradeFalha{QStringLiteral("Erro: O Campo Grade Final deve ser Informado!"), 1};
+    return std::nullopt;
+}
+
+GradeRotulos GradeGerar(int inicio, int fim, int passo)
+{
+    GradeRotulos r;
+    if (passo <= 0) return r;
+    int n = 0;
+    for (qint64 v = inicio; v <= fim && n < 13; v += passo) r[size_t(n++)] = QString::number(v);
+    return r;
+}
+
+namespace {
+
+QString num(qint64 n) { return QString::number(n); }
+
+QString colunasGrade()
+{
+    QString c;
+    for (int i = 1; i <= 13; ++i) c += QStringLiteral(",GRADE%1").arg(i);
+    return c;
+}
+
+}  // namespace
+
+QString GradeLerSql()
+{
+    return QStringLiteral("Select ") + colunasGrade().mid(1) + QStringLiteral(" From PRODUTO_GRADE Where PRODUTO = :COD");
+}
+
+QString GradeInserirSql(qint64 produto, const GradeRotulos& r)
+{
+    QStringList v;
+    for (const QString& s : r) v << SqlTexto(s);
+    return QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(") Values (") + num(produto) +
+           QLatin1Char(',') + v.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString GradeExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO_GRADE Where PRODUTO = ") + num(produto); }
+
+QStringList GradeRotulo1Sql(qint64 produto, const QString& rotulo, bool existe)
+{
+    return {existe ? QStringLiteral("Update PRODUTO_GRADE Set GRADE1=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto)
+                   : QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1)Values(") + num(produto) + QLatin1Char(',') +
+                         SqlTexto(rotulo) + QLatin1Char(')'),
+            QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
+                num(produto) + QStringLiteral(" and GRADE='01'")};
+}
+
+QStringList GradeRotuloSql(qint64 produto, int n, const QString& rotulo)
+{
+    const QString pos = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    return {QStringLiteral("Update PRODUTO_GRADE Set GRADE%1=").arg(n) + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto),
+            QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
+                num(produto) + QStringLiteral(" and GRADE='") + pos + QLatin1Char('\'')};
+}
+
+QStringList GradeGravarSql(qint64 produto, const GradeRotulos& r)
+{
+    QStringList v, s;
+    for (int i = 0; i < 13; ++i) {
+        v << SqlTexto(r[size_t(i)].trimmed());
+        s << QStringLiteral("GRADE%1=").arg(i + 1) + SqlTexto(r[size_t(i)].trimmed());
+    }
+    return {QStringLiteral("if not exists(select PRODUTO from PRODUTO_GRADE where PRODUTO=") + num(produto) + QStringLiteral(") begin"),
+            QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(")Values(") + num(produto) +
+                QLatin1Char(',') + v.join(QLatin1Char(',')) + QStringLiteral(") end else begin"),
+            QStringLiteral("update PRODUTO_GRADE set ") + s.join(QLatin1Char(',')) + QStringLiteral(" WHERE PRODUTO=") + num(produto) +
+                QStringLiteral(" end")};
+}
+
+QString GradeCodigosSql()
+{
+    return QStringLiteral("Select GRADE,CODIGO,DESGRADE,CORDES From PRODUTO_GRADE_COD left join MAQCOR on MAQCOR = CODCOR "
+                          "Where PRODUTO = :COD");
+}
+
+QString GradeCoresSql() { return QStringLiteral("Select MAQCOR,CORDES From MAQCOR Order by CORDES"); }
+
+QString GradeCodigoIncluirSql(const QString& codigo, const QString& posicao, qint64 produto, qint64 cor)
+{
+    return QStringLiteral("EXEC SP_PRODUTO_GRADE_CODIGO ") + SqlTexto(codigo) + QLatin1Char(',') + SqlTexto(posicao) + QLatin1Char(',') +
+           num(produto) + QStringLiteral(",'',") + num(cor);
+}
+
+QString GradeCodigoExcluirSql(qint64 produto, const QString& posicao, const QString& codigo)
+{
+    return QStringLiteral("delete from PRODUTO_GRADE_COD where PRODUTO=") + num(produto) + QStringLiteral(" and GRADE=") +
+           SqlTexto(posicao) + QStringLiteral(" and CODIGO=") + SqlTexto(codigo);
+}
+
+// --- The page ---------------------------------------------------------------------------------
+
+CadProdGrade::CadProdGrade(TFCadProd* form) : QObject(form), f_(form)
+{
+    setObjectName(QStringLiteral("CadProdGrade"));
+    QWidget* aba = f_->cxTabSheet21;
+    auto* v = new QVBoxLayout(aba);
+    auto* geracao = new QHBoxLayout;
+    auto numero = [aba](const char* nome) {
+        auto* e = new QLineEdit(aba);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,6}")), e));
+        return e;
+    };
+    cxCurrencyEdit9 = numero("cxCurrencyEdit9");
+    cxCurrencyEdit10 = numero("cxCurrencyEdit10");
+    cxCurrencyEdit11 = numero("cxCurrencyEdit11");
+    geracao->addWidget(new QLabel(QStringLiteral("Gerar grade do nº"), aba));
+    geracao->addWidget(cxCurrencyEdit9);
+    geracao->addWidget(new QLabel(QStringLiteral("ate"), aba));
+    geracao->addWidget(cxCurrencyEdit10);
+    geracao->addWidget(new QLabel(QStringLiteral("Intervalo entre as Grade"), aba));
+    geracao->addWidget(cxCurrencyEdit11);
+    BBGeraG = new QPushButton(QStringLiteral("Gerar Grade"), aba);
+    BBGeraG->setObjectName(QStringLiteral("BBGeraG"));
+    BBExcluir = new QPushButton(QStringLiteral("Excluir Grades"), aba);
+    BBExcluir->setObjectName(QStringLiteral("BBExcluir"));
+    for (QPushButton* b : {BBGeraG, BBExcluir}) {
+        b->setAutoDefault(false);
+        geracao->addWidget(b);
+    }
+    BBExcluir->hide();
+    geracao->addStretch();
+    v->addLayout(geracao);
+    auto* rotulos = new QGridLayout;
+    for (int i = 0; i < 13; ++i) {
+        auto* e = new QLineEdit(aba);
+        e->setObjectName(QStringLiteral("EG%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        e->setMaxLength(3);   // the column's size: a longer label would be refused by the server
+        EG[size_t(i)] = e;
+        rotulos->addWidget(new QLabel(i == 0 ? QStringLiteral("T 1") : QStringLiteral("T%1").arg(i + 1), aba), 0, i);
+        rotulos->addWidget(e, 1, i);
+        e->installEventFilter(this);
+    }
+    v->addLayout(rotulos);
+    auto* codigo = new QHBoxLayout;
+    cxImageComboBox3 = new QComboBox(aba);
+    cxImageComboBox3->setObjectName(QStringLiteral("cxImageComboBox3"));
+    for (int i = 1; i <= 13; ++i) cxImageComboBox3->addItem(QStringLiteral("T%1").arg(i), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    cxLookupComboBox8 = new QComboBox(aba);
+    cxLookupComboBox8->setObjectName(QStringLiteral("cxLookupComboBox8"));
+    cxButtonEdit1 = new QLineEdit(aba);
+    cxButtonEdit1->setObjectName(QStringLiteral("cxButtonEdit1"));
+    cxButtonEdit1->setMaxLength(30);
+    QAction* incluir = cxButtonEdit1->addAction(f_->style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+    incluir->setObjectName(QStringLiteral("cxButtonEdit1Botao"));
+    codigo->addWidget(new QLabel(QStringLiteral("Tamanho"), aba));
+    codigo->addWidget(cxImageComboBox3);
+    codigo->addWidget(new QLabel(QStringLiteral("Cor"), aba));
+    codigo->addWidget(cxLookupComboBox8, 1);
+    codigo->addWidget(new QLabel(QStringLiteral("Código"), aba));
+    codigo->addWidget(cxButtonEdit1, 1);
+    v->addLayout(codigo);
+    v->addWidget(new QLabel(QStringLiteral("Listagem de codigos de tamanho"), aba));
+    cxGrid2 = new Grade(aba);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    Codigos = new TabelaModelo({QStringLiteral("Tamanho"), QStringLiteral("Descrição"), QStringLiteral("Cor"), QStringLiteral("Códgio")},
+                               cxGrid2);
+    Codigos->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    cxGrid2->definirModelo(Codigos);
+    cxGrid2->definirBotoes(0, {QStringLiteral("Excluir"), QStringLiteral("Editar")});
+    cxGrid2->definirBotoes(3, {QStringLiteral("Copiar"), QStringLiteral("Excluir")});
+    cxGrid2->definirTextoVazio(QStringLiteral("Nenhum código de Tamanho informado"));
+    v->addWidget(cxGrid2, 1);
+
+    connect(BBGeraG, &QPushButton::clicked, this, ui::guardado([this] { BBGeraGClick(); }));
+    connect(BBExcluir, &QPushButton::clicked, this, ui::guardado([this] { BBExcluirClick(); }));
+    connect(incluir, &QAction::triggered, this, ui::guardado([this] { GradeCodigoIncluir(); }));
+    connect(cxGrid2, &Grade::botaoClicado, this, ui::guardado([this](int linha, int coluna, int botao) {
+                cxGrid2->linhaDefinir(linha);
+                if (coluna == 0 && botao == 1) GradeCodigoEditar();
+                else if (botao == 0 && coluna == 3)
+                    QApplication::clipboard()->setText(Codigos->valor(linha, 3).toString());
+                else GradeCodigoExcluir();
+            }));
+    cxButtonEdit1->installEventFilter(this);
+    f_->GradeGravar = [this] { GradeGravar(); };
+}
+
+bool CadProdGrade::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == cxButtonEdit1 && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            ui::Protegido([this] { GradeCodigoIncluir(); });
+            return true;
+        }
+    }
+    if (e->type() == QEvent::FocusOut && f_->isVisible() && ui::CampoDeixado(e))
+        for (int i = 0; i < 13; ++i)
+            if (o == EG[size_t(i)]) ui::Protegido([this, i] { RotuloSair(i + 1); });
+    return QObject::eventFilter(o, e);
+}
+
+void CadProdGrade::rotulosMostrar()
+{
+    for (int i = 0; i < 13; ++i) EG[size_t(i)]->setText(Rotulos[size_t(i)]);
+}
+
+void CadProdGrade::Limpar()
+{
+    Rotulos = GradeRotulos{};
+    rotulosMostrar();
+    GradesExcluidas = false;
+    BBExcluir->hide();
+    Codigos->limpar();
+    cxButtonEdit1->clear();
+    cxImageComboBox3->setCurrentIndex(0);
+    cxGrid2->setEnabled(true);
+}
+
+void CadProdGrade::Carregar()
+{
+    SqlQuery q(&f_->ADOCTabelas);
+    q.setText(GradeLerSql());
+    q.setParam(QStringLiteral("COD"), CadProd.CadProdProduto);
+    q.open();
+    Rotulos = GradeRotulos{};
+    if (!q.isEmpty())
+        for (int i = 0; i < 13; ++i) Rotulos[size_t(i)] = q.field(QStringLiteral("GRADE%1").arg(i + 1)).asTrimmed();
+    rotulosMostrar();
+    BBExcluir->setVisible(!q.isEmpty());
+}
+
+void CadProdGrade::BBExcluirClick()
+{
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir das as grade deste Produto?"))) return;
+    DM1->Executar(GradeExcluirSql(CadProd.CadProdProduto));
+    GradesExcluidas = true;
+    Rotulos = GradeRotulos{};
+    rotulosMostrar();
+}
+
+void CadProdGrade::BBGeraGClick()
+{
+    if (const auto falha = GradeGeracaoValidar(cxCurrencyEdit9->text(), cxCurrencyEdit10->text(), cxCurrencyEdit11->text())) {
+        ui::Erro(falha->mensagem);
+        FocoDefinir(std::array<QLineEdit*, 3>{cxCurrencyEdit9, cxCurrencyEdit10, cxCurrencyEdit11}[size_t(falha->campo)]);
+        return;
+    }
+    GradesExcluidas = false;
+    bool existe = false;
+    {
+        SqlQuery q(&f_->ADOCTabelas);
+        q.setText(GradeLerSql());
+        q.setParam(QStringLiteral("COD"), CadProd.CadProdProduto);
+        q.open();
+        existe = !q.isEmpty();
+    }
+    if (existe) BBExcluirClick();
+    else GradesExcluidas = true;
+    if (!GradesExcluidas) return;   // the operator kept the sizes there are
+    BBExcluir->show();
+    Rotulos = GradeGerar(cxCurrencyEdit9->text().trimmed().toInt(), cxCurrencyEdit10->text().trimmed().toInt(),
+                         cxCurrencyEdit11->text().trimmed().toInt());
+    if (!CadProd.CadProdInclusao) DM1->Executar(GradeInserirSql(CadProd.CadProdProduto, Rotulos));
+    rotulosMostrar();
+}
+
+void CadProdGrade::RotuloSair(int n)
+{
+    QLineEdit* e = EG[size_t(n - 1)];
+    const qint64 produto = CadProd.CadProdProduto;
+    if (n == 1) {
+        SqlQuery q(&f_->ADOCTabelas);
+        q.setText(GradeLerSql());
+        q.setParam(QStringLiteral("COD"), produto);
+        if (e->text().trimmed().isEmpty()) {
+            GradesExcluidas = false;
+            q.open();
+            const bool existe = !q.isEmpty();
+            const QString antigo = existe ? q.field(QStringLiteral("GRADE1")).asTrimmed() : QString();
+            if (existe) BBExcluirClick();
+            if (!GradesExcluidas) e->setText(antigo);
+            return;
+        }
+        Rotulos[0] = e->text().trimmed();
+        q.open();
+        DM1->Executar(GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()));
+        GradeCodigosCarregar();
+        return;
+    }
+    if (e->text().trimmed().isEmpty()) return;
+    if (EG[0]->text().trimmed().isEmpty()) {
+        FocoDefinir(EG[0]);
+        e->clear();
+        ui::Informar(QStringLiteral("A Grade 1 deve ser a primeira a ser informada!"));
+        return;
+    }
+    Rotulos[size_t(n - 1)] = e->text().trimmed();
+    DM1->Executar(GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]));
+    GradeCodigosCarregar();
+}
+
+void CadProdGrade::GradeGravar()
+{
+    if (!CadProd.CadProdInclusao || EG[0]->text().trimmed().isEmpty()) return;
+    GradeRotulos r;
+    for (int i = 0; i < 13; ++i) r[size_t(i)] = EG[size_t(i)]->text();
+    DM1->Executar(GradeGravarSql(CadProd.CadProdProduto, r));
+}
+
+void CadProdGrade::GradeCodigosCarregar()
+{
+    SqlQuery q(&f_->ADOCTabelas);
+    q.setText(GradeCodigosSql());
+    q.setParam(QStringLiteral("COD"), CadProd.CadProdProduto);
+    q.open();
+    ResultSet rs = q.takeResult();
+    QVector<int> origem;
+    for (const char* c : {"GRADE", "DESGRADE", "CORDES", "CODIGO"}) origem << rs.indice(QString::fromLatin1(c));
+    // Rows added later are appended as the list shows them.
+    std::vector<QVariantList> linhas;
+    for (const QVariantList& l : rs.linhas) {
+        QVariantList r;
+        for (int o : origem) r << (o >= 0 ? l.value(o) : QVariant());
+        linhas.push_back(r);
+    }
+    Codigos->carregar(std::move(linhas));
+}
+
+void CadProdGrade::cxTabSheet21Show()
+{
+    if (!coresLidas_) {
+        SqlQuery q(&f_->ADOCTabelas);
+        q.setText(GradeCoresSql());
+        q.open();
+        const QSignalBlocker b(cxLookupComboBox8);
+        cxLookupComboBox8->clear();
+        for (q.first(); !q.eof(); q.next())
+            cxLookupComboBox8->addItem(q.field(QStringLiteral("CORDES")).asTrimmed(), q.field(QStringLiteral("MAQCOR")).asInt());
+        cxLookupComboBox8->setCurrentIndex(-1);
+        coresLidas_ = true;
+    }
+    GradeCodigosCarregar();
+}
+
+void CadProdGrade::GradeCodigoIncluir()
+{
+    const QString codigo = cxButtonEdit1->text().trimmed();
+    if (codigo.isEmpty()) {
+        ui::Informar(QStringLiteral("O Código deve ser informado!"));
+        FocoDefinir(cxButtonEdit1);
+        return;
+    }
+    const qint64 cor = cxLookupComboBox8->currentIndex() < 0 || cxLookupComboBox8->currentText().isEmpty()
+                           ? 0
+                           : cxLookupComboBox8->currentData().toLongLong();
+    const QString posicao = cxImageComboBox3->currentData().toString();
+    SqlQuery& q = DM1->Abrir(GradeCodigoIncluirSql(codigo, posicao, CadProd.CadProdProduto, cor));
+    const QString operacao = q.isEmpty() ? QString() : q.field(QStringLiteral("OPERACAO")).asTrimmed();
+    const QString descricao = q.isEmpty() ? QString() : q.field(QStringLiteral("DESCRICAO")).asTrimmed();
+    q.close();
+    const QVariantList linha = {posicao, descricao, cor == 0 ? QString() : cxLookupComboBox8->currentText(), codigo};
+    const int atual = cxGrid2->linhaAtual();
+    if (operacao == QLatin1String("I") || atual < 0) Codigos->adicionar(linha);
+    else
+        for (int c = 0; c < 4; ++c) Codigos->definir(atual, c, linha[c]);
+    cxImageComboBox3->setCurrentIndex(std::min(cxImageComboBox3->currentIndex() + 1, cxImageComboBox3->count() - 1));
+    cxButtonEdit1->clear();
+    cxGrid2->setEnabled(true);
+}
+
+void CadProdGrade::GradeCodigoEditar()
+{
+    const int linha = cxGrid2->linhaAtual();
+    if (linha < 0) return;
+    cxImageComboBox3->setCurrentIndex(cxImageComboBox3->findData(Codigos->valor(linha, 0).toString().trimmed()));
+    cxLookupComboBox8->setCurrentIndex(cxLookupComboBox8->findText(Codigos->valor(linha, 2).toString().trimmed()));
+    cxButtonEdit1->setText(Codigos->valor(linha, 3).toString().trimmed());
+    cxGrid2->setEnabled(false);
+}
+
+void CadProdGrade::GradeCodigoExcluir()
+{
+    const int linha = cxGrid2->linhaAtual();
+    if (Codigos->rowCount() == 0 || linha < 0) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+    DM1->Executar(GradeCodigoExcluirSql(CadProd.CadProdProduto, Codigos->valor(linha, 0).toString().trimmed(),
+                                        Codigos->valor(linha, 3).toString().trimmed()));
+    Codigos->remover(linha);
+}

@@ -1,0 +1,255 @@
+// The sizes tab: the generation and its refusals as tables, the statements
+// fixed by golden files, then the real form: labels left one by one, the
+// generation over an existing row, the codes added, changed and removed.
+#include "CadProdTela.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UCadProdGrade.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+
+namespace {
+
+QStringList rotulos(const GradeRotulos& r)
+{
+    QStringList l;
+    for (const QString& s : r)
+        if (!s.isEmpty()) l << s;
+    return l;
+}
+
+}  // namespace
+
+TEST(CadProdGrade, GenerationNeverPassesTheLastNumber)
+{
+    struct Caso {
+        int inicio, fim, passo;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {35, 40, 2, {"35", "37", "39"}},
+        {33, 38, 2, {"33", "35", "37"}},
+        {38, 38, 1, {"38"}},
+        {40, 38, 1, {}},
+        {40, 38, 5, {}},
+        {1, 100, 1, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+        {10, 20, 0, {}},
+        {10, 20, -2, {}},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(rotulos(GradeGerar(c.inicio, c.fim, c.passo)), c.esperado) << c.inicio << ".." << c.fim << "/" << c.passo;
+
+    struct Falha {
+        const char *inicio, *fim, *passo;
+        const char* mensagem;
+        int campo;
+    };
+    const Falha falhas[] = {
+        {"", "40", "2", "Erro: O Campo Grade Inicial deve ser Informado!", 0},
+        {"35", "", "2", "Erro: O Campo Grade Final deve ser Informado!", 1},
+        {"35", "40", "", "Erro: O Campo Entervalo entre Grade deve ser Informado!", 2},
+        {"35", "40", "0", "Erro: O Campo Entervalo não pode ter valor Zero!", 2},
+        {"35", "40", "-2", "Erro: O Campo Entervalo deve ser maior que Zero!", 2},
+    };
+    for (const Falha& f : falhas) {
+        const auto r = GradeGeracaoValidar(f.inicio, f.fim, f.passo);
+        ASSERT_TRUE(r) << f.mensagem;
+        EXPECT_EQ(r->mensagem, QString::fromUtf8(f.mensagem));
+        EXPECT_EQ(r->campo, f.campo);
+    }
+    EXPECT_FALSE(GradeGeracaoValidar("35", "40", "2"));
+}
+
+TEST(CadProdGrade, WriteShapesMatchTheirGoldenBatches)
+{
+    GradeRotulos r;
+    r[0] = "P";
+    r[1] = "D'A";
+    r[2] = " G ";
+    const std::vector<std::pair<const char*, QString>> formas = {
+        {"grade_gerar.sql", GradeInserirSql(900, r)},
+        {"grade_excluir.sql", GradeExcluirSql(900)},
+        {"grade_rotulo1_novo.sql", GradeRotulo1Sql(900, "D'A", false).join('\n')},
+        {"grade_rotulo1.sql", GradeRotulo1Sql(900, "P", true).join('\n')},
+        {"grade_rotulo.sql", GradeRotuloSql(900, 7, "D'A").join('\n')},
+        {"grade_gravar.sql", GradeGravarSql(5501, r).join('\n')},
+        {"grade_codigo.sql", GradeCodigoIncluirSql("789'1", "02", 900, 0)},
+        {"grade_codigo_excluir.sql", GradeCodigoExcluirSql(900, "02", "789'1")},
+    };
+    for (const auto& [arquivo, sql] : formas) EXPECT_EQ((sql + "\n").toStdString(), golden(arquivo).toStdString()) << arquivo;
+}
+
+namespace {
+
+class CadProdGradeTela : public CadProdTela {
+public:
+    void SetUp() override
+    {
+        CadProdTela::SetUp();
+        db.on("From PRODUTO_GRADE Where PRODUTO = ").rows(colunas());
+        db.on("From PRODUTO_GRADE_COD").rows({"GRADE", "CODIGO", "DESGRADE", "CORDES"});
+        db.on("From MAQCOR Order by CORDES").rows({"MAQCOR", "CORDES"}, {{3, "AZUL"}, {5, "VERDE"}});
+        CadProd.CadProdProduto = 900;
+    }
+    static QStringList colunas()
+    {
+        QStringList c;
+        for (int i = 1; i <= 13; ++i) c << QString("GRADE%1").arg(i);
+        return c;
+    }
+    void gradeExistente(const QStringList& r)
+    {
+        QVariantList v;
+        for (int i = 0; i < 13; ++i) v << r.value(i);
+        db.on("From PRODUTO_GRADE Where PRODUTO = ").row(colunas(), v);
+    }
+    CadProdGrade* aba(TFCadProd& f)
+    {
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet21);
+        return f.Tamanhos;
+    }
+    void digitar(QLineEdit* e, const QString& t)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, t);
+    }
+    void gerar(CadProdGrade* g, const char* a, const char* b, const char* c)
+    {
+        digitar(g->cxCurrencyEdit9, a);
+        digitar(g->cxCurrencyEdit10, b);
+        digitar(g->cxCurrencyEdit11, c);
+        QTest::mouseClick(g->BBGeraG, Qt::LeftButton);
+    }
+};
+
+}  // namespace
+
+TEST_F(CadProdGradeTela, GenerationReplacesTheRowOnlyWithTheOperatorsConsent)
+{
+    gradeExistente({"P", "M", "G"});
+    TFCadProd f;
+    abrir(f);
+    CadProdGrade* g = aba(f);
+    EXPECT_EQ(f.findChild<QLineEdit*>("EG02")->text(), "M");
+    EXPECT_TRUE(g->BBExcluir->isVisible());
+    // A zero or negative step asks nothing and writes nothing.
+    gerar(g, "35", "40", "-2");
+    EXPECT_EQ(operador.last(), "Erro: O Campo Entervalo deve ser maior que Zero!");
+    EXPECT_EQ(QApplication::focusWidget(), g->cxCurrencyEdit11);
+    EXPECT_TRUE(operador.questions().empty());
+    // Declined: the labels stay.
+    operador.answer(false);
+    gerar(g, "35", "40", "2");
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo Excluir das as grade deste Produto?");
+    EXPECT_TRUE(db.callsWith("Delete from PRODUTO_GRADE").empty());
+    EXPECT_EQ(g->EG[0]->text(), "P");
+    // Accepted: removed, then the generated labels inserted at once.
+    operador.answer(true);
+    QTest::mouseClick(g->BBGeraG, Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("Delete from PRODUTO_GRADE Where PRODUTO = 900").size(), 1u);
+    const auto ins = db.callsWith("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1,GRADE2");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].sql.endsWith("Values (900,'35','37','39','','','','','','','','','','')"));
+    EXPECT_EQ(g->EG[2]->text(), "39");
+    EXPECT_EQ(g->EG[3]->text(), "");
+}
+
+TEST_F(CadProdGradeTela, LabelsAreWrittenAsTheyAreLeftAndLabelOneComesFirst)
+{
+    TFCadProd f;
+    abrir(f);
+    CadProdGrade* g = aba(f);
+    EXPECT_FALSE(g->BBExcluir->isVisible());
+    digitar(g->EG[4], "G");
+    g->EG[5]->setFocus();
+    EXPECT_EQ(operador.last(), "A Grade 1 deve ser a primeira a ser informada!");
+    EXPECT_EQ(g->EG[4]->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), g->EG[0]);
+    EXPECT_TRUE(db.callsWith("PRODUTO_GRADE Set").empty());
+    QTest::keyClicks(g->EG[0], "P'");
+    g->EG[1]->setFocus();
+    EXPECT_EQ(db.callsWith("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1)Values(900,'P''')").size(), 1u);
+    EXPECT_EQ(db.callsWith("Update PRODUTO_GRADE_COD Set DESGRADE='P''' Where PRODUTO=900 and GRADE='01'").size(), 1u);
+    gradeExistente({"P'"});
+    QTest::keyClicks(g->EG[1], "MED");
+    g->EG[2]->setFocus();
+    EXPECT_EQ(db.callsWith("Update PRODUTO_GRADE Set GRADE2='MED' Where PRODUTO=900").size(), 1u);
+    EXPECT_EQ(db.callsWith("DESGRADE='MED' Where PRODUTO=900 and GRADE='02'").size(), 1u);
+    EXPECT_EQ(g->EG[1]->maxLength(), 3);
+    // Blanking label 1 and declining the removal brings the stored label back.
+    operador.answer(false);
+    g->EG[0]->setFocus();
+    g->EG[0]->clear();
+    g->EG[2]->setFocus();
+    EXPECT_EQ(g->EG[0]->text(), "P'");
+    EXPECT_TRUE(db.callsWith("Delete from PRODUTO_GRADE").empty());
+}
+
+TEST_F(CadProdGradeTela, CodesAddedWithTheirColourChangedAndRemoved)
+{
+    db.on("From PRODUTO_GRADE_COD").rows({"GRADE", "CODIGO", "DESGRADE", "CORDES"}, {{"01", "7891-P", "P", "AZUL"}});
+    TFCadProd f;
+    abrir(f);
+    CadProdGrade* g = aba(f);
+    ASSERT_EQ(g->Codigos->rowCount(), 1);
+    EXPECT_EQ(g->cxGrid2->rodapeTexto(0), "1");
+    EXPECT_EQ(g->cxLookupComboBox8->count(), 2);
+    // Empty code.
+    g->cxButtonEdit1->setFocus();
+    QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Código deve ser informado!"));
+    // No colour: 0; inserted: appended; the position moves on.
+    db.proc("SP_PRODUTO_GRADE_CODIGO").rows({"OPERACAO", "DESCRICAO"}, {{"I", "P"}});
+    QTest::keyClicks(g->cxButtonEdit1, "7891-X");
+    QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
+    ASSERT_EQ(db.callsWith("EXEC SP_PRODUTO_GRADE_CODIGO").size(), 1u);
+    EXPECT_EQ(db.callsWith("EXEC SP_PRODUTO_GRADE_CODIGO")[0].sql, "EXEC SP_PRODUTO_GRADE_CODIGO '7891-X','01',900,'',0");
+    EXPECT_EQ(g->Codigos->rowCount(), 2);
+    EXPECT_EQ(g->cxImageComboBox3->currentText(), "T2");
+    EXPECT_EQ(g->cxButtonEdit1->text(), "");
+    // Editing the first row: the list waits for the change, which the procedure answers as a change.
+    QTest::mouseClick(g->cxGrid2->tabela()->viewport(), Qt::LeftButton, {}, g->cxGrid2->botaoRetangulo(0, 0, 1).center());
+    EXPECT_FALSE(g->cxGrid2->isEnabled());
+    EXPECT_EQ(g->cxButtonEdit1->text(), "7891-P");
+    EXPECT_EQ(g->cxLookupComboBox8->currentText(), "AZUL");
+    db.proc("SP_PRODUTO_GRADE_CODIGO").rows({"OPERACAO", "DESCRICAO"}, {{"A", "P"}});
+    g->cxLookupComboBox8->setCurrentIndex(1);
+    QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
+    EXPECT_EQ(db.callsWith("EXEC SP_PRODUTO_GRADE_CODIGO").back().sql, "EXEC SP_PRODUTO_GRADE_CODIGO '7891-P','01',900,'',5");
+    EXPECT_EQ(g->Codigos->rowCount(), 2);
+    EXPECT_EQ(g->Codigos->valor(0, 2).toString(), "VERDE");
+    EXPECT_TRUE(g->cxGrid2->isEnabled());
+    // Copy, then remove after asking.
+    QTest::mouseClick(g->cxGrid2->tabela()->viewport(), Qt::LeftButton, {}, g->cxGrid2->botaoRetangulo(1, 3, 0).center());
+    EXPECT_EQ(QApplication::clipboard()->text(), "7891-X");
+    operador.answer(true);
+    QTest::mouseClick(g->cxGrid2->tabela()->viewport(), Qt::LeftButton, {}, g->cxGrid2->botaoRetangulo(1, 3, 1).center());
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este Registro?");
+    EXPECT_EQ(db.callsWith("delete from PRODUTO_GRADE_COD where PRODUTO=900 and GRADE='01' and CODIGO='7891-X'").size(), 1u);
+    EXPECT_EQ(g->Codigos->rowCount(), 1);
+}
+
+TEST_F(CadProdGradeTela, NewProductsLabelsAreWrittenByTheSave)
+{
+    placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TENIS"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"}, {"GRUPO", 4},
+                 {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2}, {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}});
+    CadProd.CadProdInclusao = true;
+    TFCadProd f;
+    abrir(f);
+    CadProdGrade* g = aba(f);
+    gerar(g, "38", "42", "2");
+    EXPECT_TRUE(db.callsWith("Insert InTo PRODUTO_GRADE").empty());
+    EXPECT_EQ(g->EG[2]->text(), "42");
+    QTest::keyClick(g->cxCurrencyEdit11, Qt::Key_F10);
+    const QStringList s = db.statements();
+    const int doc = int(s.indexOf(QRegularExpression("^exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
+    const int grade = int(s.indexOf(QRegularExpression("^if not exists\\(select PRODUTO from PRODUTO_GRADE where PRODUTO=5501.*",
+                                                       QRegularExpression::DotMatchesEverythingOption)));
+    ASSERT_GE(doc, 0) << operador.texts().join(" / ").toStdString();
+    ASSERT_GT(grade, doc);
+    EXPECT_TRUE(s[grade].contains("Values(5501,'38','40','42','',"));
+    EXPECT_FALSE(f.isVisible());
+}

@@ -1,0 +1,1 @@
+delete from PRODUTO_GRADE_COD where PRODUTO=900 and GRADE='02' and CODIGO='789''1'

@@ -1,0 +1,1 @@
+Delete from PRODUTO_GRADE Where PRODUTO = 900
