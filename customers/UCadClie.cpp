@@ -1,4 +1,11 @@
 #include "UCadClie.h"
+#include "UCadClieAlertas.h"
+#include "UCadClieConsultas.h"
+#include "UCadClieContatos.h"
+#include "UCadClieContrato.h"
+#include "UCadClieObservacoes.h"
+#include "UCadClieReferencias.h"
+#include "UCadClieTermos.h"
 #include "UPastClie.h"
 #include "UPesqClie.h"
 #include "core/BuscaEndereco.h"
@@ -57,6 +64,31 @@ void listaEncher(QComboBox* c, const QString& sql)
 
 }  // namespace
 
+QPushButton* CadClieBotao(QWidget* pagina, const char* nome, const char* legenda)
+{
+    auto* b = new QPushButton(QString::fromUtf8(legenda), pagina);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* CadClieCampo(QWidget* pagina, const char* nome, int tamanho)
+{
+    auto* e = new QLineEdit(pagina);
+    e->setObjectName(QLatin1String(nome));
+    if (tamanho > 0) e->setMaxLength(tamanho);
+    return e;
+}
+
+QComboBox* CadClieLista(QWidget* pagina, const char* nome, bool editavel)
+{
+    auto* c = new QComboBox(pagina);
+    c->setObjectName(QLatin1String(nome));
+    c->setEditable(editavel);
+    if (editavel) c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
 TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadClie"));
@@ -69,19 +101,8 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    auto campo = [this](const char* nome, int tamanho) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(nome));
-        if (tamanho > 0) e->setMaxLength(tamanho);
-        return e;
-    };
-    auto combo = [this](const char* nome, bool editavel) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(QLatin1String(nome));
-        c->setEditable(editavel);
-        if (editavel) c->setInsertPolicy(QComboBox::NoInsert);
-        return c;
-    };
+    auto campo = [this](const char* nome, int tamanho) { return CadClieCampo(this, nome, tamanho); };
+    auto combo = [this](const char* nome, bool editavel) { return CadClieLista(this, nome, editavel); };
     auto rotulo = [this](const char* nome, const char* t) {
         auto* l = new QLabel(QString::fromUtf8(t), this);
         l->setObjectName(QLatin1String(nome));
@@ -310,7 +331,9 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     lf->addWidget(GradeFones, 2, 0, 1, 5);
     dados->addWidget(fones, 1, 1);
 
-    auto* contatos = new QHBoxLayout(TSContatos);
+    auto* paginaContatos = new QHBoxLayout(TSContatos);
+    auto* contatos = new QVBoxLayout;
+    paginaContatos->addLayout(contatos);
     GBPessoais = new QGroupBox(QStringLiteral("Dados pessoais"), TSContatos);
     GBPessoais->setObjectName(QStringLiteral("GBPessoais"));
     auto* lp = new QFormLayout(GBPessoais);
@@ -340,13 +363,22 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     li->addRow(QStringLiteral("Chave PIX"), EditPixChave);
     li->addRow(QStringLiteral("Nome do Benefiario do PIX"), EditPixBeneficiario);
     li->addRow(QStringLiteral("Parentesco do Benefiario do PIX"), CBPixParentesco);
-    auto* precos = new QFormLayout;
-    precos->addRow(QString::fromUtf8("Preço especial"), EditPrecoEspecial);
     parametros->addWidget(centro);
     parametros->addWidget(indicacao);
-    parametros->addLayout(precos);
     parametros->addStretch();
     (new QVBoxLayout(TSObservacao))->addWidget(MemoObs);
+    Contatos = new TCadClieContatos(this, TSContatos);
+    Referencias = new TCadClieReferencias(this, TSReferencias);
+    Observacoes = new TCadClieObservacoes(this, TSObservacao, MemoObs);
+    Alertas = new TCadClieAlertas(this, TSAlertas);
+    Consultas = new TCadClieConsultas(this, TSConsultas);
+    Agendados = new TCadClieAgendados(this, TSAgendados);
+    Termos = new TCadClieTermos(this, TSParametros, EditPrecoEspecial);
+    Contrato = new TCadClieContrato(this, TSContrato);
+    Liberacoes = new TCadClieLiberacoes(TSLiberacoes);
+    connect(PageControl1, &QTabWidget::currentChanged, this, ui::guardado([this] {
+                if (isVisible()) PaginaMostrar(PageControl1->currentWidget());
+            }));
 
     auto* status = new QStatusBar(this);
     for (int i = 0; i < 6; ++i) {
@@ -535,6 +567,10 @@ void TFCadClie::FormShow()
         CadClie.CadClieTransportadora = QStringLiteral("0");
     CadClie.CadClieVendedorIndicador = QStringLiteral("N");
     CadClie.CadClieContatoPendente = CadClie.CadClieReferenciaPendente = false;
+    Contatos->reiniciar();
+    Referencias->reiniciar();
+    Alertas->reiniciar();
+    Termos->reiniciar();
     CadClie.CadClieEnderecoPendente = false;
     CadClie.CadClieGravado = false;
     CadClie.CadClieFoneNovo = true;
@@ -929,6 +965,25 @@ void TFCadClie::recusar(const CadClieRecusa& r)
     if (QWidget* p = pagina(r.pagina)) PageControl1->setCurrentWidget(p);
     if (!r.campo.isEmpty())
         if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
+}
+
+bool TFCadClie::LateralClienteGarantir()
+{
+    if (!CadClie.CadClieInclusao || CadClie.CadClieCodigo != 0) return true;
+    return ClienteProvisorioIncluir();
+}
+
+void TFCadClie::PaginaMostrar(QWidget* pagina)
+{
+    if (pagina == TSContatos) Contatos->PaginaMostrar();
+    else if (pagina == TSReferencias) Referencias->PaginaMostrar();
+    else if (pagina == TSObservacao) Observacoes->PaginaMostrar();
+    else if (pagina == TSAlertas) Alertas->PaginaMostrar();
+    else if (pagina == TSConsultas) Consultas->TabSheet13Show();
+    else if (pagina == TSAgendados) Agendados->TabSheet16Show();
+    else if (pagina == TSParametros) Termos->PaginaMostrar();
+    else if (pagina == TSContrato) Contrato->PaginaMostrar();
+    else if (pagina == TSLiberacoes) Liberacoes->PaginaMostrar();
 }
 
 bool TFCadClie::ClienteProvisorioIncluir()

@@ -22,6 +22,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TabelaModelo;
+class TCadClieAgendados;
+class TCadClieAlertas;
+class TCadClieConsultas;
+class TCadClieContatos;
+class TCadClieContrato;
+class TCadClieLiberacoes;
+class TCadClieTermos;
+class TCadClieObservacoes;
+class TCadClieReferencias;
 
 // Inputs, outputs and state of the dialog.
 struct CadClieDados {
@@ -51,6 +60,11 @@ struct CadClieDados {
 };
 extern CadClieDados CadClie;
 inline void CadClieReiniciar() { CadClie = CadClieDados{}; }
+
+// The widgets every page of the record builds alike, named for the tests.
+QPushButton* CadClieBotao(QWidget* pagina, const char* nome, const char* legenda);
+QLineEdit* CadClieCampo(QWidget* pagina, const char* nome, int tamanho = 0);
+QComboBox* CadClieLista(QWidget* pagina, const char* nome, bool editavel = false);
 
 // The document mark beside the CPF/CNPJ.
 enum class DocumentoMarca { Nenhuma, Valido, Invalido, Duplicado };
@@ -99,6 +113,17 @@ public:
 
     QTimer Timer4;
 
+    // The side records' pages, each with its own unit.
+    TCadClieContatos* Contatos;
+    TCadClieReferencias* Referencias;
+    TCadClieObservacoes* Observacoes;
+    TCadClieAlertas* Alertas;
+    TCadClieConsultas* Consultas;
+    TCadClieAgendados* Agendados;
+    TCadClieTermos* Termos;
+    TCadClieContrato* Contrato;
+    TCadClieLiberacoes* Liberacoes;
+
     void FormShow();
     void ParametrosClienteAplicar();
     void PessoaAplicar();
@@ -116,6 +141,12 @@ public:
     void ContaPesquisar();
     void CadastroRapido(QComboBox* lista, const QString& tabela);
     bool ClienteProvisorioIncluir();
+    // A side record of a new customer needs the customer's row first: true
+    // when the customer has a code (stored now if it had none).
+    bool LateralClienteGarantir();
+    // A side record was written (a new customer's form may take it away at close).
+    void LateralGravada() { lateraisGravadas_ = true; }
+    void PaginaMostrar(QWidget* pagina);
     // Addresses and phones.
     void EnderecosAbrir(int posicionar = -1);
     void EnderecoLimpar();

@@ -1,0 +1,50 @@
+#pragma once
+// The page "Observação": dated observations that also keep the customer's
+// observation text CLIEOBS up to date (or, under switch 219, that text alone).
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Grade;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class TabelaModelo;
+class TFCadClie;
+
+struct ObservacaoLinha {
+    QString autor;
+    QDateTime data;
+    QString texto;
+};
+// CLIEOBS rebuilt from the observations in their order: each one's author,
+// " - ", date and time, a carriage return and its text; the first ends with a
+// carriage return, and each further one starts with two.
+QString ObservacoesTexto(const std::vector<ObservacaoLinha>& linhas);
+// The next observation of the customer, by the session user.
+QStringList ObservacaoIncluirSql(int cliente, int usuario, const QString& texto);
+
+class TCadClieObservacoes : public QObject {
+    Q_OBJECT
+public:
+    TCadClieObservacoes(TFCadClie* form, QWidget* pagina, QPlainTextEdit* memoCliente);
+
+    QLabel* LObsCliente;
+    Grade* GradeObservacoes;
+    TabelaModelo* ADOQObservacao;
+    QPlainTextEdit* MemoNovaObs;
+    QPushButton* BObsOk;
+    QWidget* PainelLista;
+
+    void PaginaMostrar();
+    void Abrir();
+    void OkClick();
+
+private:
+    TFCadClie* form_;
+    QPlainTextEdit* memoCliente_;
+    std::vector<ObservacaoLinha> linhas_;
+};

@@ -1,0 +1,694 @@
+// The customer record's payment terms, special prices and preferences.
+#include "UCadClieTermos.h"
+#include "UCadClie.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "products/UPesqProd.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char* const LegendasVencimento[] = {"Avista", "Fechamento mensal", "Arcertar na Loja"};
+QString t(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
+bool inteiro(const QString& s, int* n)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (ok && n) *n = v;
+    return ok;
+}
+const QString ProdutoCampos = QStringLiteral("Select PRODUTO,PRODNOME,PRODPRECVEND,PRODCODBARRA From PRODUTO Where PRODATIV='A' and ");
+}  // namespace
+
+int FaturamentoTipo(int posicaoVencimento) { return std::clamp(posicaoVencimento, 0, 2) + 1; }
+
+QString FaturamentoLegenda(int tipfat, bool vencimento)
+{
+    if (vencimento) return tipfat >= 1 && tipfat <= 3 ? QLatin1String(LegendasVencimento[tipfat - 1]) : QString();
+    return tipfat == 1 ? QStringLiteral("Sim") : tipfat == 2 ? QString::fromUtf8("Não") : QString();
+}
+
+TermoRecusa PagamentoFechamentoVerificar(const QString& dia, const QString& prazo, const QString& forma, bool formaExiste,
+                                         const QString& condicao)
+{
+    int d = 0;
+    if (dia.trimmed().isEmpty()) return {QStringLiteral("O \"Dia do Fechamento\" deve ser informado!"), QStringLiteral("EditDiaFechamento")};
+    if (prazo.trimmed().isEmpty()) return {QStringLiteral("O \"Prazo\" deve ser informado!"), QStringLiteral("EditPrazo")};
+    if (!inteiro(dia, &d))
+        return {QString::fromUtf8("O \"Dia do Fechamento\" deve ser um número inteiro valido!"), QStringLiteral("EditDiaFechamento")};
+    if (d <= 0) return {QStringLiteral("O \"Dia do Fechamento\" deve ser maior que 0!"), QStringLiteral("EditDiaFechamento")};
+    if (d > 30) return {QStringLiteral("O \"Dia do Fechamento\" deve ser menor ou igual a 30!"), QStringLiteral("EditDiaFechamento")};
+    if (forma.trimmed().isEmpty()) return {QStringLiteral("A \"Forma de Pagto\" deve ser informada!"), QStringLiteral("CBFormaPagto")};
+    if (condicao.trimmed().isEmpty()) return {QString::fromUtf8("A \"Condição de Pagto\" deve ser informada!"), QStringLiteral("CBCondPagto")};
+    if (!formaExiste) return {QString::fromUtf8("Forma de Pagto não cadastrada!"), QStringLiteral("CBFormaPagto")};
+    if (!inteiro(prazo, nullptr)) return {QString::fromUtf8("O \"Prazo\" deve ser um número inteiro valido!"), QStringLiteral("EditPrazo")};
+    return {};
+}
+
+TermoRecusa PagamentoVencimentoVerificar(const QString& dia, const QString& condicao)
+{
+    int d = 0;
+    if (dia.trimmed().isEmpty()) return {QStringLiteral("O \"Dia do Pagamento\" deve ser informado!"), QStringLiteral("CBDiaVencimento")};
+    const bool ok = inteiro(dia, &d);
+    if (ok && d < 0) return {QStringLiteral("O \"Dia do Pagamento\" deve ser maior ou igual a 0!"), QStringLiteral("CBDiaVencimento")};
+    if (!ok) return {QString::fromUtf8("O \"Dia do Pagamento\" deve ser um número inteiro valido!"), QStringLiteral("CBDiaVencimento")};
+    if (condicao.trimmed().isEmpty()) return {QString::fromUtf8("A \"Condição de Pagto\" deve ser informada!"), QStringLiteral("CBCondPagtoB")};
+    return {};
+}
+
+QString PagamentoIncluirSql(int cliente, int dia, int prazo, int forma, int tipfat, int condicao)
+{
+    const QString c = QString::number(cliente);
+    return QStringLiteral("DECLARE @COD INT SELECT @COD=MAX(CODPAG)+1 FROM CLIENTE_PAG WHERE CLIECODIGO=") + c +
+           QStringLiteral(" IF @COD IS NULL SET @COD=1 INSERT INTO CLIENTE_PAG(CLIECODIGO,CODPAG,DIAPAG,PRASOP,FORPAG,TIPFAT,CONDPAG)VALUES(") + c +
+           QStringLiteral(",@COD,%1,%2,%3,%4,%5)")
+               .arg(dia)
+               .arg(prazo < 0 ? QStringLiteral("null") : QString::number(prazo))
+               .arg(forma)
+               .arg(tipfat)
+               .arg(condicao);
+}
+
+QStringList PrecoEspecialGravarSql(int cliente, int empresa, int produto, const Money& valor)
+{
+    const QString chave = QStringLiteral("CLICOD=%1 and EMPPRO=%2 and CODPRO=%3").arg(cliente).arg(empresa).arg(produto);
+    return {QStringLiteral("DECLARE @INC CHAR(1),@EMP INT=%1,@CLI INT=%2,@PRO INT=%3,@VAL NUMERIC(12,2)=%4,@VAV NUMERIC(12,2),@OBS VARCHAR(400)")
+                .arg(empresa)
+                .arg(cliente)
+                .arg(produto)
+                .arg(ValorSqlFormatar(valor)),
+            QStringLiteral("if exists(select CLICOD from CLIENTE_PRECO where ") + chave + QLatin1Char(')'),
+            QStringLiteral("begin"),
+            QStringLiteral(" SET @INC='N'"),
+            QStringLiteral(" update CLIENTE_PRECO set VALPRO=@VAL,VALAVI=@VAV,OBS=@OBS where ") + chave,
+            QStringLiteral("end"),
+            QStringLiteral("else"),
+            QStringLiteral("begin"),
+            QStringLiteral(" SET @INC='S'"),
+            QStringLiteral(" INSERT INTO CLIENTE_PRECO(CLICOD,EMPPRO,CODPRO,VALPRO,VALAVI,OBS)VALUES(@CLI,@EMP,@PRO,@VAl,@VAV,@OBS)"),
+            QStringLiteral("end"),
+            QStringLiteral("SELECT @INC INC")};
+}
+
+QString PrecoEspecialListaSql(int cliente)
+{
+    return QStringLiteral("select ISNULL(EMPFANTASIA,'Todas') LOJA,PRODCODBARRA,PRODNOME,VALPRO,OBS,CODPRO,EMPPRO from CLIENTE_PRECO C "
+                          "left join EMPRESA ON EMPCODIGO=EMPPRO left join PRODUTO ON PRODUTO=CODPRO where C.CLICOD=") +
+           QString::number(cliente);
+}
+
+QString PrecoEspecialExcluirSql(int cliente, int empresa, int produto)
+{
+    return QStringLiteral("DELETE FROM CLIENTE_PRECO WHERE CLICOD=%1 and CODPRO=%2 and EMPPRO=%3").arg(cliente).arg(produto).arg(empresa);
+}
+
+QString ProdutoNomeSemelhanteSql(const QString& texto)
+{
+    return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA From PRODUTO Where PRODATIV='A' and PRODNOME like ") +
+           SqlTexto(QLatin1Char('%') + texto + QLatin1Char('%')) + QStringLiteral(" Order by PRODNOME");
+}
+
+TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codBarras)
+    : QObject(pagina), EditPrecoEspecial(codBarras), form_(form)
+{
+    setObjectName(QStringLiteral("Termos"));
+    auto botao = [pagina](const char* nome, const char* legenda) { return CadClieBotao(pagina, nome, legenda); };
+    auto combo = [pagina](const char* nome, bool editavel) { return CadClieLista(pagina, nome, editavel); };
+    auto campo = [pagina](const char* nome, int tamanho) { return CadClieCampo(pagina, nome, tamanho); };
+    auto* colunas = new QHBoxLayout;
+    auto* esquerda = new QVBoxLayout;
+    auto* direita = new QVBoxLayout;
+    colunas->addLayout(esquerda, 1);
+    colunas->addLayout(direita, 1);
+    if (auto* l = qobject_cast<QBoxLayout*>(pagina->layout())) l->insertLayout(l->count() - 1, colunas, 1);
+
+    // Payment terms.
+    EditDiaFechamento = campo("EditDiaFechamento", 2);
+    EditPrazo = campo("EditPrazo", 4);
+    CBFormaPagto = combo("CBFormaPagto", true);
+    CBCondPagto = combo("CBCondPagto", false);
+    CBFatVenda = combo("CBFatVenda", false);
+    CBFatVenda->addItem(QStringLiteral("Sim"), 1);
+    CBFatVenda->addItem(QString::fromUtf8("Não"), 2);
+    BPagConfirmar = botao("BPagConfirmar", "Confirmar");
+    BPagExcluir = botao("BPagExcluir", "Excluir");
+    CBDiaVencimento = combo("CBDiaVencimento", false);
+    CBCondPagtoB = combo("CBCondPagtoB", false);
+    CBFatVendaB = combo("CBFatVendaB", false);
+    for (int i = 0; i < 3; ++i) CBFatVendaB->addItem(QLatin1String(LegendasVencimento[i]), FaturamentoTipo(i));
+    BPagConfirmarB = botao("BPagConfirmarB", "Confirmar");
+    BPagExcluirB = botao("BPagExcluirB", "Excluir B");
+    GradePagamentos = new Grade(pagina);
+    GradePagamentos->setObjectName(QStringLiteral("GradePagamentos"));
+    ADOQClientePag = new TabelaModelo({QStringLiteral("Dia do Fechamento"), QStringLiteral("Praso"), QStringLiteral("Forma de Pagto"),
+                                       QStringLiteral("Faturamento por Venda"), QStringLiteral("CODPAG")},
+                                      GradePagamentos);
+    GradePagamentos->definirModelo(ADOQClientePag);
+    GradePagamentos->colunaVisivel(4, false);
+    auto* pagamento = new QGroupBox(QStringLiteral("Cadastro de Pagamento"), pagina);
+    auto* lp = new QVBoxLayout(pagamento);
+    GBFechamento = new QGroupBox(pagamento);
+    GBFechamento->setObjectName(QStringLiteral("GBFechamento"));
+    auto* lf = new QGridLayout(GBFechamento);
+    const std::pair<const char*, QWidget*> fechamento[] = {{"Dia do Fechamento", EditDiaFechamento}, {"Prazo", EditPrazo},
+                                                           {"Forma de pagto", CBFormaPagto},         {"Condição de pagto", CBCondPagto},
+                                                           {"Faturamento por Venda", CBFatVenda}};
+    int i = 0;
+    for (const auto& [legenda, w] : fechamento) {
+        lf->addWidget(new QLabel(QString::fromUtf8(legenda), GBFechamento), i / 2, (i % 2) * 2);
+        lf->addWidget(w, i / 2, (i % 2) * 2 + 1);
+        ++i;
+    }
+    lf->addWidget(BPagConfirmar, 2, 2);
+    lf->addWidget(BPagExcluir, 2, 3);
+    GBVencimento = new QGroupBox(pagamento);
+    GBVencimento->setObjectName(QStringLiteral("GBVencimento"));
+    auto* lv = new QGridLayout(GBVencimento);
+    lv->addWidget(new QLabel(QStringLiteral("Dia de Vencimento"), GBVencimento), 0, 0);
+    lv->addWidget(CBDiaVencimento, 0, 1);
+    lv->addWidget(new QLabel(QString::fromUtf8("Condição de pagto"), GBVencimento), 0, 2);
+    lv->addWidget(CBCondPagtoB, 0, 3);
+    lv->addWidget(new QLabel(QStringLiteral("Faturamento por Venda"), GBVencimento), 1, 0);
+    lv->addWidget(CBFatVendaB, 1, 1);
+    lv->addWidget(BPagConfirmarB, 1, 2);
+    lv->addWidget(BPagExcluirB, 1, 3);
+    lp->addWidget(GBFechamento);
+    lp->addWidget(GBVencimento);
+    lp->addWidget(GradePagamentos, 1);
+    esquerda->addWidget(pagamento, 1);
+
+    // Special prices.
+    EditPrecoEspecial->setParent(pagina);
+    EditProdNome = campo("EditProdNome", 0);
+    BProdPesquisar = botao("BProdPesquisar", "...");
+    EditValorTabelado = new ValorEdit(pagina);
+    EditValorTabelado->setObjectName(QStringLiteral("EditValorTabelado"));
+    EditValorTabelado->setPlaceholderText(QStringLiteral("R$ 0.00"));
+    CBEmpresaPreco = combo("CBEmpresaPreco", false);
+    BPrecoConfirmar = botao("BPrecoConfirmar", "Confirmar");
+    ListaProdutos = new QListWidget(pagina);
+    ListaProdutos->setObjectName(QStringLiteral("ListaProdutos"));
+    ListaProdutos->hide();
+    GradePrecos = new Grade(pagina);
+    GradePrecos->setObjectName(QStringLiteral("GradePrecos"));
+    ADOQPreco = new TabelaModelo({QStringLiteral("Empresa"), QStringLiteral("Cód. Barras"), QStringLiteral("Nome"), QStringLiteral("Valor"),
+                                  QStringLiteral("CODPRO"), QStringLiteral("EMPPRO")},
+                                 GradePrecos);
+    ADOQPreco->definirCasas(PrecoValor, 2);
+    GradePrecos->definirModelo(ADOQPreco);
+    GradePrecos->colunaVisivel(PrecoProduto, false);
+    GradePrecos->colunaVisivel(PrecoEmpresaCodigo, false);
+    GradePrecos->definirBotoes(PrecoEmpresa, {QStringLiteral("Excluir"), QStringLiteral("Alterar")});
+    auto* precos = new QGroupBox(QString::fromUtf8("Tabela de Preço do Cliente"), pagina);
+    auto* lpr = new QGridLayout(precos);
+    lpr->addWidget(new QLabel(QString::fromUtf8("Cód. Barras:"), precos), 0, 0);
+    lpr->addWidget(EditPrecoEspecial, 0, 1);
+    lpr->addWidget(new QLabel(QString::fromUtf8("Descrição:"), precos), 0, 2);
+    lpr->addWidget(EditProdNome, 0, 3);
+    lpr->addWidget(BProdPesquisar, 0, 4);
+    lpr->addWidget(new QLabel(QStringLiteral("Valor Tabelado:"), precos), 1, 0);
+    lpr->addWidget(EditValorTabelado, 1, 1);
+    lpr->addWidget(new QLabel(QStringLiteral("Empresa"), precos), 1, 2);
+    lpr->addWidget(CBEmpresaPreco, 1, 3);
+    lpr->addWidget(BPrecoConfirmar, 1, 4);
+    lpr->addWidget(GradePrecos, 2, 0, 1, 5);
+    direita->addWidget(precos, 1);
+
+    // Preferences.
+    CBPrefTipo = combo("CBPrefTipo", false);
+    EditPrefQuant = new ValorEdit(pagina);
+    EditPrefQuant->setObjectName(QStringLiteral("EditPrefQuant"));
+    EditPrefTipo = campo("EditPrefTipo", 1);
+    CKPrefAtivo = new QCheckBox(QStringLiteral("Ativo"), pagina);
+    CKPrefAtivo->setObjectName(QStringLiteral("CKPrefAtivo"));
+    BPrefIncluir = botao("BPrefIncluir", "Incluir");
+    BPrefConfirmar = botao("BPrefConfirmar", "Confirmar");
+    BPrefCancelar = botao("BPrefCancelar", "Cancelar");
+    GradePreferencias = new Grade(pagina);
+    GradePreferencias->setObjectName(QStringLiteral("GradePreferencias"));
+    ADOQPreferencia = new TabelaModelo({QStringLiteral("Tipo"), QStringLiteral("Quant."), QStringLiteral("TIPO"), QStringLiteral("Ativo")},
+                                       GradePreferencias);
+    ADOQPreferencia->definirCasas(1, 2);
+    ADOQPreferencia->definirMarca(3);
+    GradePreferencias->definirModelo(ADOQPreferencia);
+    auto* pref = new QGroupBox(QString::fromUtf8("Configuração do cliente"), pagina);
+    auto* lpf = new QGridLayout(pref);
+    lpf->addWidget(GradePreferencias, 0, 0, 1, 7);
+    lpf->addWidget(CBPrefTipo, 1, 0);
+    lpf->addWidget(new QLabel(QStringLiteral("Quant."), pref), 1, 1);
+    lpf->addWidget(EditPrefQuant, 1, 2);
+    lpf->addWidget(EditPrefTipo, 1, 3);
+    lpf->addWidget(CKPrefAtivo, 1, 4);
+    lpf->addWidget(BPrefIncluir, 2, 4);
+    lpf->addWidget(BPrefConfirmar, 2, 5);
+    lpf->addWidget(BPrefCancelar, 2, 6);
+    direita->addWidget(pref, 1);
+
+    connect(EditDiaFechamento, &QLineEdit::textEdited, this, [this](const QString& s) { EditDiaFechamento->setText(NumerosExtrair(s)); });
+    connect(EditPrazo, &QLineEdit::textEdited, this, [this](const QString& s) { EditPrazo->setText(NumerosExtrair(s)); });
+    connect(EditDiaFechamento, &QLineEdit::returnPressed, this, ui::guardado([this] {
+                if (EditPrazo->text().isEmpty()) EditPrazo->setFocus();
+                else PagamentoConfirmar();
+            }));
+    connect(EditPrazo, &QLineEdit::returnPressed, this, ui::guardado([this] { PagamentoConfirmar(); }));
+    connect(BPagConfirmar, &QPushButton::clicked, this, ui::guardado([this] { PagamentoConfirmar(); }));
+    connect(BPagConfirmarB, &QPushButton::clicked, this, ui::guardado([this] { PagamentoVencimentoConfirmar(); }));
+    connect(BPagExcluir, &QPushButton::clicked, this, ui::guardado([this] { PagamentoExcluir(); }));
+    connect(BPagExcluirB, &QPushButton::clicked, this, ui::guardado([this] { PagamentoExcluir(); }));
+    connect(EditProdNome, &QLineEdit::textEdited, this, ui::guardado([this](const QString& s) { NomeDigitado(s); }));
+    connect(ListaProdutos, &QListWidget::itemClicked, this, ui::guardado([this] { ListaEscolher(); }));
+    connect(BProdPesquisar, &QPushButton::clicked, this, ui::guardado([this] { ProdutoPesquisar(); }));
+    connect(BPrecoConfirmar, &QPushButton::clicked, this, ui::guardado([this] { PrecoConfirmar(); }));
+    connect(GradePrecos, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int b) { PrecoBotao(linha, b); }));
+    connect(GradePreferencias, &Grade::linhaMudou, this, [this] {
+        if (!prefNova_) PreferenciaMostrar();
+    });
+    connect(BPrefIncluir, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaIncluir(); }));
+    connect(BPrefConfirmar, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaConfirmar(); }));
+    connect(BPrefCancelar, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaCancelar(); }));
+    for (QWidget* w : std::initializer_list<QWidget*>{CBFormaPagto, EditPrecoEspecial, EditProdNome, ListaProdutos, GradePagamentos->tabela(),
+                                                       GradePreferencias->tabela(), EditValorTabelado, CBEmpresaPreco})
+        w->installEventFilter(this);
+    if (CBFormaPagto->lineEdit()) CBFormaPagto->lineEdit()->installEventFilter(this);
+}
+
+bool TCadClieTermos::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && o != EditProdNome && o != ListaProdutos && o != EditPrecoEspecial) ListaProdutos->hide();
+    if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e) && form_->isVisible()) {
+        if (o == CBFormaPagto || (CBFormaPagto->lineEdit() && o == CBFormaPagto->lineEdit())) ui::Protegido([this] { FormaPagtoSair(); });
+        else if (o == EditPrecoEspecial) ui::Protegido([this] { CodBarrasSair(); });
+        else if (o == EditProdNome && QApplication::focusWidget() != ListaProdutos) ui::Protegido([this] { NomeSair(); });
+        return false;
+    }
+    if (e->type() == QEvent::KeyRelease && o == EditProdNome && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F5) {
+        ui::Protegido([this] { ProdutoPesquisar(); });
+        return true;
+    }
+    if (e->type() != QEvent::KeyPress) return false;
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    if (o == EditProdNome && ListaProdutos->isVisible()) {
+        if (k == Qt::Key_Down) {
+            ListaProdutos->setFocus();
+            if (ListaProdutos->currentRow() < 0) ListaProdutos->setCurrentRow(0);
+            return true;
+        }
+        if (enter) {
+            ui::Protegido([this] {
+                if (ListaProdutos->currentRow() < 0) ListaProdutos->setCurrentRow(0);
+                ListaEscolher();
+            });
+            return true;
+        }
+    }
+    if (o == ListaProdutos && enter) {
+        ui::Protegido([this] { ListaEscolher(); });
+        return true;
+    }
+    return false;
+}
+
+void TCadClieTermos::reiniciar()
+{
+    precosCarregados_ = false;
+    prefNova_ = false;
+    produto_ = 0;
+}
+
+int TCadClieTermos::formaCodigo(const QString& nome) const
+{
+    for (const auto& [codigo, n] : formas_)
+        if (n.compare(nome.trimmed(), Qt::CaseInsensitive) == 0) return codigo;
+    return -1;
+}
+
+void TCadClieTermos::PaginaMostrar()
+{
+    vencimento_ = ParamSistemLer(Sessao.EmpresaCodigo, 103) == u"S";
+    GBVencimento->setVisible(vencimento_);
+    GBFechamento->setVisible(!vencimento_);
+    ADOQClientePag->definirTitulo(0, vencimento_ ? QStringLiteral("Dia do Pagamento") : QStringLiteral("Dia do Fechamento"));
+    const QString condicoes = CadClie.CadClieCondPagTodas == u"S"
+                                  ? QStringLiteral("SELECT CONDPAG,CONDPAGDESC FROM CONDPAG ORDER BY CONDPAGDESC")
+                                  : QStringLiteral("SELECT CONDPAG,CONDPAGDESC FROM CONDPAG where LIBERADO='S' ORDER BY CONDPAGDESC");
+    for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->clear();
+    for (const QVariantMap& m : CadClieConsultar(condicoes))
+        for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->addItem(t(m, "CONDPAGDESC"), m.value(QStringLiteral("CONDPAG")).toInt());
+    for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->setCurrentIndex(-1);
+    formas_.clear();
+    CBFormaPagto->clear();
+    for (const QVariantMap& m : CadClieConsultar(QStringLiteral("Select FORMPAG,FORMPAGTIPO,TITINT From FORMA_PAGTO Order by FORMPAGTIPO"))) {
+        formas_.emplace_back(m.value(QStringLiteral("FORMPAG")).toInt(), t(m, "FORMPAGTIPO"));
+        CBFormaPagto->addItem(t(m, "FORMPAGTIPO"), m.value(QStringLiteral("FORMPAG")).toInt());
+    }
+    CBFormaPagto->setCurrentIndex(-1);
+    CBFormaPagto->setEditText(QString());
+    CBDiaVencimento->clear();
+    for (const QVariantMap& m :
+         CadClieConsultar(QStringLiteral("Select DIAVEN,DIAFEC From PARAM_DIA_VENCIMENTO Where ATIVSN='S' Order by DIAVEN")))
+        CBDiaVencimento->addItem(t(m, "DIAVEN"));
+    CBDiaVencimento->setCurrentIndex(-1);
+    CBFatVenda->setCurrentIndex(1);
+    CBFatVendaB->setCurrentIndex(1);
+    PagamentosAbrir();
+    if (!precosCarregados_) PrecosAbrir();
+    CBEmpresaPreco->clear();
+    CBEmpresaPreco->addItem(QStringLiteral("Todas"), 0);
+    for (const QVariantMap& m : CadClieConsultar(
+             QStringLiteral("Select EMPCODIGO,EMPFANTASIA from EMPRESA E where exists(select USUCOD from USUARIO_EMPRESA U where "
+                            "USUCOD=:USU and U.EMPCODIGO=E.EMPCODIGO) Order by EMPFANTASIA"),
+             {{QStringLiteral("USU"), Sessao.UsuarioCodigo}}))
+        CBEmpresaPreco->addItem(t(m, "EMPFANTASIA"), m.value(QStringLiteral("EMPCODIGO")).toInt());
+    CBEmpresaPreco->setCurrentIndex(ImpParam.ImpEmpresaNome.trimmed().isEmpty() ? -1 : CBEmpresaPreco->findText(ImpParam.ImpEmpresaNome.trimmed()));
+    CBPrefTipo->clear();
+    for (const QVariantMap& m :
+         CadClieConsultar(QStringLiteral("Select PRECOD,PREDES From TIPO_PREFERENCIAS_CLIENTE Where ATIVO='S' Order by PREDES")))
+        CBPrefTipo->addItem(t(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
+    PreferenciasAbrir();
+}
+
+// ---- payment terms ----
+
+void TCadClieTermos::PagamentosAbrir()
+{
+    const auto r = CadClieConsultar(QStringLiteral("Select CLIECODIGO,CODPAG,DIAPAG,PRASOP,FORPAG,TIPFAT,CONDPAG From CLIENTE_PAG Where CLIECODIGO=:CLI"),
+                                    {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
+    ADOQClientePag->limpar();
+    for (const QVariantMap& m : r) {
+        QString forma;
+        for (const auto& [codigo, nome] : formas_)
+            if (codigo == m.value(QStringLiteral("FORPAG")).toInt()) forma = nome;
+        ADOQClientePag->adicionar({t(m, "DIAPAG"), t(m, "PRASOP"), forma,
+                                   FaturamentoLegenda(m.value(QStringLiteral("TIPFAT")).toInt(), vencimento_), t(m, "CODPAG")});
+    }
+}
+
+void TCadClieTermos::FormaPagtoSair()
+{
+    const QString nome = CBFormaPagto->currentText().trimmed();
+    if (nome.isEmpty() || formaCodigo(nome) >= 0) return;
+    ui::Informar(QString::fromUtf8("Forma de Pagto não cadastrada!"));
+    CBFormaPagto->setFocus();
+}
+
+void TCadClieTermos::PagamentoConfirmar()
+{
+    const int forma = formaCodigo(CBFormaPagto->currentText());
+    if (const TermoRecusa r = PagamentoFechamentoVerificar(EditDiaFechamento->text(), EditPrazo->text(), CBFormaPagto->currentText(),
+                                                           forma >= 0, CBCondPagto->currentIndex() < 0 ? QString() : CBCondPagto->currentText())) {
+        ui::Informar(r.mensagem);
+        if (auto* w = form_->findChild<QWidget*>(r.campo)) w->setFocus();
+        return;
+    }
+    if (!form_->LateralClienteGarantir()) return;
+    DM1->Executar(PagamentoIncluirSql(CadClie.CadClieCodigo, EditDiaFechamento->text().toInt(), EditPrazo->text().toInt(), forma,
+                                      CBFatVenda->currentData().toInt(), CBCondPagto->currentData().toInt()));
+    form_->LateralGravada();
+    EditDiaFechamento->clear();
+    EditPrazo->clear();
+    CBFormaPagto->setCurrentIndex(-1);
+    CBFormaPagto->setEditText(QString());
+    EditDiaFechamento->setFocus();
+    PagamentosAbrir();
+}
+
+void TCadClieTermos::PagamentoVencimentoConfirmar()
+{
+    if (const TermoRecusa r = PagamentoVencimentoVerificar(CBDiaVencimento->currentText(),
+                                                           CBCondPagtoB->currentIndex() < 0 ? QString() : CBCondPagtoB->currentText())) {
+        ui::Informar(r.mensagem);
+        if (auto* w = form_->findChild<QWidget*>(r.campo)) w->setFocus();
+        return;
+    }
+    if (!form_->LateralClienteGarantir()) return;
+    DM1->Executar(PagamentoIncluirSql(CadClie.CadClieCodigo, CBDiaVencimento->currentText().toInt(), -1, 0,
+                                      CBFatVendaB->currentData().toInt(), CBCondPagtoB->currentData().toInt()));
+    form_->LateralGravada();
+    CBDiaVencimento->setCurrentIndex(-1);
+    CBDiaVencimento->setFocus();
+    PagamentosAbrir();
+}
+
+void TCadClieTermos::PagamentoExcluir()
+{
+    const int l = GradePagamentos->linhaAtual();
+    if (l < 0 || l >= ADOQClientePag->rowCount()) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2")
+                      .arg(CadClie.CadClieCodigo)
+                      .arg(ADOQClientePag->valor(l, 4).toInt()));
+    PagamentosAbrir();
+}
+
+// ---- special prices ----
+
+void TCadClieTermos::PrecosAbrir()
+{
+    SqlQuery& q = DM1->Abrir(PrecoEspecialListaSql(CadClie.CadClieCodigo));
+    ResultSet rs = q.takeResult();
+    q.close();
+    ADOQPreco->carregar(std::move(rs.linhas), {0, 1, 2, 3, 5, 6});
+    precosCarregados_ = true;
+}
+
+bool TCadClieTermos::produtoPorCodBarras(bool avisar)
+{
+    const auto r = CadClieConsultar(ProdutoCampos + QStringLiteral("PRODCODBARRA=:COD Order by PRODNOME"),
+                                    {{QStringLiteral("COD"), EditPrecoEspecial->text().trimmed()}});
+    if (r.empty()) {
+        if (avisar) {
+            ui::Informar(QString::fromUtf8("Produto não cadastrado!"));
+            EditPrecoEspecial->setFocus();
+        }
+        return false;
+    }
+    produto_ = r.front().value(QStringLiteral("PRODUTO")).toInt();
+    EditProdNome->setText(t(r.front(), "PRODNOME"));
+    EditValorTabelado->definirValor(Money::fromVariant(r.front().value(QStringLiteral("PRODPRECVEND"))));
+    EditValorTabelado->setFocus();
+    return true;
+}
+
+void TCadClieTermos::CodBarrasSair()
+{
+    if (EditPrecoEspecial->text().trimmed().isEmpty()) return;
+    produtoPorCodBarras(true);
+}
+
+void TCadClieTermos::NomeDigitado(const QString& texto)
+{
+    ListaProdutos->clear();
+    if (!texto.trimmed().isEmpty()) {
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_PESQUISAS_CADASTROS;1"));
+        sp.retorno().entrada(QStringLiteral("SQL"), ParamTipo::VarChar, 8000);
+        sp.set(QStringLiteral("SQL"), ProdutoNomeSemelhanteSql(texto));
+        sp.abrir();
+        const SqlQuery& q = sp.resultado();
+        for (int i = 0; i < q.recordCount(); ++i) {
+            auto* item = new QListWidgetItem(q.fieldAt(i, QStringLiteral("PRODNOME")).asTrimmed(), ListaProdutos);
+            item->setData(Qt::UserRole, q.fieldAt(i, QStringLiteral("PRODCODBARRA")).asTrimmed());
+        }
+        sp.fechar();
+    }
+    if (ListaProdutos->count() == 0) {
+        ListaProdutos->hide();
+        return;
+    }
+    // Just below the field and as wide as it.
+    const QPoint p = EditProdNome->mapTo(ListaProdutos->parentWidget(), QPoint(0, EditProdNome->height()));
+    ListaProdutos->setGeometry(p.x(), p.y(), EditProdNome->width(), 150);
+    ListaProdutos->raise();
+    ListaProdutos->show();
+}
+
+void TCadClieTermos::ListaEscolher()
+{
+    QListWidgetItem* item = ListaProdutos->currentItem();
+    if (!item) return;
+    EditPrecoEspecial->setText(item->data(Qt::UserRole).toString());
+    EditProdNome->setText(item->text());
+    ListaProdutos->hide();
+    produtoPorCodBarras(true);
+}
+
+void TCadClieTermos::NomeSair()
+{
+    const QString nome = EditProdNome->text().trimmed();
+    if (nome.isEmpty()) {
+        if (!EditPrecoEspecial->text().trimmed().isEmpty()) produtoPorCodBarras(true);
+        return;
+    }
+    if (ListaProdutos->isVisible()) return;
+    const auto r = CadClieConsultar(ProdutoCampos + QStringLiteral("PRODNOME=:NOME Order by PRODNOME"), {{QStringLiteral("NOME"), nome}});
+    if (r.empty()) {
+        ui::Informar(QString::fromUtf8("Produto não cadastrado!"));
+        EditProdNome->setFocus();
+        return;
+    }
+    produto_ = r.front().value(QStringLiteral("PRODUTO")).toInt();
+    EditPrecoEspecial->setText(t(r.front(), "PRODCODBARRA"));
+}
+
+void TCadClieTermos::ProdutoPesquisar()
+{
+    PesqProd.PesqProdSelecao = true;
+    PesqProd.PesqProdTemRegistros = true;
+    PesqProd.PesqProdSelecionou = false;
+    if (!PesqProdExecutar() || !PesqProd.PesqProdSelecionou) {
+        EditPrecoEspecial->setFocus();
+        return;
+    }
+    EditPrecoEspecial->setText(PesqProd.PesqProdCodBarra);
+    produtoPorCodBarras(true);
+}
+
+void TCadClieTermos::precoLimpar()
+{
+    EditPrecoEspecial->clear();
+    EditProdNome->clear();
+    EditValorTabelado->limpar();
+    produto_ = 0;
+    EditPrecoEspecial->setFocus();
+}
+
+void TCadClieTermos::PrecoConfirmar()
+{
+    if (EditPrecoEspecial->text().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("O \"Produto\" deve ser informado!"));
+        EditPrecoEspecial->setFocus();
+        return;
+    }
+    if (EditValorTabelado->valor() <= Money()) {
+        ui::Informar(QStringLiteral("O \"Valor\" deve ser maior que zero \"0\"!"));
+        EditPrecoEspecial->setFocus();
+        return;
+    }
+    if (CBEmpresaPreco->currentIndex() < 0) {
+        ui::Informar(QStringLiteral("A Empresa deve ser informada"));
+        CBEmpresaPreco->setFocus();
+        return;
+    }
+    // The price goes to the product of the barcode in the field, even when it was typed over.
+    if (produto_ == 0 && !produtoPorCodBarras(true)) return;
+    if (!form_->LateralClienteGarantir()) return;
+    const int empresa = CBEmpresaPreco->currentData().toInt();
+    const Money valor = EditValorTabelado->valor();
+    SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(CadClie.CadClieCodigo, empresa, produto_, valor));
+    const bool nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
+    q.close();
+    form_->LateralGravada();
+    if (nova)
+        ADOQPreco->adicionar({CBEmpresaPreco->currentText(), EditPrecoEspecial->text().trimmed(), EditProdNome->text(), valor.toSql(), produto_,
+                              empresa});
+    else PrecosAbrir();
+    precoLimpar();
+}
+
+void TCadClieTermos::PrecoBotao(int linha, int botao)
+{
+    if (linha < 0 || linha >= ADOQPreco->rowCount()) return;
+    const int produto = ADOQPreco->valor(linha, PrecoProduto).toInt();
+    const int empresa = ADOQPreco->valor(linha, PrecoEmpresaCodigo).toInt();
+    if (botao == 0) {
+        if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+        DM1->Executar(PrecoEspecialExcluirSql(CadClie.CadClieCodigo, empresa, produto));
+        ADOQPreco->remover(linha);
+        return;
+    }
+    CBEmpresaPreco->setCurrentIndex(CBEmpresaPreco->findData(empresa));
+    EditPrecoEspecial->setText(ADOQPreco->valor(linha, PrecoCodBarra).toString().trimmed());
+    EditProdNome->setText(ADOQPreco->valor(linha, PrecoNome).toString().trimmed());
+    EditValorTabelado->definirValor(Money::fromVariant(ADOQPreco->valor(linha, PrecoValor)));
+    produto_ = produto;
+    EditValorTabelado->setFocus();
+}
+
+// ---- preferences ----
+
+void TCadClieTermos::PreferenciasAbrir()
+{
+    preferencias_ = CadClieConsultar(QStringLiteral("Select CLICOD,CODPRE,VALAR,ATIVO,TIPO From CLIENTE_PREFERENCIAS Where CLICOD=:CLI Order by CODPRE"),
+                                     {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
+    const QSignalBlocker b(GradePreferencias);
+    ADOQPreferencia->limpar();
+    for (const QVariantMap& m : preferencias_) {
+        const int i = CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt());
+        ADOQPreferencia->adicionar({i >= 0 ? CBPrefTipo->itemText(i) : t(m, "CODPRE"), m.value(QStringLiteral("VALAR")), t(m, "TIPO"), t(m, "ATIVO")});
+    }
+    prefNova_ = false;
+    if (!preferencias_.empty()) GradePreferencias->linhaDefinir(0);
+    PreferenciaMostrar();
+}
+
+void TCadClieTermos::PreferenciaMostrar()
+{
+    const int l = GradePreferencias->linhaAtual();
+    const QVariantMap m = l >= 0 && l < int(preferencias_.size()) ? preferencias_[size_t(l)] : QVariantMap();
+    CBPrefTipo->setCurrentIndex(m.isEmpty() ? -1 : CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt()));
+    if (m.isEmpty()) EditPrefQuant->limpar();
+    else EditPrefQuant->definirValor(Money::fromVariant(m.value(QStringLiteral("VALAR"))));
+    EditPrefTipo->setText(t(m, "TIPO"));
+    CKPrefAtivo->setChecked(t(m, "ATIVO") == u"S");
+}
+
+void TCadClieTermos::PreferenciaIncluir()
+{
+    prefNova_ = true;
+    CBPrefTipo->setCurrentIndex(-1);
+    EditPrefQuant->limpar();
+    EditPrefTipo->setText(QStringLiteral("P"));
+    CKPrefAtivo->setChecked(true);
+    CBPrefTipo->setFocus();
+}
+
+void TCadClieTermos::PreferenciaConfirmar()
+{
+    const int l = GradePreferencias->linhaAtual();
+    if (!prefNova_ && (l < 0 || l >= int(preferencias_.size()))) return;
+    if (CBPrefTipo->currentIndex() < 0) {
+        ui::Informar(QStringLiteral("O Tipo deve ser informado!"));
+        CBPrefTipo->setFocus();
+        return;
+    }
+    if (!form_->LateralClienteGarantir()) return;
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
+                        : QStringLiteral("UPDATE CLIENTE_PREFERENCIAS SET CODPRE=:PRE,VALAR=:VAL,ATIVO=:ATI,TIPO=:TIP WHERE CLICOD=:CLI AND CODPRE=:ANT"));
+    q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
+    q.setParam(QStringLiteral("PRE"), CBPrefTipo->currentData().toInt());
+    q.setParam(QStringLiteral("VAL"), QVariant::fromValue(EditPrefQuant->valor()));
+    q.setParam(QStringLiteral("ATI"), CKPrefAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    q.setParam(QStringLiteral("TIP"), EditPrefTipo->text().left(1));
+    if (!prefNova_) q.setParam(QStringLiteral("ANT"), preferencias_[size_t(l)].value(QStringLiteral("CODPRE")));
+    q.execSql();
+    form_->LateralGravada();
+    PreferenciasAbrir();
+}
+
+void TCadClieTermos::PreferenciaCancelar()
+{
+    prefNova_ = false;
+    PreferenciaMostrar();
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The page "Parametros": the customer's payment terms, special prices and
+// preferences, each row written at once.
+#include "platform/money/Money.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <vector>
+
+class Grade;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+class TabelaModelo;
+class TFCadClie;
+class ValorEdit;
+
+// TIPFAT as the sale screen's payment terms store it too: 1 cash ("Avista"),
+// 2 monthly closing, 3 settled at the shop. The closing-day layout's
+// "Sim"/"Não" are 1 and 2.
+int FaturamentoTipo(int posicaoVencimento);
+QString FaturamentoLegenda(int tipfat, bool vencimento);
+
+// The first refusal of a payment term, in the order the operator is told.
+struct TermoRecusa {
+    QString mensagem;
+    QString campo;          // object name of the field that takes the focus
+    explicit operator bool() const { return !mensagem.isEmpty(); }
+};
+TermoRecusa PagamentoFechamentoVerificar(const QString& dia, const QString& prazo, const QString& forma, bool formaExiste,
+                                         const QString& condicao);
+TermoRecusa PagamentoVencimentoVerificar(const QString& dia, const QString& condicao);
+
+// The next CODPAG of the customer and its row; prazo < 0 writes null.
+QString PagamentoIncluirSql(int cliente, int dia, int prazo, int forma, int tipfat, int condicao);
+// Inserts or replaces the customer's price of a product in a company (0 every
+// company); answers INC 'S' when the row is new.
+QStringList PrecoEspecialGravarSql(int cliente, int empresa, int produto, const Money& valor);
+QString PrecoEspecialListaSql(int cliente);
+// One row of the list: that product's price in that company.
+QString PrecoEspecialExcluirSql(int cliente, int empresa, int produto);
+// The name type-ahead's statement, run through SP_PESQUISAS_CADASTROS.
+QString ProdutoNomeSemelhanteSql(const QString& texto);
+
+class TCadClieTermos : public QObject {
+    Q_OBJECT
+public:
+    TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codBarras);
+
+    // Payment terms, closing-day layout.
+    QGroupBox *GBFechamento, *GBVencimento;
+    QLineEdit *EditDiaFechamento, *EditPrazo;
+    QComboBox *CBFormaPagto, *CBCondPagto, *CBFatVenda;
+    QPushButton *BPagConfirmar, *BPagExcluir;
+    // Due-day layout.
+    QComboBox *CBDiaVencimento, *CBCondPagtoB, *CBFatVendaB;
+    QPushButton *BPagConfirmarB, *BPagExcluirB;
+    Grade* GradePagamentos;
+    TabelaModelo* ADOQClientePag;
+    // Special prices.
+    QLineEdit *EditPrecoEspecial, *EditProdNome;
+    QPushButton *BProdPesquisar, *BPrecoConfirmar;
+    ValorEdit* EditValorTabelado;
+    QComboBox* CBEmpresaPreco;
+    QListWidget* ListaProdutos;
+    Grade* GradePrecos;
+    TabelaModelo* ADOQPreco;
+    enum ColunaPreco { PrecoEmpresa, PrecoCodBarra, PrecoNome, PrecoValor, PrecoProduto, PrecoEmpresaCodigo };
+    // Preferences.
+    Grade* GradePreferencias;
+    TabelaModelo* ADOQPreferencia;
+    QComboBox* CBPrefTipo;
+    ValorEdit* EditPrefQuant;
+    QLineEdit* EditPrefTipo;
+    QCheckBox* CKPrefAtivo;
+    QPushButton *BPrefIncluir, *BPrefConfirmar, *BPrefCancelar;
+
+    void reiniciar();
+    void PaginaMostrar();
+    bool vencimento() const { return vencimento_; }
+    // Payment terms.
+    void PagamentosAbrir();
+    void FormaPagtoSair();
+    void PagamentoConfirmar();
+    void PagamentoVencimentoConfirmar();
+    void PagamentoExcluir();
+    // Special prices.
+    void PrecosAbrir();
+    void CodBarrasSair();
+    void NomeDigitado(const QString& texto);
+    void NomeSair();
+    void ListaEscolher();
+    void ProdutoPesquisar();
+    void PrecoConfirmar();
+    void PrecoBotao(int linha, int botao);
+    // Preferences.
+    void PreferenciasAbrir();
+    void PreferenciaMostrar();
+    void PreferenciaIncluir();
+    void PreferenciaConfirmar();
+    void PreferenciaCancelar();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    bool produtoPorCodBarras(bool avisar);
+    void precoLimpar();
+    int formaCodigo(const QString& nome) const;
+    TFCadClie* form_;
+    std::vector<std::pair<int, QString>> formas_;   // FORMPAG, FORMPAGTIPO
+    std::vector<QVariantMap> preferencias_;
+    bool vencimento_ = false;
+    bool precosCarregados_ = false;
+    bool prefNova_ = false;
+    int produto_ = 0;
+};
