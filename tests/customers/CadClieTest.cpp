@@ -14,6 +14,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
+#include "CadClieSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,34 +27,6 @@
 
 namespace {
 
-class CadClieBase : public ::testing::Test {
-protected:
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
-
-    void SetUp() override
-    {
-        DM1 = &dm;
-        SessaoReiniciar();
-        CadClieReiniciar();
-        PesqClieReiniciar();
-        Sessao.EmpresaCodigo = 1;
-        Sessao.UsuarioCodigo = 7;
-        Sessao.UsuarioNome = "ANA";
-        db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"},
-                                         {{1, "CLIENTE", "S", "F"}, {5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
-        db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
-        db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
-        db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
-        db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
-    }
-    void TearDown() override { DM1 = nullptr; }
-    void chave(int codigo, const char* abilit)
-    {
-        db.on(QStringLiteral("EMP=1 and CODIGO=%1)").arg(codigo)).row({"ABILIT", "VALOR"}, {abilit, ""});
-    }
-};
 
 // ---- rules without the form ----
 
@@ -163,31 +136,6 @@ TEST_F(CadClieBase, ChavePixDoIndicadorExigidaComAChave375)
 
 // ---- the real form ----
 
-class CadClieTela : public CadClieBase {
-protected:
-    QTemporaryDir pasta;
-    void SetUp() override
-    {
-        CadClieBase::SetUp();
-        Paths::definirPastaPrograma(pasta.path());
-    }
-    void abrirNovo(TFCadClie& f)
-    {
-        CadClie.CadClieInclusao = true;
-        CadClie.CadClieChamadaExterna = true;
-        CadClie.CadClieTipoPessoa = "F";
-        f.show();
-        f.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    }
-    void sair(QWidget* de, QWidget* para)
-    {
-        de->setFocus();
-        QApplication::processEvents();
-        para->setFocus();
-        QApplication::processEvents();
-    }
-};
 
 TEST_F(CadClieTela, AbreNovoComPaginasTituloEDados)
 {
@@ -553,18 +501,6 @@ TEST_F(CadClieTela, PesquisaIncluiPeloCadastroReal)
 
 namespace {
 
-class CadClieAlterar : public CadClieTela {
-protected:
-    void abrir(TFCadClie& f)
-    {
-        CadClie.CadClieInclusao = false;
-        CadClie.CadClieChamadaExterna = true;
-        CadClie.CadClieCodigo = 20;
-        f.show();
-        f.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    }
-};
 
 TEST_F(CadClieAlterar, EnderecoEstrangeiroExcluirETelefoneAlterado)
 {

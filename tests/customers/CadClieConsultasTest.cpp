@@ -1,0 +1,212 @@
+// Credit consultations and the follow-up search: the statements alone, and
+// the record's pages as the operator uses them.
+#include "CadClieSupport.h"
+#include "customers/UCadClieConsultas.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+TEST(AcompanhamentoSql, FiltrosComTextosComoDigitadosEDatasCompactas)
+{
+    struct Caso {
+        const char* nome;
+        AcompanhamentoFiltro f;
+        std::vector<const char*> trechos;
+        const char* invalido;
+    };
+    AcompanhamentoFiltro base;
+    base.cliente = 20;
+    auto com = [&base](auto ajuste) {
+        AcompanhamentoFiltro f = base;
+        ajuste(f);
+        return f;
+    };
+    const Caso casos[] = {
+        {"todos", base, {"WHERE CLICOD=20", "LEFT JOIN ACOMPANHAMENTO_MOTIVO ON MOTIVO=MOTCOD"}, ""},
+        {"situacao e textos",
+         com([](AcompanhamentoFiltro& f) {
+             f.situacao = "E";
+             f.assunto = "Cobran%";
+             f.usuario = "D'Ávila";
+         }),
+         {"CLICOD=20 and SITUACAO='E' and ASSUNTO like 'Cobran%' and USUARIO like 'D''Ávila'"}, ""},
+        {"periodos",
+         com([](AcompanhamentoFiltro& f) {
+             f.lancadoDe = "01/02/2026";
+             f.agendadoAte = "15/03/2026";
+             f.concluidoDe = "//";
+         }),
+         {"and DATLANC>='20260201' and DATAGEN<='20260315'"}, ""},
+        {"data que nao converte", com([](AcompanhamentoFiltro& f) { f.concluidoAte = "31/02/2026"; }), {}, "EditConcAte"},
+        {"texto hostil", com([](AcompanhamentoFiltro& f) { f.mensagem = "'; drop table X --"; }),
+         {"and OBSERV like '''; drop table X --'"}, ""},
+    };
+    for (const Caso& c : casos) {
+        const AcompanhamentoConsulta r = AcompanhamentoSqlMontar(c.f);
+        EXPECT_EQ(r.campoInvalido, c.invalido) << c.nome;
+        for (const char* t : c.trechos) EXPECT_TRUE(r.sql.contains(t)) << c.nome << ": " << r.sql.toStdString();
+        if (*c.invalido) EXPECT_TRUE(r.sql.isEmpty()) << c.nome;
+    }
+    EXPECT_FALSE(AcompanhamentoSqlMontar(base).sql.contains("DATLANC>"));
+}
+
+const QStringList kConsulta = {"IDCONSULT", "VALIDADE", "DATACONS", "HISTORICO", "TIPO", "RESULT", "USUARIO", "USUALT", "RESULTADO"};
+
+class Consultas : public CadClieAlterar {
+protected:
+    template <class T>
+    T* w(TFCadClie& f, const char* nome)
+    {
+        T* r = f.findChild<T*>(nome);
+        EXPECT_TRUE(r) << nome;
+        return r;
+    }
+    void direitos(const char* valor) { db.on("MODULO=226").row({"STAT"}, {valor}); }
+    void duasConsultas()
+    {
+        db.on("From CLIENTE_CONSULTA C").rows(
+            kConsulta, {{31, QDate(2026, 9, 1), QDate(2026, 6, 1), "nada", "SCPC", "N", "ANA", 0, "Nada Consta"},
+                        {30, QDate(2026, 3, 1), QDate(2025, 12, 1), "deve na praça", "Serasa", "R", "ANA", 7, "Restrição"}});
+    }
+};
+
+TEST_F(Consultas, SemLinhaDoModulo226NadaSeIncluiAlteraOuExclui)
+{
+    duasConsultas();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSConsultas);
+    auto* lista = w<Grade>(f, "cxGrid10");
+    ASSERT_EQ(lista->modelo()->rowCount(), 2);
+    EXPECT_EQ(lista->modelo()->valor(0, 0).toString(), "SCPC");
+    EXPECT_EQ(w<QComboBox>(f, "CBTipoConsulta")->currentText(), "SCPC");
+    EXPECT_EQ(w<QLineEdit>(f, "EditValidade")->text(), "01/09/2026");
+    lista->linhaDefinir(1);
+    EXPECT_EQ(w<QComboBox>(f, "CBResultado")->currentText(), "Restrição ");
+    EXPECT_EQ(w<QPlainTextEdit>(f, "MemoConsulta")->toPlainText(), "deve na praça");
+
+    const struct { const char* botao; ui::Icone icone; } casos[] = {
+        {"SBIncCons", ui::Icone::Informacao}, {"SBAltCons", ui::Icone::Erro}, {"SBExcCons", ui::Icone::Erro}};
+    for (const auto& c : casos) {
+        QTest::mouseClick(w<QPushButton>(f, c.botao), Qt::LeftButton);
+        ASSERT_FALSE(operador.messages().empty()) << c.botao;
+        EXPECT_EQ(operador.last(), "Usuario sem permissão") << c.botao;
+        EXPECT_EQ(operador.messages().back().icone, c.icone) << c.botao;
+        EXPECT_FALSE(w<QPushButton>(f, "SBSalCons")->isEnabled()) << c.botao;
+    }
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CONSULTA").empty());
+    EXPECT_EQ(db.callsWith("MODULO=226").size(), 3u);
+}
+
+TEST_F(Consultas, IncluirPropoeNoventaDiasGravaEExcluirAUltimaVoltaParaAAnterior)
+{
+    direitos("S");
+    duasConsultas();
+    db.proc("SP_CLIENTE_CONSULTA").outputs({{"COD", 32}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSConsultas);
+    auto* incluir = w<QPushButton>(f, "SBIncCons");
+    QTest::mouseClick(incluir, Qt::LeftButton);
+    EXPECT_FALSE(incluir->isEnabled());
+    EXPECT_TRUE(w<QComboBox>(f, "CBTipoConsulta")->isEnabled());
+    const QDate validade = QDate::currentDate().addDays(90);
+    EXPECT_EQ(w<QLineEdit>(f, "EditValidade")->text(), validade.toString("dd/MM/yyyy"));
+    w<QComboBox>(f, "CBTipoConsulta")->setCurrentText("Serasa");
+    w<QComboBox>(f, "CBResultado")->setCurrentIndex(1);
+    QTest::keyClicks(w<QPlainTextEdit>(f, "MemoConsulta"), "D'Ávila deve");
+    QTest::mouseClick(w<QPushButton>(f, "SBSalCons"), Qt::LeftButton);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u);
+    const FakeCall sp = db.callsTo("SP_CLIENTE_CONSULTA").at(0);
+    EXPECT_EQ(sp.input("CLI").toInt(), 20);
+    EXPECT_EQ(sp.input("COD").toInt(), 0);
+    EXPECT_EQ(sp.input("INC").toString(), "I");
+    EXPECT_EQ(sp.input("VAL").toString(), validade.toString("yyyyMMdd"));
+    EXPECT_EQ(sp.input("RES").toString(), "1");
+    EXPECT_EQ(sp.input("TIP").toString(), "Serasa");
+    EXPECT_EQ(sp.input("HIS").toString(), "D'Ávila deve");
+    EXPECT_EQ(sp.input("USU").toInt(), 7);
+    EXPECT_TRUE(incluir->isEnabled());
+    EXPECT_FALSE(w<QPushButton>(f, "SBSalCons")->isEnabled());
+
+    // The last row deleted: the previous one is current after the list is read again.
+    auto* lista = w<Grade>(f, "cxGrid10");
+    lista->linhaDefinir(1);
+    operador.answer(true);
+    QTest::mouseClick(w<QPushButton>(f, "SBExcCons"), Qt::LeftButton);
+    EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta Consulta?");
+    const FakeCall del = db.callsTo("SP_CLIENTE_CONSULTA").at(1);
+    EXPECT_EQ(del.input("INC").toString(), "D");
+    EXPECT_EQ(del.input("COD").toInt(), 30);
+    EXPECT_EQ(del.input("VAL").toString(), "0");
+    EXPECT_EQ(lista->linhaAtual(), 0);
+}
+
+TEST_F(Consultas, ConsultaDeClienteNovoGravaOClienteAntesEFalhaDoServidorMantemAEdicao)
+{
+    direitos("S");
+    db.on("From CLIENTE_CONSULTA C").rows(kConsulta);
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.proc("SP_CLIENTE_CONSULTA").error("Violação de chave").then().outputs({{"COD", 1}});
+    TFCadClie f;
+    abrirNovo(f);
+    f.PageControl1->setCurrentWidget(f.TSConsultas);
+    QTest::mouseClick(w<QPushButton>(f, "SBIncCons"), Qt::LeftButton);
+    auto* confirmar = w<QPushButton>(f, "SBSalCons");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains("Violação de chave")) << operador.last().toStdString();
+    EXPECT_TRUE(confirmar->isEnabled());
+    ASSERT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    ASSERT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);   // stored once
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").back().input("CLI").toInt(), 10000001);
+    EXPECT_FALSE(confirmar->isEnabled());
+}
+
+TEST_F(Consultas, PesquisaDeAcompanhamentosPorDatasTextosESituacao)
+{
+    const QStringList colunas = {"CODACOM", "ASSUNTO", "DATLANC", "DATAGEN", "DATSOLU", "USUARIO", "TIPNOM", "ACANOM", "SITUACAO", "OBSERV", "STANOM"};
+    db.on("From ACOMPANHAMENTO LEFT JOIN")
+        .rows(colunas, {{1, "Cobrança", QDate(2026, 2, 3), QDate(2026, 2, 10), QVariant(), "ANA", "Fone", "Ligar", "A", "ligar", "Novo"},
+                        {2, "Cobrança 2", QDate(2026, 2, 4), QDate(2026, 2, 11), QVariant(), "ANA", "Fone", "Ligar", "C", "ok", "Fim"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSAgendados);
+    ASSERT_EQ(db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size(), 1u);
+    EXPECT_EQ(w<QLabel>(f, "LQuantidade")->text(), "2 ");
+    EXPECT_EQ(w<Grade>(f, "cxGridHist")->rodapeTexto(2), "2");
+
+    auto* de = w<QLineEdit>(f, "EditLancDe");
+    de->setFocus();
+    QTest::keyClicks(de, "01022026");
+    QTest::keyClicks(w<QLineEdit>(f, "EditAssunto"), "Cobran%");
+    QTest::keyClick(w<QLineEdit>(f, "EditAssunto"), Qt::Key_Return);
+    QString sql = db.callsWith("From ACOMPANHAMENTO LEFT JOIN").back().sql;
+    EXPECT_TRUE(sql.contains("and ASSUNTO like 'Cobran%' and DATLANC>='20260201'")) << sql.toStdString();
+
+    auto* concluido = w<QRadioButton>(f, "RBSituacaoConcluido");
+    QTest::mouseClick(concluido, Qt::LeftButton, {}, QPoint(8, concluido->height() / 2));   // on its mark
+    sql = db.callsWith("From ACOMPANHAMENTO LEFT JOIN").back().sql;
+    EXPECT_TRUE(sql.contains("CLICOD=20 and SITUACAO='C'")) << sql.toStdString();
+
+    const size_t antes = db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size();
+    auto* ate = w<QLineEdit>(f, "EditConcAte");
+    ate->setFocus();
+    QTest::keyClicks(ate, "3102");
+    QTest::mouseClick(w<QPushButton>(f, "BBPesqA"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Data invalida!");
+    EXPECT_EQ(QApplication::focusWidget(), ate);
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size(), antes);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// The customer record's fixtures: the fake database with the lists every
+// record reads, and the real form opened for a new or an existing customer.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "customers/UCadClie.h"
+#include "customers/UPesqClie.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+class CadClieBase : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CadClieReiniciar();
+        PesqClieReiniciar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = "ANA";
+        db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"},
+                                         {{1, "CLIENTE", "S", "F"}, {5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
+        db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
+        db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
+        db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
+        db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
+    }
+    void TearDown() override { DM1 = nullptr; }
+    void chave(int codigo, const char* abilit)
+    {
+        db.on(QStringLiteral("EMP=1 and CODIGO=%1)").arg(codigo)).row({"ABILIT", "VALOR"}, {abilit, ""});
+    }
+};
+
+class CadClieTela : public CadClieBase {
+protected:
+    QTemporaryDir pasta;
+    void SetUp() override
+    {
+        CadClieBase::SetUp();
+        Paths::definirPastaPrograma(pasta.path());
+    }
+    void abrirNovo(TFCadClie& f)
+    {
+        CadClie.CadClieInclusao = true;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieTipoPessoa = "F";
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    }
+    void sair(QWidget* de, QWidget* para)
+    {
+        de->setFocus();
+        QApplication::processEvents();
+        para->setFocus();
+        QApplication::processEvents();
+    }
+};
+
+class CadClieAlterar : public CadClieTela {
+protected:
+    void abrir(TFCadClie& f)
+    {
+        CadClie.CadClieInclusao = false;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieCodigo = 20;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    }
+};
