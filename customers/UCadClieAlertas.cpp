@@ -180,6 +180,7 @@ void TCadClieAlertas::limpar()
     CBTipoAlerta->setCurrentIndex(0);
     EditContatoAlerta->clear();
     EditAvisarAte->clear();
+    EditAvisarAte->setCursorPosition(0);
     MemoAlerta->clear();
     CBApresentacao->setCurrentIndex(CBApresentacao->findData(4));
     codigo_ = QStringLiteral("0");
@@ -226,6 +227,7 @@ void TCadClieAlertas::linhaMostrar()
     CBTipoAlerta->setCurrentIndex(tipo >= 0 ? tipo : 0);
     EditContatoAlerta->setText(v(Contato).toString());
     EditAvisarAte->setText(v(Vencimento).toString());
+    EditAvisarAte->setCursorPosition(0);
     MemoAlerta->setPlainText(v(Mensagem).toString());
     CBApresentacao->setCurrentIndex(CBApresentacao->findData(v(TipoVisual).toInt()));
 }
