@@ -573,6 +573,7 @@ void TFCadClie::FormShow()
     Termos->reiniciar();
     CadClie.CadClieEnderecoPendente = false;
     CadClie.CadClieGravado = false;
+    CadClie.CadClieAlertaAlterado = false;
     CadClie.CadClieFoneNovo = true;
     CadClie.CadClieEnderecoSeq = 0;
     PageControl1->setEnabled(true);
@@ -586,7 +587,7 @@ void TFCadClie::FormShow()
     CBPixTipo->setCurrentIndex(-1);
     CBPixParentesco->setCurrentIndex(-1);
     CKProdutor->setChecked(false);
-    MemoObs->clear();
+    ObservacaoDefinir(QString());
     marcaDefinir(DocumentoMarca::Nenhuma);
     EnderecoLimpar();
 
@@ -718,7 +719,7 @@ void TFCadClie::ClienteCarregar()
     EditEndFirma->setText(texto(m, "ENDFIRMA"));
     EditConta->setText(texto(m, "CONTCENCUS"));
     EditNascimento->setText(texto(m, "CLIENASC"));
-    MemoObs->setPlainText(m.value(QStringLiteral("CLIEOBS")).toString());
+    ObservacaoDefinir(m.value(QStringLiteral("CLIEOBS")).toString());
     EditRenda->setText(Money::fromVariant(m.value(QStringLiteral("SALARIO"))).toBr());
     EditLimite->setText(Money::fromVariant(m.value(QStringLiteral("CLIELIMICRED"))).toBr());
     EditComissao->setText(Money::fromVariant(m.value(QStringLiteral("PCOMISS"))).toBr(2, false));
@@ -928,7 +929,7 @@ CadClieValores TFCadClie::valores() const
     v.admissao = EditAdmissao->text();
     v.natural = EditNatural->text();
     v.conta = EditConta->text();
-    v.observacao = MemoObs->toPlainText();
+    v.observacao = MemoObs->document()->isModified() ? MemoObs->toPlainText() : observacao_;
     v.orgaoEmissor = EditOrgao->text();
     v.emissao = QDate::fromString(EditEmissao->text(), QStringLiteral("dd/MM/yyyy"));
     v.limite = moedaLer(EditLimite->text());
@@ -965,6 +966,13 @@ void TFCadClie::recusar(const CadClieRecusa& r)
     if (QWidget* p = pagina(r.pagina)) PageControl1->setCurrentWidget(p);
     if (!r.campo.isEmpty())
         if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
+}
+
+void TFCadClie::ObservacaoDefinir(const QString& texto)
+{
+    observacao_ = texto;
+    MemoObs->setPlainText(texto);
+    MemoObs->document()->setModified(false);
 }
 
 bool TFCadClie::LateralClienteGarantir()

@@ -41,6 +41,7 @@ struct CadClieDados {
     int CadClieCodigo = 0;
     bool CadClieGravado = false;
     bool CadClieGravacaoOk = false;
+    bool CadClieAlertaAlterado = false;   // a sale alert was written while the record was shown
     bool CadClieContatoPendente = false, CadClieReferenciaPendente = false;
     bool CadClieEnderecoPendente = false, CadClieFoneNovo = true;
     int CadClieFoneCodigo = 0, CadClieEnderecoSeq = 0;
@@ -147,6 +148,9 @@ public:
     // A side record was written (a new customer's form may take it away at close).
     void LateralGravada() { lateraisGravadas_ = true; }
     void PaginaMostrar(QWidget* pagina);
+    // The customer's observation text as stored (its line breaks are carriage
+    // returns, which the memo would turn into line feeds).
+    void ObservacaoDefinir(const QString& texto);
     // Addresses and phones.
     void EnderecosAbrir(int posicionar = -1);
     void EnderecoLimpar();
@@ -190,4 +194,5 @@ private:
     bool fechando_ = false;
     int codigoProprio_ = 0;          // the row this include-mode form wrote
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
+    QString observacao_;              // CLIEOBS as stored, while the memo is not edited
 };

@@ -273,6 +273,7 @@ void TCadClieAlertas::ConfirmarClick()
         const QString ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
         q.close();
         form_->LateralGravada();
+        CadClie.CadClieAlertaAlterado = true;
         novo_ = false;
         codigo_ = codigo.isEmpty() ? QStringLiteral("0") : codigo;
         const int l = ADOQAlertas->adicionar({QStringLiteral("S"), datlan, a.tipo, a.contato, datven, a.mensagem, apresentacao,
@@ -282,6 +283,7 @@ void TCadClieAlertas::ConfirmarClick()
         return;
     }
     SqlQuery& q = DM1->Abrir(AlertaAlterarSql(a));
+    CadClie.CadClieAlertaAlterado = true;
     const QString datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
     const QString ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
     q.close();
@@ -315,6 +317,7 @@ void TCadClieAlertas::LinhaBotaoClick(int linha)
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo Ativar este Registro?"))) return;
         DM1->Executar(AlertaReativarSql(codigo, mensagem));
     }
+    CadClie.CadClieAlertaAlterado = true;
     ADOQAlertas->remover(linha);
     if (!novo_) {
         if (ADOQAlertas->rowCount() > 0) linhaMostrar();

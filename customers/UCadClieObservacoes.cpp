@@ -127,6 +127,6 @@ void TCadClieObservacoes::OkClick()
     q.setParam(QStringLiteral("OBS"), texto);
     q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
     q.execSql();
-    memoCliente_->setPlainText(texto);
+    form_->ObservacaoDefinir(texto);
     ui::Informar(QString::fromUtf8("Observação registrada com sucesso!"));
 }

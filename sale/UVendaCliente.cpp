@@ -563,7 +563,10 @@ void TClienteVenda::ClienteAlterar()
     CadClie.CadClieGravado = false;
     ui::ModalExecutar(f);
     ClienteVenda.ClienteEscolhido = QString::number(CadClie.CadClieCodigo);
+    // An alert written in the record shows at once, saved or not: it is stored already.
+    if (CadClie.CadClieAlertaAlterado) ClienteVenda.ClienteAlertaCliente.clear();
     if (CadClie.CadClieGravado) ClienteInformar();
+    else if (CadClie.CadClieAlertaAlterado) alertasLer();
 }
 
 void TClienteVenda::ClienteFotoCapturar()

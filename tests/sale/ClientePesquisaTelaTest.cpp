@@ -2,6 +2,7 @@
 // what the operator picks there reaches the sale.
 #include "PrincipalSupport.h"
 
+#include "customers/UCadClie.h"
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
 #include "platform/widgets/Grade.h"
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -138,4 +142,55 @@ TEST_F(ClienteAbertura, FolderButtonOpensTheRealFolderOnTheSaleCustomer)
     EXPECT_TRUE(t.db.callsWith("\"clicod\": 11,").size() == 1);
     EXPECT_EQ(legenda, "Saldo a receber do Cliente");
     EXPECT_EQ(saldo, "80,00");
+}
+
+// An alert written in the record opened from the sale shows at the sale as soon
+// as the record closes, even when the record itself was not saved.
+TEST_F(ClienteAbertura, AlertWrittenInTheRecordShowsAtTheSale)
+{
+    t.operador.onModal("TFPesqClie", PesquisarEEscolher);
+    QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);
+    ASSERT_EQ(Sessao.ClienteCodigo, "11");
+    const size_t antes = t.operador.messages().size();
+
+    // The server keeps what the record inserted and hands it to the sale's reading.
+    QString inserido;
+    t.db.on("Select INCLUIR").row({"STAT"}, {"S"});
+    t.db.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([&inserido](const FakeCall& c) {
+        inserido = c.sql;
+        FakeAnswer a;
+        a.columns = QStringList{"codigo", "DATLAN", "DATVEN", "VEN"};
+        a.rows.push_back({90, "13/12/2026 10:00", "", ""});
+        return a;
+    });
+    t.db.on("from CLIENTE_ALERT_VENDA C").reply([&inserido](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"};
+        const auto m = QRegularExpression("VALUES\\(11,'([^']*)','([^']*)',null,(\\d),'([^']*)',\\d+\\)").match(inserido);
+        if (m.hasMatch()) a.rows.push_back({m.captured(1), m.captured(2), m.captured(4), m.captured(3).toInt(), "BIA"});
+        return a;
+    });
+    Venda.AcessoClienteAlterar = "S";
+    t.operador.onModal("TFCadClie", [](QDialog& d) {
+        auto& f = static_cast<TFCadClie&>(d);
+        f.show();
+        EXPECT_EQ(CadClie.CadClieCodigo, 11);
+        f.PageControl1->setCurrentWidget(f.TSAlertas);
+        QTest::mouseClick(f.findChild<QPushButton*>("BNovoAlerta"), Qt::LeftButton);
+        f.findChild<QComboBox*>("CBTipoAlerta")->setCurrentText("Restrição");
+        QTest::keyClicks(f.findChild<QPlainTextEdit*>("MemoAlerta"), "Somente a vista");
+        f.findChild<QComboBox*>("CBApresentacao")->setCurrentIndex(2);   // "Mensagem Pequena"
+        QTest::mouseClick(f.findChild<QPushButton*>("BConfirmarAlerta"), Qt::LeftButton);
+        QTest::mouseClick(f.SBCancelar, Qt::LeftButton);
+        return f.result();
+    });
+    QTest::mouseClick(botao("Alterar Cliente"), Qt::LeftButton);
+    ASSERT_EQ(std::count(t.operador.dialogs().begin(), t.operador.dialogs().end(), "TFCadClie"), 1);
+    ASSERT_FALSE(inserido.isEmpty());
+    ASSERT_GT(t.operador.messages().size(), antes);
+    EXPECT_EQ(t.operador.last(), "Restrição\nSomente a vista\nCadatrado por: BIA");
+    EXPECT_EQ(t.operador.messages().back().icone, ui::Icone::Aviso);
+    QToolButton* alerta = botao("Alerta");
+    ASSERT_TRUE(alerta);
+    EXPECT_TRUE(alerta->isVisible());
 }

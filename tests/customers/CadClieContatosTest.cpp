@@ -1,0 +1,245 @@
+// Contacts, relationships, references and observations: their statements, and
+// the record's pages as the operator uses them.
+#include "CadClieSupport.h"
+#include "customers/UCadClieContatos.h"
+#include "customers/UCadClieObservacoes.h"
+#include "customers/UCadClieReferencias.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+TEST(ObservacoesTexto, UmaTerminaComUmRetornoDuasTemTresSeguidos)
+{
+    const QDateTime manha(QDate(2026, 3, 2), QTime(9, 5, 7)), meiaNoite(QDate(2026, 3, 3), QTime(0, 0));
+    const struct { std::vector<ObservacaoLinha> linhas; const char* texto; } casos[] = {
+        {{}, ""},
+        {{{"ANA", manha, "Paga em dia"}}, "ANA - 02/03/2026 09:05:07\rPaga em dia\r"},
+        {{{"ANA", manha, "Paga em dia"}, {"BIA", meiaNoite, "Mudou de endereço"}},
+         "ANA - 02/03/2026 09:05:07\rPaga em dia\r\r\rBIA - 03/03/2026\rMudou de endereço"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ObservacoesTexto(c.linhas), QString::fromUtf8(c.texto));
+}
+
+TEST(ContatosSql, TextosCitadosEUmRelacionamentoPorPar)
+{
+    ContatoDados c{3, "D'Ávila", "(11) 3333-4444", "", "", "'; drop table X --", "a@b"};
+    EXPECT_EQ(ContatoIncluirSql(20, 2, c),
+              "Insert Into CONTAT_CLIE(CLIECODIGO,CONTCODIGO,TERMI,CONTNOME,CONTFONE1,CONTFONE2,CONTFONECEL,CONTCARGO,CONTEMAIL)"
+              "Values(20,3,2,'D''Ávila','(11) 3333-4444','','','''; drop table X --','a@b')");
+    EXPECT_TRUE(ContatoAlterarSql(20, c).endsWith(",CONTEMAIL = 'a@b' Where CLIECODIGO = 20 and CONTCODIGO = 3"));
+    const QString rel = RelacionamentoGravarSql(20, 33, 1).join('\n');
+    EXPECT_TRUE(rel.contains("CODCLI=20 AND CODREL=33) BEGIN UPDATE CLIENTE_RELACIONAMENTO SET TIPREL=1 WHERE CODCLI=20 AND CODREL=33 END ELSE"));
+    EXPECT_TRUE(rel.contains("INSERT INTO CLIENTE_RELACIONAMENTO(CODCLI,CODREL,TIPREL)VALUES(20,33,1) END"));
+    ReferenciaDados r{2, "Loja d'Ouro", "", "", "boa", true};
+    EXPECT_TRUE(ReferenciaIncluirSql(20, r).endsWith("Values(2,20,'Loja d''Ouro','','','boa','S')"));
+    EXPECT_EQ(FoneMascaradoLer("() -"), "");
+}
+
+class Laterais : public CadClieAlterar {
+protected:
+    template <class T>
+    T* w(TFCadClie& f, const char* nome)
+    {
+        T* r = f.findChild<T*>(nome);
+        EXPECT_TRUE(r) << nome;
+        return r;
+    }
+};
+
+TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
+{
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("MAX(CONTCODIGO)").row({"CODIGO"}, {1});
+    TFCadClie f;
+    abrirNovo(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto* nome = w<QLineEdit>(f, "EditContNome");
+    EXPECT_FALSE(nome->isEnabled());
+    QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+    EXPECT_TRUE(CadClie.CadClieContatoPendente);
+    EXPECT_EQ(QApplication::focusWidget(), nome);
+    // The record is not saved while a contact is being entered.
+    QTest::keyClick(nome, Qt::Key_F3);
+    EXPECT_EQ(operador.last(), "O Contato deve ser gravado!");
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE(").empty());
+
+    QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O Nome do Contato deve ser informado!");
+    nome->insert("Jô D'Ávila");
+    auto* cel = w<QLineEdit>(f, "EditContCel");
+    cel->setFocus();
+    cel->setCursorPosition(0);
+    QTest::keyClicks(cel, "1199998888");
+    operador.answer(false);
+    QTest::keyClick(cel, Qt::Key_Return);
+    EXPECT_EQ(operador.questions().back(), "Deseja Incluir mais um Contato do Cliente?");
+    EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+    const auto calls = db.calls();
+    const auto pos = [&calls](const char* t) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].contains(t)) return int(i);
+        return -1;
+    };
+    ASSERT_GE(pos("INSERT INTO CLIENTE("), 0);
+    ASSERT_GT(pos("Insert Into CONTAT_CLIE"), pos("INSERT INTO CLIENTE("));
+    const FakeCall ins = db.callsWith("Insert Into CONTAT_CLIE").at(0);
+    EXPECT_TRUE(ins.contains("Values(10000001,1,1,'Jô D''Ávila','','','(11) 9999-8888','','')")) << ins.sql.toStdString();
+    EXPECT_FALSE(CadClie.CadClieContatoPendente);
+    EXPECT_TRUE(w<QPushButton>(f, "SBIncCont")->isEnabled());
+}
+
+TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)
+{
+    db.on("From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
+                                         {{1, "RITA", "(11) 3333-4444", "", "", "Compras", "rita@x"}, {2, "JOAO", "", "", "", "", ""}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto* nome = w<QLineEdit>(f, "EditContNome");
+    EXPECT_EQ(nome->text(), "RITA");
+    QTest::mouseClick(w<QPushButton>(f, "SBUltCont"), Qt::LeftButton);
+    EXPECT_EQ(nome->text(), "JOAO");
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCont"), Qt::LeftButton);
+    nome->clear();
+    nome->insert("JOAO PEDRO");
+    QTest::mouseClick(w<QPushButton>(f, "SBCanCont"), Qt::LeftButton);
+    EXPECT_EQ(nome->text(), "JOAO");
+    QTest::mouseClick(w<QPushButton>(f, "SBPriCont"), Qt::LeftButton);
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCont"), Qt::LeftButton);
+    EXPECT_EQ(w<QLineEdit>(f, "EditContFone1")->text(), "(11) 3333-4444");
+    w<QLineEdit>(f, "EditContCargo")->clear();
+    w<QLineEdit>(f, "EditContCargo")->insert("Dona");
+    QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+    const auto upd = db.callsWith("Update CONTAT_CLIE");
+    ASSERT_EQ(upd.size(), 1u);
+    EXPECT_TRUE(upd[0].contains("Set CONTNOME = 'RITA',CONTFONE1 = '(11) 3333-4444',CONTFONE2 = '',CONTFONECEL = '',CONTCARGO = 'Dona'"))
+        << upd[0].sql.toStdString();
+    EXPECT_TRUE(upd[0].contains("Where CLIECODIGO = 20 and CONTCODIGO = 1"));
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE(").empty());
+}
+
+TEST_F(Laterais, RelacionamentoPorCodigoEPorDocumentoMascarado)
+{
+    db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{1, "Cônjuge"}, {2, "Sócio"}});
+    db.on("From CLIENTE Where CLIECODIGO=").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"};
+        if (c.binds.value(0).toInt() == 33) a.rows.push_back({33, "MARIA", "F", "123.456.789-09", ""});
+        return a;
+    });
+    db.on("From CLIENTE Where CLIECNPJ=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
+                                             {40, "LOJA X", "J", "", "11.222.333/0001-81"});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto* codigo = w<QLineEdit>(f, "EditRelCodigo");
+    auto* tipo = w<QComboBox>(f, "CBRelTipo");
+    ASSERT_EQ(tipo->count(), 2);
+    codigo->setFocus();
+    QTest::keyClicks(codigo, "9x");
+    EXPECT_EQ(codigo->text(), "9");   // only digits
+    tipo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(operador.last(), "Cliente não cadastrado!");
+    codigo->clear();
+    QTest::keyClicks(codigo, "33");
+    tipo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w<QLineEdit>(f, "EditRelNome")->text(), "MARIA");
+    EXPECT_EQ(w<QComboBox>(f, "CBRelDocumento")->currentText(), "CPF");
+    EXPECT_EQ(w<QLineEdit>(f, "EditRelDocumento")->text(), "123.456.789-09");
+
+    QTest::mouseClick(w<QPushButton>(f, "BRelAdicionar"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O Tipo deve ser informado!");
+    tipo->setCurrentIndex(1);
+    QTest::mouseClick(w<QPushButton>(f, "BRelAdicionar"), Qt::LeftButton);
+    const auto rel = db.callsWith("CLIENTE_RELACIONAMENTO SET TIPREL");
+    ASSERT_EQ(rel.size(), 1u);
+    EXPECT_TRUE(rel[0].contains("SET TIPREL=2 WHERE CODCLI=20 AND CODREL=33"));
+    EXPECT_TRUE(codigo->text().isEmpty());
+
+    // By a company's masked document: the text as typed is compared, bound.
+    w<QComboBox>(f, "CBRelDocumento")->setCurrentIndex(1);
+    auto* doc = w<QLineEdit>(f, "EditRelDocumento");
+    doc->setFocus();
+    doc->setCursorPosition(0);
+    QTest::keyClicks(doc, "11222333000181");
+    tipo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(codigo->text(), "40");
+    EXPECT_EQ(db.callsWith("Where CLIECNPJ=").back().binds.value(0).toString(), "11.222.333/0001-81");
+}
+
+TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
+{
+    db.on("From CLIENTE_REF Where").rows({"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"}, {{1, "BAR DO ZE", "", "", "", "S"}});
+    db.on("MAX(CODIGO)").row({"CODIGO"}, {2});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSReferencias);
+    auto* grade = w<Grade>(f, "GradeReferencias");
+    EXPECT_EQ(grade->modelo()->data(grade->modelo()->index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QTest::mouseClick(w<QPushButton>(f, "SBIncRef"), Qt::LeftButton);
+    EXPECT_TRUE(CadClie.CadClieReferenciaPendente);
+    EXPECT_FALSE(grade->isEnabled());
+    QTest::mouseClick(w<QPushButton>(f, "BRefConfirmar"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "A Referencia deve ser informado!");
+    QTest::keyClicks(w<QLineEdit>(f, "EditRefNome"), "Loja d'Ouro");
+    w<QCheckBox>(f, "CKRefConcluido")->setChecked(false);
+    QTest::mouseClick(w<QPushButton>(f, "BRefConfirmar"), Qt::LeftButton);
+    const auto ins = db.callsWith("Insert Into CLIENTE_REF");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("Values(2,20,'Loja d''Ouro','','','','N')")) << ins[0].sql.toStdString();
+    EXPECT_FALSE(CadClie.CadClieReferenciaPendente);
+}
+
+TEST_F(Laterais, DuasObservacoesRefazemCLIEOBSNaOrdemEComAChave219SoOTexto)
+{
+    const QStringList colunas = {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"};
+    db.on("FROM CLIENTE_OBSERV LEFT JOIN").rows(colunas).then().rows(
+        colunas, {{1, "Paga em dia", "ANA", QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))},
+                  {2, "Nova d'Ávila", "BIA", QDateTime(QDate(2026, 12, 13), QTime(10, 0, 1))}});
+    TFCadClie f;
+    abrir(f);
+    f.EditNome->setText("MARIA");
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    EXPECT_EQ(w<QLabel>(f, "LObsCliente")->text(), "MARIA");
+    EXPECT_TRUE(f.MemoObs->isHidden());
+    auto* ok = w<QPushButton>(f, "BObsOk");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "A Observação deve ser informada!");
+    w<QPlainTextEdit>(f, "MemoNovaObs")->setPlainText("Nova d'Ávila");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    const auto ins = db.callsWith("INSERT INTO CLIENTE_OBSERV");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("Values(20,@COD,'Nova d''Ávila',7)"));
+    const auto upd = db.callsWith("UPDATE CLIENTE SET CLIEOBS");
+    ASSERT_EQ(upd.size(), 1u);
+    const QString texto = "ANA - 02/03/2026 09:05:07\rPaga em dia\r\r\rBIA - 13/12/2026 10:00:01\rNova d'Ávila";
+    EXPECT_EQ(upd[0].binds.value(0).toString(), texto);
+    EXPECT_EQ(upd[0].binds.value(1).toInt(), 20);
+    EXPECT_EQ(f.MemoObs->toPlainText(), QString(texto).replace('\r', '\n'));
+    EXPECT_EQ(operador.last(), "Observação registrada com sucesso!");
+    EXPECT_TRUE(w<QPlainTextEdit>(f, "MemoNovaObs")->toPlainText().isEmpty());
+
+    chave(219, "S");
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    EXPECT_FALSE(f.MemoObs->isHidden());
+    EXPECT_FALSE(ok->isVisible());
+    // The record's own save writes the same text, carriage returns and all.
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIEOBS").toString(), texto);
+}
+
+}  // namespace
