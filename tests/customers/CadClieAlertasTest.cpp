@@ -42,13 +42,6 @@ const QStringList kAlerta = {"CODALV", "stat", "DATLAN", "TIPALV", "MENALV", "DA
 
 class Alertas : public CadClieAlterar {
 protected:
-    template <class T>
-    T* w(TFCadClie& f, const char* nome)
-    {
-        T* r = f.findChild<T*>(nome);
-        EXPECT_TRUE(r) << nome;
-        return r;
-    }
     void direito(const char* coluna, const char* valor)
     {
         db.on(QRegularExpression(QStringLiteral("Select %1\\s+From ACESSO Where USUCOD=7 and MODULO=245").arg(coluna))).row({"STAT"}, {valor});

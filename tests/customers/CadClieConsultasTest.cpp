@@ -63,13 +63,6 @@ const QStringList kConsulta = {"IDCONSULT", "VALIDADE", "DATACONS", "HISTORICO",
 
 class Consultas : public CadClieAlterar {
 protected:
-    template <class T>
-    T* w(TFCadClie& f, const char* nome)
-    {
-        T* r = f.findChild<T*>(nome);
-        EXPECT_TRUE(r) << nome;
-        return r;
-    }
     void direitos(const char* valor) { db.on("MODULO=226").row({"STAT"}, {valor}); }
     void duasConsultas()
     {

@@ -45,14 +45,6 @@ TEST(ContatosSql, TextosCitadosEUmRelacionamentoPorPar)
 }
 
 class Laterais : public CadClieAlterar {
-protected:
-    template <class T>
-    T* w(TFCadClie& f, const char* nome)
-    {
-        T* r = f.findChild<T*>(nome);
-        EXPECT_TRUE(r) << nome;
-        return r;
-    }
 };
 
 TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)

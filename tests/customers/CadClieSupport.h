@@ -81,3 +81,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     }
 };
+
+// A widget of the real form by its object name.
+template <class T>
+T* w(QWidget& f, const char* nome)
+{
+    T* r = f.findChild<T*>(nome);
+    EXPECT_TRUE(r) << nome;
+    return r;
+}
