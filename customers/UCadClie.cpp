@@ -1115,9 +1115,19 @@ void TFCadClie::done(int r)
     if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {
         ui::Protegido([this] {
             const QString c = QString::number(codigoProprio_);
-            if (lateraisGravadas_ && ui::Confirmar(QString::fromUtf8("Excluir também os endereços e telefones gravados neste cadastro?")))
-                DM1->Executar(QStringList{QStringLiteral("DELETE FROM CLIENTE_ENDERECO WHERE CLIECODIGO=") + c,
-                                          QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + c});
+            if (lateraisGravadas_ &&
+                ui::Confirmar(QString::fromUtf8("Excluir também os endereços, telefones e demais registros gravados neste cadastro?"))) {
+                // Consultations are written only by their procedure and stay.
+                static const char* const laterais[][2] = {
+                    {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},   {"CONTAT_CLIE", "CLIECODIGO"},
+                    {"CLIENTE_REF", "CLIECODIGO"},      {"CLIENTE_RELACIONAMENTO", "CODCLI"}, {"CLIENTE_OBSERV", "CLICOD"},
+                    {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},     {"CLIENTE_PRECO", "CLICOD"},
+                    {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"}};
+                QStringList lote;
+                for (const auto& [tabela, coluna] : laterais)
+                    lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
+                DM1->Executar(lote);
+            }
             DM1->Executar(QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c);
         });
     }

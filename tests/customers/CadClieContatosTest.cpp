@@ -87,6 +87,13 @@ TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
     EXPECT_TRUE(ins.contains("Values(10000001,1,1,'Jô D''Ávila','','','(11) 9999-8888','','')")) << ins.sql.toStdString();
     EXPECT_FALSE(CadClie.CadClieContatoPendente);
     EXPECT_TRUE(w<QPushButton>(f, "SBIncCont")->isEnabled());
+
+    // Closing the unsaved customer takes its contacts away with it, when the operator agrees.
+    operador.answer(true);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_EQ(operador.questions().back(), "Excluir também os endereços, telefones e demais registros gravados neste cadastro?");
+    EXPECT_EQ(db.callsWith("DELETE FROM CONTAT_CLIE WHERE CLIECODIGO=10000001").size(), 1u);
+    EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
 }
 
 TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)

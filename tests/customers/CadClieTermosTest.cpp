@@ -1,0 +1,241 @@
+// Commercial terms: payment terms, special prices, preferences, contracts and
+// releases, as statements and on the real record.
+#include "CadClieSupport.h"
+#include "customers/UCadClieContrato.h"
+#include "customers/UCadClieTermos.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+TEST(TermosRegras, RecusasDoPagamentoNaOrdem)
+{
+    const struct { const char *dia, *prazo, *forma; bool existe; const char *condicao, *mensagem; } casos[] = {
+        {"", "", "", false, "", "O \"Dia do Fechamento\" deve ser informado!"},
+        {"10", "", "", false, "", "O \"Prazo\" deve ser informado!"},
+        {"1a", "5", "", false, "", "O \"Dia do Fechamento\" deve ser um número inteiro valido!"},
+        {"0", "5", "", false, "", "O \"Dia do Fechamento\" deve ser maior que 0!"},
+        {"31", "5", "", false, "", "O \"Dia do Fechamento\" deve ser menor ou igual a 30!"},
+        {"30", "5", "", false, "", "A \"Forma de Pagto\" deve ser informada!"},
+        {"30", "5", "DINHEIRO", false, "", "A \"Condição de Pagto\" deve ser informada!"},
+        {"30", "5", "DINHEIRO", false, "30 DIAS", "Forma de Pagto não cadastrada!"},
+        {"30", "5x", "DINHEIRO", true, "30 DIAS", "O \"Prazo\" deve ser um número inteiro valido!"},
+        {"30", "5", "DINHEIRO", true, "30 DIAS", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(PagamentoFechamentoVerificar(c.dia, c.prazo, c.forma, c.existe, c.condicao).mensagem, QString::fromUtf8(c.mensagem))
+            << c.dia << "/" << c.prazo;
+    EXPECT_EQ(PagamentoVencimentoVerificar("", "X").mensagem, "O \"Dia do Pagamento\" deve ser informado!");
+    EXPECT_EQ(PagamentoVencimentoVerificar("-1", "X").mensagem, "O \"Dia do Pagamento\" deve ser maior ou igual a 0!");
+    EXPECT_EQ(PagamentoVencimentoVerificar("10", "").mensagem, "A \"Condição de Pagto\" deve ser informada!");
+    // The sale screen's meaning of TIPFAT: 1 cash, 2 monthly closing, 3 settled at the shop.
+    EXPECT_EQ(FaturamentoTipo(0), 1);
+    EXPECT_EQ(FaturamentoTipo(2), 3);
+    EXPECT_EQ(FaturamentoLegenda(3, true), "Arcertar na Loja");
+    EXPECT_EQ(FaturamentoLegenda(2, false), "Não");
+}
+
+TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
+{
+    const QString preco = PrecoEspecialGravarSql(20, 0, 157, *Money::parse(u"12,5")).join('\n');
+    EXPECT_TRUE(preco.startsWith("DECLARE @INC CHAR(1),@EMP INT=0,@CLI INT=20,@PRO INT=157,@VAL NUMERIC(12,2)=12.5,")) << preco.toStdString();
+    EXPECT_TRUE(preco.contains("if exists(select CLICOD from CLIENTE_PRECO where CLICOD=20 and EMPPRO=0 and CODPRO=157)\nbegin\n SET @INC='N'"));
+    EXPECT_TRUE(preco.endsWith("end\nSELECT @INC INC"));
+    // One row of the list is one company's price.
+    EXPECT_EQ(PrecoEspecialExcluirSql(20, 3, 157), "DELETE FROM CLIENTE_PRECO WHERE CLICOD=20 and CODPRO=157 and EMPPRO=3");
+    EXPECT_TRUE(ProdutoNomeSemelhanteSql("d'água").contains("PRODNOME like '%d''água%' Order by PRODNOME"));
+
+    EXPECT_EQ(ContratoValorIndexado(Money(2), *Money::parse(u"1,5")), Money(3));
+    ContratoDados c;
+    c.empresa = 1;
+    c.moeda = 4;
+    c.dia = 5;
+    c.forma = 2;
+    c.fator = Money(2);
+    c.mensal = *Money::parse(u"3,5");
+    const QString inc = ContratoGravarSql(20, 7, c).join('\n');
+    EXPECT_TRUE(inc.contains("SELECT @COD=ISNULL(MAX(CODCON),0)+1 FROM CLIENTE_CONTRATO WHERE EMPCOD=1")) << inc.toStdString();
+    EXPECT_TRUE(inc.contains("VALUES(1,@COD,20,7,4,2,3.5,NULL,RIGHT('0'+'5',2),2)"));
+    c.codigo = 9;
+    c.empresa = 3;
+    c.termino = QDate(2027, 1, 31);
+    const QString alt = ContratoGravarSql(20, 7, c).join('\n');
+    EXPECT_TRUE(alt.contains("SET CODMOE=4,VALCON=2,VALMES=3.5,VALIDA='20270131',DIAVEN=RIGHT('0'+'5',2),FORPAG=2")) << alt.toStdString();
+    EXPECT_TRUE(alt.endsWith("WHERE EMPCOD=3 AND CODCON=9 AND CLICOD=20"));
+    EXPECT_EQ(LiberacaoTipoTexto("P"), "LIBERAR VENDA");
+}
+
+class Termos : public CadClieAlterar {
+protected:
+    void SetUp() override
+    {
+        CadClieAlterar::SetUp();
+        ImpParamReiniciar();
+        db.on("From FORMA_PAGTO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{1, "DINHEIRO", "A"}, {2, "BOLETO", "T"}});
+        db.on("FROM CONDPAG").rows({"CONDPAG", "CONDPAGDESC"}, {{30, "30 DIAS"}});
+        db.on("From PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 1}, {20, 11}});
+        db.on("from EMPRESA E where exists").rows({"EMPCODIGO", "EMPFANTASIA"}, {{1, "LOJA D'ÁVILA"}, {2, "LOJA 2"}});
+    }
+};
+
+TEST_F(Termos, PagamentoPorDiaDeFechamentoEDeVencimento)
+{
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_TRUE(db.callsWith("FROM CONDPAG").back().contains("where LIBERADO='S'"));   // no module-7 right
+    EXPECT_FALSE(w<QGroupBox>(f, "GBFechamento")->isHidden());
+    auto* dia = w<QLineEdit>(f, "EditDiaFechamento");
+    auto* prazo = w<QLineEdit>(f, "EditPrazo");
+    QTest::keyClicks(dia, "31");
+    QTest::keyClicks(prazo, "1a5");
+    EXPECT_EQ(prazo->text(), "15");
+    w<QComboBox>(f, "CBFormaPagto")->setEditText("BOLETO");
+    w<QComboBox>(f, "CBCondPagto")->setCurrentIndex(0);
+    QTest::keyClick(prazo, Qt::Key_Return);
+    EXPECT_EQ(operador.last(), "O \"Dia do Fechamento\" deve ser menor ou igual a 30!");
+    EXPECT_EQ(QApplication::focusWidget(), dia);
+    dia->clear();
+    QTest::keyClicks(dia, "30");
+    QTest::keyClick(dia, Qt::Key_Return);
+    const auto ins = db.callsWith("INSERT INTO CLIENTE_PAG");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("IF @COD IS NULL SET @COD=1"));
+    EXPECT_TRUE(ins[0].contains("VALUES(20,@COD,30,15,2,2,30)")) << ins[0].sql.toStdString();
+    EXPECT_TRUE(dia->text().isEmpty());
+
+    chave(103, "S");
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_FALSE(w<QGroupBox>(f, "GBVencimento")->isHidden());
+    EXPECT_EQ(w<QComboBox>(f, "CBFatVendaB")->currentText(), "Fechamento mensal");
+    QTest::mouseClick(w<QPushButton>(f, "BPagConfirmarB"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O \"Dia do Pagamento\" deve ser informado!");
+    w<QComboBox>(f, "CBDiaVencimento")->setCurrentIndex(1);
+    w<QComboBox>(f, "CBCondPagtoB")->setCurrentIndex(0);
+    w<QComboBox>(f, "CBFatVendaB")->setCurrentIndex(0);   // "Avista"
+    QTest::mouseClick(w<QPushButton>(f, "BPagConfirmarB"), Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PAG").back().contains("VALUES(20,@COD,20,null,0,1,30)"));
+}
+
+TEST_F(Termos, PrecoParaTodasComEmpresaZeroEExcluirSoAquelaEmpresa)
+{
+    db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
+    db.on("from CLIENTE_PRECO C").rows({"LOJA", "PRODCODBARRA", "PRODNOME", "VALPRO", "OBS", "CODPRO", "EMPPRO"},
+                                        {{"LOJA 2", "555", "PINCEL", "4.5", "", 200, 2}});
+    db.on("SELECT @INC INC").row({"INC"}, {"S"});
+    ImpParam.ImpEmpresaNome = "LOJA 2";
+    TFCadClie f;
+    abrir(f);
+    f.EditNome->setText("MARIA");
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* empresa = w<QComboBox>(f, "CBEmpresaPreco");
+    EXPECT_EQ(empresa->currentText(), "LOJA 2");
+    EXPECT_EQ(empresa->itemText(0), "Todas");
+    auto* barras = w<QLineEdit>(f, "EditPrecoEspecial");
+    barras->setFocus();
+    QTest::keyClicks(barras, "789");
+    // The record refuses its save while a price waits for "Confirmar".
+    QTest::keyClick(barras, Qt::Key_F3);
+    EXPECT_EQ(operador.last(), "O Preço do produto deve ser Confirmado!") << operador.texts().join(" / ").toStdString();
+    w<QLineEdit>(f, "EditProdNome")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(db.callsWith("and PRODCODBARRA=").back().binds.value(0).toString(), "789");
+    EXPECT_EQ(w<QLineEdit>(f, "EditProdNome")->text(), "TINTA");
+    auto* valor = w<ValorEdit>(f, "EditValorTabelado");
+    EXPECT_EQ(valor->valor(), *Money::parse(u"89,9"));
+    valor->setText("85,5");
+    empresa->setCurrentIndex(0);
+    QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
+    const auto lote = db.callsWith("INSERT INTO CLIENTE_PRECO");
+    ASSERT_EQ(lote.size(), 1u);
+    EXPECT_TRUE(lote[0].contains("@EMP INT=0,@CLI INT=20,@PRO INT=157,@VAL NUMERIC(12,2)=85.5")) << lote[0].sql.toStdString();
+    auto* grade = w<Grade>(f, "GradePrecos");
+    ASSERT_EQ(grade->modelo()->rowCount(), 2);
+    EXPECT_EQ(grade->modelo()->valor(1, 0).toString(), "Todas");
+    EXPECT_TRUE(barras->text().isEmpty());
+
+    const QRect r = grade->botaoRetangulo(0, TCadClieTermos::PrecoEmpresa, 0);
+    ASSERT_TRUE(r.isValid());
+    operador.answer(true);
+    QTest::mouseClick(grade->tabela()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este Registro?");
+    ASSERT_EQ(db.callsWith("DELETE FROM CLIENTE_PRECO").size(), 1u);
+    EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE_PRECO").at(0).sql, "DELETE FROM CLIENTE_PRECO WHERE CLICOD=20 and CODPRO=200 and EMPPRO=2");
+    EXPECT_EQ(grade->modelo()->rowCount(), 1);
+}
+
+TEST_F(Termos, PreferenciaNovaDeClienteNovoGravaOClienteAntes)
+{
+    db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{3, "Entrega"}});
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    TFCadClie f;
+    abrirNovo(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    QTest::mouseClick(w<QPushButton>(f, "BPrefIncluir"), Qt::LeftButton);
+    EXPECT_EQ(w<QLineEdit>(f, "EditPrefTipo")->text(), "P");
+    EXPECT_TRUE(w<QCheckBox>(f, "CKPrefAtivo")->isChecked());
+    w<QComboBox>(f, "CBPrefTipo")->setCurrentIndex(0);
+    w<ValorEdit>(f, "EditPrefQuant")->setText("2,5");
+    QTest::mouseClick(w<QPushButton>(f, "BPrefConfirmar"), Qt::LeftButton);
+    const auto ins = db.callsWith("INSERT INTO CLIENTE_PREFERENCIAS");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_EQ(ins[0].binds.value(0).toInt(), 10000001);
+    EXPECT_EQ(ins[0].binds.value(1).toInt(), 3);
+    EXPECT_EQ(ins[0].binds.value(3).toString(), "S");
+    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+}
+
+TEST_F(Termos, ContratoIndexadoComDiaDeDoisDigitosEFormaExigida)
+{
+    db.on("From MOEDA Order").rows({"CODIGO", "MOEDA", "CAMBIO"}, {{4, "IGPM", "1.5"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContrato);
+    auto* indexador = w<QComboBox>(f, "CBIndexador");
+    indexador->setCurrentIndex(0);
+    emit indexador->activated(0);
+    auto* fator = w<ValorEdit>(f, "EditFator");
+    fator->setFocus();
+    QTest::keyClicks(fator, "2");
+    w<QComboBox>(f, "CBDiaVencContrato")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w<ValorEdit>(f, "EditIndice")->valor(), *Money::parse(u"1,5"));
+    EXPECT_EQ(w<ValorEdit>(f, "EditValorIndexado")->text(), "3,00");
+    w<QComboBox>(f, "CBDiaVencContrato")->setCurrentIndex(4);
+    auto* confirmar = w<QPushButton>(f, "BContratoConfirmar");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "A Forma de pagto deve ser informada!");
+    EXPECT_TRUE(db.callsWith("CLIENTE_CONTRATO(").empty());
+    w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    const auto ins = db.callsWith("INSERT INTO CLIENTE_CONTRATO");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("VALUES(1,@COD,20,7,4,2,3,NULL,RIGHT('0'+'5',2),2)")) << ins[0].sql.toStdString();
+    EXPECT_EQ(indexador->currentIndex(), -1);
+}
+
+TEST_F(Termos, LiberacoesComOTipoPorExtenso)
+{
+    db.on("From CLIENTE_LIBERACAO").rows({"CODLIB", "DATLIB", "JUSLIB", "CODVEN", "USUARIO", "TIPLIB"},
+                                         {{1, QDateTime(QDate(2026, 5, 4), QTime(8, 30)), "Pagou", 0, "ANA", "T"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSLiberacoes);
+    auto* grade = w<Grade>(f, "GradeLiberacoes");
+    ASSERT_EQ(grade->modelo()->rowCount(), 1);
+    EXPECT_EQ(grade->modelo()->valor(0, 3).toString(), "LIBER TOTAL");
+    EXPECT_EQ(grade->modelo()->valor(0, 1).toString(), "04/05/2026 08:30");
+    EXPECT_EQ(db.callsWith("From CLIENTE_LIBERACAO").at(0).binds.value(0).toInt(), 20);
+}
+
+}  // namespace
