@@ -343,6 +343,7 @@ qint64 TFChequeNoCaixa::empresa() const
 
 void TFChequeNoCaixa::showEvent(QShowEvent* e)
 {
+    setWindowState(windowState() | Qt::WindowMaximized);
     QDialog::showEvent(e);
     ui::Protegido([this] { FormShow(); });
 }

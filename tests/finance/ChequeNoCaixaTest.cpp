@@ -140,6 +140,7 @@ protected:
 TEST_F(ChequesTela, ChoosingWritesTheLinkAndTheTotalsGoBackByType)
 {
     abrir();
+    EXPECT_TRUE(f->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(w<QLabel>("LBCodigo")->text(), QString::fromUtf8("Código : 812"));
     ASSERT_EQ(caixa()->rowCount(), 3);
     EXPECT_EQ(caixa()->valor(1, 7), QString::fromUtf8("Pré datado"));
