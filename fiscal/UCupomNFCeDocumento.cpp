@@ -178,11 +178,8 @@ QString CupomDocumento::chave() const
     return nfe::ChaveMontar(c);
 }
 
-namespace {
-
-void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
+void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, int nItem)
 {
-    const CupomIcms& g = i.icms;
     auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
     auto st = [&] {
         el("modBCST", QString::number(g.modBCST));
@@ -191,6 +188,12 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
         el("vBCST", v2(g.vBCST));
         el("pICMSST", v4(g.pICMSST));
         el("vICMSST", v2(g.vICMSST));
+    };
+    // A relief goes at the end of the groups that allow it.
+    auto desoneracao = [&] {
+        if (g.vICMSDeson <= Money()) return;
+        el("vICMSDeson", v2(g.vICMSDeson));
+        el("motDesICMS", QString::number(g.motDesICMS));
     };
     auto proprio = [&](bool reducao) {
         el("modBC", QString::number(g.modBC));
@@ -202,7 +205,7 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
     w.writeStartElement(QStringLiteral("ICMS"));
     if (g.regimeNormal) {
         if (g.cst.isEmpty())
-            throw nfe::NFeErro(QStringLiteral("Item %1: situação tributária do ICMS não aceita no cupom.").arg(i.nItem));
+            throw nfe::NFeErro(QStringLiteral("Item %1: situação tributária do ICMS não aceita no cupom.").arg(nItem));
         const QString c = g.cst;
         const QString grupo = (c == QLatin1String("41") || c == QLatin1String("50")) ? QStringLiteral("ICMS40") : QStringLiteral("ICMS") + c;
         w.writeStartElement(grupo);
@@ -215,8 +218,12 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
             st();
         } else if (c == QLatin1String("20")) {
             proprio(true);
+            desoneracao();
         } else if (c == QLatin1String("30")) {
             st();
+            desoneracao();
+        } else if (grupo == QLatin1String("ICMS40")) {
+            desoneracao();
         } else if (c == QLatin1String("51")) {
             el("modBC", QString::number(g.modBC));
             if (g.pRedBC > Money()) el("pRedBC", v4(g.pRedBC));
@@ -227,6 +234,7 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
         } else if (c == QLatin1String("70")) {
             proprio(true);
             st();
+            desoneracao();
         } else if (c == QLatin1String("90")) {
             el("modBC", QString::number(g.modBC));
             el("vBC", v2(g.vBC));
@@ -236,11 +244,13 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
             }
             el("pICMS", v4(g.pICMS));
             el("vICMS", v2(g.vICMS));
+            if (g.st) st();
+            desoneracao();
         }
         w.writeEndElement();
     } else {
         if (g.csosn.isEmpty())
-            throw nfe::NFeErro(QStringLiteral("Item %1: CSOSN do ICMS não aceito no cupom.").arg(i.nItem));
+            throw nfe::NFeErro(QStringLiteral("Item %1: CSOSN do ICMS não aceito no cupom.").arg(nItem));
         const QString c = g.csosn;
         QString grupo;
         if (c == QLatin1String("101")) grupo = QStringLiteral("ICMSSN101");
@@ -261,6 +271,111 @@ void icmsEscrever(QXmlStreamWriter& w, const CupomItem& i)
     }
     w.writeEndElement();
 }
+
+void EmitenteEscrever(QXmlStreamWriter& w, const EmitenteXml& e)
+{
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    auto opc = [&](const char* n, const QString& v) { if (!v.trimmed().isEmpty()) el(n, v.trimmed()); };
+    w.writeStartElement(QStringLiteral("emit"));
+    el("CNPJ", e.CNPJ);
+    el("xNome", e.xNome.trimmed());
+    opc("xFant", e.xFant);
+    w.writeStartElement(QStringLiteral("enderEmit"));
+    el("xLgr", e.xLgr.trimmed());
+    el("nro", e.nro.trimmed());
+    el("xBairro", e.xBairro.trimmed());
+    el("cMun", QString::number(e.cMun));
+    el("xMun", e.xMun.trimmed());
+    el("UF", e.UF.trimmed());
+    el("CEP", e.CEP);
+    el("cPais", QStringLiteral("1058"));
+    el("xPais", QStringLiteral("BRASIL"));
+    opc("fone", e.fone);
+    w.writeEndElement();
+    el("IE", e.IE);
+    if (!e.IM.trimmed().isEmpty()) {
+        el("IM", e.IM.trimmed());
+        if (e.CNAE > 0) el("CNAE", QString::number(e.CNAE).rightJustified(7, QLatin1Char('0')));
+    }
+    if (e.CRT) el("CRT", QString::number(e.CRT));
+    w.writeEndElement();
+}
+
+void PagamentosEscrever(QXmlStreamWriter& w, const std::vector<CupomPagamento>& pagamentos)
+{
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    w.writeStartElement(QStringLiteral("pag"));
+    for (const CupomPagamento& p : pagamentos) {
+        w.writeStartElement(QStringLiteral("detPag"));
+        el("tPag", p.tPag);
+        if (p.tPag == QLatin1String("99")) el("xPag", p.xPag.trimmed().isEmpty() ? QStringLiteral("Outros") : p.xPag.trimmed());
+        el("vPag", v2(p.vPag));
+        if (p.tpIntegra) {
+            w.writeStartElement(QStringLiteral("card"));
+            el("tpIntegra", QString::number(p.tpIntegra));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void IbsCbsGrupoEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS)
+{
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    w.writeStartElement(QStringLiteral("IBSCBS"));
+    el("CST", QStringLiteral("000"));
+    el("cClassTrib", QStringLiteral("000001"));
+    w.writeStartElement(QStringLiteral("gIBSCBS"));
+    el("vBC", v2(vBC));
+    w.writeStartElement(QStringLiteral("gIBSUF"));
+    el("pIBSUF", QStringLiteral("0.10"));
+    el("vIBSUF", v2(vIBSUF));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gIBSMun"));
+    el("pIBSMun", QStringLiteral("0.00"));
+    el("vIBSMun", v2(vIBSMun));
+    w.writeEndElement();
+    el("vIBS", v2(vIBS));
+    w.writeStartElement(QStringLiteral("gCBS"));
+    el("pCBS", QStringLiteral("0.90"));
+    el("vCBS", v2(vCBS));
+    w.writeEndElement();
+    w.writeEndElement();   // gIBSCBS
+    w.writeEndElement();   // IBSCBS
+}
+
+void IbsCbsTotalEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS)
+{
+    auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
+    w.writeStartElement(QStringLiteral("IBSCBSTot"));
+    el("vBCIBSCBS", v2(vBC));
+    w.writeStartElement(QStringLiteral("gIBS"));
+    w.writeStartElement(QStringLiteral("gIBSUF"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vIBSUF", v2(vIBSUF));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gIBSMun"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vIBSMun", v2(vIBSMun));
+    w.writeEndElement();
+    el("vIBS", v2(vIBS));
+    el("vCredPres", QStringLiteral("0.00"));
+    el("vCredPresCondSus", QStringLiteral("0.00"));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gCBS"));
+    el("vDif", QStringLiteral("0.00"));
+    el("vDevTrib", QStringLiteral("0.00"));
+    el("vCBS", v2(vCBS));
+    el("vCredPres", QStringLiteral("0.00"));
+    el("vCredPresCondSus", QStringLiteral("0.00"));
+    w.writeEndElement();
+    w.writeEndElement();   // IBSCBSTot
+}
+
+namespace {
 
 void pisCofinsEscrever(QXmlStreamWriter& w, const char* grupo, const char* outr, const char* p, const char* v)
 {
@@ -315,25 +430,21 @@ QByteArray CupomNFCeXml(const CupomDocumento& d)
     w.writeEndElement();
 
     const CupomEmpresaDados& e = d.emitente;
-    w.writeStartElement(QStringLiteral("emit"));
-    el("CNPJ", NumerosExtrair(e.EMPCNPJ));
-    el("xNome", e.EMPNOME.trimmed());
-    opc("xFant", e.EMPFANTASIA);
-    w.writeStartElement(QStringLiteral("enderEmit"));
-    el("xLgr", e.EMPENDERECO.trimmed());
-    el("nro", e.NUMERO.trimmed());
-    el("xBairro", e.EMPBAIRRO.trimmed());
-    el("cMun", QString::number(e.CODCID));
-    el("xMun", e.EMPCIDADE.trimmed());
-    el("UF", e.EMPUF.trimmed());
-    el("CEP", QString::number(NumerosExtrair(e.EMPCEP).toLongLong()).rightJustified(8, QLatin1Char('0')));
-    el("cPais", QStringLiteral("1058"));
-    el("xPais", QStringLiteral("BRASIL"));
-    opc("fone", NumerosExtrair(e.EMPFONE1));
-    w.writeEndElement();
-    el("IE", NumerosExtrair(e.EMPIE));
-    if (e.REGIMET >= 1 && e.REGIMET <= 3) el("CRT", QString::number(e.REGIMET));
-    w.writeEndElement();
+    EmitenteXml ex;
+    ex.CNPJ = NumerosExtrair(e.EMPCNPJ);
+    ex.xNome = e.EMPNOME;
+    ex.xFant = e.EMPFANTASIA;
+    ex.xLgr = e.EMPENDERECO;
+    ex.nro = e.NUMERO;
+    ex.xBairro = e.EMPBAIRRO;
+    ex.cMun = e.CODCID;
+    ex.xMun = e.EMPCIDADE;
+    ex.UF = e.EMPUF;
+    ex.CEP = QString::number(NumerosExtrair(e.EMPCEP).toLongLong()).rightJustified(8, QLatin1Char('0'));
+    ex.fone = NumerosExtrair(e.EMPFONE1);
+    ex.IE = NumerosExtrair(e.EMPIE);
+    ex.CRT = e.REGIMET >= 1 && e.REGIMET <= 3 ? e.REGIMET : 0;
+    EmitenteEscrever(w, ex);
 
     if (!d.destDocumento.isEmpty()) {
         w.writeStartElement(QStringLiteral("dest"));
@@ -372,29 +483,10 @@ QByteArray CupomNFCeXml(const CupomDocumento& d)
         el("indTot", QStringLiteral("1"));
         w.writeEndElement();
         w.writeStartElement(QStringLiteral("imposto"));
-        icmsEscrever(w, i);
+        IcmsGrupoEscrever(w, i.icms, i.nItem);
         pisCofinsEscrever(w, "PIS", "PISOutr", "pPIS", "vPIS");
         pisCofinsEscrever(w, "COFINS", "COFINSOutr", "pCOFINS", "vCOFINS");
-        w.writeStartElement(QStringLiteral("IBSCBS"));
-        el("CST", QStringLiteral("000"));
-        el("cClassTrib", QStringLiteral("000001"));
-        w.writeStartElement(QStringLiteral("gIBSCBS"));
-        el("vBC", v2(i.vBCIBSCBS));
-        w.writeStartElement(QStringLiteral("gIBSUF"));
-        el("pIBSUF", QStringLiteral("0.10"));
-        el("vIBSUF", v2(i.vIBSUF));
-        w.writeEndElement();
-        w.writeStartElement(QStringLiteral("gIBSMun"));
-        el("pIBSMun", QStringLiteral("0.00"));
-        el("vIBSMun", v2(i.vIBSMun));
-        w.writeEndElement();
-        el("vIBS", v2(i.vIBS));
-        w.writeStartElement(QStringLiteral("gCBS"));
-        el("pCBS", QStringLiteral("0.90"));
-        el("vCBS", v2(i.vCBS));
-        w.writeEndElement();
-        w.writeEndElement();   // gIBSCBS
-        w.writeEndElement();   // IBSCBS
+        IbsCbsGrupoEscrever(w, i.vBCIBSCBS, i.vIBSUF, i.vIBSMun, i.vIBS, i.vCBS);
         w.writeEndElement();   // imposto
         w.writeEndElement();   // det
     }
@@ -417,31 +509,7 @@ QByteArray CupomNFCeXml(const CupomDocumento& d)
     for (const char* n : {"vII", "vIPI", "vIPIDevol", "vPIS", "vCOFINS", "vOutro"}) el(n, QStringLiteral("0.00"));
     el("vNF", v2(t.vNF));
     w.writeEndElement();
-    w.writeStartElement(QStringLiteral("IBSCBSTot"));
-    el("vBCIBSCBS", v2(t.vBCIBSCBS));
-    w.writeStartElement(QStringLiteral("gIBS"));
-    w.writeStartElement(QStringLiteral("gIBSUF"));
-    el("vDif", QStringLiteral("0.00"));
-    el("vDevTrib", QStringLiteral("0.00"));
-    el("vIBSUF", v2(t.vIBSUF));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("gIBSMun"));
-    el("vDif", QStringLiteral("0.00"));
-    el("vDevTrib", QStringLiteral("0.00"));
-    el("vIBSMun", v2(t.vIBSMun));
-    w.writeEndElement();
-    el("vIBS", v2(t.vIBS));
-    el("vCredPres", QStringLiteral("0.00"));
-    el("vCredPresCondSus", QStringLiteral("0.00"));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("gCBS"));
-    el("vDif", QStringLiteral("0.00"));
-    el("vDevTrib", QStringLiteral("0.00"));
-    el("vCBS", v2(t.vCBS));
-    el("vCredPres", QStringLiteral("0.00"));
-    el("vCredPresCondSus", QStringLiteral("0.00"));
-    w.writeEndElement();
-    w.writeEndElement();   // IBSCBSTot
+    IbsCbsTotalEscrever(w, t.vBCIBSCBS, t.vIBSUF, t.vIBSMun, t.vIBS, t.vCBS);
     el("vNFTot", v2(t.vNFTot));
     w.writeEndElement();   // total
 
@@ -449,20 +517,7 @@ QByteArray CupomNFCeXml(const CupomDocumento& d)
     el("modFrete", QStringLiteral("9"));
     w.writeEndElement();
 
-    w.writeStartElement(QStringLiteral("pag"));
-    for (const CupomPagamento& p : d.pagamentos) {
-        w.writeStartElement(QStringLiteral("detPag"));
-        el("tPag", p.tPag);
-        if (p.tPag == QLatin1String("99")) el("xPag", p.xPag.trimmed().isEmpty() ? QStringLiteral("Outros") : p.xPag.trimmed());
-        el("vPag", v2(p.vPag));
-        if (p.tpIntegra) {
-            w.writeStartElement(QStringLiteral("card"));
-            el("tpIntegra", QString::number(p.tpIntegra));
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-    }
-    w.writeEndElement();
+    PagamentosEscrever(w, d.pagamentos);
     w.writeEndElement();   // infNFe
 
     if (!d.qrCode.isEmpty()) {

@@ -38,6 +38,8 @@ struct CupomIcms {
     bool st = false;
     int modBCST = 0;
     Money pMVAST, vBCST, pICMSST, vICMSST, pRedBCST;
+    Money vICMSDeson;   // relieved ICMS, with its reason
+    int motDesICMS = 0;
 };
 
 struct CupomItem {
@@ -92,6 +94,22 @@ struct CupomDocumento {
 
     QString chave() const;   // the 44 digits
 };
+
+class QXmlStreamWriter;
+// The issuer as the <emit> group writes it (digits only where the layout wants them).
+struct EmitenteXml {
+    QString CNPJ, xNome, xFant, xLgr, nro, xBairro, xMun, UF, CEP, fone, IE, IM;
+    int cMun = 0, CNAE = 0, CRT = 0;   // 0: left out
+};
+void EmitenteEscrever(QXmlStreamWriter& w, const EmitenteXml& e);
+// The <pag> group.
+void PagamentosEscrever(QXmlStreamWriter& w, const std::vector<CupomPagamento>& pagamentos);
+// The <ICMS> group of an item; throws NFeErro when its situation has no group.
+void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, int nItem);
+// The item's <IBSCBS> group (CST 000, class 000001, rates 0.10 / 0 / 0.90 %).
+void IbsCbsGrupoEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS);
+// The document's <IBSCBSTot>.
+void IbsCbsTotalEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS);
 
 // The unsigned <NFe> with its declaration. Throws NFeErro when an item has a
 // tax situation the coupon does not accept or a field cannot be written.

@@ -187,7 +187,7 @@ void TDMS1::LocalizarArquivo()
             return;
         }
         // 5. Neither file nor stored copy: the document is made again from the note.
-        if (NotaReconstruir) NotaReconstruir();
+        notafiscalenviar();
     } catch (const std::exception&) {
     }
 }
@@ -199,9 +199,7 @@ void TDMS1::xmlcarregar()
         NotasFiscais = xml;
         return;
     }
-    NotasFiscais.clear();
-    if (!NotaReconstruir) throw nfe::NFeErro(QStringLiteral("A nota fiscal não tem XML armazenado."));
-    NotaReconstruir();
+    xmlcriar();
 }
 
 nfe::InutilizacaoRetorno NotaInutilizar(nfe::ComponenteDocumentos& c, const nfe::Inutilizacao& i, QByteArray* resposta)

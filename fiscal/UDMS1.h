@@ -60,9 +60,6 @@ public:
     bool DanfeCancelada = false;
     // Where the DANFE goes; the coupon dialog sets it from its check boxes.
     DanfeSaidaModo DanfeSaida = DanfeSaidaModo::Visualizar;
-    // Makes the document of a note that has neither file nor stored XML
-    // again from its rows; empty: such a note cannot be printed.
-    std::function<void()> NotaReconstruir;
 
     // The settings of NFeEmpresa into the module values and the components;
     // throws on a missing settings row and on a certificate that cannot be loaded.
@@ -70,8 +67,13 @@ public:
 
     // Makes sure the note's XML file exists, restoring it from its stored copy.
     void LocalizarArquivo();
-    // Loads the stored XML of the note into NotasFiscais; throws when there is none.
+    // Loads the stored XML of the note into NotasFiscais; without one, builds it.
     void xmlcarregar();
+    // Builds the note's document from its rows into NotasFiscais.
+    void xmlcriar();
+    // Loads or builds the note's document, signs, validates and consults it, and
+    // records the outcome (NOTA_FISCAL, NOTA_FISCAL_NFe, the stored XML).
+    void notafiscalenviar();
     // Voids NFeNumeroInicial to NFeNumeroFinal at the authority.
     void notafiscalInutilizar();
     // The DANFE of the stored XML, marked cancelled as LocalizarArquivo left NFeCancelada.

@@ -102,13 +102,10 @@ TEST_F(NotaGuardada, ArquivoDaNotaRestauradoDaCopiaGuardada)
         {"falta o arquivo: vem da cópia guardada", false, true, true, true},
         {"sem arquivo nem cópia: nada a escrever, nenhum erro", false, false, false, true},
     };
-    int reconstrucoes = 0;
-    s1.NotaReconstruir = [&] { ++reconstrucoes; };
     const QString destino = local(arquivo.toString());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         db.clearCalls();
-        reconstrucoes = 0;
         QFile::remove(destino);
         if (c.arquivoExiste) {
             QDir().mkpath(QFileInfo(destino).absolutePath());
@@ -132,7 +129,8 @@ TEST_F(NotaGuardada, ArquivoDaNotaRestauradoDaCopiaGuardada)
             EXPECT_FALSE(f.exists());
         }
         EXPECT_EQ(!db.callsWith("FROM NOTA_FISCAL_XML").empty(), c.consultouCopia);
-        EXPECT_EQ(reconstrucoes, c.consultouCopia && !c.copiaGuardada ? 1 : 0);
+        // Without any copy the note is made again from its rows (here there are none: it stops quietly).
+        EXPECT_EQ(db.callsWith("from NOTA_FISCAL N left join MUNICIPIOS").size(), c.consultouCopia && !c.copiaGuardada ? 1u : 0u);
         // Only reads, and nothing goes to the authority.
         for (const FakeCall& call : db.calls()) EXPECT_TRUE(call.sql.trimmed().startsWith("select", Qt::CaseInsensitive)) << call.sql.toStdString();
         EXPECT_TRUE(sefaz.pedidos().empty());

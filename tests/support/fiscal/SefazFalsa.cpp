@@ -342,6 +342,11 @@ QByteArray SefazFalsa::consultar(Pedido& p)
     if (!nfe::XmlValidar(p.mensagem, esquema("consSitNFe_v4.00.xsd"))) {
         p.cStat = 215;
         p.xMotivo = QStringLiteral("Rejeição: Falha no schema XML");
+    } else if (!notas_.contains(chave) && inutilizados_.contains(chave.mid(6, 14) + QLatin1Char('|') + chave.mid(20, 2) + QLatin1Char('|')
+                                                                   + QString::number(chave.mid(22, 3).toInt()) + QLatin1Char('|')
+                                                                   + QString::number(chave.mid(25, 9).toLongLong()))) {
+        p.cStat = 102;
+        p.xMotivo = QStringLiteral("Inutilização de número homologado");
     } else if (!notas_.contains(chave)) {
         p.cStat = 217;
         p.xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
@@ -464,6 +469,13 @@ QByteArray SefazFalsa::inutilizar(Pedido& p)
     corpo += QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(agora());
     if (!nProt.isEmpty()) corpo += QStringLiteral("<nProt>%1</nProt>").arg(nProt);
     return QStringLiteral("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut>%1</infInut></retInutNFe>").arg(corpo).toUtf8();
+}
+
+void SefazFalsa::registrarCancelada(const QString& chave)
+{
+    registrarAutorizada(chave);
+    notas_[chave].cancelada = true;
+    notas_[chave].protCancelamento = protocoloNovo();
 }
 
 void SefazFalsa::registrarCTe(const QString& chave, const QString& nProt)

@@ -6,7 +6,7 @@
 //   NFeAutorizacao4      100 authorised with a protocol, 204 duplicate, 539 duplicate
 //                        with another key, 301/302 denied, 225 schema, 297 signature,
 //                        213 certificate of another CNPJ, 252 wrong environment
-//   NFeConsultaProtocolo4 100 / 101 cancelled / 217 unknown
+//   NFeConsultaProtocolo4 100 / 101 cancelled / 102 number voided / 217 unknown
 //   NFeRecepcaoEvento4   cancellation 135, 573 duplicate event, 217 unknown note
 //   NFeInutilizacao4     102 voided, 563 same range again, 241 a number already used
 //                        (a voided number sent later gets 206)
@@ -69,6 +69,8 @@ public:
     void rejeitar(const QString& chave, int cStat, const QString& xMotivo);
     // A note the authority already holds (an earlier sending whose answer was lost).
     void registrarAutorizada(const QString& chave);
+    // A note the authority holds as cancelled.
+    void registrarCancelada(const QString& chave);
     // A CT-e the authority holds with this authorisation protocol.
     void registrarCTe(const QString& chave, const QString& nProt);
     // The next authorisation is processed (and kept) but answered only after

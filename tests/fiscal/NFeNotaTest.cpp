@@ -1,0 +1,449 @@
+// The NF-e rebuilt from a stored note: the items' tax decisions as one table,
+// the documents of four notes against their golden texts and the official
+// schema, and the rebuild road recorded by the stand-in's consultation.
+#include "NotaSefazApoio.h"
+
+#include "fiscal/UNFeDocumento.h"
+#include "platform/nfe/NFeErro.h"
+#include "platform/nfe/XmlAssinatura.h"
+#include "platform/ui/Ui.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+Money M(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
+
+using Valores = std::map<QString, QVariant>;
+
+const QStringList kItemColunas{
+    "NFQUANT", "NFVALUN", "NFICMS", "NFIPI", "NFVALICMS", "NFVALIPI", "NFVALDESC", "NFVALTOT", "NFUNID", "BASEICMS", "BASEIPI", "REDICMS",
+    "CODBARRA", "DESCRI", "TIPCBCICM", "IVA", "REDCBST", "ALICMSST", "STICMS", "STIPI", "CLAENQUAD", "CODENQUAD", "ORIGSTICM",
+    "TIPCBCICMST", "INFADICIONAL", "CFOP", "NCM", "EXTIPI", "FRETE", "SEGURO", "BASEICMST", "NFVALICMST", "NFSTPIS", "NFSTCOFINS",
+    "PISVAL", "PISBASCAL", "PISALIQ", "COFINSVAL", "COFINSBASCAL", "COFINSALIQ", "ICMSCREDS", "ICMSVCRED", "VALOUTDES", "CODANP",
+    "NFCEST", "NROPEDIDO", "NROITEMPED", "DESCANP", "PERCDEVOL", "VIPIDEVOL", "drawback", "UNIDTRIB", "CBENEF"};
+
+QVariantList itemLinha(const Valores& mud)
+{
+    Valores v{{"NFQUANT", "2.0000"}, {"NFVALUN", "10.0000"}, {"NFICMS", "0"}, {"NFIPI", "0"}, {"NFVALICMS", "0"}, {"NFVALIPI", "0"},
+              {"NFVALDESC", "0"}, {"NFVALTOT", "20.00"}, {"NFUNID", "UN"}, {"BASEICMS", "0"}, {"BASEIPI", "0"}, {"REDICMS", "0"},
+              {"CODBARRA", "7891000100103"}, {"DESCRI", "PARAFUSO D'ÁVILA"}, {"TIPCBCICM", 4}, {"IVA", "0"}, {"REDCBST", "0"},
+              {"ALICMSST", "0"}, {"STICMS", "102"}, {"STIPI", "53"}, {"CLAENQUAD", ""}, {"CODENQUAD", ""}, {"ORIGSTICM", "0"},
+              {"TIPCBCICMST", 5}, {"INFADICIONAL", ""}, {"CFOP", "5.102"}, {"NCM", "73181500"}, {"EXTIPI", ""}, {"FRETE", "0"},
+              {"SEGURO", "0"}, {"BASEICMST", "0"}, {"NFVALICMST", "0"}, {"NFSTPIS", "99"}, {"NFSTCOFINS", "99"}, {"PISVAL", "0"},
+              {"PISBASCAL", "0"}, {"PISALIQ", "0"}, {"COFINSVAL", "0"}, {"COFINSBASCAL", "0"}, {"COFINSALIQ", "0"},
+              {"ICMSCREDS", "1.25"}, {"ICMSVCRED", "0.25"}, {"VALOUTDES", "0"}, {"CODANP", 0}, {"NFCEST", "01.001.00"},
+              {"NROPEDIDO", ""}, {"NROITEMPED", ""}, {"DESCANP", ""}, {"PERCDEVOL", "0"}, {"VIPIDEVOL", "0"}, {"drawback", ""},
+              {"UNIDTRIB", ""}, {"CBENEF", ""}};
+    for (const auto& [k, x] : mud) v[k] = x;
+    QVariantList l;
+    for (const QString& c : kItemColunas) l << v.at(c);
+    return l;
+}
+
+ResultSet itensDe(const std::vector<Valores>& linhas)
+{
+    ResultSet r;
+    r.colunas = kItemColunas;
+    for (const Valores& l : linhas) r.linhas.push_back(itemLinha(l));
+    return r;
+}
+
+TEST(NFeItens, DecisoesDeCadaItem)
+{
+    struct Caso {
+        const char* nome;
+        Valores linha;
+        int regime;
+        int casas;
+        const char* uf;
+        std::function<void(const NFeItem&)> conferir;
+    };
+    const std::vector<Caso> casos{
+        {"0.125 × 1 com 2 casas: 0.12, o unitário inteiro", {{"NFQUANT", "1"}, {"NFVALUN", "0.125"}}, 1, 2, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.12")); EXPECT_EQ(i.vUnCom, M("0.125")); }},
+        {"0.125 × 3: 0.38", {{"NFQUANT", "3"}, {"NFVALUN", "0.125"}}, 1, 2, "SP", [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.38")); }},
+        {"4 casas: o bruto guarda as quatro", {{"NFQUANT", "3"}, {"NFVALUN", "0.1251"}}, 1, 4, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.3753")); }},
+        {"normal 41: sem ICMS próprio, ST nem CEST; redução 10 fica", {{"STICMS", "41"}, {"REDICMS", "10"}, {"NFICMS", "18"},
+                                                                      {"BASEICMS", "20"}, {"NFVALICMS", "3.6"}, {"NFCEST", "0100100"}},
+         3, 2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.icms.cst, "41");
+             EXPECT_EQ(i.icms.vBC, Money());
+             EXPECT_EQ(i.icms.vICMS, Money());
+             EXPECT_FALSE(i.icms.st);
+             EXPECT_TRUE(i.CEST.isEmpty());
+             EXPECT_EQ(i.icms.pRedBC, M("10"));
+         }},
+        {"redução 100 não é redução", {{"STICMS", "20"}, {"REDICMS", "100"}}, 3, 2, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.icms.pRedBC, Money()); }},
+        {"normal 10: próprio, ST pela margem, CEST", {{"STICMS", "10"}, {"NFICMS", "18"}, {"BASEICMS", "20"}, {"NFVALICMS", "3.60"},
+                                                      {"IVA", "40"}, {"BASEICMST", "28"}, {"ALICMSST", "18"}, {"NFVALICMST", "1.44"}},
+         3, 2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.icms.cst, "10");
+             EXPECT_EQ(i.icms.vICMS, M("3.60"));
+             EXPECT_TRUE(i.icms.st);
+             EXPECT_EQ(i.icms.modBCST, 4);
+             EXPECT_EQ(i.icms.pMVAST, M("40"));
+             EXPECT_EQ(i.CEST, "0100100");
+         }},
+        {"situação fora da tabela: 00", {{"STICMS", "02"}}, 3, 2, "SP", [](const NFeItem& i) { EXPECT_EQ(i.icms.cst, "00"); }},
+        {"Amazonas, 40, 6102: desoneração 7 %", {{"STICMS", "40"}, {"NFVALTOT", "100.00"}, {"CFOP", "6102"}}, 3, 2, "AM",
+         [](const NFeItem& i) { EXPECT_EQ(i.icms.vICMSDeson, M("7.00")); EXPECT_EQ(i.icms.motDesICMS, 7); }},
+        {"Amazonas, 6916: sem desoneração", {{"STICMS", "40"}, {"NFVALTOT", "100.00"}, {"CFOP", "6916"}}, 3, 2, "AM",
+         [](const NFeItem& i) { EXPECT_EQ(i.icms.vICMSDeson, Money()); }},
+        {"desoneração arredonda a metade para longe do zero", {{"STICMS", "40"}, {"NFVALTOT", "0.50"}, {"CFOP", "6102"}}, 3, 2, "AM",
+         [](const NFeItem& i) { EXPECT_EQ(i.icms.vICMSDeson, M("0.04")); }},   // 0.035
+        {"Simples 102: crédito da linha, sem base", {{"STICMS", "102"}, {"BASEICMS", "20"}}, 1, 2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.icms.csosn, "102");
+             EXPECT_EQ(i.icms.pCredSN, M("1.25"));
+             EXPECT_EQ(i.icms.vCredICMSSN, M("0.25"));
+             EXPECT_EQ(i.icms.vBC, Money());
+         }},
+        {"Simples 900: só o que passa de zero, ST, CEST", {{"STICMS", "900"}, {"NFICMS", "0"}, {"BASEICMS", "20"}, {"NFVALICMS", "-1"}}, 1,
+         2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.icms.vBC, M("20"));
+             EXPECT_EQ(i.icms.pICMS, Money());
+             EXPECT_EQ(i.icms.vICMS, Money());
+             EXPECT_EQ(i.icms.pCredSN, Money());
+             EXPECT_TRUE(i.icms.st);
+             EXPECT_EQ(i.CEST, "0100100");
+         }},
+        {"PIS 50 vira 07; COFINS 01 com valores", {{"NFSTPIS", "50"}, {"NFSTCOFINS", "01"}, {"COFINSVAL", "0.60"}, {"COFINSBASCAL", "20"},
+                                                    {"COFINSALIQ", "3"}},
+         1, 2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.pisCST, "07");
+             EXPECT_EQ(i.cofinsCST, "01");
+             EXPECT_EQ(i.vCOFINS, M("0.60"));
+             EXPECT_EQ(i.cofinsVBC, M("20"));
+         }},
+        {"enquadramento 0 ou vazio: 999", {{"CLAENQUAD", "0"}, {"CODENQUAD", "301"}}, 1, 2, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.cEnq, "999"); }},
+        {"enquadramento informado", {{"CLAENQUAD", "1"}, {"CODENQUAD", "301"}, {"STIPI", "77"}}, 1, 2, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.cEnq, "301"); EXPECT_EQ(i.ipiCST, "00"); }},
+        {"CFOP 3102 leva a importação; 5102 não", {{"CFOP", "3.102"}}, 1, 2, "SP", [](const NFeItem& i) { EXPECT_TRUE(i.importacao); }},
+        {"item de 1000: IBS 1, municipal 0, CBS 9", {{"NFQUANT", "1"}, {"NFVALUN", "1000"}}, 1, 2, "SP", [](const NFeItem& i) {
+             EXPECT_EQ(i.vIBSUF, M("1.00"));
+             EXPECT_EQ(i.vIBSMun, Money());
+             EXPECT_EQ(i.vIBS, M("1.00"));
+             EXPECT_EQ(i.vCBS, M("9.00"));
+             EXPECT_FALSE(i.importacao);
+         }},
+        {"unidade tributável vazia repete a comercial", {{"NFUNID", "CX"}}, 1, 2, "SP", [](const NFeItem& i) { EXPECT_EQ(i.uTrib, "CX"); }},
+        {"combustível com a UF do destinatário", {{"CODANP", 210203001}, {"DESCANP", "GLP"}}, 1, 2, "MG",
+         [](const NFeItem& i) { EXPECT_EQ(i.cProdANP, 210203001); EXPECT_EQ(i.UFCons, "MG"); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        NFeItemContexto ctx;
+        ctx.regime = c.regime;
+        ctx.casasVUnit = c.casas;
+        ctx.ufDestino = QLatin1String(c.uf);
+        c.conferir(NFeItemMontar(itensDe({c.linha}), 0, 1, ctx));
+    }
+}
+
+TEST(NFeItens, PagamentoEIndicadorDaIE)
+{
+    struct P { const char* tit; const char* nfe; const char* nfce; int integra; };
+    const P ps[] = {{"A", "01", "01", 0}, {"B", "18", "18", 0}, {"C", "03", "03", 2}, {"D", "05", "05", 0}, {"N", "05", "05", 0},
+                    {"E", "04", "04", 2}, {"H", "02", "02", 0}, {"P", "02", "02", 0}, {"I", "05", "01", 0}, {"M", "05", "01", 0},
+                    {"V", "05", "01", 0}, {"T", "14", "15", 0}, {"X", "99", "99", 0}, {"Z", "01", "01", 0}, {"", "01", "01", 0}};
+    for (const P& p : ps) {
+        EXPECT_EQ(NFePagamentoTipo(QLatin1String(p.tit), false).tPag, QLatin1String(p.nfe)) << p.tit;
+        EXPECT_EQ(NFePagamentoTipo(QLatin1String(p.tit), true).tPag, QLatin1String(p.nfce)) << p.tit;
+        EXPECT_EQ(NFePagamentoTipo(QLatin1String(p.tit), true).tpIntegra, p.integra) << p.tit;
+    }
+    struct I { const char* doc; const char* uf; const char* ie; int ind; };
+    const I is[] = {{"12345678909", "RJ", "123", 1}, {"12345678909", "SP", "", 9}, {"11222333000181", "SP", "", 9},
+                    {"11222333000181", "RJ", "", 2}, {"11222333000181", "RJ", "123", 1}, {"11222333000181", "SP", "123", 1}};
+    for (const I& i : is) EXPECT_EQ(NFeIndicadorIE(QLatin1String(i.doc), QLatin1String(i.uf), QLatin1String(i.ie)), i.ind) << i.doc << i.uf;
+}
+
+// ---------------------------------------------------------------------------
+// Whole notes.
+
+const QStringList kCabecalhoColunas{
+    "NATUREZA", "FINEMISS", "ENTSAI", "NFDATA", "DATFAT", "NFOBS", "INFOCOMPLEM", "NFCEP", "NFUF", "NFENDERECO", "NFBAIRRO", "NFFONE",
+    "NFCNPJCPF", "NFIESTPROD", "ESPECIE", "MARCA", "OUTRADESP", "VALSEGURO", "NFQUATVOL", "NFVALIPI", "NFVALDESC", "NFFRETCIFFOB",
+    "NFFRETVAL", "PESOB", "PESOL", "NFVALTOTAL", "SURFRAMA", "EMAIL", "NFMUNICIPIO", "NFNUMERO", "NFCOMPLENTO", "NFNOME", "VALPIS",
+    "VALCOFINS", "MENSTRIB", "INFOCOMPLEM2", "CPAIS", "NFCIDADE", "UFSAIDAP", "LOCEMBARQ", "LOCEXPORT", "LOCDESPAC", "NCHAVE",
+    "TOTVIPIDEVOL", "MUNICIPIO", "DESPAIS", "IDDEST"};
+
+struct NotaTeste {
+    Valores cabecalho;
+    std::vector<Valores> itens;
+    // Instalments: TITINT, value, due date.
+    std::vector<std::tuple<QString, QString, QDate>> parcelas;
+};
+
+class NFeNota : public NotaSefaz {
+protected:
+    void SetUp() override
+    {
+        NotaSefaz::SetUp();
+        Sessao.EmpUF = QStringLiteral("SP");
+        DMS1Valores.NFeEmpresa = QStringLiteral("7");
+        DMS1Valores.NFeNumero = QStringLiteral("321");
+        DMS1Valores.NFeModelo = QStringLiteral("55");
+        DMS1Valores.NFeSerie = QStringLiteral("1");
+        db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"EMPENDERECO", "AVENIDA PAULISTA"},
+                                                                                   {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"},
+                                                                                   {"EMPCIDADE", "SAO PAULO"}, {"EMPFONE1", "(11) 3333-4444"}})});
+        db.on("from NOTA_FISCAL N left join MUNICIPIOS").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kCabecalhoColunas;
+            Valores v{{"NATUREZA", "VENDA DE MERCADORIA"}, {"FINEMISS", 0}, {"ENTSAI", "S"}, {"NFDATA", "2026-12-01T10:30:00"},
+                      {"DATFAT", QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::OffsetFromUTC, -3 * 3600)}, {"NFOBS", ""},
+                      {"INFOCOMPLEM", "Pedido 501"}, {"NFCEP", "20040-002"}, {"NFUF", "RJ"}, {"NFENDERECO", "RUA DO OUVIDOR"},
+                      {"NFBAIRRO", "CENTRO"}, {"NFFONE", "(21) 2222-1111"}, {"NFCNPJCPF", "11.222.333/0001-81"}, {"NFIESTPROD", ""},
+                      {"ESPECIE", "CAIXA"}, {"MARCA", ""}, {"OUTRADESP", "0"}, {"VALSEGURO", "0"}, {"NFQUATVOL", 1}, {"NFVALIPI", "0"},
+                      {"NFVALDESC", "0"}, {"NFFRETCIFFOB", "9"}, {"NFFRETVAL", "0"}, {"PESOB", "1.5"}, {"PESOL", "1.2"},
+                      {"NFVALTOTAL", "20.00"}, {"SURFRAMA", ""}, {"EMAIL", "compras@cliente.com.br"}, {"NFMUNICIPIO", 3304557},
+                      {"NFNUMERO", "50"}, {"NFCOMPLENTO", ""}, {"NFNOME", "CLIENTE D'OESTE LTDA"}, {"VALPIS", "0"}, {"VALCOFINS", "0"},
+                      {"MENSTRIB", "Tributos aproximados"}, {"INFOCOMPLEM2", ""}, {"CPAIS", 1058}, {"NFCIDADE", ""}, {"UFSAIDAP", ""},
+                      {"LOCEMBARQ", ""}, {"LOCEXPORT", ""}, {"LOCDESPAC", ""}, {"NCHAVE", 87654321}, {"TOTVIPIDEVOL", "0"},
+                      {"MUNICIPIO", "RIO DE JANEIRO"}, {"DESPAIS", "BRASIL"}, {"IDDEST", 1}};
+            for (const auto& [k, x] : nota.cabecalho) v[k] = x;
+            QVariantList l;
+            for (const QString& c : kCabecalhoColunas) l << v.at(c);
+            a.rows.push_back(l);
+            return a;
+        });
+        db.on("from NOTA_FISCAL_PROD Where").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kItemColunas;
+            for (const Valores& i : nota.itens) a.rows.push_back(itemLinha(i));
+            return a;
+        });
+        db.on("SELECT MAX(TITINT) TITINT").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TITINT", "NFVENC"};
+            QString maior;
+            QDate ultimo;
+            for (const auto& [t, v, d] : nota.parcelas) {
+                maior = std::max(maior, t);
+                if (!ultimo.isValid() || d > ultimo) ultimo = d;
+            }
+            a.rows.push_back({maior.isEmpty() ? QVariant() : QVariant(maior), ultimo.isValid() ? QDate::currentDate().daysTo(ultimo) : 0});
+            return a;
+        });
+        db.on("ISNULL(FORMPAGTIPO,'Dinheiro') FORMA").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"PARCEL", "NFVAL", "NFVENC", "TITINT", "FORMA"};
+            const bool soT = c.contains("TITINT IN('T')");
+            int n = 0;
+            for (const auto& [t, v, d] : nota.parcelas)
+                if (!soT || t == QLatin1String("T")) a.rows.push_back({QStringLiteral("%1").arg(++n, 3, 10, QLatin1Char('0')), v, d, t, "FORMA " + t});
+            return a;
+        });
+        db.on("SELECT TITINT,SUM(NFVAL) VAL").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TITINT", "VAL"};
+            std::map<QString, Money> soma;
+            for (const auto& [t, v, d] : nota.parcelas) soma[t] += *Money::parse(v);
+            for (const auto& [t, v] : soma) a.rows.push_back({t, v.toFixed(2)});
+            return a;
+        });
+        db.on("FROM NOTA_FISCAL_REFER").rows({"CHAVE", "TIPONF", "UF", "AAMM", "CNPJ", "INSCEST", "NFMOD", "NFSERIE", "NRO", "NCOO"});
+        db.on("From NOTA_FISCAL_TRANSP T").rows({"TRANOM", "DOCUME", "ISNCEST", "ENDERE", "ESTADO", "MUNICIPIO", "VLRICM", "VSRICM", "BCRICM",
+                                                 "ALRICM", "TRCFOP", "MUNICM", "PALVEI", "UFPVEI", "PALREB", "UFPREB"});
+        db.on("from EMPRESA_NFE_AUTORIZADO").rows({"CNPJ"}, {{"11.222.333/0001-81"}, {"99.888.777/0001-65"}});
+    }
+    QByteArray montar()
+    {
+        s1.LerConfiguracao();
+        s1.xmlcriar();
+        return s1.NotasFiscais;
+    }
+    // The document as compared: the exit time is the moment of the build.
+    static QByteArray semHoraDeSaida(QByteArray xml)
+    {
+        return QString::fromUtf8(xml).replace(QRegularExpression(QStringLiteral("<dhSaiEnt>[^<]*</dhSaiEnt>")), QStringLiteral("<dhSaiEnt/>")).toUtf8();
+    }
+    void goldenConferir(const char* nome, const QByteArray& xml)
+    {
+        const QString caminho = QStringLiteral(BALCAO_GOLDEN_FISCAL "/") + QLatin1String(nome);
+        const QByteArray atual = semHoraDeSaida(xml);
+        if (qEnvironmentVariableIsSet("BALCAO_GOLDEN_GRAVAR")) {
+            QFile f(caminho);
+            f.open(QIODevice::WriteOnly);
+            f.write(atual);
+        }
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+        EXPECT_EQ(QString::fromUtf8(atual), QString::fromUtf8(f.readAll())) << nome;
+        // Signed, it is a valid document of the official schema.
+        const QByteArray assinado = nfe::XmlAssinar(xml, QStringLiteral("infNFe"), s1.ACBrNFe1.certificadoCarregado());
+        QStringList erros;
+        EXPECT_TRUE(nfe::XmlValidar(assinado, QStringLiteral("nfe_v4.00.xsd"), &erros)) << nome << "\n" << erros.join('\n').toStdString();
+    }
+    NotaTeste nota;
+};
+
+TEST_F(NFeNota, QuatroNotasIguaisAoGoldenEValidas)
+{
+    // 1. Simple: one item, Simples Nacional, cash.
+    nota.itens = {{}};
+    nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+    goldenConferir("nfe-simples.xml", montar());
+    EXPECT_TRUE(DMS1Valores.NFeXmlGerado);
+    EXPECT_TRUE(DMS1Valores.NFeEnviada);
+
+    // 2. Discount and freight, instalments on term: duplicates from the 'T' rows only, payments from every letter.
+    nota = {};
+    nota.cabecalho = {{"NFVALDESC", "2.00"}, {"NFFRETVAL", "5.00"}, {"NFFRETCIFFOB", "1"}, {"NFVALTOTAL", "43.00"}};
+    nota.itens = {{{"NFVALDESC", "1.00"}, {"FRETE", "2.50"}}, {{"CODBARRA", "7891000100110"}, {"DESCRI", "ARRUELA"}, {"NFVALDESC", "1.00"},
+                                                               {"FRETE", "2.50"}, {"NFSTPIS", "01"}, {"PISVAL", "0.13"},
+                                                               {"PISBASCAL", "20"}, {"PISALIQ", "0.65"}}};
+    nota.parcelas = {{"A", "3.00", QDate(2026, 12, 1)}, {"T", "20.00", QDate(2027, 1, 1)}, {"T", "20.00", QDate(2027, 2, 1)}};
+    const QByteArray prazo = montar();
+    goldenConferir("nfe-desconto-frete.xml", prazo);
+    EXPECT_TRUE(prazo.contains("<dup><nDup>001</nDup><dVenc>2027-01-01</dVenc><vDup>20.00</vDup></dup>"));
+    EXPECT_TRUE(prazo.contains("<detPag><tPag>01</tPag><vPag>3.00</vPag></detPag><detPag><tPag>14</tPag><vPag>40.00</vPag></detPag>"));
+
+    // 3. Tax substitution in the normal regime.
+    nota = {};
+    db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"REGIMET", 3}, {"EMPCIDADE", "SAO PAULO"},
+                                                                               {"EMPENDERECO", "AVENIDA PAULISTA"}, {"NUMERO", "1000"},
+                                                                               {"EMPBAIRRO", "BELA VISTA"}})});
+    nota.cabecalho = {{"NFVALTOTAL", "21.44"}};
+    nota.itens = {{{"STICMS", "10"}, {"NFICMS", "18"}, {"BASEICMS", "20"}, {"NFVALICMS", "3.60"}, {"IVA", "40"}, {"BASEICMST", "28"},
+                   {"ALICMSST", "18"}, {"NFVALICMST", "1.44"}, {"STIPI", "50"}, {"NFIPI", "0"}}};
+    goldenConferir("nfe-st.xml", montar());
+
+    // 4. Several payments and no instalment on term: cash billing.
+    nota = {};
+    nota.cabecalho = {{"NFVALTOTAL", "60.00"}, {"NFCNPJCPF", "123.456.789-09"}, {"NFNOME", "MARIA"}};
+    nota.itens = {{{"NFQUANT", "6"}}};
+    nota.parcelas = {{"A", "10.00", QDate::currentDate()}, {"C", "30.00", QDate::currentDate()}, {"E", "20.00", QDate::currentDate()}};
+    const QByteArray varias = montar();
+    goldenConferir("nfe-pagamentos.xml", varias);
+    // Only instalments on term (T) bill; the cash ones are payments.
+    EXPECT_TRUE(varias.contains("<nFat>Sem Pagamento</nFat>"));
+    EXPECT_TRUE(varias.contains("<detPag><tPag>03</tPag><vPag>30.00</vPag></detPag>"));
+}
+
+TEST_F(NFeNota, CasosDoCabecalho)
+{
+    nota.itens = {{}};
+    // NCHAVE 0: the number + 10000000.
+    nota.cabecalho = {{"NCHAVE", 0}};
+    QByteArray x = montar();
+    EXPECT_TRUE(x.contains("<cNF>10000321</cNF>")) << x.toStdString();
+    // Without instalments: no payment, one detPag 90.
+    EXPECT_TRUE(x.contains("<fat><nFat>Sem Pagamento</nFat></fat>"));
+    EXPECT_TRUE(x.contains("<detPag><tPag>90</tPag><vPag>0.00</vPag></detPag>"));
+    // CNPJ recipient without IE, issuer in SP: 9; the recipient's own CNPJ is no download authorisation.
+    EXPECT_TRUE(x.contains("<indIEDest>9</indIEDest>"));
+    EXPECT_FALSE(x.contains("<autXML><CNPJ>11222333000181</CNPJ></autXML>"));
+    EXPECT_TRUE(x.contains("<autXML><CNPJ>99888777000165</CNPJ></autXML>"));
+    // The referenced documents are filtered on NFSERIE.
+    EXPECT_TRUE(db.callsWith("FROM NOTA_FISCAL_REFER").at(0).contains("NFSERIE="));
+
+    // A foreign buyer.
+    nota.cabecalho = {{"CPAIS", 1600}, {"DESPAIS", "CHINA"}, {"NFCNPJCPF", ""}, {"NFCIDADE", "XANGAI"}, {"UFSAIDAP", "SP"},
+                      {"LOCEXPORT", "PORTO DE SANTOS"}, {"LOCEMBARQ", "SANTOS"}};
+    x = montar();
+    for (const char* parte : {"<idDest>3</idDest>", "<idEstrangeiro></idEstrangeiro>", "<cMun>9999999</cMun><xMun>XANGAI</xMun><UF>EX</UF>",
+                              "<cPais>1600</cPais><xPais>CHINA</xPais>",
+                              "<exporta><UFSaidaPais>SP</UFSaidaPais><xLocExporta>PORTO DE SANTOS</xLocExporta></exporta>"})
+        EXPECT_TRUE(x.contains(parte)) << parte << "\n" << x.toStdString();
+    QStringList erros;
+    EXPECT_TRUE(nfe::XmlValidar(nfe::XmlAssinar(x, QStringLiteral("infNFe"), s1.ACBrNFe1.certificadoCarregado()), QStringLiteral("nfe_v4.00.xsd"), &erros))
+        << erros.join('\n').toStdString();
+
+    // An NFC-e to a CNPJ is refused quietly, with the module's values.
+    DMS1Valores.NFeModelo = QStringLiteral("65");
+    nota.cabecalho = {};
+    s1.LerConfiguracao();
+    EXPECT_THROW(s1.xmlcriar(), ui::Abort);
+    EXPECT_EQ(DMS1Valores.NFeMensagem, "Não e premitido a emissão de NFCe para CNPJ!");
+    EXPECT_EQ(DMS1Valores.NFeRetornoCodigo, "0");
+    EXPECT_TRUE(s1.NotasFiscais.isEmpty());
+    // With a CPF it goes, consumer's tags and card payment.
+    nota.cabecalho = {{"NFCNPJCPF", "123.456.789-09"}};
+    nota.parcelas = {{"C", "20.00", QDate::currentDate()}};
+    x = montar();
+    EXPECT_TRUE(x.contains("<mod>65</mod>"));
+    EXPECT_TRUE(x.contains("<tPag>03</tPag><vPag>20.00</vPag><card><tpIntegra>2</tpIntegra></card>"));
+    EXPECT_FALSE(x.contains("<IPI>"));
+}
+
+TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
+{
+    nota.itens = {{}};
+    nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+    nfe::ChaveCampos k;
+    k.cUF = 35;
+    k.emissao = QDate(2026, 12, 1);
+    k.cnpj = CertificadosTeste::obter().cnpj;
+    k.modelo = 55;
+    k.serie = 1;
+    k.numero = 321;
+    k.cNF = 87654321;
+    const QString chave = nfe::ChaveMontar(k);
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        int status;
+        const char* nfimp;
+        const char* cancelada;
+        bool datEnvio;
+        bool protocolo;
+    };
+    const std::vector<Caso> casos{
+        {"217: a autoridade não a conhece", [] {}, 217, "N", "N", true, false},
+        {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true},
+        {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        c.preparar();
+        s1.notafiscalenviar();
+        EXPECT_EQ(sefaz.pedidos().back().servico, "NFeConsultaProtocolo4");
+        EXPECT_EQ(sefaz.pedidos().back().chave, chave);
+        EXPECT_EQ(DMS1Valores.NFeConsultaStatus, c.status);
+        const auto st = db.callsWith("update NOTA_FISCAL set NFIMP=");
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.nfimp)));
+        EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.cancelada)));
+        EXPECT_EQ(st[0].contains("DATENVIO=getdate()"), c.datEnvio);
+        // The signed document stored as 'D' here and in support, and in its file.
+        std::vector<FakeCall> locais, suporte;
+        for (const FakeCall& f : db.callsWith("CONVERT(XML")) (f.connection == QLatin1String("ADOCExecut") ? locais : suporte).push_back(f);
+        ASSERT_EQ(locais.size(), 1u);
+        ASSERT_EQ(suporte.size(), 1u);
+        const QByteArray xml = bytesDe(locais[0]);
+        EXPECT_TRUE(locais[0].binds.contains(QStringLiteral("D")));
+        EXPECT_EQ(bytesDe(suporte[0]), xml);
+        EXPECT_TRUE(nfe::XmlVerificarAssinatura(xml).valida);
+        EXPECT_EQ(DMS1Valores.NFeChave, QStringLiteral("NFe") + chave);
+        EXPECT_EQ(ArquivoFiscalLer(DMS1Valores.NFeArquivoXml), xml);
+        const auto up = db.callsWith("NOTA_FISCAL_NFe");
+        ASSERT_FALSE(up.empty());
+        const FakeCall& u = up.back();
+        EXPECT_TRUE(u.binds.contains(QStringLiteral("NFe") + chave));
+        EXPECT_TRUE(u.binds.contains(DMS1Valores.NFeArquivoXml));
+        EXPECT_EQ(u.binds.contains(sefaz.notas().value(chave).nProt) && !sefaz.notas().value(chave).nProt.isEmpty(), c.protocolo);
+        if (!c.protocolo) EXPECT_FALSE(u.contains(",PROTOCOLO=")) << u.sql.toStdString();
+    }
+
+    // 102: the number was voided at the authority.
+    DMS1Valores.NFeNumeroInicial = DMS1Valores.NFeNumeroFinal = QStringLiteral("322");
+    DMS1Valores.NFeJustificativa = QStringLiteral("Numeracao pulada por falha do sistema");
+    DMS1Valores.NFeNumero = QStringLiteral("322");
+    s1.notafiscalInutilizar();
+    ASSERT_EQ(sefaz.pedidos().back().cStat, 102);
+    db.clearCalls();
+    s1.notafiscalenviar();
+    EXPECT_EQ(DMS1Valores.NFeConsultaStatus, 102);
+    const auto st = db.callsWith("update NOTA_FISCAL set NFIMP=");
+    ASSERT_EQ(st.size(), 1u);
+    EXPECT_TRUE(st[0].binds.contains(QStringLiteral("N")));
+    EXPECT_TRUE(st[0].binds.contains(QStringLiteral("I")));
+    EXPECT_FALSE(st[0].contains("DATENVIO"));
+}
+
+} // namespace
