@@ -1,5 +1,6 @@
 #include "UCadProd.h"
 
+#include "UCadProdComposicao.h"
 #include "UCadProdEstoque.h"
 #include "UCadProdGrade.h"
 #include "UCadProdPrecos.h"
@@ -115,6 +116,8 @@ TFCadProd::~TFCadProd()
     Tributacao = nullptr;
     delete Tamanhos;
     Tamanhos = nullptr;
+    delete Composicao;
+    Composicao = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -360,6 +363,8 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet17) Precos->cxTabSheet17Show();
         else if (cxPageControl1->widget(i) == cxTabSheet3) Tributacao->cxTabSheet3Show();
         else if (cxPageControl1->widget(i) == cxTabSheet21) Tamanhos->cxTabSheet21Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet7) Composicao->cxTabSheet7Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet13) Composicao->cxTabSheet13Show();
     }));
 
     // Status line and the diagnostic log.
@@ -386,6 +391,7 @@ void TFCadProd::montar()
     Estoque = new CadProdEstoque(this);
     Tributacao = new CadProdTributacao(this);
     Tamanhos = new CadProdGrade(this);
+    Composicao = new CadProdComposicao(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

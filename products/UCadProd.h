@@ -32,6 +32,7 @@ class CadProdPrecos;
 class CadProdEstoque;
 class CadProdTributacao;
 class CadProdGrade;
+class CadProdComposicao;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -131,6 +132,7 @@ public:
     CadProdEstoque* Estoque = nullptr;
     CadProdTributacao* Tributacao = nullptr;
     CadProdGrade* Tamanhos = nullptr;
+    CadProdComposicao* Composicao = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

@@ -1,0 +1,692 @@
+#include "UCadProdComposicao.h"
+
+#include "UCadProd.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// --- Statements ------------------------------------------------------------------------------
+
+namespace {
+
+QString num(qint64 n) { return QString::number(n); }
+
+// One row's cost: quantity x the material's average cost, plus its own loss.
+const char* const kTotalLinha =
+    "(M.PRODMATQUANT*ISNULL(P.PRODCUSTMEDIO,0)+M.PRODMATQUANT*ISNULL(P.PRODCUSTMEDIO,0)*(ISNULL(P.PERCENT_PERCA,0)/100))";
+
+}  // namespace
+
+QString ComposicaoListaSql()
+{
+    const QString t = QString::fromLatin1(kTotalLinha);
+    return QStringLiteral("DECLARE @TOTAL NUMERIC(12,2),@PRO INT\n"
+                          "SET @PRO=:PRO\n"
+                          "SELECT @TOTAL=SUM(") + t + QStringLiteral(") FROM MATPRIM_PROD M LEFT JOIN PRODUTO P ON P.PRODUTO=M.PRODMAT "
+                          "WHERE M.PRODUTO=@PRO\n"
+                          "SELECT M.PRODMAT,M.PRODMATQUANT,M.UNIDADE,P.PRODNOME,P.PRODCODBARRA,S.SETORNOME,P.PRODCUSTMEDIO,") + t +
+           QStringLiteral(" TOTAL,CASE WHEN ISNULL(@TOTAL,0)=0 THEN 0 ELSE ") + t +
+           QStringLiteral("*100/@TOTAL END participacao,A.DESAPL,M.APLMAT,M.PERCENT_PERCAMAT,M.SETOR "
+                          "FROM MATPRIM_PROD M LEFT JOIN PRODUTO P ON P.PRODUTO=M.PRODMAT LEFT JOIN SETOR S ON S.SETOR=M.SETOR "
+                          "LEFT JOIN PRODUTO_APLICACAO A ON M.APLMAT=A.CODAPL WHERE M.PRODUTO=@PRO ORDER BY S.SETORNOME,P.PRODNOME");
+}
+
+QString SetoresSql() { return QStringLiteral("Select SETOR,SETORNOME From SETOR Order by SETORNOME"); }
+
+QString AplicacoesSql() { return QStringLiteral("Select CODAPL,DESAPL,ATIVSN From PRODUTO_APLICACAO Where ATIVSN = 'S'"); }
+
+QString MateriaPrimaSql(const QString& codBarra, qint64 produto)
+{
+    return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA,PRODCUSTMEDIO,PRODUNDVEND,SETOR,PERCENT_PERCA From PRODUTO Where "
+                          "PRODCODBARRA=") + SqlTexto(codBarra) + QStringLiteral(" and PRODUTO<>") + num(produto) +
+           QStringLiteral(" and PRODATIV = 'A'");
+}
+
+QString MateriaPrimaBuscaSql(const QString& nome, qint64 produto)
+{
+    return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA From PRODUTO Where PRODATIV='A' and PRODNOME like ") +
+           SqlTexto(QLatin1Char('%') + nome + QLatin1Char('%')) + QStringLiteral(" and PRODUTO <> ") + num(produto) +
+           QStringLiteral(" Order by PRODNOME");
+}
+
+QString ComposicaoInserirSql(const ComposicaoLinha& l)
+{
+    return QStringLiteral("Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(") +
+           num(l.materia) + QLatin1Char(',') + num(l.produto) + QLatin1Char(',') + SqlTexto(l.unidade.trimmed()) + QLatin1Char(',') +
+           ValorSqlFormatar(l.quantidade) + QLatin1Char(',') + num(l.setor) + QLatin1Char(',') +
+           (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("null")) + QLatin1Char(',') + ValorSqlFormatar(l.perca) + QLatin1Char(')');
+}
+
+QString ComposicaoAtualizarSql(const ComposicaoLinha& l)
+{
+    return QStringLiteral("Update MatPrim_Prod Set PRODMATQUANT=") + ValorSqlFormatar(l.quantidade) + QStringLiteral(",UNIDADE=") +
+           SqlTexto(l.unidade.trimmed()) + QStringLiteral(",SETOR=") + num(l.setor) + QStringLiteral(",APLMAT=") +
+           (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("null")) + QStringLiteral(",PERCENT_PERCAMAT=") + ValorSqlFormatar(l.perca) +
+           QStringLiteral(" Where PRODMAT=") + num(l.materia) + QStringLiteral(" and PRODUTO=") + num(l.produto);
+}
+
+QString MateriaSetorSql(const ComposicaoLinha& l)
+{
+    return QStringLiteral("UPDATE PRODUTO SET SETOR =") + num(l.setor) + QStringLiteral(" Where PRODUTO= ") + num(l.materia);
+}
+
+QString ComposicaoExcluirSql(qint64 materia, qint64 produto)
+{
+    return QStringLiteral("Delete From MATPRIM_PROD Where PRODMAT = ") + num(materia) + QStringLiteral(" and PRODUTO = ") + num(produto);
+}
+
+QString ComposicaoModeloSql(qint64 produto, qint64 grupo, qint64 subgrupo)
+{
+    const QString p = num(produto);
+    return QStringLiteral("Insert Into MATPRIM_PROD(PRODUTO,PRODMAT,PRODMATQUANT,UNIDADE,SETOR)Select ") + p +
+           QStringLiteral(",PRODMAT,QUANT,UNIDADE,SETOR from SUBGRUPO_MATPRIM Where CODGRU = ") + num(grupo) +
+           QStringLiteral(" and CODSUB = ") + num(subgrupo) + QStringLiteral(" and PRODMAT <> ") + p +
+           QStringLiteral(" and not Exists(Select PRODMATQUANT from MATPRIM_PROD where MATPRIM_PROD.PRODMAT = SUBGRUPO_MATPRIM.PRODMAT "
+                          "and PRODUTO = ") + p + QLatin1Char(')');
+}
+
+ComposicaoTotal ComposicaoTotalCalcular(const Money& unitario, const Money& quantidade, const Money& perca)
+{
+    ComposicaoTotal t;
+    const Money base = unitario * quantidade;
+    t.custoPerca = base * perca / Money(100);
+    t.total = base + t.custoPerca;
+    return t;
+}
+
+QString ServicosSql()
+{
+    return QStringLiteral("Select PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02 From PRODUTO_SERV_EXT Where PROCOD = :PRO "
+                          "Order by SERCOD");
+}
+
+QString ServicoNumeroSql() { return QStringLiteral("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD From PRODUTO_SERV_EXT Where PROCOD = :PRO"); }
+
+QString ServicoInserirSql()
+{
+    return QStringLiteral("Insert into PRODUTO_SERV_EXT(PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02)"
+                          "Values(:PRO,:SER,:DESCRI,:TITD01,:TITD02,:DESC01,:DESC02)");
+}
+
+QString ServicoAtualizarSql()
+{
+    return QStringLiteral("Update PRODUTO_SERV_EXT set DESCRI=:DESCRI,TITD01=:TITD01,TITD02=:TITD02,DESC01=:DESC01,DESC02=:DESC02 "
+                          "Where PROCOD=:PRO and SERCOD=:SER");
+}
+
+QString ServicoExcluirSql() { return QStringLiteral("Delete from PRODUTO_SERV_EXT Where PROCOD=:PRO and SERCOD=:SER"); }
+
+// --- The pages -------------------------------------------------------------------------------
+
+namespace {
+
+QPushButton* botao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    l->addWidget(b);
+    return b;
+}
+
+QLineEdit* edicao(QWidget* pai, const char* nome, int tamanho = 0)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    if (tamanho > 0) e->setMaxLength(tamanho);
+    return e;
+}
+
+ValorEdit* valor(QWidget* pai, const char* nome, int casas)
+{
+    auto* e = new ValorEdit(pai, casas);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
+const char* const kColunas[] = {"PRODCODBARRA", "PRODNOME", "UNIDADE", "PRODMATQUANT", "PRODCUSTMEDIO", "TOTAL",
+                                "PERCENT_PERCAMAT", "participacao", "SETORNOME", "DESAPL"};
+
+}  // namespace
+
+CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
+{
+    setObjectName(QStringLiteral("CadProdComposicao"));
+    // Composition
+    QWidget* aba = f_->cxTabSheet7;
+    auto* v = new QVBoxLayout(aba);
+    auto* barra = new QHBoxLayout;
+    SBIncMatPri = botao(aba, barra, "SBIncMatPri", QStringLiteral("Incluir"));
+    SBAltMatPri = botao(aba, barra, "SBAltMatPri", QStringLiteral("Alterar"));
+    SBExcMatPri = botao(aba, barra, "SBExcMatPri", QStringLiteral("Excluir"));
+    SBAntMatPri = botao(aba, barra, "SBAntMatPri", QStringLiteral("Anterior"));
+    SBProxMatPri = botao(aba, barra, "SBProxMatPri", QStringLiteral("Proximo"));
+    SBAtualSub = botao(aba, barra, "SBAtualSub", QStringLiteral("Baixa Materia Prima do Subgrupo"));
+    SBGravMatPri = botao(aba, barra, "SBGravMatPri", QStringLiteral("Confirmar"));
+    SBCancMatPri = botao(aba, barra, "SBCancMatPri", QStringLiteral("Cancelar"));
+    barra->addStretch();
+    v->addLayout(barra);
+    Editores = new QWidget(aba);
+    Editores->setObjectName(QStringLiteral("EditoresMatPri"));
+    auto* g = new QGridLayout(Editores);
+    Edit32 = edicao(Editores, "Edit32", 16);
+    ENomProd = edicao(Editores, "ENomProd");
+    Edit33 = edicao(Editores, "Edit33", 4);
+    Edit34 = valor(Editores, "Edit34", 6);
+    Edit35 = valor(Editores, "Edit35", 2);
+    Edit36 = valor(Editores, "Edit36", 2);
+    Edit36->setReadOnly(true);
+    ComboBox9 = new QComboBox(Editores);
+    ComboBox9->setObjectName(QStringLiteral("ComboBox9"));
+    ComboBox9->setEditable(true);
+    ComboBox9->setInsertPolicy(QComboBox::NoInsert);
+    cxLookupComboBox6 = new QComboBox(Editores);
+    cxLookupComboBox6->setObjectName(QStringLiteral("cxLookupComboBox6"));
+    cxLookupComboBox6->setEditable(true);
+    cxLookupComboBox6->setInsertPolicy(QComboBox::NoInsert);
+    cxCurrencyEdit20 = valor(Editores, "cxCurrencyEdit20", 3);
+    cxCurrencyEdit21 = valor(Editores, "cxCurrencyEdit21", 2);
+    cxCurrencyEdit21->setReadOnly(true);
+    const std::pair<const char*, QWidget*> campos[] = {
+        {"Código", Edit32},        {"Nome", ENomProd},          {"Unidade", Edit33},     {"Quant.", Edit34},
+        {"Vlr. Unit.", Edit35},    {"Vlr. Total", Edit36},      {"Setor", ComboBox9},    {"Aplicação", cxLookupComboBox6},
+        {"Percentual Perca", cxCurrencyEdit20}, {"Custo perca", cxCurrencyEdit21}};
+    int i = 0;
+    for (const auto& [titulo, w] : campos) {
+        g->addWidget(new QLabel(QString::fromUtf8(titulo), Editores), (i / 5) * 2, i % 5);
+        g->addWidget(w, (i / 5) * 2 + 1, i % 5);
+        ++i;
+    }
+    v->addWidget(Editores);
+    cxGrid13 = new Grade(aba);
+    cxGrid13->setObjectName(QStringLiteral("cxGrid13"));
+    IBQMatPrim = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Unid."), QStringLiteral("Quant"),
+                                   QStringLiteral("Vlr. Unit."), QStringLiteral("Vlr. Total"), QStringLiteral("% Perca"),
+                                   QStringLiteral("Participação %"), QStringLiteral("Setor"), QStringLiteral("Aplicação")},
+                                  cxGrid13);
+    IBQMatPrim->definirCasas(3, 6);
+    IBQMatPrim->definirCasas(4, 2);
+    IBQMatPrim->definirCasas(5, 2);
+    IBQMatPrim->definirCasas(6, 3);
+    IBQMatPrim->definirCasas(7, 3);
+    IBQMatPrim->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    IBQMatPrim->definirResumo(3, TabelaModelo::Resumo::Soma);
+    IBQMatPrim->definirResumo(5, TabelaModelo::Resumo::Soma);
+    cxGrid13->definirModelo(IBQMatPrim);
+    cxGrid13->definirTextoVazio(QStringLiteral("Nenhuma materia prima informa"));
+    v->addWidget(cxGrid13, 1);
+    DBGrid8 = new Grade(aba);
+    DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
+    ADOSPProd = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição")}, DBGrid8);
+    DBGrid8->definirModelo(ADOSPProd);
+    DBGrid8->hide();
+
+    connect(SBIncMatPri, &QPushButton::clicked, this, ui::guardado([this] { LinhaIniciar(true); }));
+    connect(SBAltMatPri, &QPushButton::clicked, this, ui::guardado([this] { LinhaIniciar(false); }));
+    connect(SBExcMatPri, &QPushButton::clicked, this, ui::guardado([this] { SBExcMatPriClick(); }));
+    connect(SBAtualSub, &QPushButton::clicked, this, ui::guardado([this] { SBAtualSubClick(); }));
+    connect(SBGravMatPri, &QPushButton::clicked, this, ui::guardado([this] { SBGravMatPriClick(); }));
+    connect(SBCancMatPri, &QPushButton::clicked, this, ui::guardado([this] { SBCancMatPriClick(); }));
+    connect(SBAntMatPri, &QPushButton::clicked, this, [this] { cxGrid13->linhaDefinir(cxGrid13->linhaAtual() - 1); });
+    connect(SBProxMatPri, &QPushButton::clicked, this, [this] { cxGrid13->linhaDefinir(cxGrid13->linhaAtual() + 1); });
+    connect(cxGrid13, &Grade::linhaMudou, this, ui::guardado([this](int l) { EditoresMostrar(l); }));
+    connect(ENomProd, &QLineEdit::textEdited, this, ui::guardado([this] {
+                if (buscaLigada_) MateriaPrimaBuscar();
+            }));
+    for (QObject* o : std::initializer_list<QObject*>{Edit32, ENomProd, Edit34, cxCurrencyEdit20, ComboBox9, cxLookupComboBox6,
+                                                      DBGrid8->tabela(), Edit33, Edit35, Edit36})
+        o->installEventFilter(this);
+    if (ComboBox9->lineEdit()) ComboBox9->lineEdit()->installEventFilter(this);
+    if (cxLookupComboBox6->lineEdit()) cxLookupComboBox6->lineEdit()->installEventFilter(this);
+    editando(false);
+
+    // Services
+    QWidget* sa = f_->cxTabSheet13;
+    auto* sv = new QVBoxLayout(sa);
+    auto* sb = new QHBoxLayout;
+    dxBarButton1 = botao(sa, sb, "dxBarButton1", QStringLiteral("Incluir"));
+    dxBarButton2 = botao(sa, sb, "dxBarButton2", QStringLiteral("Alterar"));
+    dxBarButton3 = botao(sa, sb, "dxBarButton3", QStringLiteral("Excluir"));
+    dxBarButtonAnterior = botao(sa, sb, "dxBarButtonAnterior", QStringLiteral("Anterior"));
+    dxBarButtonProximo = botao(sa, sb, "dxBarButtonProximo", QStringLiteral("Proximo"));
+    cxBConfirmar = botao(sa, sb, "cxBConfirmar", QStringLiteral("Confirmar"));
+    cxBCancelar = botao(sa, sb, "cxBCancelar", QStringLiteral("Cancelar"));
+    sb->addStretch();
+    sv->addLayout(sb);
+    auto* sf = new QFormLayout;
+    ServDESCRI = edicao(sa, "DESCRI", 70);
+    ServTITD01 = edicao(sa, "TITD01", 30);
+    ServTITD02 = edicao(sa, "TITD02", 30);
+    ServDESC01 = edicao(sa, "DESC01", 50);
+    ServDESC02 = edicao(sa, "DESC02", 50);
+    sf->addRow(QStringLiteral("Descrição do Serviço"), ServDESCRI);
+    sf->addRow(QStringLiteral("Titulo 1"), ServTITD01);
+    sf->addRow(QStringLiteral("Descrição 1"), ServDESC01);
+    sf->addRow(QStringLiteral("Titulo 2"), ServTITD02);
+    sf->addRow(QStringLiteral("Descrição 2"), ServDESC02);
+    sv->addLayout(sf);
+    cxGrid1 = new Grade(sa);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    ADOQServExtr = new TabelaModelo({QStringLiteral("Descrição do Serviço"), QStringLiteral("Titulo 1"), QStringLiteral("Titulo 2"),
+                                     QStringLiteral("Descrição 1"), QStringLiteral("Descrição 2")},
+                                    cxGrid1);
+    cxGrid1->definirModelo(ADOQServExtr);
+    sv->addWidget(cxGrid1, 1);
+    connect(dxBarButton1, &QPushButton::clicked, this, ui::guardado([this] { ServicoIniciar(true); }));
+    connect(dxBarButton2, &QPushButton::clicked, this, ui::guardado([this] { ServicoIniciar(false); }));
+    connect(dxBarButton3, &QPushButton::clicked, this, ui::guardado([this] { ServicoExcluir(); }));
+    connect(dxBarButtonAnterior, &QPushButton::clicked, this, [this] { cxGrid1->linhaDefinir(cxGrid1->linhaAtual() - 1); });
+    connect(dxBarButtonProximo, &QPushButton::clicked, this, [this] { cxGrid1->linhaDefinir(cxGrid1->linhaAtual() + 1); });
+    connect(cxBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { cxBConfirmarClick(); }));
+    connect(cxBCancelar, &QPushButton::clicked, this, ui::guardado([this] { cxBCancelarClick(); }));
+    connect(cxGrid1, &Grade::linhaMudou, this, [this](int l) {
+        if (!cxGrid1->isEnabled()) return;   // a row being typed keeps its fields
+        const QLineEdit* campos[] = {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02};
+        for (int c = 0; c < 5; ++c)
+            const_cast<QLineEdit*>(campos[c])->setText(l < 0 ? QString() : ADOQServExtr->valor(l, c).toString().trimmed());
+    });
+    servicoEditando(false);
+}
+
+// --- Composition -----------------------------------------------------------------------------
+
+void CadProdComposicao::editando(bool sim)
+{
+    for (QPushButton* b : {SBIncMatPri, SBAltMatPri, SBExcMatPri, SBAntMatPri, SBProxMatPri, SBAtualSub}) b->setEnabled(!sim);
+    Editores->setEnabled(sim);
+    cxGrid13->setEnabled(!sim);
+    SBGravMatPri->setVisible(sim);
+    SBCancMatPri->setVisible(sim);
+}
+
+void CadProdComposicao::cxTabSheet7Show()
+{
+    if (!listasLidas_) {
+        SqlQuery s(&f_->ADOCTabelas);
+        s.setText(SetoresSql());
+        s.open();
+        ComboBox9->clear();
+        for (s.first(); !s.eof(); s.next())
+            ComboBox9->addItem(s.field(QStringLiteral("SETORNOME")).asTrimmed(), s.field(QStringLiteral("SETOR")).asInt());
+        SqlQuery a(&f_->ADOCTabelas);
+        a.setText(AplicacoesSql());
+        a.open();
+        cxLookupComboBox6->clear();
+        for (a.first(); !a.eof(); a.next())
+            cxLookupComboBox6->addItem(a.field(QStringLiteral("DESAPL")).asTrimmed(), a.field(QStringLiteral("CODAPL")).asInt());
+        ComboBox9->setCurrentIndex(-1);
+        cxLookupComboBox6->setCurrentIndex(-1);
+        listasLidas_ = true;
+    }
+    ComposicaoAbrir();
+    // An empty composition takes the subgroup's template, when there is one to take.
+    const QString grupo = f_->Codigos[CadProdListaTipo::Grupo].codigo, sub = f_->Codigos[CadProdListaTipo::Subgrupo].codigo;
+    if (IBQMatPrim->rowCount() == 0 && CodigoNumero(grupo) > 0 && CodigoNumero(sub) > 0) SBAtualSubClick();
+}
+
+void CadProdComposicao::ComposicaoAbrir(qint64 materia)
+{
+    SqlQuery q(&f_->ADOCTabelas);
+    q.setText(ComposicaoListaSql());
+    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
+    q.open();
+    ResultSet rs = q.takeResult();
+    QVector<int> origem;
+    for (const char* c : kColunas) origem << rs.indice(QString::fromLatin1(c));
+    colunaMateria_ = rs.indice(QStringLiteral("PRODMAT"));
+    for (const char* c : {"SETOR", "APLMAT"}) origem << rs.indice(QString::fromLatin1(c));
+    IBQMatPrim->carregar(std::move(rs.linhas), origem);
+    int linha = IBQMatPrim->rowCount() > 0 ? 0 : -1;
+    for (int i = 0; materia >= 0 && i < IBQMatPrim->rowCount(); ++i)
+        if (IBQMatPrim->origemValor(i, colunaMateria_).toLongLong() == materia) linha = i;
+    if (linha >= 0) cxGrid13->linhaDefinir(linha);
+    EditoresMostrar(linha);
+}
+
+void CadProdComposicao::EditoresMostrar(int linha)
+{
+    const bool tem = linha >= 0 && linha < IBQMatPrim->rowCount();
+    auto texto = [&](int c) { return tem ? IBQMatPrim->valor(linha, c).toString().trimmed() : QString(); };
+    auto dinheiro = [&](ValorEdit* e, int c) {
+        if (tem) e->definirValor(Money::fromVariant(IBQMatPrim->valor(linha, c)));
+        else e->clear();
+    };
+    Edit32->setText(texto(0));
+    ENomProd->setText(texto(1));
+    Edit33->setText(texto(2));
+    dinheiro(Edit34, 3);
+    dinheiro(Edit35, 4);
+    dinheiro(Edit36, 5);
+    dinheiro(cxCurrencyEdit20, 6);
+    ComboBox9->setCurrentIndex(tem ? ComboBox9->findText(texto(8)) : -1);
+    ComboBox9->setEditText(texto(8));
+    cxLookupComboBox6->setCurrentIndex(tem ? cxLookupComboBox6->findText(texto(9)) : -1);
+    cxLookupComboBox6->setEditText(texto(9));
+    MateriaPrima = tem ? IBQMatPrim->origemValor(linha, colunaMateria_).toLongLong() : 0;
+}
+
+void CadProdComposicao::LinhaIniciar(bool nova)
+{
+    if (!nova && IBQMatPrim->rowCount() == 0) return;
+    editando(true);
+    NovaLinha = nova;
+    Edit32->setEnabled(nova);
+    ENomProd->setEnabled(nova);
+    if (nova) {
+        MateriaPrima = 0;
+        for (QLineEdit* e : std::initializer_list<QLineEdit*>{Edit32, ENomProd, Edit33, Edit34, Edit35, Edit36}) e->clear();
+        FocoDefinir(Edit32);
+    } else {
+        MateriaPrima = IBQMatPrim->origemValor(cxGrid13->linhaAtual(), colunaMateria_).toLongLong();
+        FocoDefinir(Edit34);
+    }
+}
+
+void CadProdComposicao::ComposicaoProdutoObter()
+{
+    SqlQuery& q = DM1->Abrir(MateriaPrimaSql(Edit32->text().trimmed(), CadProd.CadProdProduto));
+    if (q.isEmpty()) {
+        q.close();
+        MateriaPrima = 0;
+        ui::Erro(QStringLiteral("Erro: Produto Não Cadastrado!"));
+        FocoDefinir(Edit32);
+        return;
+    }
+    ENomProd->setText(q.field(QStringLiteral("PRODNOME")).asTrimmed());
+    Edit33->setText(q.field(QStringLiteral("PRODUNDVEND")).asTrimmed());
+    MateriaPrima = q.field(QStringLiteral("PRODUTO")).asInt();
+    Edit35->definirValor(q.field(QStringLiteral("PRODCUSTMEDIO")).asMoney());
+    cxCurrencyEdit20->definirValor(q.field(QStringLiteral("PERCENT_PERCA")).asMoney());
+    const int setor = ComboBox9->findData(int(q.field(QStringLiteral("SETOR")).asInt()));
+    q.close();
+    ComboBox9->setCurrentIndex(setor);
+    if (setor < 0) ComboBox9->setEditText(QString());
+    ComposicaoTotalMostrar();
+}
+
+void CadProdComposicao::ComposicaoTotalMostrar()
+{
+    const ComposicaoTotal t = ComposicaoTotalCalcular(Edit35->valor(), Edit34->valor(), cxCurrencyEdit20->valor());
+    cxCurrencyEdit21->definirValor(t.custoPerca);
+    Edit36->definirValor(t.total);
+}
+
+void CadProdComposicao::MateriaPrimaBuscar()
+{
+    StoredProc sp(&f_->ADOCPesquisas, QStringLiteral("SP_PESQUISAS_CADASTROS;1"));
+    sp.retorno().entrada(QStringLiteral("SQL"), ParamTipo::VarChar, 7000);
+    sp.set(QStringLiteral("SQL"), MateriaPrimaBuscaSql(ENomProd->text(), CadProd.CadProdProduto));
+    sp.abrir();
+    ResultSet rs = sp.resultado().takeResult();
+    QVector<int> origem;
+    for (const char* c : {"PRODCODBARRA", "PRODNOME"}) origem << rs.indice(QString::fromLatin1(c));
+    ADOSPProd->carregar(std::move(rs.linhas), origem);
+    if (ADOSPProd->rowCount() == 0) {
+        DBGrid8->hide();
+        return;
+    }
+    // Below the name, as a list that drops from it.
+    const QPoint p = ENomProd->mapTo(f_->cxTabSheet7, QPoint(1, 48));
+    DBGrid8->setGeometry(p.x(), p.y(), std::max(ENomProd->width(), 300), 160);
+    DBGrid8->raise();
+    DBGrid8->show();
+    DBGrid8->linhaDefinir(0);
+}
+
+void CadProdComposicao::MateriaPrimaEscolher()
+{
+    const int l = DBGrid8->linhaAtual();
+    if (l < 0 || l >= ADOSPProd->rowCount()) return;
+    Edit32->setText(ADOSPProd->valor(l, 0).toString().trimmed());
+    ENomProd->setText(ADOSPProd->valor(l, 1).toString().trimmed());
+    DBGrid8->hide();
+    buscaLigada_ = false;
+    ComposicaoProdutoObter();
+    FocoDefinir(Edit33);
+}
+
+void CadProdComposicao::SBGravMatPriClick()
+{
+    auto falhar = [](const QString& m, QWidget* w) {
+        ui::Erro(m);
+        FocoDefinir(w);
+    };
+    if (Edit32->text().trimmed().isEmpty()) return falhar(QStringLiteral("Erro: A Materia Prima deve ser Informado!"), Edit32);
+    if (Edit34->vazio()) return falhar(QStringLiteral("Erro: A quantidade de Materia Prima deve ser Informado!"), Edit34);
+    const int setor = ComboBox9->findText(ComboBox9->currentText().trimmed(), Qt::MatchFixedString);
+    if (ComboBox9->currentText().trimmed().isEmpty() || setor < 0)
+        return falhar(QStringLiteral("Erro: O Setor deve ser Informado!"), ComboBox9);
+    // A code typed and not yet looked up is looked up now.
+    if (NovaLinha && MateriaPrima == 0) {
+        ComposicaoProdutoObter();
+        if (MateriaPrima == 0) return;
+    }
+    ComposicaoLinha l;
+    l.materia = MateriaPrima;
+    l.produto = CadProd.CadProdProduto;
+    l.setor = ComboBox9->itemData(setor).toLongLong();
+    const int apl = cxLookupComboBox6->findText(cxLookupComboBox6->currentText().trimmed(), Qt::MatchFixedString);
+    if (!cxLookupComboBox6->currentText().trimmed().isEmpty() && apl >= 0) l.aplicacao = cxLookupComboBox6->itemData(apl).toLongLong();
+    l.unidade = Edit33->text();
+    l.quantidade = Edit34->valor();
+    l.perca = cxCurrencyEdit20->valor();
+    DM1->Executar(NovaLinha ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l));
+    DM1->Executar(MateriaSetorSql(l));
+    ComposicaoAbrir(l.materia);
+    // The composition's total is the product's cost.
+    const Money total = Money::fromString(IBQMatPrim->resumoTexto(5));
+    for (ValorEdit* e : {f_->cxCurrencyEdit27, f_->cxCurrencyEdit28, f_->cxCurrencyEdit29}) e->definirValor(total);
+    if (NovaLinha) LinhaIniciar(true);
+}
+
+void CadProdComposicao::SBExcMatPriClick()
+{
+    const int linha = cxGrid13->linhaAtual();
+    if (IBQMatPrim->rowCount() == 0 || linha < 0) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta materia prima?"))) return;
+    const qint64 materia = IBQMatPrim->origemValor(linha, colunaMateria_).toLongLong();
+    DM1->Executar(ComposicaoExcluirSql(materia, CadProd.CadProdProduto));
+    const int n = IBQMatPrim->rowCount();
+    const int proxima = n <= 1 ? -1 : (linha + 1 < n ? linha + 1 : linha - 1);
+    ComposicaoAbrir(proxima >= 0 ? IBQMatPrim->origemValor(proxima, colunaMateria_).toLongLong() : -1);
+}
+
+void CadProdComposicao::SBCancMatPriClick()
+{
+    editando(false);
+    DBGrid8->hide();
+    EditoresMostrar(cxGrid13->linhaAtual());
+}
+
+void CadProdComposicao::SBAtualSubClick()
+{
+    if (f_->Parametros.similar) return;
+    const qint64 grupo = CodigoNumero(f_->Codigos[CadProdListaTipo::Grupo].codigo);
+    const qint64 sub = CodigoNumero(f_->Codigos[CadProdListaTipo::Subgrupo].codigo);
+    if (grupo <= 0 || sub <= 0) {
+        ui::Erro(grupo <= 0 ? QStringLiteral("O Grupo deve ser Informado!") : QStringLiteral("O Subgrupo deve ser Informado!"));
+        f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet1);
+        FocoDefinir(grupo <= 0 ? static_cast<QWidget*>(f_->cxComboBox4) : f_->cxComboBox5);
+        return;
+    }
+    DM1->Executar(ComposicaoModeloSql(CadProd.CadProdProduto, grupo, sub));
+    ComposicaoAbrir();
+}
+
+bool CadProdComposicao::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (o == DBGrid8->tabela() && enter) {
+            ui::Protegido([this] { MateriaPrimaEscolher(); });
+            return true;
+        }
+        if (o == ENomProd && enter && DBGrid8->isVisible()) {
+            ui::Protegido([this] { MateriaPrimaEscolher(); });
+            return true;
+        }
+        if (o == ENomProd && k == Qt::Key_Down && DBGrid8->isVisible()) {
+            DBGrid8->tabela()->setFocus();
+            return true;
+        }
+        if (Editores->isEnabled() && (o == Edit32 || o == Edit33 || o == Edit34 || o == Edit35 || o == Edit36 || o == ComboBox9 ||
+                                      o == ComboBox9->lineEdit())) {
+            if (k == Qt::Key_F4) {
+                ui::Protegido([this] { SBCancMatPriClick(); });
+                return true;
+            }
+            if (enter && (o == ComboBox9 || o == ComboBox9->lineEdit())) {
+                ui::Protegido([this] { SBGravMatPriClick(); });
+                return true;
+            }
+        }
+        if (enter && (o == cxLookupComboBox6 || o == cxLookupComboBox6->lineEdit())) {
+            ui::Protegido([this] {
+                CadGeralReiniciar();
+                CadGeral.CadGeralTabela = QStringLiteral("APL");
+                {
+                    TFCadGeral d(f_);
+                    ui::ModalExecutar(d);
+                    d.hide();
+                }
+                if (!CadGeral.CadGeralGravado) return;
+                listasLidas_ = false;
+                const QString sem = ComboBox9->currentText();
+                cxTabSheet7Show();
+                ComboBox9->setEditText(sem);
+                cxLookupComboBox6->setCurrentIndex(cxLookupComboBox6->findData(CadGeral.CadGeralCodigo));
+            });
+            return true;
+        }
+    }
+    if (e->type() == QEvent::FocusIn && o == ENomProd) {
+        buscaLigada_ = true;
+        if (!ENomProd->text().isEmpty() && ADOSPProd->rowCount() > 0) DBGrid8->show();
+    }
+    if (e->type() == QEvent::FocusOut && f_->isVisible() && ui::CampoDeixado(e)) {
+        ui::Protegido([this, o] {
+            if (o == Edit32 && !Edit32->text().trimmed().isEmpty() && Editores->isEnabled() && NovaLinha) ComposicaoProdutoObter();
+            else if (o == Edit34 || o == cxCurrencyEdit20) ComposicaoTotalMostrar();
+            else if (o == ENomProd) {
+                buscaLigada_ = false;
+                if (QApplication::focusWidget() != DBGrid8->tabela()) DBGrid8->hide();
+                if (ENomProd->text().isEmpty() && !Edit32->text().trimmed().isEmpty() && NovaLinha) ComposicaoProdutoObter();
+            } else if (o == DBGrid8->tabela()) DBGrid8->hide();
+            else if ((o == ComboBox9 || o == ComboBox9->lineEdit()) && !ComboBox9->currentText().trimmed().isEmpty() &&
+                     ComboBox9->findText(ComboBox9->currentText().trimmed(), Qt::MatchFixedString) < 0) {
+                ui::Erro(QStringLiteral("Erro: O Setor não está cadastrado!"));
+                FocoDefinir(ComboBox9);
+            }
+        });
+    }
+    return QObject::eventFilter(o, e);
+}
+
+// --- Services --------------------------------------------------------------------------------
+
+void CadProdComposicao::servicoEditando(bool sim)
+{
+    for (QPushButton* b : {dxBarButton1, dxBarButton2, dxBarButton3, dxBarButtonAnterior, dxBarButtonProximo}) b->setEnabled(!sim);
+    for (QLineEdit* e : {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02}) e->setReadOnly(!sim);
+    cxBConfirmar->setVisible(sim);
+    cxBCancelar->setVisible(sim);
+    cxGrid1->setEnabled(!sim);
+}
+
+void CadProdComposicao::cxTabSheet13Show()
+{
+    SqlQuery q(&f_->ADOCTabelas);
+    q.setText(ServicosSql());
+    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
+    q.open();
+    ResultSet rs = q.takeResult();
+    QVector<int> origem;
+    for (const char* c : {"DESCRI", "TITD01", "TITD02", "DESC01", "DESC02", "SERCOD"}) origem << rs.indice(QString::fromLatin1(c));
+    ADOQServExtr->carregar(std::move(rs.linhas), origem);
+    servicoEditando(false);
+    if (ADOQServExtr->rowCount() > 0) cxGrid1->linhaDefinir(0);
+    else
+        for (QLineEdit* e : {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02}) e->clear();
+}
+
+void CadProdComposicao::ServicoIniciar(bool novo)
+{
+    const int linha = cxGrid1->linhaAtual();
+    if (!novo && linha < 0) return;
+    servicoEditado_ = novo ? -1 : linha;
+    if (novo) {
+        // Numbered within the product: one more than its last service.
+        SqlQuery q(&f_->ADOCTabelas);
+        q.setText(ServicoNumeroSql());
+        q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
+        q.open();
+        servicoNumero_ = q.isEmpty() ? 1 : std::max<qint64>(1, q.field(QStringLiteral("SERCOD")).asInt());
+        for (QLineEdit* e : {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02}) e->clear();
+    } else
+        servicoNumero_ = ADOQServExtr->valor(linha, 5).toLongLong();
+    servicoEditando(true);
+    FocoDefinir(ServDESCRI);
+}
+
+void CadProdComposicao::cxBConfirmarClick()
+{
+    if (ServDESCRI->text().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("Descrição do Serviço deve ser informado!"));
+        FocoDefinir(ServDESCRI);
+        return;
+    }
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(servicoEditado_ < 0 ? ServicoInserirSql() : ServicoAtualizarSql());
+    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
+    q.setParam(QStringLiteral("SER"), servicoNumero_);
+    q.setParam(QStringLiteral("DESCRI"), ServDESCRI->text());
+    q.setParam(QStringLiteral("TITD01"), ServTITD01->text());
+    q.setParam(QStringLiteral("TITD02"), ServTITD02->text());
+    q.setParam(QStringLiteral("DESC01"), ServDESC01->text());
+    q.setParam(QStringLiteral("DESC02"), ServDESC02->text());
+    q.execSql();
+    const qint64 numero = servicoNumero_;
+    cxTabSheet13Show();
+    for (int i = 0; i < ADOQServExtr->rowCount(); ++i)
+        if (ADOQServExtr->valor(i, 5).toLongLong() == numero) cxGrid1->linhaDefinir(i);
+}
+
+void CadProdComposicao::cxBCancelarClick()
+{
+    servicoEditando(false);
+    const int l = cxGrid1->linhaAtual();
+    const QLineEdit* campos[] = {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02};
+    for (int c = 0; c < 5; ++c) const_cast<QLineEdit*>(campos[c])->setText(l < 0 ? QString() : ADOQServExtr->valor(l, c).toString().trimmed());
+}
+
+void CadProdComposicao::ServicoExcluir()
+{
+    const int linha = cxGrid1->linhaAtual();
+    if (linha < 0) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja excluir este Serviços de Tercerizados?"))) return;
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(ServicoExcluirSql());
+    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
+    q.setParam(QStringLiteral("SER"), ADOQServExtr->valor(linha, 5).toLongLong());
+    q.execSql();
+    cxTabSheet13Show();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The product form's tabs "Composição do produto" (the raw materials of one
+// unit, MATPRIM_PROD, written at once; their total becomes the product's
+// costs) and "Serviços Tercerizados" (PRODUTO_SERV_EXT, numbered per
+// product). Statements are functions; CadProdComposicao wires the pages.
+#include "platform/money/Money.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class TFCadProd;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class Grade;
+class TabelaModelo;
+class ValorEdit;
+
+// --- Statements ------------------------------------------------------------------------------
+
+QString ComposicaoListaSql();   // :PRO
+QString SetoresSql();
+QString AplicacoesSql();
+QString MateriaPrimaSql(const QString& codBarra, qint64 produto);
+// The type-ahead search handed to SP_PESQUISAS_CADASTROS as its @SQL.
+QString MateriaPrimaBuscaSql(const QString& nome, qint64 produto);
+// A row of the composition: every value a parsed number or a bound text.
+struct ComposicaoLinha {
+    qint64 materia = 0, produto = 0, setor = 0;
+    std::optional<qint64> aplicacao;   // none: NULL
+    QString unidade;
+    Money quantidade, perca;
+};
+QString ComposicaoInserirSql(const ComposicaoLinha& l);
+QString ComposicaoAtualizarSql(const ComposicaoLinha& l);
+QString MateriaSetorSql(const ComposicaoLinha& l);
+QString ComposicaoExcluirSql(qint64 materia, qint64 produto);
+QString ComposicaoModeloSql(qint64 produto, qint64 grupo, qint64 subgrupo);
+// "Custo perca" and "Vlr. Total" of the row being typed.
+struct ComposicaoTotal {
+    Money custoPerca, total;
+};
+ComposicaoTotal ComposicaoTotalCalcular(const Money& unitario, const Money& quantidade, const Money& perca);
+
+QString ServicosSql();          // :PRO
+QString ServicoNumeroSql();     // :PRO, the next SERCOD
+QString ServicoInserirSql();    // :PRO, :SER, :DESCRI, :TITD01, :TITD02, :DESC01, :DESC02
+QString ServicoAtualizarSql();  // the same
+QString ServicoExcluirSql();    // :PRO, :SER
+
+// --- The pages -------------------------------------------------------------------------------
+
+class CadProdComposicao : public QObject {
+    Q_OBJECT
+public:
+    explicit CadProdComposicao(TFCadProd* form);
+
+    // Composition
+    QPushButton *SBIncMatPri, *SBAltMatPri, *SBExcMatPri, *SBAtualSub, *SBAntMatPri, *SBProxMatPri, *SBGravMatPri, *SBCancMatPri;
+    QLineEdit *Edit32, *ENomProd, *Edit33;
+    ValorEdit *Edit34, *Edit35, *Edit36, *cxCurrencyEdit20, *cxCurrencyEdit21;
+    QComboBox *ComboBox9, *cxLookupComboBox6;
+    QWidget* Editores;
+    Grade* cxGrid13;
+    TabelaModelo* IBQMatPrim;
+    Grade* DBGrid8;                  // the type-ahead's result
+    TabelaModelo* ADOSPProd;
+    qint64 MateriaPrima = 0;
+    bool NovaLinha = false;
+    // Services
+    QPushButton *dxBarButton1, *dxBarButton2, *dxBarButton3, *dxBarButtonAnterior, *dxBarButtonProximo, *cxBConfirmar, *cxBCancelar;
+    QLineEdit *ServDESCRI, *ServTITD01, *ServTITD02, *ServDESC01, *ServDESC02;
+    Grade* cxGrid1;
+    TabelaModelo* ADOQServExtr;
+
+    void cxTabSheet7Show();
+    void ComposicaoAbrir(qint64 materia = -1);
+    void LinhaIniciar(bool nova);
+    void ComposicaoProdutoObter();
+    void ComposicaoTotalMostrar();
+    void MateriaPrimaBuscar();
+    void MateriaPrimaEscolher();
+    void SBGravMatPriClick();
+    void SBExcMatPriClick();
+    void SBCancMatPriClick();
+    void SBAtualSubClick();
+    void EditoresMostrar(int linha);
+
+    void cxTabSheet13Show();
+    void ServicoIniciar(bool novo);
+    void cxBConfirmarClick();
+    void cxBCancelarClick();
+    void ServicoExcluir();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void editando(bool sim);
+    void servicoEditando(bool sim);
+    int colunaMateria_ = -1;
+    TFCadProd* f_;
+    bool listasLidas_ = false;
+    bool buscaLigada_ = false;
+    int servicoEditado_ = -1;        // the service row being changed; -1 a new one
+    qint64 servicoNumero_ = 0;
+};

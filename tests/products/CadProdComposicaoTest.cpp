@@ -1,0 +1,179 @@
+// The composition and services tabs: the row's cost as a table, the write
+// shapes fixed by golden files, then the real form: the subgroup template, a
+// raw material found by its barcode and saved into the product's costs, the
+// removal, and the services numbered per product.
+#include "CadProdTela.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UCadProdComposicao.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+TEST(CadProdComposicao, RowCostAndWriteShapes)
+{
+    struct Caso {
+        const char *unitario, *quantidade, *perca, *custoPerca, *total;
+    };
+    for (const Caso& c : {Caso{"10", "2.5", "5", "1.25", "26.25"}, Caso{"3.3333", "3", "0", "0", "9.9999"},
+                          Caso{"0", "7", "10", "0", "0"}}) {
+        const ComposicaoTotal t = ComposicaoTotalCalcular(*Money::parse(QString(c.unitario)), *Money::parse(QString(c.quantidade)),
+                                                          *Money::parse(QString(c.perca)));
+        EXPECT_EQ(t.custoPerca, *Money::parse(QString(c.custoPerca))) << c.unitario;
+        EXPECT_EQ(t.total, *Money::parse(QString(c.total))) << c.unitario;
+    }
+    ComposicaoLinha l;
+    l.materia = 77;
+    l.produto = 900;
+    l.setor = 3;
+    l.unidade = " K'G ";
+    l.quantidade = *Money::parse(u"2.125");
+    l.perca = *Money::parse(u"1.5");
+    ComposicaoLinha comAplicacao = l;
+    comAplicacao.aplicacao = 7;
+    const std::vector<std::pair<const char*, QString>> formas = {
+        {"composicao_inserir.sql", ComposicaoInserirSql(l)},
+        {"composicao_atualizar.sql", ComposicaoAtualizarSql(comAplicacao) + "\n" + MateriaSetorSql(l)},
+        {"composicao_excluir.sql", ComposicaoExcluirSql(77, 900)},
+        {"composicao_modelo.sql", ComposicaoModeloSql(900, 4, 2)},
+    };
+    for (const auto& [arquivo, sql] : formas) EXPECT_EQ((sql + "\n").toStdString(), golden(arquivo).toStdString()) << arquivo;
+    EXPECT_TRUE(MateriaPrimaSql("1' or '1'='1", 900).contains("PRODCODBARRA='1'' or ''1''=''1' and PRODUTO<>900"));
+    EXPECT_TRUE(MateriaPrimaBuscaSql("D'AGUA", 900).contains("PRODNOME like '%D''AGUA%' and PRODUTO <> 900"));
+}
+
+namespace {
+
+const QStringList kLista = {"PRODMAT",  "PRODMATQUANT", "UNIDADE", "PRODNOME", "PRODCODBARRA",     "SETORNOME", "PRODCUSTMEDIO",
+                            "TOTAL",    "participacao", "DESAPL",  "APLMAT",   "PERCENT_PERCAMAT", "SETOR"};
+
+class CadProdComposicaoTela : public CadProdTela {
+public:
+    void SetUp() override
+    {
+        CadProdTela::SetUp();
+        parametros["COMPOS"] = "S";
+        placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "MESA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"}, {"GRUPO", 4},
+                     {"GRUPNOME", "MOVEIS"}, {"SUBGRUPO", 2}, {"SUBGNOME", "MESAS"}, {"FABRICANTE", 9}, {"FABRNOME", "X"}});
+        db.on("From SETOR Order by SETORNOME").rows({"SETOR", "SETORNOME"}, {{1, "MARCENARIA"}, {3, "PINTURA"}});
+        db.on("From PRODUTO_APLICACAO Where ATIVSN").rows({"CODAPL", "DESAPL", "ATIVSN"}, {{7, "TAMPO", "S"}});
+        lista({});
+        db.on("From PRODUTO_SERV_EXT Where PROCOD").rows({"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"});
+        CadProd.CadProdProduto = 900;
+    }
+    void lista(const std::vector<QVariantList>& linhas) { db.on("DECLARE @TOTAL NUMERIC(12,2)").rows(kLista, linhas); }
+    void digitar(QLineEdit* e, const QString& t)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, t);
+    }
+};
+
+}  // namespace
+
+TEST_F(CadProdComposicaoTela, TemplateThenARawMaterialByBarcodeBecomesTheProductsCost)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+    CadProdComposicao* c = f.Composicao;
+    // Empty: the subgroup's template is taken once per show.
+    ASSERT_EQ(db.callsWith("from SUBGRUPO_MATPRIM").size(), 1u);
+    EXPECT_TRUE(db.callsWith("from SUBGRUPO_MATPRIM")[0].sql.contains("CODGRU = 4 and CODSUB = 2 and PRODMAT <> 900"));
+    EXPECT_EQ(c->cxGrid13->textoVazio(), "Nenhuma materia prima informa");
+    EXPECT_FALSE(c->Editores->isEnabled());
+
+    QTest::mouseClick(c->SBIncMatPri, Qt::LeftButton);
+    EXPECT_TRUE(c->Editores->isEnabled());
+    EXPECT_FALSE(c->cxGrid13->isEnabled());
+    // An unknown code is said and keeps the focus.
+    db.on("From PRODUTO Where PRODCODBARRA=").rows({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
+                                                    "PERCENT_PERCA"});
+    digitar(c->Edit32, "XX");
+    c->Edit34->setFocus();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Erro: Produto Não Cadastrado!"));
+    EXPECT_EQ(QApplication::focusWidget(), c->Edit32);
+    db.on("From PRODUTO Where PRODCODBARRA='MP1'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
+                                                        "PERCENT_PERCA"},
+                                                       {77, "TABUA", "MP1", "10", "KG", 3, "5"});
+    digitar(c->Edit32, "MP1");
+    digitar(c->Edit34, "2,5");
+    c->cxCurrencyEdit20->setFocus();
+    EXPECT_EQ(c->ENomProd->text(), "TABUA");
+    EXPECT_EQ(c->ComboBox9->currentText(), "PINTURA");
+    EXPECT_EQ(c->Edit36->valor(), *Money::parse(u"26.25"));
+    EXPECT_EQ(c->cxCurrencyEdit21->valor(), *Money::parse(u"1.25"));
+    lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "26.25", "100", QVariant(), QVariant(), "5", 3}});
+    QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    const QStringList s = db.statements();
+    EXPECT_TRUE(s.contains("Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(77,900,'KG',2.5,3,null,5)"))
+        << s.join("\n").toStdString();
+    EXPECT_TRUE(s.contains("UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77"));
+    ASSERT_EQ(c->IBQMatPrim->rowCount(), 1);
+    for (const char* n : {"cxCurrencyEdit27", "cxCurrencyEdit28", "cxCurrencyEdit29"})
+        EXPECT_EQ(f.findChild<ValorEdit*>(n)->valor(), *Money::parse(u"26.25")) << n;
+    // A new row is started at once; cancelling shows the saved row.
+    EXPECT_EQ(c->Edit32->text(), "");
+    QTest::mouseClick(c->SBCancMatPri, Qt::LeftButton);
+    EXPECT_EQ(c->Edit32->text(), "MP1");
+    // Removed after asking; the costs keep their values.
+    lista({});
+    operador.answer(true);
+    QTest::mouseClick(c->SBExcMatPri, Qt::LeftButton);
+    EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta materia prima?");
+    EXPECT_TRUE(db.statements().contains("Delete From MATPRIM_PROD Where PRODMAT = 77 and PRODUTO = 900"));
+    EXPECT_EQ(c->IBQMatPrim->rowCount(), 0);
+    EXPECT_EQ(c->Edit32->text(), "");
+    EXPECT_EQ(f.findChild<ValorEdit*>("cxCurrencyEdit27")->valor(), *Money::parse(u"26.25"));
+}
+
+TEST_F(CadProdComposicaoTela, SaveRefusesAMissingQuantityOrSector)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+    CadProdComposicao* c = f.Composicao;
+    db.on("From PRODUTO Where PRODCODBARRA='MP1'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
+                                                        "PERCENT_PERCA"},
+                                                       {77, "TABUA", "MP1", "10", "KG", 0, "0"});
+    QTest::mouseClick(c->SBIncMatPri, Qt::LeftButton);
+    QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Erro: A Materia Prima deve ser Informado!");
+    c->Edit32->setText("MP1");
+    QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Erro: A quantidade de Materia Prima deve ser Informado!");
+    c->Edit34->setText("1");
+    QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Erro: O Setor deve ser Informado!");
+    EXPECT_TRUE(db.callsWith("MatPrim_Prod(PRODMAT,PRODUTO").empty());
+}
+
+TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+    CadProdComposicao* c = f.Composicao;
+    db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").row({"SERCOD"}, {1});
+    QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Descrição do Serviço deve ser informado!"));
+    EXPECT_EQ(QApplication::focusWidget(), c->ServDESCRI);
+    QTest::keyClicks(c->ServDESCRI, "MONTAGEM D'AGUA");
+    QTest::keyClicks(c->ServTITD01, "Prazo");
+    db.on("From PRODUTO_SERV_EXT Where PROCOD").rows({"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"},
+                                                     {{900, 1, "MONTAGEM D'AGUA", "Prazo", "", "", ""}});
+    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+    const auto ins = db.callsWith("Insert into PRODUTO_SERV_EXT");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_EQ(ins[0].binds, (QVariantList{900, 1, "MONTAGEM D'AGUA", "Prazo", "", "", ""}));
+    EXPECT_EQ(db.callsWith("ISNULL(MAX(SERCOD),0)").at(0).binds, QVariantList{900});
+    EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
+    EXPECT_TRUE(c->cxGrid1->isEnabled());
+    // Removed after asking.
+    operador.answer(true);
+    QTest::mouseClick(c->dxBarButton3, Qt::LeftButton);
+    EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Deseja excluir este Serviços de Tercerizados?"));
+    EXPECT_EQ(db.callsWith("Delete from PRODUTO_SERV_EXT").at(0).binds, (QVariantList{900, 1}));
+}

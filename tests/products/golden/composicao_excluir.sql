@@ -1,0 +1,1 @@
+Delete From MATPRIM_PROD Where PRODMAT = 77 and PRODUTO = 900
