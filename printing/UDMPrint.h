@@ -310,6 +310,9 @@ public:
     SqlQuery ADOQProdutosVendidos{&ADOCRelatorio};
     SqlQuery ADOQProdutosVendidosClie{&ADOCRelatorio};
     SqlQuery ADOQProdutosVendidosVenda{&ADOCRelatorio};
+    // Product labels of ImpEtiquetaModelo; a code without a layout prints nothing.
+    void EtiquetaProduto();
+    SqlQuery ADOQEtiquetaProduto{&ADOCRelatorio};
     void ImprimirCaixa();             // A4 cash-register report, layout by switch 210
     void ImprimirFechamentoCaixaA4();     // layout "G": grouped by payment form
     void ImprimirFechamentoCaixaA4Lanc(); // layout "L": movement by movement
