@@ -391,8 +391,13 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
     connect(BBProximo, &QPushButton::clicked, this, ui::guardado([this] { BBProximoClick(); }));
     connect(BBCancelar, &QPushButton::clicked, this, ui::guardado([this] { BBCancelarClick(); }));
     connect(BBAVista, &QPushButton::clicked, this, ui::guardado([this] { BBAVistaClick(); }));
-    for (QPushButton* b : {BBCartao, BBCheque, BBCredito, BBRenegociar, BBBanco, BBComissao, BBPix})
-        connect(b, &QPushButton::clicked, this, ui::guardado([this] { PagamentoIndisponivel(); }));
+    connect(BBCartao, &QPushButton::clicked, this, ui::guardado([this] { BBCartaoClick(); }));
+    connect(BBCheque, &QPushButton::clicked, this, ui::guardado([this] { BBChequeClick(); }));
+    connect(BBCredito, &QPushButton::clicked, this, ui::guardado([this] { BBCreditoClick(); }));
+    connect(BBRenegociar, &QPushButton::clicked, this, ui::guardado([this] { BBRenegociarClick(); }));
+    connect(BBBanco, &QPushButton::clicked, this, ui::guardado([this] { BBBancoClick(); }));
+    connect(BBComissao, &QPushButton::clicked, this, ui::guardado([this] { BBComissaoClick(); }));
+    connect(BBPix, &QPushButton::clicked, this, ui::guardado([this] { BBPixClick(); }));
     connect(SBSalvar, &QPushButton::clicked, this, ui::guardado([this] { SBSalvarClick(); }));
     connect(GradePagamentos, &BaixaLinhasGrade::excluirPedido, this, ui::guardado([this](int linha) {
         GradePagamentos->linhaDefinir(linha);
@@ -963,11 +968,11 @@ bool TFBaixaSelect::teclaTratar(int tecla, Qt::KeyboardModifiers mods)
     if (atual == TabPagamento) {
         switch (tecla) {
         case Qt::Key_F1: BBAVistaClick(); return true;
-        case Qt::Key_F2:
-        case Qt::Key_F3:
-        case Qt::Key_F5:
-        case Qt::Key_F6:
-        case Qt::Key_F7: PagamentoIndisponivel(); return true;
+        case Qt::Key_F2: BBCartaoClick(); return true;
+        case Qt::Key_F3: BBChequeClick(); return true;
+        case Qt::Key_F5: BBCreditoClick(); return true;
+        case Qt::Key_F6: BBRenegociarClick(); return true;
+        case Qt::Key_F7: BBBancoClick(); return true;
         case Qt::Key_F8: ParcelasBaixaMostrar(); return true;
         case Qt::Key_F10: SBSalvarClick(); return true;
         default: return false;

@@ -212,13 +212,22 @@ public:
     void TotaisMostrar();
     // The frame of the payment buttons that open the entry dialog: mode and
     // suggested value from what is still to receive; true when confirmed.
-    bool PagamentoInformar(const QString& classe, const QString& parcelado);
+    // `ajustar` sets the inputs a class adds (limits, another suggestion).
+    bool PagamentoInformar(const QString& classe, const QString& parcelado, const std::function<void()>& ajustar = {});
+    // What is still to receive decides the mode: 'R' with that amount, else
+    // 'T' with the change not yet given.
+    void PagamentoSugerir(QString& modo, Money& valor) const;
     // After a confirmed entry: the totals, and the focus on "Confirmar (F10)"
     // when the batch is exactly paid.
     void PagamentoConcluido();
     void BBAVistaClick();
-    // Payment buttons whose forms come with their own dialogs.
-    void PagamentoIndisponivel();
+    void BBCartaoClick();
+    void BBChequeClick();
+    void BBCreditoClick();
+    void BBRenegociarClick();
+    void BBBancoClick();
+    void BBComissaoClick();
+    void BBPixClick();
 
     // Confirmation, finish, undo.
     void SBSalvarClick();
@@ -254,6 +263,12 @@ private:
     void somasMostrar();
     void acertoArmar(QTimer* t);
     void linhasCarregar(BaixaLinhasGrade* grade, const QString& sql);
+    // The PIX dialog on an amount: a new charge of the batch when `txId` is
+    // empty, else the charge of a payment row; the payments reload when it changed them.
+    void pixAbrir(const Money& valor, const QString& txId);
+    // The cash batch: the payment of this form written or replaced and the
+    // automatic change; the row appended with the class letter.
+    void recebimentoGravar(qint64 forma, const Money& valor, const QString& nome, const QString& classe);
     // Runs one of the two finishing procedures; true when it finished the batch.
     bool finalizacaoExecutar(StoredProc& sp, const QString& nome);
     void acertoExecutar(int operacao, const Money& valor);

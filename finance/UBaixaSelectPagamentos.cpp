@@ -3,6 +3,7 @@
 #include "UBaixaSelect.h"
 
 #include "UBaixaSelectSql.h"
+#include "UBaixaPIX.h"
 #include "UInfoPagto.h"
 #include "UParcelasBaixa.h"
 #include "core/Sessao.h"
@@ -147,16 +148,40 @@ void TFBaixaSelect::TotaisMostrar()
                       Dinheiro(b.BaixaValorTotal - (b.BaixaCreditoLancado + b.BaixaComissaoSaldo)));
 }
 
+void TFBaixaSelect::pixAbrir(const Money& valor, const QString& txId)
+{
+    const BaixaSelectEstado& b = BaixaSelect;
+    BaixaPIXReiniciar();
+    BaixaPIX.PixChave = PixChave;
+    BaixaPIX.PixFormaPagamento = PixFormaPagamento;
+    BaixaPIX.PixCliente = b.BaixaCliente;
+    BaixaPIX.PixDocumento = b.BaixaClienteDocumento;
+    BaixaPIX.PixNome = b.BaixaClienteNome;
+    BaixaPIX.PixValor = valor;
+    BaixaPIX.PixTxId = txId;
+    BaixaPIX.PixEmpresa = QString::number(empresa());
+    if (txId.isEmpty()) {
+        // Only a new charge needs to know what it pays.
+        BaixaPIX.PixTipoLancamento = QStringLiteral("2");
+        BaixaPIX.PixLancamento = b.BaixaCodigo;
+    }
+    {
+        TFBaixaPIX f(this);
+        FBaixaPIX = &f;
+        ui::ModalExecutar(f);
+        FBaixaPIX = nullptr;
+    }
+    if (!BaixaPIX.PixAlterado) return;
+    PagamentosCarregar();
+    CreditosChequesSomar();
+}
+
 void TFBaixaSelect::PixBaixar()
 {
     const int linha = GradePagamentos->linhaAtual();
-    if (linha < 0 || GradePagamentos->linha(linha).pixId.trimmed().isEmpty()) return;
-    ui::Informar(QString::fromUtf8("A consulta de PIX ainda não está disponível."));
-}
-
-void TFBaixaSelect::PagamentoIndisponivel()
-{
-    ui::Informar(QString::fromUtf8("Esta forma de pagamento ainda não está disponível na baixa."));
+    if (linha < 0 || linha >= GradePagamentos->linhas()) return;
+    const BaixaLinha l = GradePagamentos->linha(linha);
+    if (!l.pixId.trimmed().isEmpty()) pixAbrir(l.valor, l.pixId);
 }
 
 void TFBaixaSelect::ParcelasBaixaMostrar()
@@ -167,20 +192,26 @@ void TFBaixaSelect::ParcelasBaixaMostrar()
     FParcelasBaixa = nullptr;
 }
 
-bool TFBaixaSelect::PagamentoInformar(const QString& classe, const QString& parcelado)
+void TFBaixaSelect::PagamentoSugerir(QString& modo, Money& valor) const
 {
     const BaixaSelectEstado& b = BaixaSelect;
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    if (falta > Money()) {
+        modo = QStringLiteral("R");
+        valor = falta;
+    } else {
+        modo = QStringLiteral("T");
+        valor = b.BaixaRecebido - b.BaixaValorTotal - b.BaixaTrocoInformado;
+    }
+}
+
+bool TFBaixaSelect::PagamentoInformar(const QString& classe, const QString& parcelado, const std::function<void()>& ajustar)
+{
     InfoPagtoReiniciar();
     InfoPagto.InfoPagtoClasse = classe;
     InfoPagto.InfoPagtoParcelado = parcelado;
-    if (falta > Money()) {
-        InfoPagto.InfoPagtoModo = QStringLiteral("R");
-        InfoPagto.InfoPagtoValor = falta;
-    } else {
-        InfoPagto.InfoPagtoModo = QStringLiteral("T");
-        InfoPagto.InfoPagtoValor = b.BaixaRecebido - b.BaixaValorTotal - b.BaixaTrocoInformado;
-    }
+    PagamentoSugerir(InfoPagto.InfoPagtoModo, InfoPagto.InfoPagtoValor);
+    if (ajustar) ajustar();
     TFInfoPagto f(this);
     FInfoPagto = &f;
     ui::ModalExecutar(f);
@@ -195,31 +226,43 @@ void TFBaixaSelect::PagamentoConcluido()
     if ((b.BaixaRecebido - b.BaixaValorTotal - b.BaixaTrocoInformado).isZero()) FocoDefinir(SBSalvar);
 }
 
-void TFBaixaSelect::BBAVistaClick()
+void TFBaixaSelect::recebimentoGravar(qint64 forma, const Money& valor, const QString& nome, const QString& classe)
 {
-    if (!PagamentoInformar(QStringLiteral("A"), QStringLiteral("N"))) return;
     AVistaDados d;
     d.empresa = empresa();
     d.baixa = baixa();
-    d.forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+    d.forma = forma;
     d.total = BaixaSelect.BaixaValorTotal;
-    d.valor = InfoPagto.InfoPagtoValor;
-    if (InfoPagto.InfoPagtoModo == u"R") {
-        d.parcela = GradePagamentos->parcelaMaior() + 1;
-        SqlQuery& q = DM1->Abrir(AVistaRecebimentoSql(d));
-        if (q.eof()) {
-            q.close();
-            throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
-        }
-        BaixaSelect.BaixaRecebido = q.field(QStringLiteral("RECEBIDO")).asMoney();
-        const int parcela = int(q.field(QStringLiteral("PAR")).asInt());
-        const QString atualizouPagamento = q.field(QStringLiteral("ATPAG")).asTrimmed().toUpper();
-        const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
+    d.valor = valor;
+    d.parcela = GradePagamentos->parcelaMaior() + 1;
+    SqlQuery& q = DM1->Abrir(AVistaRecebimentoSql(d));
+    if (q.eof()) {
         q.close();
-        if (atualizouPagamento == u"S") PagamentosCarregar();
-        else PagamentoLinhaIncluir(d.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("A"));
-        if (atualizouTroco != u"N") TrocosCarregar();
+        throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+    }
+    BaixaSelect.BaixaRecebido = q.field(QStringLiteral("RECEBIDO")).asMoney();
+    const int parcela = int(q.field(QStringLiteral("PAR")).asInt());
+    const QString atualizouPagamento = q.field(QStringLiteral("ATPAG")).asTrimmed().toUpper();
+    const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
+    q.close();
+    if (atualizouPagamento == u"S") PagamentosCarregar();
+    else PagamentoLinhaIncluir(valor, nome, parcela, classe);
+    if (atualizouTroco != u"N") TrocosCarregar();
+}
+
+void TFBaixaSelect::BBAVistaClick()
+{
+    if (!PagamentoInformar(QStringLiteral("A"), QStringLiteral("N"))) return;
+    const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+    if (InfoPagto.InfoPagtoModo == u"R") {
+        recebimentoGravar(forma, InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, QStringLiteral("A"));
     } else {
+        AVistaDados d;
+        d.empresa = empresa();
+        d.baixa = baixa();
+        d.forma = forma;
+        d.total = BaixaSelect.BaixaValorTotal;
+        d.valor = InfoPagto.InfoPagtoValor;
         d.parcela = GradeTrocos->parcelaMaior() + 1;
         SqlQuery& q = DM1->Abrir(AVistaTrocoSql(d, InfoPagto.InfoPagtoFormaNome));
         if (q.eof()) {
@@ -227,11 +270,11 @@ void TFBaixaSelect::BBAVistaClick()
             throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
         }
         const Money troco = q.field(QStringLiteral("TROCO")).asMoney();
-        const QString forma = q.field(QStringLiteral("FORNON")).asTrimmed();
+        const QString nome = q.field(QStringLiteral("FORNON")).asTrimmed();
         const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
         q.close();
         if (atualizouTroco == u"S") TrocosCarregar();
-        else TrocoLinhaIncluir(troco, forma, d.parcela, QStringLiteral("A"));
+        else TrocoLinhaIncluir(troco, nome, d.parcela, QStringLiteral("A"));
     }
     PagamentoConcluido();
 }

@@ -323,3 +323,125 @@ QString ComissaoIndicadorJson(const ComissaoIndicadorDados& d)
     };
     return linhas.join(u'\r');
 }
+
+QString PagamentoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, qint64 forma, const Money& valor)
+{
+    return QStringLiteral("INSERT INTO ") + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
+        + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(") + n(baixa) + u',' + n(empresa)
+        + u',' + QString::number(parcela) + u',' + n(forma) + u',' + ValorSqlFormatar(valor) + QStringLiteral(",null,null,null,null)");
+}
+
+std::vector<Money> CartaoParcelasDividir(const Money& valor, int n)
+{
+    n = std::max(1, n);
+    const Money parcela = (valor / Money(n)).rounded(2);
+    std::vector<Money> partes(size_t(n), parcela);
+    partes.back() = valor - parcela * int64_t(n - 1);
+    return partes;
+}
+
+QStringList CartaoParcelasSql(qint64 baixa, qint64 empresa, int primeira, qint64 forma, const std::vector<Money>& parcelas,
+                              const QString& aprovacao)
+{
+    // All the instalments or none: half a card payment would not match the card.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    for (size_t i = 0; i < parcelas.size(); ++i)
+        l << QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(")
+                 + n(baixa) + u',' + n(empresa) + u',' + QString::number(primeira + int(i)) + u',' + n(forma) + u','
+                 + ValorSqlFormatar(parcelas[i]) + u',' + SqlTexto(aprovacao) + QStringLiteral(",null,null,null)");
+    l << QStringLiteral("COMMIT TRAN");
+    return l;
+}
+
+QString BancoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, const BancoLinha& b)
+{
+    return QStringLiteral("INSERT INTO ") + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
+        + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)VALUES(") + n(baixa) + u','
+        + n(empresa) + u',' + QString::number(parcela) + u',' + n(b.forma) + u',' + ValorSqlFormatar(b.valor) + u','
+        + SqlTexto(b.documento) + u',' + n(b.banco) + u',' + SqlTexto(b.conta) + u',' + n(b.operacao) + u',' + n(b.movimento) + u','
+        + n(b.contaEmpresa) + u')';
+}
+
+QString BancoPagamentoAlterarSql(qint64 baixa, qint64 empresa, const BancoLinha& b)
+{
+    return QStringLiteral("UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=") + ValorSqlFormatar(b.valor) + QStringLiteral(",NRODOC=")
+        + SqlTexto(b.documento) + QStringLiteral(",OPCOD=") + n(b.operacao) + QStringLiteral(" WHERE RECEBTIT=") + n(baixa)
+        + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" AND FROPAG=") + n(b.forma) + QStringLiteral(" and BANCO=")
+        + n(b.banco) + QStringLiteral(" and CONTA=") + SqlTexto(b.conta);
+}
+
+QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
+{
+    return {
+        QStringLiteral("DECLARE @FORA INT,@FORP INT,@VALA NUMERIC(12,2),@VALP NUMERIC(12,2),@EMP INT,@RECB INT,@PAR INT"),
+        QStringLiteral("SELECT @EMP=") + n(empresa) + QStringLiteral(",@RECB=") + n(baixa),
+        QStringLiteral("SELECT @FORA=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'H'"),
+        QStringLiteral("SELECT @FORP=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'P'"),
+        QStringLiteral("IF @FORP IS NULL SET @FORP=@FORA"),
+        QStringLiteral("SELECT @VALA=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
+        QStringLiteral("SELECT @VALP=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
+        QStringLiteral("IF @FORP=@FORA SET @VALA=(ISNULL(@VALA,0)+ISNULL(@VALP,0))"),
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORP WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
+        QStringLiteral("IF @VALA > 0"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORA)"),
+        QStringLiteral("  UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VALA WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORA"),
+        QStringLiteral(" ELSE"),
+        QStringLiteral(" BEGIN"),
+        QStringLiteral("  SELECT @PAR=MAX(PARCEL)+1 FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB"),
+        QStringLiteral("  IF @PAR IS NULL SET @PAR = 1"),
+        QStringLiteral("  INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)"),
+        QStringLiteral("  VALUES(@RECB,@EMP,@PAR,@FORA,@VALA,null,null,null,null)"),
+        QStringLiteral(" END"),
+        QStringLiteral("END"),
+        QStringLiteral("IF @VALP > 0 AND @FORP<>@FORA"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(" IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORP)"),
+        QStringLiteral("  UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VALP WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORP"),
+        QStringLiteral(" ELSE"),
+        QStringLiteral(" BEGIN"),
+        QStringLiteral("  SELECT @PAR=MAX(PARCEL)+1 FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB"),
+        QStringLiteral("  IF @PAR IS NULL SET @PAR = 1"),
+        QStringLiteral("  INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)"),
+        QStringLiteral("  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)"),
+        QStringLiteral(" END"),
+        QStringLiteral("END"),
+    };
+}
+
+namespace {
+QStringList RenegociacaoFormaSql()
+{
+    return {QStringLiteral("IF NOT EXISTS(SELECT FORMPAG FROM FORMA_PAGTO WHERE TITINT='R') SELECT @FROPAG=1"),
+            QStringLiteral("ELSE SELECT @FROPAG=FORMPAG FROM FORMA_PAGTO WHERE TITINT='R'")};
+}
+} // namespace
+
+QStringList RenegociacaoGravarSql(qint64 baixa, qint64 empresa, const Money& valor, int parcela, qint64 titulo)
+{
+    QStringList l{QStringLiteral("DECLARE @COD INT,@EMP INT,@FROPAG INT,@VAL NUMERIC(12,2)"),
+                  QStringLiteral("SELECT @COD=") + n(baixa) + QStringLiteral(",@EMP=") + n(empresa) + QStringLiteral(",@VAL=")
+                      + ValorSqlFormatar(valor)};
+    l << RenegociacaoFormaSql();
+    l << QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)");
+    l << QStringLiteral(" UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VAL WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG");
+    l << QStringLiteral("ELSE");
+    l << QStringLiteral("BEGIN");
+    l << QStringLiteral(" INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)");
+    l << QStringLiteral(" VALUES(@COD,@EMP,") + QString::number(parcela) + QStringLiteral(",@FROPAG,@VAL,") + n(titulo)
+             + QStringLiteral(",null,null,null)");
+    l << QStringLiteral("END");
+    return l;
+}
+
+QStringList RenegociacaoExcluirSql(qint64 baixa, qint64 empresa)
+{
+    QStringList l{QStringLiteral("DECLARE @COD INT,@EMP INT,@FROPAG INT"),
+                  QStringLiteral("SELECT @COD=") + n(baixa) + QStringLiteral(",@EMP=") + n(empresa)};
+    l << RenegociacaoFormaSql();
+    l << QStringLiteral("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG");
+    return l;
+}
+
+QString ClientePixChaveSql(qint64 cliente) { return QStringLiteral("SELECT PIX_CHAVE from CLIENTE WHERE CLIECODIGO=") + n(cliente); }

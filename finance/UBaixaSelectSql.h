@@ -87,3 +87,35 @@ struct ComissaoIndicadorDados {
     Money valor;
 };
 QString ComissaoIndicadorJson(const ComissaoIndicadorDados& d);
+
+// --- The other payment forms ----------------------------------------------
+
+// A credit, cheque or card-change row: the form and the amount, no bank data.
+QString PagamentoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, qint64 forma, const Money& valor);
+// The card amount in n instalments of two decimals that add up exactly to
+// it, the last taking what the rounding left (100 in 3: 33.33, 33.33, 33.34).
+std::vector<Money> CartaoParcelasDividir(const Money& valor, int n);
+// The card instalments on consecutive parcels from `primeira`, each with the
+// approval number, in one transaction.
+QStringList CartaoParcelasSql(qint64 baixa, qint64 empresa, int primeira, qint64 forma, const std::vector<Money>& parcelas,
+                              const QString& aprovacao);
+// A payment into a bank account or its change, in the 11 columns.
+struct BancoLinha {
+    qint64 forma = 0;
+    Money valor;
+    QString documento;
+    qint64 banco = 0;
+    QString conta;
+    qint64 operacao = 0;
+    qint64 movimento = 0;       // CAIBAN, 0 when the row has no bank movement
+    qint64 contaEmpresa = 0;    // EMPBAN
+};
+QString BancoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, const BancoLinha& b);
+// The batch's bank payment of that form and account, when its movement was altered.
+QString BancoPagamentoAlterarSql(qint64 baixa, qint64 empresa, const BancoLinha& b);
+// The batch's cheque payments brought in line with its registered cheques.
+QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa);
+// The renegotiation row (form of class 'R', form 1 when none) written or replaced.
+QStringList RenegociacaoGravarSql(qint64 baixa, qint64 empresa, const Money& valor, int parcela, qint64 titulo);
+QStringList RenegociacaoExcluirSql(qint64 baixa, qint64 empresa);
+QString ClientePixChaveSql(qint64 cliente);

@@ -1,5 +1,10 @@
 #include "UFinanceiroTela.h"
 
+#include "platform/ui/Ui.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,6 +28,30 @@ QWidget* Painel(QWidget* pai, const QString& legenda, QWidget* campo)
     l->addWidget(new QLabel(legenda, w));
     l->addWidget(campo);
     return w;
+}
+
+bool EntradaTeclaTratar(QDialog* dialogo, QObject* o, QEvent* e, const std::function<void()>& confirmar,
+                        const std::function<bool(QObject*)>& confirmaNoCampo)
+{
+    if (e->type() != QEvent::KeyPress) return false;
+    const int tecla = static_cast<QKeyEvent*>(e)->key();
+    if (tecla == Qt::Key_F10) {
+        ui::Protegido(confirmar);
+        return true;
+    }
+    if (tecla == Qt::Key_F9) {
+        dialogo->reject();
+        return true;
+    }
+    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) return false;
+    if (auto* b = qobject_cast<QPushButton*>(o)) b->click();
+    else if (confirmaNoCampo(o)) ui::Protegido(confirmar);
+    else {
+        // A Tab to the field moves on as the dialog's own focus chain says.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(o, &tab);
+    }
+    return true;
 }
 
 } // namespace financeiro

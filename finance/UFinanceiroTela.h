@@ -1,7 +1,11 @@
 #pragma once
 // Pieces the finance dialogs build their screens from.
 #include <QString>
+#include <functional>
 
+class QDialog;
+class QEvent;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -11,5 +15,11 @@ namespace financeiro {
 QPushButton* Botao(QWidget* pai, const char* nome, const QString& legenda);
 // A field with its caption above it.
 QWidget* Painel(QWidget* pai, const QString& legenda, QWidget* campo);
+// The keys of a payment entry dialog, for its fields' event filter: F10
+// confirms, F9 cancels, Enter presses a button, confirms in a field that
+// `confirmaNoCampo` names and moves to the next field elsewhere. True when
+// the key was taken.
+bool EntradaTeclaTratar(QDialog* dialogo, QObject* o, QEvent* e, const std::function<void()>& confirmar,
+                        const std::function<bool(QObject*)>& confirmaNoCampo);
 
 } // namespace financeiro

@@ -1,5 +1,8 @@
 #include "UInfoPagto.h"
 
+#include "UContasBancarias.h"
+#include "UFinanceiroTela.h"
+
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -8,8 +11,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,16 +71,15 @@ TFInfoPagto::TFInfoPagto(QWidget* parent) : QDialog(parent)
     LBOperadora = new QLabel(QString::fromUtf8("Operadora de Cartão"), this);
     cbOperadora = new QComboBox(this);
     cbOperadora->setObjectName(QStringLiteral("cbOperadora"));
+    GBContas = new QGroupBox(this);
+    GBContas->setObjectName(QStringLiteral("GBContas"));
+    Contas = new ContasBancariasLista(GBContas);
+    Contas->setObjectName(QStringLiteral("Contas"));
+    (new QVBoxLayout(GBContas))->addWidget(Contas);
     Imagem = new QLabel(this);
     Imagem->setObjectName(QStringLiteral("Imagem"));
-    BBConfirmar = new QPushButton(QStringLiteral("Confirmar F10"), this);
-    BBConfirmar->setObjectName(QStringLiteral("BBConfirmar"));
-    BBCancelar = new QPushButton(QStringLiteral("Cancelar F9"), this);
-    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
-    for (QPushButton* b : {BBConfirmar, BBCancelar}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    BBConfirmar = financeiro::Botao(this, "BBConfirmar", QStringLiteral("Confirmar F10"));
+    BBCancelar = financeiro::Botao(this, "BBCancelar", QStringLiteral("Cancelar F9"));
 
     auto* modo = new QHBoxLayout;
     modo->addWidget(RBRecebimento);
@@ -97,6 +99,7 @@ TFInfoPagto::TFInfoPagto(QWidget* parent) : QDialog(parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->addLayout(modo);
     raiz->addLayout(campos);
+    raiz->addWidget(GBContas);
     raiz->addLayout(botoes);
 
     for (QWidget* w : std::initializer_list<QWidget*>{RBRecebimento, RBTroco, cbTipo, EditValor, EditDocumento, EditParcelas,
@@ -133,7 +136,8 @@ void TFInfoPagto::FormShow()
         cbTipo->setCurrentIndex(formas.isEmpty() ? -1 : 0);
     }
 
-    for (QWidget* w : std::initializer_list<QWidget*>{LBDocumento, EditDocumento, LBParcelas, EditParcelas, LBOperadora, cbOperadora})
+    for (QWidget* w : std::initializer_list<QWidget*>{LBDocumento, EditDocumento, LBParcelas, EditParcelas, LBOperadora, cbOperadora,
+                                                      GBContas})
         w->hide();
     LBDocumento->setText(QString::fromUtf8("Nº Aprovação:"));
     if (classe_ == u"C") {
@@ -151,6 +155,21 @@ void TFInfoPagto::FormShow()
             cbOperadora->show();
             cbOperadora->setCurrentIndex(0);
         }
+    }
+    if (classe_ == u"B") {
+        LBDocumento->setText(QString::fromUtf8("Nº Documento:"));
+        LBDocumento->show();
+        EditDocumento->show();
+        GBContas->show();
+        SqlQuery& c = DM1->Abrir(QStringLiteral("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG Where EMPCODIGO=")
+                                 + QString::number(Sessao.EmpresaCodigo));
+        if (!c.eof()) {
+            InfoPagto.InfoPagtoContaEmpresa = int(c.field(QStringLiteral("EMPBAN")).asInt());
+            InfoPagto.InfoPagtoBanco = int(c.field(QStringLiteral("BOLBANCO")).asInt());
+            InfoPagto.InfoPagtoConta = c.field(QStringLiteral("BOLCONTA")).asTrimmed();
+        }
+        c.close();
+        Contas->carregar(Sessao.EmpresaCodigo, InfoPagto.InfoPagtoContaEmpresa, InfoPagto.InfoPagtoBanco, InfoPagto.InfoPagtoConta);
     }
     if (InfoPagto.InfoPagtoParcelado == u"S") {
         LBParcelas->show();
@@ -236,6 +255,15 @@ void TFInfoPagto::BBConfirmarClick()
         o.close();
         if (!existe) return recusar(QString::fromUtf8("Operadora do cartão não cadastrada!"), cbOperadora);
     }
+    if (classe_ == u"B") {
+        const ContaCartao* conta = Contas->escolhida();
+        if (!conta) return recusar(QStringLiteral("Nenhuma conta encontrada!"), EditValor);
+        InfoPagto.InfoPagtoContaEmpresa = int(conta->empresa);
+        InfoPagto.InfoPagtoBanco = int(conta->banco);
+        InfoPagto.InfoPagtoConta = conta->contban;
+        if (InfoPagto.InfoPagtoOperacao.trimmed().isEmpty())
+            return recusar(QString::fromUtf8("Operação financeira não informada para esta forma de pagamento!"), cbTipo);
+    }
     if (classe_ == u"S") {
         if (valor > InfoPagto.InfoPagtoComissaoSaldo)
             return recusar(QStringLiteral("O Valor esta superior ao saldo da comissão!"), EditValor);
@@ -251,23 +279,8 @@ void TFInfoPagto::BBConfirmarClick()
 
 bool TFInfoPagto::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_F10) {
-        ui::Protegido([this] { BBConfirmarClick(); });
-        return true;
-    }
-    if (k->key() == Qt::Key_F9) {
-        reject();
-        return true;
-    }
-    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return QDialog::eventFilter(o, e);
-    if (auto* b = qobject_cast<QPushButton*>(o)) {
-        b->click();
-        return true;
-    }
-    const bool confirma = (o == EditValor && (classe_ == u"A" || classe_ == u"D" || classe_ == u"S")) || o == EditParcelas;
-    if (confirma) ui::Protegido([this] { BBConfirmarClick(); });
-    else focusNextChild();
-    return true;
+    const bool tratou = financeiro::EntradaTeclaTratar(this, o, e, [this] { BBConfirmarClick(); }, [this](QObject* campo) {
+        return (campo == EditValor && (classe_ == u"A" || classe_ == u"D" || classe_ == u"S")) || campo == EditParcelas;
+    });
+    return tratou || QDialog::eventFilter(o, e);
 }

@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QString>
 
+class ContasBancariasLista;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +56,8 @@ public:
     QSpinBox* EditParcelas;            // "Quant. de Parcelas"
     QLabel* LBOperadora;
     QComboBox* cbOperadora;            // "Operadora de Cartão"
+    QGroupBox* GBContas;               // class 'B': "Listagem de Contas"
+    ContasBancariasLista* Contas;
     QLabel* Imagem;                    // the class's picture
     QPushButton* BBConfirmar;          // "Confirmar F10"
     QPushButton* BBCancelar;           // "Cancelar F9"

@@ -52,6 +52,23 @@ int ContaFocoEscolher(const std::vector<ContaCartao>& contas, qint64 empresa, qi
     return 0;
 }
 
+std::vector<ContaCartao> ContasCartoesLer(const SqlQuery& q)
+{
+    std::vector<ContaCartao> contas;
+    const bool nome = q.hasField(QStringLiteral("BANCNOME"));
+    for (int r = 0; r < q.recordCount(); ++r) {
+        ContaCartao c;
+        c.banco = q.fieldAt(r, QStringLiteral("BANCO")).asInt();
+        c.conta = q.fieldAt(r, QStringLiteral("CONTA")).asTrimmed();
+        c.loja = q.fieldAt(r, QStringLiteral("LOJA")).asTrimmed();
+        c.empresa = q.fieldAt(r, QStringLiteral("EMPCODIGO")).asInt();
+        c.contban = q.fieldAt(r, QStringLiteral("CONTBAN")).asTrimmed();
+        if (nome) c.bancoNome = q.fieldAt(r, QStringLiteral("BANCNOME")).asTrimmed();
+        contas.push_back(c);
+    }
+    return contas;
+}
+
 QString TransferenciaSaldosSql(int empresa, int usuario)
 {
     return QStringLiteral("SELECT FORMPAG,FORMPAGTIPO,dbo.FN_SAL_CX_FORPAG(%1,%2,FORMPAG,'A','','') VALOR FROM FORMA_PAGTO WHERE "
@@ -337,16 +354,7 @@ void TFTransfCaixa::ContasBancariasCarregar()
         }
         b.close();
         SqlQuery& q = DM1->Abrir(ContasBancariasSql());
-        for (int r = 0; r < q.recordCount(); ++r) {
-            ContaCartao c;
-            c.banco = q.fieldAt(r, QStringLiteral("BANCO")).asInt();
-            c.conta = q.fieldAt(r, QStringLiteral("CONTA")).asTrimmed();
-            c.loja = q.fieldAt(r, QStringLiteral("LOJA")).asTrimmed();
-            c.empresa = q.fieldAt(r, QStringLiteral("EMPCODIGO")).asInt();
-            c.contban = q.fieldAt(r, QStringLiteral("CONTBAN")).asTrimmed();
-            c.bancoNome = q.fieldAt(r, QStringLiteral("BANCNOME")).asTrimmed();
-            Contas.push_back(c);
-        }
+        Contas = ContasCartoesLer(q);
         q.close();
         ContaAtual = ContaFocoEscolher(Contas, Sessao.EmpresaCodigo, boletoEmpresa, boletoBanco, boletoConta);
     } catch (const std::exception&) {

@@ -43,6 +43,10 @@ struct ContaCartao {
 int ContaFocoEscolher(const std::vector<ContaCartao>& contas, qint64 empresa, qint64 boletoEmpresa, qint64 boletoBanco,
                       const QString& boletoConta);
 
+// The cards of the accounts' statement (CONTBAN, CONTA, BANCO, EMPCODIGO,
+// LOJA and, when it brings it, BANCNOME).
+std::vector<ContaCartao> ContasCartoesLer(const SqlQuery& q);
+
 QString TransferenciaSaldosSql(int empresa, int usuario);
 QString ContasBancariasSql();
 QString ContaBoletoSql(int empresa);

@@ -154,6 +154,9 @@ TEST_F(InfoPagtoTela, CardShowsTheApprovalTheOperatorsAndTheInstalments)
     EXPECT_TRUE(f->EditParcelas->isVisible());
     EXPECT_EQ(f->EditParcelas->minimum(), 1);
     EXPECT_EQ(QApplication::focusWidget(), f->cbTipo);
+    QTest::keyClick(f->cbTipo, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f->EditValor) << "Enter moves to the next field";
+    EXPECT_TRUE(f->isVisible());
     // The form's own operators replace the company's.
     EXPECT_EQ(f->cbOperadora->count(), 1);
     EXPECT_EQ(f->cbOperadora->currentText(), "REDE");

@@ -1,0 +1,233 @@
+// The settlement's payment buttons other than cash: card, cheque, customer
+// credit, renegotiation, bank and PIX transfer, referrer commission and the
+// PIX charge. Each writes its rows at once; the lists mirror them.
+#include "UBaixaSelect.h"
+
+#include "UBaixaSelectSql.h"
+#include "UCadCheq.h"
+#include "UInfoPagto.h"
+#include "UInfoPagtoBanc.h"
+#include "URenegociacao.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+
+void TFBaixaSelect::BBCartaoClick()
+{
+    if (!PagamentoInformar(QStringLiteral("C"), QStringLiteral("S"))) return;
+    const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+    const QString nome = InfoPagto.InfoPagtoFormaNome;
+    if (InfoPagto.InfoPagtoModo == u"R") {
+        const std::vector<Money> parcelas = CartaoParcelasDividir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoParcelas);
+        const int primeira = GradePagamentos->parcelaMaior() + 1;
+        DM1->Executar(CartaoParcelasSql(baixa(), empresa(), primeira, forma, parcelas, InfoPagto.InfoPagtoDocumento));
+        for (size_t i = 0; i < parcelas.size(); ++i) PagamentoLinhaIncluir(parcelas[i], nome, primeira + int(i), QStringLiteral("C"));
+    } else {
+        const int parcela = GradeTrocos->parcelaMaior() + 1;
+        DM1->Executar(PagamentoLinhaSql(true, baixa(), empresa(), parcela, forma, InfoPagto.InfoPagtoValor));
+        TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, nome, parcela, QStringLiteral("C"));
+    }
+    PagamentoConcluido();
+}
+
+namespace {
+
+// A credit or cheque entered through the entry dialog: one row of its mode.
+void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
+{
+    const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+    const bool troco = InfoPagto.InfoPagtoModo != u"R";
+    BaixaLinhasGrade* grade = troco ? f.GradeTrocos : f.GradePagamentos;
+    const int parcela = grade->parcelaMaior() + 1;
+    DM1->Executar(PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor));
+    if (troco) f.TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
+    else f.PagamentoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
+}
+
+} // namespace
+
+void TFBaixaSelect::BBCreditoClick()
+{
+    BaixaSelectEstado& b = BaixaSelect;
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    const Money livre = b.BaixaCreditoSaldo - b.BaixaCreditoUsado;
+    if (falta > Money() && livre <= Money()) {
+        ui::Erro(QString::fromUtf8("O Cliente não tem Saldo de Credito para esta operação!"));
+        return;
+    }
+    if (!PagamentoInformar(QStringLiteral("D"), QStringLiteral("N"), [&] { InfoPagto.InfoPagtoCreditoLimite = livre; })) return;
+    LinhaSimplesGravar(*this, QStringLiteral("D"));
+    if (InfoPagto.InfoPagtoModo == u"R") b.BaixaCreditoUsado += InfoPagto.InfoPagtoValor;
+    PagamentoConcluido();
+}
+
+void TFBaixaSelect::BBChequeClick()
+{
+    BaixaSelectEstado& b = BaixaSelect;
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    b.BaixaChequesRegistrados = ParamSistemLer(int(empresa()), 190) == u"S" && falta >= Money();
+    if (b.BaixaChequesRegistrados) {
+        CadCheqReiniciar();
+        CadCheq.CadCheqInclusao = true;
+        CadCheq.CadCheqAcao = QStringLiteral("N");
+        CadCheq.CadCheqEmpresa = int(empresa());
+        CadCheq.CadCheqPedido = QStringLiteral("0");
+        CadCheq.CadCheqCaixa = 0;
+        CadCheq.CadCheqBaixa = b.BaixaCodigo;
+        CadCheq.CadCheqValor = falta;
+        CadCheq.CadCheqValorInformado = true;
+        CadCheq.CadCheqCliente = b.BaixaCliente;
+        CadCheq.CadCheqClienteNome = b.BaixaClienteNome;
+        {
+            TFCadCheq f(this);
+            FCadCheq = &f;
+            ui::ModalExecutar(f);
+            FCadCheq = nullptr;
+        }
+        if (CadCheq.CadCheqGravou) {
+            DM1->Executar(ChequesSincronizarSql(empresa(), baixa()));
+            PagamentosCarregar();
+        }
+    } else if (PagamentoInformar(QStringLiteral("H"), QStringLiteral("N"))) {
+        LinhaSimplesGravar(*this, QStringLiteral("H"));
+    }
+    // The totals and the focus follow also when nothing was saved.
+    PagamentoConcluido();
+}
+
+void TFBaixaSelect::BBBancoClick()
+{
+    if (ParamSistemLer(int(empresa()), 110) != u"S") {
+        if (!PagamentoInformar(QStringLiteral("B"), QStringLiteral("N"))) return;
+        BancoLinha l;
+        l.forma = CodigoNumero(InfoPagto.InfoPagtoForma);
+        l.valor = InfoPagto.InfoPagtoValor;
+        l.documento = InfoPagto.InfoPagtoDocumento;
+        l.banco = InfoPagto.InfoPagtoBanco;
+        l.conta = InfoPagto.InfoPagtoConta;
+        l.operacao = CodigoNumero(InfoPagto.InfoPagtoOperacao);
+        l.contaEmpresa = InfoPagto.InfoPagtoContaEmpresa;
+        const bool troco = InfoPagto.InfoPagtoModo != u"R";
+        BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
+        const int parcela = grade->parcelaMaior() + 1;
+        DM1->Executar(BancoLinhaSql(troco, baixa(), empresa(), parcela, l));
+        if (troco) TrocoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
+        else PagamentoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
+        PagamentoConcluido();
+        return;
+    }
+
+    // The dialog writes the bank movement itself; its code goes on the row.
+    InfoPagtoBancVariaveis& v = InfoPagtoBanc;
+    v.InfoPagtoBancBaixa = int(baixa());
+    v.InfoPagtoBancData = BaixaSelect.BaixaData;
+    v.InfoPagtoBancHistorico = QStringLiteral("RECEBIMENTO DE TITULO CODIGO ") + BaixaSelect.BaixaCodigo;
+    v.InfoPagtoBancTipoBaixa = QStringLiteral("R");
+    PagamentoSugerir(v.InfoPagtoBancModo, v.InfoPagtoBancValor);
+    {
+        TFInfoPagtoBanc f(this);
+        FInfoPagtoBanc = &f;
+        ui::ModalExecutar(f);
+        FInfoPagtoBanc = nullptr;
+    }
+    if (!v.InfoPagtoBancConfirmou) return;
+    BancoLinha l;
+    l.forma = CodigoNumero(v.InfoPagtoBancForma);
+    l.valor = v.InfoPagtoBancValor;
+    l.documento = v.InfoPagtoBancDocumento;
+    l.banco = v.InfoPagtoBancBanco;
+    l.conta = v.InfoPagtoBancConta;
+    l.operacao = CodigoNumero(v.InfoPagtoBancOperacao);
+    l.movimento = v.InfoPagtoBancMovimento;
+    l.contaEmpresa = v.InfoPagtoBancContaEmpresa;
+    if (v.InfoPagtoBancModo == u"R" && v.InfoPagtoBancAcao == u"A") {
+        DM1->Executar(BancoPagamentoAlterarSql(baixa(), empresa(), l));
+        PagamentosCarregar();
+    } else {
+        const bool troco = v.InfoPagtoBancModo != u"R";
+        BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
+        const int parcela = grade->parcelaMaior() + 1;
+        DM1->Executar(BancoLinhaSql(troco, baixa(), empresa(), parcela, l));
+        if (troco) TrocoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
+        else PagamentoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
+    }
+    PagamentoConcluido();
+}
+
+void TFBaixaSelect::BBComissaoClick()
+{
+    BaixaSelectEstado& b = BaixaSelect;
+    if (ParamSistemLer(int(empresa()), 376) == u"S") {
+        SqlQuery& q = DM1->Abrir(ClientePixChaveSql(cliente()));
+        const QString chave = q.eof() ? QString() : q.field(QStringLiteral("PIX_CHAVE")).asTrimmed();
+        q.close();
+        if (chave.isEmpty()) {
+            ui::Erro(QString::fromUtf8("Não e permitido o pagamento de comissão para indicador se informar os dados da Chave PIX para "
+                                       "recebimento entre no cadastro e informe os dados do PIX!"));
+            ui::Abortar();
+        }
+    }
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    if (b.BaixaComissaoSaldo <= Money()) {
+        ui::Informar(QString::fromUtf8("Cliente não tem saldo de comissão a receber!"));
+        return;
+    }
+    if (falta <= Money()) {
+        ui::Informar(QString::fromUtf8("O pagamento já foi todo informado, caso queira baixa em comissão exclua o pagamento informado!"));
+        return;
+    }
+    const bool informado = PagamentoInformar(QStringLiteral("S"), QStringLiteral("N"), [&] {
+        InfoPagto.InfoPagtoModo = QStringLiteral("R");
+        InfoPagto.InfoPagtoValorPermitido = falta + b.BaixaComissaoUsada;
+        InfoPagto.InfoPagtoComissaoSaldo = b.BaixaComissaoSaldo;
+        // Pressed again, it offers the commission entered before, to replace it.
+        InfoPagto.InfoPagtoValor = b.BaixaComissaoUsada > Money() ? b.BaixaComissaoUsada : std::min(falta, b.BaixaComissaoSaldo);
+    });
+    if (!informado) return;
+    b.BaixaComissaoForma = InfoPagto.InfoPagtoForma;
+    recebimentoGravar(CodigoNumero(InfoPagto.InfoPagtoForma), InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, QStringLiteral("S"));
+    b.BaixaComissaoUsada = InfoPagto.InfoPagtoValor;
+    PagamentoConcluido();
+}
+
+void TFBaixaSelect::BBRenegociarClick()
+{
+    BaixaSelectEstado& b = BaixaSelect;
+    if (b.BaixaDireitoRenegociar != u"S") {
+        ui::Informar(QString::fromUtf8("Usuario sem premissão de reslisar renegociação!"));
+        return;
+    }
+    const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
+    RenegociacaoReiniciar();
+    Renegociacao.RenegociacaoCliente = b.BaixaCliente;
+    Renegociacao.RenegociacaoBaixa = b.BaixaCodigo;
+    Renegociacao.RenegociacaoTotal = falta;
+    Renegociacao.RenegociacaoValor = falta + b.BaixaRenegociado;
+    Renegociacao.RenegociacaoTitulo = b.BaixaRenegociacaoTitulo;
+    Renegociacao.RenegociacaoAcrescimo = b.BaixaRenegociacaoAcrescimo;
+    {
+        TFRenegociacao f(this);
+        FRenegociacao = &f;
+        ui::ModalExecutar(f);
+        FRenegociacao = nullptr;
+    }
+    b.BaixaRenegociacaoTitulo = Renegociacao.RenegociacaoTitulo;
+    b.BaixaRenegociacaoAcrescimo = Renegociacao.RenegociacaoConfirmou ? Renegociacao.RenegociacaoAcrescimo : Money();
+    if (Renegociacao.RenegociacaoConfirmou) {
+        b.BaixaRenegociado = Renegociacao.RenegociacaoValor;
+        DM1->Executar(RenegociacaoGravarSql(baixa(), empresa(), b.BaixaRenegociado, GradePagamentos->parcelaMaior() + 1,
+                                            CodigoNumero(b.BaixaRenegociacaoTitulo)));
+        PagamentosCarregar();
+    } else if (CodigoNumero(b.BaixaRenegociacaoTitulo) != 0) {
+        // The dialog deleted its title as it closed: its payment row goes too.
+        b.BaixaRenegociado = Money();
+        b.BaixaRenegociacaoTitulo = QStringLiteral("0");
+        DM1->Executar(RenegociacaoExcluirSql(baixa(), empresa()));
+        PagamentosCarregar();
+    }
+    CreditosChequesSomar();
+}
+
+void TFBaixaSelect::BBPixClick() { pixAbrir(BaixaSelect.BaixaValorTotal - BaixaSelect.BaixaRecebido, QString()); }

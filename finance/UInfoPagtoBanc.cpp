@@ -1,0 +1,250 @@
+#include "UInfoPagtoBanc.h"
+
+#include "UContasBancarias.h"
+#include "UFinanceiroTela.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+InfoPagtoBancVariaveis InfoPagtoBanc;
+TFInfoPagtoBanc* FInfoPagtoBanc = nullptr;
+
+namespace {
+enum Papel { Forma = Qt::UserRole, Operacao };
+}
+
+QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco)
+{
+    return QStringLiteral("SELECT EMPCODIGO,BANCO,CONTBAN,CAIXBANC,CAIXBANCVALOR,CAIXBANCNUMOP,OPFINANC FROM CAIXA_BANC WHERE CODBAI=")
+        + QString::number(baixa) + QStringLiteral(" AND TIPBAI=") + SqlTexto(tipoBaixa) + QStringLiteral(" AND CAIXBANC=")
+        + QString::number(movimento) + QStringLiteral(" AND EXISTS(SELECT RECEBTIT FROM ")
+        + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO")) + QStringLiteral(" WHERE RECEBTIT=")
+        + QString::number(baixa) + QStringLiteral(" AND CAIBAN=CAIXBANC)");
+}
+
+TFInfoPagtoBanc::TFInfoPagtoBanc(QWidget* parent)
+    : QDialog(parent), ADOSPCaixaB(&DM1->ADOCExecut, QStringLiteral("SP_CAIXA_BANC;1"))
+{
+    setObjectName(QStringLiteral("FInfoPagtoBanc"));
+    setWindowTitle(QStringLiteral("Informar Pagamento"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    ADOSPCaixaB.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
+        .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("DAT"), ParamTipo::VarChar, 10)
+        .entrada(QStringLiteral("DTV"), ParamTipo::VarChar, 10)
+        .entrada(QStringLiteral("CON"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("BAN"), ParamTipo::Decimal, 4)
+        .entrada(QStringLiteral("DOC"), ParamTipo::VarChar, 20)
+        .entrada(QStringLiteral("HIS"), ParamTipo::VarChar, 5000)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
+        .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4)
+        .entrada(QStringLiteral("OPF"), ParamTipo::Decimal, 5)
+        .entrada(QStringLiteral("CHP"), ParamTipo::Char, 1)
+        .entrada(QStringLiteral("IAE"), ParamTipo::Char, 1)
+        .entrada(QStringLiteral("BAI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("NOM"), ParamTipo::VarChar, 50)
+        .entrada(QStringLiteral("EDE"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CDE"), ParamTipo::VarChar, 11)
+        .entrada(QStringLiteral("BDE"), ParamTipo::Decimal, 4)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1)
+        .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200);
+
+    RBRecebimento = new QRadioButton(QStringLiteral("Recebimento"), this);
+    RBRecebimento->setObjectName(QStringLiteral("RBRecebimento"));
+    RBTroco = new QRadioButton(QStringLiteral("Troco"), this);
+    RBTroco->setObjectName(QStringLiteral("RBTroco"));
+    cbForma = new QComboBox(this);
+    cbForma->setObjectName(QStringLiteral("cbForma"));
+    EditValor = new ValorEdit(this);
+    EditValor->setObjectName(QStringLiteral("EditValor"));
+    EditDocumento = new QLineEdit(this);
+    EditDocumento->setObjectName(QStringLiteral("EditDocumento"));
+    EditDocumento->setMaxLength(20);
+    GBContas = new QGroupBox(this);
+    GBContas->setObjectName(QStringLiteral("GBContas"));
+    Contas = new ContasBancariasLista(GBContas);
+    Contas->setObjectName(QStringLiteral("Contas"));
+    (new QVBoxLayout(GBContas))->addWidget(Contas);
+    BBConfirmar = financeiro::Botao(this, "BBConfirmar", QStringLiteral("Confirmar F10"));
+    BBCancelar = financeiro::Botao(this, "BBCancelar", QStringLiteral("Cancelar F9"));
+
+    auto* modo = new QHBoxLayout;
+    modo->addWidget(RBRecebimento);
+    modo->addWidget(RBTroco);
+    modo->addStretch();
+    auto* campos = new QFormLayout;
+    campos->addRow(QStringLiteral("Forma de pagto"), cbForma);
+    campos->addRow(QStringLiteral("Valor"), EditValor);
+    campos->addRow(QString::fromUtf8("Nº Documento:"), EditDocumento);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BBConfirmar);
+    botoes->addWidget(BBCancelar);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(modo);
+    raiz->addLayout(campos);
+    raiz->addWidget(GBContas);
+    raiz->addLayout(botoes);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{RBRecebimento, RBTroco, cbForma, EditValor, EditDocumento, BBConfirmar, BBCancelar})
+        w->installEventFilter(this);
+    // Only the digits of the document number are kept, as they are typed.
+    connect(EditDocumento, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const QString d = NumerosExtrair(t);
+        if (d != t) EditDocumento->setText(d);
+    });
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFInfoPagtoBanc::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFInfoPagtoBanc::FormShow()
+{
+    InfoPagtoBancVariaveis& v = InfoPagtoBanc;
+    v.InfoPagtoBancConfirmou = false;
+    EditDocumento->clear();
+    const bool troco = v.InfoPagtoBancModo != u"R";
+    (troco ? RBTroco : RBRecebimento)->setChecked(true);
+    {
+        const QSignalBlocker b(cbForma);
+        cbForma->clear();
+        SqlQuery& q = DM1->Abrir(QStringLiteral("Select FORMPAG,FORMPAGTIPO,TITINT,OPFBAN From FORMA_PAGTO where FORMPAGTIPO<>'' AND "
+                                                "TITINT='B' order by FORMPAGTIPO"));
+        for (int r = 0; r < q.recordCount(); ++r) {
+            cbForma->addItem(q.fieldAt(r, QStringLiteral("FORMPAGTIPO")).asTrimmed());
+            cbForma->setItemData(r, QString::number(q.fieldAt(r, QStringLiteral("FORMPAG")).asInt()), Forma);
+            cbForma->setItemData(r, q.fieldAt(r, QStringLiteral("OPFBAN")).asTrimmed(), Operacao);
+        }
+        q.close();
+        cbForma->setCurrentIndex(cbForma->count() > 0 ? 0 : -1);
+    }
+
+    v.InfoPagtoBancAcao = QStringLiteral("I");
+    SqlQuery& m = DM1->Abrir(MovimentoBancarioSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancMovimento, troco));
+    const bool alterar = !m.eof();
+    QString valorMovimento, documento;
+    if (alterar) {
+        v.InfoPagtoBancAcao = QStringLiteral("A");
+        v.InfoPagtoBancContaEmpresa = int(m.field(QStringLiteral("EMPCODIGO")).asInt());
+        v.InfoPagtoBancBanco = int(m.field(QStringLiteral("BANCO")).asInt());
+        v.InfoPagtoBancConta = m.field(QStringLiteral("CONTBAN")).asTrimmed();
+        v.InfoPagtoBancOperacao = m.field(QStringLiteral("OPFINANC")).asTrimmed();
+        v.InfoPagtoBancMovimento = int(m.field(QStringLiteral("CAIXBANC")).asInt());
+        valorMovimento = m.field(QStringLiteral("CAIXBANCVALOR")).asString();
+        documento = m.field(QStringLiteral("CAIXBANCNUMOP")).asTrimmed();
+    }
+    m.close();
+    if (alterar) {
+        for (int i = 0; i < cbForma->count(); ++i)
+            if (CodigoNumero(cbForma->itemData(i, Operacao).toString()) == CodigoNumero(v.InfoPagtoBancOperacao)) {
+                cbForma->setCurrentIndex(i);
+                break;
+            }
+        EditValor->definirValor(Money::fromString(valorMovimento));
+        EditDocumento->setText(NumerosExtrair(documento));
+        // The movement's account stays; only value, document and form change.
+        Contas->carregar(0, v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancBanco, v.InfoPagtoBancConta);
+    } else {
+        EditValor->definirValor(v.InfoPagtoBancValor);
+        SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(PIXEMP, EMPBAN) EMPBAN,ISNULL(PIXBAN, BOLBANCO) BOLBANCO,"
+                                                "ISNULL(PIXCON, BOLCONTA) BOLCONTA From PARAMPROG Where EMPCODIGO=")
+                                 + QString::number(Sessao.EmpresaCodigo));
+        if (!c.eof()) {
+            v.InfoPagtoBancContaEmpresa = int(c.field(QStringLiteral("EMPBAN")).asInt());
+            v.InfoPagtoBancBanco = int(c.field(QStringLiteral("BOLBANCO")).asInt());
+            v.InfoPagtoBancConta = c.field(QStringLiteral("BOLCONTA")).asTrimmed();
+        }
+        c.close();
+        Contas->carregar(Sessao.EmpresaCodigo, v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancBanco, v.InfoPagtoBancConta);
+    }
+    GBContas->setEnabled(!alterar);
+    adjustSize();
+    FocoDefinir(EditValor);
+    EditValor->selectAll();
+}
+
+void TFInfoPagtoBanc::BBConfirmarClick()
+{
+    InfoPagtoBancVariaveis& v = InfoPagtoBanc;
+    auto recusar = [](const QString& texto, QWidget* campo) {
+        ui::Informar(texto);
+        FocoDefinir(campo);
+    };
+    if (cbForma->currentText().isEmpty()) return recusar(QStringLiteral("O Tipo deve ser informado!"), cbForma);
+    const int i = cbForma->findText(cbForma->currentText());
+    if (i < 0) return recusar(QString::fromUtf8("Tipo não cadastrado!"), cbForma);
+    v.InfoPagtoBancForma = cbForma->itemData(i, Forma).toString();
+    const Money valor = EditValor->valor();
+    if (EditDocumento->text().trimmed().isEmpty()) return recusar(QString::fromUtf8("O Nº Documento deve ser informado!"), EditDocumento);
+    v.InfoPagtoBancDocumento = EditDocumento->text();
+    const QString operacao = cbForma->itemData(i, Operacao).toString().trimmed();
+    if (CodigoNumero(operacao) == 0)
+        return recusar(QString::fromUtf8("A Operação financeira não foi informada para esta forma de Pagto!"), cbForma);
+    const ContaCartao* conta = Contas->escolhida();
+    if (!conta) return recusar(QStringLiteral("Nenhuma conta encontrada!"), cbForma);
+    v.InfoPagtoBancContaEmpresa = int(conta->empresa);
+    v.InfoPagtoBancBanco = int(conta->banco);
+    v.InfoPagtoBancConta = conta->contban;
+    v.InfoPagtoBancOperacao = operacao;
+    v.InfoPagtoBancFormaNome = cbForma->itemText(i);
+
+    const QString data = DataCompactaFormatar(v.InfoPagtoBancData.date());
+    ADOSPCaixaB.set(QStringLiteral("EMP"), v.InfoPagtoBancContaEmpresa);
+    ADOSPCaixaB.set(QStringLiteral("COD"), v.InfoPagtoBancMovimento);
+    ADOSPCaixaB.set(QStringLiteral("DAT"), data);
+    ADOSPCaixaB.set(QStringLiteral("DTV"), data);
+    ADOSPCaixaB.set(QStringLiteral("CON"), v.InfoPagtoBancConta);
+    ADOSPCaixaB.set(QStringLiteral("BAN"), v.InfoPagtoBancBanco);
+    ADOSPCaixaB.set(QStringLiteral("DOC"), v.InfoPagtoBancDocumento);
+    ADOSPCaixaB.set(QStringLiteral("HIS"), v.InfoPagtoBancHistorico);
+    ADOSPCaixaB.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
+    ADOSPCaixaB.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    ADOSPCaixaB.set(QStringLiteral("OPF"), CodigoNumero(operacao));
+    ADOSPCaixaB.set(QStringLiteral("CHP"), QStringLiteral("N"));
+    ADOSPCaixaB.set(QStringLiteral("IAE"), v.InfoPagtoBancAcao);
+    ADOSPCaixaB.set(QStringLiteral("BAI"), v.InfoPagtoBancBaixa);
+    ADOSPCaixaB.set(QStringLiteral("NOM"), QString());
+    ADOSPCaixaB.set(QStringLiteral("EDE"), 0);
+    ADOSPCaixaB.set(QStringLiteral("CDE"), QString());
+    ADOSPCaixaB.set(QStringLiteral("BDE"), 0);
+    ADOSPCaixaB.set(QStringLiteral("CHE"), v.InfoPagtoBancTipoBaixa);
+    ADOSPCaixaB.set(QStringLiteral("RES"), QString());
+    ADOSPCaixaB.executar();
+    if (ADOSPCaixaB.che().toUpper() == u"N") {
+        ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
+        return;
+    }
+    v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+    v.InfoPagtoBancValor = valor;
+    v.InfoPagtoBancModo = RBRecebimento->isChecked() ? QStringLiteral("R") : QStringLiteral("T");
+    v.InfoPagtoBancConfirmou = true;
+    accept();
+}
+
+bool TFInfoPagtoBanc::eventFilter(QObject* o, QEvent* e)
+{
+    const bool tratou = financeiro::EntradaTeclaTratar(this, o, e, [this] { BBConfirmarClick(); },
+                                                       [this](QObject* campo) { return campo == EditDocumento; });
+    return tratou || QDialog::eventFilter(o, e);
+}

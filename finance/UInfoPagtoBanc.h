@@ -1,0 +1,74 @@
+#pragma once
+// The bank variant of the payment entry ("Informar Pagamento"), used by the
+// settlement when company switch 110 is on: it writes the bank movement
+// itself through SP_CAIXA_BANC on "Confirmar", and reopens the movement it
+// wrote before for the same batch to alter it.
+#include "platform/db/StoredProc.h"
+#include "platform/money/Money.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+class ContasBancariasLista;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ValorEdit;
+
+struct InfoPagtoBancVariaveis {
+    QString InfoPagtoBancModo = QStringLiteral("R");   // in/out: 'R' receipt, 'T' change
+    Money InfoPagtoBancValor;                          // in: suggested; out: confirmed
+    int InfoPagtoBancBaixa = 0;                        // in: the batch (CODBAI of the movement)
+    QDateTime InfoPagtoBancData;                       // in: the movement's date
+    QString InfoPagtoBancHistorico;                    // in: the movement's history
+    QString InfoPagtoBancTipoBaixa = QStringLiteral("R");   // in: TIPBAI
+    QString InfoPagtoBancAcao = QStringLiteral("I");   // out: 'I' new movement, 'A' the batch's own altered
+    int InfoPagtoBancContaEmpresa = 0;                 // out: EMPBAN
+    int InfoPagtoBancBanco = 0;
+    QString InfoPagtoBancConta;
+    QString InfoPagtoBancOperacao;                     // OPFBAN of the form
+    QString InfoPagtoBancDocumento;                    // digits only
+    QString InfoPagtoBancForma, InfoPagtoBancFormaNome;
+    // The movement this dialog wrote last: kept for the whole session, it is
+    // how a second entry of the same batch finds its movement again.
+    int InfoPagtoBancMovimento = 0;
+    bool InfoPagtoBancConfirmou = false;
+};
+extern InfoPagtoBancVariaveis InfoPagtoBanc;
+inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{}; }
+
+// The batch's movement this entry may reopen: the one written last, of this
+// batch and kind of settlement, held by a row of the same mode (a change
+// never reopens a payment's movement, nor the other way round).
+QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco);
+
+class TFInfoPagtoBanc : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFInfoPagtoBanc(QWidget* parent = nullptr);
+
+    QRadioButton* RBRecebimento;
+    QRadioButton* RBTroco;
+    QComboBox* cbForma;                // "Forma de pagto"
+    ValorEdit* EditValor;
+    QLineEdit* EditDocumento;          // "Nº Documento:"
+    QGroupBox* GBContas;
+    ContasBancariasLista* Contas;
+    QPushButton* BBConfirmar;          // "Confirmar F10"
+    QPushButton* BBCancelar;           // "Cancelar F9"
+
+    StoredProc ADOSPCaixaB;            // SP_CAIXA_BANC
+
+    void FormShow();
+    void BBConfirmarClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+extern TFInfoPagtoBanc* FInfoPagtoBanc;

@@ -1,0 +1,422 @@
+// The settlement's payment buttons other than cash, on the real form.
+#include "BaixaTela.h"
+
+#include "finance/UBaixaPIX.h"
+#include "finance/UBaixaSelectSql.h"
+#include "finance/UCadCheq.h"
+#include "finance/UContasBancarias.h"
+#include "finance/UInfoPagtoBanc.h"
+#include "finance/URenegociacao.h"
+
+#include <QSpinBox>
+
+namespace {
+
+const QStringList kContas{"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"};
+
+class Formas : public Baixa {
+public:
+    void SetUp() override
+    {
+        Baixa::SetUp();
+        InfoPagtoBancReiniciar();
+        CadCheqReiniciar();
+        RenegociacaoReiniciar();
+        BaixaPIXReiniciar();
+        db.on("TITINT IN('C','E','L')").rows({"FORMPAGTIPO"}, {{"VISA"}});
+        db.on("Where FORMPAGTIPO='VISA'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {4, 0, 0});
+        db.on("TITINT IN('D')").rows({"FORMPAGTIPO"}, {{"CREDITO CLIENTE"}});
+        db.on("Where FORMPAGTIPO='CREDITO CLIENTE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {7, 0, 0});
+        db.on("TITINT IN('H')").rows({"FORMPAGTIPO"}, {{"CHEQUE"}});
+        db.on("Where FORMPAGTIPO='CHEQUE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {8, 0, 0});
+        db.on("TITINT IN('B')").rows({"FORMPAGTIPO"}, {{"DEPOSITO"}});
+        db.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}});
+        db.on("Where FORMPAGTIPO='DEPOSITO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {9, 21, 0});
+        db.on("TITINT IN('S')").rows({"FORMPAGTIPO"}, {{"COMISSAO"}});
+        db.on("Where FORMPAGTIPO='COMISSAO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {10, 0, 0});
+        db.on("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
+        db.on("ISNULL(PIXEMP, EMPBAN)").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
+        db.on("From CONT_BANC C").rows(kContas, {{"10-0", "10-0 - MATRIZ", 1, 1, "LOJA 1", "BANCO DO BRASIL"},
+                                                 {"99-1", "99-1 - FILIAL", 237, 3, "LOJA 3", "BRADESCO"}});
+        db.on("FN_COMISS_INDICADOR_SALDO").row({"SALDO"}, {"50"});
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
+                                                          {{1, "95", "CHEQUE", "H", "", ""}});
+    }
+    void chave(int codigo, const char* abilit)
+    {
+        db.on(QStringLiteral("and CODIGO=%1)").arg(codigo)).row({"ABILIT", "VALOR"}, {abilit, ""});
+    }
+    // The payment page of batch 55, nothing paid yet.
+    void pagamentos()
+    {
+        criarBaixa();
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(pagina(), f->TabPagamento);
+    }
+    // The entry dialog, filled by a step of the test and confirmed with F10.
+    void entrada(const QString& classe, std::function<void(TFInfoPagto&)> preencher)
+    {
+        operador.onModal("TFInfoPagto", [classe, preencher](QDialog& d) {
+            auto& i = static_cast<TFInfoPagto&>(d);
+            d.show();
+            EXPECT_EQ(InfoPagto.InfoPagtoClasse, classe);
+            if (preencher) preencher(i);
+            QTest::keyClick(i.BBConfirmar, Qt::Key_F10);
+            return d.result();
+        });
+    }
+};
+
+void valorDigitar(TFInfoPagto& i, const char* valor)
+{
+    i.EditValor->clear();
+    QTest::keyClicks(i.EditValor, QString::fromLatin1(valor));
+}
+
+} // namespace
+
+TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Formas&)> preparar;
+        Qt::Key tecla;
+        QPushButton* TFBaixaSelect::*botao;
+        QStringList escritos;               // statements written, in full or in part
+        std::vector<QString> linhas;        // the payment list afterwards: "value form class"
+    };
+    const std::vector<Caso> casos = {
+        {"card in three instalments",
+         [](Formas& t) {
+             t.entrada("C", [](TFInfoPagto& i) {
+                 EXPECT_EQ(i.EditValor->text(), "95,00");
+                 valorDigitar(i, "100");
+                 QTest::keyClicks(i.EditDocumento, "A1'9");
+                 i.EditParcelas->setValue(3);
+             });
+         },
+         Qt::Key_F2, nullptr,
+         {"SET XACT_ABORT ON\nBEGIN TRAN\n"
+          "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,1,4,33.33,'A1''9',null,null,null)\n"
+          "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,2,4,33.33,'A1''9',null,null,null)\n"
+          "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,3,4,33.34,'A1''9',null,null,null)\n"
+          "COMMIT TRAN"},
+         {"33.33 VISA C 1", "33.33 VISA C 2", "33.34 VISA C 3"}},
+        {"customer credit",
+         [](Formas& t) { t.entrada("D", [](TFInfoPagto& i) { valorDigitar(i, "10"); }); },
+         Qt::Key_F5, nullptr,
+         {"INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,1,7,10,null,null,null,null)"},
+         {"10 CREDITO CLIENTE D 1"}},
+        {"cheque through the entry dialog (switch 190 off)",
+         [](Formas& t) { t.entrada("H", [](TFInfoPagto& i) { valorDigitar(i, "95"); }); },
+         Qt::Key_F3, nullptr,
+         {"INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,1,8,95,null,null,null,null)"},
+         {"95 CHEQUE H 1"}},
+        {"cheques through the register (switch 190 on)",
+         [](Formas& t) {
+             t.chave(190, "S");
+             t.operador.onModal("TFCadCheq", [](QDialog&) {
+                 EXPECT_TRUE(CadCheq.CadCheqInclusao);
+                 EXPECT_EQ(CadCheq.CadCheqAcao, "N");
+                 EXPECT_EQ(CadCheq.CadCheqBaixa, "55");
+                 EXPECT_EQ(CadCheq.CadCheqPedido, "0");
+                 EXPECT_EQ(CadCheq.CadCheqValor, Money(95));
+                 EXPECT_TRUE(CadCheq.CadCheqValorInformado);
+                 EXPECT_EQ(CadCheq.CadCheqCliente, "11");
+                 EXPECT_EQ(CadCheq.CadCheqClienteNome, "JOSE SILVA");
+                 CadCheq.CadCheqGravou = true;
+                 return QDialog::Accepted;
+             });
+         },
+         Qt::Key_F3, nullptr,
+         {"SELECT @EMP=3,@RECB=55\nSELECT @FORA=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'H'", "IF @FORP IS NULL SET @FORP=@FORA",
+          "  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)"},
+         {"95 CHEQUE H 1"}},
+        {"bank with switch 110 off: no movement",
+         [](Formas& t) {
+             t.entrada("B", [](TFInfoPagto& i) {
+                 EXPECT_EQ(i.Contas->escolhida()->contban, "99-1") << "the company's own account";
+                 i.Contas->BBAnterior->click();
+                 QTest::keyClicks(i.EditDocumento, "DOC'7");
+             });
+         },
+         Qt::Key_F7, nullptr,
+         {"INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"
+          "VALUES(55,3,1,9,95,'DOC''7',1,'10-0',21,0,1)"},
+         {"95 DEPOSITO B 1"}},
+        {"bank with switch 110 on: the dialog's movement",
+         [](Formas& t) {
+             t.chave(110, "S");
+             t.db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
+             t.operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
+                 auto& b = static_cast<TFInfoPagtoBanc&>(d);
+                 d.show();
+                 QTest::keyClicks(b.EditDocumento, "12.3-4");
+                 EXPECT_EQ(b.EditDocumento->text(), "1234");
+                 QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+                 return d.result();
+             });
+         },
+         Qt::Key_F7, nullptr,
+         {"INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"
+          "VALUES(55,3,1,9,95,'1234',237,'99-1',21,321,3)"},
+         {"95 DEPOSITO B 1"}},
+        {"referrer commission",
+         [](Formas& t) {
+             t.db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "50", 1, QVariant(), "N", "N"});
+             t.entrada("S", [](TFInfoPagto& i) {
+                 EXPECT_EQ(i.EditValor->text(), "50,00") << "the smaller of the balance and what is still to receive";
+                 EXPECT_FALSE(i.RBTroco->isEnabled());
+             });
+         },
+         Qt::Key_unknown, &TFBaixaSelect::BBComissao,
+         {"DECLARE @EMP INT=3,@COD INT=55,@FOR INT=10,@VAL NUMERIC(12,2)=95,@REC NUMERIC(12,2),@TRO NUMERIC(12,2)=0,@PAR INT=1,"
+          "@FORNON VARCHAR(50),@VPAR NUMERIC(12,2)=50,"},
+         {"50 COMISSAO S 1"}},
+        {"renegotiation",
+         [](Formas& t) {
+             t.operador.onModal("TFRenegociacao", [](QDialog&) {
+                 EXPECT_EQ(Renegociacao.RenegociacaoBaixa, "55");
+                 EXPECT_EQ(Renegociacao.RenegociacaoCliente, "11");
+                 EXPECT_EQ(Renegociacao.RenegociacaoValor, Money(95));
+                 EXPECT_EQ(Renegociacao.RenegociacaoTotal, Money(95));
+                 Renegociacao.RenegociacaoConfirmou = true;
+                 Renegociacao.RenegociacaoTitulo = "800";
+                 Renegociacao.RenegociacaoValor = Money(95);
+                 Renegociacao.RenegociacaoAcrescimo = Money(4);
+                 return QDialog::Accepted;
+             });
+         },
+         Qt::Key_F6, nullptr,
+         {"SELECT @COD=55,@EMP=3,@VAL=95\nIF NOT EXISTS(SELECT FORMPAG FROM FORMA_PAGTO WHERE TITINT='R') SELECT @FROPAG=1",
+          " VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)"},
+         {"95 CHEQUE H 1"}},
+    };
+    for (const Caso& c : casos) {
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        pagamentos();
+        c.preparar(*this);
+        if (c.botao) (f.get()->*c.botao)->click();
+        else tecla(c.tecla);
+        EXPECT_TRUE(operador.texts().isEmpty()) << c.nome << ": " << operador.last().toStdString();
+        for (const QString& e : c.escritos) EXPECT_EQ(db.callsWith(e).size(), 1u) << c.nome << ": " << e.toStdString();
+        std::vector<QString> linhas;
+        for (int i = 0; i < f->GradePagamentos->linhas(); ++i) {
+            const BaixaLinha l = f->GradePagamentos->linha(i);
+            linhas.push_back(l.valor.toSql() + ' ' + l.forma + ' ' + l.classe + ' ' + QString::number(l.parcela));
+        }
+        EXPECT_EQ(linhas, c.linhas) << c.nome;
+    }
+    // After the renegotiation the batch carries its title and surcharge.
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
+    EXPECT_EQ(BaixaSelect.BaixaRenegociado, Money(95));
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoAcrescimo, Money(4));
+}
+
+TEST(CartaoParcelas, InstalmentsAddUpExactlyToTheAmount)
+{
+    struct Caso {
+        const char* valor;
+        int n;
+        std::vector<const char*> partes;
+    };
+    const Caso casos[] = {
+        {"100", 3, {"33.33", "33.33", "33.34"}},
+        {"100", 1, {"100"}},
+        {"10", 4, {"2.5", "2.5", "2.5", "2.5"}},
+        {"0.05", 2, {"0.02", "0.03"}},
+        {"200", 6, {"33.33", "33.33", "33.33", "33.33", "33.33", "33.35"}},
+        {"50", 0, {"50"}},
+    };
+    for (const Caso& c : casos) {
+        std::vector<QString> partes;
+        for (const Money& m : CartaoParcelasDividir(Money::fromString(QString::fromLatin1(c.valor)), c.n)) partes.push_back(m.toSql());
+        std::vector<QString> esperado;
+        for (const char* p : c.partes) esperado.push_back(QString::fromLatin1(p));
+        EXPECT_EQ(partes, esperado) << c.valor << " in " << c.n;
+    }
+}
+
+TEST_F(Formas, CreditIsLimitedToTheFreeBalanceAsAReceiptButNotAsChange)
+{
+    pagamentos();
+    // The customer's credit is 12.50: a first credit of 10 leaves 2.50.
+    entrada("D", [](TFInfoPagto& i) {
+        EXPECT_EQ(InfoPagto.InfoPagtoCreditoLimite, Money::fromString(u"12.5"));
+        valorDigitar(i, "10");
+    });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money(10));
+    entrada("D", [](TFInfoPagto& i) {
+        EXPECT_EQ(InfoPagto.InfoPagtoCreditoLimite, Money::fromString(u"2.5"));
+        valorDigitar(i, "2,50");
+    });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money::fromString(u"12.5"));
+    // No free credit while something is still to receive: refused before the dialog.
+    const auto dialogos = operador.dialogs().size();
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Cliente não tem Saldo de Credito para esta operação!"));
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_EQ(operador.dialogs().size(), dialogos);
+
+    // Once the batch is overpaid, the change may be left as credit whatever the balance.
+    db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "112.5", 3, QVariant(), "N", "N"});
+    aVista("100");
+    ASSERT_EQ(total("Troco"), "17,50");
+    entrada("D", [](TFInfoPagto& i) {
+        EXPECT_TRUE(i.RBTroco->isChecked());
+        EXPECT_EQ(i.EditValor->text(), "17,50");
+    });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(db.callsWith("INSERT INTO RECEB_TIT_TROCO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES(55,3,1,7,17.5,")
+                  .size(),
+              1u);
+    ASSERT_EQ(f->GradeTrocos->linhas(), 1);
+    EXPECT_EQ(f->GradeTrocos->linha(0).classe, "D");
+    EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money::fromString(u"12.5")) << "change is not credit used";
+    EXPECT_EQ(f->focusWidget(), f->SBSalvar);
+}
+
+TEST_F(Formas, CommissionNeedsAPixKeyABalanceAndSomethingToReceive)
+{
+    pagamentos();
+    EXPECT_TRUE(f->BBComissao->isVisible());
+    EXPECT_EQ(f->Creditos->valor(QString::fromUtf8("Comissão")).toString(), "50,00 ");
+    // Switch 376 without the customer's PIX key: refused, nothing opens.
+    chave(376, "S");
+    db.on("SELECT PIX_CHAVE from CLIENTE WHERE CLIECODIGO=11").row({"PIX_CHAVE"}, {"   "});
+    f->BBComissao->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não e permitido o pagamento de comissão para indicador se informar os dados da Chave "
+                                                 "PIX para recebimento entre no cadastro e informe os dados do PIX!"));
+    EXPECT_TRUE(operador.dialogs().empty());
+
+    db.on("SELECT PIX_CHAVE from CLIENTE WHERE CLIECODIGO=11").row({"PIX_CHAVE"}, {"jose@pix"});
+    db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "50", 1, QVariant(), "N", "N"});
+    entrada("S", [](TFInfoPagto& i) {
+        EXPECT_EQ(InfoPagto.InfoPagtoValorPermitido, Money(95));
+        EXPECT_EQ(InfoPagto.InfoPagtoComissaoSaldo, Money(50));
+        valorDigitar(i, "30");
+    });
+    f->BBComissao->click();
+    EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, Money(30));
+    EXPECT_EQ(BaixaSelect.BaixaComissaoForma, "10");
+    EXPECT_EQ(f->Creditos->valor(QString::fromUtf8("Comissão baixada")).toString(), "30,00");
+    // Pressed again it offers the commission entered before, to replace it.
+    db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "30", 1, QVariant(), "S", "N"});
+    entrada("S", [](TFInfoPagto& i) { EXPECT_EQ(i.EditValor->text(), "30,00"); });
+    f->BBComissao->click();
+
+    // Nothing left to receive: refused before the dialog.
+    BaixaSelect.BaixaRecebido = Money(95);
+    const auto dialogos = operador.dialogs().size();
+    f->BBComissao->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O pagamento já foi todo informado, caso queira baixa em comissão exclua o pagamento informado!"));
+    BaixaSelect.BaixaComissaoSaldo = Money();
+    f->BBComissao->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cliente não tem saldo de comissão a receber!"));
+    EXPECT_EQ(operador.dialogs().size(), dialogos);
+}
+
+TEST_F(Formas, DeletingARowUndoesWhatItsClassCreated)
+{
+    struct Caso {
+        const char* classe;
+        std::function<void()> conferir;
+    };
+    const std::vector<Caso> casos = {
+        {"B", [] {}},
+        {"R",
+         [] {
+             EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+             EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
+         }},
+        {"D", [] { EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money(5)); }},
+        {"S", [] { EXPECT_TRUE(BaixaSelect.BaixaComissaoUsada.isZero()); }},
+    };
+    for (const Caso& c : casos) {
+        f.reset();
+        db.clearCalls();
+        pagamentos();
+        BaixaSelect.BaixaRenegociacaoTitulo = "800";
+        BaixaSelect.BaixaRenegociado = Money(95);
+        BaixaSelect.BaixaCreditoUsado = Money(25);
+        BaixaSelect.BaixaComissaoUsada = Money(20);
+        f->PagamentoLinhaIncluir(Money(10), "OUTRA", 1, "A");
+        f->PagamentoLinhaIncluir(Money(20), "ESTA", 4, QString::fromLatin1(c.classe));
+        f->GradePagamentos->linhaDefinir(1);
+        operador.answer(true);
+        tecla(Qt::Key_E, Qt::AltModifier);
+        EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este \"Recebimento\"?") << c.classe;
+        const auto lote = db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+        ASSERT_EQ(lote.size(), 1u) << c.classe;
+        EXPECT_EQ(lote[0].sql, PagamentoExcluirSql(55, 3, 4, 800, false).join('\n')) << c.classe;
+        ASSERT_EQ(f->GradePagamentos->linhas(), 1) << c.classe;
+        EXPECT_EQ(f->GradePagamentos->linha(0).forma, "OUTRA");
+        EXPECT_EQ(total("Recebido"), "10,00") << c.classe;
+        if (std::string(c.classe) != "R") EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800") << c.classe;
+        if (std::string(c.classe) != "D") EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money(25)) << c.classe;
+        if (std::string(c.classe) != "S") EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, Money(20)) << c.classe;
+        c.conferir();
+    }
+}
+
+TEST_F(Formas, ARenegotiationClosedWithoutConfirmingDropsItsRow)
+{
+    pagamentos();
+    BaixaSelect.BaixaRenegociacaoTitulo = "800";
+    BaixaSelect.BaixaRenegociado = Money(95);
+    operador.onModal("TFRenegociacao", [](QDialog&) {
+        EXPECT_EQ(Renegociacao.RenegociacaoTitulo, "800");
+        EXPECT_EQ(Renegociacao.RenegociacaoValor, Money(190)) << "what is still to receive plus the earlier renegotiation";
+        Renegociacao.RenegociacaoTitulo = "800";   // the title the dialog deleted
+        return QDialog::Rejected;
+    });
+    tecla(Qt::Key_F6);
+    EXPECT_EQ(db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG").size(), 1u);
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+    EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
+
+    // Without the right nothing opens.
+    BaixaSelect.BaixaDireitoRenegociar = "N";
+    const auto dialogos = operador.dialogs().size();
+    tecla(Qt::Key_F6);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Usuario sem premissão de reslisar renegociação!"));
+    EXPECT_EQ(operador.dialogs().size(), dialogos);
+}
+
+TEST_F(Formas, PixChargeAndItsViewReloadThePaymentsWhenTheDialogChangedThem)
+{
+    pagamentos();
+    operador.onModal("TFBaixaPIX", [](QDialog&) {
+        EXPECT_EQ(BaixaPIX.PixChave, "chave@pix");
+        EXPECT_EQ(BaixaPIX.PixFormaPagamento, "9");
+        EXPECT_EQ(BaixaPIX.PixValor, Money(95));
+        EXPECT_EQ(BaixaPIX.PixTipoLancamento, "2");
+        EXPECT_EQ(BaixaPIX.PixLancamento, "55");
+        EXPECT_EQ(BaixaPIX.PixEmpresa, "3");
+        EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
+        BaixaPIX.PixAlterado = true;
+        return QDialog::Accepted;
+    });
+    tecla(Qt::Key_F2, Qt::NoModifier);   // F2 is the card, not the PIX charge
+    EXPECT_EQ(operador.dialogs().back(), "TFInfoPagto");
+    db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
+                                                      {{1, "95", "PIX", "B", "N", "TX9"}});
+    f->BBPix->click();
+    ASSERT_EQ(f->GradePagamentos->linhas(), 1);
+    EXPECT_EQ(f->GradePagamentos->linha(0).pixId, "TX9");
+    EXPECT_EQ(total("Recebido"), "95,00");
+
+    operador.onModal("TFBaixaPIX", [](QDialog&) {
+        EXPECT_EQ(BaixaPIX.PixTxId, "TX9");
+        EXPECT_EQ(BaixaPIX.PixValor, Money(95));
+        EXPECT_TRUE(BaixaPIX.PixLancamento.isEmpty()) << "the view creates no charge";
+        return QDialog::Rejected;
+    });
+    QTableView* t = f->GradePagamentos->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, f->GradePagamentos->botaoRetangulo(0, BaixaLinhasGrade::PixId, 0).center());
+    EXPECT_EQ(operador.dialogs().back(), "TFBaixaPIX");
+}

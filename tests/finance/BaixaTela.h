@@ -1,0 +1,189 @@
+#pragma once
+// The settlement form on the fake database: a batch of 95.00 over two
+// instalments of customer 11, as the operator reaches it with the keys.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UServicosFabricante.h"
+#include "core/USolicitLiberacao.h"
+#include "finance/UBaixaSelect.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "finance/UInfoPagto.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kParcelas{"TITREC",      "EMPCODIGO",    "PARCTITREC",   "PARTITRECSALDPG", "PARTITRECVENC", "VALPAGO",
+                            "TITRECNUMDOC", "TITRECSERI",  "FORMPAGTIPO",  "nom_tip",         "PARTITRECVAL",  "CHEC",
+                            "EMPFANTASIA",  "",            "PEDIDO",       "VENDENOME"};
+const QStringList kSimulada{"PARCTITREC", "TIPO",      "VALBAIX",      "VALTOTAL",    "ATRASO",       "MULTA",
+                            "JUROS",      "DESCOTO",   "VALRECB",      "TITRECNUMDOC", "PARTITRECVENC", "PARTITRECVAL",
+                            "PARTITRECSALDPG", "FORMPAGTIPO", "EMPFANTASIA", "EMPBAIX", "PEDIDO", "nom_tip",
+                            "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL"};
+
+QVariantList simulada(const char* parcela, const char* receber, const char* juros, const char* multa, const char* total)
+{
+    return {parcela, "P", receber, receber, 12, multa, juros, "0", "0", "NF100", "2026-11-10", "50", "50", "BOLETO", "LOJA 1",
+            1, 900, "CARTEIRA", "0", "0", 1, total};
+}
+
+
+class Baixa : public ::testing::Test {
+public:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFBaixaSelect> f;
+    std::vector<QString> impressos;
+    int problemas = 0;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        BaixaSelectReiniciar();
+        InfoPagtoReiniciar();
+        SolicitLiberacaoReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        BaixaSelect.BaixaCliente = "11";
+        BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+        BaixaSelect.BaixaClienteDocumento = "123.456.789-09";
+        FinanceiroImprimir = [this](FinanceiroImpressao m) {
+            if (m == FinanceiroImpressao::ReciboTituloRec)
+                impressos.push_back("recibo " + ImpParam.ImpReciboCodigo + (ImpParam.ImpDireto ? " direto" : " tela"));
+            else if (m == FinanceiroImpressao::ExtratoIndicador) impressos.push_back("extrato " + ImpParam.ImpDocumento);
+            else if (m == FinanceiroImpressao::Boleto) impressos.push_back("boleto " + FinanceiroBoletoFiltro);
+        };
+        BaixaProblemasMostrar = [this](QWidget*) { ++problemas; };
+        parametros("N", "N");
+        carga("S", "N", "15/12/2026");
+        db.on("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=")
+            .rows(kParcelas, {{500, 1, "01/02", "50.00", "2026-11-10", "0", "NF100", "A", "BOLETO", "CARTEIRA", "50.00", 0, "LOJA 1", 1, 900, "ANA"},
+                              {500, 1, "02/02", "45.00", "2026-12-20", "0", "NF100", "A", "BOLETO", "CARTEIRA", "45.00", 0, "LOJA 1", 0, 900, "ANA"},
+                              {610, 2, "01/01", "30.00", "2027-01-05", "0", "DUP7", "B", "CARNE", "CARTEIRA", "30.00", 0, "LOJA 2", 0, 0, "BIA"}});
+        db.on("FROM CLIENTE_CRED_DEB").rows({""}, {{"12.5"}});
+        db.on("SALDOBAIXA").rows({"SALDOBAIXA"}, {{"0"}});
+        db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}});
+        db.on("From TIT_REC_BAIXA_SIMULADA S")
+            .rows(kSimulada, {simulada("01/02", "51.5", "0.5", "1", "51.5"), simulada("02/02", "43.5", "0", "0", "43.5")});
+        db.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
+        db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", ""}});
+        db.proc("SP_TITULO_REC_BLOCO_FIM_JSOM").outputs({{"CHE", "S"}, {"RES", ""}, {"COM", 0}});
+        db.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"VALE"}});
+        db.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
+        db.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='VALE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {6, 0, 0});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        FinanceiroImprimirReiniciar();
+        BaixaProblemasMostrar = nullptr;
+        DM1 = nullptr;
+    }
+    void parametros(const char* alterar, const char* imprimir)
+    {
+        db.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {alterar, imprimir, "chave@pix", 9});
+    }
+    void carga(const char* titocul, const char* comind, const char* data, const char* nascimento = "")
+    {
+        db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+                           {data, nascimento, "5", "S", "S", comind, titocul});
+    }
+
+    template <class T> T* w(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
+    QWidget* pagina() const { return f->cxPageControl1->currentWidget(); }
+
+    void abrir()
+    {
+        f = std::make_unique<TFBaixaSelect>();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        TimerDisparar(f->Timer1);
+        TimerDisparar(f->Timer4);
+    }
+    void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget* alvo = QApplication::focusWidget() && QApplication::focusWidget()->window() == f.get() ? QApplication::focusWidget()
+                                                                                                          : f.get();
+        QTest::keyClick(alvo, k, m);
+    }
+    // Marks rows of the list with Enter, as the operator does.
+    void marcar(std::initializer_list<int> linhas)
+    {
+        for (int l : linhas) {
+            f->GradeParcelas->linhaDefinir(l);
+            QTest::keyClick(f->GradeParcelas->tabela(), Qt::Key_Return);
+        }
+    }
+    // Marks the first two instalments and creates batch 55.
+    void criarBaixa()
+    {
+        abrir();
+        marcar({0, 1});
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        ASSERT_EQ(pagina(), f->TabBaixa);
+    }
+    // The payment dialog as the operator fills it.
+    void aVista(const char* valor, bool troco = false)
+    {
+        operador.onModal("TFInfoPagto", [valor, troco](QDialog& d) {
+            d.show();
+            auto* v = d.findChild<ValorEdit*>("EditValor");
+            if (troco) d.findChild<QRadioButton*>("RBTroco")->setChecked(true);
+            v->clear();
+            QTest::keyClicks(v, QString::fromLatin1(valor));
+            QTest::keyClick(v, Qt::Key_F10);
+            return d.result();
+        });
+        tecla(Qt::Key_F1);
+    }
+    // Pays the batch of 95 with 100 in cash: a payment of 100 and the change of 5.
+    void pagarComTroco()
+    {
+        criarBaixa();
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(pagina(), f->TabPagamento);
+        db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
+        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+        aVista("100");
+    }
+    QString total(const char* nome) const { return f->Totais->valor(QString::fromUtf8(nome)).toString(); }
+    // The settlement's own steps of a confirmation, in the order they ran.
+    QStringList passos() const
+    {
+        QStringList l;
+        for (const FakeCall& c : db.calls()) {
+            if (c.contains("total_pix_pendente")) l << "pix";
+            else if (c.procedure.contains("BOLETO_VERIFIC", Qt::CaseInsensitive)) l << "boleto";
+            else if (c.procedure.contains("BLOCO_VERIF", Qt::CaseInsensitive)) l << "verificar";
+            else if (c.procedure.contains("BLOCO_FIM_JSOM", Qt::CaseInsensitive)) l << "fim json";
+            else if (c.procedure.contains("BLOCO_FIM", Qt::CaseInsensitive)) l << "fim";
+            else if (c.contains("SET XACT_ABORT ON") && c.contains("TIT_REC_BAIXA_SIMULADA")) l << "desfazer";
+        }
+        return l;
+    }
+};
+
+} // namespace

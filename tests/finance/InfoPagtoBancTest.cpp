@@ -1,0 +1,185 @@
+// The bank payment entries as the operator uses them, against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "finance/UContasBancarias.h"
+#include "finance/UInfoPagto.h"
+#include "finance/UInfoPagtoBanc.h"
+#include "platform/widgets/ValorEdit.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kContas{"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"};
+const QStringList kMovimento{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+
+class Banco : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFInfoPagtoBanc> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        InfoPagtoBancReiniciar();
+        InfoPagtoReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        db.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"},
+                                                      {{9, "DEPOSITO", "B", 21}, {12, "PIX", "B", 22}, {13, "TED SEM OPERACAO", "B", 0}});
+        db.on("ISNULL(PIXEMP, EMPBAN)").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {5, 341, "77-0"});
+        db.on("From CONT_BANC C").rows(kContas, {{"10-0", "10-0 - MATRIZ", 1, 1, "LOJA 1", "BB"},
+                                                 {"77-0", "77-0 - PIX", 341, 5, "LOJA 5", "ITAU"},
+                                                 {"99-1", "99-1 - FILIAL", 237, 2, "LOJA 2", "BRADESCO"}});
+        db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "R"}, {"RES", ""}});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    void abrir(const char* modo, const char* valor)
+    {
+        InfoPagtoBanc.InfoPagtoBancModo = modo;
+        InfoPagtoBanc.InfoPagtoBancValor = Money::fromString(QString::fromLatin1(valor));
+        InfoPagtoBanc.InfoPagtoBancBaixa = 55;
+        InfoPagtoBanc.InfoPagtoBancData = QDateTime(QDate(2026, 12, 15), QTime(0, 0));
+        InfoPagtoBanc.InfoPagtoBancHistorico = "RECEBIMENTO DE TITULO CODIGO 55";
+        InfoPagtoBanc.InfoPagtoBancTipoBaixa = "R";
+        f = std::make_unique<TFInfoPagtoBanc>();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    }
+};
+
+} // namespace
+
+TEST_F(Banco, ANewMovementGoesToThePixAccountAndIsWrittenBySpCaixaBanc)
+{
+    abrir("R", "95");
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "I");
+    EXPECT_EQ(f->cbForma->currentText(), "DEPOSITO");
+    EXPECT_EQ(f->EditValor->text(), "95,00");
+    EXPECT_TRUE(f->GBContas->isEnabled());
+    // No account of the working company: the PIX account of PARAMPROG.
+    EXPECT_EQ(f->Contas->escolhida()->contban, "77-0");
+    EXPECT_TRUE(f->Contas->BBAnterior->isEnabled()) << "the card in the middle reaches the ones before it";
+    EXPECT_TRUE(db.callsWith("FROM CAIXA_BANC WHERE CODBAI=55 AND TIPBAI='R' AND CAIXBANC=0 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO")
+                    .size() == 1);
+
+    QTest::keyClicks(f->EditDocumento, "00.1-2/3");
+    EXPECT_EQ(f->EditDocumento->text(), "00123");
+    QTest::keyClick(f->EditDocumento, Qt::Key_Return);
+    ASSERT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+    const FakeCall sp = db.callsTo("SP_CAIXA_BANC").at(0);
+    const std::map<QString, QVariant> esperado{
+        {"EMP", 5}, {"COD", 0}, {"DAT", "20261215"}, {"DTV", "20261215"}, {"CON", "77-0"}, {"BAN", 341}, {"DOC", "00123"},
+        {"HIS", "RECEBIMENTO DE TITULO CODIGO 55"}, {"USU", 7}, {"OPF", 21}, {"CHP", "N"}, {"IAE", "I"}, {"BAI", 55},
+        {"NOM", ""}, {"EDE", 0}, {"CDE", ""}, {"BDE", 0}, {"CHE", "R"}};
+    for (const auto& [nome, valor] : esperado) EXPECT_EQ(sp.input(nome).toString(), valor.toString()) << nome.toStdString();
+    EXPECT_EQ(Money::fromVariant(sp.input("VAL")), Money(95));
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancMovimento, 321);
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancForma, "9");
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancFormaNome, "DEPOSITO");
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancOperacao, "21");
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancContaEmpresa, 5);
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancDocumento, "00123");
+}
+
+TEST_F(Banco, ASecondEntryOfTheBatchReopensItsMovementWithItsAccountFixed)
+{
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO").row(kMovimento, {2, 237, "99-1", 321, "80", "5555", 22});
+    abrir("R", "95");
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "A");
+    EXPECT_EQ(f->cbForma->currentText(), "PIX");
+    EXPECT_EQ(f->EditValor->text(), "80,00");
+    EXPECT_EQ(f->EditDocumento->text(), "5555");
+    EXPECT_FALSE(f->GBContas->isEnabled());
+    EXPECT_EQ(f->Contas->escolhida()->contban, "99-1");
+    f->EditValor->selectAll();
+    QTest::keyClicks(f->EditValor, "95");
+    QTest::keyClick(f->EditValor, Qt::Key_F10);
+    const FakeCall sp = db.callsTo("SP_CAIXA_BANC").at(0);
+    EXPECT_EQ(sp.input("IAE").toString(), "A");
+    EXPECT_EQ(sp.input("COD").toInt(), 321);
+    EXPECT_EQ(sp.input("OPF").toInt(), 22);
+
+    // A change never reopens the payment's movement: it writes one of its own.
+    InfoPagtoBancReiniciar();
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    db.clearCalls();
+    abrir("T", "5");
+    EXPECT_TRUE(db.callsWith("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_TROCO WHERE RECEBTIT=55 AND CAIBAN=CAIXBANC)").size() == 1);
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "I");
+    EXPECT_TRUE(f->RBTroco->isChecked());
+    EXPECT_EQ(f->EditValor->text(), "5,00");
+}
+
+TEST_F(Banco, RefusalsKeepTheDialogOpen)
+{
+    abrir("R", "95");
+    f->BBConfirmar->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O Nº Documento deve ser informado!"));
+    QTest::keyClicks(f->EditDocumento, "1");
+    f->cbForma->setCurrentText("TED SEM OPERACAO");
+    f->BBConfirmar->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A Operação financeira não foi informada para esta forma de Pagto!"));
+    EXPECT_TRUE(db.callsTo("SP_CAIXA_BANC").empty());
+    f->cbForma->setCurrentText("DEPOSITO");
+    db.proc("SP_CAIXA_BANC").outputs({{"COD", 0}, {"CHE", "N"}, {"RES", "Conta bloqueada"}});
+    f->BBConfirmar->click();
+    EXPECT_EQ(operador.last(), "Conta bloqueada");
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+    EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(Banco, TheEntryDialogsBankClassTakesTheFocusedAccount)
+{
+    db.on("TITINT IN('B')").rows({"FORMPAGTIPO"}, {{"DEPOSITO"}, {"BOLETO SEM OPERACAO"}});
+    db.on("Where FORMPAGTIPO='DEPOSITO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {9, 21, 0});
+    db.on("Where FORMPAGTIPO='BOLETO SEM OPERACAO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {14, QVariant(), 0});
+    db.on("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {2, 237, "99-1"});
+    Sessao.ParamGroupEmp = "S";
+    Sessao.EmpresaGrupo = "4";
+    InfoPagto.InfoPagtoClasse = "B";
+    InfoPagto.InfoPagtoValor = Money(95);
+    TFInfoPagto i;
+    i.show();
+    EXPECT_EQ(i.LBDocumento->text(), QString::fromUtf8("Nº Documento:"));
+    EXPECT_TRUE(db.callsWith("From CONT_BANC C").at(0).contains(
+        "AND exists(SELECT EMPGRU_ID FROM EMPRESA_GRUPO_EMP WHERE EMPGRU_EMP=C.EMPCODIGO AND EMPGRU_ID=4)"));
+    // No account of company 3: the company's default boleto account.
+    ASSERT_NE(i.Contas->escolhida(), nullptr);
+    EXPECT_EQ(i.Contas->escolhida()->contban, "99-1");
+    EXPECT_TRUE(i.Contas->BBProxima->isEnabled() == false);
+    EXPECT_TRUE(i.Contas->BBAnterior->isEnabled());
+    i.Contas->BBAnterior->click();
+    EXPECT_EQ(i.Contas->LBConta->text(), "Conta: 77-0 - PIX");
+    QTest::keyClicks(i.EditDocumento, "D1");
+    i.cbTipo->setCurrentText("BOLETO SEM OPERACAO");
+    i.BBConfirmar->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Operação financeira não informada para esta forma de pagamento!"));
+    i.cbTipo->setCurrentText("DEPOSITO");
+    i.BBConfirmar->click();
+    ASSERT_TRUE(InfoPagto.InfoPagtoConfirmou);
+    EXPECT_EQ(InfoPagto.InfoPagtoContaEmpresa, 5);
+    EXPECT_EQ(InfoPagto.InfoPagtoBanco, 341);
+    EXPECT_EQ(InfoPagto.InfoPagtoConta, "77-0");
+    EXPECT_EQ(InfoPagto.InfoPagtoOperacao, "21");
+    EXPECT_EQ(InfoPagto.InfoPagtoDocumento, "D1");
+}
