@@ -3,6 +3,7 @@
 #include "UCadProdComposicao.h"
 #include "UCadProdEstoque.h"
 #include "UCadProdGrade.h"
+#include "UCadProdOpcoes.h"
 #include "UCadProdPrecos.h"
 #include "UCadProdTributacao.h"
 #include "UPesqProd.h"
@@ -118,6 +119,8 @@ TFCadProd::~TFCadProd()
     Tamanhos = nullptr;
     delete Composicao;
     Composicao = nullptr;
+    delete Opcoes;
+    Opcoes = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -365,6 +368,7 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet21) Tamanhos->cxTabSheet21Show();
         else if (cxPageControl1->widget(i) == cxTabSheet7) Composicao->cxTabSheet7Show();
         else if (cxPageControl1->widget(i) == cxTabSheet13) Composicao->cxTabSheet13Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet15) Opcoes->cxTabSheet15Show();
     }));
 
     // Status line and the diagnostic log.
@@ -392,6 +396,7 @@ void TFCadProd::montar()
     Tributacao = new CadProdTributacao(this);
     Tamanhos = new CadProdGrade(this);
     Composicao = new CadProdComposicao(this);
+    Opcoes = new CadProdOpcoes(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

@@ -33,6 +33,7 @@ class CadProdEstoque;
 class CadProdTributacao;
 class CadProdGrade;
 class CadProdComposicao;
+class CadProdOpcoes;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -133,6 +134,7 @@ public:
     CadProdTributacao* Tributacao = nullptr;
     CadProdGrade* Tamanhos = nullptr;
     CadProdComposicao* Composicao = nullptr;
+    CadProdOpcoes* Opcoes = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

@@ -1,0 +1,101 @@
+// The options tab: the four kinds as one table of statements and texts, then
+// the real form: an option added, refused when the product has it, switched
+// active and removed.
+#include "CadProdTela.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UCadProdOpcoes.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+TEST(CadProdOpcoes, EachKindChecksItsOwnKeyForDuplicates)
+{
+    struct Caso {
+        OpcaoTipo tipo;
+        const char *tabela, *teste, *repetido, *excluir;
+    };
+    const Caso casos[] = {
+        {OpcaoTipo::Couro, "PRODUTO_COURO", "AND COUCOD=@CODCOU)", "Este Couro ja esta informado para este produto!",
+         "Delete From PRODUTO_COURO Where COUCOD=5 and CODPRO=900"},
+        {OpcaoTipo::Cor, "PRODUTO_COR", "AND CORCOD=@CODCOR)", "Esta Cor ja esta informado para este produto!",
+         "Delete From PRODUTO_COR Where CORCOD=5 and CODPRO=900"},
+        {OpcaoTipo::Palmilha, "PRODUTO_PALMILHA", "AND PALCOD=@PALCOD)", "Esta Palmilha ja esta informado para este produto!",
+         "Delete From PRODUTO_PALMILHA Where PALCOD=5 and CODPRO=900"},
+        {OpcaoTipo::Solado, "PRODUTO_SOLADO", "AND SOLCOD=@SOLCOD)", "Esta Solado ja esta informado para este produto!",
+         "Delete From PRODUTO_SOLADO Where SOLCOD=5 and CODPRO=900"},
+    };
+    for (const Caso& c : casos) {
+        const QString sql = OpcaoAdicionarSql(c.tipo, 5, 900);
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_TRUE(sql.contains(QString("if exists(SELECT CODPRO FROM %1 WHERE CODPRO=@CODPRO ").arg(c.tabela) + c.teste));
+        EXPECT_TRUE(sql.contains(QString("@MEN='") + c.repetido + "'"));
+        EXPECT_TRUE(sql.endsWith("\nselect @CHE che,@MEN men"));
+        EXPECT_EQ(OpcaoExcluirSql(c.tipo, 5, 900), c.excluir);
+    }
+    EXPECT_EQ(OpcaoAdicionarSql(OpcaoTipo::Cor, 5, 900),
+              "DECLARE @CODCOR INT=5,@CODPRO INT=900,@MEN VARCHAR(5000)='',@CHE CHAR(1)='S'\n"
+              "if exists(SELECT CODPRO FROM PRODUTO_COR WHERE CODPRO=@CODPRO AND CORCOD=@CODCOR) SELECT @CHE='N',"
+              "@MEN='Esta Cor ja esta informado para este produto!'\n"
+              "else INSERT INTO PRODUTO_COR(CODPRO,CORCOD) VALUES(@CODPRO,@CODCOR)\nselect @CHE che,@MEN men");
+}
+
+namespace {
+
+class CadProdOpcoesTela : public CadProdTela {
+public:
+    void SetUp() override
+    {
+        CadProdTela::SetUp();
+        db.on("From COURO Order by DESCOU").rows({"CODCOU", "DESCOU"}, {{5, "NOBUCK"}});
+        db.on("From MAQCOR Order by CORDES").rows({"MAQCOR", "CORDES"}, {{3, "AZUL"}, {8, "PRETO"}});
+        db.on("From PALMILHA Order by DESPAL").rows({"CODPAL", "DESPAL"});
+        db.on("From SOLADO Order by DESSOL").rows({"CODSOL", "DESSOL"});
+        db.on("FROM PRODUTO_COURO,COURO").rows({"CODPRO", "COUCOD", "ATIVO", "DESCOU"});
+        db.on("FROM PRODUTO_COR,MAQCOR").rows({"CORCOD", "CODPRO", "CORDES", "ATIVO"}, {{3, 900, "AZUL", "S"}});
+        db.on("FROM PRODUTO_PALMILHA,PALMILHA").rows({"CODPRO", "PALCOD", "DESPAL", "ATIVO"});
+        db.on("FROM PRODUTO_SOLADO,SOLADO").rows({"SOLCOD", "CODPRO", "DESSOL", "ATIVO"});
+        CadProd.CadProdProduto = 900;
+    }
+};
+
+}  // namespace
+
+TEST_F(CadProdOpcoesTela, AddedRefusedSwitchedAndRemoved)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet15);
+    auto* couro = f.findChild<QComboBox*>("cxLookupComboBox2");
+    auto* cor = f.findChild<QComboBox*>("cxLookupComboBox3");
+    auto* cores = f.findChild<Grade*>("cxGrid9Cor");
+    ASSERT_TRUE(couro && cor && cores);
+    EXPECT_EQ(cores->modelo()->rowCount(), 1);
+    EXPECT_EQ(f.findChild<Grade*>("cxGrid8")->textoVazio(), "Nenhum couro informado");
+    // Empty picker.
+    QTest::mouseClick(f.findChild<QPushButton*>("cxButton7"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O Couro deve ser informado!");
+    // A colour the product has: the server says so and nothing is read again.
+    db.on("DECLARE @CODCOR INT=3,").row({"che", "men"}, {"N", "Esta Cor ja esta informado para este produto!"});
+    cor->setCurrentIndex(0);
+    const size_t lidas = db.callsWith("FROM PRODUTO_COR,MAQCOR").size();
+    QTest::mouseClick(f.findChild<QPushButton*>("cxButton13"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Esta Cor ja esta informado para este produto!");
+    EXPECT_EQ(db.callsWith("FROM PRODUTO_COR,MAQCOR").size(), lidas);
+    EXPECT_EQ(cor->currentText(), "AZUL");
+    // A new leather: the list is read again and the picker emptied.
+    db.on("DECLARE @CODCOU INT=5,").row({"che", "men"}, {"S", ""});
+    couro->setCurrentIndex(0);
+    QTest::mouseClick(f.findChild<QPushButton*>("cxButton7"), Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("DECLARE @CODCOU INT=5,@CODPRO INT=900").size(), 1u);
+    EXPECT_EQ(couro->currentIndex(), -1);
+    // Switched off in place, then removed after asking.
+    EXPECT_TRUE(cores->modelo()->setData(cores->modelo()->index(0, 1), Qt::Unchecked, Qt::CheckStateRole));
+    const auto a = db.callsWith("Update PRODUTO_COR set ATIVO=");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].binds, (QVariantList{"N", 900, 3}));
+    operador.answer(true);
+    QTest::mouseClick(cores->tabela()->viewport(), Qt::LeftButton, {}, cores->botaoRetangulo(0, 2, 0).center());
+    EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir esta cor deste produto?");
+    EXPECT_EQ(db.callsWith("Delete From PRODUTO_COR Where CORCOD=3 and CODPRO=900").size(), 1u);
+}
