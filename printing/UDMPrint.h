@@ -8,6 +8,7 @@
 // UDMPrintVenda.cpp (company switches, model options, footer, the sale's
 // datasets), UDMPrintImpressoras.cpp (printers) and UDMPrintSaida.cpp (a
 // report to the printer or to the report output).
+#include "UDMPrintBoleto.h"
 #include "core/UServicosFabricante.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -228,6 +229,20 @@ public:
     QString ContaBoletoModo = QStringLiteral("I");
     // Folder of the banks' logos on the boletos.
     QString BoletoLogoPasta;
+    // The account and the titles last loaded; the titles stay until the next load.
+    BoletoCedente BoletoConta;
+    std::vector<BoletoTitulo> BoletoTitulos;
+    StoredProc ADOSPAtuBoletoTit{&ADOCExecut, QStringLiteral("SP_TITULO_REC_BOLETO_ATUALIZAR_TIT")};
+    SqlQuery ADOQBolDetal{&ADOCRelatorio};
+
+    // Boletos of the instalments ImpBoletoFiltro selects: loaded with their
+    // codes written back, then printed, sent to a chat number as one PDF, or
+    // e-mailed to ImpBoletoEmailPara.
+    void CarregarBoleto();
+    void CarregarContaACBR();
+    void ImpressaoBoleto();
+    void ImpressaoBoletoWhatsApp(const QString& fone, const QString& mensag);
+    void BoletoEmail();
 
     // Shared routines of the sale documents.
     void CarregarImpressoraPadrao();
@@ -379,6 +394,15 @@ private:
     void DataModuleCreate();
     // The carnê of the instalments in ADOQCarne, or "Nenhum titulo localizado!".
     void CarneSaida(bool paisagem);
+    // The account of the first instalment of the selection, renewed first when
+    // it has none, is overdue or its boleto expired (`email`: only when it has none).
+    void BoletoContaCarregar(bool email);
+    // Adds one title; the codes are computed and written back.
+    void TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa, qint64 titulo, const QString& parcela);
+    // The payer's address, read again only when the payer changes.
+    const BoletoEndereco& BoletoEnderecoLer(qint64 cliente);
+    qint64 BoletoClienteLido = -1;
+    BoletoEndereco BoletoClienteEndereco;
 };
 
 extern TDMPrint* DMPrint;

@@ -63,6 +63,19 @@ bool BancoSuportado(int banco)
 
 QString BancosSuportados() { return QStringLiteral("001, 033, 104, 237, 341, 748 e 756"); }
 
+QString BancoCodigo(int banco)
+{
+    const QString n = QStringLiteral("%1").arg(banco, 3, 10, QLatin1Char('0'));
+    // As the banks publish them: Caixa writes its remainder 10 as 0, Sicredi as X.
+    switch (banco) {
+    case 104: return n + QStringLiteral("-0");
+    case 748: return n + QStringLiteral("-X");
+    default: break;
+    }
+    const int dv = 11 - SomaPesos(n, 9) % 11;
+    return n + QLatin1Char('-') + (dv == 10 ? QStringLiteral("X") : QString::number(dv == 11 ? 0 : dv));
+}
+
 int FatorVencimento(const QDate& vencimento)
 {
     if (!vencimento.isValid()) return 0;

@@ -52,6 +52,9 @@ struct Codigos {
 bool BancoSuportado(int banco);
 QString BancosSuportados();
 
+// The bank's code with its check digit, as a slip shows it: "341-7".
+QString BancoCodigo(int banco);
+
 // Days since 1997-10-07, restarting at 1000 on 2025-02-22 (every 9000 days).
 int FatorVencimento(const QDate& vencimento);
 

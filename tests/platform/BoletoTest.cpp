@@ -71,6 +71,13 @@ Money Reais(const char* texto) { return Money::fromString(QString::fromLatin1(te
 
 } // namespace
 
+// The banks' codes as every slip prints them.
+TEST(Boleto, BankCodeWithItsDigit)
+{
+    const std::pair<int, const char*> bancos[] = {{1, "001-9"}, {33, "033-7"}, {104, "104-0"}, {237, "237-2"}, {341, "341-7"}, {748, "748-X"}, {756, "756-0"}};
+    for (const auto& [banco, codigo] : bancos) EXPECT_EQ(boleto::BancoCodigo(banco).toStdString(), codigo);
+}
+
 TEST(Boleto, DueDateFactorRestartsIn2025)
 {
     struct F {

@@ -1,0 +1,274 @@
+// Boletos of a title: the account chosen and renewed, the titles with their
+// payer, detail block and codes written back before printing, the slips read
+// back from the PDF with their barcode decoded, the PDF to a chat number.
+#include "VendaDocumentoTeste.h"
+
+#include "tests/core/HttpTeste.h"
+
+#include <QDir>
+
+namespace {
+
+class BoletoImpressao : public ImpressaoJobsTeste {
+protected:
+    void SetUp() override
+    {
+        ImpressaoJobsTeste::SetUp();
+        Sessao.UsuarioCodigo = 7;
+        ImpParam.ImpBoletoFiltro = {315, 2};
+        operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
+            pdf = pasta.filePath("boleto.pdf");
+            texto = PreviaTexto(d, pdf);
+            ++previas;
+            return int(QDialog::Accepted);
+        });
+        regras();
+    }
+    void regras()
+    {
+        selecao("12345-7", -5, QDate(2030, 5, 10));
+        conta("0057", "", "", "");
+        db.on("VALBOLETO VALOR")
+            .rows({"CLIENOME", "CLIE", "EMPCODIGO", "TITREC", "PARCTITREC", "BOLOBST", "BOLOBSP", "MORADIA", "DOCP", "DOCT", "VALOR", "VENBOLETO",
+                   "TITRECDATA", "NOSSONRO", "CARTEIRA", "MULTA"},
+                  {{"JOSÉ D'ÁVILA", 12, 2, 315, "1", "NAO RECEBER APOS 30 DIAS", "", "0.50", "12345678900", "RN900 1", "150.00", QDate(2030, 5, 10),
+                    QDate(2030, 4, 10), "12345678", "109", "2.00"},
+                   {"JOSÉ D'ÁVILA", 12, 2, 315, "2", "NAO RECEBER APOS 30 DIAS", "SEGUNDA PARCELA", "0.50", "12345678900", "RN900 2", "150.00",
+                    QDate(2030, 6, 10), QDate(2030, 4, 10), "12345679", "109", "2.00"}});
+        db.on("FROM CLIENTE_ENDERECO")
+            .row({"CLIECODIGO", "ENDERE", "BAIRRO", "MUNICIPIO", "CEP", "COMPLE", "ENDUF", "NUMERO"},
+                 {12, "RUA DAS FLORES", "CENTRO", "CAMPINAS", "13000-000", "", "SP", "10"});
+        db.on("TIT_REC_BAIXA TB").rows({"TIPO", "NOME", "DOC", "DATA", "VALOR"},
+                                       {{"Titulo Renegociado", "JOSÉ D'ÁVILA", "NF123 - 1", QDate(2030, 1, 10), "180.00"},
+                                        {"Titulo Renegociado", "JOSÉ D'ÁVILA", "NF123 - 2", QDate(2030, 2, 10), "120.00"}});
+    }
+    void selecao(const QString& conta, int dia, const QDate& venc)
+    {
+        db.on("DATEDIFF ( day ,PARTITRECVENC").row({"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"},
+                                                   {2, 315, "341", conta, conta.isEmpty() ? QVariant() : QVariant(2), venc, dia});
+    }
+    void conta(const char* agencia, const char* digage, const char* digito, const char* variacao, const char* banco = "ITAU")
+    {
+        db.on("FROM CONT_BANC C LEFT JOIN BANCO")
+            .row({"DOCUMENT", "CONTAGENCIA", "CARTEIRA", "CONTBANCTITULAR", "CONTRATO", "Convenio", "ClientSecret", "BANCNOME", "VARIACAO", "DIGITO",
+                  "DIGAGE", "EMPCEP", "EMPBAIRRO", "EMPCIDADE", "EMPENDERECO", "EMPUF", "EMPFONE1"},
+                 {"12.345.678/0001-90", agencia, "109", "LOJA CENTRO LTDA", "54321", "1234567", "segredo-do-banco", banco, variacao, digito, digage,
+                  "13000-000", "CENTRO", "CAMPINAS", "AV BRASIL, 10", "SP", "(19) 3333-4444"});
+    }
+    int contar(const QString& trecho) const
+    {
+        int n = 0;
+        for (const FakeCall& c : db.calls())
+            if (c.sql.contains(trecho)) ++n;
+        return n;
+    }
+
+    QString texto, pdf;
+    int previas = 0;
+};
+
+} // namespace
+
+// The detail block: a line per row in fixed columns, and the TOTAL line when the sum is not 0.
+TEST_F(BoletoImpressao, DetailBlockLines)
+{
+    TDMPrint dm;
+    dm.ADOQBolDetal.setText("select TIT_REC_BAIXA TB");
+    dm.ADOQBolDetal.open();
+    const QStringList l = BoletoDetalheLinhas(dm.ADOQBolDetal);
+    ASSERT_EQ(l.size(), 5);
+    EXPECT_EQ(l[0].toStdString(), "Titulo Renegociado             JOSÉ D'ÁVILA                        NF123 - 1       10/01/2030         180,00");
+    EXPECT_EQ(l[2], "");
+    EXPECT_EQ(l[4].toStdString(),
+              "TOTAL ................................................................................... Valor: R$ 300,00         ");
+    db.on("TIT_REC_BAIXA TB").rows({"TIPO", "NOME", "DOC", "DATA", "VALOR"}, {{"VENDA", "ANA", "10", QDate(2030, 1, 10), "0"}});
+    dm.ADOQBolDetal.open();
+    EXPECT_EQ(BoletoDetalheLinhas(dm.ADOQBolDetal).size(), 1);
+}
+
+// Printing: the codes of each title written back before the preview; the
+// slips show payer, beneficiary, instructions and the detail block, and the
+// barcode reads back as the 44 digits.
+TEST_F(BoletoImpressao, SlipsPrintAfterTheCodesAreWrittenBack)
+{
+    TDMPrint dm;
+    dm.ImpressaoBoleto();
+    ConferirGolden("Boleto.sql", Registro(db.calls()));
+    ASSERT_EQ(dm.BoletoTitulos.size(), 2u);
+    const boleto::Codigos& k = dm.BoletoTitulos[0].codigos;
+    EXPECT_TRUE(boleto::CodigoBarrasValido(k.codigoBarras));
+    EXPECT_TRUE(k.codigoBarras.startsWith("3419"));
+    EXPECT_EQ(dm.BoletoConta.conta.conta, "12345");
+    EXPECT_EQ(dm.BoletoConta.conta.contaDigito, "7");
+    // No account, no renewal: the boleto of a valid account is not renewed.
+    EXPECT_EQ(contar("SP_TITULO_REC_BOLETO_ATUALIZAR_TIT"), 0);
+    // Every UPDATE comes before the preview opens.
+    EXPECT_EQ(previas, 1);
+    EXPECT_EQ(contar("UPDATE PARCEL_TITREC SET BOLCODBARRA="), 2);
+    for (const char* t : {"Recibo do Pagador", "341-7", "LOJA CENTRO LTDA", "12.345.678/0001-90", "JOSÉ D'ÁVILA", "123.456.789-00",
+                          "RUA DAS FLORES, 10 - CENTRO - 13000-000 - CAMPINAS/SP", "NAO RECEBER APOS 30 DIAS", "SEGUNDA PARCELA", "NF123 - 1",
+                          "TOTAL ....", "R$ 300,00", "10/05/2030", "150,00", "RN900 1", "0057 / 12345-7", "109/12345678-", "Ficha de Compensação"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+    EXPECT_TRUE(texto.contains(k.linhaDigitavel)) << k.linhaDigitavel.toStdString();
+    EXPECT_FALSE(texto.contains("segredo-do-banco"));
+    EXPECT_TRUE(PdfCodigosLidos(pdf, pasta.filePath("boleto")).contains("I2/5:" + k.codigoBarras));
+}
+
+// An instalment without an account, overdue, or whose boleto expired renews
+// the title once, and the selection is read again; a valid one is not renewed.
+TEST_F(BoletoImpressao, RenewalDecidedOnTheFirstInstalment)
+{
+    struct Caso {
+        const char* nome;
+        QString conta;
+        int dia;
+        QDate venc;
+        bool renova;
+    };
+    const Caso casos[] = {
+        {"sem conta", "", -3, QDate(2030, 1, 1), true},
+        {"vencida", "12345-7", 2, QDate(2030, 1, 1), true},
+        {"boleto expirado", "12345-7", -1, QDate::currentDate().addDays(-1), true},
+        {"em dia", "12345-7", 0, QDate::currentDate(), false},
+    };
+    for (const Caso& c : casos) {
+        db.clearCalls();
+        // The renewal gives the instalment its account.
+        const QStringList cols{"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"};
+        db.on("DATEDIFF ( day ,PARTITRECVENC")
+            .row(cols, {2, 315, "341", c.conta, c.conta.isEmpty() ? QVariant() : QVariant(2), c.venc, c.dia})
+            .then()
+            .row(cols, {2, 315, "341", "12345-7", 2, QDate(2030, 1, 1), -3});
+        TDMPrint dm;
+        dm.CarregarBoleto();
+        const auto sp = db.callsTo("SP_TITULO_REC_BOLETO_ATUALIZAR_TIT");
+        ASSERT_EQ(sp.size(), c.renova ? 1u : 0u) << c.nome;
+        EXPECT_EQ(contar("DATEDIFF ( day ,PARTITRECVENC"), c.renova ? 2 : 1) << c.nome;
+        if (c.renova) {
+            const FakeCall chamada = sp.at(0);
+            EXPECT_EQ(chamada.input("EMP").toInt(), 2);
+            EXPECT_EQ(chamada.input("TIT").toInt(), 315);
+            EXPECT_EQ(chamada.input("USU").toInt(), 7);
+            EXPECT_EQ(chamada.input("TIP").toString(), "I");
+        }
+        EXPECT_EQ(dm.BoletoTitulos.size(), 2u) << c.nome;
+    }
+}
+
+// The account is read once per bank and account until the company is loaded
+// again; the agency and account digits by bank.
+TEST_F(BoletoImpressao, AccountLoadedOnceWithItsDigits)
+{
+    TDMPrint dm;
+    dm.CarregarBoleto();
+    dm.CarregarBoleto();
+    EXPECT_EQ(contar("FROM CONT_BANC C LEFT JOIN BANCO"), 1);
+    dm.ContaBoletoChavesLimpar();
+    dm.CarregarBoleto();
+    EXPECT_EQ(contar("FROM CONT_BANC C LEFT JOIN BANCO"), 2);
+    EXPECT_TRUE(db.statements().join('\n').contains("WHERE C.EMPCODIGO=2 AND C.BANCO=341 AND CONTBAN='12345-7'"));
+
+    struct Caso {
+        const char *banco, *agencia, *digage, *digito, *variacao, *contaTexto;
+        const char *agencia2, *agDigito, *conta, *contaDigito, *modalidade;
+    };
+    const Caso casos[] = {
+        {"1", "1234-0", "", "", "", "567890-1", "1234", "X", "567890", "1", ""},
+        {"1", "1234", "", "", "", "567890", "1234", "X", "567890", "0", ""},
+        {"237", "1234-5", "", "8", "", "0012345", "1234", "5", "0012345", "8", ""},
+        {"748", "0730", "9", "", "03", "12345", "0730", "03", "12345", "0", ""},
+        {"756", "4133", "", "", "01", "123456-7", "4133", "0", "123456", "7", "01"},
+    };
+    for (const Caso& c : casos) {
+        db.on("FROM CONT_BANC C LEFT JOIN BANCO")
+            .row({"CONTAGENCIA", "DIGAGE", "DIGITO", "VARIACAO", "BANCNOME", "CONTBANCTITULAR"}, {c.agencia, c.digage, c.digito, c.variacao, "B", "T"});
+        dm.ContaBoletoEmpresa = "2";
+        dm.ContaBoletoBanco = c.banco;
+        dm.ContaBoletoConta = c.contaTexto;
+        dm.ContaBoletoModo = "I";
+        dm.CarregarContaACBR();
+        const boleto::Conta& k = dm.BoletoConta.conta;
+        EXPECT_EQ(k.agencia, c.agencia2) << c.banco << c.agencia;
+        EXPECT_EQ(k.agenciaDigito, c.agDigito) << c.banco << c.agencia;
+        EXPECT_EQ(k.conta, c.conta) << c.banco << c.contaTexto;
+        EXPECT_EQ(k.contaDigito, c.contaDigito) << c.banco << c.contaTexto;
+        EXPECT_EQ(k.modalidade, c.modalidade) << c.banco;
+    }
+}
+
+// Refusals: no account after the renewal, an account missing from CONT_BANC,
+// a bank we do not issue for; nothing is written back and nothing shows.
+TEST_F(BoletoImpressao, Refusals)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"sem conta", [this] { selecao("", -1, QDate(2030, 1, 1)); }, "conta bancária não cadastrada"},
+        {"conta fora de CONT_BANC", [this] { db.on("FROM CONT_BANC C LEFT JOIN BANCO").rows({"CONTAGENCIA"}, {}); }, "conta bancária não cadastrada"},
+        {"banco sem boleto", [this] {
+             db.on("DATEDIFF ( day ,PARTITRECVENC").row({"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"},
+                                                        {2, 315, "422", "55", 2, QDate(2030, 5, 10), -5});
+             conta("0001", "", "", "", "BANCO SAFRA");
+         },
+         "O banco 422 (BANCO SAFRA) não é suportado"},
+    };
+    for (const Caso& c : casos) {
+        db.clearCalls();
+        db.clearRules();
+        regras();
+        c.preparar();
+        TDMPrint dm;
+        try {
+            dm.ImpressaoBoleto();
+            ADD_FAILURE() << c.nome;
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.mensagem))) << c.nome << ": " << e.what();
+        }
+        EXPECT_EQ(contar("UPDATE PARCEL_TITREC"), 0) << c.nome;
+        EXPECT_EQ(previas, 0) << c.nome;
+    }
+    ImpParam.ImpBoletoFiltro = {};
+    TDMPrint dm;
+    EXPECT_THROW(dm.ImpressaoBoleto(), std::runtime_error);
+}
+
+// The slips to a chat number as one PDF from a private folder, removed after
+// the send whether the gateway takes it or not.
+TEST_F(BoletoImpressao, PdfToAChatNumber)
+{
+    HttpTeste servidor;
+    const QString temporaria = pasta.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporaria));
+    const QByteArray tmpAnterior = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporaria.toUtf8());
+    Sessao.TokenVozelo = "token";
+    Sessao.VozeloUrl = QString("127.0.0.1:%1/api/messages/send").arg(servidor.porta());
+    for (int status : {201, 500}) {
+        servidor.status = status;
+        servidor.resposta = status == 201 ? "{\"ok\":true}" : "falhou";
+        operador.clear();
+        TDMPrint dm;
+        dm.ImpressaoBoletoWhatsApp("5519999990000", "Seu boleto");
+        const HttpPedido& p = servidor.pedidos.back();
+        const QByteArray tipo = p.cabecalhos.value("content-type");
+        const auto partes = HttpTeste::partes(p.corpo, tipo.mid(tipo.indexOf("boundary=") + 9));
+        QByteArray anexo, nome;
+        for (const auto& x : partes)
+            if (x.nome == "medias") {
+                anexo = x.conteudo;
+                nome = x.cabecalhos;
+            }
+        EXPECT_TRUE(anexo.startsWith("%PDF")) << status;
+        EXPECT_TRUE(nome.contains("filename=\"boleto_")) << nome.toStdString();
+        ASSERT_EQ(operador.messages().size(), 1u);
+        if (status == 201) EXPECT_EQ(operador.messages()[0].texto, "PDF enviado com sucesso via WhatsApp!");
+        else EXPECT_EQ(operador.messages()[0].texto, "Falha ao enviar PDF pelo Vozelo.\r\nStatus: 500\r\nResposta: falhou");
+    }
+    // Nothing of the payers' slips is left in the temporary folder.
+    EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    if (tmpAnterior.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpAnterior);
+}
