@@ -240,7 +240,7 @@ void TFBaixaSelect::BoletoRenegociacaoImprimir()
     const QString conf = q.eof() ? QString() : q.field(QStringLiteral("conf")).asTrimmed().toUpper();
     q.close();
     if (conf != u"S") return;
-    FinanceiroBoletoFiltro = BoletoFiltro(titulo, empresa());
+    ImpParam.ImpBoletoFiltro = {titulo, empresa()};
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 

@@ -257,11 +257,6 @@ QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa)
     };
 }
 
-QString BoletoFiltro(qint64 titulo, qint64 empresa)
-{
-    return QStringLiteral("Where P.TITREC=") + n(titulo) + QStringLiteral(" AND P.EMPCODIGO=") + n(empresa);
-}
-
 QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d)
 {
     const QString baixa = n(d.baixa), empresa = n(d.empresa), usuario = n(d.usuario), cliente = n(d.cliente);

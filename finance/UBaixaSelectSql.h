@@ -71,7 +71,6 @@ extern const QString PixPendenteSql;
 QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
 // conf 'S' when the renegotiation title's payment form generates boletos.
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
-QString BoletoFiltro(qint64 titulo, qint64 empresa);
 
 // The undo of an unfinished batch: everything it wrote, in one transaction.
 struct BaixaDesfazerDados {

@@ -1,11 +1,8 @@
 #include "UFinanceiroImpressao.h"
 
-#include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
 #include <stdexcept>
-
-QString FinanceiroBoletoFiltro;
 
 namespace {
 
@@ -20,10 +17,7 @@ void ImpressaoPadrao(FinanceiroImpressao m)
     case FinanceiroImpressao::ProdutosVendidos: DMPrint->ImprimirProdutosVendidos(); return;
     case FinanceiroImpressao::ReciboTituloRec: DMPrint->ReciboTituloRec(); return;
     case FinanceiroImpressao::ExtratoIndicador: DMPrint->ImprimirExtratoIndicador(); return;
-    case FinanceiroImpressao::Boleto:
-        // Boletos are not printed yet: the operator is told rather than left waiting for paper.
-        ui::Informar(QString::fromUtf8("A impressão de boletos ainda não está disponível."));
-        return;
+    case FinanceiroImpressao::Boleto: DMPrint->ImpressaoBoleto(); return;
     }
 }
 

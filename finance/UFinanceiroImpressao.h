@@ -13,11 +13,8 @@ enum class FinanceiroImpressao {
     ProdutosVendidos,   // the products sold today
     ReciboTituloRec,    // settlement receipt: ImpReciboCodigo of ImpEmpresa
     ExtratoIndicador,   // referrer-commission statement: ImpDocumento
-    Boleto,             // the instalments of FinanceiroBoletoFiltro
+    Boleto,             // the instalments of ImpParam.ImpBoletoFiltro
 };
 
 extern std::function<void(FinanceiroImpressao)> FinanceiroImprimir;
 void FinanceiroImprimirReiniciar();
-
-// The boletos' instalment filter ("Where P.TITREC=... AND P.EMPCODIGO=...").
-extern QString FinanceiroBoletoFiltro;

@@ -401,7 +401,7 @@ TEST_F(Baixa, ReceiptQuestionDirectPrintAndRenegotiationBoletos)
     operador.answer(true);
     tecla(Qt::Key_F10);
     EXPECT_EQ(operador.questions(), (std::vector<QString>{"Imprimir recibo da baixa?"}));
-    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 direto", "boleto Where P.TITREC=800 AND P.EMPCODIGO=3"}));
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 direto", "boleto 800/3"}));
     EXPECT_EQ(db.callsTo("SP_TITULO_REC_BOLETO_VERIFIC").at(0).input("USU").toInt(), 800);
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }

@@ -72,7 +72,7 @@ public:
             if (m == FinanceiroImpressao::ReciboTituloRec)
                 impressos.push_back("recibo " + ImpParam.ImpReciboCodigo + (ImpParam.ImpDireto ? " direto" : " tela"));
             else if (m == FinanceiroImpressao::ExtratoIndicador) impressos.push_back("extrato " + ImpParam.ImpDocumento);
-            else if (m == FinanceiroImpressao::Boleto) impressos.push_back("boleto " + FinanceiroBoletoFiltro);
+            else if (m == FinanceiroImpressao::Boleto) impressos.push_back(QStringLiteral("boleto %1/%2").arg(ImpParam.ImpBoletoFiltro.titulo).arg(ImpParam.ImpBoletoFiltro.empresa));
         };
         BaixaProblemasMostrar = [this](QWidget*) { ++problemas; };
         parametros("N", "N");
