@@ -279,6 +279,8 @@ QByteArray NFeNotaXml(const NFeNota& n)
     el("procEmi", QStringLiteral("0"));
     el("verProc", QStringLiteral("2.2.1.1"));
     for (const NFeReferencia& r : n.referencias) {
+        // An empty reference would make the whole document invalid.
+        if (r.tipo < 1 || r.tipo > 4) continue;
         abrir("NFref");
         switch (r.tipo) {
         case 1: el("refNFe", r.refNFe); break;

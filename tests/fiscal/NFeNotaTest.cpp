@@ -250,6 +250,18 @@ protected:
                                                  "ALRICM", "TRCFOP", "MUNICM", "PALVEI", "UFPVEI", "PALREB", "UFPREB"});
         db.on("from EMPRESA_NFE_AUTORIZADO").rows({"CNPJ"}, {{"11.222.333/0001-81"}, {"99.888.777/0001-65"}});
     }
+    static QString chaveDe(int modelo, qint64 numero)
+    {
+        nfe::ChaveCampos k;
+        k.cUF = 35;
+        k.emissao = QDate(2026, 11, 1);
+        k.cnpj = CertificadosTeste::obter().cnpj;
+        k.modelo = modelo;
+        k.serie = 1;
+        k.numero = numero;
+        k.cNF = 11111111;
+        return nfe::ChaveMontar(k);
+    }
     QByteArray montar()
     {
         s1.LerConfiguracao();
@@ -368,6 +380,39 @@ TEST_F(NFeNota, CasosDoCabecalho)
     EXPECT_TRUE(x.contains("<mod>65</mod>"));
     EXPECT_TRUE(x.contains("<tPag>03</tPag><vPag>20.00</vPag><card><tpIntegra>2</tpIntegra></card>"));
     EXPECT_FALSE(x.contains("<IPI>"));
+}
+
+TEST_F(NFeNota, ReferenciasEImportacaoValidas)
+{
+    const QString outra = NFeNota::chaveDe(55, 100);
+    db.on("FROM NOTA_FISCAL_REFER").rows({"CHAVE", "TIPONF", "UF", "AAMM", "CNPJ", "INSCEST", "NFMOD", "NFSERIE", "NRO", "NCOO"},
+                                         {{outra, 1, 35, "", "", "", "", "", "", ""},
+                                          {"", 2, 35, "26/12", "11222333000181", "", "01", "1", "77", ""},
+                                          {"", 3, 35, "2612", "12345678909", "1234567", "04", "2", "88", ""},
+                                          {"", 4, 0, "", "", "", "", "", "5", "123"},
+                                          {"", 9, 0, "", "", "", "", "", "", ""}});
+    IniFile ini(Paths::iniPrograma());
+    ini.writeString(QStringLiteral("Importacao"), QStringLiteral("NumeroDI"), QStringLiteral("2612345678"));
+    ini.writeString(QStringLiteral("Importacao"), QStringLiteral("DataDI"), QStringLiteral("2026-11-20"));
+    ini.writeString(QStringLiteral("Importacao"), QStringLiteral("LocalDesembaraco"), QStringLiteral("SANTOS"));
+    ini.writeString(QStringLiteral("Importacao"), QStringLiteral("UFDesembaraco"), QStringLiteral("SP"));
+    ini.writeString(QStringLiteral("Importacao"), QStringLiteral("CodigoExportador"), QStringLiteral("EXP01"));
+    ini.saveAs(Paths::iniPrograma());
+    nota.itens = {{{"CFOP", "3.102"}}, {}};
+    const QByteArray x = montar();
+    for (const char* parte :
+         {"<NFref><refNFe>", "<refNF><cUF>35</cUF><AAMM>2612</AAMM><CNPJ>11222333000181</CNPJ><mod>01</mod><serie>1</serie><nNF>77</nNF></refNF>",
+          "<refNFP><cUF>35</cUF><AAMM>2612</AAMM><CPF>12345678909</CPF><IE>1234567</IE><mod>04</mod><serie>2</serie><nNF>88</nNF></refNFP>",
+          "<refECF><mod>2B</mod><nECF>5</nECF><nCOO>123</nCOO></refECF>", "<DI><nDI>2612345678</nDI><dDI>2026-11-20</dDI>",
+          "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>7891000100103</cFabricante></adi>"})
+        EXPECT_TRUE(x.contains(parte)) << parte << "\n" << x.toStdString();
+    EXPECT_EQ(x.count("<DI>"), 1);   // only the import CFOP
+    // A reference of an unknown kind is left out: an empty one would make the note invalid.
+    EXPECT_EQ(x.count("<NFref>"), 4);
+    QStringList erros;
+    EXPECT_TRUE(nfe::XmlValidar(nfe::XmlAssinar(x, QStringLiteral("infNFe"), s1.ACBrNFe1.certificadoCarregado()),
+                                QStringLiteral("nfe_v4.00.xsd"), &erros))
+        << erros.join('\n').toStdString();
 }
 
 TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
