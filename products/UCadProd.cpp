@@ -1,5 +1,6 @@
 #include "UCadProd.h"
 
+#include "UCadProdComplementos.h"
 #include "UCadProdComposicao.h"
 #include "UCadProdEstoque.h"
 #include "UCadProdGrade.h"
@@ -121,6 +122,8 @@ TFCadProd::~TFCadProd()
     Composicao = nullptr;
     delete Opcoes;
     Opcoes = nullptr;
+    delete Complementos;
+    Complementos = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -369,6 +372,7 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet7) Composicao->cxTabSheet7Show();
         else if (cxPageControl1->widget(i) == cxTabSheet13) Composicao->cxTabSheet13Show();
         else if (cxPageControl1->widget(i) == cxTabSheet15) Opcoes->cxTabSheet15Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet14) Complementos->cxTabSheet14Show();
     }));
 
     // Status line and the diagnostic log.
@@ -397,6 +401,7 @@ void TFCadProd::montar()
     Tamanhos = new CadProdGrade(this);
     Composicao = new CadProdComposicao(this);
     Opcoes = new CadProdOpcoes(this);
+    Complementos = new CadProdComplementos(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -498,6 +503,7 @@ void TFCadProd::listasLimpar()
     if (Precos) Precos->Limpar();
     if (Tributacao) Tributacao->Limpar();
     if (Tamanhos) Tamanhos->Limpar();
+    if (Complementos) Complementos->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()

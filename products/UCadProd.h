@@ -34,6 +34,7 @@ class CadProdTributacao;
 class CadProdGrade;
 class CadProdComposicao;
 class CadProdOpcoes;
+class CadProdComplementos;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -135,6 +136,7 @@ public:
     CadProdGrade* Tamanhos = nullptr;
     CadProdComposicao* Composicao = nullptr;
     CadProdOpcoes* Opcoes = nullptr;
+    CadProdComplementos* Complementos = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row
