@@ -3,6 +3,7 @@
 #include "UCadClieConsultas.h"
 #include "UCadClieContatos.h"
 #include "UCadClieContrato.h"
+#include "UCadClieFinanceiro.h"
 #include "UCadClieObservacoes.h"
 #include "UCadClieReferencias.h"
 #include "UCadClieTermos.h"
@@ -376,6 +377,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     Termos = new TCadClieTermos(this, TSParametros, EditPrecoEspecial);
     Contrato = new TCadClieContrato(this, TSContrato);
     Liberacoes = new TCadClieLiberacoes(TSLiberacoes);
+    Financeiro = new TCadClieFinanceiro(this, TSFinanceiro, TSNotaFiscal);
     connect(PageControl1, &QTabWidget::currentChanged, this, ui::guardado([this] {
                 if (isVisible()) PaginaMostrar(PageControl1->currentWidget());
             }));
@@ -992,6 +994,8 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSParametros) Termos->PaginaMostrar();
     else if (pagina == TSContrato) Contrato->PaginaMostrar();
     else if (pagina == TSLiberacoes) Liberacoes->PaginaMostrar();
+    else if (pagina == TSFinanceiro) Financeiro->TabSheet7Show();
+    else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();
 }
 
 bool TFCadClie::ClienteProvisorioIncluir()

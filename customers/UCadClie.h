@@ -27,6 +27,7 @@ class TCadClieAlertas;
 class TCadClieConsultas;
 class TCadClieContatos;
 class TCadClieContrato;
+class TCadClieFinanceiro;
 class TCadClieLiberacoes;
 class TCadClieTermos;
 class TCadClieObservacoes;
@@ -41,7 +42,8 @@ struct CadClieDados {
     int CadClieCodigo = 0;
     bool CadClieGravado = false;
     bool CadClieGravacaoOk = false;
-    bool CadClieAlertaAlterado = false;   // a sale alert was written while the record was shown
+    bool CadClieAlertaAlterado = false;
+    bool CadClieChequesRestrito = false;  // the opener's restricted cheque view   // a sale alert was written while the record was shown
     bool CadClieContatoPendente = false, CadClieReferenciaPendente = false;
     bool CadClieEnderecoPendente = false, CadClieFoneNovo = true;
     int CadClieFoneCodigo = 0, CadClieEnderecoSeq = 0;
@@ -124,6 +126,7 @@ public:
     TCadClieTermos* Termos;
     TCadClieContrato* Contrato;
     TCadClieLiberacoes* Liberacoes;
+    TCadClieFinanceiro* Financeiro;
 
     void FormShow();
     void ParametrosClienteAplicar();

@@ -539,6 +539,7 @@ void TClienteVenda::ClienteIncluir()
     CadClie.CadClieChamadaExterna = true;
     CadClie.CadClieTexto.clear();
     CadClie.CadClieGravado = false;
+    CadClie.CadClieChequesRestrito = Venda.ChequesRestrito;
     ui::ModalExecutar(f);
     if (CadClie.CadClieGravado) {
         ClienteVenda.ClienteEscolhido = QString::number(CadClie.CadClieCodigo);
@@ -561,6 +562,7 @@ void TClienteVenda::ClienteAlterar()
     CadClie.CadClieChamadaExterna = true;
     CadClie.CadClieCodigo = int(codigo);
     CadClie.CadClieGravado = false;
+    CadClie.CadClieChequesRestrito = Venda.ChequesRestrito;
     ui::ModalExecutar(f);
     ClienteVenda.ClienteEscolhido = QString::number(CadClie.CadClieCodigo);
     // An alert written in the record shows at once, saved or not: it is stored already.
