@@ -328,6 +328,25 @@ public:
     // Product labels of ImpEtiquetaModelo; a code without a layout prints nothing.
     void EtiquetaProduto();
     SqlQuery ADOQEtiquetaProduto{&ADOCRelatorio};
+    // Food-service tickets.
+    void Impressao40CFrxCozinha();
+    void Impressao40CFrxCozinhaAdicional();
+    void Impressao40CFrxCozinhaDelivery();
+    void Impressao40CFrxDelivery();
+    void Impressao40CFrxComandaMesa();
+    void Impressao40CFrxComandaMultVend();
+    void Impressao40CFrxComandaRestaurante();
+    void AbrirtabelaCozinha();
+    void AbrirTabelasDelivery();
+    void AbrirTabelasMultiVendas();
+    // The complements of an item of the delivery order.
+    void ADOQVendProdAfterScroll(qint64 item);
+    void Impressao40CFrxCozinhaMontar(report::Report& r, bool adicional);
+    SqlQuery ADOQVendasDeliv{&ADOCRelatorio};
+    SqlQuery ADOQVendProd{&ADOCRelatorio};
+    SqlQuery ADOQVendProdComp{&ADOCRelatorio};
+    SqlQuery ADOQVendaPagto{&ADOCRelatorio};
+    SqlQuery ADOQProdDiverso{&ADOCRelatorio};
     void ImprimirCaixa();             // A4 cash-register report, layout by switch 210
     void ImprimirFechamentoCaixaA4();     // layout "G": grouped by payment form
     void ImprimirFechamentoCaixaA4Lanc(); // layout "L": movement by movement

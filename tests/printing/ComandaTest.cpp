@@ -1,0 +1,161 @@
+// Food-service tickets: their statements equal golden texts (numbers read as
+// numbers first), what each ticket prints, on which printer, and how a failure
+// is told.
+#include "TextoImpressoTeste.h"
+
+#include "printing/UDMPrintComandas.h"
+
+namespace {
+
+QByteArray Texto(const QStringList& linhas) { return linhas.join('\n').toUtf8() + '\n'; }
+
+class Comandas : public VendaDocumentoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDocumentoTeste::SetUp();
+        Sessao.EmpFantasia = "CANTINA CENTRO";
+        db.on("SELECT '0' TIPO,ITEM").rows({"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "VALUNIT", "TOTAL", "SAIPRODOSB"},
+                                           {{"0", 3, "101", "PIZZA GRANDE\r\nSEM CEBOLA", "1", "59.90", "59.90", "SEM CEBOLA"}});
+        db.on("FROM SAIDA_SERV").rows({"QUANT", "VALUNI", "SERVDESC", "VALLIQ"}, {});
+        db.on("OPENJSON(S.ARQ_JSON").rows({"PEDIDO", "CLIENTE", "TIPSAIDNOME", "displayId", "ENTREGPREV", "ENDERECO", "Operacao", "OperacaoD",
+                                           "Pagamento", "PagamentoD", "LOCALIZER", "SAIDOBS", "CPF", "STAT", "COMPRASLOJA", "SAIDATA", "PEDDATA"},
+                                          {{1500, "88 - MARIA", "DELIVERY 7", "PEDIDO #4521", "12/12/2026 20:30", "RUA DO CAMPO, 45",
+                                            QString::fromUtf8("Entregar no endereço"), "", QString::fromUtf8("DINHEIRO TROCO PRA R$ 50,00 ENVIAR R$ 8,00"),
+                                            "", "ABC-123", "INTERFONE 12", "Incluri CPF na Nota Fiscal: ", "I", "Primeiro pedido na sua loja",
+                                            QDateTime(QDate(2026, 12, 12), QTime(19, 50)), QDate(2026, 12, 12)}});
+        db.on("FROM SAIDA_PROD SP\nLEFT JOIN PRODUTO P ON P.PRODUTO=SP.PRODUTO\nWHERE SP.EMPCODIGO=:EMP")
+            .rows({"ITEM", "NOME", "SAIDPRODQUANT", "VLR_UNIT", "VLRTOTAL", "SAIPRODOSB"}, {{1, "PIZZA GRANDE", "1", "59.90", "59.90", "SEM CEBOLA"}});
+        db.on("WHERE SP.EMPCODIGO=?").rows({"ITEM", "NOME", "SAIDPRODQUANT", "VLR_UNIT", "VLRTOTAL", "SAIPRODOSB"},
+                                           {{1, "PIZZA GRANDE", "1", "59.90", "59.90", "SEM CEBOLA"}});
+        db.on("ORDER BY PARCEL\n").rows({"PARCEL", "PARCVAL", "FORMPAGTIPO", "TITINT"}, {{1, "59.90", "DINHEIRO", "N"}});
+        ini("[Delivery]\r\nImpressora_cozinha=balcao-cozinha\r\nImpressora_caixa=balcao-caixa\r\n");
+        impressoras.lista << "balcao-cozinha" << "balcao-caixa";
+        ImpParam.ImpDireto = true;
+    }
+    void ini(const QString& texto)
+    {
+        QFile f(Paths::iniPrograma());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toUtf8());
+    }
+    QString impresso(size_t i) { return PdfTexto(jobs.at(i).data, pasta.filePath("comanda.pdf")).simplified(); }
+};
+
+} // namespace
+
+// The composed statements of the tickets, as golden texts.
+TEST(ComandaSql, StatementsEqualGoldenTexts)
+{
+    EXPECT_EQ(Texto(CozinhaItensSql(2, 1500, 3)), Dourado("cozinha-item.sql", Texto(CozinhaItensSql(2, 1500, 3))));
+    EXPECT_FALSE(Texto(CozinhaItensSql(2, 1500, 0)).contains("SP.ITEM="));
+    EXPECT_EQ(Texto(MesaItensSql(2, MesaPedidosLer(" 15, 16,17"))), Dourado("mesa-itens.sql", Texto(MesaItensSql(2, {15, 16, 17}))));
+    EXPECT_EQ(Texto(RestauranteParcelaSql(2, 1500)), Dourado("restaurante-parcela.sql", Texto(RestauranteParcelaSql(2, 1500))));
+    EXPECT_EQ(Texto(RestauranteAssinaturaSql(2, 1500)), Dourado("restaurante-assinatura.sql", Texto(RestauranteAssinaturaSql(2, 1500))));
+    EXPECT_EQ(VendasDelivSql.toUtf8() + '\n', Dourado("delivery.sql", VendasDelivSql.toUtf8() + '\n'));
+    for (const char* hostil : {"15) or (1=1", "15;drop table SAIDA", ""})
+        EXPECT_THROW(MesaPedidosLer(QString::fromUtf8(hostil)), std::runtime_error) << hostil;
+}
+
+// The kitchen ticket of one added item goes to the ticket's own printer; an item
+// number that is not a number stops it before any statement.
+TEST_F(Comandas, KitchenTicketOfOneItem)
+{
+    ImpParam.ImpCozinhaItem = "3";
+    TDMPrint dm;
+    dm.Impressao40CFrxCozinhaAdicional();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "balcao-a4");
+    EXPECT_EQ(jobs[0].format, textprint::JobFormat::Pdf);
+    const QString t = impresso(0);
+    for (const char* s : {"COMANDA DA COZINHA ADICIONAL", "CUPOM 1500", "PIZZA GRANDE", "SEM CEBOLA", "ENTREGAR A TARDE"})
+        EXPECT_TRUE(t.contains(s)) << s << "\n" << t.toStdString();
+    EXPECT_TRUE(db.callsWith("SELECT '0' TIPO,ITEM").at(0).sql.contains("and SP.ITEM=3"));
+
+    db.clearCalls();
+    ImpParam.ImpCozinhaItem = "3 or 1=1";
+    EXPECT_THROW(dm.Impressao40CFrxCozinha(), std::runtime_error);
+    EXPECT_TRUE(db.callsWith("SELECT '0' TIPO,ITEM").empty());
+}
+
+// The closing ticket of a table: its sales read as numbers, the service fee
+// "0,00" when empty, "TOTAL" on the first line without a discount, the cash
+// printer of [Delivery]; a refused job is told through ImpComandaImpressa.
+TEST_F(Comandas, TableClosingTicket)
+{
+    db.on("SAIDA_PROD.PEDIDO IN(").rows({"NOME", "SAIDPRODQUANT", "SAIDPRODVALUN", "VLRTOTAL"},
+                                        {{"CHOPP", "4", "12.00", "48.00"}, {"PIZZA GRANDE", "1", "59.90", "59.90"}});
+    ImpParam.ImpPedidosMesa = "1500,1501";
+    ImpParam.ImpMesa = "7";
+    ImpParam.ImpMesaTotal = "107,90";
+    TDMPrint dm;
+    dm.Impressao40CFrxComandaMultVend();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(ImpParam.ImpComandaImpressa);
+    EXPECT_EQ(jobs[0].printer, "balcao-caixa");
+    const QString t = impresso(0);
+    for (const char* s : {"MESA 7", "CHOPP", "SUB TOTAL 107,90", "TAXA SERVIÇO 0,00", "TOTAL 107,90"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains("DESCONTO"));
+    EXPECT_TRUE(db.callsWith("SAIDA_PROD.PEDIDO IN(").at(0).sql.contains("IN(1500,1501)"));
+
+    ImpParam.ImpMesaDesconto = "7,90";
+    ImpParam.ImpMesaTotal = "100,00";
+    dm.Impressao40CFrxComandaMultVend();
+    EXPECT_TRUE(impresso(1).contains("DESCONTO 7,90 TOTAL 100,00")) << impresso(1).toStdString();
+
+    textprint::setSender([](const textprint::Job&, QString* e) {
+        *e = "recusado";
+        return false;
+    });
+    dm.Impressao40CFrxComandaMultVend();
+    EXPECT_FALSE(ImpParam.ImpComandaImpressa);
+
+    db.clearCalls();
+    ImpParam.ImpPedidosMesa = "1500) or (1=1";
+    EXPECT_THROW(dm.Impressao40CFrxComandaMultVend(), std::runtime_error);
+    EXPECT_TRUE(db.callsWith("SAIDA_PROD.PEDIDO IN(").empty());
+}
+
+// The delivery ticket on the printer the caller chose, else the cash printer;
+// its kitchen copy on the kitchen printer.
+TEST_F(Comandas, DeliveryTicketAndItsKitchenCopy)
+{
+    TDMPrint dm;
+    dm.Impressao40CFrxDelivery();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(ImpParam.ImpComandaImpressa);
+    EXPECT_EQ(jobs[0].printer, "balcao-caixa");
+    const QString t = impresso(0);
+    for (const char* s : {"Restaurante CANTINA CENTRO", "Data 12/12/2026", "CUPOM 1500 88 - MARIA", "Entrega prevista 12/12/2026 20:30", "RUA DO CAMPO, 45",
+                          "PEDIDO #4521", "PIZZA GRANDE", "RECEBIMENTO", "Localizador ABC-123", "DINHEIRO TROCO PRA R$ 50,00 ENVIAR R$ 8,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    const FakeCall q = db.callsWith("OPENJSON(S.ARQ_JSON").at(0);
+    EXPECT_EQ(q.binds, (QVariantList{qint64(1500), qint64(2), qint64(1)}));
+
+    ImpParam.ImpImpressora = "balcao-termica";
+    dm.Impressao40CFrxDelivery();
+    EXPECT_EQ(jobs.at(1).printer, "balcao-termica");
+    dm.Impressao40CFrxCozinhaDelivery();
+    EXPECT_EQ(jobs.at(2).printer, "balcao-cozinha");
+    EXPECT_FALSE(impresso(2).contains("RECEBIMENTO")) << "no prices in the kitchen";
+}
+
+// The restaurant receipt: an instalment of the net total when the sale has none,
+// the signature lines when an instalment is a receivable title, one copy for 0.
+TEST_F(Comandas, RestaurantReceipt)
+{
+    db.on("SELECT @CHE IMPRIMIR").row({"IMPRIMIR"}, {"S"});
+    ImpParam.ImpVias = 0;
+    TDMPrint dm;
+    dm.Impressao40CFrxComandaRestaurante();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(ImpParam.ImpVias, 1);
+    const QString t = impresso(0);
+    for (const char* s : {"CUPOM 1500", "RUA DO CAMPO, 45", "JARDIM IPE", "CAMPINAS - SP - CEP 13010-000", "RECEBIMENTO", "Volte sempre!",
+                          "assinatura"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    const auto lote = db.callsWith("INSERT INTO PARCELSAIDA");
+    ASSERT_EQ(lote.size(), 1u);
+    EXPECT_EQ(lote[0].sql, Texto(RestauranteParcelaSql(2, 1500)).trimmed());
+}
