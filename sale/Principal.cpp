@@ -58,6 +58,14 @@ QWidget* item(const QString& nomeObjeto, QLabel** legenda, const QString& texto,
 
 QWidget* item(const QString& nomeObjeto, const QString& texto, QWidget* campo) { return item(nomeObjeto, nullptr, texto, campo); }
 
+// Bold by its font: a style sheet would put the whole page under the slower style-sheet style.
+void negrito(QWidget* w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
 template <class W>
 W* criar(const QString& nome)
 {
@@ -140,6 +148,19 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     Venda.TelaIniciada = false;
     TelaMontar();
     timersMontar();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFPrincipal::TelaCompletar()
+{
+    // The first paint needs only the items page: the two later pages and the
+    // wiring of every page wait for the first turn of the event loop.
+    if (telaCompleta_) return;
+    telaCompleta_ = true;
+    cxTabSheet4 = pagamentoMontar();
+    cxTabSheet5 = verificacaoMontar();
+    cxPageControl2->addWidget(cxTabSheet4);
+    cxPageControl2->addWidget(cxTabSheet5);
     acoesPadrao();
     FinalizacaoLigar();
     barra = new BarraFerramentas(*this);
@@ -148,7 +169,6 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
     ItensVendaLigar(*this);
     CamposVendaLigar(*this);
     qApp->installEventFilter(this);
-    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TFPrincipal::~TFPrincipal()
@@ -181,11 +201,7 @@ void TFPrincipal::TelaMontar()
     barraMontar();
     cxPageControl2 = criar<QStackedWidget>(QStringLiteral("cxPageControl2"));
     cxTabSheet3 = itensMontar();
-    cxTabSheet4 = pagamentoMontar();
-    cxTabSheet5 = verificacaoMontar();
     cxPageControl2->addWidget(cxTabSheet3);
-    cxPageControl2->addWidget(cxTabSheet4);
-    cxPageControl2->addWidget(cxTabSheet5);
     auto* centro = new QWidget;
     auto* lc = new QVBoxLayout(centro);
     lc->setContentsMargins(0, 0, 0, 0);
@@ -525,7 +541,7 @@ QWidget* TFPrincipal::itensMontar()
     auto* t1 = new QVBoxLayout(cxTabSheet1);
     t1->setContentsMargins(0, 0, 0, 0);
     auto* lt = new QLabel(QStringLiteral("Transferencia"));
-    lt->setStyleSheet(QStringLiteral("font-weight: bold"));
+    negrito(lt);
     t1->addWidget(lt);
     cxGrid3TableView1 = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Quant."),
                                           QStringLiteral("Depósito"), QStringLiteral("Data")},
@@ -540,7 +556,7 @@ QWidget* TFPrincipal::itensMontar()
     auto* t2 = new QVBoxLayout(cxTabSheet2);
     t2->setContentsMargins(0, 0, 0, 0);
     auto* lto = new QLabel(QStringLiteral("Total"));
-    lto->setStyleSheet(QStringLiteral("font-weight: bold"));
+    negrito(lto);
     t2->addWidget(lto);
     cxVerticalGrid1 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid1"));
     cxVerticalGrid1->linhaAdicionar(QStringLiteral("cxVerticalGrid1EditorRow1"), QStringLiteral("Operação"));

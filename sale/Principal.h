@@ -49,7 +49,7 @@ public:
 
     // Pages: items, payment, verification
     QStackedWidget* cxPageControl2;
-    QWidget *cxTabSheet3, *cxTabSheet4, *cxTabSheet5;
+    QWidget *cxTabSheet3 = nullptr, *cxTabSheet4 = nullptr, *cxTabSheet5 = nullptr;
 
     // Items page: customer, seller, indicator, delivery
     QLineEdit* cxCurrencyEdit1;       // customer code
@@ -125,34 +125,35 @@ public:
     QPushButton* BBAvancar;           // "Confirmar (F10)"
 
     // Payment page
-    GradeVertical* cxVerticalGrid2;   // operation and totals
-    GradeVertical* cxVerticalGrid3;   // payment summary
-    QLineEdit* cxButtonEdit1;         // condition
-    QComboBox* cxComboBox3;           // payment form
-    QComboBox* cxComboBox4;           // down-payment form
-    QLineEdit* cxCurrencyEdit3;       // payment value
-    Grade* cxGrid1Grade;              // instalments: footer of count and sums, row buttons
-    QTableView* cxGrid1;
-    TabelaModelo* cxGrid1TableView2;
-    QPlainTextEdit* cxMemo3;          // observation
-    QPushButton* SBCalcParcel;        // "Calculo de Juros"
-    QPushButton* BBAnterior;          // "Voltar pra Produto (F9)"
-    QPushButton* BBCancelaPag;        // "Cancelar (F11)"
-    QPushButton* BBConfPagto;         // "Finalizar Venda (F10)"
+    GradeVertical* cxVerticalGrid2 = nullptr;   // operation and totals
+    GradeVertical* cxVerticalGrid3 = nullptr;   // payment summary
+    QLineEdit* cxButtonEdit1 = nullptr;         // condition
+    QComboBox* cxComboBox3 = nullptr;           // payment form
+    QComboBox* cxComboBox4 = nullptr;           // down-payment form
+    QLineEdit* cxCurrencyEdit3 = nullptr;       // payment value
+    Grade* cxGrid1Grade = nullptr;              // instalments: footer of count and sums, row buttons
+    QTableView* cxGrid1 = nullptr;
+    TabelaModelo* cxGrid1TableView2 = nullptr;
+    QPlainTextEdit* cxMemo3 = nullptr;          // observation
+    QPushButton* SBCalcParcel = nullptr;        // "Calculo de Juros"
+    QPushButton* BBAnterior = nullptr;          // "Voltar pra Produto (F9)"
+    QPushButton* BBCancelaPag = nullptr;        // "Cancelar (F11)"
+    QPushButton* BBConfPagto = nullptr;         // "Finalizar Venda (F10)"
 
     // Verification page
-    GradeVertical* cxVerticalGrid4;   // customer summary
-    GradeVertical* cxVerticalGrid5;   // totals of the verification
-    QTableView* cxGrid4;
-    TabelaModelo* cxGrid4TableView1;
-    QLabel* dxLayoutControl5Item13;   // the status grid's caption; a click shows the example rows
-    QPlainTextEdit* Memo3;            // the discount check's statement
+    GradeVertical* cxVerticalGrid4 = nullptr;   // customer summary
+    GradeVertical* cxVerticalGrid5 = nullptr;   // totals of the verification
+    QTableView* cxGrid4 = nullptr;
+    TabelaModelo* cxGrid4TableView1 = nullptr;
+    QLabel* dxLayoutControl5Item13 = nullptr;   // the status grid's caption; a click shows the example rows
+    QPlainTextEdit* Memo3 = nullptr;            // the discount check's statement
     // Payment indicators by kind; each shows the amount of its kind of instalments.
-    QToolButton *ICartao, *IDinheiro, *ICheque, *ICredito, *ITitulo, *IBanco, *IFinanciamento;
-    QToolButton* Imagetransf;         // "Clique aqui para visualizar a transferencia"
-    QPushButton* BBRetornaPag;        // "Retorna para Venda (F9)"
-    QPushButton* cxButton4;           // "Cancelar venda (F11)"
-    QPushButton* BBConfirmaV;         // "Finalizar venda (F10)"
+    QToolButton *ICartao = nullptr, *IDinheiro = nullptr, *ICheque = nullptr, *ICredito = nullptr, *ITitulo = nullptr,
+        *IBanco = nullptr, *IFinanciamento = nullptr;
+    QToolButton* Imagetransf = nullptr;         // "Clique aqui para visualizar a transferencia"
+    QPushButton* BBRetornaPag = nullptr;        // "Retorna para Venda (F9)"
+    QPushButton* cxButton4 = nullptr;           // "Cancelar venda (F11)"
+    QPushButton* BBConfirmaV = nullptr;         // "Finalizar venda (F10)"
 
     // Status line under the pages: discount status, margin, customer status and
     // the credit limit against the instalments (payment and verification pages).
@@ -202,6 +203,12 @@ public:
     class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
     // The items page as handed to the item units (owned by the wiring).
     const ItensTela* itensTela = nullptr;
+
+    // The payment and verification pages and the screen's wiring are built at
+    // the first turn of the event loop, after the items page is on screen;
+    // this builds them now when they are not yet (tests, and any key before).
+    void TelaCompletar();
+    bool telaCompleta() const { return telaCompleta_; }
 
     // The screen's start-up and shell.
     void FormShow();
@@ -273,6 +280,7 @@ private:
     void statusAtualizar();
 
     std::map<AcaoTecla, std::function<void()>> acoes_;
+    bool telaCompleta_ = false;
 };
 
 extern TFPrincipal* FPrincipal;

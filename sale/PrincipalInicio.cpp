@@ -58,6 +58,7 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
 
 void TFPrincipal::FormShow()
 {
+    TelaCompletar();
     // 1. The screen's starting values.
     Sessao.AppId = QStringLiteral("4");
     Sessao.AppVersao = QStringLiteral("5");

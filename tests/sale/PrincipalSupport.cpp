@@ -83,6 +83,7 @@ TelaVenda::TelaVenda()
     chaves();
 
     tela = std::make_unique<TFPrincipal>();
+    tela->TelaCompletar();   // as the first turn of the event loop does
     FPrincipal = tela.get();
 }
 

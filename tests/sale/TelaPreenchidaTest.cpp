@@ -11,6 +11,8 @@
 #include "sale/UVendaTotais.h"
 #include "sale/UVendedor.h"
 
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,4 +150,47 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
     }
     // VendaEstadoTela holds the screen's state only: no widget and no routine to hand over.
+}
+
+TEST(TelaReal, TheFirstPaintHasOnlyTheItemsPageAndTheStartUpBuildsTheRest)
+{
+    TelaVenda t;
+    FPrincipal = nullptr;
+    t.tela = std::make_unique<TFPrincipal>();
+    FPrincipal = t.tela.get();
+    TFPrincipal& f = t.f();
+    EXPECT_FALSE(f.telaCompleta());
+    EXPECT_EQ(f.cxPageControl2->count(), 1);
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+    EXPECT_EQ(f.cxTabSheet4, nullptr);
+    EXPECT_EQ(f.cxTabSheet5, nullptr);
+    EXPECT_EQ(f.itensTela, nullptr);
+    EXPECT_EQ(f.findChild<TClienteVenda*>(), nullptr);
+
+    t.iniciar();   // the start-up, which the first turn of the event loop runs
+    EXPECT_TRUE(f.telaCompleta());
+    ASSERT_EQ(f.cxPageControl2->count(), 3);
+    EXPECT_EQ(f.cxPageControl2->widget(1), f.cxTabSheet4);
+    EXPECT_EQ(f.cxPageControl2->widget(2), f.cxTabSheet5);
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+    EXPECT_TRUE(f.itensTela);
+    EXPECT_TRUE(f.findChild<TClienteVenda*>());
+    EXPECT_EQ(f.findChild<QLineEdit*>("cxButtonEdit1"), f.cxButtonEdit1);
+
+    // Built once: a second start-up adds no pages.
+    f.TelaCompletar();
+    EXPECT_EQ(f.cxPageControl2->count(), 3);
+}
+
+TEST(TelaReal, AScreenClosedBeforeItsFirstTurnLeavesCleanly)
+{
+    TelaVenda t;
+    FPrincipal = nullptr;
+    t.tela = std::make_unique<TFPrincipal>();
+    t.tela->show();
+    const size_t antes = t.db.calls().size();
+    t.tela.reset();   // the start-up queued by the show must not run on a screen that is gone
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(t.db.calls().size(), antes);
 }
