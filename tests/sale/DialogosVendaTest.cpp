@@ -141,6 +141,8 @@ TEST_F(Dialogos, ReleaseMessagesAndFailingPolls)
     EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovada"));
     db.proc("SP_LIBERCAO_ACOMPANHAMENTO").error("Conexão perdida");
     f.Timer1->setInterval(1);
+    // The first failing tick, however busy the machine, then several more.
+    for (int i = 0; i < 300 && operador.texts().size() < 2; ++i) QTest::qWait(10);
     QTest::qWait(30);
     EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovada"));
     EXPECT_EQ(SolicitLiberaV.LiberacaoResultado, "N");
