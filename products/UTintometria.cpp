@@ -1,9 +1,576 @@
 #include "UTintometria.h"
+#include "UPesquisaCor.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "platform/db/Resposta.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TintometriaDados Tintometria;
+TintometriaGanchosSala TintometriaGanchos;
+
+namespace {
+
+enum Coluna { CCodigo, CDescricao, CUnidade, CQuantidade, CValor };
+
+// The report connection serves one list here; nothing of it stays open.
+struct RelatorioFechar {
+    ~RelatorioFechar()
+    {
+        if (DM1) DM1->ADOCRelatorio.fechar();
+    }
+};
+
+TintometriaBase BaseLer(const SqlQuery& q)
+{
+    TintometriaBase b;
+    b.CODIGO = int(q.field(QStringLiteral("CODIGO")).asInt());
+    b.COD_BARRAS = q.field(QStringLiteral("COD_BARRAS")).asString();
+    b.DESCRICAO = q.field(QStringLiteral("DESCRICAO")).asString();
+    b.PRODTNOME = q.field(QStringLiteral("PRODTNOME")).asString();
+    b.BASE = q.field(QStringLiteral("BASE")).asString();
+    b.MEDIDA = q.field(QStringLiteral("MEDIDA")).asString();
+    return b;
+}
+
+}  // namespace
+
+bool TintometriaCorBuscar(const QString& cor, QString* nome)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_01_COR;1"));
+    sp.retorno()
+        .entrada(QStringLiteral("COR"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("TIP"), ParamTipo::Char, 1)
+        .entrada(QStringLiteral("PRO"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("BAS"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("MED"), ParamTipo::VarChar, 100);
+    sp.set(QStringLiteral("COR"), cor);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("C"));
+    for (const char* p : {"PRO", "BAS", "MED"}) sp.set(QLatin1String(p), QStringLiteral("0"));
+    sp.abrir();
+    const SqlQuery& q = sp.resultado();
+    const bool achou = !q.isEmpty();
+    if (nome) *nome = achou ? q.fieldAt(0, QStringLiteral("NOME_COR")).asString() : QString();
+    sp.fechar();
+    return achou;
+}
+
+std::vector<TintometriaBase> TintometriaBasesBuscar(const QString& cor)
+{
+    RelatorioFechar fechar;
+    StoredProc sp(&DM1->ADOCRelatorio, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE;1"));
+    sp.retorno()
+        .entrada(QStringLiteral("COR"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("TIP"), ParamTipo::Char, 1);
+    sp.set(QStringLiteral("COR"), cor);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("C"));
+    sp.abrir();
+    std::vector<TintometriaBase> bases;
+    for (SqlQuery& q = sp.resultado(); !q.eof(); q.next()) bases.push_back(BaseLer(q));
+    sp.fechar();
+    return bases;
+}
+
+TintometriaBase TintometriaItemBase(int empresa, int pedido, int item, int produto)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE;1"));
+    sp.retorno()
+        .entrada(QStringLiteral("PRO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entrada(QStringLiteral("ITE"), ParamTipo::Integer)
+        .entrada(QStringLiteral("LOC"), ParamTipo::Char, 1);
+    sp.set(QStringLiteral("PRO"), produto);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("PED"), pedido);
+    sp.set(QStringLiteral("ITE"), item);
+    sp.set(QStringLiteral("LOC"), QStringLiteral("S"));
+    sp.abrir();
+    const SqlQuery& q = sp.resultado();
+    TintometriaBase b;
+    if (!q.eof()) {
+        b = BaseLer(q);
+        b.COR = q.field(QStringLiteral("COR")).asString();
+        b.NOME_COR = q.field(QStringLiteral("NOME_COR")).asString();
+        b.PERCOR = int(q.field(QStringLiteral("PERCOR")).asInt());
+    }
+    sp.fechar();
+    return b;
+}
+
+bool TintometriaCorConferir(const TintometriaLinha& l, const QString& baseInformada)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_02_CODCOR_BASE;1"));
+    sp.retorno();
+    for (const char* p : {"COR", "PRO", "BAS", "MED", "MON"}) sp.entrada(QLatin1String(p), ParamTipo::VarChar, 100);
+    sp.resposta(500);
+    sp.set(QStringLiteral("COR"), l.cor);
+    sp.set(QStringLiteral("PRO"), l.produtoNome);
+    sp.set(QStringLiteral("BAS"), l.base);
+    sp.set(QStringLiteral("MED"), l.medida);
+    sp.set(QStringLiteral("MON"), baseInformada);
+    sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
+    sp.executar();
+    return RespostaTratar(sp.che(), sp.men());
+}
+
+std::vector<TintometriaConsumoLinha> TintometriaConsumo(int empresa, int produto, const TintometriaLinha& l)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC;1"));
+    sp.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CODPRO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("QUA"), ParamTipo::Decimal, 15, 3);
+    for (const char* p : {"COR", "NOM", "PRO", "BAS", "MED"}) sp.entrada(QLatin1String(p), ParamTipo::VarChar, 100);
+    sp.entrada(QStringLiteral("PER"), ParamTipo::Decimal, 6, 2);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("CODPRO"), produto);
+    sp.set(QStringLiteral("QUA"), QVariant::fromValue(Money::fromUnits(l.quantidade)));
+    sp.set(QStringLiteral("COR"), l.cor);
+    sp.set(QStringLiteral("NOM"), l.nomeCor);
+    sp.set(QStringLiteral("PRO"), l.produtoNome);
+    sp.set(QStringLiteral("BAS"), l.base);
+    sp.set(QStringLiteral("MED"), l.medida);
+    sp.set(QStringLiteral("PER"), QVariant::fromValue(Money::fromUnits(l.percentual)));
+    sp.abrir();
+    std::vector<TintometriaConsumoLinha> linhas;
+    for (SqlQuery& q = sp.resultado(); !q.eof(); q.next())
+        linhas.push_back({q.field(QStringLiteral("PRODCODBARRA")).asString(), q.field(QStringLiteral("DESCRICAO")).asString(),
+                          q.field(QStringLiteral("UNID")).asString(), q.field(QStringLiteral("QUANT")).asMoney(),
+                          q.field(QStringLiteral("TOTAL")).asMoney()});
+    sp.fechar();
+    return linhas;
+}
+
+QString TintometriaAvisoSql(const QString& cor, const QString& produtoNome)
+{
+    return QStringLiteral("SELECT distinct MSG_AVISO FROM FormulaSW where RTRIM(MSG_AVISO)<>'' and COD_COR='") + AspasDuplicar(cor)
+        + QStringLiteral("' and PRODUTO='") + AspasDuplicar(produtoNome) + QStringLiteral("'");
+}
+
+QString TintometriaAviso(const QString& cor, const QString& produtoNome)
+{
+    SqlQuery& q = DM1->Abrir(TintometriaAvisoSql(cor, produtoNome));
+    const QString aviso = q.eof() ? QString() : q.field(QStringLiteral("MSG_AVISO")).asString();
+    q.close();
+    return aviso;
+}
+
+Money TintometriaValorUnitario(Money total, int quantidade)
+{
+    if (quantidade <= 0) return Money();
+    return total / Money::fromUnits(quantidade);
+}
+
+bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
+{
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
+    sp.retorno()
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("ITE"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CODPRO"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("VEN"), ParamTipo::Integer)
+        .entrada(QStringLiteral("FUT"), ParamTipo::Integer)
+        .entrada(QStringLiteral("QUA"), ParamTipo::Decimal, 15, 3)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2);
+    for (const char* p : {"COR", "NOM", "PRO", "BAS", "MED"}) sp.entrada(QLatin1String(p), ParamTipo::VarChar, 100);
+    sp.entrada(QStringLiteral("PER"), ParamTipo::Integer).resposta(2000);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("PED"), Tintometria.TintometriaPedido);
+    sp.set(QStringLiteral("ITE"), Tintometria.TintometriaItem);
+    sp.set(QStringLiteral("CODPRO"), Tintometria.TintometriaCodigo);
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("CLI"), Tintometria.TintometriaCliente);
+    sp.set(QStringLiteral("VEN"), Tintometria.TintometriaVendedor);
+    sp.set(QStringLiteral("FUT"), 0);
+    sp.set(QStringLiteral("QUA"), QVariant::fromValue(Money::fromUnits(l.quantidade)));
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(valorUnitario));
+    sp.set(QStringLiteral("COR"), l.cor);
+    sp.set(QStringLiteral("NOM"), l.nomeCor);
+    sp.set(QStringLiteral("PRO"), l.produtoNome);
+    sp.set(QStringLiteral("BAS"), l.base);
+    sp.set(QStringLiteral("MED"), l.medida);
+    sp.set(QStringLiteral("PER"), l.percentual);
+    sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
+    sp.executar();
+    const QString men = sp.men();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (sp.che() == QLatin1String("N")) return false;
+    if (item) *item = int(sp.get(QStringLiteral("ITE")).asInt());
+    return true;
+}
+
+// --- The form ------------------------------------------------------------------
 
 TFTintometria::TFTintometria(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTintometria"));
     setWindowTitle(QStringLiteral("Tintometria"));
+    auto* raiz = new QVBoxLayout(this);
+    paginas_ = new QTabWidget(this);
+    paginas_->setObjectName(QStringLiteral("PageControl1"));
+    raiz->addWidget(paginas_);
+
+    auto* imob = new QWidget(paginas_);
+    imob->setObjectName(QStringLiteral("TSImobiliaria"));
+    paginas_->addTab(imob, QStringLiteral("Imobiliaria"));
+    auto* v = new QVBoxLayout(imob);
+    auto* form = new QFormLayout;
+    v->addLayout(form);
+
+    auto botaoEdit = [&](const QString& nome, QLineEdit*& edit, QToolButton*& botao) {
+        auto* w = new QWidget(imob);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        edit = new QLineEdit(w);
+        edit->setObjectName(nome);
+        botao = new QToolButton(w);
+        botao->setObjectName(nome + QStringLiteral("Botao"));
+        botao->setText(QStringLiteral("..."));
+        h->addWidget(edit);
+        h->addWidget(botao);
+        return w;
+    };
+    form->addRow(QStringLiteral("Código da Cor"), botaoEdit(QStringLiteral("cxCodCor"), cxCodCor_, cxCodCorBotao_));
+    form->addRow(QStringLiteral("Nome da Cor"), botaoEdit(QStringLiteral("cxNomeCor"), cxNomeCor_, cxNomeCorBotao_));
+    cxNomeCor_->setReadOnly(true);
+    // Colour codes are kept in upper case by the paint maker's tables.
+    connect(cxCodCor_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper()) {
+            const int p = cxCodCor_->cursorPosition();
+            cxCodCor_->setText(t.toUpper());
+            cxCodCor_->setCursorPosition(p);
+        }
+    });
+
+    cxPercentual_ = new QSpinBox(imob);
+    cxPercentual_->setObjectName(QStringLiteral("cxPercentual"));
+    cxPercentual_->setRange(1, 1000);
+    cxPercentual_->setValue(100);
+    form->addRow(QStringLiteral("Percentual %"), cxPercentual_);
+    lPercentual_ = form->labelForField(cxPercentual_);
+
+    cxBase_ = new QComboBox(imob);
+    cxBase_->setObjectName(QStringLiteral("cxBase"));
+    form->addRow(QStringLiteral("Informar Base"), cxBase_);
+    lBase_ = form->labelForField(cxBase_);
+
+    cxBaseInformada_ = new QLineEdit(imob);
+    cxBaseInformada_->setObjectName(QStringLiteral("cxBaseInformada"));
+    cxBaseInformada_->setReadOnly(true);
+    form->addRow(QStringLiteral("Base informada"), cxBaseInformada_);
+    lBaseInformada_ = form->labelForField(cxBaseInformada_);
+
+    cxQuantidade_ = new QSpinBox(imob);
+    cxQuantidade_->setObjectName(QStringLiteral("cxQuantidade"));
+    // Zero is typable so that it gets its own message instead of a silent clamp.
+    cxQuantidade_->setRange(0, 999999);
+    form->addRow(QStringLiteral("Quantidade"), cxQuantidade_);
+
+    mAviso_ = new QPlainTextEdit(imob);
+    mAviso_->setObjectName(QStringLiteral("mAviso"));
+    mAviso_->setReadOnly(true);
+    mAviso_->setMaximumHeight(60);
+    mAviso_->setStyleSheet(QStringLiteral("background-color: #FF8000;"));
+    v->addWidget(mAviso_);
+
+    v->addWidget(new QLabel(QStringLiteral("Consumo"), imob));
+    gConsumo_ = new Grade(imob);
+    gConsumo_->setObjectName(QStringLiteral("cxGridConsumo"));
+    consumo_ = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Unid."),
+                                 QStringLiteral("Quantidade"), QStringLiteral("Valor")},
+                                gConsumo_);
+    consumo_->definirCasas(CQuantidade, 3);
+    consumo_->definirCasas(CValor, 2);
+    consumo_->definirResumo(CCodigo, TabelaModelo::Resumo::Contagem);
+    consumo_->definirResumo(CValor, TabelaModelo::Resumo::Soma);
+    gConsumo_->definirModelo(consumo_);
+    gConsumo_->definirTextoVazio(QStringLiteral("Nenhum registro encontrado"));
+    v->addWidget(gConsumo_, 1);
+
+    bConfirmar_ = new QPushButton(QStringLiteral("Confirmar"), imob);
+    bConfirmar_->setObjectName(QStringLiteral("BConfirmar"));
+    bConfirmar_->setAutoDefault(false);
+    v->addWidget(bConfirmar_, 0, Qt::AlignRight);
+
+    for (QWidget* w : {static_cast<QWidget*>(cxCodCor_), static_cast<QWidget*>(cxPercentual_),
+                       static_cast<QWidget*>(cxBase_), static_cast<QWidget*>(cxQuantidade_)})
+        w->installEventFilter(this);
+    connect(cxCodCorBotao_, &QToolButton::clicked, this, ui::guardado([this] { CorValidar(); }));
+    connect(cxNomeCorBotao_, &QToolButton::clicked, this, ui::guardado([this] {
+                PesquisaCorReiniciar();
+                PesquisaCor.PesquisaCorProduto = QString::number(std::max(0, Tintometria.TintometriaCodigo));
+                TFPesquisaCor pesquisa(this);
+                ui::ModalExecutar(pesquisa);
+                pesquisa.hide();
+                if (!PesquisaCor.PesquisaCorSelecionou) return;
+                cxCodCor_->setText(PesquisaCor.PesquisaCorCodigo);
+                CorValidar();
+            }));
+    connect(cxBase_, &QComboBox::activated, this, ui::guardado([this] { BaseEscolher(); }));
+    connect(bConfirmar_, &QPushButton::clicked, this, ui::guardado([this] { Confirmar(); }));
+}
+
+TFTintometria::~TFTintometria()
+{
+    for (QWidget* w : {static_cast<QWidget*>(cxCodCor_), static_cast<QWidget*>(cxPercentual_),
+                       static_cast<QWidget*>(cxBase_), static_cast<QWidget*>(cxQuantidade_)})
+        w->removeEventFilter(this);
+    if (DM1) DM1->ADOCRelatorio.fechar();
+}
+
+void TFTintometria::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_) return;
+    mostrado_ = true;
+    ui::Protegido([this] { mostrar(); });
+}
+
+void TFTintometria::mostrar()
+{
+    Tintometria.TintometriaIncluiu = false;
+    lBaseInformada_->hide();
+    cxBaseInformada_->hide();
+    lBase_->hide();
+    cxBase_->hide();
+    mAviso_->hide();
+
+    QString valor291;
+    ParamSistemLer(Sessao.EmpresaCodigo, 291, &valor291);
+    const bool comPercentual = ParamSistemLer(Sessao.EmpresaCodigo, 253) == QLatin1String("S");
+    lPercentual_->setVisible(comPercentual);
+    cxPercentual_->setVisible(comPercentual);
+    paginas_->setCurrentIndex(0);
+
+    cxCodCor_->clear();
+    LinhaLimpar();
+    cxQuantidade_->setValue(int(Tintometria.TintometriaQuantidade.toLongDouble()));
+    cxPercentual_->setValue(100);
+    percentualLembrado_ = 100;
+
+    if (Tintometria.TintometriaModo == QLatin1String("A")) {
+        lBaseInformada_->show();
+        cxBaseInformada_->show();
+        const TintometriaBase b = TintometriaItemBase(Sessao.EmpresaCodigo, Tintometria.TintometriaPedido,
+                                                      Tintometria.TintometriaItem, Tintometria.TintometriaCodigo);
+        cxBaseInformada_->setText(b.COD_BARRAS + QLatin1Char(' ') + b.DESCRICAO);
+        produtoNome_ = b.PRODTNOME;
+        base_ = b.BASE;
+        medida_ = b.MEDIDA;
+        cxPercentual_->setValue(b.PERCOR);
+        percentualLembrado_ = cxPercentual_->value();
+        cxCodCor_->setText(b.COR);
+        cxNomeCor_->setText(b.NOME_COR);
+        corLembrada_ = b.COR;
+        ConsumoCalcular();
+    } else {
+        lBase_->show();
+        cxBase_->show();
+    }
+    cxCodCor_->setFocus();
+}
+
+TintometriaLinha TFTintometria::linha() const
+{
+    TintometriaLinha l;
+    l.cor = cxCodCor_->text();
+    l.nomeCor = cxNomeCor_->text();
+    l.produtoNome = produtoNome_;
+    l.base = base_;
+    l.medida = medida_;
+    l.quantidade = cxQuantidade_->value();
+    l.percentual = cxPercentual_->value();
+    return l;
+}
+
+void TFTintometria::ConsumoLimpar()
+{
+    consumo_->limpar();
+}
+
+void TFTintometria::BaseLimpar()
+{
+    Tintometria.TintometriaCodigo = 0;
+    produtoNome_.clear();
+    base_.clear();
+    medida_.clear();
+    baseCodigo_.clear();
+    ConsumoLimpar();
+}
+
+void TFTintometria::LinhaLimpar()
+{
+    corLembrada_.clear();
+    if (Tintometria.TintometriaModo != QLatin1String("A")) {
+        produtoNome_.clear();
+        base_.clear();
+        medida_.clear();
+        baseCodigo_.clear();
+        Tintometria.TintometriaCodigo = 0;
+        bases_.clear();
+        cxBase_->clear();
+        mAviso_->hide();
+    }
+    ConsumoLimpar();
+}
+
+void TFTintometria::CorValidar()
+{
+    const QString cor = cxCodCor_->text();
+    if (cor == corLembrada_) return;
+    LinhaLimpar();
+    if (cor.isEmpty()) {
+        cxNomeCor_->clear();
+        return;
+    }
+    const bool modoA = Tintometria.TintometriaModo == QLatin1String("A");
+    QString nome;
+    const bool achou = TintometriaCorBuscar(cor, &nome);
+    if (!modoA && !achou) {
+        cxNomeCor_->clear();
+        ui::Informar(QStringLiteral("Cor não cadastrada!") + cor + QStringLiteral("!"));
+        return;
+    }
+    cxNomeCor_->setText(nome);
+    corLembrada_ = cor;
+    if (modoA) {
+        if (TintometriaCorConferir(linha(), cxBaseInformada_->text()))
+            ConsumoCalcular();
+        else
+            cxCodCor_->setFocus();
+        return;
+    }
+    bases_ = TintometriaBasesBuscar(cor);
+    {
+        const QSignalBlocker bloqueio(cxBase_);
+        cxBase_->clear();
+        for (const TintometriaBase& b : bases_) cxBase_->addItem(b.DESCRICAO, QString::number(b.CODIGO));
+        cxBase_->setCurrentIndex(-1);
+    }
+    if (bases_.empty()) {
+        ui::Informar(QStringLiteral("Não foi encontrada nenhuma Base pra esta Cor ") + cor + QStringLiteral("!"));
+        cxCodCor_->setFocus();
+        return;
+    }
+    if (bases_.size() == 1) {
+        const TintometriaBase& b = bases_.front();
+        {
+            const QSignalBlocker bloqueio(cxBase_);
+            cxBase_->setCurrentIndex(0);
+        }
+        baseCodigo_ = QString::number(b.CODIGO);
+        Tintometria.TintometriaCodigo = b.CODIGO;
+        produtoNome_ = b.PRODTNOME;
+        base_ = b.BASE;
+        medida_ = b.MEDIDA;
+        ConsumoCalcular();
+        cxQuantidade_->setFocus();
+        return;
+    }
+    cxBase_->setFocus();
+}
+
+void TFTintometria::BaseEscolher()
+{
+    if (cxBase_->currentText().isEmpty()) {
+        BaseLimpar();
+        return;
+    }
+    const QString chave = cxBase_->currentData().toString();
+    if (chave == baseCodigo_) return;
+    baseCodigo_ = chave;
+    const auto b = std::find_if(bases_.begin(), bases_.end(),
+                                [&](const TintometriaBase& x) { return QString::number(x.CODIGO) == chave; });
+    if (b == bases_.end()) {
+        ui::Informar(QStringLiteral("Base não encontrada!"));
+        return;
+    }
+    Tintometria.TintometriaCodigo = b->CODIGO;
+    produtoNome_ = b->PRODTNOME;
+    base_ = b->BASE;
+    medida_ = b->MEDIDA;
+    const QString aviso = TintometriaAviso(corLembrada_, produtoNome_);
+    mAviso_->setPlainText(aviso);
+    mAviso_->setVisible(!aviso.trimmed().isEmpty());
+    ConsumoCalcular();
+}
+
+void TFTintometria::ConsumoCalcular()
+{
+    if (cxQuantidade_->value() == 0) {
+        ui::Informar(QStringLiteral("Quantidade não pode ser informado zero(0)!"));
+        cxQuantidade_->setFocus();
+        return;
+    }
+    ConsumoLimpar();
+    const auto linhas = TintometriaConsumo(Sessao.EmpresaCodigo, Tintometria.TintometriaCodigo, linha());
+    if (linhas.empty()) {
+        ui::Informar(QStringLiteral("Produto não cadastrada!"));
+        return;
+    }
+    for (const TintometriaConsumoLinha& c : linhas)
+        consumo_->adicionar({c.codigo, c.descricao, c.unidade, QVariant::fromValue(c.quantidade), QVariant::fromValue(c.valor)});
+}
+
+void TFTintometria::percentualSair()
+{
+    const int p = cxPercentual_->value();
+    if (p == percentualLembrado_) return;
+    percentualLembrado_ = p;
+    if (!cxBase_->currentText().isEmpty() && !cxCodCor_->text().isEmpty()) ConsumoCalcular();
+}
+
+void TFTintometria::Confirmar()
+{
+    if (TintometriaGanchos.VendaGarantir) {
+        if (!TintometriaGanchos.VendaGarantir()) return;
+        Tintometria.TintometriaPedido = int(Sessao.VendaPedido.toLongLong());
+    }
+    Money total;
+    for (int r = 0; r < consumo_->rowCount(); ++r) total += Money::fromVariant(consumo_->valor(r, CValor));
+    if (total.isZero()) return;
+    // A quantity changed to zero after the list was built would divide by it.
+    if (cxQuantidade_->value() <= 0) {
+        ui::Informar(QStringLiteral("Quantidade não pode ser informado zero(0)!"));
+        cxQuantidade_->setFocus();
+        return;
+    }
+    int item = 0;
+    if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item)) return;
+    Tintometria.TintometriaItem = item;
+    Tintometria.TintometriaIncluiu = true;
+    accept();
+}
+
+bool TFTintometria::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e)) {
+        if (o == cxCodCor_) ui::Protegido([this] { CorValidar(); });
+        else if (o == cxPercentual_) ui::Protegido([this] { percentualSair(); });
+        else if (o == cxBase_) ui::Protegido([this] { BaseEscolher(); });
+        else if (o == cxQuantidade_) ui::Protegido([this] { ConsumoCalcular(); });
+    }
+    return QDialog::eventFilter(o, e);
 }

@@ -1,11 +1,22 @@
 #pragma once
-// The tinting form: a tinting item of the sale.
-// The screen itself comes with its subsystem; until then the dialog opens
-// empty and answers nothing.
+// The tinting form: a tinted house paint written into the sale (or a tinted
+// item of the sale changed) by the server's tinting procedures.
 #include "platform/money/Money.h"
 
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class Grade;
+class TabelaModelo;
 
 // Inputs and outputs of the dialog.
 struct TintometriaDados {
@@ -21,8 +32,95 @@ struct TintometriaDados {
 extern TintometriaDados Tintometria;
 inline void TintometriaReiniciar() { Tintometria = TintometriaDados{}; }
 
+// What the dialog needs of the sale screen: opening a sale when none is open.
+// Returns whether a sale is open afterwards (its number is in Sessao.VendaPedido).
+struct TintometriaGanchosSala {
+    std::function<bool()> VendaGarantir;
+};
+extern TintometriaGanchosSala TintometriaGanchos;
+
+// --- The server's answers, without widgets -----------------------------------
+
+// One base that can carry a colour, or the base of an item being changed.
+struct TintometriaBase {
+    int CODIGO = 0;
+    QString COD_BARRAS, DESCRICAO, PRODTNOME, BASE, MEDIDA;
+    // Only for the item's base (mode "A").
+    QString COR, NOME_COR;
+    int PERCOR = 100;
+};
+
+// The line being built: colour, base product and how much of it.
+struct TintometriaLinha {
+    QString cor, nomeCor;
+    QString produtoNome, base, medida;
+    int quantidade = 1;
+    int percentual = 100;
+};
+
+struct TintometriaConsumoLinha {
+    QString codigo, descricao, unidade;
+    Money quantidade, valor;
+};
+
+// The colour's name; false when the colour does not exist.
+bool TintometriaCorBuscar(const QString& cor, QString* nome);
+std::vector<TintometriaBase> TintometriaBasesBuscar(const QString& cor);
+TintometriaBase TintometriaItemBase(int empresa, int pedido, int item, int produto);
+// Whether the colour fits the item's base (its message is shown).
+bool TintometriaCorConferir(const TintometriaLinha& l, const QString& baseInformada);
+std::vector<TintometriaConsumoLinha> TintometriaConsumo(int empresa, int produto, const TintometriaLinha& l);
+// The paint maker's advice for the colour on the product ("" when none).
+QString TintometriaAvisoSql(const QString& cor, const QString& produtoNome);
+QString TintometriaAviso(const QString& cor, const QString& produtoNome);
+// The unit value that goes with the line's total.
+Money TintometriaValorUnitario(Money total, int quantidade);
+// Writes the line; false when the server refused it. On success *item is the item written.
+bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item);
+
 class TFTintometria : public QDialog {
     Q_OBJECT
 public:
     explicit TFTintometria(QWidget* parent = nullptr);
+    ~TFTintometria() override;
+
+    void CorValidar();
+    void ConsumoCalcular();
+    void LinhaLimpar();
+    void BaseLimpar();
+    void ConsumoLimpar();
+    void BaseEscolher();
+    void Confirmar();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void mostrar();
+    void percentualSair();
+    TintometriaLinha linha() const;
+
+    QTabWidget* paginas_ = nullptr;
+    QLineEdit* cxCodCor_ = nullptr;
+    QToolButton* cxCodCorBotao_ = nullptr;
+    QLineEdit* cxNomeCor_ = nullptr;
+    QToolButton* cxNomeCorBotao_ = nullptr;
+    QSpinBox* cxPercentual_ = nullptr;
+    QComboBox* cxBase_ = nullptr;
+    QLineEdit* cxBaseInformada_ = nullptr;
+    QSpinBox* cxQuantidade_ = nullptr;
+    QPlainTextEdit* mAviso_ = nullptr;
+    Grade* gConsumo_ = nullptr;
+    TabelaModelo* consumo_ = nullptr;
+    QPushButton* bConfirmar_ = nullptr;
+    QWidget* lPercentual_ = nullptr;
+    QWidget* lBase_ = nullptr;
+    QWidget* lBaseInformada_ = nullptr;
+
+    QString corLembrada_;
+    QString produtoNome_, base_, medida_, baseCodigo_;
+    int percentualLembrado_ = 100;
+    std::vector<TintometriaBase> bases_;
+    bool mostrado_ = false;
 };

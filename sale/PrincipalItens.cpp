@@ -19,6 +19,7 @@
 #include "UVendaItens.h"
 #include "UVendedor.h"
 #include "core/Sessao.h"
+#include "products/UTintometria.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -180,6 +181,7 @@ void ItensVendaLigar(TFPrincipal& f)
         // The removals and the entry dialog must not call into a closed screen.
         ItensAtualizacao = {};
         InfoQuantVendaGanchos = {};
+        TintometriaGanchos = {};
         delete t;
     });
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
@@ -261,6 +263,10 @@ void ItensVendaLigar(TFPrincipal& f)
     };
     ItensAtualizacao.VendaExcluir = [&f] { f.FinalizacaoExecutar([](TelaFinalizacao& ft) { VendaReabertaExcluir(ft); }); };
     InfoQuantVendaGanchos.VendaIncluir = [t] { VendaIncluir(*t); };
+    TintometriaGanchos.VendaGarantir = [t] {
+        if (!Venda.VendaAberta) VendaIncluir(*t);
+        return Venda.VendaAberta;
+    };
 
     auto quantidade = [&f, t] {
         if (Venda.VendaAberta && t->QuantidadeDialogo) t->QuantidadeDialogo();
