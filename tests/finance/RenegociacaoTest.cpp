@@ -1,0 +1,434 @@
+// The renegotiation: its arithmetic and due dates, and the real dialog as the
+// operator reaches it from the settlement's payment page.
+#include "BaixaTela.h"
+
+#include "core/UPesqCentCusto.h"
+#include "finance/UBaixaSelectSql.h"
+#include "finance/UCentroCusto.h"
+#include "finance/URenegociacao.h"
+
+#include <QAbstractItemView>
+
+namespace {
+
+Money M(const char* t) { return Money::fromString(QString::fromLatin1(t)); }
+
+TEST(RenegociacaoCalculo, SurchargeFromWhicheverFieldWasLeft)
+{
+    struct Caso {
+        const char* campo;
+        const char* saldo;
+        const char* digitado;
+        const char* percentual, *valor, *total;
+    };
+    const Caso casos[] = {
+        {"%", "1000", "10", "10", "100", "1100"},
+        {"total", "1000", "1210", "21", "210", "1210"},
+        {"R$", "1000", "50", "5", "50", "1050"},
+        {"total below the balance", "1000", "900", "-10", "-100", "900"},
+        {"% of a third", "95", "10", "10", "9.5", "104.5"},
+        {"zero balance has no percentage", "0", "30", "0", "30", "30"},
+    };
+    for (const Caso& c : casos) {
+        const QString campo = QString::fromLatin1(c.campo);
+        const RenegociacaoAcrescimoValores v = campo.startsWith('%') ? RenegociacaoPeloPercentual(M(c.saldo), M(c.digitado))
+                                               : campo.startsWith("R$") ? RenegociacaoPeloValor(M(c.saldo), M(c.digitado))
+                                                                        : RenegociacaoPeloTotal(M(c.saldo), M(c.digitado));
+        EXPECT_EQ(v.percentual, M(c.percentual)) << c.campo;
+        EXPECT_EQ(v.valor, M(c.valor)) << c.campo;
+        EXPECT_EQ(v.total, M(c.total)) << c.campo;
+    }
+}
+
+TEST(RenegociacaoCalculo, InstalmentNumbersDueDatesAndValues)
+{
+    EXPECT_EQ(RenegociacaoParcelaNumero(1, 12), "01-12");
+    EXPECT_EQ(RenegociacaoParcelaNumero(12, 12), "12-12");
+    EXPECT_EQ(RenegociacaoParcelaNumero(1, 150), "001-150");
+    EXPECT_EQ(RenegociacaoParcelaNumero(150, 150), "150-150");
+
+    // Day 31 from January of a leap year: February keeps 28, the 30-day months 30.
+    const auto p = RenegociacaoParcelasGerar(Money(1200), 12, u'M', QDate(2028, 1, 31), 31);
+    ASSERT_EQ(p.size(), 12u);
+    const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(p[size_t(i)].vencimento, QDate(2028, i + 1, dias[i])) << i;
+        EXPECT_EQ(p[size_t(i)].numero, RenegociacaoParcelaNumero(i + 1, 12));
+        EXPECT_EQ(p[size_t(i)].valor, Money(100));
+    }
+    // December rolls into January; a day 30 also stops at 28 in February.
+    EXPECT_EQ(VencimentoMensalProximo(QDate(2026, 12, 15), 15), QDate(2027, 1, 15));
+    EXPECT_EQ(VencimentoMensalProximo(QDate(2027, 1, 30), 30), QDate(2027, 2, 28));
+    EXPECT_EQ(VencimentoMensalProximo(QDate(2027, 2, 28), 30), QDate(2027, 3, 30));
+
+    const auto semanal = RenegociacaoParcelasGerar(Money(100), 3, u'S', QDate(2026, 12, 28), 28);
+    EXPECT_EQ(semanal[2].vencimento, QDate(2027, 1, 11));
+    const auto quinzenal = RenegociacaoParcelasGerar(Money(100), 3, u'Q', QDate(2026, 12, 28), 28);
+    EXPECT_EQ(quinzenal[1].vencimento, QDate(2027, 1, 12));
+    // The instalments always add up to the title.
+    std::vector<Money> valores;
+    for (const auto& x : semanal) valores.push_back(x.valor);
+    EXPECT_EQ(valores, (std::vector<Money>{M("33.33"), M("33.33"), M("33.34")}));
+}
+
+TEST(RenegociacaoCalculo, FirstDueDateFromDayAndMonth)
+{
+    struct Caso {
+        const char* digitado;
+        QDate hoje;
+        std::optional<QDate> esperado;
+    };
+    const Caso casos[] = {
+        {"10/03", QDate(2026, 5, 20), QDate(2027, 3, 10)},
+        {"10/03", QDate(2026, 3, 25), QDate(2026, 3, 10)},
+        {"31/01", QDate(2026, 1, 2), QDate(2026, 1, 31)},
+        {"31/04", QDate(2026, 1, 2), std::nullopt},
+        {"__/__", QDate(2026, 1, 2), std::nullopt},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(RenegociacaoPrimeiroVencimento(QString::fromLatin1(c.digitado), c.hoje), c.esperado) << c.digitado;
+}
+
+TEST(RenegociacaoCalculo, EditedInstalmentReSpreadsTheLaterOnes)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Money> valores;   // the edited one already holds its new value
+        int editada;
+        Money total;
+        std::vector<Money> esperado;
+    };
+    const Caso casos[] = {
+        {"2 of 4 to 160", {Money(100), Money(160), Money(100), Money(100)}, 1, Money(400),
+         {Money(100), Money(160), Money(70), Money(70)}},
+        {"remainder on the last", {Money(40), Money(30), Money(30), Money(30)}, 0, Money(100),
+         {Money(40), M("20"), M("20"), M("20")}},
+        {"cents", {M("10"), M("30"), M("30"), M("30")}, 0, Money(100), {M("10"), M("30"), M("30"), M("30")}},
+        {"a third", {M("0"), M("0"), M("0"), M("0")}, 0, Money(100), {M("0"), M("33.33"), M("33.33"), M("33.34")}},
+        {"the last has nobody to take the rest", {Money(100), Money(100), Money(100), Money(160)}, 3, Money(400),
+         {Money(100), Money(100), Money(100), Money(160)}},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(RenegociacaoParcelasRedistribuir(c.valores, c.editada, c.total), c.esperado) << c.nome;
+}
+
+TEST(RenegociacaoCalculo, NewTitleTakesItsOwnIdentity)
+{
+    const QString lote = RenegociacaoTituloCriarSql(55, 3, 2, 7, 11, M("104.5"), QDate(2026, 12, 13)).join('\n');
+    EXPECT_TRUE(lote.contains("Values(3,2,7,'20261213','20261213','A',11,104.5,104.5,'RN',0,'N',0,55,1,@BLOCO,@NUM)")) << lote.toStdString();
+    EXPECT_TRUE(lote.contains("SCOPE_IDENTITY()"));
+    EXPECT_FALSE(lote.contains("MAX(TITREC)"));
+}
+
+const QStringList kParcelasTitulo{"PARCTITREC", "PARTITRECVENC", "PARTITRECVAL"};
+const QStringList kTitulo{"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO"};
+
+// The dialog opened from the settlement's payment page of batch 55 (95.00 to receive).
+class Reneg : public Baixa {
+public:
+    std::function<void(TFRenegociacao&)> passos;
+    QStringList mensagensNoDialogo;
+
+    void SetUp() override
+    {
+        Baixa::SetUp();
+        RenegociacaoReiniciar();
+        PesqCentCustoReiniciar();
+        Sessao.TerminalNumero = 2;
+        Sessao.UsuarioNome = "MARIA";
+        db.on("From FORMA_PAGTO Order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO"}, {{4, "BOLETO"}, {6, "CARNE"}});
+        db.on("From TIPO_COB Order by nom_tip").rows({"cod_tip", "nom_tip"}, {{2, "CARTEIRA"}, {5, "SIMPLES"}});
+        db.on("From ACESSO Where USUCOD=7 and MODULO=172").rows({"ALTERAR"}, {{"N"}});
+        db.on("SELECT QGRAU,FORMPAG FROM PARAMPROG").row({"QGRAU", "FORMPAG"}, {2, 4});
+        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").rows(kTitulo);
+        db.on("SCOPE_IDENTITY()").row({"TITREC"}, {800});
+        db.on("Select CLIECODIGO,CLIENOME from CLIENTE").rows({"CLIECODIGO", "CLIENOME"}, {{11, "JOSE SILVA"}});
+        db.on("From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800").rows(kParcelasTitulo);
+        db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"});
+        criarBaixa();
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(pagina(), f->TabPagamento);
+        db.clearCalls();
+        operador.onModal("TFRenegociacao", [this](QDialog& d) {
+            auto& r = static_cast<TFRenegociacao&>(d);
+            d.show();
+            d.activateWindow();
+            QTest::qWait(20);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            passos(r);
+            mensagensNoDialogo = operador.texts();
+            if (d.isVisible()) QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    void renegociar() { tecla(Qt::Key_F6); }
+    static void sair(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Tab); }
+    static void digitar(QLineEdit* campo, const QString& texto)
+    {
+        campo->setFocus(Qt::OtherFocusReason);
+        campo->selectAll();
+        QTest::keyClicks(campo, texto);
+        sair(campo);
+    }
+    static void escolher(TFRenegociacao& r)
+    {
+        r.cbFormaPagto->setCurrentIndex(r.cbFormaPagto->findText("CARNE"));
+        r.cbTipoCobranca->setCurrentIndex(r.cbTipoCobranca->findText("SIMPLES"));
+    }
+    void parcelasServidor(std::vector<const char*> valores)
+    {
+        std::vector<QVariantList> linhas;
+        for (size_t i = 0; i < valores.size(); ++i)
+            linhas.push_back({RenegociacaoParcelaNumero(int(i) + 1, int(valores.size())), QDate(2027, int(i) + 1, 10), valores[i]});
+        db.on("From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800").rows(kParcelasTitulo, linhas);
+    }
+};
+
+TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
+{
+    passos = [this](TFRenegociacao& r) {
+        EXPECT_EQ(db.callsWith("SCOPE_IDENTITY()").size(), 1u);
+        EXPECT_TRUE(db.callsWith("MAX(TITREC)").empty());
+        EXPECT_EQ(r.LBTitulo->text(), "800");
+        EXPECT_EQ(r.edDocumento->text(), "800");
+        EXPECT_EQ(r.LBUsuario->text(), "MARIA");
+        EXPECT_EQ(r.edDisponivel->valor(), Money(95));
+        EXPECT_EQ(r.edTotal->valor(), Money(95));
+        EXPECT_EQ(r.cbCliente->currentText(), "JOSE SILVA");
+        EXPECT_EQ(QApplication::focusWidget(), r.cbFormaPagto);
+        EXPECT_EQ(r.cbTipoParcelamento->currentText(), "Mensal");
+
+        escolher(r);
+        digitar(r.edPercentual, "10");
+        EXPECT_EQ(r.edAcrescimo->valor(), M("9.5"));
+        EXPECT_EQ(r.edTotal->valor(), M("104.5"));
+        digitar(r.edDocumento, "D'Avila 9");
+        const QDate hoje = QDate::currentDate();
+        r.edDiaPagamento->setText(hoje.toString("dd/MM"));
+        r.edParcelas->setText("3");
+        parcelasServidor({"34.83", "34.83", "34.84"});
+        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+
+        const auto chamadas = db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR");
+        ASSERT_EQ(chamadas.size(), 3u);
+        QStringList par, val;
+        for (const FakeCall& c : chamadas) {
+            par << c.input("PAR").toString();
+            val << c.input("VAL").toString();
+            EXPECT_EQ(c.input("TIT").toInt(), 800);
+            EXPECT_EQ(c.input("COB").toInt(), 5);
+            EXPECT_EQ(c.input("TER").toInt(), 2);
+        }
+        EXPECT_EQ(par, QStringList({"01-03", "02-03", "03-03"}));
+        EXPECT_EQ(val, QStringList({"34.83", "34.83", "34.84"}));
+        EXPECT_EQ(chamadas[0].input("DAV").toString(), hoje.toString("yyyyMMdd"));
+        EXPECT_EQ(chamadas[1].input("DAV").toString(), VencimentoMensalProximo(hoje, hoje.day()).toString("yyyyMMdd"));
+        EXPECT_EQ(db.callsWith("Delete From PARCEL_TITREC Where EMPCODIGO = 3 and TITREC = 800").size(), 1u);
+        const auto cabecalho = db.callsWith("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=");
+        ASSERT_EQ(cabecalho.size(), 1u);
+        EXPECT_TRUE(cabecalho[0].sql.contains("TITRECVALOR=104.5,TITRECSALDO=104.5,TIPCOBRANCA=5"));
+        EXPECT_EQ(cabecalho[0].binds.value(0).toString(), "D'Avila 9") << "the typed number is bound, not composed";
+        EXPECT_EQ(db.callsWith("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG 55,800,3,104.5").size(), 1u);
+        EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), 3);
+
+        QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+        EXPECT_FALSE(r.isVisible());
+    };
+    renegociar();
+    EXPECT_TRUE(mensagensNoDialogo.isEmpty()) << mensagensNoDialogo.join('|').toStdString();
+    EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
+    EXPECT_EQ(db.callsWith("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,TITRECSERI='RN',TIPCOBRANCA=5").size(), 1u);
+    EXPECT_TRUE(db.callsWith("Delete From TIT_REC").empty()) << "a confirmed title stays";
+    // The settlement records what was renegotiated, less the surcharge, against title 800.
+    EXPECT_EQ(db.callsWith(" VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)").size(), 1u);
+    EXPECT_EQ(db.callsWith("SELECT @COD=55,@EMP=3,@VAL=95").size(), 1u);
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoAcrescimo, M("9.5"));
+    EXPECT_EQ(BaixaSelect.BaixaRenegociado, Money(95));
+}
+
+TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
+{
+    BaixaSelect.BaixaRenegociacaoTitulo = "800";
+    BaixaSelect.BaixaRenegociacaoAcrescimo = M("9.5");
+    db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
+    parcelasServidor({"52.25", "52.25"});
+    passos = [this](TFRenegociacao& r) {
+        EXPECT_TRUE(db.callsWith("SCOPE_IDENTITY()").empty()) << "the batch's title is found, not made again";
+        EXPECT_EQ(r.cbFormaPagto->currentText(), "CARNE");
+        EXPECT_EQ(r.cbTipoCobranca->currentText(), "SIMPLES");
+        EXPECT_EQ(r.edDocumento->text(), "NF 1");
+        EXPECT_EQ(r.edParcelas->text(), "2");
+        EXPECT_EQ(r.edDiaPagamento->text(), "10/01");
+        EXPECT_EQ(r.edAcrescimo->valor(), M("9.5"));
+        EXPECT_EQ(r.edTotal->valor(), M("104.5"));
+        EXPECT_EQ(r.edDisponivel->valor(), Money(95));
+        QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+    };
+    renegociar();
+    EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+    EXPECT_EQ(db.callsWith("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").size(), 1u);
+    EXPECT_EQ(db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG").size(), 1u);
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+    EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
+}
+
+TEST_F(Reneg, GenerationRefusesMissingOrImpossibleFieldsWithoutLosingInstalments)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TFRenegociacao&)> preparar;
+        QString mensagem;
+        const char* foco;
+    };
+    const std::vector<Caso> casos = {
+        {"no form of payment", [](TFRenegociacao& r) { r.cbFormaPagto->setCurrentIndex(-1); },
+         "A Forma de Pagamento deve ser informada!", "cbFormaPagto"},
+        {"no collection type", [](TFRenegociacao& r) { r.cbTipoCobranca->setCurrentIndex(-1); },
+         QString::fromUtf8("O Tipo de Cobraça deve ser informado!"), "cbTipoCobranca"},
+        {"no payment day", [](TFRenegociacao& r) { r.edDiaPagamento->clear(); }, "O Dia do Pagamento deve ser informado!",
+         "edDiaPagamento"},
+        {"no count", [](TFRenegociacao& r) { r.edParcelas->clear(); }, "A quantidade de Parcelas deve ser informada!", "edParcelas"},
+        {"no total", [](TFRenegociacao& r) { r.edTotal->clear(); }, "O Valor Total deve ser informado!", "edTotal"},
+        {"31 of April", [](TFRenegociacao& r) { r.edDiaPagamento->setText("31/04"); },
+         QString::fromUtf8("O Dia do Pagamento informado não é uma data válida!"), "edDiaPagamento"},
+    };
+    passos = [&](TFRenegociacao& r) {
+        for (const Caso& c : casos) {
+            escolher(r);
+            r.edDiaPagamento->setText("10/01");
+            r.edParcelas->setText("2");
+            r.edTotal->definirValor(Money(95));
+            c.preparar(r);
+            operador.clear();
+            db.clearCalls();
+            QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+            EXPECT_EQ(operador.last(), c.mensagem) << c.nome;
+            EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), c.foco) << c.nome;
+            EXPECT_TRUE(db.callsWith("Delete From PARCEL_TITREC").empty()) << c.nome;
+        }
+        // Confirming with no instalment keeps the dialog open.
+        operador.clear();
+        escolher(r);
+        QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+        EXPECT_EQ(operador.last(), "As Parcelas deve ser informada!");
+        EXPECT_TRUE(r.isVisible());
+    };
+    renegociar();
+    EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+    EXPECT_EQ(db.callsWith("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").size(), 1u) << "the unconfirmed title goes";
+}
+
+TEST_F(Reneg, SurchargeBelowTheBalanceNeedsTheRight)
+{
+    for (const char* direito : {"N", "S"}) {
+        db.on("From ACESSO Where USUCOD=7 and MODULO=172").rows({"ALTERAR"}, {{direito}});
+        operador.clear();
+        passos = [direito](TFRenegociacao& r) {
+            digitar(r.edTotal, "90");
+            if (QString::fromLatin1(direito) == "S") {
+                EXPECT_EQ(r.edAcrescimo->valor(), Money(-5));
+                EXPECT_EQ(r.edPercentual->text(), "-5,26 %");
+            } else {
+                EXPECT_TRUE(r.edAcrescimo->valor().isZero());
+            }
+        };
+        renegociar();
+        const bool avisou = mensagensNoDialogo.contains(QString::fromUtf8("O Valor não pode ser menor que o saldo devedor!"));
+        EXPECT_EQ(avisou, QString::fromLatin1(direito) == "N") << direito;
+    }
+}
+
+TEST_F(Reneg, EditingAnInstalmentReSpreadsTheLaterOnesInTheDatabase)
+{
+    passos = [this](TFRenegociacao& r) {
+        escolher(r);
+        digitar(r.edTotal, "400");
+        r.edDiaPagamento->setText("10/01");
+        r.edParcelas->setText("4");
+        parcelasServidor({"100", "100", "100", "100"});
+        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+        ASSERT_EQ(r.GradeParcelas->modelo()->rowCount(), 4);
+
+        auto editar = [&](int linha, const char* valor) {
+            QAbstractItemView* v = r.GradeParcelas->tabela();
+            const QModelIndex i = v->model()->index(linha, 2);
+            v->setFocus(Qt::TabFocusReason);
+            v->setCurrentIndex(i);
+            QTest::keyClick(v, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromLatin1(valor));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::qWait(5);
+        };
+        db.clearCalls();
+        operador.clear();
+        parcelasServidor({"100", "160", "70", "70"});
+        editar(1, "160");
+        const QStringList s = db.statements();
+        const QString lote = s.join(QLatin1Char(10));
+        EXPECT_TRUE(lote.contains("Update PARCEL_TITREC Set PARTITRECVAL=160 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='02-04'"));
+        EXPECT_TRUE(lote.contains("Update PARCEL_TITREC Set PARTITRECVAL=70 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='03-04'"));
+        EXPECT_TRUE(lote.contains("Update PARCEL_TITREC Set PARTITRECVAL=70 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='04-04'"));
+        EXPECT_FALSE(lote.contains("PARCTITREC='01-04'")) << "the earlier instalment stays";
+        EXPECT_TRUE(lote.contains("Update TIT_REC Set TITRECSALDO ="));
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+
+        // The last instalment has nobody to take the rest: the values no longer add up.
+        parcelasServidor({"100", "160", "70", "90"});
+        editar(3, "90");
+        EXPECT_EQ(operador.last(), "Valor das parcelas diferente do valor do titulo!");
+        QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+    };
+    renegociar();
+}
+
+TEST_F(Reneg, CostCentreEntryStoresTheSplitAndDeletesARow)
+{
+    db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='001' and GRAUCENT=1").row({"NOMECENT"}, {"LOJA"});
+    db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='00002' and GRAUCENT=2").row({"NOMECENT"}, {"VENDAS"});
+    passos = [this](TFRenegociacao& r) {
+        ASSERT_TRUE(r.CentroCusto->isVisible());
+        EXPECT_FALSE(r.CentroCusto->nivel(3)->isVisible());
+        db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"}, {{"009.00001", "OUTRA", "30", "31.58"}});
+        escolher(r);
+        r.edDiaPagamento->setText("10/01");
+        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+        r.CentroCusto->nivel(1)->setFocus();
+        QTest::keyClicks(r.CentroCusto->nivel(1), "1");
+        r.CentroCusto->nivel(2)->setFocus(Qt::TabFocusReason);
+        TimerDisparar(r.CentroCusto->temporizador(1));
+        QTest::keyClicks(r.CentroCusto->nivel(2), "2");
+        r.CentroCusto->Valor->setFocus(Qt::TabFocusReason);
+        TimerDisparar(r.CentroCusto->temporizador(2));
+        EXPECT_EQ(r.CentroCusto->Valor->valor(), Money(65)) << "what the split still lacks";
+        db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"},
+                                            {{"001.00002", "LOJA-VENDAS", "65", "68.42"}, {"009.00001", "OUTRA", "30", "31.58"}});
+        QTest::keyClick(r.CentroCusto->Valor, Qt::Key_Return);
+        const auto c = db.callsTo("SP_TITULO_REC_CENTRO_CUSTO");
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].input("CON").toString(), "001.00002");
+        EXPECT_EQ(c[0].input("DES").toString(), "LOJA-VENDAS");
+        EXPECT_EQ(c[0].input("VAL").toString(), "65");
+        EXPECT_EQ(c[0].input("PER").toString(), "68.42");
+        EXPECT_EQ(c[0].input("TIT").toInt(), 800);
+
+        operador.clear();
+        db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"}, {{"009.00001", "OUTRA", "30", "31.58"}});
+        operador.answer(true);
+        emit r.GradeCentros->botaoClicado(0, 0, 0);
+        const auto del = db.callsWith("delete from TIT_REC_CENTCUST Where TITREC = 800 and EMPCODIGO = 3 and CONTFINANC = ?");
+        ASSERT_EQ(del.size(), 1u);
+        EXPECT_EQ(del[0].binds.value(0).toString(), "001.00002");
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O Centro de Custo está menor que o valor do Titulo!"));
+
+        // Confirming with a split short of the title keeps the dialog open.
+        QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+        EXPECT_TRUE(r.isVisible());
+        EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+    };
+    renegociar();
+}
+
+} // namespace
