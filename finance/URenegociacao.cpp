@@ -13,6 +13,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -201,15 +202,21 @@ public:
         if (!m) return false;
         if (m == Money::fromVariant(valor(i.row(), ColValor))) return true;
         definir(i.row(), ColValor, QVariant::fromValue(*m));
-        // The recalculation reloads the grid: it runs once the editor is closed.
-        const int linha = i.row();
-        const Money novo = *m;
-        QMetaObject::invokeMethod(this, [this, linha, novo] { editada_(linha, novo); }, Qt::QueuedConnection);
+        pendente_ = {i.row(), *m};
         return true;
+    }
+    // The recalculation reloads the grid, so it runs once the editor is closed.
+    void editorFechado()
+    {
+        if (!pendente_) return;
+        const auto [linha, novo] = *pendente_;
+        pendente_.reset();
+        editada_(linha, novo);
     }
 
 private:
     std::function<void(int, const Money&)> editada_;
+    std::optional<std::pair<int, Money>> pendente_;
 };
 
 QString Digitos(const QString& texto)
@@ -267,6 +274,8 @@ TFRenegociacao::TFRenegociacao(QWidget* parent) : QDialog(parent)
         ui::Protegido([&] { ParcelaEditada(l, v); });
     });
     GradeParcelas->definirModelo(parcelas_);
+    connect(GradeParcelas->tabela()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { static_cast<ParcelasModelo*>(parcelas_)->editorFechado(); });
     GradeParcelas->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                              | QAbstractItemView::AnyKeyPressed);
     parcelas_->definirResumo(ColNumero, TabelaModelo::Resumo::Contagem);

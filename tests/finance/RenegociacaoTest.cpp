@@ -8,6 +8,7 @@
 #include "finance/URenegociacao.h"
 
 #include <QAbstractItemView>
+#include <QPointer>
 
 namespace {
 
@@ -152,8 +153,8 @@ public:
             auto& r = static_cast<TFRenegociacao&>(d);
             d.show();
             d.activateWindow();
-            QTest::qWait(20);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            for (int i = 0; i < 200 && !d.isActiveWindow(); ++i) QTest::qWait(10);
+            EXPECT_TRUE(d.isActiveWindow());
             passos(r);
             mensagensNoDialogo = operador.texts();
             if (d.isVisible()) QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
@@ -359,8 +360,11 @@ TEST_F(Reneg, EditingAnInstalmentReSpreadsTheLaterOnesInTheDatabase)
             ASSERT_NE(editor, nullptr);
             editor->selectAll();
             QTest::keyClicks(editor, QString::fromLatin1(valor));
+            const QPointer<QLineEdit> aberto(editor);
             QTest::keyClick(editor, Qt::Key_Return);
-            QTest::qWait(5);
+            // The view closes its editor on its next turn of the event loop.
+            for (int n = 0; n < 200 && aberto && aberto->isVisible(); ++n) QTest::qWait(10);
+            ASSERT_FALSE(aberto && aberto->isVisible());
         };
         db.clearCalls();
         operador.clear();
