@@ -1,6 +1,7 @@
 #include "UCadProdComplementos.h"
 
 #include "UCadProd.h"
+#include "UCadProdComposicao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
@@ -9,6 +10,8 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -275,6 +278,18 @@ CadProdComplementos::CadProdComplementos(TFCadProd* form) : QObject(form), f_(fo
     connect(cxButton3, &QPushButton::clicked, this, ui::guardado([this] { ComplementoConfirmar(); }));
     connect(cxButton4, &QPushButton::clicked, this, ui::guardado([this] { ComplementoIncluir(); }));
     cxButtonEdit2->installEventFilter(this);
+
+    DBGrid1 = new Grade(cxTabSheet23);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    ADOSPProd = new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição")}, DBGrid1);
+    DBGrid1->definirModelo(ADOSPProd);
+    DBGrid1->hide();
+    connect(cxButtonEdit5, &QLineEdit::textEdited, this, ui::guardado([this] {
+                if (buscaLigada_) ComplementoBuscar();
+            }));
+    connect(DBGrid1->tabela(), &QAbstractItemView::clicked, this, ui::guardado([this] { ComplementoEscolher(); }));
+    cxButtonEdit5->installEventFilter(this);
+    DBGrid1->tabela()->installEventFilter(this);
 }
 
 bool CadProdComplementos::eventFilter(QObject* o, QEvent* e)
@@ -282,7 +297,60 @@ bool CadProdComplementos::eventFilter(QObject* o, QEvent* e)
     if (o == cxButtonEdit2 && e->type() == QEvent::FocusOut && f_->isVisible() && ui::CampoDeixado(e) &&
         !cxButtonEdit2->text().trimmed().isEmpty() && cxButtonEdit2->isEnabled())
         ui::Protegido([this] { ComplementoProdutoObter(); });
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (enter && (o == DBGrid1->tabela() || (o == cxButtonEdit5 && DBGrid1->isVisible()))) {
+            ui::Protegido([this] { ComplementoEscolher(); });
+            return true;
+        }
+        if (o == cxButtonEdit5 && k == Qt::Key_Down && DBGrid1->isVisible()) {
+            DBGrid1->tabela()->setFocus();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::FocusIn && o == cxButtonEdit5) {
+        buscaLigada_ = true;
+        if (!cxButtonEdit5->text().isEmpty() && ADOSPProd->rowCount() > 0) DBGrid1->show();
+    }
+    if (e->type() == QEvent::FocusIn && o == DBGrid1->tabela() && !buscaTexto_.isEmpty()) cxButtonEdit5->setText(buscaTexto_);
+    if (e->type() == QEvent::FocusOut && f_->isVisible() && ui::CampoDeixado(e)) {
+        ui::Protegido([this, o] {
+            if (o == cxButtonEdit5) {
+                buscaLigada_ = false;
+                buscaTexto_ = cxButtonEdit5->text();
+                // A description typed but not taken from the result names no product: the barcode's own comes back.
+                if (DBGrid1->isVisible() && QApplication::focusWidget() != DBGrid1->tabela()) {
+                    cxButtonEdit5->clear();
+                    DBGrid1->hide();
+                }
+                if (cxButtonEdit5->text().isEmpty() && !cxButtonEdit2->text().trimmed().isEmpty()) ComplementoProdutoObter();
+            } else if (o == DBGrid1->tabela() && QApplication::focusWidget() != cxButtonEdit5) {
+                DBGrid1->hide();
+                f_->ADOCPesquisas.desconectar();
+            }
+        });
+    }
     return QObject::eventFilter(o, e);
+}
+
+void CadProdComplementos::ComplementoBuscar()
+{
+    ProdutoBuscar(f_->ADOCPesquisas, cxButtonEdit5, CadProd.CadProdProduto, ADOSPProd, DBGrid1, cxTabSheet23, 20);
+}
+
+void CadProdComplementos::ComplementoEscolher()
+{
+    const int l = DBGrid1->linhaAtual();
+    if (l < 0 || l >= ADOSPProd->rowCount()) return;
+    cxButtonEdit2->setText(ADOSPProd->valor(l, 0).toString().trimmed());
+    cxButtonEdit5->setText(ADOSPProd->valor(l, 1).toString().trimmed());
+    buscaLigada_ = false;
+    buscaTexto_.clear();
+    DBGrid1->hide();
+    ComplementoProdutoObter();
+    FocoDefinir(cxButtonEdit2);
+    f_->ADOCPesquisas.desconectar();
 }
 
 void CadProdComplementos::Limpar()

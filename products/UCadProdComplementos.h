@@ -50,6 +50,8 @@ public:
     ValorEdit *ComplCusto, *ComplVenda, *ComplMarketplace;
     Grade* cxGrid14;
     TabelaModelo* Itens;
+    Grade* DBGrid1;                      // the description's type-ahead result
+    TabelaModelo* ADOSPProd;
 
     QString GrupoAtual;                  // "0" a group not saved yet; empty until one is chosen
     QString ItemProduto = QStringLiteral("0");
@@ -69,10 +71,14 @@ public:
     void ComplementoProdutoObter();
     void ComplementoConfirmar();
     void ComplementosCopiar();
+    void ComplementoBuscar();
+    void ComplementoEscolher();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     TFCadProd* f_;
+    bool buscaLigada_ = false;
+    QString buscaTexto_;                 // the description as left, put back when the result is entered
 };

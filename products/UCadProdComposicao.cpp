@@ -429,26 +429,31 @@ void CadProdComposicao::ComposicaoTotalMostrar()
     Edit36->definirValor(t.total);
 }
 
-void CadProdComposicao::MateriaPrimaBuscar()
+void ProdutoBuscar(SqlConnection& c, QLineEdit* nome, qint64 produto, TabelaModelo* m, Grade* grade, QWidget* base, int abaixo)
 {
-    StoredProc sp(&f_->ADOCPesquisas, QStringLiteral("SP_PESQUISAS_CADASTROS;1"));
+    StoredProc sp(&c, QStringLiteral("SP_PESQUISAS_CADASTROS;1"));
     sp.retorno().entrada(QStringLiteral("SQL"), ParamTipo::VarChar, 7000);
-    sp.set(QStringLiteral("SQL"), MateriaPrimaBuscaSql(ENomProd->text(), CadProd.CadProdProduto));
+    sp.set(QStringLiteral("SQL"), MateriaPrimaBuscaSql(nome->text(), produto));
     sp.abrir();
     ResultSet rs = sp.resultado().takeResult();
     QVector<int> origem;
-    for (const char* c : {"PRODCODBARRA", "PRODNOME"}) origem << rs.indice(QString::fromLatin1(c));
-    ADOSPProd->carregar(std::move(rs.linhas), origem);
-    if (ADOSPProd->rowCount() == 0) {
-        DBGrid8->hide();
+    for (const char* col : {"PRODCODBARRA", "PRODNOME"}) origem << rs.indice(QString::fromLatin1(col));
+    m->carregar(std::move(rs.linhas), origem);
+    if (m->rowCount() == 0) {
+        grade->hide();
         return;
     }
     // Below the name, as a list that drops from it.
-    const QPoint p = ENomProd->mapTo(f_->cxTabSheet7, QPoint(1, 48));
-    DBGrid8->setGeometry(p.x(), p.y(), std::max(ENomProd->width(), 300), 160);
-    DBGrid8->raise();
-    DBGrid8->show();
-    DBGrid8->linhaDefinir(0);
+    const QPoint p = nome->mapTo(base, QPoint(1, abaixo));
+    grade->setGeometry(p.x(), p.y(), std::max(nome->width(), 300), 160);
+    grade->raise();
+    grade->show();
+    grade->linhaDefinir(0);
+}
+
+void CadProdComposicao::MateriaPrimaBuscar()
+{
+    ProdutoBuscar(f_->ADOCPesquisas, ENomProd, CadProd.CadProdProduto, ADOSPProd, DBGrid8, f_->cxTabSheet7, 48);
 }
 
 void CadProdComposicao::MateriaPrimaEscolher()

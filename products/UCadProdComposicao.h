@@ -26,6 +26,11 @@ QString AplicacoesSql();
 QString MateriaPrimaSql(const QString& codBarra, qint64 produto);
 // The type-ahead search handed to SP_PESQUISAS_CADASTROS as its @SQL.
 QString MateriaPrimaBuscaSql(const QString& nome, qint64 produto);
+class SqlConnection;
+// Runs that search for the text of nome on the connection, fills m with barcode
+// and name and drops grade below nome (abaixo pixels down on base) when it has
+// rows, else hides it; used by every product type-ahead of the form.
+void ProdutoBuscar(SqlConnection& c, QLineEdit* nome, qint64 produto, TabelaModelo* m, Grade* grade, QWidget* base, int abaixo);
 // A row of the composition: every value a parsed number or a bound text.
 struct ComposicaoLinha {
     qint64 materia = 0, produto = 0, setor = 0;

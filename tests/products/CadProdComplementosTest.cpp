@@ -1,6 +1,7 @@
 // The complements tab: its write shapes fixed by golden files, the copy's
 // code read as a number first, then the real form: a first item confirmed in
-// a group never confirmed saves the group first and files the item under it.
+// a group never confirmed saves the group first and files the item under it;
+// the description's type-ahead takes the product picked from its list.
 #include "CadProdTela.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -89,4 +90,70 @@ TEST_F(CadProdComplementosTela, FirstItemSavesItsGroupFirst)
     ASSERT_EQ(db.callsWith("DECLARE @COD INT,@COP INT").size(), 1u);
     EXPECT_TRUE(db.callsWith("DECLARE @COD INT,@COP INT")[0].sql.contains("SELECT @COD=900,@COP=42"));
     EXPECT_FALSE(c->cxButtonEdit6->isVisible());
+}
+
+TEST_F(CadProdComplementosTela, DescriptionTypeAheadTakesTheChosenProduct)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet14);
+    CadProdComplementos* c = f.Complementos;
+    QTest::mouseClick(c->dxBarButton6, Qt::LeftButton);
+    const QStringList colunas = {"PRODUTO", "PRODNOME", "PRODCODBARRA"};
+    const QStringList precos = {"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODULTPCCOMP", "PRODPRECVEND", "VLRAVISTA"};
+    db.on("where PRODCODBARRA='790'").row(precos, {78, "BACON DUPLO", "790", "3", "8", "7.5"});
+    db.on("where PRODCODBARRA='789'").row(precos, {77, "BACON", "789", "2", "5.5", "5"});
+
+    // Nothing found: no result shown; the typed text goes quoted into the search.
+    db.proc("SP_PESQUISAS_CADASTROS").rows(colunas, {});
+    c->cxButtonEdit5->setFocus();
+    QTest::keyClicks(c->cxButtonEdit5, "D'A");
+    auto chamadas = db.callsTo("SP_PESQUISAS_CADASTROS");
+    ASSERT_EQ(chamadas.size(), 3u);
+    EXPECT_EQ(chamadas.back().connection, "ADOCPesquisas");
+    EXPECT_EQ(chamadas.back().input("SQL").toString(),
+              "Select PRODUTO,PRODNOME,PRODCODBARRA From PRODUTO Where PRODATIV='A' and PRODNOME like '%D''A%' and PRODUTO <> 900 "
+              "Order by PRODNOME");
+    EXPECT_FALSE(c->DBGrid1->isVisible());
+
+    // Found: the list drops below the description; Down enters it, Enter takes the row.
+    db.proc("SP_PESQUISAS_CADASTROS").rows(colunas, {{77, "BACON", "789"}, {78, "BACON DUPLO", "790"}});
+    c->cxButtonEdit5->clear();
+    QTest::keyClicks(c->cxButtonEdit5, "BAC");
+    EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").back().input("SQL").toString().contains("like '%BAC%'"));
+    ASSERT_TRUE(c->DBGrid1->isVisible());
+    EXPECT_EQ(c->DBGrid1->geometry().topLeft(), c->cxButtonEdit5->mapTo(c->cxTabSheet23, QPoint(1, 20)));
+    QTest::keyClick(c->cxButtonEdit5, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), c->DBGrid1->tabela());
+    EXPECT_EQ(c->cxButtonEdit5->text(), "BAC");
+    QTest::keyClick(c->DBGrid1->tabela(), Qt::Key_Down);
+    QTest::keyClick(c->DBGrid1->tabela(), Qt::Key_Return);
+    EXPECT_FALSE(c->DBGrid1->isVisible());
+    EXPECT_EQ(c->cxButtonEdit2->text(), "790");
+    EXPECT_EQ(c->cxButtonEdit5->text(), "BACON DUPLO");
+    EXPECT_EQ(c->ItemProduto, "78");
+    EXPECT_EQ(c->ComplVenda->valor(), *Money::parse(u"8"));
+    EXPECT_EQ(QApplication::focusWidget(), c->cxButtonEdit2);
+
+    // Typed but not taken: leaving brings back the barcode's own product, and no search runs once the edit is left.
+    c->cxButtonEdit2->setText("789");
+    c->cxButtonEdit5->setFocus();
+    c->cxButtonEdit5->clear();
+    QTest::keyClicks(c->cxButtonEdit5, "X");
+    ASSERT_TRUE(c->DBGrid1->isVisible());
+    c->cxSpinEdit5->setFocus();
+    EXPECT_FALSE(c->DBGrid1->isVisible());
+    EXPECT_EQ(c->cxButtonEdit5->text(), "BACON");
+    EXPECT_EQ(c->ItemProduto, "77");
+    const size_t antes = db.callsTo("SP_PESQUISAS_CADASTROS").size();
+    c->cxButtonEdit5->setText("Y");
+    emit c->cxButtonEdit5->textEdited("Y");
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), antes);
+
+    // A server error while typing is said and leaves the editors as they were.
+    db.proc("SP_PESQUISAS_CADASTROS").error("Timeout expired");
+    c->cxButtonEdit5->setFocus();
+    QTest::keyClicks(c->cxButtonEdit5, "Z");
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_EQ(c->cxButtonEdit2->text(), "789");
 }
