@@ -243,6 +243,8 @@ public:
     void ImpressaoBoleto();
     void ImpressaoBoletoWhatsApp(const QString& fone, const QString& mensag);
     void BoletoEmail();
+    // CA bundle the mail server is checked against; empty: the system's.
+    QString EmailAutoridades;
 
     // Shared routines of the sale documents.
     void CarregarImpressoraPadrao();
@@ -420,6 +422,8 @@ private:
     void TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa, qint64 titulo, const QString& parcela);
     // The payer's address, read again only when the payer changes.
     const BoletoEndereco& BoletoEnderecoLer(qint64 cliente);
+    // The detail block's lines of one title.
+    QStringList BoletoDetalheLer(qint64 empresa, qint64 titulo);
     qint64 BoletoClienteLido = -1;
     BoletoEndereco BoletoClienteEndereco;
 };

@@ -9,6 +9,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "core/uVozeloWinHttpMultipart.h"
+#include "platform/mail/Mail.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
@@ -489,6 +490,17 @@ BoletoTituloDados BoletoDados(const ResultSet& r, const QVariantList& l)
 
 } // namespace
 
+QStringList TDMPrint::BoletoDetalheLer(qint64 empresa, qint64 titulo)
+{
+    ADOQBolDetal.close();
+    ADOQBolDetal.setText(BoletoDetalheSql(empresa, titulo).join(QLatin1Char('\n')));
+    ADOQBolDetal.open();
+    const QStringList l = BoletoDetalheLinhas(ADOQBolDetal);
+    ADOQBolDetal.close();
+    ADOCRelatorio.desconectar();
+    return l;
+}
+
 void TDMPrint::CarregarBoleto()
 {
     const ImpressaoParametros::TituloFiltro f = ImpParam.ImpBoletoFiltro;
@@ -507,12 +519,7 @@ void TDMPrint::CarregarBoleto()
         const qint64 empresa = v("EMPCODIGO").asInt(), titulo = v("TITREC").asInt();
         BoletoTituloDados d = BoletoDados(titulos, l);
         d.endereco = BoletoEnderecoLer(v("CLIE").asInt());
-        ADOQBolDetal.close();
-        ADOQBolDetal.setText(BoletoDetalheSql(empresa, titulo).join(QLatin1Char('\n')));
-        ADOQBolDetal.open();
-        d.detalhamento = BoletoDetalheLinhas(ADOQBolDetal);
-        ADOQBolDetal.close();
-        ADOCRelatorio.desconectar();
+        d.detalhamento = BoletoDetalheLer(empresa, titulo);
         TituloBoletoPreencher(d, empresa, titulo, v("PARCTITREC").asTrimmed());
     }
     ADOCExecut.desconectar();
@@ -556,5 +563,79 @@ void TDMPrint::ImpressaoBoletoWhatsApp(const QString& fone, const QString& mensa
 
 void TDMPrint::BoletoEmail()
 {
-    throw std::runtime_error("O envio de boletos por e-mail ainda não está disponível.");
+    const ImpressaoParametros::TituloFiltro f = ImpParam.ImpBoletoFiltro;
+    if (f.titulo <= 0 || f.empresa <= 0) throw std::runtime_error("Título do boleto não informado.");
+    const QString assunto = ImpParam.ImpBoletoEmailAssunto.trimmed().isEmpty() ? QStringLiteral("Boleto") : ImpParam.ImpBoletoEmailAssunto;
+    mail::Servidor servidor;
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT EMAIL_SERVIDOR_SMTP,EMAIL_PORTA,EMAIL_USUARIO,EMAIL_SENHA,CONEXAO_SEGURA from EMPRESA_NFE where "
+                                                "COD_EMPRESA=%1")
+                                     .arg(Sessao.EmpresaCodigo));
+        auto v = [&q](const char* c) { return Valor(q, c).trimmed(); };
+        servidor.host = v("EMAIL_SERVIDOR_SMTP");
+        servidor.porta = v("EMAIL_PORTA").isEmpty() ? 465 : v("EMAIL_PORTA").toInt();
+        servidor.usuario = v("EMAIL_USUARIO");
+        servidor.senha = Valor(q, "EMAIL_SENHA");
+        // 'N' still logs in over STARTTLS, never in the clear.
+        servidor.tlsImplicito = v("CONEXAO_SEGURA") != QLatin1String("N");
+        servidor.autoridades = EmailAutoridades;
+        q.close();
+    }
+    // No built-in server or password: an unconfigured company does not send.
+    if (servidor.host.isEmpty() || servidor.usuario.isEmpty() || servidor.senha.isEmpty())
+        throw std::runtime_error("O e-mail da empresa não está configurado (servidor, usuário e senha em EMPRESA_NFE); o boleto não foi enviado.");
+    const QStringList para = mail::Destinatarios(ImpParam.ImpBoletoEmailPara);
+    if (para.isEmpty()) throw std::runtime_error("Nenhum destinatário informado para o e-mail do boleto.");
+    BoletoClienteLido = -1;
+    BoletoTitulos.clear();
+    BoletoContaCarregar(true);
+    ResultSet titulos;
+    {
+        SqlQuery& q = DM1->Abrir(BoletoTitulosSql(f.titulo, f.empresa, true));
+        titulos = q.result();
+        q.close();
+    }
+    const int iNome = titulos.indice(QStringLiteral("CLIENOME"));
+    QStringList linhas;
+    if (!ImpParam.ImpBoletoEmailMensagem.isEmpty()) linhas << ImpParam.ImpBoletoEmailMensagem;
+    else linhas << QStringLiteral("Olá,") << QStringLiteral("Atenção, segue em anexo o boleto");
+    linhas << QString() << QStringLiteral("Cedente:    ") + BoletoConta.nome;
+    linhas << QStringLiteral("Sacado:     ") + (titulos.linhas.empty() ? QString() : titulos.linhas.front().value(iNome).toString().trimmed());
+    QString sacado;
+    for (size_t i = 0; i < titulos.linhas.size(); ++i) {
+        const QVariantList& l = titulos.linhas[i];
+        auto v = [&](const char* c) { return Field(l.value(titulos.indice(QString::fromLatin1(c))), QString::fromLatin1(c)); };
+        const qint64 empresa = v("EMPCODIGO").asInt(), titulo = v("TITREC").asInt();
+        BoletoTituloDados d = BoletoDados(titulos, l);
+        d.aceite = QStringLiteral("S");
+        d.endereco = BoletoEnderecoLer(v("CLIE").asInt());
+        // Each title with its own detail block.
+        d.detalhamento = BoletoDetalheLer(empresa, titulo);
+        TituloBoletoPreencher(d, empresa, titulo, v("PARCTITREC").asTrimmed());
+        if (i > 0) {
+            if (d.sacadoNome != sacado) {
+                sacado = d.sacadoNome;
+                linhas << QStringLiteral("Sacado:     ") + sacado;
+            } else {
+                linhas << QString(72, QLatin1Char('-'));
+            }
+        }
+        linhas << QStringLiteral("Documento:  ") + d.numeroDocumento
+               << QStringLiteral("Vencimento: ") + (d.vencimento.isValid() ? d.vencimento.toString(QStringLiteral("dd/MM/yyyy")) : QString())
+               << QStringLiteral("Valor:      R$ ") + d.valor.toBr() << QStringLiteral("Codigo:     ") + BoletoTitulos.back().codigos.linhaDigitavel;
+    }
+    ADOCExecut.desconectar();
+    ImpParam.ImpBoletoEmailMensagem.clear();
+    Report r;
+    BoletoRelatorioMontar(r, BoletoConta, BoletoTitulos, BoletoLogoPasta);
+    // The slips go from memory to the message: no file of the payers' data is left anywhere.
+    mail::Mensagem m;
+    m.remetenteNome = Sessao.EmpFantasia;
+    m.remetente = servidor.usuario;
+    m.para = para;
+    m.assunto = assunto;
+    m.texto = linhas.join(QStringLiteral("\r\n"));
+    m.anexos.push_back({QStringLiteral("Boleto.pdf"), r.toPdf(false)});
+    QString erro;
+    if (!mail::Enviar(servidor, m, &erro)) throw std::runtime_error(erro.toStdString());
 }
