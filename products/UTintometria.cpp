@@ -544,13 +544,14 @@ void TFTintometria::percentualSair()
 
 void TFTintometria::Confirmar()
 {
+    Money total;
+    for (int r = 0; r < consumo_->rowCount(); ++r) total += Money::fromVariant(consumo_->valor(r, CValor));
+    // Checked before the sale is opened: nothing to write must not leave an empty sale behind.
+    if (total.isZero()) return;
     if (TintometriaGanchos.VendaGarantir) {
         if (!TintometriaGanchos.VendaGarantir()) return;
         Tintometria.TintometriaPedido = int(Sessao.VendaPedido.toLongLong());
     }
-    Money total;
-    for (int r = 0; r < consumo_->rowCount(); ++r) total += Money::fromVariant(consumo_->valor(r, CValor));
-    if (total.isZero()) return;
     // A quantity changed to zero after the list was built would divide by it.
     if (cxQuantidade_->value() <= 0) {
         ui::Informar(QStringLiteral("Quantidade não pode ser informado zero(0)!"));

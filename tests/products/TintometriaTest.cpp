@@ -239,16 +239,15 @@ TEST_F(TintometriaTela, NothingIsWrittenWithoutASaleOrWithoutAValue)
     EXPECT_TRUE(operador.texts().isEmpty());
     EXPECT_TRUE(d->isVisible());
 
-    // The sale opened by the form is the one written to.
+    // An empty list opens no sale: nothing would go into it.
     vendaAbre = true;
-    Sessao.VendaPedido = QStringLiteral("16");
     db.proc(kConsumo).rows(kConsumoColunas, {});
     w<QSpinBox>("cxQuantidade")->setValue(2);
     sair(w<QSpinBox>("cxQuantidade"));
     EXPECT_EQ(operador.last(), "Produto não cadastrada!");
     EXPECT_EQ(lista()->rowCount(), 0);
     w<QPushButton>("BConfirmar")->click();
-    EXPECT_EQ(Tintometria.TintometriaPedido, 16);
+    EXPECT_EQ(vendaAberturas, 1);
     EXPECT_TRUE(db.callsTo(kGravar).empty());
 
     operador.clear();
