@@ -47,7 +47,6 @@ private:
             QTcpSocket* t = s.nextPendingConnection();
             QSslSocket c;
             c.setSocketDescriptor(t->socketDescriptor());
-            t->setParent(nullptr);
             const CertificadosTeste& k = CertificadosTeste::obter();
             QFile cert(k.servidorCertPem), chave(k.servidorChavePem);
             cert.open(QIODevice::ReadOnly);
