@@ -1,4 +1,5 @@
 #include "uVozeloWinHttpMultipart.h"
+#include "UHttpEspera.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -159,17 +160,7 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
     QNetworkAccessManager rede;
     rede.setProxy(QNetworkProxy::DefaultProxy);
     QNetworkReply* reply = rede.post(req, corpo);
-    QEventLoop laco;
-    QTimer limite;
-    limite.setSingleShot(true);
-    bool enviado = false;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &laco,
-                     [&](qint64 feito, qint64 total) { if (total > 0 && feito >= total) enviado = true; });
-    QObject::connect(reply, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-    QObject::connect(&limite, &QTimer::timeout, reply, &QNetworkReply::abort);
-    limite.start(kTempoTotalMs);
-    if (!reply->isFinished()) laco.exec(QEventLoop::ExcludeUserInputEvents);
-    limite.stop();
+    const bool enviado = HttpRespostaAguardar(reply, kTempoTotalMs);
 
     const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (codigo.isValid() && codigo.toInt() > 0) {

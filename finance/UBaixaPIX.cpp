@@ -1,11 +1,525 @@
 #include "UBaixaPIX.h"
 
+#include "core/UHttpEspera.h"
+
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UErroSql.h"
+#include "core/UFunctions.h"
+#include "core/UFunctionsPreco.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/report/QRCode.h"
+#include "platform/ui/Ui.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QVBoxLayout>
+
 BaixaPIXVariaveis BaixaPIX;
+QString PixLogo;
+PixGatewayConfig PixGateway;
 TFBaixaPIX* FBaixaPIX = nullptr;
+
+namespace {
+constexpr int kTempoRespostaMs = 60000;
+
+void gatewayLer()
+{
+    if (PixGateway.lido) return;
+    IniFile ini(Paths::iniPrograma());
+    if (PixGateway.host.isEmpty())
+        PixGateway.host = ini.readString(QStringLiteral("PIX"), QStringLiteral("Servidor")).trimmed();
+    const int porta = ini.readString(QStringLiteral("PIX"), QStringLiteral("Porta")).trimmed().toInt();
+    if (porta > 0) PixGateway.porta = porta;
+    if (PixGateway.paginaBase.isEmpty())
+        PixGateway.paginaBase = ini.readString(QStringLiteral("PIX"), QStringLiteral("PaginaPagamento")).trimmed();
+    PixGateway.lido = true;
+}
+
+QString numero(const QString& texto)
+{
+    return QString::number(CodigoNumero(texto));
+}
+}
+
+QString PixCobrancaJson(int expiracao, const QString& documento, const QString& nome, const Money& valor,
+                        const QString& chave)
+{
+    const QString nl = QStringLiteral("\r\n");
+    const QString digitos = NumerosExtrair(documento);
+    QString j = QStringLiteral("{") + nl + QStringLiteral("  \"params_pix\": {") + nl;
+    j += QStringLiteral("    \"calendario\": {") + nl;
+    j += QStringLiteral("      \"expiracao\": ") + QString::number(expiracao) + nl;
+    j += QStringLiteral("    },") + nl;
+    if (!digitos.isEmpty()) {
+        j += QStringLiteral("    \"devedor\": {") + nl;
+        j += (digitos.size() == 14 ? QStringLiteral("      \"cnpj\": ") : QStringLiteral("      \"cpf\": "))
+             + JsonEscapar(digitos) + QLatin1Char(',') + nl;
+        j += QStringLiteral("      \"nome\": ") + JsonEscapar(nome.trimmed()) + nl;
+        j += QStringLiteral("    },") + nl;
+    }
+    j += QStringLiteral("    \"valor\": {") + nl;
+    j += QStringLiteral("      \"original\": \"") + valor.toFixed(2) + QStringLiteral("\",") + nl;
+    j += QStringLiteral("      \"modalidadeAlteracao\": 0") + nl;
+    j += QStringLiteral("    },") + nl;
+    j += QStringLiteral("    \"chave\": ") + JsonEscapar(chave) + nl;
+    j += QStringLiteral("  }") + nl + QStringLiteral("}");
+    return j;
+}
+
+QString PixCobrancaEnviar(const QString& idCompany, const QString& json)
+{
+    gatewayLer();
+    QUrl destino;
+    destino.setScheme(QStringLiteral("https"));
+    destino.setHost(PixGateway.host);
+    destino.setPort(PixGateway.porta);
+    destino.setPath(QStringLiteral("/bb/pix"));
+    if (PixGateway.host.isEmpty() || !destino.isValid())
+        throw PixErro(QStringLiteral("Falha ao conectar com o servidor"));
+    QNetworkRequest req(destino);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setRawHeader("Content-Type", "application/json");
+    req.setRawHeader("company", idCompany.toUtf8());
+    req.setRawHeader("User-Agent", "Balcao PIX");
+    if (!PixGateway.caExtra.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> cas = ssl.caCertificates();
+        cas += PixGateway.caExtra;
+        ssl.setCaCertificates(cas);
+        req.setSslConfiguration(ssl);
+    }
+    QNetworkAccessManager rede;
+    rede.setProxy(QNetworkProxy::DefaultProxy);
+    QNetworkReply* reply = rede.post(req, json.toUtf8());
+    const bool enviado = HttpRespostaAguardar(reply, kTempoRespostaMs);
+    const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError e = reply->error();
+    const QByteArray corpo = reply->readAll();
+    reply->deleteLater();
+    // The gateway's answer is judged by its content, whatever its status.
+    if (codigo.isValid() && codigo.toInt() > 0) return QString::fromUtf8(corpo);
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        throw PixErro(QStringLiteral("Falha ao conectar com o servidor"));
+    default:
+        if (!enviado) throw PixErro(QStringLiteral("Falha ao enviar requisição"));
+        throw PixErro(QStringLiteral("Falha ao receber resposta"));
+    }
+}
+
+PixResposta PixRespostaLer(const QString& texto)
+{
+    QJsonParseError erro{};
+    const QJsonDocument d = QJsonDocument::fromJson(texto.toUtf8(), &erro);
+    if (erro.error != QJsonParseError::NoError || !d.isObject())
+        throw PixErro(QString::fromUtf8("Resposta JSON inválida: ") + texto);
+    const QJsonObject o = d.object();
+    auto texto_ = [](const QJsonValue& v) {
+        if (v.isString()) return v.toString();
+        if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+        return QString();
+    };
+    PixResposta r;
+    r.txid = texto_(o.value(QStringLiteral("txid")));
+    r.status = texto_(o.value(QStringLiteral("status")));
+    r.pixCopiaECola = texto_(o.value(QStringLiteral("pixCopiaECola")));
+    r.message = texto_(o.value(QStringLiteral("message")));
+    r.criacao = texto_(o.value(QStringLiteral("calendario")).toObject().value(QStringLiteral("criacao")));
+    return r;
+}
+
+QString PixCriacaoData(const QString& criacao)
+{
+    QString t = criacao.left(19);
+    t.replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QDateTime d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return d.isValid() ? t : QString();
+}
+
+QString PixTelefoneNormalizar(const QString& texto)
+{
+    const QString d = NumerosExtrair(texto);
+    if (d.size() == 10 || d.size() == 11) return QStringLiteral("55") + d;
+    if ((d.size() == 12 || d.size() == 13) && d.startsWith(QStringLiteral("55"))) return d;
+    return {};
+}
+
+QString PixLinkPagamento(const QString& idCompany, const QString& banco, const QString& txId)
+{
+    gatewayLer();
+    QString base = PixGateway.paginaBase;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    return base + QStringLiteral("pix/") + idCompany + QLatin1Char('/') + banco + QLatin1Char('/') + txId;
+}
+
+QImage QRCodeExibirImagem(const QString& texto) { return QRCodeQuadroGerar(texto, 400); }
+
+// --- the dialog ---------------------------------------------------------------
 
 TFBaixaPIX::TFBaixaPIX(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FBaixaPIX"));
     setWindowTitle(QStringLiteral("Baixa com PIX"));
     BaixaPIX.PixAlterado = false;
+
+    auto* lay = new QVBoxLayout(this);
+    auto* campos = new QGridLayout;
+    campos->addWidget(new QLabel(QStringLiteral("Valor do PIX"), this), 0, 0);
+    EValor = new QLineEdit(this);
+    EValor->setObjectName(QStringLiteral("EValor"));
+    campos->addWidget(EValor, 0, 1);
+    campos->addWidget(new QLabel(QStringLiteral("Celular para envio"), this), 1, 0);
+    CBCelular = new QComboBox(this);
+    CBCelular->setObjectName(QStringLiteral("CBCelular"));
+    CBCelular->setEditable(true);
+    campos->addWidget(CBCelular, 1, 1);
+    lay->addLayout(campos);
+
+    auto* idLinha = new QHBoxLayout;
+    LId = new QLabel(this);
+    LId->setObjectName(QStringLiteral("LId"));
+    BBCopiarId = new QPushButton(QStringLiteral("⧉"), this);
+    BBCopiarId->setObjectName(QStringLiteral("BBCopiarId"));
+    BBCopiarId->setFlat(true);
+    idLinha->addWidget(LId, 1);
+    idLinha->addWidget(BBCopiarId);
+    lay->addLayout(idLinha);
+
+    IQRCode = new QLabel(this);
+    IQRCode->setObjectName(QStringLiteral("IQRCode"));
+    IQRCode->setFixedSize(400, 400);
+    IQRCode->setAlignment(Qt::AlignCenter);
+    lay->addWidget(IQRCode, 0, Qt::AlignHCenter);
+    ICheck = new QLabel(QStringLiteral("✔"), this);
+    ICheck->setObjectName(QStringLiteral("ICheck"));
+    ICheck->setStyleSheet(QStringLiteral("font-size: 96px; color: rgb(107,178,24);"));
+    ICheck->setAlignment(Qt::AlignCenter);
+    lay->addWidget(ICheck);
+    LRecebido = new QLabel(QStringLiteral("PIX Recebido"), this);
+    LRecebido->setObjectName(QStringLiteral("LRecebido"));
+    LRecebido->setAlignment(Qt::AlignCenter);
+    lay->addWidget(LRecebido);
+
+    auto* botoes = new QHBoxLayout;
+    auto botao = [&](QPushButton*& b, const char* nome, const QString& texto) {
+        b = new QPushButton(texto, this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAutoDefault(false);
+        botoes->addWidget(b);
+    };
+    botao(BBGerar, "BBGerar", QStringLiteral("Gerar PIX (F10)"));
+    botao(BBCopiaCola, "BBCopiaCola", QStringLiteral("PIX Copia e Cola"));
+    botao(BBEnviarLink, "BBEnviarLink", QStringLiteral("Enviar Link"));
+    botao(BBCopiarLink, "BBCopiarLink", QStringLiteral("Copiar o Link do Pagto"));
+    botao(BBSair, "BBSair", QStringLiteral("Sair (F4)"));
+    lay->addLayout(botoes);
+
+    MLog = new QPlainTextEdit(this);
+    MLog->setObjectName(QStringLiteral("MLog"));
+    MLog->setReadOnly(true);
+    MLog->hide();
+    lay->addWidget(MLog);
+
+    TimerPix = new QTimer(this);
+    TimerPix->setObjectName(QStringLiteral("TimerPix"));
+    TimerPix->setInterval(5000);
+    TimerFechar = new QTimer(this);
+    TimerFechar->setObjectName(QStringLiteral("TimerFechar"));
+    TimerFechar->setInterval(5000);
+    TimerFechar->setSingleShot(true);
+
+    connect(TimerPix, &QTimer::timeout, this, ui::guardado([this] { PixPagamentoVerificar(); }));
+    connect(TimerFechar, &QTimer::timeout, this, [this] { close(); });
+    connect(BBGerar, &QPushButton::clicked, this, ui::guardado([this] { GerarPix(); }));
+    connect(BBSair, &QPushButton::clicked, this, [this] { close(); });
+    connect(BBEnviarLink, &QPushButton::clicked, this, ui::guardado([this] { PixLinkEnviar(); }));
+    connect(BBCopiaCola, &QPushButton::clicked, this,
+            [] { QApplication::clipboard()->setText(BaixaPIX.PixCopiaECola); });
+    connect(BBCopiarLink, &QPushButton::clicked, this, [] {
+        QApplication::clipboard()->setText(PixLinkPagamento(BaixaPIX.PixIdCompany, BaixaPIX.PixBanco, BaixaPIX.PixTxId));
+    });
+    connect(BBCopiarId, &QPushButton::clicked, this, [] { QApplication::clipboard()->setText(BaixaPIX.PixTxId); });
+
+    auto atalho = [this](const QKeySequence& k, std::function<void()> f) {
+        auto* s = new QShortcut(k, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, ui::guardado(std::move(f)));
+    };
+    atalho(QKeySequence(Qt::Key_F10), [this] { GerarPix(); });
+    atalho(QKeySequence(Qt::Key_F4), [this] { close(); });
+    atalho(QKeySequence(Qt::Key_F5), [this] { PixPagamentoVerificar(); });
+    atalho(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), [this] { MLog->show(); });
+    atalho(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] { MLog->hide(); });
+
+    EValor->installEventFilter(this);
+    CBCelular->installEventFilter(this);
+    installEventFilter(this);
+}
+
+TFBaixaPIX::~TFBaixaPIX()
+{
+    EValor->removeEventFilter(this);
+    CBCelular->removeEventFilter(this);
+    removeEventFilter(this);
+    TimerPix->stop();
+    TimerFechar->stop();
+}
+
+bool TFBaixaPIX::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        ui::Protegido([this] { logoAtualizar(); });
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (o == EValor) {
+                CBCelular->setFocus();
+                return true;
+            }
+            if (o == CBCelular) {
+                ui::Protegido([this] { GerarPix(); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFBaixaPIX::logoAtualizar()
+{
+    const QString padrao = QDir(Paths::pastaPrograma()).filePath(QStringLiteral("LogoMarca.JPG"));
+    SqlQuery& q = DM1->Abrir(QStringList{QStringLiteral("declare @EMP INT =") + numero(BaixaPIX.PixEmpresa),
+                                         QStringLiteral("select"),
+                                         QStringLiteral("isnull((SELECT logo_marcar from EMPRESA where EMPCODIGO=@EMP),")
+                                             + SqlTexto(padrao) + QStringLiteral(") IMAGEM")});
+    if (!q.isEmpty()) PixLogo = q.field(QStringLiteral("IMAGEM")).asString();
+    q.close();
+}
+
+void TFBaixaPIX::logar(const QString& titulo, const QString& texto)
+{
+    MLog->appendPlainText(QStringLiteral("-----------------") + titulo + QLatin1Char(' ')
+                          + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                          + QStringLiteral("--------------------"));
+    MLog->appendPlainText(texto);
+}
+
+void TFBaixaPIX::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_) return;
+    mostrado_ = true;
+    ui::Protegido([this] {
+        BaixaPIXVariaveis& v = BaixaPIX;
+        v.PixRecebido = false;
+        TimerPix->stop();
+        TimerFechar->stop();
+        LId->setText(QStringLiteral(" "));
+        IQRCode->show();
+        BBGerar->show();
+        ICheck->hide();
+        LRecebido->hide();
+        BBEnviarLink->hide();
+        BBCopiaCola->hide();
+        BBCopiarLink->hide();
+        EValor->setReadOnly(false);
+        CBCelular->clear();
+        const bool consumidor = v.PixCliente.trimmed() == Sessao.ClientePadrao.trimmed();
+        if (!consumidor && !v.PixCliente.trimmed().isEmpty()) {
+            SqlQuery& q = DM1->Abrir(QStringList{
+                QStringLiteral("SELECT case RTRIM(ISNULL(OBS,'')) when '' then FONE else FONE+' - '+OBS end fone"),
+                QStringLiteral("FROM CLIENTE_FONE"),
+                QStringLiteral("where len(dbo.FN_SNumeros(FONE))=11 and CLIECODIGO=") + numero(v.PixCliente)});
+            for (q.first(); !q.eof(); q.next()) CBCelular->addItem(q.field(QStringLiteral("fone")).asString());
+            q.close();
+            if (CBCelular->count() > 0) CBCelular->setCurrentIndex(0);
+        }
+        SqlQuery& c = DM1->Abrir(QStringList{
+            QStringLiteral("SELECT IdCompany,DescBanco,ChavePix,ExpiracaoClieSegundos,ExpiracaoConsumidorSegundos"),
+            QStringLiteral("FROM PIX_CONFIG_EMPRESA"),
+            QStringLiteral("where Ativo='S' and IdEmpresa=") + numero(v.PixEmpresa)});
+        if (!c.isEmpty()) {
+            c.first();
+            v.PixIdCompany = c.field(QStringLiteral("IdCompany")).asString();
+            v.PixBanco = c.field(QStringLiteral("DescBanco")).asString();
+            v.PixChave = c.field(QStringLiteral("ChavePix")).asString();
+            v.PixExpiracao = c.field(consumidor ? QStringLiteral("ExpiracaoConsumidorSegundos")
+                                                : QStringLiteral("ExpiracaoClieSegundos")).asInt();
+        }
+        c.close();
+        if (!v.PixTxId.trimmed().isEmpty()) {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("SELECT IdPix,Eid,PixCopiaECola,Status\nFROM CAIXA_PIX\nwhere TxId=:TxId"));
+            q.setParam(QStringLiteral("TxId"), v.PixTxId);
+            q.open();
+            if (!q.isEmpty()) {
+                q.first();
+                v.PixCopiaECola = q.field(QStringLiteral("PixCopiaECola")).asString();
+                v.PixIdCaixa = q.field(QStringLiteral("IdPix")).asString();
+            }
+            q.close();
+            LId->setText(QStringLiteral("ID: ") + v.PixTxId);
+            v.PixAlterado = true;
+            QRCodeExibir();
+            aguardando();
+            PixPagamentoVerificar();
+        }
+        EValor->setText(v.PixValor.toBr(2, false));
+    });
+}
+
+void TFBaixaPIX::aguardando()
+{
+    BBGerar->hide();
+    TimerPix->start();
+    EValor->setReadOnly(true);
+    BBCopiaCola->show();
+    BBEnviarLink->show();
+    BBCopiarLink->show();
+}
+
+void TFBaixaPIX::GerarPix()
+{
+    BaixaPIXVariaveis& v = BaixaPIX;
+    if (!v.PixTxId.isEmpty()) ui::Abortar();
+    const Money valor = Money::fromString(EValor->text());
+    if (valor.isZero()) {
+        EValor->setFocus();
+        ui::Avisar(QStringLiteral("O Valor deve ser informado!"));
+        ui::Abortar();
+    }
+    const QString json = PixCobrancaJson(v.PixExpiracao, v.PixDocumento, v.PixNome, valor, v.PixChave);
+    MLog->appendPlainText(json);
+    const QString retorno = PixCobrancaEnviar(v.PixIdCompany, json);
+    logar(QStringLiteral("Retorno API PIX NUVAR"), retorno);
+    const PixResposta r = PixRespostaLer(retorno);
+    v.PixTxId = r.txid;
+    LId->setText(QStringLiteral("ID: ") + r.txid);
+    if (r.txid.isEmpty()) {
+        if (!r.message.isEmpty()) {
+            ui::Erro(r.message);
+            ErroSqlRegistrar(r.message, QCoreApplication::applicationFilePath(), QStringLiteral("Baixa com PIX"),
+                             QStringLiteral("Gerar PIX"));
+        }
+        ui::Abortar();
+    }
+    const QString criacao = PixCriacaoData(r.criacao);
+    if (criacao.isEmpty()) {
+        // Without a creation time the row cannot say when the charge expires.
+        v.PixTxId.clear();
+        throw PixErro(QString::fromUtf8("Resposta JSON inválida: ") + retorno);
+    }
+    v.PixCopiaECola = r.pixCopiaECola;
+
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringList{
+        QStringLiteral("DECLARE @CODIGO INT"),
+        QStringLiteral("DECLARE @DATA DATETIME=CONVERT(DATETIME,:DataGeracao,120)"),
+        QStringLiteral("INSERT INTO CAIXA_PIX (IdEmpresa,IdCaixa,IdLancamento,tiplancamento,TxId,Eid,ChavePix,Valor,"
+                       "SolicitacaoPagador,celular,PixCopiaECola,DataGeracao,DataExpiracao,DataPagamento,IdUsuarioBaixa,"
+                       "Status,Revisao,pixValorPago,DataCadastro,DataAlteracao,pix_idclie,IdForPagto)"),
+        QStringLiteral("VALUES (") + numero(v.PixEmpresa) + QStringLiteral(",NULL,") + numero(v.PixLancamento)
+            + QLatin1Char(',') + numero(v.PixTipoLancamento)
+            + QStringLiteral(",:TxId,'',:ChavePix,") + ValorSqlFormatar(valor)
+            + QStringLiteral(",:Solicitacao,:Celular,:PixCopiaECola,@DATA,DATEADD(SECOND,")
+            + QString::number(v.PixExpiracao) + QStringLiteral(",@DATA),NULL,") + QString::number(Sessao.UsuarioCodigo)
+            + QStringLiteral(",:Status,0,0,getdate(),NULL,") + numero(v.PixCliente) + QLatin1Char(',')
+            + numero(v.PixFormaPagamento) + QLatin1Char(')'),
+        QStringLiteral("SET @CODIGO=SCOPE_IDENTITY()"),
+        QStringLiteral("SELECT @CODIGO codigo")}.join(QLatin1Char('\n')));
+    q.setParam(QStringLiteral("DataGeracao"), criacao);
+    q.setParam(QStringLiteral("TxId"), r.txid);
+    q.setParam(QStringLiteral("ChavePix"), v.PixChave);
+    q.setParam(QStringLiteral("Solicitacao"), v.PixNome + QStringLiteral(" - ") + v.PixDocumento);
+    q.setParam(QStringLiteral("Celular"), CBCelular->currentText());
+    q.setParam(QStringLiteral("PixCopiaECola"), r.pixCopiaECola);
+    q.setParam(QStringLiteral("Status"), r.status);
+    logar(QStringLiteral("Incluir CAIXA PIX"), q.text());
+    q.open();
+    v.PixIdCaixa = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString();
+    q.close();
+
+    SqlQuery p(&DM1->ADOCExecut);
+    const QString lanc = numero(v.PixLancamento), emp = numero(v.PixEmpresa);
+    p.setText(QStringList{
+        QStringLiteral("DECLARE @PAR INT,@FOR INT=") + numero(v.PixFormaPagamento),
+        QStringLiteral("SELECT @PAR= ISNULL((SELECT MAX(PARCEL)+1 from RECEB_TIT_PAGAMENTO where RECEBTIT=") + lanc
+            + QStringLiteral(" and EMPCODIGO=") + emp + QStringLiteral("),1)"),
+        QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO (RECEBTIT,EMPCODIGO,PARCEL,VALPAR,FROPAG,pix_txid,pix_status,pix_idcaixa)"),
+        QStringLiteral("VALUES (") + lanc + QLatin1Char(',') + emp + QStringLiteral(",@PAR,") + ValorSqlFormatar(valor)
+            + QStringLiteral(",@FOR,:TxId,'N',") + numero(v.PixIdCaixa) + QLatin1Char(')'),
+        QStringLiteral("SELECT @PAR parcela")}.join(QLatin1Char('\n')));
+    p.setParam(QStringLiteral("TxId"), r.txid);
+    logar(QStringLiteral("Incluir PARCELA da BAIXA PIX"), p.text());
+    p.open();
+    p.close();
+
+    v.PixAlterado = true;
+    if (!CBCelular->currentText().trimmed().isEmpty() && !Sessao.TokenVozelo.isEmpty())
+        ui::Protegido([this] { PixLinkEnviar(); });
+    else
+        QRCodeExibir();
+    aguardando();
+}
+
+void TFBaixaPIX::QRCodeExibir()
+{
+    IQRCode->setPixmap(QPixmap::fromImage(QRCodeExibirImagem(BaixaPIX.PixCopiaECola)));
+}
+
+void TFBaixaPIX::PixPagamentoVerificar()
+{
+    BaixaPIXVariaveis& v = BaixaPIX;
+    if (v.PixTxId.isEmpty() || v.PixRecebido) return;
+    if (!PixWebhookBaixar(v.PixTxId)) return;
+    IQRCode->hide();
+    BBGerar->hide();
+    ICheck->show();
+    LRecebido->show();
+    TimerPix->stop();
+    TimerFechar->start();
+    v.PixRecebido = true;
+    v.PixAlterado = true;
+}
+
+void TFBaixaPIX::PixLinkEnviar()
+{
+    // Filled in by the receipt card.
+    QRCodeExibir();
+}
+
+void TFBaixaPIX::done(int r)
+{
+    TimerPix->stop();
+    TimerFechar->stop();
+    ui::Protegido([this] { PixPagamentoVerificar(); });
+    TimerFechar->stop();
+    QDialog::done(r);
 }

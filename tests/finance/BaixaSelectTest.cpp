@@ -1,5 +1,6 @@
 // The settlement form as the operator uses it, against the fake database.
 #include "BaixaTela.h"
+#include "CentralPix.h"
 
 TEST_F(Baixa, LoadShowsTheCustomersOpenInstalmentsAndTheirTotals)
 {
@@ -474,21 +475,6 @@ TEST_F(Baixa, F8ShowsTheBatchsInstalments)
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
 }
 
-namespace {
-
-// The central database of the bank's PIX notifications.
-struct CentralPix : ServicosImpressao {
-    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
-    SqlQuery pix{&ADOCPIX};
-    SqlQuery suporte;
-    SqlQuery& SuporteConsulta() override { return suporte; }
-    SqlQuery& PixConsulta() override { return pix; }
-    void ContaBoletoChavesLimpar() override {}
-    void ExtratoIndicadorImprimir(const QString& documento) override { extratos << documento; }
-    QStringList extratos;
-};
-
-} // namespace
 
 TEST_F(Baixa, PendingPixChargesTheBankNotifiedAreSettledBeforeTheChecks)
 {
