@@ -962,7 +962,6 @@ void TFCadProd::ProdutoCopiar()
     p.setParam(QStringLiteral("PRODUTO"), origem);
     p.open();
     if (!p.isEmpty()) {
-        const int c = CadProd.CadProdCasasDecimais;
         auto m = [&p](const char* n) { return p.field(QString::fromLatin1(n)).asMoney(); };
         cxCurrencyEdit32->definirValor(m("PRODPRECVEND"));
         cxCurrencyEdit31->definirValor(m("PRODLUCRO"));

@@ -115,15 +115,6 @@ std::optional<QString> ComplementosCopiarSql(qint64 produto, const QString& orig
 
 namespace {
 
-QPushButton* botao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    l->addWidget(b);
-    return b;
-}
-
 QComboBox* escolha(QWidget* pai, const char* nome, const QString& a, const QString& b)
 {
     auto* c = new QComboBox(pai);
@@ -161,10 +152,10 @@ CadProdComplementos::CadProdComplementos(TFCadProd* form) : QObject(form), f_(fo
     // Listagem
     auto* lv = new QVBoxLayout(cxTabSheet25);
     auto* lb = new QHBoxLayout;
-    dxBarButton6 = botao(cxTabSheet25, lb, "dxBarButton6", QStringLiteral("Incluir"));
-    dxBarButton7 = botao(cxTabSheet25, lb, "dxBarButton7", QStringLiteral("Alterar"));
-    dxBarButton8 = botao(cxTabSheet25, lb, "dxBarButton8", QStringLiteral("Excluir"));
-    dxBarButton12 = botao(cxTabSheet25, lb, "dxBarButton12", QStringLiteral("Copiar complementos"));
+    dxBarButton6 = CadProdBotao(cxTabSheet25, lb, "dxBarButton6", QStringLiteral("Incluir"));
+    dxBarButton7 = CadProdBotao(cxTabSheet25, lb, "dxBarButton7", QStringLiteral("Alterar"));
+    dxBarButton8 = CadProdBotao(cxTabSheet25, lb, "dxBarButton8", QStringLiteral("Excluir"));
+    dxBarButton12 = CadProdBotao(cxTabSheet25, lb, "dxBarButton12", QStringLiteral("Copiar complementos"));
     cxButtonEdit6 = new QLineEdit(cxTabSheet25);
     cxButtonEdit6->setObjectName(QStringLiteral("cxButtonEdit6"));
     cxButtonEdit6->setPlaceholderText(QStringLiteral("Código do Produto para copiar"));
@@ -203,14 +194,14 @@ CadProdComplementos::CadProdComplementos(TFCadProd* form) : QObject(form), f_(fo
     gf->addRow(QStringLiteral("Status"), cxImageComboBox6);
     gv->addLayout(gf);
     auto* gb = new QHBoxLayout;
-    cxButton1 = botao(cxTabSheet23, gb, "cxButton1", QStringLiteral("Confirmar"));
-    cxButton2 = botao(cxTabSheet23, gb, "cxButton2", QStringLiteral("Cancelar"));
+    cxButton1 = CadProdBotao(cxTabSheet23, gb, "cxButton1", QStringLiteral("Confirmar"));
+    cxButton2 = CadProdBotao(cxTabSheet23, gb, "cxButton2", QStringLiteral("Cancelar"));
     gb->addStretch();
     gv->addLayout(gb);
     auto* ib = new QHBoxLayout;
-    dxBarButton9 = botao(cxTabSheet23, ib, "dxBarButton9", QStringLiteral("Incluir Complento"));
-    dxBarButton10 = botao(cxTabSheet23, ib, "dxBarButton10", QStringLiteral("Editar Complemento"));
-    dxBarButton11 = botao(cxTabSheet23, ib, "dxBarButton11", QStringLiteral("Excluir complemento"));
+    dxBarButton9 = CadProdBotao(cxTabSheet23, ib, "dxBarButton9", QStringLiteral("Incluir Complento"));
+    dxBarButton10 = CadProdBotao(cxTabSheet23, ib, "dxBarButton10", QStringLiteral("Editar Complemento"));
+    dxBarButton11 = CadProdBotao(cxTabSheet23, ib, "dxBarButton11", QStringLiteral("Excluir complemento"));
     ib->addStretch();
     gv->addLayout(ib);
     auto* itf = new QFormLayout;
@@ -240,8 +231,8 @@ CadProdComplementos::CadProdComplementos(TFCadProd* form) : QObject(form), f_(fo
     itf->addRow(QStringLiteral("Status"), cxImageComboBox5);
     gv->addLayout(itf);
     auto* ibb = new QHBoxLayout;
-    cxButton3 = botao(cxTabSheet23, ibb, "cxButton3", QStringLiteral("Confirmar"));
-    cxButton4 = botao(cxTabSheet23, ibb, "cxButton4", QStringLiteral("Cancelar"));
+    cxButton3 = CadProdBotao(cxTabSheet23, ibb, "cxButton3", QStringLiteral("Confirmar"));
+    cxButton4 = CadProdBotao(cxTabSheet23, ibb, "cxButton4", QStringLiteral("Cancelar"));
     ibb->addStretch();
     gv->addLayout(ibb);
     cxGrid14 = new Grade(cxTabSheet23);

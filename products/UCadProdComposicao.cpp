@@ -136,9 +136,7 @@ QString ServicoExcluirSql() { return QStringLiteral("Delete from PRODUTO_SERV_EX
 
 // --- The pages -------------------------------------------------------------------------------
 
-namespace {
-
-QPushButton* botao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto)
+QPushButton* CadProdBotao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto)
 {
     auto* b = new QPushButton(texto, pai);
     b->setObjectName(QString::fromLatin1(nome));
@@ -146,6 +144,8 @@ QPushButton* botao(QWidget* pai, QBoxLayout* l, const char* nome, const QString&
     l->addWidget(b);
     return b;
 }
+
+namespace {
 
 QLineEdit* edicao(QWidget* pai, const char* nome, int tamanho = 0)
 {
@@ -174,14 +174,14 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     QWidget* aba = f_->cxTabSheet7;
     auto* v = new QVBoxLayout(aba);
     auto* barra = new QHBoxLayout;
-    SBIncMatPri = botao(aba, barra, "SBIncMatPri", QStringLiteral("Incluir"));
-    SBAltMatPri = botao(aba, barra, "SBAltMatPri", QStringLiteral("Alterar"));
-    SBExcMatPri = botao(aba, barra, "SBExcMatPri", QStringLiteral("Excluir"));
-    SBAntMatPri = botao(aba, barra, "SBAntMatPri", QStringLiteral("Anterior"));
-    SBProxMatPri = botao(aba, barra, "SBProxMatPri", QStringLiteral("Proximo"));
-    SBAtualSub = botao(aba, barra, "SBAtualSub", QStringLiteral("Baixa Materia Prima do Subgrupo"));
-    SBGravMatPri = botao(aba, barra, "SBGravMatPri", QStringLiteral("Confirmar"));
-    SBCancMatPri = botao(aba, barra, "SBCancMatPri", QStringLiteral("Cancelar"));
+    SBIncMatPri = CadProdBotao(aba, barra, "SBIncMatPri", QStringLiteral("Incluir"));
+    SBAltMatPri = CadProdBotao(aba, barra, "SBAltMatPri", QStringLiteral("Alterar"));
+    SBExcMatPri = CadProdBotao(aba, barra, "SBExcMatPri", QStringLiteral("Excluir"));
+    SBAntMatPri = CadProdBotao(aba, barra, "SBAntMatPri", QStringLiteral("Anterior"));
+    SBProxMatPri = CadProdBotao(aba, barra, "SBProxMatPri", QStringLiteral("Proximo"));
+    SBAtualSub = CadProdBotao(aba, barra, "SBAtualSub", QStringLiteral("Baixa Materia Prima do Subgrupo"));
+    SBGravMatPri = CadProdBotao(aba, barra, "SBGravMatPri", QStringLiteral("Confirmar"));
+    SBCancMatPri = CadProdBotao(aba, barra, "SBCancMatPri", QStringLiteral("Cancelar"));
     barra->addStretch();
     v->addLayout(barra);
     Editores = new QWidget(aba);
@@ -262,13 +262,13 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     QWidget* sa = f_->cxTabSheet13;
     auto* sv = new QVBoxLayout(sa);
     auto* sb = new QHBoxLayout;
-    dxBarButton1 = botao(sa, sb, "dxBarButton1", QStringLiteral("Incluir"));
-    dxBarButton2 = botao(sa, sb, "dxBarButton2", QStringLiteral("Alterar"));
-    dxBarButton3 = botao(sa, sb, "dxBarButton3", QStringLiteral("Excluir"));
-    dxBarButtonAnterior = botao(sa, sb, "dxBarButtonAnterior", QStringLiteral("Anterior"));
-    dxBarButtonProximo = botao(sa, sb, "dxBarButtonProximo", QStringLiteral("Proximo"));
-    cxBConfirmar = botao(sa, sb, "cxBConfirmar", QStringLiteral("Confirmar"));
-    cxBCancelar = botao(sa, sb, "cxBCancelar", QStringLiteral("Cancelar"));
+    dxBarButton1 = CadProdBotao(sa, sb, "dxBarButton1", QStringLiteral("Incluir"));
+    dxBarButton2 = CadProdBotao(sa, sb, "dxBarButton2", QStringLiteral("Alterar"));
+    dxBarButton3 = CadProdBotao(sa, sb, "dxBarButton3", QStringLiteral("Excluir"));
+    dxBarButtonAnterior = CadProdBotao(sa, sb, "dxBarButtonAnterior", QStringLiteral("Anterior"));
+    dxBarButtonProximo = CadProdBotao(sa, sb, "dxBarButtonProximo", QStringLiteral("Proximo"));
+    cxBConfirmar = CadProdBotao(sa, sb, "cxBConfirmar", QStringLiteral("Confirmar"));
+    cxBCancelar = CadProdBotao(sa, sb, "cxBCancelar", QStringLiteral("Cancelar"));
     sb->addStretch();
     sv->addLayout(sb);
     auto* sf = new QFormLayout;

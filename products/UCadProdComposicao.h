@@ -13,7 +13,9 @@
 class TFCadProd;
 class QComboBox;
 class QLineEdit;
+class QBoxLayout;
 class QPushButton;
+class QWidget;
 class Grade;
 class TabelaModelo;
 class ValorEdit;
@@ -30,6 +32,8 @@ class SqlConnection;
 // Runs that search for the text of nome on the connection, fills m with barcode
 // and name and drops grade below nome (abaixo pixels down on base) when it has
 // rows, else hides it; used by every product type-ahead of the form.
+// A button of the product form's pages; never auto-default, so Enter in a field does not press it.
+QPushButton* CadProdBotao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto);
 void ProdutoBuscar(SqlConnection& c, QLineEdit* nome, qint64 produto, TabelaModelo* m, Grade* grade, QWidget* base, int abaixo);
 // A row of the composition: every value a parsed number or a bound text.
 struct ComposicaoLinha {

@@ -81,7 +81,7 @@ struct Certificados {
         if (!rodar(ossl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caminho("ca.key"), "-out",
                           caminho("ca.pem"), "-days", "2", "-subj", "/CN=CA da Loja"}))
             return false;
-        for (const QString nome : {QStringLiteral("localhost"), QStringLiteral("outro.exemplo")}) {
+        for (const QString& nome : {QStringLiteral("localhost"), QStringLiteral("outro.exemplo")}) {
             QFile ext(caminho(nome + ".ext"));
             if (!ext.open(QIODevice::WriteOnly)) return false;
             ext.write(("subjectAltName=DNS:" + nome + "\n").toUtf8());

@@ -73,13 +73,6 @@ namespace {
 
 const QStringList kLista = {"PRODUTO", "PRODNOME", "PRODCODBARRA", "CODINTERNO"};
 
-QStringList Grades(const QStringList& v)
-{
-    QStringList r = v;
-    while (r.size() < 13) r << "";
-    return r;
-}
-
 QStringList GradeColunas()
 {
     QStringList c;
