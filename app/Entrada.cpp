@@ -3,11 +3,14 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/ULogin.h"
+#include "customers/UPesqClie.h"
+#include "finance/UCadCheq.h"
 #include "fiscal/UDMACBr.h"
 #include "fiscal/UDMS1.h"
 #include "printing/UDMPrint.h"
 #include "sale/Principal.h"
 #include "sale/UDMPE.h"
+#include "platform/ui/Ui.h"
 
 #include <QApplication>
 
@@ -24,6 +27,16 @@ void ProgramaCriar(const QStringList& argumentos)
     DMPrint = new TDMPrint;
     DMACBr = new TDMACBr;
     FPrincipal->AtualizacaoLigar();
+    // The cheque register picks its customer in the registry's search, a
+    // library that builds on finance.
+    CadCheqClientePesquisar = [](QWidget* pai) -> std::optional<int> {
+        TFPesqClie f(pai);
+        PesqClie.PesqClieSelecao = true;
+        PesqClie.PesqClieSelecionou = false;
+        ui::ModalExecutar(f);
+        if (!PesqClie.PesqClieSelecionou) return std::nullopt;
+        return PesqClie.PesqClieCodigo;
+    };
 }
 
 void ProgramaLiberar()

@@ -900,7 +900,9 @@ bool TFBaixaSelect::eventFilter(QObject* o, QEvent* e)
             e->accept();
             return true;
         }
-        bool tratou = false;
+        // A handler that failed has shown its box: the key must not go on to
+        // the parents, whose filter would run the same handler again.
+        bool tratou = true;
         ui::Protegido([&] { tratou = teclaTratar(tecla, k->modifiers()); });
         return tratou || QDialog::eventFilter(o, e);
     }

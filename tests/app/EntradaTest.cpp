@@ -5,6 +5,8 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/ULogin.h"
+#include "customers/UPesqClie.h"
+#include "finance/UCadCheq.h"
 #include "platform/paths/Paths.h"
 #include "sale/Principal.h"
 #include "sale/UDMPE.h"
@@ -35,6 +37,18 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     EXPECT_FALSE(Venda.TelaIniciada);
     EXPECT_EQ(Venda.AtualizaSqlVersao, "2");
     EXPECT_TRUE(db.calls().empty());
+    // The cheque register's customer search is the registry's, as a picker.
+    ASSERT_TRUE(CadCheqClientePesquisar);
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        EXPECT_TRUE(PesqClie.PesqClieSelecao);
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 42;
+        return QDialog::Accepted;
+    });
+    EXPECT_EQ(CadCheqClientePesquisar(nullptr), std::optional<int>(42));
+    operador.onModal("TFPesqClie", [](QDialog&) { return QDialog::Rejected; });
+    EXPECT_EQ(CadCheqClientePesquisar(nullptr), std::nullopt);
+    CadCheqClientePesquisar = nullptr;
     ProgramaLiberar();
     EXPECT_EQ(FPrincipal, nullptr);
     Paths::definirPastaPrograma(QString());

@@ -9,6 +9,7 @@
 #include "finance/URenegociacao.h"
 
 #include <QSpinBox>
+#include "platform/widgets/ValorEdit.h"
 
 namespace {
 
@@ -41,6 +42,45 @@ public:
         db.on("FN_COMISS_INDICADOR_SALDO").row({"SALDO"}, {"50"});
         db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
                                                           {{1, "95", "CHEQUE", "H", "", ""}});
+    }
+    // The real cheque register, as the operator fills it for the batch; the
+    // fake server keeps the sum of the cheques it stored for the batch.
+    Money chequesRegistrados;
+    void chequeRegistrar(const char* valor)
+    {
+        db.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
+        db.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE SILVA"});
+        db.proc("SP_CADASTRO_CHEQUES_CAIXA").reply([this](const FakeCall& c) {
+            if (c.input("RECEBCHEQ").toInt() == 55 && c.input("LANCHEQTIPCHEQ") == "A")
+                chequesRegistrados += Money::fromVariant(c.input("LANCHEQVALOR"));
+            FakeAnswer a;
+            a.outputs = {{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}};
+            return a;
+        });
+        operador.onModal("TFCadCheq", [valor](QDialog& d) {
+            auto& c = static_cast<TFCadCheq&>(d);
+            d.show();
+            EXPECT_EQ(CadCheq.CadCheqBaixa, "55");
+            EXPECT_EQ(CadCheq.CadCheqEmpresa, 3);
+            EXPECT_EQ(c.EditCliente->text(), "11");
+            EXPECT_EQ(c.EditNome->text(), "JOSE SILVA");
+            EXPECT_EQ(c.EditValor->text(), "95,00") << "what is still to receive";
+            auto digitar = [](QLineEdit* e, const QString& t) {
+                e->setFocus(Qt::OtherFocusReason);
+                e->selectAll();
+                QTest::keyClicks(e, t);
+                QTest::keyClick(e, Qt::Key_Return);
+            };
+            digitar(c.EditBanco, "341");
+            digitar(c.EditComp, "18");
+            digitar(c.EditAgencia, "0001");
+            digitar(c.EditConta, "123-4");
+            digitar(c.EditNumero, "850123");
+            digitar(c.EditValor, QString::fromLatin1(valor));
+            digitar(c.EditVencimento, QDate::currentDate().toString("dd/MM/yyyy"));
+            QTest::mouseClick(c.BBConfirmar, Qt::LeftButton);
+            return d.result();
+        });
     }
     void chave(int codigo, const char* abilit)
     {
@@ -115,22 +155,11 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
         {"cheques through the register (switch 190 on)",
          [](Formas& t) {
              t.chave(190, "S");
-             t.operador.onModal("TFCadCheq", [](QDialog&) {
-                 EXPECT_TRUE(CadCheq.CadCheqInclusao);
-                 EXPECT_EQ(CadCheq.CadCheqAcao, "N");
-                 EXPECT_EQ(CadCheq.CadCheqBaixa, "55");
-                 EXPECT_EQ(CadCheq.CadCheqPedido, "0");
-                 EXPECT_EQ(CadCheq.CadCheqValor, Money(95));
-                 EXPECT_TRUE(CadCheq.CadCheqValorInformado);
-                 EXPECT_EQ(CadCheq.CadCheqCliente, "11");
-                 EXPECT_EQ(CadCheq.CadCheqClienteNome, "JOSE SILVA");
-                 CadCheq.CadCheqGravou = true;
-                 return QDialog::Accepted;
-             });
+             t.chequeRegistrar("95");
          },
          Qt::Key_F3, nullptr,
          {"SELECT @EMP=3,@RECB=55\nSELECT @FORA=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'H'", "IF @FORP IS NULL SET @FORP=@FORA",
-          "  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)"},
+          "  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)", "UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=900"},
          {"95 CHEQUE H 1"}},
         {"bank with switch 110 off: no movement",
          [](Formas& t) {
@@ -213,6 +242,65 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
     EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
     EXPECT_EQ(BaixaSelect.BaixaRenegociado, Money(95));
     EXPECT_EQ(BaixaSelect.BaixaRenegociacaoAcrescimo, Money(4));
+}
+
+TEST_F(Formas, ChequesOnTheRegisterAreSynchronisedAndPassTheConfirmationsCheck)
+{
+    // The batch's sums and payment rows as the server keeps them after the synchronisation.
+    db.on("SALCHEQA,").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"SALCRED", "SALCHEQA", "SALCHEQP"};
+        a.rows = {{"0", chequesRegistrados.toSql(), "0"}};
+        return a;
+    });
+    db.on("TITINT='H'),0) CHEQA,").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"CHEQA", "CHEQP"};
+        a.rows = {{chequesRegistrados.toSql(), "0"}};
+        return a;
+    });
+    pagamentos();
+    chave(190, "S");
+    chequeRegistrar("95");
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(operador.dialogs().back(), "TFCadCheq");
+    EXPECT_EQ(chequesRegistrados, Money(95));
+    ASSERT_EQ(db.callsWith("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'").size(), 1u);
+    EXPECT_TRUE(BaixaSelect.BaixaChequesRegistrados);
+    EXPECT_EQ(BaixaSelect.BaixaChequesVista, Money(95));
+    EXPECT_EQ(total("Recebido"), "95,00");
+    EXPECT_EQ(f->focusWidget(), f->SBSalvar) << "the batch is paid";
+
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), 1u) << "the cheque check passed";
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+
+    // A register closed without saving writes nothing and syncs nothing.
+    f.reset();
+    db.clearCalls();
+    pagamentos();
+    chave(190, "S");
+    operador.onModal("TFCadCheq", [](QDialog& d) {
+        d.show();
+        QTest::mouseClick(static_cast<TFCadCheq&>(d).BBCancelar, Qt::LeftButton);
+        return d.result();
+    });
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").empty());
+    EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET FORPAG").empty());
+
+    // A synchronisation the server refuses is one error box for one key, not
+    // one more run of the register for every widget the key passes on to.
+    db.clearCalls();
+    operador.clear();
+    chequeRegistrar("95");
+    db.on("DECLARE @FORA INT,@FORP INT").error("Deadlock victim");
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFCadCheq"});
+    ASSERT_EQ(operador.messages().size(), 1u);
+    EXPECT_TRUE(operador.last().contains("Deadlock victim"));
 }
 
 TEST(CartaoParcelas, InstalmentsAddUpExactlyToTheAmount)

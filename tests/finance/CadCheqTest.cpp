@@ -1,0 +1,328 @@
+// The cheque register: its statements, and the real dialog as the operator
+// fills it for a settlement batch.
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "finance/UCadCheq.h"
+#include "platform/widgets/ValorEdit.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString hoje(int dias = 0) { return QDate::currentDate().addDays(dias).toString("dd/MM/yyyy"); }
+
+TEST(CadCheqSql, TypedTextsAreQuotedAndNumbersParsed)
+{
+    EXPECT_EQ(CadCheqDuplicadoSql(3, 341, "0001'; drop table X --", "D'Ávila", 123456),
+              QString::fromUtf8("Select LANCCHEQ From LANC_CHEQ Where EMPCODIGO=3 and LANCHEQBANCO=341 and "
+                                "LANCHEQAGENCIA='0001''; drop table X --' and LANCHEQCONTA='D''Ávila' and LANCHEQNUMCHEQ=123456"));
+    EXPECT_EQ(CadCheqNotaSql(900, 4512), "UPDATE LANC_CHEQ SET CODNFE=4512 WHERE LANCCHEQ=900");
+    EXPECT_EQ(CadCheqNotaSql(900, std::nullopt), "UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=900");
+    EXPECT_EQ(CadCheqVendaSql(77, 3), "Select VENDEDOR from SAIDA Where PEDIDO=77 and EMPCODIGO=3");
+
+    const QDate d(2026, 12, 13);
+    EXPECT_EQ(CadCheqTipoPorVencimento(d, d), "A");
+    EXPECT_EQ(CadCheqTipoPorVencimento(d.addDays(1), d), "P");
+    EXPECT_EQ(CadCheqTipoPorVencimento(d.addDays(-1), d), "P") << "a past date is pre-dated too";
+}
+
+class CadCheqTela : public ::testing::Test {
+public:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFCadCheq> f;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        CadCheqReiniciar();
+        CadGeralReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        CadCheq.CadCheqInclusao = true;
+        CadCheq.CadCheqAcao = "N";
+        CadCheq.CadCheqEmpresa = 3;
+        CadCheq.CadCheqPedido = "0";
+        CadCheq.CadCheqBaixa = "55";
+        CadCheq.CadCheqValor = Money(95);
+        CadCheq.CadCheqValorInformado = true;
+        CadCheq.CadCheqCliente = "11";
+        CadCheq.CadCheqClienteNome = "JOSE SILVA";
+        db.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
+        db.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE DA SILVA"});
+        db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        CadCheqClientePesquisar = nullptr;
+        DM1 = nullptr;
+    }
+    void abrir()
+    {
+        f = std::make_unique<TFCadCheq>();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    }
+    // Types into a field and leaves it with Enter, as the operator does.
+    static void digitar(QLineEdit* campo, const QString& texto)
+    {
+        campo->setFocus(Qt::OtherFocusReason);
+        campo->selectAll();
+        QTest::keyClicks(campo, texto);
+        QTest::keyClick(campo, Qt::Key_Return);
+    }
+    static void escolher(QComboBox* c, const QString& texto)
+    {
+        c->setFocus(Qt::OtherFocusReason);
+        c->setCurrentIndex(c->findText(texto));
+        emit c->activated(c->currentIndex());
+    }
+    // A whole cheque of 95.00 for today from bank 341.
+    void preencher()
+    {
+        digitar(f->EditBanco, "341");
+        digitar(f->EditComp, "18");
+        digitar(f->EditAgencia, "0001-9");
+        digitar(f->EditConta, "12345-6");
+        digitar(f->EditNumero, "850123");
+        digitar(f->EditSerie, "AA");
+        digitar(f->EditVencimento, hoje());
+    }
+    FakeCall gravacao() const
+    {
+        const auto c = db.callsTo("SP_CADASTRO_CHEQUES_CAIXA");
+        return c.empty() ? FakeCall{} : c.back();
+    }
+};
+
+TEST_F(CadCheqTela, OpensForTheBatchsCustomerWithTheAmountStillToReceive)
+{
+    abrir();
+    EXPECT_EQ(f->windowTitle(), "Cadastro de Cheque");
+    EXPECT_EQ(f->EditCliente->text(), "11");
+    EXPECT_TRUE(f->EditCliente->isReadOnly());
+    EXPECT_TRUE(f->EditNome->isReadOnly());
+    EXPECT_EQ(f->EditNome->text(), "JOSE SILVA") << "the settlement's name stands over the registry's";
+    EXPECT_EQ(f->EditEmitente->text(), "JOSE DA SILVA") << "an own cheque is issued by the customer";
+    EXPECT_EQ(f->EditValor->text(), "95,00");
+    EXPECT_TRUE(f->EditPedido->text().isEmpty());
+    EXPECT_EQ(f->CBSituacao->currentText(), "Caixa");
+    EXPECT_EQ(f->CBTipo->currentText(), "A vista");
+    EXPECT_EQ(f->CBCheque->currentText(), "Proprio");
+    EXPECT_EQ(f->CBNotaFiscal->currentText(), "Sim");
+    EXPECT_FALSE(f->LBNominal->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f->EditBanco);
+    EXPECT_FALSE(CadCheq.CadCheqGravou);
+}
+
+TEST_F(CadCheqTela, ConfirmStoresTheFieldCodesAndTheFiscalNote)
+{
+    db.on("Select VENDEDOR from SAIDA Where PEDIDO=77 and EMPCODIGO=3").row({"VENDEDOR"}, {12});
+    abrir();
+    preencher();
+    EXPECT_EQ(f->CBTipo->currentText(), "A vista");
+    escolher(f->CBSituacao, "Devolvido");
+    escolher(f->CBNotaFiscal, QString::fromUtf8("Não"));
+    escolher(f->CBCheque, "Terceiro");
+    digitar(f->EditEmitente, "MARIA D'AVILA");
+    digitar(f->EditPedido, "77");
+    digitar(f->EditNotaFiscal, "4512");
+    f->MemoObs->setPlainText("troca'");
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+    const FakeCall c = gravacao();
+    const std::map<QString, QVariant> esperado = {
+        {"EMPCODIGO", 3},       {"USUCOD", 7},           {"LANCHEQSITUAC", "DV"},     {"LANCHEQTIPCHEQ", "A"},
+        {"LANCHEQPROPTERC", "T"}, {"LANCHEQBANCO", 341}, {"LANCHEQCOMP", 18},         {"LANCHEQAGENCIA", "0001-9"},
+        {"LANCHEQCONTA", "12345-6"}, {"LANCHEQNUMCHEQ", 850123}, {"LANCHEQSERIE", "AA"}, {"LANCHEQNOMECHEQ", "MARIA D'AVILA"},
+        {"LANCHEQVENC", QDate::currentDate().toString("yyyyMMdd")}, {"LANCHEQOBS", "troca'"}, {"CLIECODIGO", 11},
+        {"LANCHEQNOMENOCLIE", "JOSE SILVA"}, {"EXCLUIDO", "S"}, {"PEDIDO", 77}, {"VENDEDOR", 12}, {"INCLUIR", "S"},
+        {"RECEBCHEQ", 55},      {"CAIREC", 0},           {"FORPAG", 1},
+    };
+    for (const auto& [nome, valor] : esperado) EXPECT_EQ(c.input(nome).toString(), valor.toString()) << nome.toStdString();
+    EXPECT_EQ(Money::fromVariant(c.input("LANCHEQVALOR")), Money(95));
+    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE LANCCHEQ=900").size(), 1u);
+    EXPECT_TRUE(CadCheq.CadCheqGravou);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(CadCheq.CadCheqBaixa.isEmpty() && CadCheq.CadCheqCliente.isEmpty()) << "cleared on close";
+}
+
+TEST_F(CadCheqTela, ServerRefusalAndErrorKeepTheDialogOpenWithTheFields)
+{
+    abrir();
+    preencher();
+    // A sale that does not exist: nothing reaches the procedure.
+    digitar(f->EditPedido, "78");
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Pedido não cadastrado!"));
+    EXPECT_EQ(QApplication::focusWidget(), f->EditPedido);
+    EXPECT_TRUE(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").empty());
+    f->EditPedido->clear();
+
+    db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", QVariant()}, {"CHE", "N"}, {"RES", "Cheque bloqueado"}});
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Cheque bloqueado");
+    EXPECT_EQ(gravacao().input("PEDIDO").toInt(), 0);
+    EXPECT_TRUE(gravacao().input("VENDEDOR").toString() == "0");
+    EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").empty());
+    EXPECT_FALSE(CadCheq.CadCheqGravou);
+    EXPECT_TRUE(f->isVisible());
+
+    db.proc("SP_CADASTRO_CHEQUES_CAIXA").error("Timeout expired");
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_FALSE(CadCheq.CadCheqGravou);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->EditNumero->text(), "850123");
+
+    // Then it goes through, without a fiscal note.
+    db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 901}, {"CHE", "S"}, {"RES", ""}});
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=901").size(), 1u);
+    EXPECT_EQ(gravacao().input("EXCLUIDO").toString(), "N");
+    EXPECT_TRUE(CadCheq.CadCheqGravou);
+}
+
+TEST_F(CadCheqTela, MissingFieldsAreRefusedInOrderWithTheFocusOnTheField)
+{
+    struct Caso {
+        const char* texto;
+        std::function<QWidget*(TFCadCheq&)> limpar;   // empties the field, returns it
+    };
+    auto vazio = [](QLineEdit* TFCadCheq::*campo) {
+        return [campo](TFCadCheq& f) -> QWidget* {
+            (f.*campo)->clear();
+            return f.*campo;
+        };
+    };
+    auto valor = [](const char* t) {
+        return [t](TFCadCheq& f) -> QWidget* {
+            f.EditValor->setText(QString::fromLatin1(t));
+            return f.EditValor;
+        };
+    };
+    const std::vector<Caso> casos = {
+        {"O emitente deve ser informado!", vazio(&TFCadCheq::EditEmitente)},
+        {"A Compessação deve ser informada!", vazio(&TFCadCheq::EditComp)},
+        {"O Banco deve ser informada!", vazio(&TFCadCheq::EditBanco)},
+        {"A Agencia deve ser informada!", vazio(&TFCadCheq::EditAgencia)},
+        {"A Conta deve ser informada!", vazio(&TFCadCheq::EditConta)},
+        {"O Número do Cheque deve ser informada!", vazio(&TFCadCheq::EditNumero)},
+        {"O Valor do Cheque deve ser informada!", valor("")},
+        {"O Valor do Cheque não pode ser igual a 0 (Zero)!", valor("0")},
+        {"O Valor do Cheque não pode ser negativo!", valor("-5")},
+        {"O Vencimento do Cheque deve ser informada!", vazio(&TFCadCheq::EditVencimento)},
+    };
+    CadCheq.CadCheqCliente.clear();   // a cheque of no settlement: the name may be typed
+    abrir();
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O Nome do Cliente deve ser informado!");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditNome);
+    for (const Caso& c : casos) {
+        preencher();
+        digitar(f->EditNome, "ANA");
+        digitar(f->EditEmitente, "ANA");
+        f->EditValor->setText("10");
+        QWidget* campo = c.limpar(*f);
+        operador.clear();
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.texto));
+        ASSERT_FALSE(operador.messages().empty()) << c.texto;
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro) << c.texto;
+        EXPECT_EQ(QApplication::focusWidget(), campo) << c.texto;
+        EXPECT_TRUE(f->isVisible()) << c.texto;
+    }
+    EXPECT_TRUE(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").empty());
+}
+
+TEST_F(CadCheqTela, LeavingFieldsChecksBankDuplicateCustomerAndDueDate)
+{
+    CadCheq.CadCheqCliente.clear();
+    abrir();
+    // A bank that is not registered: No keeps the focus on it.
+    operador.answer(false);
+    digitar(f->EditBanco, "999");
+    EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Banco Não Cadastrado. Deseja Cadastrá-lo agora?"));
+    EXPECT_EQ(QApplication::focusWidget(), f->EditBanco);
+    // Yes registers it with the typed code; saved, the focus goes on.
+    operador.answer(true);
+    operador.onModal("TFCadGeral", [](QDialog&) {
+        EXPECT_EQ(CadGeral.CadGeralTabela, "BANC");
+        EXPECT_EQ(CadGeral.CadGeralCodigo, 999);
+        CadGeral.CadGeralGravado = true;
+        return QDialog::Accepted;
+    });
+    digitar(f->EditBanco, "999");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditComp);
+
+    // A cheque already stored is only a warning.
+    db.on("and LANCHEQAGENCIA='0001' and LANCHEQCONTA='77''1' and LANCHEQNUMCHEQ=5").row({"LANCCHEQ"}, {40});
+    digitar(f->EditAgencia, "0001");
+    digitar(f->EditConta, "77'1");
+    digitar(f->EditNumero, "5");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Este Cheque está cadastrado!"));
+    EXPECT_EQ(db.callsWith("LANCHEQBANCO=999 and").size(), 1u);
+
+    // The due date decides the kind; choosing "A vista" brings today back.
+    struct Data {
+        int dias;
+        const char* tipo;
+    };
+    for (const Data& d : {Data{0, "A vista"}, Data{10, "Pre datado"}, Data{-3, "Pre datado"}}) {
+        digitar(f->EditVencimento, hoje(d.dias));
+        EXPECT_EQ(f->CBTipo->currentText(), d.tipo) << d.dias;
+    }
+    escolher(f->CBTipo, "A vista");
+    EXPECT_EQ(f->EditVencimento->text(), hoje());
+
+    // A customer code that does not exist empties the name.
+    digitar(f->EditNome, "ANTIGO");
+    digitar(f->EditCliente, "4040");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cliente Não Cadastrado!"));
+    EXPECT_TRUE(f->EditNome->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), f->EditCliente);
+    // Found, the name and (for an own cheque) the issuer follow.
+    digitar(f->EditCliente, "11");
+    EXPECT_EQ(f->EditNome->text(), "JOSE DA SILVA");
+    EXPECT_EQ(f->EditEmitente->text(), "JOSE DA SILVA");
+    escolher(f->CBCheque, "Terceiro");
+    digitar(f->EditNome, "JOSE");
+    EXPECT_TRUE(f->EditEmitente->text().isEmpty()) << "a third party's cheque is not issued by the customer";
+    EXPECT_FALSE(f->LBNominal->isVisible()) << "switch 227 off";
+
+    // The search button hands a chosen code to the field.
+    CadCheqClientePesquisar = [](QWidget*) -> std::optional<int> { return 11; };
+    f->AcaoPesqCliente->trigger();
+    EXPECT_EQ(f->EditCliente->text(), "11");
+}
+
+TEST_F(CadCheqTela, SwitchTwoTwoSevenAsksAThirdPartysChequeToBeMadeOutToTheCustomer)
+{
+    db.on("where EMP=3 and CODIGO=227)").row({"ABILIT", "VALOR"}, {"S", ""});
+    abrir();
+    escolher(f->CBCheque, "Terceiro");
+    EXPECT_TRUE(f->LBNominal->isVisible());
+    EXPECT_EQ(f->LBNominal->text(), "Favor preencher nominal para o cliente e pedir para assinar na parte de traz do Cheque");
+    escolher(f->CBCheque, "Proprio");
+    EXPECT_FALSE(f->LBNominal->isVisible());
+    EXPECT_EQ(f->EditEmitente->text(), "JOSE SILVA");
+}
+
+} // namespace
