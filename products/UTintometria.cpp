@@ -1,5 +1,6 @@
 #include "UTintometria.h"
 #include "UPesquisaCor.h"
+#include "UTintometriaAutomotiva.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -328,6 +329,14 @@ TFTintometria::TFTintometria(QWidget* parent) : QDialog(parent)
                 cxCodCor_->setText(PesquisaCor.PesquisaCorCodigo);
                 CorValidar();
             }));
+    auto* auto_ = new QWidget(paginas_);
+    auto_->setObjectName(QStringLiteral("TSAutomotiva"));
+    paginas_->addTab(auto_, QStringLiteral("Automotiva"));
+    automotiva_ = new TintometriaAutomotiva(auto_, [this] { accept(); });
+    connect(paginas_, &QTabWidget::currentChanged, this, ui::guardado([this](int pagina) {
+                if (pagina == 1) automotiva_->FormulacaoMostrar();
+            }));
+
     connect(cxBase_, &QComboBox::activated, this, ui::guardado([this] { BaseEscolher(); }));
     connect(bConfirmar_, &QPushButton::clicked, this, ui::guardado([this] { Confirmar(); }));
 }
@@ -337,6 +346,7 @@ TFTintometria::~TFTintometria()
     for (QWidget* w : {static_cast<QWidget*>(cxCodCor_), static_cast<QWidget*>(cxPercentual_),
                        static_cast<QWidget*>(cxBase_), static_cast<QWidget*>(cxQuantidade_)})
         w->removeEventFilter(this);
+    delete automotiva_;
     if (DM1) DM1->ADOCRelatorio.fechar();
 }
 
@@ -356,13 +366,15 @@ void TFTintometria::mostrar()
     lBase_->hide();
     cxBase_->hide();
     mAviso_->hide();
+    automotiva_->Preparar();
 
     QString valor291;
     ParamSistemLer(Sessao.EmpresaCodigo, 291, &valor291);
+    const bool automotiva = Money::fromString(valor291) == Money(1);
     const bool comPercentual = ParamSistemLer(Sessao.EmpresaCodigo, 253) == QLatin1String("S");
     lPercentual_->setVisible(comPercentual);
     cxPercentual_->setVisible(comPercentual);
-    paginas_->setCurrentIndex(0);
+    paginas_->setCurrentIndex(automotiva ? 1 : 0);
 
     cxCodCor_->clear();
     LinhaLimpar();
@@ -389,7 +401,11 @@ void TFTintometria::mostrar()
         lBase_->show();
         cxBase_->show();
     }
-    cxCodCor_->setFocus();
+    if (automotiva)
+        automotiva_->Focar();
+    else
+        cxCodCor_->setFocus();
+    automotiva_->MarcaTimerIniciar();
 }
 
 TintometriaLinha TFTintometria::linha() const

@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolButton;
 class Grade;
 class TabelaModelo;
+class TintometriaAutomotiva;
 
 // Inputs and outputs of the dialog.
 struct TintometriaDados {
@@ -117,6 +118,7 @@ private:
     QWidget* lPercentual_ = nullptr;
     QWidget* lBase_ = nullptr;
     QWidget* lBaseInformada_ = nullptr;
+    TintometriaAutomotiva* automotiva_ = nullptr;
 
     QString corLembrada_;
     QString produtoNome_, base_, medida_, baseCodigo_;

@@ -7,6 +7,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UPesquisaCor.h"
 #include "products/UTintometria.h"
+#include "TintometriaTela.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -68,57 +69,19 @@ TEST(TintometriaRegras, UnitValueHeldToFourDecimals)
 
 namespace {
 
-class TintometriaTela : public ::testing::Test {
+class TintometriaTela : public TintometriaTelaBase {
 protected:
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
-    std::unique_ptr<TFTintometria> d;
-    bool vendaAbre = true;
-    int vendaAberturas = 0;
-
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
-        TintometriaReiniciar();
+        TintometriaTelaBase::SetUp();
         PesquisaCorReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 9;
         Sessao.VendaPedido = QStringLiteral("15");
         Tintometria.TintometriaPedido = 15;
-        Tintometria.TintometriaCliente = 21;
-        Tintometria.TintometriaVendedor = 4;
-        Tintometria.TintometriaModo = QStringLiteral("I");
-        TintometriaGanchos.VendaGarantir = [this] {
-            ++vendaAberturas;
-            return vendaAbre;
-        };
         db.proc(kCor).rows({"NOME_COR"}, {{"AZUL CEU"}});
         db.proc(kBases).rows(kBaseColunas, {Base(45, "SUVINIL FOSCO")});
         db.proc(kConsumo).rows(kConsumoColunas, {{"789045", "BASE B1 3,6L", "GL", "1", "60.00", "30"},
                                                  {"100200", "CORANTE AZUL", "ML", "12.5", "35.50", "10"}});
         db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", " "}, {"ITE", 7}});
-    }
-    void TearDown() override
-    {
-        d.reset();
-        TintometriaGanchos = {};
-        DM1 = nullptr;
-    }
-    void abrir()
-    {
-        d = std::make_unique<TFTintometria>();
-        d->show();
-        d->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
-    }
-    template <class T> T* w(const char* n) { return d->findChild<T*>(QLatin1String(n)); }
-    // The operator moves on from a field.
-    void sair(QWidget* campo)
-    {
-        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(campo, &e);
     }
     void cor(const QString& codigo)
     {

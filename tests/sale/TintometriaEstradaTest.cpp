@@ -1,9 +1,11 @@
 // A tinted paint from the real sale screen: "Escolher cor", the tinting form
 // as the operator fills it, the sale opened by the form's "Confirmar" and the
-// written item shown; then the same item changed from its line.
+// written item shown; then the same item changed from its line. And a car
+// refinish formula sent to the cart of a sale the form opens.
 #include "PrincipalSupport.h"
 #include "platform/widgets/Grade.h"
 #include "products/UTintometria.h"
+#include "tests/support/Relogio.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UTabelaModelo.h"
 
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -122,4 +125,64 @@ TEST(TintometriaEstrada, EscolherCorOpensTheSaleWritesTheTintAndShowsIt)
     // Closed without "Confirmar": nothing written, the list not reloaded.
     EXPECT_TRUE(t.db.callsTo("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER").empty());
     EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+}
+
+TEST(TintometriaEstrada, CarRefinishGoesIntoTheSaleTheFormOpens)
+{
+    TelaVenda t;
+    TintometriaReiniciar();
+    TFPrincipal& f = t.f();
+    t.chaves({{"TINTOMET", "S"}});
+    t.iniciar();
+    ASSERT_TRUE(Venda.TelaPronta);
+    t.vendaResponder();
+    t.db.on("CODIGO=291").row({"ABILIT", "VALOR"}, {"N", "1.00"});
+    t.db.on("FROM tintometria_cad_marca").row({"emb_cal_qtd", "cod_lt", "cod_gl"}, {1000, "901", "902"});
+    t.db.on("WHERE PRODUTO=901").row({"PRODULTPCCOMP", "PRODPRECVEND", "PRODCUSTMEDIO"}, {"4", "8", "4.5"});
+    t.db.on("SELECT distinct cod_form")
+        .rows({"cod_form", "cod_universal", "cod_pro", "des_cor", "des_especial", "montadora", "ano_cor", "tip_base", "linha", "sistema",
+               "veiculo", "pais", "variante", "origem", "utilizacao", "cod_pre", "cod_suf"},
+              {{"FR12", "", "", "PRATA", "", "FIAT", "2018", "POLIESTER", "", "", "", "", "", "", "", "", ""}});
+    t.db.on("select sum(qtd_conc*val_uni)")
+        .rows({"vlr_conc", "vlr_dilu", "ucust_conc", "ucust_dilu", "cmed_conc", "cmed_dilu"}, {{"40", "50", "20", "25", "21", "26"}});
+    t.db.on("SELECT 'V' TIPO")
+        .rows({"TIPO", "ITEM", "PRODUTO", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN", "VLRTOTAL",
+               "TINTOMETRIA"},
+              {{"V", 1, 0, "FR12", "Maza - PRATA - Base POLIESTER - Vol. 0,9 Lts", "LT", "2", "48", "96", "N"}});
+    t.clienteEscolher("42", "MARIA");
+    t.db.clearCalls();
+    t.operador.clear();
+    t.operador.onModal("TFTintometria", [&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.findChild<QTabWidget*>("PageControl1")->currentIndex(), 1);
+        TimerDisparar(d.findChild<QTimer*>("TimerMarca"));
+        d.findChild<QPushButton*>("BPesquisarCor")->click();
+        d.findChild<QSpinBox*>("cxQtdLatas")->setValue(2);
+        EXPECT_EQ(d.findChild<QLineEdit*>("cxVlrTinta")->text(), "80,00");
+        d.findChild<QPushButton*>("BEnviarCarrinho")->click();
+        return d.result();
+    });
+    f.Edit1Cor->click();
+    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFTintometria", "TFOperacao"}));
+    EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
+
+    // The sale opened first, then the whole item in one batch on it.
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "15");
+    const QStringList s = t.db.statements();
+    const auto inicio = std::find_if(s.begin(), s.end(), [](const QString& x) { return x.contains("VENDA_INICIO"); });
+    const auto lote = std::find_if(s.begin(), s.end(), [](const QString& x) { return x.contains("INSERT INTO SAIDA_PROD"); });
+    ASSERT_NE(lote, s.end());
+    EXPECT_LT(inicio, lote);
+    EXPECT_EQ(t.db.callsWith("INSERT INTO SAIDA_PROD").size(), 1u);
+    EXPECT_TRUE(lote->startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(lote->contains(QStringLiteral(",@PED=15\n")));
+    EXPECT_TRUE(lote->contains(",'C',0.900,48.00,'LT',25.50,24.00,"));
+    EXPECT_TRUE(lote->contains("@QTDEMB=2,@PROEMB=901"));
+    EXPECT_TRUE(t.db.undone().empty());
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+
+    // The screen lists the tinted item.
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+    EXPECT_EQ(f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt(), 1);
 }

@@ -1,0 +1,52 @@
+SET XACT_ABORT ON
+BEGIN TRAN
+declare @EMP INT,@PED INT,@ITEM int,@DEP INT,@PERCOM numeric(8,2),@PROMCAO char(1),@VALPROM numeric(12,2),@FUT int,@vol numeric(12,4),@ITEMEMB INT,@QTDEMB NUMERIC(15,3),@VEND INT,@PROEMB INT,@idfor bigint,@Tot_Conc float,@Tot_dilu float
+select @vol=3600.000,@Tot_Conc=sum(qtd_mat_prim_conc/pesesp_base),
+@Tot_dilu=sum(qtd_mat_prim_dilu/pesesp_base)
+FROM tintometria_cad_formula
+left join tintometria_cad_base b on id_base=cod_mat_prim and b.id_marca=cod_marca left join tintometria_cad_montadora m on m.id_marca=cod_marca and cod_motadora=cod_mot left join PRODUTO ON PRODUTO=id_produto
+where cod_marca=7
+ and cod_form='FR''12'
+and tip_base='POLIESTER'
+and isnull(M.des_motadora,cod_mot)='VOLKSWAGEN'
+and ISNULL(cod_universal,'')='U-77'
+and linha='LEVES'
+and Variante='2'
+select @EMP=3,@PED=15
+selecT @ITEM=isnull(max(ITEM),0)+1,@PERCOM=0,@PROMCAO='N',@VALPROM=0,@FUT=0 from SAIDA_PROD where EMPCODIGO=@EMP and PEDIDO=@PED and ITEM_PAI=0
+select @idfor=min(id_formula) FROM tintometria_cad_formula
+left join tintometria_cad_base b on id_base=cod_mat_prim and b.id_marca=cod_marca
+left join tintometria_cad_montadora m on m.id_marca=cod_marca and cod_motadora=cod_mot
+left join PRODUTO ON PRODUTO=id_produto
+where cod_marca=7
+ and cod_form='FR''12'
+and tip_base='POLIESTER'
+and isnull(M.des_motadora,cod_mot)='VOLKSWAGEN'
+and ISNULL(cod_universal,'')='U-77'
+and linha='LEVES'
+and Variante='2'
+selecT @DEP=isnull(DEPOSITO,1) from PARAMPROG where EMPCODIGO=@EMP
+INSERT INTO SAIDA_PROD(EMPCODIGO,PEDIDO,USUCODPED,PRODUTO,ITEM,FORM_MARCA,ID_FORM_AUTO,FORM_CON_DIL,FORM_VOLUME,SAIDPRODVALUN,SAIDPRODUNID,CUSTMED,ULTCUSTO,SAIDPRODVALDESC,COMISSAO,DEPOSITO,SAIDTRASFDAT,DESCRICAO,COD_BARRA,CODENTFUT,PROMOCAO,VALPROMO,CANCEL,TERMI,SAIDPRODQUANT,QUANTEST,VENDCOD,MARKUP,MARGLU,CAMBIOP,CAMBIOF,VALDESAD,VALJUR,VALJURP,QEMPENHA,ESTOQATU,TIP_FORMULA)VALUES(@EMP,@PED,9,0,@ITEM,7,@idfor,'D',3.600,64.51,'GL',33.50,32.46,0,@PERCOM,@DEP,GETDATE(),'Maza - PRATA D''ÁVILA - Base POLIESTER - Vol. 3,6 Lts','FR''12',@FUT,@PROMCAO,@VALPROM,'N',1,2,2,4,0,0,1,1,0,0,0,0,0,2)
+INSERT INTO SAIDA_PROD(EMPCODIGO,PEDIDO,USUCODPED,PRODUTO,ITEM_PAI,ITEM,SAIDPRODVALUN,SAIDPRODUNID,CUSTMED,ULTCUSTO,SAIDPRODVALDESC,COMISSAO,DEPOSITO,SAIDTRASFDAT,DESCRICAO,CODENTFUT,PROMOCAO,VALPROMO,CANCEL,TERMI,SAIDPRODQUANT,QUANTEST,QTD_FORMULA,VENDCOD,MARKUP,MARGLU,CAMBIOP,CAMBIOF,VALDESAD,VALJUR,VALJURP,QEMPENHA,ESTOQATU,TIP_MOV,TIP_FORMULA)
+SELECT @EMP,@PED,9,PRODUTO,@ITEM,ROW_NUMBER() OVER(ORDER BY cod_form ASC),PRODPRECVEND,PRODUNDVEND,PRODCUSTMEDIO,PRODULTPCCOMP,0,0,@DEP,getdate(),'',@FUT,@PROMCAO,@VALPROM,'N',1,(round(((((qtd_mat_prim_dilu*@vol)/NULLIF(@Tot_dilu,0))/pesesp_base)/embalag_base),4)*2),(round(((((qtd_mat_prim_dilu*@vol)/NULLIF(@Tot_dilu,0))/pesesp_base)/embalag_base),4)*2),((qtd_mat_prim_dilu*@vol)/NULLIF(@Tot_dilu,0)),0,0,0,1,1,0,0,0,0,0,2,2
+ FROM tintometria_cad_formula
+left join tintometria_cad_base b on id_base=cod_mat_prim and b.id_marca=cod_marca
+left join tintometria_cad_montadora m on m.id_marca=cod_marca and cod_motadora=cod_mot
+left join PRODUTO ON PRODUTO=id_produto
+where cod_marca=7
+ and cod_form='FR''12'
+and tip_base='POLIESTER'
+and isnull(M.des_motadora,cod_mot)='VOLKSWAGEN'
+and ISNULL(cod_universal,'')='U-77'
+and linha='LEVES'
+and Variante='2'
+AND (round(((((qtd_mat_prim_dilu*@vol)/NULLIF(@Tot_dilu,0))/pesesp_base)/embalag_base),4)*2)<>0
+selecT @ITEMEMB=isnull(max(ITEM),0)+1,@QTDEMB=2,@PROEMB=902 from SAIDA_PROD where EMPCODIGO=@EMP and PEDIDO=@PED AND ITEM_PAI=@ITEM
+INSERT INTO SAIDA_PROD(EMPCODIGO,PEDIDO,USUCODPED,PRODUTO,ITEM_PAI,ITEM,SAIDPRODVALUN,SAIDPRODUNID,CUSTMED,ULTCUSTO,SAIDPRODVALDESC,COMISSAO,DEPOSITO,SAIDTRASFDAT,DESCRICAO,CODENTFUT,PROMOCAO,VALPROMO,CANCEL,TERMI,SAIDPRODQUANT,QUANTEST,QTD_FORMULA,VENDCOD,MARKUP,MARGLU,CAMBIOP,CAMBIOF,VALDESAD,VALJUR,VALJURP,QEMPENHA,ESTOQATU,TIP_MOV,TIP_FORMULA)
+SELECT @EMP,@PED,9,@PROEMB,@ITEM,@ITEMEMB,PRODPRECVEND,PRODUNDVEND,PRODCUSTMEDIO,PRODULTPCCOMP,0,@PERCOM,@DEP,GETDATE(),'',@FUT,@PROMCAO,@VALPROM,'N',1,@QTDEMB,@QTDEMB,@QTDEMB,0,0,0,1,1,0,0,0,0,0,2,2
+from PRODUTO WHERE 
+PRODUTO=@PROEMB
+UPDATE SAIDA_PROD SET MARKUP=(100-(((ULTCUSTO*SAIDPRODQUANT)*100)/((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD)))) WHERE PEDIDO=@PED AND EMPCODIGO=@EMP AND ITEM=@ITEM AND ((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))<>0
+UPDATE SAIDA_PROD Set MARGLU=(((((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))*100)/(ULTCUSTO*SAIDPRODQUANT))-100) WHERE PEDIDO=@PED AND EMPCODIGO=@EMP AND ITEM=@ITEM AND (ULTCUSTO*SAIDPRODQUANT)<>0
+EXEC SP_SOMA_VENDA_PRODUTO @EMP,@PED,0,0,0,0,0
+COMMIT TRAN
