@@ -1,10 +1,841 @@
 #include "UMultFunct.h"
 
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "customers/UPesqClie.h"
+#include "platform/db/DbError.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
 MultFunctDados MultFunct;
 TFMultFunct* FMultFunct = nullptr;
+
+namespace {
+QString n(qint64 v) { return QString::number(v); }
+} // namespace
+
+const QString CancelVendSql = QStringLiteral(
+    "Select\n"
+    "PEDIDO,SAIDATA,SAIDA.CLIECODIGO,\n"
+    "DATCANCEL,MOTIVCANCEL,USUARIO,TIPSAIDNOME,\n"
+    "((SAIDVALPROD+VALFRETCOB+TOTSERV)-(VALDESCADI+VALHAVER)),\n"
+    "case DESCCLIE when '' then CLIENOME else DESCCLIE end\n"
+    "From SAIDA\n"
+    "left join CLIENTE on SAIDA.CLIECODIGO = CLIENTE.CLIECODIGO\n"
+    "left join USUARIO on USUCODCAN = USUARIO.USUCOD\n"
+    "left join TIPO_SAIDA on SAIDTIP = TIPSAID\n"
+    "Where\n"
+    "SAIDA.EMPCODIGO = :EMPCODIGO and\n"
+    "SAIDA.PEDIDO = :PEDIDO ");
+
+QString MultFunctTransferirSql(const QString& modo, int origem, qint64 documento, int loja, int usuario)
+{
+    if (modo == u"TTPE")
+        return QStringLiteral("exec SP_TIT_PAG_ALTERAR_LOJA ") + n(origem) + u',' + n(documento) + u',' + n(loja) + u',' + n(usuario);
+    const QString proc = modo == u"TEE" ? QStringLiteral("EXEC SP_ENTRADA_TRANSF_LOJA ") : QStringLiteral("EXEC SP_VENDA_TRANSF_LOJA ");
+    return proc + n(origem) + u',' + n(documento) + u',' + n(loja);
+}
+
+QString MultFunctClienteSql(const QString& modo, qint64 cliente, int empresa, qint64 pedido)
+{
+    if (modo == u"Clie")
+        return QStringLiteral("Update SAIDA Set CLIEFAT=") + n(cliente) + QStringLiteral(",CLIECODIGO=") + n(cliente)
+               + QStringLiteral(",DESCCLIE='' Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido);
+    return QStringLiteral("Update SAIDA Set CLIECODIGO=") + n(cliente) + QStringLiteral(",CLIEFAT=") + n(cliente)
+           + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido) + u'\n'
+           + QStringLiteral("UPDATE LIBERACAO_PROCESSOS SET CADCLI=") + n(cliente) + QStringLiteral(" WHERE TIPMOV=1 AND EMPCOD=")
+           + n(empresa) + QStringLiteral(" AND CODMOV=") + n(pedido);
+}
+
+namespace {
+
+// The audit line of a change of seller or indicator.
+QString LogSql(const MultFunctAlteracao& a, const QString& alterar, const QString& adicionar)
+{
+    const bool havia = !a.anterior.trimmed().isEmpty();
+    const QString texto = havia ? alterar + a.anterior + QStringLiteral(" para ") + a.nome : adicionar + a.nome;
+    return QStringLiteral("exec sp_log_sistema ") + n(a.empresa) + QStringLiteral(",94,") + n(a.usuario) + u','
+           + (havia ? u'2' : u'1') + u',' + n(a.pedido) + u',' + SqlTexto(a.referencia) + u',' + SqlTexto(texto);
+}
+
+} // namespace
+
+QString MultFunctIndicadorSql(const MultFunctAlteracao& a)
+{
+    const QString emp = n(a.empresa), ped = n(a.pedido);
+    const QString jurc = AspasDuplicar(a.jurc), proind = AspasDuplicar(a.proind);
+    QStringList l;
+    if (a.codigo != 0) {
+        const QString i = n(a.codigo);
+        l << QStringLiteral("Update SAIDA Set VENDEXTR=") + i + QStringLiteral(",COMISSIND=dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,") + i
+                 + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind + QStringLiteral("',PCOMISS) ")
+                 + QStringLiteral("FROM CLIENTE I Where I.CLIECODIGO=") + i + QStringLiteral(" AND EMPCODIGO=") + emp
+                 + QStringLiteral(" and PEDIDO=") + ped;
+        if (a.devolvidos)
+            l << QStringLiteral("Update SAIDA_PROD_ENT Set CODINDICADOR=") + i + QStringLiteral(" Where EMPCODIGO=") + emp
+                     + QStringLiteral(" and PEDIDO=") + ped;
+        l << QStringLiteral("update SAIDA_PROD_ENT set COMISSINDVAL=dbo.FN_COMISS_INDICADO_DEV(S.EMPCODIGO,s.PEDIDO,PRODUTO,ITEMD,") + i
+                 + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind + QStringLiteral("',PCOMISS) from SAIDA s,CLIENTE c ")
+                 + QStringLiteral("where C.CLIECODIGO=VENDEXTR AND S.EMPCODIGO=SAIDA_PROD_ENT.EMPCODIGO and S.PEDIDO=SAIDA_PROD_ENT.PEDIDO "
+                                  "AND SAIDA_PROD_ENT.EMPCODIGO=")
+                 + emp + QStringLiteral(" and SAIDA_PROD_ENT.PEDIDO=") + ped;
+    } else {
+        l << QStringLiteral("Update SAIDA Set VENDEXTR=null,COMISSIND=0 Where EMPCODIGO=") + emp + QStringLiteral(" and PEDIDO=") + ped;
+        if (a.devolvidos)
+            l << QStringLiteral("Update SAIDA_PROD_ENT Set CODINDICADOR=null,COMISSINDVAL=0 Where EMPCODIGO=") + emp
+                     + QStringLiteral(" and PEDIDO=") + ped;
+    }
+    l << LogSql(a, QStringLiteral("Alterar Indicador de "), QStringLiteral("Adicionar Indicador "));
+    return l.join(u'\n');
+}
+
+QString MultFunctVendedorSql(const MultFunctAlteracao& a)
+{
+    const QString v = n(a.codigo);
+    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(a.empresaSessao) + QStringLiteral(" and PEDIDO=") + n(a.pedido);
+    QStringList l;
+    l << QStringLiteral("Update SAIDA Set VENDEDOR=") + v + onde;
+    l << QStringLiteral("Update SAIDA_PROD Set VENDCOD=") + v + onde;
+    if (a.devolvidos) l << QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + v + onde;
+    l << LogSql(a, QStringLiteral("Alterar vendedor de "), QStringLiteral("Adicionar vendedor "));
+    return l.join(u'\n');
+}
+
+QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto)
+{
+    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido);
+    if (vendido) return QStringLiteral("Update SAIDA_PROD Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND ITEM=") + n(itemOuProduto);
+    return QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND PRODUTO=") + n(itemOuProduto);
+}
+
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, bool existe, const QString& texto)
+{
+    QStringList l;
+    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
+    if (!existe)
+        l << QStringLiteral("Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,") + SqlTexto(texto) + u')';
+    else if (!texto.isEmpty())
+        l << QStringLiteral("Update SAIDA_OBS Set OBSERV1=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
+    else
+        l << QStringLiteral("delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
+    const bool marca = !existe || !texto.isEmpty();
+    l << QStringLiteral("Update SAIDA Set STOBS='") + (marca ? u'S' : u'N') + QStringLiteral("' Where EMPCODIGO=@EMP and PEDIDO=@PED");
+    return l.join(u'\n');
+}
+
+QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo)
+{
+    return QStringLiteral("Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(") + n(pedido) + u','
+           + n(empresa) + u',' + n(usuario) + QStringLiteral(",getdate(),") + SqlTexto(motivo) + u')';
+}
+
+namespace {
+QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
+{
+    return QStringLiteral("exists(SELECT CODCOT FROM COTACAO_PRODUTO_FORNECEDOR WHERE CODCOT") + QLatin1String(comp) + n(cotacao)
+           + QStringLiteral(" and EMPCODIGO") + QLatin1String(comp) + n(empresa) + QStringLiteral(" and CODFOR") + QLatin1String(comp)
+           + QStringLiteral("FORNCODIGO and COMPSN") + QLatin1String(comp) + QStringLiteral("'S' and CODENT IS NULL)");
+}
+} // namespace
+
+QString MultFunctCotacaoSql(qint64 cotacao, int empresa)
+{
+    return QStringLiteral("Update FORNECEDOR Set CONFSN='S' Where ATIVOSN='S' and ") + CotacaoExiste(cotacao, empresa, "=")
+           + QStringLiteral(" Select FORNCODIGO,FORNRAZAO,FORNCIDADE,CONFSN From FORNECEDOR Where ATIVOSN='S' and ")
+           + CotacaoExiste(cotacao, empresa, "=");
+}
+
+QString MultFunctCotacaoConfirmadosSql(qint64 cotacao, int empresa)
+{
+    return QStringLiteral("Select FORNCODIGO From FORNECEDOR Where ATIVOSN='S' and CONFSN='S' and ") + CotacaoExiste(cotacao, empresa, " = ");
+}
+
+std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, const SqlQuery& empresa)
+{
+    using report::Style;
+    auto r = std::make_unique<report::Report>(QStringLiteral("Cancelamento"));
+    r->page(report::PageSetup::A4());
+    const ResultSet& rs = venda.result();
+    // The total and the customer's name come unnamed, in the last two columns.
+    auto coluna = [&](int i) { return rs.linhas.empty() || i >= int(rs.linhas.front().size()) ? QVariant() : rs.linhas.front().at(i); };
+    auto campo = [&](const QString& c) { return venda.isEmpty() || !venda.hasField(c) ? Field({}, c) : venda.fieldAt(0, c); };
+    auto emp = [&](const QString& c) { return empresa.isEmpty() || !empresa.hasField(c) ? QString() : empresa.fieldAt(0, c).asTrimmed(); };
+    const QDateTime cancelada = campo(QStringLiteral("DATCANCEL")).asDateTime();
+    const QDate data = campo(QStringLiteral("SAIDATA")).asDate();
+    const QStringList colunas{"NUMERO", "DATCANCEL", "EMPFANTASIA", "EMPNOME", "EMPCNPJ", "EMPIE", "CLIENTE",
+                              "TIPSAIDNOME", "USUARIO", "SAIDATA", "VALOR", "MOTIVCANCEL"};
+    const int ncol = int(rs.colunas.size());
+    r->setData(colunas, {{QStringLiteral("Nº ") + ZerosEsquerda(n(campo(QStringLiteral("PEDIDO")).asInt()), 10),
+                          cancelada.isValid() ? cancelada.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString(),
+                          emp(QStringLiteral("EMPFANTASIA")), emp(QStringLiteral("EMPNOME")), emp(QStringLiteral("EMPCNPJ")),
+                          emp(QStringLiteral("EMPIE")),
+                          ZerosEsquerda(n(campo(QStringLiteral("CLIECODIGO")).asInt()), 10) + u'-'
+                              + Field(coluna(ncol - 1), {}).asTrimmed(),
+                          campo(QStringLiteral("TIPSAIDNOME")).asTrimmed(), campo(QStringLiteral("USUARIO")).asTrimmed(),
+                          data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+                          QVariant::fromValue(Field(coluna(ncol - 2), {}).asMoney()), campo(QStringLiteral("MOTIVCANCEL")).asString()}});
+    report::Band& b = r->detail();
+    b.height(62)
+        .frame(0, 0, 190, 62)
+        .field(3, 3, 60, 6, QStringLiteral("NUMERO"), Style().size(11).bold())
+        .text(60, 2, 70, 8, QStringLiteral("CANCELAMENTO"), Style().size(14).bold().center())
+        .field(135, 3, 52, 6, QStringLiteral("DATCANCEL"), Style().size(10).right())
+        .line(0, 11, 190, 11)
+        .field(3, 13, 184, 5, QStringLiteral("EMPFANTASIA"), Style().size(10).bold())
+        .field(3, 18, 184, 5, QStringLiteral("EMPNOME"))
+        .text(3, 23, 12, 5, QStringLiteral("CNPJ"), Style().bold())
+        .field(15, 23, 60, 5, QStringLiteral("EMPCNPJ"))
+        .text(80, 23, 20, 5, QStringLiteral("Insc. Est."), Style().bold())
+        .field(100, 23, 60, 5, QStringLiteral("EMPIE"))
+        .line(0, 29, 190, 29)
+        .text(3, 31, 20, 5, QStringLiteral("CLIENTE"), Style().bold())
+        .field(23, 31, 164, 5, QStringLiteral("CLIENTE"))
+        .text(3, 37, 20, 5, QStringLiteral("TIPO"), Style().bold())
+        .text(23, 37, 3, 5, QStringLiteral(":"))
+        .field(26, 37, 70, 5, QStringLiteral("TIPSAIDNOME"))
+        .text(100, 37, 20, 5, QStringLiteral("USUARIO"), Style().bold())
+        .text(120, 37, 3, 5, QStringLiteral(":"))
+        .field(123, 37, 64, 5, QStringLiteral("USUARIO"))
+        .text(3, 43, 20, 5, QStringLiteral("DATA"), Style().bold())
+        .text(23, 43, 3, 5, QStringLiteral(":"))
+        .field(26, 43, 40, 5, QStringLiteral("SAIDATA"))
+        .text(100, 43, 20, 5, QStringLiteral("VALOR"), Style().bold())
+        .text(120, 43, 3, 5, QStringLiteral(":"))
+        .field(123, 43, 40, 5, QStringLiteral("VALOR"), Style().format(report::Format::Money))
+        .line(0, 49, 190, 49)
+        .text(3, 51, 20, 5, QStringLiteral("MOTIVO"), Style().bold())
+        .field(3, 56, 184, 5, QStringLiteral("MOTIVCANCEL"), Style().stretch());
+    return r;
+}
+
+// --- The dialog -------------------------------------------------------------
 
 TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FMultFunct"));
     MultFunct.MultFunctConfirmado = false;
+
+    auto* grade = new QGridLayout;
+    int linha = 0;
+    auto rotulo = [&](const char* nome, const QString& texto) {
+        auto* l = new QLabel(texto, this);
+        l->setObjectName(QLatin1String(nome));
+        return l;
+    };
+    auto por = [&](QLabel* l, QWidget* w, int colunas = 3) {
+        grade->addWidget(l, linha, 0);
+        grade->addWidget(w, linha, 1, 1, colunas);
+        ++linha;
+    };
+
+    LBLoja = rotulo("LBLoja", QStringLiteral("Loja"));
+    cxLookupComboBox3 = new QComboBox(this);
+    cxLookupComboBox3->setObjectName(QStringLiteral("cxLookupComboBox3"));
+    por(LBLoja, cxLookupComboBox3);
+
+    LBCliente = rotulo("LBCliente", QStringLiteral("Cliente"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    QAction* busca = Edit1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    busca->setObjectName(QStringLiteral("Edit1Pesquisa"));
+    connect(busca, &QAction::triggered, this, ui::guardado([this] { ClientePesquisar(); }));
+    por(LBCliente, Edit1);
+    LBNome = rotulo("LBNome", QStringLiteral("Nome"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setReadOnly(true);
+    por(LBNome, Edit2);
+
+    LBValor = rotulo("LBValor", QStringLiteral("Valor"));
+    Edit3 = new ValorEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    por(LBValor, Edit3);
+    LBTipo = rotulo("LBTipo", QStringLiteral("Tipo"));
+    cxImageComboBox1 = new QComboBox(this);
+    cxImageComboBox1->setObjectName(QStringLiteral("cxImageComboBox1"));
+    cxImageComboBox1->addItem(QStringLiteral("Credito"), QStringLiteral("C"));
+    cxImageComboBox1->addItem(QStringLiteral("Debito"), QStringLiteral("D"));
+    cxImageComboBox1->setCurrentIndex(-1);
+    por(LBTipo, cxImageComboBox1);
+
+    LBMotivo = rotulo("LBMotivo", QStringLiteral("Motivo"));
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setTabChangesFocus(true);
+    por(LBMotivo, Memo1);
+
+    LBVendedor = rotulo("LBVendedor", QStringLiteral("Vendedor"));
+    cxLookupComboBox2 = new QComboBox(this);
+    cxLookupComboBox2->setObjectName(QStringLiteral("cxLookupComboBox2"));
+    por(LBVendedor, cxLookupComboBox2);
+    LBIndicador = rotulo("LBIndicador", QStringLiteral("Indicador"));
+    cxLookupComboBox1 = new QComboBox(this);
+    cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
+    por(LBIndicador, cxLookupComboBox1);
+    cxCheckGroup1 = new QCheckBox(QStringLiteral("Alterar nos itens devolvidos"), this);
+    cxCheckGroup1->setObjectName(QStringLiteral("cxCheckGroup1"));
+    grade->addWidget(cxCheckGroup1, linha++, 1, 1, 3);
+
+    DBGrid1 = new Grade(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    auto* fornecedores = new TabelaModelo({QStringLiteral("Conf."), QStringLiteral("Código"), QStringLiteral("Nome")}, DBGrid1);
+    fornecedores->definirImagem(0, QStringLiteral("S"), style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("S"));
+    fornecedores->definirImagem(0, QStringLiteral("N"), style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("N"));
+    DBGrid1->definirModelo(fornecedores);
+    connect(DBGrid1->tabela(), &QTableView::clicked, this, ui::guardado([this](const QModelIndex& i) {
+                if (i.isValid() && i.column() == 0) cotacaoAlternar(i.row());
+            }));
+
+    SBSalvar = new QPushButton(QStringLiteral("Confirmar"), this);
+    SBSalvar->setObjectName(QStringLiteral("SBSalvar"));
+    SBSalvar->setAutoDefault(false);
+    BBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
+    BBCancelar->setAutoDefault(false);
+    connect(SBSalvar, &QPushButton::clicked, this, ui::guardado([this] { SBSalvarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(SBSalvar);
+    botoes->addWidget(BBCancelar);
+    auto* principal = new QVBoxLayout(this);
+    principal->addLayout(grade);
+    principal->addWidget(DBGrid1, 1);
+    principal->addLayout(botoes);
+
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2)}) w->installEventFilter(this);
+    resize(460, 200);
+}
+
+TFMultFunct::~TFMultFunct()
+{
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2)}) w->removeEventFilter(this);
+}
+
+void TFMultFunct::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!ui::Protegido([this] { FormShow(); })) MultFunct.MultFunctConfirmado = false;
+}
+
+qint64 TFMultFunct::pedido() const { return CodigoNumero(MultFunct.MultFunctPedido); }
+
+int TFMultFunct::lojaEscolhida() const
+{
+    return cxLookupComboBox3->currentIndex() < 0 ? 0 : cxLookupComboBox3->currentData().toInt();
+}
+
+void TFMultFunct::FormShow()
+{
+    MultFunct.MultFunctConfirmado = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{LBLoja, cxLookupComboBox3, LBCliente, Edit1, LBNome, Edit2, LBValor, Edit3, LBTipo,
+                                                     cxImageComboBox1, LBMotivo, Memo1, cxCheckGroup1, LBVendedor, cxLookupComboBox2,
+                                                     LBIndicador, cxLookupComboBox1, DBGrid1})
+        w->hide();
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+    Memo1->clear();
+    ADOSPDeleteVenda.definirConexao(&DM1->ADOCExecut);
+    ADOSPNFeTransf.definirConexao(&DM1->ADOCExecut);
+    ADOSPCred.definirConexao(&DM1->ADOCExecut);
+    ADOSPLojaNFe.definirConexao(&DM1->ADOCRelatorio);
+    ADOQCancelVend.definirConexao(&DM1->ADOCRelatorio);
+
+    const SqlQuery& p = DM1->Abrir(QStringLiteral("SELECT IMPEXCVENDSN FROM PARAMPROG WHERE EMPCODIGO=") + n(Sessao.EmpresaCodigo));
+    IMPEXCVENDSN = p.isEmpty() ? QString() : p.fieldAt(0, QStringLiteral("IMPEXCVENDSN")).asTrimmed();
+
+    const QString& m = MultFunct.MultFunctModo;
+    auto cliente = [&](const QString& legenda) {
+        LBCliente->setText(legenda);
+        LBNome->setText(QStringLiteral("Nome :"));
+        for (QWidget* w : {static_cast<QWidget*>(LBCliente), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(LBNome),
+                           static_cast<QWidget*>(Edit2)})
+            w->show();
+    };
+    auto motivo = [&](const QString& legenda) {
+        LBMotivo->setText(legenda);
+        LBMotivo->show();
+        Memo1->show();
+    };
+    if (m == u"Can") {
+        motivo(QStringLiteral(" Motivo :"));
+        setWindowTitle(QStringLiteral("Cancelar"));
+        Memo1->setFocus();
+    } else if (m == u"TEE" || m == u"TEV" || m == u"TTPE") {
+        setWindowTitle(m == u"TEE"   ? QStringLiteral("Transferir a entrada para outra empresa")
+                       : m == u"TEV" ? QStringLiteral("Transferir a venda para outra empresa")
+                                     : QStringLiteral("Transferir o Titulo a pagar para outra empresa"));
+        prepararLoja();
+    } else if (m == u"NFTransf") {
+        setWindowTitle(QStringLiteral("Gerar Nota Fiscal de transferencia"));
+        prepararLoja();
+        cliente(QStringLiteral("Código :"));
+    } else if (m == u"Clie" || m == u"CliCod") {
+        // "CliCod" shows the customer fields too: without them it could only refuse.
+        if (m == u"Clie") setWindowTitle(QStringLiteral("Alterar cliente do faturamento"));
+        cliente(QStringLiteral("Código :"));
+        Edit1->setFocus();
+    } else if (m == u"VendExt") {
+        setWindowTitle(QStringLiteral("Alterar vendedor externo"));
+        prepararIndicador();
+    } else if (m == u"AltVend" || m == u"VendProd") {
+        setWindowTitle(m == u"AltVend" ? QStringLiteral("Alterar vendedor") : QStringLiteral("Alterar vendedor no produto"));
+        prepararVendedor();
+        if (m == u"AltVend") cxCheckGroup1->show();
+    } else if (m == u"OBS") {
+        setWindowTitle(QStringLiteral("Observação interna"));
+        motivo(QStringLiteral("Observação :"));
+        SqlQuery q(&DM1->ADOConnection1);
+        q.setText(QStringLiteral("Select\nOBSERV1\nFrom SAIDA_OBS\nWhere\nPEDIDO =:PEDIDO and\nEMPCODIGO =:EMPCODIGO and\nCODIGO = 1"));
+        q.setParam(QStringLiteral("PEDIDO"), pedido());
+        q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
+        q.open();
+        obsExiste_ = !q.isEmpty();
+        if (obsExiste_) Memo1->setPlainText(q.fieldAt(0, QStringLiteral("OBSERV1")).asString());
+        Memo1->setFocus();
+    } else if (m == u"OBSVEND") {
+        setWindowTitle(QStringLiteral("Observação"));
+        motivo(QStringLiteral("Observação :"));
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
+                                       + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        if (!q.isEmpty()) Memo1->setPlainText(q.fieldAt(0, QStringLiteral("SAIDOBS")).asString());
+        Memo1->setFocus();
+    } else if (m == u"CAMIN") {
+        setWindowTitle(QStringLiteral("Informar o destino do arquivo"));
+        cliente(QStringLiteral("Destino :"));
+        Edit1->setFocus();
+    } else if (m == u"CRED") {
+        setWindowTitle(QString::fromUtf8("Lançamento de Credito do cliente"));
+        cliente(QStringLiteral("Código :"));
+        for (QWidget* w : {static_cast<QWidget*>(LBValor), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(LBTipo),
+                           static_cast<QWidget*>(cxImageComboBox1)})
+            w->show();
+        cxImageComboBox1->setCurrentIndex(-1);
+        if (MultFunct.MultFunctCodigo != 0) {
+            SqlQuery q(&DM1->ADOConnection1);
+            q.setText(QStringLiteral("Select CLIECODIGO,VALCRE,VALDEB,TIPLAC\nFrom CLIENTE_CRED_DEB\nWhere \nCODCRED = :COD AND\nEMPCODIGO = :EMP"));
+            q.setParam(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
+            q.setParam(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
+            q.open();
+            if (!q.isEmpty()) {
+                const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
+                Edit1->setText(n(q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt()));
+                Edit1Sair();
+                Edit3->definirValor(q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney());
+                cxImageComboBox1->setCurrentIndex(credito ? 0 : 1);
+            }
+        }
+    } else if (m == u"LIBDEL") {
+        setWindowTitle(QStringLiteral("Liberar ") + MultFunct.MultFunctTipoNome + QStringLiteral(" para ser excluida(o)"));
+        motivo(QStringLiteral(" Motivo :"));
+        Memo1->setFocus();
+    } else if (m == u"COTA") {
+        setWindowTitle(QString::fromUtf8("Gerar pedido de compra da cotação ") + n(pedido()) + QStringLiteral(" :"));
+        cotacaoAbrir();
+    }
+    ajustarAltura();
+}
+
+void TFMultFunct::ajustarAltura()
+{
+    if (DBGrid1->isVisible() || MultFunct.MultFunctModo == u"COTA") {
+        resize(width(), 420);
+        return;
+    }
+    adjustSize();
+}
+
+void TFMultFunct::prepararLoja()
+{
+    LBLoja->show();
+    cxLookupComboBox3->show();
+    cxLookupComboBox3->clear();
+    if (ADOSPLojaNFe.parametros().empty())
+        ADOSPLojaNFe.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("USU"), ParamTipo::Integer);
+    ADOSPLojaNFe.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    ADOSPLojaNFe.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    ADOSPLojaNFe.abrir();
+    const SqlQuery& r = ADOSPLojaNFe.resultado();
+    for (int i = 0; i < r.recordCount(); ++i)
+        cxLookupComboBox3->addItem(r.fieldAt(i, QStringLiteral("LOJA")).asTrimmed(), int(r.fieldAt(i, QStringLiteral("EMPCODIGO")).asInt()));
+    ADOSPLojaNFe.fechar();
+    cxLookupComboBox3->setCurrentIndex(cxLookupComboBox3->findData(MultFunct.MultFunctEmpresa));
+    cxLookupComboBox3->setFocus();
+}
+
+void TFMultFunct::prepararVendedor()
+{
+    LBVendedor->show();
+    cxLookupComboBox2->show();
+    cxLookupComboBox2->clear();
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(QStringLiteral("SELECT VENDEDOR,VENDENOME\nFROM VENDEDOR where VENDATIO='S'"));
+    q.open();
+    for (int i = 0; i < q.recordCount(); ++i)
+        cxLookupComboBox2->addItem(q.fieldAt(i, QStringLiteral("VENDENOME")).asTrimmed(), q.fieldAt(i, QStringLiteral("VENDEDOR")).asInt());
+    cxLookupComboBox2->setCurrentIndex(cxLookupComboBox2->findData(qint64(MultFunct.MultFunctAtual)));
+    cxLookupComboBox2->setFocus();
+}
+
+void TFMultFunct::prepararIndicador()
+{
+    LBIndicador->show();
+    cxLookupComboBox1->show();
+    cxCheckGroup1->show();
+    cxLookupComboBox1->clear();
+    QString sql;
+    if (ParamSistemLer(Sessao.EmpresaCodigo, 217) == u"S") {
+        sql = QStringLiteral("SELECT CLIECODIGO CODIGO,CLIENOME NOME,PCOMISS PCOM FROM CLIENTE C,TIPO_CADASTRO T where CLIESITUACAO<>'E' AND "
+                             "T.TIPCAD=C.TIPCAD AND INDICASN='S'");
+        if (Sessao.ParamGrupCliet == u"S")
+            sql += QStringLiteral(" AND exists(SELECT EMPGRU_ID FROM EMPRESA_GRUPO_EMP WHERE EMPGRU_EMP=C.CLIEMP AND EMPGRU_ID=")
+                   + n(CodigoNumero(Sessao.EmpresaGrupo)) + u')';
+        sql += QStringLiteral("ORDER BY NOME");
+    } else {
+        sql = QStringLiteral("SELECT VENDEXTR CODIGO,VENDNOME NOME,COMICAO PCOM FROM VENDEDOR_EXTERNO where ATIVO='S' ORDER BY NOME");
+    }
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(sql);
+    q.open();
+    for (int i = 0; i < q.recordCount(); ++i)
+        cxLookupComboBox1->addItem(q.fieldAt(i, QStringLiteral("NOME")).asTrimmed(), q.fieldAt(i, QStringLiteral("CODIGO")).asInt());
+    cxLookupComboBox1->setCurrentIndex(cxLookupComboBox1->findData(qint64(MultFunct.MultFunctAtual)));
+    cxLookupComboBox1->setFocus();
+}
+
+void TFMultFunct::cotacaoAbrir()
+{
+    DBGrid1->show();
+    SqlQuery& q = DM1->Abrir(MultFunctCotacaoSql(pedido(), MultFunct.MultFunctEmpresa));
+    std::vector<QVariantList> linhas;
+    for (int i = 0; i < q.recordCount(); ++i)
+        linhas.push_back({q.fieldAt(i, QStringLiteral("CONFSN")).asTrimmed() == u"S" ? QStringLiteral("S") : QStringLiteral("N"),
+                          q.fieldAt(i, QStringLiteral("FORNCODIGO")).asInt(), q.fieldAt(i, QStringLiteral("FORNRAZAO")).asTrimmed()});
+    DBGrid1->modelo()->carregar(std::move(linhas));
+    DBGrid1->setFocus();
+}
+
+void TFMultFunct::cotacaoAlternar(int linha)
+{
+    TabelaModelo* m = DBGrid1->modelo();
+    const QString novo = m->valor(linha, 0).toString() == u"S" ? QStringLiteral("N") : QStringLiteral("S");
+    DM1->Executar(QStringLiteral("Update FORNECEDOR set CONFSN = '") + novo + QStringLiteral("' Where FORNCODIGO = ")
+                  + n(m->valor(linha, 1).toLongLong()));
+    m->definir(linha, 0, novo);
+}
+
+bool TFMultFunct::clienteExigir()
+{
+    if (!Edit2->text().trimmed().isEmpty()) return true;
+    ui::Erro(QStringLiteral("O Cliente deve ser informado!"));
+    FocoDefinir(Edit1);
+    return false;
+}
+
+void TFMultFunct::fechar(bool confirmado)
+{
+    if (confirmado) MultFunct.MultFunctConfirmado = true;
+    accept();
+}
+
+void TFMultFunct::SBSalvarClick()
+{
+    const QString& m = MultFunct.MultFunctModo;
+    const int usuario = Sessao.UsuarioCodigo;
+    if (m == u"Can") {
+        const QString motivo = Memo1->toPlainText();
+        if (motivo.isEmpty()) {
+            ui::Erro(QStringLiteral("O motivo deve ser informado!"));
+            Memo1->setFocus();
+            return;
+        }
+        // The procedure takes 1000 characters; a longer reason is refused, not cut.
+        if (motivo.size() > 1000) {
+            ui::Erro(QString::fromUtf8("O motivo deve ter no máximo 1000 caracteres!"));
+            Memo1->setFocus();
+            return;
+        }
+        const qint64 venda = pedido();
+        StoredProc& sp = ADOSPDeleteVenda;
+        if (sp.parametros().empty())
+            sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
+                .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
+                .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4)
+                .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1)
+                .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 1000);
+        sp.set(QStringLiteral("COD"), venda);
+        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        sp.set(QStringLiteral("USU"), usuario);
+        sp.set(QStringLiteral("RES"), motivo);
+        sp.executar();
+        if (sp.che() == u"S") {
+            ui::Erro(sp.get(QStringLiteral("RES")).asString());
+            return;
+        }
+        // The sale is cancelled: from here on the dialog reports it so, whatever the document does.
+        MultFunct.MultFunctConfirmado = true;
+        if (IMPEXCVENDSN == u"S") ui::Protegido([this] { CancelamentoImprimir(); });
+        fechar(true);
+    } else if (m == u"TEE" || m == u"TEV" || m == u"TTPE") {
+        const int loja = lojaEscolhida();
+        if (loja == 0) {
+            ui::Erro(QStringLiteral("A Loja deve ser informado!"));
+            cxLookupComboBox3->setFocus();
+            return;
+        }
+        if (loja == MultFunct.MultFunctEmpresa) {
+            ui::Erro(QStringLiteral("A Loja deve ser ser diferente da loja de origem"));
+            cxLookupComboBox3->setFocus();
+            return;
+        }
+        DM1->Executar(MultFunctTransferirSql(m, MultFunct.MultFunctEmpresa, pedido(), loja, usuario));
+        fechar(true);
+    } else if (m == u"NFTransf") {
+        const int loja = lojaEscolhida();
+        if (loja == 0) {
+            ui::Erro(QStringLiteral("A loja deve ser informada!"));
+            cxLookupComboBox3->setFocus();
+            return;
+        }
+        if (!clienteExigir()) return;
+        StoredProc& sp = ADOSPNFeTransf;
+        if (sp.parametros().empty())
+            sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
+                .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+                .entrada(QStringLiteral("MOD"), ParamTipo::VarChar, 4)
+                .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
+                .entrada(QStringLiteral("EMPNF"), ParamTipo::Integer)
+                .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+                .entradaSaida(QStringLiteral("CNF"), ParamTipo::Integer)
+                .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1)
+                .entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 500);
+        sp.set(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
+        sp.set(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
+        sp.set(QStringLiteral("MOD"), QStringLiteral("55"));
+        sp.set(QStringLiteral("CLI"), CodigoNumero(Edit1->text().trimmed()));
+        sp.set(QStringLiteral("EMPNF"), loja);
+        sp.set(QStringLiteral("USU"), usuario);
+        sp.set(QStringLiteral("CNF"), 0);
+        sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
+        sp.set(QStringLiteral("MEN"), QString());
+        sp.executar();
+        // "N" is the failure: its message is shown as such, never as a note made.
+        if (sp.che() == u"N") {
+            ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("A Nota Fiscal não foi gerada!") : sp.men());
+            return;
+        }
+        if (!sp.men().trimmed().isEmpty())
+            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + sp.get(QStringLiteral("CNF")).asString() + QStringLiteral(" gerada com sucesso!"));
+        fechar(false);
+    } else if (m == u"Clie" || m == u"CliCod") {
+        if (!clienteExigir()) return;
+        const qint64 cliente = CodigoNumero(Edit1->text().trimmed());
+        DM1->Executar(MultFunctClienteSql(m, cliente, Sessao.EmpresaCodigo, pedido()));
+        if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
+        fechar(true);
+    } else if (m == u"VendExt") {
+        MultFunctAlteracao a;
+        const SqlQuery& s = DM1->Abrir(QStringList{
+            QStringLiteral("declare @EMP INT =") + n(Sessao.EmpresaCodigo), QStringLiteral("select"),
+            QStringLiteral("isnull((SELECT ABILIT FROM PARAM_SISTEM where EMP=@EMP and CODIGO=311),'N') PROIND,"),
+            QStringLiteral("isnull((SELECT ABILIT FROM PARAM_SISTEM where EMP=@EMP and CODIGO=312),'N') JURC")});
+        if (!s.isEmpty()) {
+            a.proind = s.fieldAt(0, QStringLiteral("PROIND")).asTrimmed();
+            a.jurc = s.fieldAt(0, QStringLiteral("JURC")).asTrimmed();
+        }
+        a.empresa = MultFunct.MultFunctEmpresa;
+        a.empresaSessao = Sessao.EmpresaCodigo;
+        a.pedido = pedido();
+        a.codigo = cxLookupComboBox1->currentIndex() < 0 ? 0 : cxLookupComboBox1->currentData().toLongLong();
+        a.nome = cxLookupComboBox1->currentIndex() < 0 ? QString() : cxLookupComboBox1->currentText();
+        a.anterior = MultFunct.MultFunctIndicadorAnterior;
+        a.devolvidos = cxCheckGroup1->isChecked();
+        a.usuario = usuario;
+        a.referencia = MultFunct.MultFunctLogReferencia;
+        DM1->Executar(MultFunctIndicadorSql(a));
+        fechar(true);
+    } else if (m == u"AltVend" || m == u"VendProd") {
+        if (cxLookupComboBox2->currentIndex() < 0) {
+            ui::Erro(QStringLiteral("O Vendedor deve ser informado!"));
+            cxLookupComboBox2->setFocus();
+            return;
+        }
+        const qint64 vendedor = cxLookupComboBox2->currentData().toLongLong();
+        if (m == u"AltVend") {
+            MultFunctAlteracao a;
+            a.empresa = MultFunct.MultFunctEmpresa;
+            a.empresaSessao = Sessao.EmpresaCodigo;
+            a.pedido = pedido();
+            a.codigo = vendedor;
+            a.nome = cxLookupComboBox2->currentText();
+            a.anterior = MultFunct.MultFunctVendedorAnterior;
+            a.devolvidos = cxCheckGroup1->isChecked();
+            a.usuario = usuario;
+            a.referencia = MultFunct.MultFunctLogReferencia;
+            DM1->Executar(MultFunctVendedorSql(a));
+        } else {
+            const bool vendido = MultFunct.MultFunctItemTipo == u"V";
+            DM1->Executar(MultFunctVendedorProdutoSql(Sessao.EmpresaCodigo, pedido(), vendedor, vendido,
+                                                      CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
+        }
+        fechar(true);
+    } else if (m == u"OBS") {
+        const QString texto = Memo1->toPlainText();
+        if (!obsExiste_ && texto.isEmpty()) {
+            ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
+            return;
+        }
+        DM1->Executar(MultFunctObservacaoSql(Sessao.EmpresaCodigo, pedido(), obsExiste_, texto));
+        fechar(true);
+    } else if (m == u"OBSVEND") {
+        const QString texto = Memo1->toPlainText();
+        if (texto.isEmpty()) {
+            ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
+            return;
+        }
+        DM1->Executar(QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=")
+                      + n(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        fechar(true);
+    } else if (m == u"CRED") {
+        StoredProc& sp = ADOSPCred;
+        if (sp.parametros().empty())
+            sp.entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
+                .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+                .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
+                .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+                .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 14, 2)
+                .entrada(QStringLiteral("TIP"), ParamTipo::Integer);
+        sp.set(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
+        sp.set(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
+        sp.set(QStringLiteral("CLI"), CodigoNumero(Edit1->text().trimmed()));
+        sp.set(QStringLiteral("USU"), usuario);
+        sp.set(QStringLiteral("VAL"), QVariant::fromValue(Edit3->valor()));
+        sp.set(QStringLiteral("TIP"), cxImageComboBox1->currentIndex() == 0 ? 0 : 1);
+        sp.executar();
+        MultFunct.MultFunctCodigo = int(sp.get(QStringLiteral("COD")).asInt());
+        fechar(true);
+    } else if (m == u"LIBDEL") {
+        DM1->Executar(MultFunctLiberarSql(pedido(), MultFunct.MultFunctEmpresa, usuario, Memo1->toPlainText()));
+        fechar(false);
+    } else if (m == u"COTA") {
+        const SqlQuery& q = DM1->Abrir(MultFunctCotacaoConfirmadosSql(pedido(), MultFunct.MultFunctEmpresa));
+        if (q.isEmpty()) {
+            ui::Erro(QString::fromUtf8("Não tem nenhum fornecedor confirmado para geração de pedido de compra!"));
+            return;
+        }
+        fechar(true);
+    }
+}
+
+void TFMultFunct::CancelamentoImprimir()
+{
+    ADOQCancelVend.close();
+    ADOQCancelVend.setText(CancelVendSql);
+    ADOQCancelVend.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
+    ADOQCancelVend.setParam(QStringLiteral("PEDIDO"), pedido());
+    ADOQCancelVend.open();
+    // The query names no company: the header shows the working company's.
+    SqlQuery empresa(&DM1->ADOCRelatorio);
+    empresa.setText(QStringLiteral("SELECT EMPFANTASIA,EMPNOME,EMPCNPJ,EMPIE FROM EMPRESA WHERE EMPCODIGO=:COD"));
+    empresa.setParam(QStringLiteral("COD"), Sessao.EmpresaCodigo);
+    empresa.open();
+    const auto r = CancelamentoRelatorio(ADOQCancelVend, empresa);
+    r->preview(this);
+    ADOQCancelVend.close();
+}
+
+void TFMultFunct::Edit1Sair()
+{
+    if (MultFunct.MultFunctModo == u"CAMIN") return;
+    const QString texto = Edit1->text().trimmed();
+    if (texto.isEmpty()) return;
+    bool ok = false;
+    const qint64 codigo = CodigoNumero(texto, &ok);
+    QString nome;
+    bool achou = false;
+    if (ok) {
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIENOME From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=") + n(codigo));
+        achou = !q.isEmpty();
+        if (achou) nome = q.fieldAt(0, QStringLiteral("CLIENOME")).asTrimmed();
+    }
+    Edit2->setText(nome);
+    if (!achou) {
+        ui::Informar(QString::fromUtf8("Cliente Não Cadastrado!"));
+        Edit1->setFocus();
+    }
+}
+
+void TFMultFunct::ClientePesquisar()
+{
+    if (!FPesqClie) FPesqClie = new TFPesqClie(this);
+    PesqClie.PesqClieSelecao = true;
+    PesqClie.PesqClieSelecionou = false;
+    ui::ModalExecutar(*FPesqClie);
+    if (!PesqClie.PesqClieSelecionou) return;
+    Edit1->setText(n(PesqClie.PesqClieCodigo));
+    Edit1Sair();
+}
+
+bool TFMultFunct::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Edit1) {
+        if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e)) ui::Protegido([this] { Edit1Sair(); });
+        if (MultFunct.MultFunctModo != u"CAMIN") {
+            if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F5) {
+                ui::Protegido([this] { ClientePesquisar(); });
+                return true;
+            }
+            if (e->type() == QEvent::KeyPress) {
+                const int k = static_cast<QKeyEvent*>(e)->key();
+                if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                    ui::Protegido([this] { ClientePesquisar(); });
+                    return true;
+                }
+            }
+        }
+    } else if (o == Edit2 && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            ui::Protegido([this] { SBSalvarClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFMultFunct::done(int r)
+{
+    // Closing never fails the action that was carried out.
+    try {
+        DM1->ADOCRelatorio.desconectar();
+        if (MultFunct.MultFunctModo == u"OBS" && Memo1->toPlainText().isEmpty())
+            DM1->Executar(QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
+                          + QStringLiteral(" and PEDIDO=") + n(pedido()));
+    } catch (...) {
+    }
+    if (FPesqClie && FPesqClie->parent() == this) {
+        delete FPesqClie;
+        FPesqClie = nullptr;
+    }
+    QDialog::done(r);
 }

@@ -4,8 +4,22 @@
 // Calling order: set MultFunct's inputs, create the dialog, run it modally
 // (ui::ModalExecutar), read MultFunct.MultFunctConfirmado.
 
+#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
+
 #include <QDialog>
 #include <QString>
+#include <memory>
+
+namespace report { class Report; }
+class Grade;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class ValorEdit;
 
 // Inputs and output of the dialog, process-wide as its callers expect.
 struct MultFunctDados {
@@ -27,10 +41,105 @@ struct MultFunctDados {
 extern MultFunctDados MultFunct;
 inline void MultFunctReiniciar() { MultFunct = MultFunctDados{}; }
 
+// --- Statements (numbers are parsed by the caller; texts are quoted here) ---
+
+// The cancelled sale for its document; :EMPCODIGO, :PEDIDO.
+extern const QString CancelVendSql;
+// The store transfer of an entry ("TEE"), a sale ("TEV") or a payable ("TTPE").
+QString MultFunctTransferirSql(const QString& modo, int origem, qint64 documento, int loja, int usuario);
+// The billing customer ("Clie") or the customer and billing customer ("CliCod").
+QString MultFunctClienteSql(const QString& modo, qint64 cliente, int empresa, qint64 pedido);
+
+// A change of the sale's seller or indicator, with its audit line.
+struct MultFunctAlteracao {
+    int empresa = 0;              // MultFunctEmpresa
+    int empresaSessao = 0;        // EmpresaCodigo
+    qint64 pedido = 0;
+    qint64 codigo = 0;            // the seller or indicator chosen; 0: none
+    QString nome;                 // its name as the list shows it
+    QString anterior;             // the previous one's name
+    bool devolvidos = false;      // "Alterar nos itens devolvidos"
+    int usuario = 0;
+    QString referencia;           // MultFunctLogReferencia
+    QString jurc = QStringLiteral("N"), proind = QStringLiteral("N");   // switches 312 and 311
+};
+// "VendExt": the indicator, its commissions and the audit line, one batch.
+QString MultFunctIndicadorSql(const MultFunctAlteracao& a);
+// "AltVend": the seller of the sale and of its items, and the audit line.
+QString MultFunctVendedorSql(const MultFunctAlteracao& a);
+// "VendProd": the seller of one sold item ("V") or one returned product.
+QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto);
+// "OBS": the internal observation written, replaced or removed, and the sale's mark.
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, bool existe, const QString& texto);
+// "LIBDEL": the release of a sale for deletion.
+QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
+// "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
+// first; and the count of those still confirmed.
+QString MultFunctCotacaoSql(qint64 cotacao, int empresa);
+QString MultFunctCotacaoConfirmadosSql(qint64 cotacao, int empresa);
+
+// The cancellation document laid out from the rows of CancelVendSql and the
+// working company's record (EMPFANTASIA, EMPNOME, EMPCNPJ, EMPIE).
+std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, const SqlQuery& empresa);
+
 class TFMultFunct : public QDialog {
     Q_OBJECT
 public:
     explicit TFMultFunct(QWidget* parent = nullptr);
+    ~TFMultFunct() override;
+
+    QLabel* LBLoja;
+    QComboBox* cxLookupComboBox3;    // "Loja"
+    QLabel* LBCliente;
+    QLineEdit* Edit1;                // "Cliente" (F5, Enter or its button: the customer search)
+    QLabel* LBNome;
+    QLineEdit* Edit2;                // "Nome"
+    QLabel* LBValor;
+    ValorEdit* Edit3;                // "Valor"
+    QLabel* LBTipo;
+    QComboBox* cxImageComboBox1;     // "Tipo": "Credito" C, "Debito" D
+    QLabel* LBMotivo;
+    QPlainTextEdit* Memo1;           // "Motivo"
+    QCheckBox* cxCheckGroup1;        // "Alterar nos itens devolvidos"
+    QLabel* LBVendedor;
+    QComboBox* cxLookupComboBox2;    // "Vendedor"
+    QLabel* LBIndicador;
+    QComboBox* cxLookupComboBox1;    // "Indicador"
+    Grade* DBGrid1;                  // the suppliers of "COTA"
+    QPushButton* SBSalvar;           // "Confirmar"
+    QPushButton* BBCancelar;         // "Cancelar"
+
+    StoredProc ADOSPDeleteVenda{nullptr, QStringLiteral("VENDA_DELETE")};
+    StoredProc ADOSPNFeTransf{nullptr, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe_TRANSF")};
+    StoredProc ADOSPCred{nullptr, QStringLiteral("SP_CREDITO_CLIENTE_INCLUIR")};
+    StoredProc ADOSPLojaNFe{nullptr, QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF")};
+    SqlQuery ADOQCancelVend;
+    QString IMPEXCVENDSN;            // the company's setting, read on showing
+
+    void FormShow();
+    void SBSalvarClick();
+    // Leaving Edit1: the customer's name, or "Cliente Não Cadastrado!".
+    void Edit1Sair();
+    void ClientePesquisar();
+    void CancelamentoImprimir();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void prepararLoja();
+    void prepararVendedor();
+    void prepararIndicador();
+    void cotacaoAbrir();
+    void cotacaoAlternar(int linha);
+    int lojaEscolhida() const;
+    qint64 pedido() const;
+    bool clienteExigir();
+    void fechar(bool confirmado);
+    void ajustarAltura();
+    bool obsExiste_ = false;
 };
 
 extern TFMultFunct* FMultFunct;

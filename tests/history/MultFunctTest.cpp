@@ -1,0 +1,354 @@
+// The sale actions dialog: its statements, and the real dialog against the
+// fake database as the operator uses it.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "customers/UPesqClie.h"
+#include "history/UMultFunct.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
+{
+    MultFunctAlteracao a;
+    a.empresa = 4;
+    a.empresaSessao = 2;
+    a.pedido = 1501;
+    a.codigo = 77;
+    a.nome = "D'ÁVILA";
+    a.anterior = "O'NEIL";
+    a.usuario = 9;
+    a.referencia = "'; drop table SAIDA --";
+    a.jurc = "S";
+    a.proind = "N";
+    const QString ind = MultFunctIndicadorSql(a);
+    EXPECT_TRUE(ind.startsWith("Update SAIDA Set VENDEXTR=77,COMISSIND=dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,77,'S','N',PCOMISS) "
+                               "FROM CLIENTE I Where I.CLIECODIGO=77 AND EMPCODIGO=4 and PEDIDO=1501\n"));
+    EXPECT_FALSE(ind.contains("CODINDICADOR"));   // the returned items only when ticked
+    EXPECT_TRUE(ind.contains("FN_COMISS_INDICADO_DEV(S.EMPCODIGO,s.PEDIDO,PRODUTO,ITEMD,77,'S','N',PCOMISS)"));
+    EXPECT_TRUE(ind.endsWith("\nexec sp_log_sistema 4,94,9,2,1501,'''; drop table SAIDA --','Alterar Indicador de O''NEIL para D''ÁVILA'"));
+
+    a.codigo = 0;
+    a.anterior = " ";
+    a.devolvidos = true;
+    const QString sem = MultFunctIndicadorSql(a);
+    EXPECT_TRUE(sem.startsWith("Update SAIDA Set VENDEXTR=null,COMISSIND=0 Where EMPCODIGO=4 and PEDIDO=1501\n"
+                               "Update SAIDA_PROD_ENT Set CODINDICADOR=null,COMISSINDVAL=0 Where EMPCODIGO=4 and PEDIDO=1501\n"));
+    EXPECT_TRUE(sem.endsWith(",1,1501,'''; drop table SAIDA --','Adicionar Indicador D''ÁVILA'"));
+
+    a.codigo = 5;
+    a.anterior = "JOSE";
+    a.nome = "ANA";
+    a.referencia = "10";
+    EXPECT_EQ(MultFunctVendedorSql(a), "Update SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"
+                                       "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501\n"
+                                       "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501\n"
+                                       "exec sp_log_sistema 4,94,9,2,1501,'10','Alterar vendedor de JOSE para ANA'");
+
+    struct Caso {
+        QString obtido, esperado;
+    };
+    const Caso casos[] = {
+        {MultFunctTransferirSql("TEE", 2, 88, 3, 9), "EXEC SP_ENTRADA_TRANSF_LOJA 2,88,3"},
+        {MultFunctTransferirSql("TEV", 2, 88, 3, 9), "EXEC SP_VENDA_TRANSF_LOJA 2,88,3"},
+        {MultFunctTransferirSql("TTPE", 2, 88, 3, 9), "exec SP_TIT_PAG_ALTERAR_LOJA 2,88,3,9"},
+        {MultFunctClienteSql("Clie", 42, 2, 1501), "Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501"},
+        {MultFunctClienteSql("CliCod", 42, 2, 1501), "Update SAIDA Set CLIECODIGO=42,CLIEFAT=42 Where EMPCODIGO=2 and PEDIDO=1501\n"
+                                                     "UPDATE LIBERACAO_PROCESSOS SET CADCLI=42 WHERE TIPMOV=1 AND EMPCOD=2 AND CODMOV=1501"},
+        {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
+        {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
+        {MultFunctObservacaoSql(2, 1501, false, "Ligar p/ D'Ávila"),
+         "DECLARE @EMP INT=2,@PED INT=1501\nInsert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
+         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        {MultFunctObservacaoSql(2, 1501, true, "x"),
+         "DECLARE @EMP INT=2,@PED INT=1501\nUpdate SAIDA_OBS Set OBSERV1='x' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
+         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        {MultFunctObservacaoSql(2, 1501, true, ""),
+         "DECLARE @EMP INT=2,@PED INT=1501\ndelete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
+         "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        {MultFunctLiberarSql(1501, 4, 9, "'; drop table X --"),
+         "Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(1501,4,9,getdate(),'''; drop table X --')"},
+        {MultFunctCotacaoConfirmadosSql(31, 4),
+         "Select FORNCODIGO From FORNECEDOR Where ATIVOSN='S' and CONFSN='S' and exists(SELECT CODCOT FROM COTACAO_PRODUTO_FORNECEDOR "
+         "WHERE CODCOT = 31 and EMPCODIGO = 4 and CODFOR = FORNCODIGO and COMPSN = 'S' and CODENT IS NULL)"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(c.obtido, c.esperado);
+}
+
+class MultFunctTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFMultFunct> f;
+    QTemporaryDir pasta;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        MultFunctReiniciar();
+        PesqClieReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 9;
+        db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
+        db.on("From CLIENTE Where CLIESITUACAO<>'E'").rows({"CLIENOME"});
+        db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA D'ÁVILA"});
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+    }
+    void abrir(const QString& modo, const QString& pedido = "1501")
+    {
+        MultFunct.MultFunctModo = modo;
+        MultFunct.MultFunctPedido = pedido;
+        MultFunct.MultFunctTipoNome = "VENDA";
+        f = std::make_unique<TFMultFunct>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    void confirmar() { w<QPushButton>("SBSalvar")->click(); }
+    void motivo(const QString& t) { w<QPlainTextEdit>("Memo1")->setPlainText(t); }
+};
+
+TEST_F(MultFunctTela, CancellingAsksTheReasonAndAnEmptyOneCallsNothing)
+{
+    abrir("Can");
+    EXPECT_EQ(f->windowTitle(), "Cancelar");
+    EXPECT_EQ(w<QLabel>("LBMotivo")->text(), " Motivo :");
+    EXPECT_TRUE(w<QPlainTextEdit>("Memo1")->isVisible());
+    for (const char* oculto : {"Edit1", "cxLookupComboBox3", "cxLookupComboBox2", "cxLookupComboBox1", "DBGrid1", "cxCheckGroup1"})
+        EXPECT_FALSE(f->findChild<QWidget*>(oculto)->isVisible()) << oculto;
+    EXPECT_EQ(db.callsWith("SELECT IMPEXCVENDSN FROM PARAMPROG WHERE EMPCODIGO=2").size(), 1u);
+
+    confirmar();
+    EXPECT_EQ(operador.last(), "O motivo deve ser informado!");
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(db.callsTo("VENDA_DELETE").empty());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, TheServerAnswersDecideWhetherTheSaleIsCancelled)
+{
+    struct Caso {
+        const char* che;
+        bool cancelada;
+    };
+    for (const Caso c : {Caso{"S", false}, Caso{"N", true}, Caso{"", true}, Caso{"X", true}}) {
+        SCOPED_TRACE(c.che);
+        db.clearCalls();
+        operador.clear();
+        db.proc("VENDA_DELETE").outputs({{"CHE", c.che}, {"RES", "Venda com nota fiscal emitida"}});
+        abrir("Can");
+        // Line breaks alone are a reason; an apostrophe travels as it was typed.
+        const QString texto = std::strcmp(c.che, "N") == 0 ? QString("\n\n") : QString("Cliente D'Ávila desistiu; '--");
+        motivo(texto);
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        const FakeCall chamada = db.callsTo("VENDA_DELETE").at(0);
+        EXPECT_EQ(chamada.connection, "ADOCExecut");
+        EXPECT_EQ(chamada.input("COD").toInt(), 1501);
+        EXPECT_EQ(chamada.input("EMP").toInt(), 2);
+        EXPECT_EQ(chamada.input("USU").toInt(), 9);
+        EXPECT_EQ(chamada.input("RES").toString(), texto);
+        EXPECT_EQ(MultFunct.MultFunctConfirmado, c.cancelada);
+        EXPECT_EQ(f->isVisible(), !c.cancelada);
+        if (!c.cancelada) {
+            EXPECT_EQ(operador.last(), "Venda com nota fiscal emitida");
+            // Cancelar after a refusal leaves it unconfirmed.
+            w<QPushButton>("BBCancelar")->click();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        } else {
+            EXPECT_TRUE(operador.messages().empty());
+        }
+        // IMPEXCVENDSN is 'N': no document.
+        EXPECT_TRUE(operador.dialogs().empty());
+        EXPECT_TRUE(db.callsWith("From SAIDA\nleft join CLIENTE").empty());
+    }
+}
+
+TEST_F(MultFunctTela, AFailingServerShowsItsErrorAndKeepsTheDialogOpen)
+{
+    db.proc("VENDA_DELETE").error("Deadlock victim");
+    abrir("Can");
+    motivo("erro");
+    confirmar();
+    EXPECT_TRUE(operador.last().contains("Deadlock victim"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)
+{
+    db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+    db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+    db.on("From SAIDA\nleft join CLIENTE")
+        .row({"PEDIDO", "SAIDATA", "CLIECODIGO", "DATCANCEL", "MOTIVCANCEL", "USUARIO", "TIPSAIDNOME", "", ""},
+             {1501, "2024-05-10T09:00:00", 42, "2024-05-11T14:35:00", "Cliente D'Ávila desistiu", "JOANA", "VENDA", "1324.5000",
+              "MARIA D'ÁVILA"});
+    db.on("FROM EMPRESA WHERE EMPCODIGO=")
+        .row({"EMPFANTASIA", "EMPNOME", "EMPCNPJ", "EMPIE"}, {"LOJA BOA", "LOJA BOA COMERCIO LTDA", "11.222.333/0001-81", "123456"});
+    QString texto;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        texto = PreviaTexto(d, pasta.filePath("cancelamento.pdf"));
+        return 0;
+    });
+    abrir("Can");
+    motivo("Cliente D'Ávila desistiu");
+    confirmar();
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+    EXPECT_FALSE(f->isVisible());
+    const std::vector<FakeCall> doc = db.callsWith("From SAIDA\nleft join CLIENTE");
+    ASSERT_EQ(doc.size(), 1u);
+    EXPECT_EQ(doc.at(0).sql, QString(CancelVendSql).replace(":EMPCODIGO", "?").replace(":PEDIDO", "?"));
+    EXPECT_EQ(doc.at(0).connection, "ADOCRelatorio");
+    EXPECT_EQ(doc.at(0).binds, (QVariantList{2, 1501}));
+    for (const char* parte : {"Nº 0000001501", "CANCELAMENTO", "11/05/2024 14:35", "LOJA BOA COMERCIO LTDA", "11.222.333/0001-81", "123456",
+                              "0000000042-MARIA D'ÁVILA", "JOANA", "10/05/2024", "1.324,50", "MOTIVO", "Cliente D'Ávila desistiu"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(parte))) << parte << "\n" << texto.toStdString();
+}
+
+TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
+{
+    abrir("Clie");
+    EXPECT_EQ(f->windowTitle(), "Alterar cliente do faturamento");
+    EXPECT_EQ(w<QLabel>("LBCliente")->text(), QString::fromUtf8("Código :"));
+    QLineEdit* codigo = w<QLineEdit>("Edit1");
+    QLineEdit* nome = w<QLineEdit>("Edit2");
+
+    confirmar();
+    EXPECT_EQ(operador.last(), "O Cliente deve ser informado!");
+
+    for (const char* desconhecido : {"77", "12a'"}) {
+        codigo->setText(desconhecido);
+        nome->setText("ANTIGO");
+        f->Edit1Sair();
+        EXPECT_EQ(nome->text(), "");
+        EXPECT_EQ(operador.last(), QString::fromUtf8("Cliente Não Cadastrado!"));
+    }
+    EXPECT_TRUE(db.callsWith("CLIECODIGO=12").empty());
+
+    // F5 opens the customer search; its choice fills the code and the name.
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 42;
+        return 1;
+    });
+    codigo->setFocus();
+    QTest::keyClick(codigo, Qt::Key_F5);
+    EXPECT_EQ(codigo->text(), "42");
+    EXPECT_EQ(nome->text(), QString::fromUtf8("MARIA D'ÁVILA"));
+
+    confirmar();
+    EXPECT_EQ(db.statements().back(), "Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501");
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+    EXPECT_EQ(MultFunct.MultFunctPedido, "42");
+}
+
+TEST_F(MultFunctTela, ATransferNoteFailureIsShownAsAFailureNotAsANoteMade)
+{
+    db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}});
+    MultFunct.MultFunctEmpresa = 2;
+    MultFunct.MultFunctCodigo = 88;
+    abrir("NFTransf");
+    auto* loja = w<QComboBox>("cxLookupComboBox3");
+    EXPECT_EQ(loja->currentText(), "CENTRO");
+    loja->setCurrentIndex(1);
+    w<QLineEdit>("Edit1")->setText("42");
+    f->Edit1Sair();
+    confirmar();
+    const FakeCall c = db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").at(0);
+    EXPECT_EQ(c.input("COD").toInt(), 88);
+    EXPECT_EQ(c.input("EMPNF").toInt(), 3);
+    EXPECT_EQ(c.input("CLI").toInt(), 42);
+    EXPECT_EQ(c.input("MOD").toString(), "55");
+    EXPECT_EQ(operador.last(), "Produto sem NCM");
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(f->isVisible());
+
+    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
+    confirmar();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Nota Fiscal Nº 5123 gerada com sucesso!"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, TheStoreTransferRefusesNoStoreAndTheOriginStore)
+{
+    db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+    MultFunct.MultFunctEmpresa = 2;
+    abrir("TEV", "88");
+    EXPECT_EQ(f->windowTitle(), "Transferir a venda para outra empresa");
+    auto* loja = w<QComboBox>("cxLookupComboBox3");
+    confirmar();
+    EXPECT_EQ(operador.last(), "A Loja deve ser ser diferente da loja de origem");
+    loja->setCurrentIndex(-1);
+    confirmar();
+    EXPECT_EQ(operador.last(), "A Loja deve ser informado!");
+    loja->setCurrentIndex(1);
+    confirmar();
+    EXPECT_EQ(db.statements().back(), "EXEC SP_VENDA_TRANSF_LOJA 2,88,3");
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, TheQuotationSuppliersAreToggledByClickAndOneMustStayConfirmed)
+{
+    MultFunct.MultFunctEmpresa = 4;
+    db.on("Update FORNECEDOR Set CONFSN='S'").rows({"FORNCODIGO", "FORNRAZAO", "FORNCIDADE", "CONFSN"}, {{10, "ACME", "X", "S"}});
+    abrir("COTA", "31");
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Gerar pedido de compra da cotação 31 :"));
+    Grade* g = w<Grade>("DBGrid1");
+    ASSERT_EQ(g->modelo()->rowCount(), 1);
+    EXPECT_EQ(db.calls().back().sql, MultFunctCotacaoSql(31, 4));
+    const QRect celula = g->tabela()->visualRect(g->modelo()->index(0, 0));
+    QTest::mouseClick(g->tabela()->viewport(), Qt::LeftButton, {}, celula.center());
+    EXPECT_EQ(db.statements().back(), "Update FORNECEDOR set CONFSN = 'N' Where FORNCODIGO = 10");
+    EXPECT_EQ(g->modelo()->valor(0, 0), "N");
+    EXPECT_TRUE(operador.messages().empty());
+
+    db.on("Select FORNCODIGO From FORNECEDOR").rows({"FORNCODIGO"});
+    confirmar();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não tem nenhum fornecedor confirmado para geração de pedido de compra!"));
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+    db.on("Select FORNCODIGO From FORNECEDOR").row({"FORNCODIGO"}, {10});
+    confirmar();
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, TheInternalObservationIsWrittenAndAnEmptyOneClearsTheMarkOnClosing)
+{
+    db.on("From SAIDA_OBS").row({"OBSERV1"}, {"antiga"});
+    abrir("OBS");
+    EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "antiga");
+    EXPECT_EQ(db.callsWith("From SAIDA_OBS").at(0).binds, (QVariantList{1501, 2}));
+    motivo("");
+    confirmar();
+    EXPECT_TRUE(db.callsWith("delete from SAIDA_OBS").size() == 1u);
+    EXPECT_EQ(db.statements().back(), "Update SAIDA Set STOBS = 'N' Where EMPCODIGO=2 and PEDIDO=1501");
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+} // namespace
