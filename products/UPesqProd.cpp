@@ -1,6 +1,7 @@
 #include "UPesqProd.h"
 
 #include "UCadProd.h"
+#include "UPesqProdHistorico.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
@@ -477,14 +478,7 @@ void TFPesqProd::montar()
         Image3->setAlignment(Qt::AlignCenter);
         l->addWidget(Image3);
     }
-    // History page: filled by the movement history when it comes.
-    {
-        auto* l = new QVBoxLayout(cxTabSheet3);
-        auto* aviso = new QLabel(QStringLiteral("Histórico de vendas e compras do produto: ainda não disponível."), cxTabSheet3);
-        aviso->setObjectName(QStringLiteral("HistoricoAviso"));
-        l->addWidget(aviso);
-        l->addStretch(1);
-    }
+    Historico = new PesqProdHistorico(*this, cxTabSheet3);
 
     // Wiring
     auto ligar = [this](QAction* a, auto f) { connect(a, &QAction::triggered, this, ui::guardado(f)); };
@@ -538,6 +532,7 @@ void TFPesqProd::montar()
     connect(cxPageControl1, &QTabWidget::currentChanged, this, ui::guardado([this](int i) {
                 if (cxPageControl1->widget(i) == cxTabSheet2) InformacaoMostrar();
                 else ADOCProduto.desconectar();
+                if (cxPageControl1->widget(i) == cxTabSheet3) Historico->PaginaMostrar();
             }));
 
     resize(1100, 720);
@@ -690,6 +685,7 @@ void TFPesqProd::layoutCarregar()
     cxGrid1->colunaVisivel(PesqColuna::Marca, PesqProdVenda.ParamPVendaAV2);
     cxGrid1->colunaVisivel(PesqColuna::Custo, Sessao.ParamMargem);
     cxGrid1->colunaVisivel(PesqColuna::Margem, Sessao.ParamMargem);
+    Historico->valoresVisiveis(Sessao.ParamMargem);
     cxGrid1->colunaVisivel(PesqColuna::Cor2, false);
     for (const char* r : {"CustoMedio", "UltPreco", "VlrLucro", "Margem"})
         cxDBVerticalGrid1->linhaVisivel(QLatin1String(r), Sessao.ParamMargem);

@@ -32,6 +32,7 @@ class Grade;
 class GradeVertical;
 class TabelaModelo;
 class TFPesqProd;
+class PesqProdHistorico;
 
 // Inputs and outputs of the search, set by the caller before the show and
 // read after it.
@@ -161,6 +162,8 @@ public:
     // Information page
     GradeVertical* cxDBVerticalGrid1;
     QLabel* Image3;
+    // History page
+    PesqProdHistorico* Historico;
 
     QTimer Timer1;
 
@@ -173,7 +176,6 @@ public:
     QString DepositoResultado = QStringLiteral("1");
     QString PastaFotos;
     qint64 ProdutoFocado = 0;
-    qint64 ProdutoHistorico = 0;
     QString FotoCarregada;                 // the photo file shown, empty for the placeholder
     bool AplicacaoVisivel = false;
     // The product being sent to the sale.

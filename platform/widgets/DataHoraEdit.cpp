@@ -12,6 +12,12 @@ DataHoraEdit::DataHoraEdit(QWidget* parent) : QLineEdit(parent)
     setInputMask(kMascara);
 }
 
+void DataHoraEdit::definirSomenteData()
+{
+    somenteData_ = true;
+    setInputMask(QStringLiteral("99/99/9999; "));
+}
+
 QDateTime DataHoraEdit::Ler(const QString& texto)
 {
     const QString t = texto.trimmed();
@@ -48,7 +54,7 @@ void DataHoraEdit::setDateTime(const QDateTime& d)
         clear();
         return;
     }
-    setText(d.toString(kFormato));
+    setText(d.toString(somenteData_ ? QStringLiteral("dd/MM/yyyy") : kFormato));
 }
 
 void DataHoraEdit::focusOutEvent(QFocusEvent* e)

@@ -10,6 +10,9 @@ class DataHoraEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit DataHoraEdit(QWidget* parent = nullptr);
+    // A date field ("dd/mm/aaaa"): the value is that day at 00:00.
+    void definirSomenteData();
+    QDate date() const { return dateTime().date(); }
 
     // Invalid while the field is empty or does not hold a whole date and time;
     // a date without a time is that day at 00:00.
@@ -29,4 +32,5 @@ protected:
 
 private:
     QDate minimo_;
+    bool somenteData_ = false;
 };

@@ -30,3 +30,17 @@ TEST(DataHoraEdit, TypedTextGivesADateAndTimeOrNothing)
     e.limpar();
     EXPECT_TRUE(e.vazio());
 }
+
+TEST(DataHoraEdit, DateOnlyFieldHoldsTheDayOrNothing)
+{
+    DataHoraEdit e;
+    e.definirSomenteData();
+    QTest::keyClicks(&e, "05032026");
+    EXPECT_EQ(e.date(), QDate(2026, 3, 5));
+    e.setDateTime(QDateTime(QDate(2026, 12, 31), QTime(18, 0)));
+    EXPECT_EQ(e.text(), "31/12/2026");
+    e.limpar();
+    QTest::keyClicks(&e, "0503");
+    EXPECT_FALSE(e.vazio());
+    EXPECT_FALSE(e.date().isValid());
+}

@@ -6,6 +6,9 @@
 #include "platform/widgets/Grade.h"
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
+#include "products/UPesqProdHistorico.h"
+#include "platform/widgets/DataHoraEdit.h"
+#include <QCheckBox>
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -590,6 +593,126 @@ TEST_F(PesqProdTela, OneInstanceForEveryCaller)
     EXPECT_EQ(FPesqProd, primeira);
     PesqProdLiberar();
     EXPECT_TRUE(FPesqProd.isNull());
+}
+
+TEST_F(PesqProdTela, HistoryPageListsTheFocusedProductsMovements)
+{
+    Sessao.ParamMargem = true;
+    const QStringList colunas = {"Codigo", "Tipo", "Unid.", "Entrada", "Saida", "Vlr unit.", "CLIECODIGO",
+                                 "Cliente", "Data", "Vlr Desconto", "Vlr Acrecimo", "Vlr Total", "Vendedor"};
+    db.on("ORDER BY Data desc").rows(colunas, {{9001, "VENDA", "UN", "0", "2", "10.5", 55, "Consumidor", QDateTime(QDate(2026, 3, 5), QTime(14, 30)),
+                                                "1", "0.5", "20.5", "ANA"},
+                                               {700, "COMPRA", "UN", "10.25", "0", "8", 12, "FORNECEDOR D'ÁVILA",
+                                                QDateTime(QDate(2026, 2, 1), QTime(9, 0)), "0", "0", "-82", "JOSE"}});
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "tinta");
+    auto* h = f.findChild<PesqProdHistorico*>("PesqProdHistorico");
+    ASSERT_NE(h, nullptr);
+    auto* grade = f.findChild<Grade*>("cxGrid3");
+    ASSERT_NE(grade, nullptr);
+    EXPECT_FALSE(grade->tabela()->isColumnHidden(HistColuna::VlrTotal));
+
+    // Alt+Q shows the page, which loads the focused product's history on the search's connection.
+    db.clearCalls();
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(f.cxPageControl1->currentWidget(), f.cxTabSheet3);
+    auto historico = db.callsWith("ORDER BY Data desc");
+    ASSERT_EQ(historico.size(), 1u);
+    EXPECT_EQ(historico[0].connection, "ADOCHistorico");
+    EXPECT_TRUE(historico[0].sql.contains("SET @PRO=101"));
+    EXPECT_TRUE(historico[0].sql.contains("FROM SAIDA_PROD INNER"));
+    EXPECT_FALSE(historico[0].sql.contains("FROM ENTRA_PROD"));
+    EXPECT_TRUE(historico[0].sql.contains("AND SAIDA_PROD.EMPCODIGO=3"));
+    ASSERT_EQ(h->cxGrid3DBTableView1->rowCount(), 2);
+    EXPECT_EQ(h->cxGrid3DBTableView1->valor(0, HistColuna::Data).toString(), "05/03/2026 14:30");
+    EXPECT_EQ(h->cxGrid3DBTableView1->valor(1, HistColuna::Cliente).toString(), "FORNECEDOR D'ÁVILA");
+    EXPECT_EQ(h->cxGrid3DBTableView1->valor(1, HistColuna::Vendedor).toString(), "JOSE");
+    EXPECT_EQ(grade->rodapeTexto(HistColuna::Codigo), "2");
+    EXPECT_EQ(grade->rodapeTexto(HistColuna::Entrada), "10,250");
+    EXPECT_EQ(grade->rodapeTexto(HistColuna::Saida), "2,000");
+    EXPECT_EQ(grade->rodapeTexto(HistColuna::VlrTotal), "-61,50");
+    EXPECT_TRUE(h->Label7->isHidden());
+
+    // Showing the page again for the same product keeps the list.
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    EXPECT_EQ(db.callsWith("ORDER BY Data desc").size(), 1u);
+
+    // The code buttons copy the document and the customer.
+    grade->botaoClicado(1, HistColuna::CodCliente, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "12");
+
+    // Each radio click reloads in its mode, with the filters as typed.
+    QTest::keyClicks(h->cxTextEdit1, "D'Ávila");
+    h->cxDateEdit2->setFocus();
+    QTest::keyClicks(h->cxDateEdit2, "31012026");
+    EXPECT_EQ(h->cxDateEdit2->date(), QDate(2026, 1, 31));
+    h->CheckBox1->setChecked(true);
+    h->cxRadioGroup5->button('H')->click();
+    historico = db.callsWith("ORDER BY Data desc");
+    ASSERT_EQ(historico.size(), 2u);
+    EXPECT_TRUE(historico[1].sql.contains("FROM ENTRA_PROD"));
+    EXPECT_TRUE(historico[1].sql.contains("'TRANSFERENCIA SAIDA'"));
+    EXPECT_TRUE(historico[1].sql.contains("AND CLIENOME like '%D''Ávila%'"));
+    EXPECT_TRUE(historico[1].sql.contains("AND CAST (SAIDA_PROD.SAIDTRASFDAT AS DATE)<='20260131'"));
+    EXPECT_FALSE(historico[1].sql.contains("EMPCODIGO=3"));
+    h->cxRadioGroup3->button('N')->click();
+    historico = db.callsWith("ORDER BY Data desc");
+    ASSERT_EQ(historico.size(), 3u);
+    EXPECT_TRUE(historico[2].sql.contains("TIPO_SAIDA.GERVEND='N'"));
+    EXPECT_FALSE(historico[2].sql.contains("'TRANSFERENCIA SAIDA'"));
+
+    // Another product focused: showing the page loads its own history.
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+    f.cxGrid1->linhaDefinir(2);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    historico = db.callsWith("ORDER BY Data desc");
+    ASSERT_EQ(historico.size(), 4u);
+    EXPECT_TRUE(historico[3].sql.contains("SET @PRO=103"));
+}
+
+TEST_F(PesqProdTela, HistoryAnswersEmptyErrorAndABadDate)
+{
+    Sessao.ParamMargem = false;
+    db.on("ORDER BY Data desc").rows({"Codigo", "Tipo", "Unid.", "Entrada", "Saida", "Vlr unit.", "CLIECODIGO", "Cliente", "Data",
+                                      "Vlr Desconto", "Vlr Acrecimo", "Vlr Total", "Vendedor"});
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "tinta");
+    auto* h = f.findChild<PesqProdHistorico*>("PesqProdHistorico");
+    ASSERT_NE(h, nullptr);
+    // Without the cost column the value columns stay hidden.
+    for (int c : {int(HistColuna::VlrUnit), int(HistColuna::VlrDesconto), int(HistColuna::VlrAcrecimo), int(HistColuna::VlrTotal)})
+        EXPECT_TRUE(h->cxGrid3->tabela()->isColumnHidden(c)) << c;
+    EXPECT_FALSE(h->cxGrid3->tabela()->isColumnHidden(HistColuna::Saida));
+
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    EXPECT_EQ(h->cxGrid3DBTableView1->rowCount(), 0);
+    EXPECT_EQ(h->cxGrid3->rodapeTexto(HistColuna::Codigo), "0");
+
+    // A date typed in part is refused before anything runs.
+    db.clearCalls();
+    h->cxDateEdit1->setFocus();
+    QTest::keyClicks(h->cxDateEdit1, "3102");
+    h->cxBPesquisar->click();
+    EXPECT_EQ(operador.last(), "Data inválida!");
+    EXPECT_TRUE(db.callsWith("ORDER BY Data desc").empty());
+    h->cxDateEdit1->clear();
+
+    // A server error reaches the operator and the waiting label goes away.
+    db.on("ORDER BY Data desc").error("Timeout expired");
+    h->cxBPesquisar->click();
+    EXPECT_EQ(db.callsWith("ORDER BY Data desc").size(), 1u);
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_TRUE(h->Label7->isHidden());
+
+    // An empty search has no product to show a history of.
+    resultado({});
+    pesquisar(f, "nada");
+    db.clearCalls();
+    h->cxBPesquisar->click();
+    EXPECT_TRUE(db.callsWith("ORDER BY Data desc").empty());
 }
 
 TEST(PesqProdRegras, ProposedQuantityAndOperation)
