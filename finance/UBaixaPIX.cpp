@@ -1,6 +1,8 @@
 #include "UBaixaPIX.h"
 
 #include "core/UHttpEspera.h"
+#include "core/uVozeloWinHttpMultipart.h"
+#include "finance/uPixReceiptFintech.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -181,6 +184,20 @@ QString PixLinkPagamento(const QString& idCompany, const QString& banco, const Q
 }
 
 QImage QRCodeExibirImagem(const QString& texto) { return QRCodeQuadroGerar(texto, 400); }
+
+QString PixTelefoneDaLista(const QString& texto)
+{
+    const qsizetype nota = texto.indexOf(QStringLiteral(" - "));
+    return nota >= 0 ? texto.left(nota) : texto;
+}
+
+QString PixLogoArquivo(const QString& logo)
+{
+    const QString l = logo.trimmed();
+    if (l.isEmpty()) return {};
+    const bool windows = l.contains(QLatin1Char('\\')) || (l.size() >= 2 && l[1] == QLatin1Char(':'));
+    return windows ? Paths::caminhoWindows(l) : l;
+}
 
 // --- the dialog ---------------------------------------------------------------
 
@@ -482,11 +499,10 @@ void TFBaixaPIX::GerarPix()
     p.close();
 
     v.PixAlterado = true;
-    if (!CBCelular->currentText().trimmed().isEmpty() && !Sessao.TokenVozelo.isEmpty())
-        ui::Protegido([this] { PixLinkEnviar(); });
-    else
-        QRCodeExibir();
+    // The QR code first: whatever happens to the link, the customer can scan.
+    QRCodeExibir();
     aguardando();
+    if (!CBCelular->currentText().trimmed().isEmpty()) ui::Protegido([this] { linkEnviar(true); });
 }
 
 void TFBaixaPIX::QRCodeExibir()
@@ -509,10 +525,58 @@ void TFBaixaPIX::PixPagamentoVerificar()
     v.PixAlterado = true;
 }
 
-void TFBaixaPIX::PixLinkEnviar()
+void TFBaixaPIX::PixLinkEnviar() { linkEnviar(false); }
+
+void TFBaixaPIX::linkEnviar(bool automatico)
 {
-    // Filled in by the receipt card.
-    QRCodeExibir();
+    BaixaPIXVariaveis& v = BaixaPIX;
+    const QString numero = PixTelefoneNormalizar(PixTelefoneDaLista(CBCelular->currentText()));
+    if (numero.isEmpty()) {
+        ui::Avisar(QStringLiteral("Número de Celular invalido!"));
+        return;
+    }
+    if (Sessao.TokenVozelo.trimmed().isEmpty()) {
+        // The QR code stays on the screen for the customer to scan.
+        QRCodeExibir();
+        if (!automatico)
+            ui::Informar(QString::fromUtf8("O envio pelo WhatsApp não está configurado para esta empresa."));
+        return;
+    }
+    // The logo as the company has it now, not as it was at the last key press.
+    try {
+        logoAtualizar();
+    } catch (const std::exception&) {
+    }
+    const QString link = PixLinkPagamento(v.PixIdCompany, v.PixBanco, v.PixTxId);
+    TPixReceiptOptions o;
+    o.ClientLogoPath = PixLogoArquivo(PixLogo);
+    o.LinkUrl = link;
+    o.Title = QStringLiteral("Pagamento via PIX");
+    o.Subtitle = QStringLiteral("Escaneie para pagar");
+    const QString arquivo = PixReciboGerar(v.PixCopiaECola, QStringList{QString()}, o);
+    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return;
+    const QPixmap cartao(arquivo);
+    IQRCode->setPixmap(cartao.scaled(IQRCode->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    const bool consumidor = v.PixCliente.trimmed() == Sessao.ClientePadrao.trimmed();
+    const QString mensagem = QStringLiteral("Oi ") + PrimeiroNome(consumidor ? QString() : v.PixNome)
+                             + QStringLiteral(", aqui esta seu link de pagamento do PIX da ") + Sessao.EmpFantasia
+                             + QStringLiteral("\r\n") + link;
+    QString resposta;
+    int status = 0;
+    try {
+        ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, numero, resposta, status, arquivo, mensagem);
+    } catch (const VozeloErro& e) {
+        ui::Erro(QString::fromUtf8(e.what()) + QStringLiteral("\r\nArquivo mantido em: ") + arquivo);
+        return;
+    }
+    if (!VozeloSucesso(status)) {
+        ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\r\nStatus: ") + QString::number(status)
+                 + QStringLiteral("\r\nResposta: ") + resposta + QStringLiteral("\r\nArquivo mantido em: ") + arquivo);
+        return;
+    }
+    QFile::remove(arquivo);
+    ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
 }
 
 void TFBaixaPIX::done(int r)

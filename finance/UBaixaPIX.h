@@ -74,6 +74,10 @@ QString PixCriacaoData(const QString& criacao);
 // The chat number of a typed phone: 10 or 11 digits get "55" in front, 12 or
 // 13 digits starting with "55" stay; anything else is empty.
 QString PixTelefoneNormalizar(const QString& texto);
+// The phone of a list entry "<phone> - <note>": digits in the note are no part of it.
+QString PixTelefoneDaLista(const QString& texto);
+// The receipt logo as a file here: a Windows path maps below the root folder.
+QString PixLogoArquivo(const QString& logo);
 // The payment-page address of a charge.
 QString PixLinkPagamento(const QString& idCompany, const QString& banco, const QString& txId);
 // 400 × 400, the symbol as large as whole modules allow.
@@ -115,6 +119,8 @@ private:
     void logar(const QString& titulo, const QString& texto);
     void aguardando();
     void logoAtualizar();
+    // Automatic after a charge: no word when the company has no chat token.
+    void linkEnviar(bool automatico);
     bool mostrado_ = false;
 };
 

@@ -14,6 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils socat xauth xvfb libxml2-utils unzip
   cups cups-client cups-daemon xmlsec1 zbar-tools openssl python3
+  fonts-dejavu-core
 )
 
 missing=()

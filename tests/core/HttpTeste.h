@@ -1,11 +1,15 @@
 #pragma once
 // A small HTTP/1.1 server of the tests' own on 127.0.0.1: records each
 // request (method, path, headers, body) and answers with a set status and text.
+// Given a certificate and key it speaks HTTPS.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <vector>
 
 struct HttpPedido {
@@ -23,18 +27,15 @@ struct ParteMultipart {
 
 class HttpTeste : public QObject {
 public:
-    HttpTeste()
+    HttpTeste() : servidor_(std::make_unique<QTcpServer>()) { iniciar(); }
+    explicit HttpTeste(const QSslConfiguration& tls)
     {
-        servidor_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&servidor_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = servidor_.nextPendingConnection()) {
-                auto* buffer = new QByteArray;
-                QObject::connect(s, &QTcpSocket::disconnected, s, [s, buffer] { delete buffer; s->deleteLater(); });
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] { ler(s, *buffer); });
-            }
-        });
+        auto s = std::make_unique<QSslServer>();
+        s->setSslConfiguration(tls);
+        servidor_ = std::move(s);
+        iniciar();
     }
-    quint16 porta() const { return servidor_.serverPort(); }
+    quint16 porta() const { return servidor_->serverPort(); }
     int status = 200;
     QByteArray resposta = "{\"ok\":true}";
     std::vector<HttpPedido> pedidos;
@@ -60,6 +61,18 @@ public:
     }
 
 private:
+    void iniciar()
+    {
+        servidor_->listen(QHostAddress::LocalHost, 0);
+        // An HTTPS connection is handed over once its handshake is done.
+        QObject::connect(servidor_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* s = servidor_->nextPendingConnection()) {
+                auto* buffer = new QByteArray;
+                QObject::connect(s, &QTcpSocket::disconnected, s, [s, buffer] { delete buffer; s->deleteLater(); });
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] { ler(s, *buffer); });
+            }
+        });
+    }
     void ler(QTcpSocket* s, QByteArray& b)
     {
         b += s->readAll();
@@ -84,5 +97,5 @@ private:
         s->flush();
         s->disconnectFromHost();
     }
-    QTcpServer servidor_;
+    std::unique_ptr<QTcpServer> servidor_;
 };

@@ -1,10 +1,12 @@
 // The PIX charge dialog as the operator uses it: a gateway of the test's own
 // over HTTPS on 127.0.0.1, the fake database, and QR codes read back by zbarimg.
 #include "CentralPix.h"
+#include "GatewayPix.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UServicosFabricante.h"
 #include "finance/UBaixaPIX.h"
+#include "finance/uNuvarLogoResource.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/paths/Paths.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -31,66 +35,6 @@
 
 namespace {
 
-QString zbar(const QImage& img)
-{
-    QTemporaryDir dir;
-    const QString arq = dir.filePath(QStringLiteral("qr.png"));
-    img.save(arq);
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), arq});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The maker's PIX gateway: answers every POST with the reply the test set.
-class GatewayFalso {
-public:
-    GatewayFalso()
-    {
-        const auto& c = CertificadosTeste::obter();
-        QFile cert(c.servidorCertPem), chave(c.servidorChavePem);
-        cert.open(QIODevice::ReadOnly);
-        chave.open(QIODevice::ReadOnly);
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setLocalCertificate(QSslCertificate(cert.readAll()));
-        ssl.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
-        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
-        servidor.setSslConfiguration(ssl);
-        QObject::connect(&servidor, &QSslServer::pendingConnectionAvailable, [this] {
-            while (QTcpSocket* s = servidor.nextPendingConnection()) {
-                auto buf = std::make_shared<QByteArray>();
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buf] {
-                    *buf += s->readAll();
-                    const int fim = buf->indexOf("\r\n\r\n");
-                    if (fim < 0) return;
-                    const QByteArray cab = buf->left(fim);
-                    int tam = 0;
-                    for (const QByteArray& l : cab.split('\n'))
-                        if (l.toLower().startsWith("content-length:")) tam = l.mid(15).trimmed().toInt();
-                    if (buf->size() < fim + 4 + tam) return;
-                    cabecalhos = QString::fromUtf8(cab);
-                    corpo = QString::fromUtf8(buf->mid(fim + 4, tam));
-                    const QByteArray r = resposta.toUtf8();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(r.size()) + "\r\n\r\n" + r);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-        servidor.listen(QHostAddress::LocalHost, 0);
-        QFile ca(c.caPem);
-        ca.open(QIODevice::ReadOnly);
-        PixGatewayReiniciar();
-        PixGateway.host = QStringLiteral("127.0.0.1");
-        PixGateway.porta = servidor.serverPort();
-        PixGateway.paginaBase = QStringLiteral("https://pagar.example/");
-        PixGateway.caExtra = QSslCertificate::fromData(ca.readAll());
-        PixGateway.lido = true;
-    }
-    QSslServer servidor;
-    QString resposta, cabecalhos, corpo;
-};
-
 const char* kCopia = "00020101021226860014br.gov.bcb.pix2564qrpix.bb.com.br/pix/v2/cobv/0a1b2c3d5204000053039865406" "10.505802BR6304ABCD";
 
 class Pix : public ::testing::Test {
@@ -99,7 +43,7 @@ protected:
     ScriptedResponder operador;
     TDM1 dm;
     CentralPix central;
-    std::unique_ptr<GatewayFalso> gw;
+    std::unique_ptr<GatewayPix> gw;
     std::unique_ptr<TFBaixaPIX> f;
 
     void SetUp() override
@@ -110,7 +54,7 @@ protected:
         ServicosImpressaoDefinir(&central);
         Sessao.ClientePadrao = "1";
         Sessao.UsuarioCodigo = 7;
-        gw = std::make_unique<GatewayFalso>();
+        gw = std::make_unique<GatewayPix>();
         db.on("FROM PIX_CONFIG_EMPRESA").row(
             {"IdCompany", "DescBanco", "ChavePix", "ExpiracaoClieSegundos", "ExpiracaoConsumidorSegundos"},
             {"C77", "bb", "chave@pix", 86400, 3600});
@@ -130,7 +74,7 @@ protected:
     {
         f.reset();
         ServicosImpressaoDefinir(nullptr);
-        PixGatewayReiniciar();
+        gw.reset();
         DM1 = nullptr;
     }
     void abrir()
@@ -186,13 +130,13 @@ TEST(PixCobranca, TheScreenQrCodeDecodesToTheCode)
 {
     const QImage img = QRCodeExibirImagem(QString::fromLatin1(kCopia));
     EXPECT_EQ(img.size(), QSize(400, 400));
-    EXPECT_EQ(zbar(img), QString::fromLatin1(kCopia));
+    EXPECT_EQ(ZbarLer(img), QString::fromLatin1(kCopia));
 }
 
 TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
 {
-    gw->resposta = QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
-                                  R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia));
+    gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                 R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
     abrir();
     EXPECT_EQ(f->CBCelular->count(), 2);
     EXPECT_EQ(f->CBCelular->currentText(), "(11) 98765-4321 - Recado");
@@ -201,9 +145,11 @@ TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
     f->CBCelular->setCurrentText("");
     QTest::keyClick(f.get(), Qt::Key_F10);
 
-    EXPECT_TRUE(gw->cabecalhos.startsWith("POST /bb/pix ")) << gw->cabecalhos.toStdString();
-    EXPECT_TRUE(gw->cabecalhos.contains("company: C77", Qt::CaseInsensitive));
-    const QJsonDocument enviado = QJsonDocument::fromJson(gw->corpo.toUtf8());
+    ASSERT_EQ(gw->http.pedidos.size(), 1u);
+    EXPECT_EQ(gw->ultimo().metodo, "POST");
+    EXPECT_EQ(gw->ultimo().caminho, "/bb/pix");
+    EXPECT_EQ(gw->ultimo().cabecalhos.value("company"), "C77");
+    const QJsonDocument enviado = QJsonDocument::fromJson(gw->ultimo().corpo);
     EXPECT_EQ(enviado["params_pix"]["devedor"]["cpf"].toString(), "12345678909");
     EXPECT_EQ(enviado["params_pix"]["calendario"]["expiracao"].toInt(), 86400);
     EXPECT_EQ(enviado["params_pix"]["valor"]["original"].toString(), "10.50");
@@ -225,7 +171,7 @@ TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
     EXPECT_TRUE(f->EValor->isReadOnly());
     EXPECT_TRUE(f->BBCopiaCola->isVisible());
     EXPECT_TRUE(f->TimerPix->isActive());
-    EXPECT_EQ(zbar(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
+    EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
 
     // A second F10 changes nothing.
@@ -238,7 +184,7 @@ TEST_F(Pix, RepliesWithoutAChargeWriteNothing)
     QFile log(Paths::arquivoPrograma("Nuvar_Log.ini"));
     log.remove();
     abrir();
-    gw->resposta = QString::fromUtf8(R"({"message":"Chave PIX não cadastrada"})");
+    gw->responder(QString::fromUtf8(R"({"message":"Chave PIX não cadastrada"})"));
     QTest::keyClick(f.get(), Qt::Key_F10);
     EXPECT_EQ(operador.last(), QString::fromUtf8("Chave PIX não cadastrada"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -247,7 +193,7 @@ TEST_F(Pix, RepliesWithoutAChargeWriteNothing)
         << registrado.toStdString();
     EXPECT_FALSE(registrado.contains("C77")) << "the company header is never logged";
 
-    gw->resposta = QStringLiteral("<html>Bad Gateway</html>");
+    gw->responder(QStringLiteral("<html>Bad Gateway</html>"));
     QTest::keyClick(f.get(), Qt::Key_F10);
     EXPECT_EQ(operador.last(), QString::fromUtf8("Resposta JSON inválida: <html>Bad Gateway</html>"));
     EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_PIX").empty());
@@ -275,7 +221,7 @@ TEST_F(Pix, AnExistingChargeIsWatchedUntilPaidThenTheDialogCloses)
     EXPECT_EQ(f->LId->text(), "ID: TX9");
     EXPECT_TRUE(BaixaPIX.PixAlterado);
     EXPECT_TRUE(f->LRecebido->isHidden());
-    EXPECT_EQ(zbar(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
+    EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
     EXPECT_EQ(db.callsWith("TipoEvento='PIX_RECEBIDO'").size(), 1u) << "checked at once";
 
     // The poll finds nothing yet, then the bank's notification.
@@ -290,6 +236,122 @@ TEST_F(Pix, AnExistingChargeIsWatchedUntilPaidThenTheDialogCloses)
     TimerDisparar(f->TimerFechar);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX").size(), 1u) << "a paid charge is not settled again on close";
+}
+
+// The phone of a list entry leaves the note's digits out.
+TEST(PixCobranca, ThePhoneOfAListEntry)
+{
+    EXPECT_EQ(PixTelefoneNormalizar(PixTelefoneDaLista("(11) 98765-4321 - Ramal 22")), "5511987654321");
+    EXPECT_EQ(PixTelefoneDaLista("11 3456-7890"), "11 3456-7890");
+}
+
+QStringList cartoes()
+{
+    return QDir(PixPastaPrivada()).entryList({QStringLiteral("pix_fintech_*.png")}, QDir::Files);
+}
+
+// "Enviar Link" on an existing charge: the card and the greeting reach the
+// chat gateway over HTTPS, and the operator hears how it went.
+TEST_F(Pix, TheLinkAndTheCardGoToTheChatNumber)
+{
+    struct Caso {
+        const char* nome;
+        const char* cliente;
+        const char* fone;
+        const char* token;
+        bool confiavel;
+        int status;
+        const char* numero;       // sent; empty: nothing reaches the gateway
+        const char* saudacao;
+        const char* mensagem;     // what the operator reads first
+        bool mantido;             // the card stays on disk
+    };
+    const Caso casos[] = {
+        {"sent", "11", nullptr, "tok", true, 200, "5511987654321", "Oi D'Ávila, aqui", "PDF enviado com sucesso via WhatsApp!", false},
+        {"any 2xx", "11", nullptr, "tok", true, 201, "5511987654321", "Oi D'Ávila, aqui", "PDF enviado com sucesso via WhatsApp!", false},
+        {"refused", "11", nullptr, "tok", true, 500, "5511987654321", "Oi D'Ávila, aqui",
+         "Falha ao enviar PDF pelo Vozelo.\r\nStatus: 500\r\nResposta: {\"erro\":\"fila cheia\"}\r\nArquivo mantido em: ", true},
+        {"walk-in", "1", "55 (11) 3456-7890", "tok", true, 200, "551134567890", "Oi , aqui", "PDF enviado com sucesso via WhatsApp!", false},
+        {"untrusted", "11", nullptr, "tok", false, 200, "", "", "Falha ao conectar no servidor Vozelo\r\nArquivo mantido em: ", true},
+        {"short", "11", "98765-4321", "tok", true, 200, "", "", "Número de Celular invalido!", false},
+        {"no token", "11", nullptr, "", true, 200, "", "", "O envio pelo WhatsApp não está configurado para esta empresa.", false},
+    };
+    db.on("where TxId=?").row({"IdPix", "Eid", "PixCopiaECola", "Status"}, {77, "", QString::fromLatin1(kCopia), "ATIVA"});
+    Sessao.EmpFantasia = QString::fromUtf8("LOJA SÃO JOÃO");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        GatewayChat chat(c.confiavel);
+        chat.http.status = c.status;
+        chat.http.resposta = "{\"erro\":\"fila cheia\"}";
+        Sessao.TokenVozelo = QString::fromLatin1(c.token);
+        Sessao.VozeloUrl = chat.url();
+        BaixaPIX.PixTxId = "TX9";
+        BaixaPIX.PixCliente = c.cliente;
+        operador.clear();
+        abrir();
+        if (c.fone) f->CBCelular->setCurrentText(QString::fromUtf8(c.fone));
+        const QStringList antes = cartoes();
+        f->BBEnviarLink->click();
+
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.texts().first().startsWith(QString::fromUtf8(c.mensagem))) << operador.texts().first().toStdString();
+        EXPECT_EQ(chat.http.pedidos.size(), *c.numero ? 1u : 0u);
+        if (*c.numero) {
+            const auto partes = chat.partes();
+            EXPECT_EQ(chat.http.pedidos[0].cabecalhos.value("authorization"), "Bearer tok");
+            EXPECT_EQ(partes.at("number"), c.numero);
+            EXPECT_EQ(QString::fromUtf8(partes.at("body")),
+                      QString::fromUtf8(c.saudacao) + QString::fromUtf8(" esta seu link de pagamento do PIX da LOJA SÃO JOÃO\r\n"
+                                                                        "https://pagar.example/pix/C77/bb/TX9"));
+            EXPECT_EQ(ZbarLer(partes.at("medias")), QString::fromLatin1(kCopia)) << "the card sent";
+        }
+        // The screen shows the card or the QR code, either one the customer can scan.
+        EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
+        const QStringList depois = cartoes();
+        if (c.mantido) {
+            const QString texto = operador.texts().first();
+            const QString arquivo = texto.mid(texto.indexOf(QStringLiteral("Arquivo mantido em: ")) + 20);
+            EXPECT_TRUE(depois.contains(QFileInfo(arquivo).fileName())) << arquivo.toStdString();
+            EXPECT_EQ(ZbarLer(arquivo), QString::fromLatin1(kCopia));
+            QFile::remove(arquivo);
+        } else {
+            EXPECT_EQ(depois, antes) << "a sent card is deleted";
+        }
+        f.reset();
+    }
+}
+
+// A charge made with a phone sends the link at once; with no chat token the
+// QR code is drawn and nobody is bothered with a message.
+TEST_F(Pix, GeneratingWithAPhoneSendsTheLinkOrDrawsTheQrCode)
+{
+    GatewayChat chat;
+    Sessao.VozeloUrl = chat.url();
+    gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                 R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+    for (const char* token : {"tok", ""}) {
+        SCOPED_TRACE(token);
+        Sessao.TokenVozelo = QString::fromLatin1(token);
+        BaixaPIX.PixTxId.clear();
+        operador.clear();
+        chat.http.pedidos.clear();
+        abrir();
+        ASSERT_EQ(f->CBCelular->currentText(), "(11) 98765-4321 - Recado");
+        QTest::keyClick(f->CBCelular, Qt::Key_Return);
+        EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_PIX").back().binds.value(4), "(11) 98765-4321 - Recado");
+        EXPECT_TRUE(f->TimerPix->isActive());
+        EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
+        if (*token) {
+            ASSERT_EQ(chat.http.pedidos.size(), 1u);
+            EXPECT_EQ(chat.partes().at("number"), "5511987654321");
+            EXPECT_EQ(operador.texts(), QStringList{"PDF enviado com sucesso via WhatsApp!"});
+        } else {
+            EXPECT_TRUE(chat.http.pedidos.empty());
+            EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+        }
+        f.reset();
+    }
 }
 
 } // namespace
