@@ -1,10 +1,415 @@
 #include "UEntragaVendaFutura.h"
 
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 EntregaVendaFuturaDados EntregaVendaFutura;
 TFEntragaVendaFutura* FEntragaVendaFutura = nullptr;
+
+namespace {
+
+QString n(qint64 v) { return QString::number(v); }
+
+// The grid's columns, in the order the statement gives them; the last three
+// are the line's keys and are not shown.
+enum Coluna { CONFIR, PRODCODBARRA, DESCRICAO, QUAPRO, SAIDPRODQUANT, SALPRO, UNIDAD, SAIDPRODVALUN, DESCONTO, ACRESCIMO, TOTAL, LOCALIZ,
+              CODPRO, ITEMP, DEPOSITO, NCOLUNAS };
+const char* const kCampos[] = {"CONFIR", "PRODCODBARRA", "DESCRICAO", "QUAPRO", "SAIDPRODQUANT", "SALPRO", "UNIDAD", "SAIDPRODVALUN",
+                               "DESCONTO", "ACRESCIMO", "TOTAL", "LOCALIZ", "CODPRO", "ITEMP", "DEPOSITO"};
+const char* const kTitulos[] = {"Conf.", "Cód. Barras", "Descrição", "Quant. Retirada", "Quant. Comprada", "Saldo", "Unid.",
+                                "Vlr. unit.", "Desconto", "Acrecimo", "Vlr. Total", "Localização"};
+
+bool Quantidade(int c) { return c == QUAPRO || c == SAIDPRODQUANT || c == SALPRO; }
+bool Moeda(int c) { return c == SAIDPRODVALUN || c == DESCONTO || c == ACRESCIMO || c == TOTAL; }
+
+} // namespace
+
+// The grid's rows: the tick, the quantity taken, the unit and the location are
+// edited in place and written at once.
+class EntregaModelo : public TabelaModelo {
+public:
+    EntregaModelo(const QStringList& titulos, TFEntragaVendaFutura* f) : TabelaModelo(titulos, f), f_(f) {}
+
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        Qt::ItemFlags fl = TabelaModelo::flags(i);
+        if (!i.isValid()) return fl;
+        if (i.column() == CONFIR) return fl | Qt::ItemIsUserCheckable;
+        if (i.column() == QUAPRO || i.column() == UNIDAD || i.column() == LOCALIZ) return fl | Qt::ItemIsEditable;
+        return fl;
+    }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role == Qt::EditRole && i.column() == QUAPRO) return valor(i.row(), QUAPRO).value<Money>().toBr(3, false);
+        return TabelaModelo::data(i, role);
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
+        if (!i.isValid()) return false;
+        QVariant novo;
+        if (i.column() == CONFIR && role == Qt::CheckStateRole)
+            novo = v.toInt() == Qt::Checked ? QStringLiteral("S") : QStringLiteral("N");
+        else if (role != Qt::EditRole)
+            return false;
+        else if (i.column() == QUAPRO) {
+            const std::optional<Money> q = ValorEdit::Ler(v.toString());
+            if (!q) return false;
+            novo = QVariant::fromValue(q->rounded(3));
+        } else if (i.column() == UNIDAD || i.column() == LOCALIZ)
+            novo = v.toString();
+        else
+            return false;
+        bool ok = false;
+        ui::Protegido([&] {
+            f_->linhaGravar(i.row(), i.column(), novo);
+            ok = true;
+        });
+        if (ok) definir(i.row(), i.column(), novo);
+        return ok;
+    }
+
+private:
+    TFEntragaVendaFutura* f_;
+};
+
+QString EntregaLinhasRecriarSql(qint64 empresa, qint64 pedido, int usuario)
+{
+    return QStringLiteral("DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=")
+           + n(pedido) + u'\n'
+           + QStringLiteral("INSERT INTO SAIDA_ENTREGA_PRODUTO(EMPCOD,CODPED,CODPRO,ITEMP,UNIDAD,QUAPRO,SALPRO,USUCOD)") + u'\n'
+           + QStringLiteral("SELECT EMPCODIGO,PEDIDO,PRODUTO,ITEM,SAIDPRODUNID,(SAIDPRODQUANT-QUANTENTREG),(SAIDPRODQUANT-QUANTENTREG),")
+           + n(usuario) + QStringLiteral(" FROM SAIDA_PROD WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido)
+           + QStringLiteral(" AND QUANTENTREG <> SAIDPRODQUANT");
+}
+
+const QString EntregaProdutoSql = QStringLiteral(
+    "Select E.CONFIR,P.PRODCODBARRA,\n"
+    "case isnull(S.DESCRICAO,'') when '' then P.PRODNOME else S.DESCRICAO end DESCRICAO,\n"
+    "E.QUAPRO,S.SAIDPRODQUANT,E.SALPRO,E.UNIDAD,S.SAIDPRODVALUN,\n"
+    "(S.SAIDPRODVALDESC+S.VALDESAD) DESCONTO,(S.VALJUR+S.VALJURP) ACRESCIMO,\n"
+    "((S.SAIDPRODQUANT*S.SAIDPRODVALUN)+(S.VALJURP+S.VALJUR))-(S.VALDESAD+S.SAIDPRODVALDESC) TOTAL,\n"
+    "L.LOCALIZ,E.CODPRO,E.ITEMP,S.DEPOSITO\n"
+    "From SAIDA_ENTREGA_PRODUTO E\n"
+    "join SAIDA_PROD S on S.EMPCODIGO=E.EMPCOD and S.PEDIDO=E.CODPED and S.PRODUTO=E.CODPRO and S.ITEM=E.ITEMP\n"
+    "left join PRODUTO P on P.PRODUTO=E.CODPRO\n"
+    "left join PRODUTO_LOCAL L on L.PRODUTO=E.CODPRO and L.DEPOSITO=S.DEPOSITO\n"
+    "Where E.EMPCOD=:EMP and E.CODPED=:COD and E.CONCLU='N'\n"
+    "Order by E.ITEMP");
+
+QStringList EntregaVerificarSql(qint64 empresa, qint64 pedido, const QString& condicao)
+{
+    return {QStringLiteral("Select CODPRO From SAIDA_ENTREGA_PRODUTO "),
+            QStringLiteral("Where EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=") + n(pedido) + QStringLiteral(" AND CONFIR='S'")
+                + condicao};
+}
+
+std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, const QString& tipo, const QString& retirado,
+                                                 const QString& observacao, const std::vector<QVariantList>& linhas)
+{
+    using report::Style;
+    auto r = std::make_unique<report::Report>(QStringLiteral("REnterga"));
+    r->page(report::PageSetup::A4());
+    r->title()
+        .height(40)
+        .text(0, 0, 190, 8, QStringLiteral("ENTREGA DE VENDA FUTURA"), Style().size(14).bold().center())
+        .text(0, 10, 95, 6, QString::fromUtf8("Entrega Nº ") + n(numero), Style().size(10).bold())
+        .text(95, 10, 95, 6, QString::fromUtf8("Venda Nº ") + n(pedido), Style().size(10).bold().right())
+        .text(0, 17, 190, 5, QStringLiteral("Tipo: ") + tipo)
+        .text(0, 22, 190, 5, QStringLiteral("Retirado por: ") + retirado)
+        .text(0, 27, 190, 10, QString::fromUtf8("Observação: ") + observacao, Style().wrap());
+    r->pageHeader()
+        .height(6)
+        .text(0, 0, 40, 5, QString::fromUtf8("Cód. Barras"), Style().bold())
+        .text(40, 0, 110, 5, QString::fromUtf8("Descrição"), Style().bold())
+        .text(150, 0, 25, 5, QStringLiteral("Quant."), Style().bold().right())
+        .text(177, 0, 13, 5, QStringLiteral("Unid."), Style().bold())
+        .line(0, 5.5, 190, 5.5);
+    r->detail()
+        .height(5)
+        .field(0, 0, 40, 5, QStringLiteral("PRODCODBARRA"))
+        .field(40, 0, 110, 5, QStringLiteral("DESCRICAO"))
+        .field(150, 0, 25, 5, QStringLiteral("QUAPRO"), Style().quantity())
+        .field(177, 0, 13, 5, QStringLiteral("UNIDAD"));
+    r->summary().height(30).line(40, 22, 150, 22).text(40, 23, 110, 5, QStringLiteral("Assinatura de quem retirou"), Style().center());
+    r->setData({"PRODCODBARRA", "DESCRICAO", "QUAPRO", "UNIDAD"}, linhas);
+    return r;
+}
+
+// --- The dialog -------------------------------------------------------------
 
 TFEntragaVendaFutura::TFEntragaVendaFutura(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FEntragaVendaFutura"));
     setWindowTitle(QStringLiteral("Entrega de Venda Futura"));
+
+    cxTipo = new QComboBox(this);
+    cxTipo->setObjectName(QStringLiteral("cxTipo"));
+    EditRetirado = new QLineEdit(this);
+    EditRetirado->setObjectName(QStringLiteral("EditRetirado"));
+    EditRetirado->setMaxLength(50);
+    MemoObservacao = new QPlainTextEdit(this);
+    MemoObservacao->setObjectName(QStringLiteral("MemoObservacao"));
+    MemoObservacao->setTabChangesFocus(true);
+    MemoObservacao->setMaximumHeight(70);
+    CBSelecionar = new QCheckBox(QStringLiteral("Selecionar produtos"), this);
+    CBSelecionar->setObjectName(QStringLiteral("CBSelecionar"));
+    connect(CBSelecionar, &QCheckBox::clicked, this, ui::guardado([this] { CBSelecionarClick(); }));
+    // 2500 characters at most, as the server keeps them.
+    connect(MemoObservacao, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = MemoObservacao->toPlainText();
+        if (t.size() > 2500) MemoObservacao->setPlainText(t.left(2500));
+    });
+
+    DBGrid1 = new Grade(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    QStringList titulos;
+    for (const char* t : kTitulos) titulos << QString::fromUtf8(t);
+    modelo_ = new EntregaModelo(titulos, this);
+    modelo_->definirMarca(CONFIR);
+    for (int c : {SAIDPRODVALUN, DESCONTO, ACRESCIMO, TOTAL}) modelo_->definirCasas(c, 2);
+    for (int c : {QUAPRO, SAIDPRODQUANT, SALPRO}) modelo_->definirCasas(c, 3);
+    DBGrid1->definirModelo(modelo_);
+    DBGrid1->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                       | QAbstractItemView::AnyKeyPressed);
+    DBGrid1->definirTextoVazio(QStringLiteral("Nenhum Produto para ser entrege"));
+
+    SBConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    SBConfirmar->setObjectName(QStringLiteral("SBConfirmar"));
+    SBConfirmar->setAutoDefault(false);
+    BBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
+    BBCancelar->setAutoDefault(false);
+    connect(SBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { SBConfirmarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* campos = new QFormLayout;
+    campos->addRow(QStringLiteral("Tipo"), cxTipo);
+    campos->addRow(QStringLiteral("Retirado por"), EditRetirado);
+    campos->addRow(QString::fromUtf8("Obseervação"), MemoObservacao);
+    campos->addRow(QString(), CBSelecionar);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(SBConfirmar);
+    botoes->addWidget(BBCancelar);
+    auto* principal = new QVBoxLayout(this);
+    principal->addLayout(campos);
+    principal->addWidget(DBGrid1, 1);
+    principal->addLayout(botoes);
+    resize(900, 520);
+}
+
+void TFEntragaVendaFutura::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui::Protegido([this] { FormShow(); });
+}
+
+qint64 TFEntragaVendaFutura::empresa() const { return CodigoNumero(EntregaVendaFutura.EntregaEmpresa); }
+qint64 TFEntragaVendaFutura::pedido() const { return CodigoNumero(EntregaVendaFutura.EntregaPedido); }
+
+void TFEntragaVendaFutura::FormShow()
+{
+    EntregaVendaFutura.EntregaGravada = false;
+    ADOQProduto.definirConexao(&DM1->ADOConnection1);
+    ADOSPEntrega.definirConexao(&DM1->ADOCExecut);
+    EditRetirado->clear();
+    MemoObservacao->clear();
+    CBSelecionar->setChecked(false);
+    cxTipo->clear();
+    SqlQuery tipos(&DM1->ADOConnection1);
+    tipos.setText(QStringLiteral("SELECT TIPSAIDNOME FROM TIPO_SAIDA WHERE TIPCOD=3 ORDER BY TIPSAIDNOME"));
+    tipos.open();
+    for (int i = 0; i < tipos.recordCount(); ++i) cxTipo->addItem(tipos.fieldAt(i, QStringLiteral("TIPSAIDNOME")).asTrimmed());
+    cxTipo->setCurrentIndex(-1);
+    DM1->Executar(EntregaLinhasRecriarSql(empresa(), pedido(), Sessao.UsuarioCodigo));
+    produtoAbrir();
+}
+
+void TFEntragaVendaFutura::produtoAbrir(qint64 produto)
+{
+    ADOQProduto.close();
+    ADOQProduto.setText(EntregaProdutoSql);
+    ADOQProduto.setParam(QStringLiteral("EMP"), empresa());
+    ADOQProduto.setParam(QStringLiteral("COD"), pedido());
+    ADOQProduto.open();
+    std::vector<QVariantList> linhas;
+    for (int r = 0; r < ADOQProduto.recordCount(); ++r) {
+        QVariantList l;
+        for (int c = 0; c < NCOLUNAS; ++c) {
+            const QString campo = QLatin1String(kCampos[c]);
+            const Field f = ADOQProduto.hasField(campo) ? ADOQProduto.fieldAt(r, campo) : Field({}, campo);
+            if (Quantidade(c) || Moeda(c)) l << QVariant::fromValue(f.asMoney());
+            else if (c >= CODPRO) l << f.asInt();
+            else l << f.asTrimmed();
+        }
+        linhas.push_back(std::move(l));
+    }
+    ADOQProduto.close();
+    modelo_->carregar(std::move(linhas));
+    if (produto >= 0) posicionar(produto);
+}
+
+void TFEntragaVendaFutura::posicionar(qint64 produto)
+{
+    for (int r = 0; r < modelo_->rowCount(); ++r)
+        if (modelo_->valor(r, CODPRO).toLongLong() == produto) {
+            DBGrid1->linhaDefinir(r);
+            return;
+        }
+}
+
+void TFEntragaVendaFutura::linhaGravar(int linha, int coluna, const QVariant& valor)
+{
+    SqlQuery q(&DM1->ADOConnection1);
+    const qint64 produto = modelo_->valor(linha, CODPRO).toLongLong();
+    if (coluna == LOCALIZ) {
+        q.setText(QStringLiteral("UPDATE PRODUTO_LOCAL SET LOCALIZ=:LOC WHERE PRODUTO=:PRO AND DEPOSITO=:DEP"));
+        q.setParam(QStringLiteral("LOC"), valor);
+        q.setParam(QStringLiteral("PRO"), produto);
+        q.setParam(QStringLiteral("DEP"), modelo_->valor(linha, DEPOSITO));
+        q.execSql();
+        return;
+    }
+    const QString campo = coluna == CONFIR ? QStringLiteral("CONFIR") : coluna == QUAPRO ? QStringLiteral("QUAPRO") : QStringLiteral("UNIDAD");
+    q.setText(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET ") + campo
+              + QStringLiteral("=:VAL WHERE EMPCOD=:EMP AND CODPED=:COD AND CODPRO=:PRO AND ITEMP=:ITEM AND CONCLU='N'"));
+    q.setParam(QStringLiteral("VAL"), valor);
+    q.setParam(QStringLiteral("EMP"), empresa());
+    q.setParam(QStringLiteral("COD"), pedido());
+    q.setParam(QStringLiteral("PRO"), produto);
+    q.setParam(QStringLiteral("ITEM"), modelo_->valor(linha, ITEMP));
+    q.execSql();
+}
+
+void TFEntragaVendaFutura::CBSelecionarClick()
+{
+    const int atual = DBGrid1->linhaAtual();
+    const qint64 produto = atual >= 0 ? modelo_->valor(atual, CODPRO).toLongLong() : -1;
+    DM1->Executar((CBSelecionar->isChecked() ? QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='S'")
+                                             : QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='N'"))
+                  + QStringLiteral(" WHERE CONCLU='N' AND EMPCOD=") + n(empresa()) + QStringLiteral(" AND CODPED=") + n(pedido()));
+    produtoAbrir(produto);
+}
+
+bool TFEntragaVendaFutura::TipoEntregaValidar()
+{
+    const QString nome = cxTipo->currentText();
+    if (!EntregaVendaFutura.EntregaTipoNome.isEmpty() && nome == EntregaVendaFutura.EntregaTipoNome) return true;
+    const SqlQuery& q = DM1->Abrir(QStringList{QStringLiteral("SELECT TIPSAID "),
+                                               QStringLiteral("FROM TIPO_SAIDA WHERE TIPSAIDNOME=") + SqlTexto(nome) + QStringLiteral(" and TIPCOD=3")});
+    if (q.isEmpty()) {
+        ui::Informar(QString::fromUtf8("Tipo não localizado!"));
+        cxTipo->setFocus();
+        return false;
+    }
+    EntregaVendaFutura.EntregaTipoCodigo = q.fieldAt(0, QStringLiteral("TIPSAID")).asTrimmed();
+    EntregaVendaFutura.EntregaTipoNome = nome;
+    return true;
+}
+
+void TFEntragaVendaFutura::SBConfirmarClick()
+{
+    if (EntregaVendaFutura.EntregaGravada) return;
+    // A quantity still in its editor is written first.
+    if (QWidget* foco = QApplication::focusWidget(); foco && DBGrid1->isAncestorOf(foco)) SBConfirmar->setFocus();
+
+    const qint64 emp = empresa(), ped = pedido();
+    struct Verificacao {
+        QString condicao;
+        bool achado;   // the message comes when a line is found (or when none is)
+        QString mensagem;
+    };
+    const Verificacao verificacoes[] = {
+        {QString(), false, QStringLiteral("O produto deve ser informado!")},
+        {QStringLiteral(" and QUAPRO>SALPRO"), true, QStringLiteral("Existe produto com quantidade maior que o permitida!")},
+        {QStringLiteral(" and QUAPRO<1"), true, QStringLiteral("Existe produto com quantidade menor que 1(Um)!")},
+    };
+    for (const Verificacao& v : verificacoes) {
+        const SqlQuery& q = DM1->Abrir(EntregaVerificarSql(emp, ped, v.condicao));
+        if (q.isEmpty() == v.achado) continue;
+        if (v.achado) posicionar(q.fieldAt(0, QStringLiteral("CODPRO")).asInt());
+        ui::Informar(v.mensagem);
+        return;
+    }
+    if (cxTipo->currentIndex() < 0 || cxTipo->currentText().trimmed().isEmpty()) {
+        ui::Informar(QStringLiteral("O Tipo deve ser informado!"));
+        cxTipo->setFocus();
+        return;
+    }
+    if (!TipoEntregaValidar()) return;
+
+    // What is handed over, for the receipt, as the lines stand now.
+    std::vector<QVariantList> entregues;
+    for (int r = 0; r < modelo_->rowCount(); ++r)
+        if (modelo_->valor(r, CONFIR).toString() == u"S")
+            entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
+
+    EntregaVendaFutura.EntregaGravada = true;
+    try {
+        StoredProc& sp = ADOSPEntrega;
+        if (sp.parametros().empty())
+            sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
+                .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+                .entrada(QStringLiteral("TIP"), ParamTipo::Integer)
+                .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+                .entrada(QStringLiteral("TRA"), ParamTipo::Integer)
+                .entrada(QStringLiteral("RET"), ParamTipo::VarChar, 50)
+                .entrada(QStringLiteral("OBS"), ParamTipo::VarChar, 2500)
+                .entradaSaida(QStringLiteral("PED"), ParamTipo::Integer);
+        sp.set(QStringLiteral("COD"), ped);
+        sp.set(QStringLiteral("EMP"), emp);
+        sp.set(QStringLiteral("TIP"), CodigoNumero(EntregaVendaFutura.EntregaTipoCodigo));
+        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        sp.set(QStringLiteral("TRA"), 0);
+        sp.set(QStringLiteral("RET"), EditRetirado->text());
+        sp.set(QStringLiteral("OBS"), MemoObservacao->toPlainText());
+        sp.set(QStringLiteral("PED"), 0);
+        sp.executar();
+        EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
+    } catch (const std::exception& e) {
+        // Nothing was recorded: the operator is told and may confirm again.
+        EntregaVendaFutura.EntregaGravada = false;
+        ui::ExcecaoMostrar(e);
+        return;
+    }
+
+    ImpParam.ImpPedido = n(EntregaVendaFutura.EntregaNumero);
+    ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
+    ImpParam.ImpCliente = Sessao.ClientePadrao;
+    ImpParam.ImpDireto = false;
+    std::unique_ptr<TDMPrint> proprio;
+    TDMPrint* dm = DMPrint;
+    if (!dm) {
+        proprio = std::make_unique<TDMPrint>();
+        dm = proprio.get();
+    }
+    // The delivery is recorded: a document that fails is reported and the dialog still closes.
+    ui::Protegido([&] { dm->ImpressaoLogoVeiculo(); });
+    // The receipt of what was handed over, with the print dialog.
+    try {
+        const auto r = EntregaRelatorio(EntregaVendaFutura.EntregaNumero, ped, cxTipo->currentText(), EditRetirado->text(),
+                                        MemoObservacao->toPlainText(), entregues);
+        ImpParam.ImpDireto = false;
+        dm->RelatorioSaida(*r);
+    } catch (...) {
+    }
+    accept();
 }

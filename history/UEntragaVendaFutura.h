@@ -1,10 +1,26 @@
 #pragma once
 // "Entrega de Venda Futura": a delivery of part of a sale sold for later
-// delivery. Calling order: set EntregaVendaFutura's inputs, create the dialog,
-// run it modally (ui::ModalExecutar). Nothing is read back.
+// delivery. The lines still owed are rebuilt in the work table on showing;
+// the operator ticks the lines and quantities handed over now, and the server
+// records the delivery from the ticked lines. Calling order: set
+// EntregaVendaFutura's inputs, create the dialog, run it modally
+// (ui::ModalExecutar). Nothing is read back.
+
+#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
 
 #include <QDialog>
 #include <QString>
+#include <memory>
+
+namespace report { class Report; }
+class Grade;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class EntregaModelo;
 
 struct EntregaVendaFuturaDados {
     QString EntregaEmpresa;   // the sale's company code as text
@@ -18,10 +34,51 @@ struct EntregaVendaFuturaDados {
 extern EntregaVendaFuturaDados EntregaVendaFutura;
 inline void EntregaVendaFuturaReiniciar() { EntregaVendaFutura = EntregaVendaFuturaDados{}; }
 
+// The work lines of the sale rebuilt: one per item not yet fully delivered,
+// taking and owing what is still owed.
+QString EntregaLinhasRecriarSql(qint64 empresa, qint64 pedido, int usuario);
+// The grid's lines; :EMP, :COD.
+extern const QString EntregaProdutoSql;
+// The first ticked line of the sale that meets the extra condition ("" for any).
+QStringList EntregaVerificarSql(qint64 empresa, qint64 pedido, const QString& condicao);
+// The lines shown in the delivery receipt: ticked, with what is taken now.
+std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, const QString& tipo, const QString& retirado,
+                                                 const QString& observacao, const std::vector<QVariantList>& linhas);
+
 class TFEntragaVendaFutura : public QDialog {
     Q_OBJECT
 public:
     explicit TFEntragaVendaFutura(QWidget* parent = nullptr);
+
+    QComboBox* cxTipo;              // "Tipo"
+    QLineEdit* EditRetirado;        // "Retirado por"
+    QPlainTextEdit* MemoObservacao; // "Obseervação"
+    QCheckBox* CBSelecionar;        // "Selecionar produtos"
+    Grade* DBGrid1;
+    QPushButton* SBConfirmar;       // "Confirmar"
+    QPushButton* BBCancelar;        // "Cancelar"
+
+    SqlQuery ADOQProduto;
+    StoredProc ADOSPEntrega{nullptr, QStringLiteral("VENDA_ENTREGA")};
+
+    void FormShow();
+    void CBSelecionarClick();
+    void SBConfirmarClick();
+    // The delivery type's code; false (after its message) when the name is not a delivery type.
+    bool TipoEntregaValidar();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    friend class EntregaModelo;
+    void produtoAbrir(qint64 produto = -1);
+    void posicionar(qint64 produto);
+    // Writes an edited cell to the work line (or the product's location).
+    void linhaGravar(int linha, int coluna, const QVariant& valor);
+    qint64 empresa() const;
+    qint64 pedido() const;
+    EntregaModelo* modelo_;
 };
 
 extern TFEntragaVendaFutura* FEntragaVendaFutura;

@@ -1,0 +1,355 @@
+// Future delivery on the real dialog, against a fake database that keeps the
+// sale's items and the delivery work lines the way the server does.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "history/UEntragaVendaFutura.h"
+#include "platform/paths/Paths.h"
+#include "platform/report/Report.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EntregaVendaFuturaSql, TheWorkLinesAreRebuiltFromWhatIsStillOwed)
+{
+    EXPECT_EQ(EntregaLinhasRecriarSql(2, 1501, 9),
+              "DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=2 AND CODPED=1501\n"
+              "INSERT INTO SAIDA_ENTREGA_PRODUTO(EMPCOD,CODPED,CODPRO,ITEMP,UNIDAD,QUAPRO,SALPRO,USUCOD)\n"
+              "SELECT EMPCODIGO,PEDIDO,PRODUTO,ITEM,SAIDPRODUNID,(SAIDPRODQUANT-QUANTENTREG),(SAIDPRODQUANT-QUANTENTREG),9 FROM SAIDA_PROD "
+              "WHERE EMPCODIGO=2 and PEDIDO=1501 AND QUANTENTREG <> SAIDPRODQUANT");
+    EXPECT_EQ(EntregaVerificarSql(2, 1501, " and QUAPRO<1"),
+              (QStringList{"Select CODPRO From SAIDA_ENTREGA_PRODUTO ", "Where EMPCOD=2 AND CODPED=1501 AND CONFIR='S' and QUAPRO<1"}));
+}
+
+// The sale's items and the work lines, as the server keeps them.
+struct Servidor {
+    struct Item {
+        qint64 produto;
+        int item;
+        QString nome;
+        Money vendida, entregue;
+    };
+    struct Linha {
+        qint64 produto;
+        int item;
+        QString unidade;
+        Money quapro, salpro;
+        QString confir = "N";
+        QString conclu = "N";
+    };
+    std::vector<Item> itens;
+    std::vector<Linha> linhas;
+    std::vector<std::pair<qint64, Money>> entregue;   // the ticked lines the last delivery found
+    int entregas = 0;
+
+    std::vector<Linha*> abertas()
+    {
+        std::vector<Linha*> r;
+        for (Linha& l : linhas)
+            if (l.conclu == "N") r.push_back(&l);
+        return r;
+    }
+    Linha* linha(qint64 produto, int item)
+    {
+        for (Linha* l : abertas())
+            if (l->produto == produto && l->item == item) return l;
+        return nullptr;
+    }
+
+    void instalar(FakeDatabase& db)
+    {
+        db.on("DELETE FROM SAIDA_ENTREGA_PRODUTO").reply([this](const FakeCall&) {
+            std::erase_if(linhas, [](const Linha& l) { return l.conclu == "N"; });
+            for (const Item& i : itens)
+                if (i.entregue != i.vendida) linhas.push_back({i.produto, i.item, "UN", i.vendida - i.entregue, i.vendida - i.entregue});
+            return FakeAnswer{};
+        });
+        db.on("From SAIDA_ENTREGA_PRODUTO E").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CONFIR", "PRODCODBARRA", "DESCRICAO", "QUAPRO", "SAIDPRODQUANT", "SALPRO", "UNIDAD", "SAIDPRODVALUN",
+                         "DESCONTO", "ACRESCIMO", "TOTAL", "LOCALIZ", "CODPRO", "ITEMP", "DEPOSITO"};
+            for (Linha* l : abertas())
+                for (const Item& i : itens)
+                    if (i.produto == l->produto && i.item == l->item)
+                        a.rows.push_back({l->confir, "789" + QString::number(i.produto), i.nome, l->quapro.toSql(), i.vendida.toSql(),
+                                          l->salpro.toSql(), l->unidade, "10.00", "0", "0", (i.vendida * Money::fromUnits(10)).toSql(),
+                                          "A1", i.produto, i.item, 1});
+            return a;
+        });
+        db.on("UPDATE SAIDA_ENTREGA_PRODUTO SET ").reply([this](const FakeCall& c) {
+            Linha* l = linha(c.binds.value(3).toLongLong(), c.binds.value(4).toInt());
+            if (l && c.sql.contains("SET QUAPRO=")) l->quapro = Money::fromVariant(c.binds.value(0));
+            if (l && c.sql.contains("SET CONFIR=")) l->confir = c.binds.value(0).toString();
+            if (l && c.sql.contains("SET UNIDAD=")) l->unidade = c.binds.value(0).toString();
+            return FakeAnswer{};
+        });
+        db.on("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='").reply([this](const FakeCall& c) {
+            for (Linha* l : abertas()) l->confir = c.sql.contains("CONFIR='S'") ? "S" : "N";
+            return FakeAnswer{};
+        });
+        db.on("Select CODPRO From SAIDA_ENTREGA_PRODUTO").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODPRO"};
+            for (Linha* l : abertas()) {
+                if (l->confir != "S") continue;
+                if (c.sql.contains("QUAPRO>SALPRO") && !(l->quapro > l->salpro)) continue;
+                if (c.sql.contains("QUAPRO<1") && !(l->quapro < Money::fromUnits(1))) continue;
+                a.rows.push_back({l->produto});
+            }
+            return a;
+        });
+        db.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
+            entregue.clear();
+            for (Linha* l : abertas()) {
+                if (l->confir != "S") continue;
+                entregue.emplace_back(l->produto, l->quapro);
+                for (Item& i : itens)
+                    if (i.produto == l->produto && i.item == l->item) i.entregue += l->quapro;
+                l->conclu = "S";
+            }
+            FakeAnswer a;
+            a.outputs = {{"PED", 900 + ++entregas}};
+            return a;
+        });
+    }
+};
+
+class EntregaVendaFuturaTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    Servidor servidor;
+    std::unique_ptr<TFEntragaVendaFutura> f;
+    QTemporaryDir pasta;
+    std::vector<QString> documentos;   // what each report output showed
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        EntregaVendaFuturaReiniciar();
+        ImpParamReiniciar();
+        ImpEstReiniciar();
+        anterior = Paths::pastaPrograma();
+        Paths::definirPastaPrograma(pasta.path());
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 9;
+        Sessao.ClientePadrao = "1";
+        servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
+        servidor.instalar(db);
+        db.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}, {"RETIRADA"}});
+        db.on("FROM TIPO_SAIDA WHERE TIPSAIDNOME=").rows({"TIPSAID"});
+        db.on("FROM TIPO_SAIDA WHERE TIPSAIDNOME='ENTREGA FUTURA'").row({"TIPSAID"}, {7});
+        db.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", QVariant()}});
+        db.on("VENDSTAT='S'").rows({"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "TIPSAIDNOME", "MAQCOD", "CLIECODIGO"},
+                                   {{901, "N", "0", "0", 1, "ENTREGA FUTURA", QVariant(), 88}});
+        operador.onModal("TFrm_Imp_Padrao_Geral", [this](QDialog& d) {
+            auto& saida = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+            const QString arquivo = pasta.filePath(QString("doc%1.pdf").arg(documentos.size()));
+            EXPECT_TRUE(saida.PP_Relatorio->writePdf(arquivo));
+            documentos.push_back(PdfArquivoTexto(arquivo));
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        f.reset();
+        DM1 = nullptr;
+        Paths::definirPastaPrograma(anterior);
+    }
+    QString anterior;
+    void abrir()
+    {
+        EntregaVendaFutura.EntregaEmpresa = "2";
+        EntregaVendaFutura.EntregaPedido = "1501";
+        f = std::make_unique<TFEntragaVendaFutura>();
+        f->show();
+    }
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    Grade* grade() { return w<Grade>("DBGrid1"); }
+
+public:
+    // The operator types the quantity in the grid's editor and ticks the line.
+    void retirar(int linha, const QString& quantidade, bool marcar = true)
+    {
+        QTableView* t = grade()->tabela();
+        const QModelIndex q = t->model()->index(linha, 3);
+        t->setCurrentIndex(q);
+        QTest::keyClick(t, Qt::Key_F2);
+        QLineEdit* editor = nullptr;   // closed editors linger until deleted later
+        for (QLineEdit* e : t->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, quantidade);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the editor hands its text over on the next turn
+        if (marcar) t->model()->setData(t->model()->index(linha, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    void tipo(const QString& nome) { w<QComboBox>("cxTipo")->setCurrentText(nome); }
+    void confirmar() { w<QPushButton>("SBConfirmar")->click(); }
+};
+
+TEST_F(EntregaVendaFuturaTela, TwoOfFiveUnitsAreDeliveredAndTheNextDeliveryMayTakeOnlyTheRest)
+{
+    abrir();
+    EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_ENTREGA_PRODUTO").at(0).sql, EntregaLinhasRecriarSql(2, 1501, 9));
+    TabelaModelo* m = grade()->modelo();
+    ASSERT_EQ(m->rowCount(), 1);   // the sand was delivered already
+    EXPECT_EQ(m->valor(0, 2), "CIMENTO 50KG");
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "5,000");
+    EXPECT_EQ(m->data(m->index(0, 5), Qt::DisplayRole).toString(), "5,000");
+    EXPECT_EQ(w<QComboBox>("cxTipo")->count(), 2);
+    EXPECT_EQ(w<QComboBox>("cxTipo")->currentIndex(), -1);
+
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    w<QLineEdit>("EditRetirado")->setText("JOÃO D'ÁVILA");
+    w<QPlainTextEdit>("MemoObservacao")->setPlainText("portão dos fundos");
+    confirmar();
+
+    ASSERT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+    const FakeCall c = db.callsTo("VENDA_ENTREGA").at(0);
+    EXPECT_EQ(c.connection, "ADOCExecut");
+    EXPECT_EQ(c.input("COD").toInt(), 1501);
+    EXPECT_EQ(c.input("EMP").toInt(), 2);
+    EXPECT_EQ(c.input("TIP").toInt(), 7);
+    EXPECT_EQ(c.input("USU").toInt(), 9);
+    EXPECT_EQ(c.input("TRA").toInt(), 0);
+    EXPECT_EQ(c.input("RET").toString(), QString::fromUtf8("JOÃO D'ÁVILA"));
+    EXPECT_EQ(c.input("OBS").toString(), QString::fromUtf8("portão dos fundos"));
+    ASSERT_EQ(servidor.entregue.size(), 1u);
+    EXPECT_EQ(servidor.entregue[0], (std::pair<qint64, Money>{700, Money::fromUnits(2)}));
+    EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 901);
+    EXPECT_TRUE(EntregaVendaFutura.EntregaGravada);
+    EXPECT_FALSE(f->isVisible());
+
+    // The delivery document of the number made, then the receipt of what was handed over.
+    EXPECT_EQ(ImpParam.ImpPedido, "901");
+    EXPECT_EQ(ImpParam.ImpEmpresa, "2");
+    EXPECT_EQ(ImpParam.ImpCliente, "1");
+    EXPECT_TRUE(db.callsWith("VENDSTAT='S'").at(0).contains("SELECT @PED=901,@EMP=2"));
+    ASSERT_EQ(documentos.size(), 2u) << operador.texts().join("\n").toStdString();
+    for (const char* e : {"ENTREGA DE VENDA FUTURA", "Entrega Nº 901", "Venda Nº 1501", "JOÃO D'ÁVILA", "CIMENTO 50KG", "2,000",
+                          "portão dos fundos"})
+        EXPECT_TRUE(documentos[1].contains(QString::fromUtf8(e))) << e << "\n" << documentos[1].toStdString();
+
+    // Confirm again after the delivery was recorded: nothing more.
+    f->SBConfirmarClick();
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+
+    // The next showing owes 3: taking 4 is refused, 3 is delivered, the type
+    // is known without asking the server again.
+    const size_t tipoLidas = db.callsWith("FROM TIPO_SAIDA WHERE TIPSAIDNOME=").size();
+    abrir();
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    m = grade()->modelo();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 5), Qt::DisplayRole).toString(), "3,000");
+    retirar(0, "4");
+    tipo("ENTREGA FUTURA");
+    confirmar();
+    EXPECT_EQ(operador.last(), "Existe produto com quantidade maior que o permitida!");
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+    EXPECT_TRUE(f->isVisible());
+    retirar(0, "3", false);
+    confirmar();
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 2u);
+    EXPECT_EQ(servidor.entregue[0], (std::pair<qint64, Money>{700, Money::fromUnits(3)}));
+    EXPECT_EQ(db.callsWith("FROM TIPO_SAIDA WHERE TIPSAIDNOME=").size(), tipoLidas);
+
+    // Everything delivered: nothing left to choose.
+    abrir();
+    EXPECT_EQ(grade()->modelo()->rowCount(), 0);
+    EXPECT_EQ(grade()->textoVazio(), "Nenhum Produto para ser entrege");
+    confirmar();
+    EXPECT_EQ(operador.last(), "O produto deve ser informado!");
+}
+
+TEST_F(EntregaVendaFuturaTela, TheChecksStopConfirmBeforeAnythingIsRecorded)
+{
+    servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {702, 3, "TIJOLO", Money::fromUnits(900), Money()}};
+    struct Caso {
+        const char* nome;
+        std::function<void(EntregaVendaFuturaTela&)> preparar;
+        QString mensagem;
+        int linhaPosicionada;   // -1: not checked
+    };
+    const Caso casos[] = {
+        {"nada marcado", [](EntregaVendaFuturaTela& t) { t.retirar(0, "2", false); }, "O produto deve ser informado!", -1},
+        {"meia unidade", [](EntregaVendaFuturaTela& t) { t.retirar(0, "2"); t.retirar(1, "0,5"); },
+         "Existe produto com quantidade menor que 1(Um)!", 1},
+        {"acima do saldo, sem marca, não conta",
+         [](EntregaVendaFuturaTela& t) { t.retirar(0, "2"); t.retirar(1, "5000", false); t.tipo(""); },
+         "O Tipo deve ser informado!", -1},
+        {"tipo desconhecido", [](EntregaVendaFuturaTela& t) { t.retirar(0, "2"); t.tipo("RETIRADA"); }, QString::fromUtf8("Tipo não localizado!"),
+         -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir();
+        grade()->linhaDefinir(0);
+        c.preparar(*this);
+        confirmar();
+        EXPECT_EQ(operador.last(), c.mensagem);
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Informacao);
+        if (c.linhaPosicionada >= 0) EXPECT_EQ(grade()->linhaAtual(), c.linhaPosicionada);
+        EXPECT_TRUE(db.callsTo("VENDA_ENTREGA").empty());
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    }
+}
+
+TEST_F(EntregaVendaFuturaTela, AFailedDeliveryIsReportedAndMayBeConfirmedAgain)
+{
+    db.proc("VENDA_ENTREGA").error("Estoque insuficiente").then().outputs({{"PED", 950}});
+    abrir();
+    retirar(0, "1");
+    tipo("ENTREGA FUTURA");
+    confirmar();
+    EXPECT_TRUE(operador.last().contains("Estoque insuficiente"));
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(documentos.empty());
+    confirmar();
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 2u);
+    EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 950);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(EntregaVendaFuturaTela, SelectingAllTicksEveryLineAndKeepsTheCurrentOne)
+{
+    servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {702, 3, "TIJOLO", Money::fromUnits(900), Money()}};
+    abrir();
+    grade()->linhaDefinir(1);
+    w<QCheckBox>("CBSelecionar")->click();
+    EXPECT_EQ(db.callsWith("SET CONFIR='S'").at(0).sql,
+              "UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='S' WHERE CONCLU='N' AND EMPCOD=2 AND CODPED=1501");
+    TabelaModelo* m = grade()->modelo();
+    EXPECT_EQ(m->valor(0, 0), "S");
+    EXPECT_EQ(m->valor(1, 0), "S");
+    EXPECT_EQ(grade()->linhaAtual(), 1);
+    w<QCheckBox>("CBSelecionar")->click();
+    EXPECT_EQ(m->valor(0, 0), "N");
+}
+
+} // namespace
