@@ -410,7 +410,12 @@ TEST_F(AutomotivaTela, TheFormulationTabListsTheComponentsForTheVolume)
     EXPECT_TRUE(db.callsWith("select cod_mat_prim").empty()) << "no formula chosen yet";
     pesquisar();
     EXPECT_EQ(abas->currentIndex(), 0);
-    abas->setCurrentIndex(1);
+    // A double click on a colour opens its formulation.
+    auto* cores = w<Grade>("cxGridCores")->tabela();
+    const QPoint linha = cores->visualRect(cores->model()->index(0, 0)).center();
+    QTest::mouseClick(cores->viewport(), Qt::LeftButton, {}, linha);
+    QTest::mouseDClick(cores->viewport(), Qt::LeftButton, {}, linha);
+    EXPECT_EQ(abas->currentIndex(), 1);
     const auto f = db.callsWith("select cod_mat_prim");
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].connection, "FTintometria.ADOCFormulacao");
@@ -426,6 +431,10 @@ TEST_F(AutomotivaTela, TheFormulationTabListsTheComponentsForTheVolume)
     volume(0.45);
     ASSERT_EQ(db.callsWith("select cod_mat_prim").size(), 2u);
     EXPECT_TRUE(db.callsWith("select cod_mat_prim").back().sql.contains("select @vol=(0.450*1000)"));
+    // Coming back to the page shows them again.
+    w<QTabWidget>("PageControl1")->setCurrentIndex(0);
+    w<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(db.callsWith("select cod_mat_prim").size(), 3u);
 }
 
 TEST_F(AutomotivaTela, TheCartBatchOpensTheSaleAndLandsWhole)
