@@ -245,11 +245,6 @@ TEST(PixCobranca, ThePhoneOfAListEntry)
     EXPECT_EQ(PixTelefoneDaLista("11 3456-7890"), "11 3456-7890");
 }
 
-QStringList cartoes()
-{
-    return QDir(PixPastaPrivada()).entryList({QStringLiteral("pix_fintech_*.png")}, QDir::Files);
-}
-
 // "Enviar Link" on an existing charge: the card and the greeting reach the
 // chat gateway over HTTPS, and the operator hears how it went.
 TEST_F(Pix, TheLinkAndTheCardGoToTheChatNumber)
@@ -290,7 +285,6 @@ TEST_F(Pix, TheLinkAndTheCardGoToTheChatNumber)
         operador.clear();
         abrir();
         if (c.fone) f->CBCelular->setCurrentText(QString::fromUtf8(c.fone));
-        const QStringList antes = cartoes();
         f->BBEnviarLink->click();
 
         ASSERT_FALSE(operador.texts().isEmpty());
@@ -307,15 +301,16 @@ TEST_F(Pix, TheLinkAndTheCardGoToTheChatNumber)
         }
         // The screen shows the card or the QR code, either one the customer can scan.
         EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
-        const QStringList depois = cartoes();
         if (c.mantido) {
             const QString texto = operador.texts().first();
             const QString arquivo = texto.mid(texto.indexOf(QStringLiteral("Arquivo mantido em: ")) + 20);
-            EXPECT_TRUE(depois.contains(QFileInfo(arquivo).fileName())) << arquivo.toStdString();
+            EXPECT_TRUE(arquivo.startsWith(PixPastaPrivada())) << arquivo.toStdString();
             EXPECT_EQ(ZbarLer(arquivo), QString::fromLatin1(kCopia));
             QFile::remove(arquivo);
-        } else {
-            EXPECT_EQ(depois, antes) << "a sent card is deleted";
+        } else if (*c.numero) {
+            const QString enviado = chat.arquivoEnviado();
+            EXPECT_TRUE(enviado.startsWith(QStringLiteral("pix_fintech_"))) << enviado.toStdString();
+            EXPECT_FALSE(QFile::exists(PixPastaPrivada() + enviado)) << "a sent card is deleted";
         }
         f.reset();
     }

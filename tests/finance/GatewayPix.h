@@ -71,6 +71,18 @@ public:
         for (const auto& x : HttpTeste::partes(p.corpo, tipo.mid(tipo.indexOf("boundary=") + 9))) r[x.nome] = x.conteudo;
         return r;
     }
+    // The file name the last request gave its card.
+    QString arquivoEnviado() const
+    {
+        const HttpPedido& p = http.pedidos.back();
+        const QByteArray tipo = p.cabecalhos.value("content-type");
+        for (const auto& x : HttpTeste::partes(p.corpo, tipo.mid(tipo.indexOf("boundary=") + 9))) {
+            const qsizetype i = x.cabecalhos.indexOf("filename=\"");
+            if (x.nome == "medias" && i >= 0)
+                return QString::fromUtf8(x.cabecalhos.mid(i + 10, x.cabecalhos.indexOf('"', i + 10) - i - 10));
+        }
+        return {};
+    }
     HttpTeste http{ServidorTlsTeste()};
 
 private:

@@ -119,16 +119,18 @@ TEST(PixRecibo, CardsMadeInTheSameMillisecondGetNamesOfTheirOwn)
 
 TEST(PixRecibo, TheEmbeddedLogoIsExtractedOnceAndThenReused)
 {
-    const QString arquivo = PixPastaPrivada() + QStringLiteral("dazuziravudu.vez");
+    // A name of this test's own: other programs share the folder.
+    const QString nome = QStringLiteral("logo-%1.vez").arg(getpid());
+    const QString arquivo = PixPastaPrivada() + nome;
     QFile::remove(arquivo);
-    EXPECT_EQ(LogoRecursoExtrair(QStringLiteral("dazuziravudu.vez")), arquivo);
+    EXPECT_EQ(LogoRecursoExtrair(nome), arquivo);
     EXPECT_FALSE(ImagemArquivoCarregar(arquivo).isNull()) << "a picture whatever its extension";
 
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("marca");
     f.close();
-    LogoRecursoExtrair(QStringLiteral("dazuziravudu.vez"));
+    LogoRecursoExtrair(nome);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "marca");
     f.close();
