@@ -3,6 +3,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/PluginCarregar.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPluginLoader>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -52,14 +52,7 @@ void MapaPluginDefinir(const QString& arquivo) { mapaPluginArquivo = arquivo; }
 
 MapaNavegador* MapaNavegadorCarregar(QString* erro)
 {
-    const QString arquivo = mapaPluginArquivo.isEmpty()
-        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("balcao_mapa"))
-        : mapaPluginArquivo;
-    // The loader keeps the library loaded; its instance lives until the program ends.
-    QPluginLoader carregador(arquivo);
-    auto* navegador = qobject_cast<MapaNavegador*>(carregador.instance());
-    if (!navegador && erro) *erro = carregador.errorString();
-    return navegador;
+    return PluginInterface<MapaNavegador>(QStringLiteral("balcao_mapa"), mapaPluginArquivo, erro);
 }
 
 TfmBuscaEndereco::TfmBuscaEndereco(QWidget* parent) : QDialog(parent)

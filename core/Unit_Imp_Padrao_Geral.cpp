@@ -30,6 +30,19 @@
 ImpPadraoVariaveis ImpPadrao;
 TFrm_Imp_Padrao_Geral* Frm_Imp_Padrao_Geral = nullptr;
 
+void RelatorioSaidaMostrar(report::Report& relatorio, QWidget* dono, const QString& cliente)
+{
+    TFrm_Imp_Padrao_Geral saida(dono);
+    Frm_Imp_Padrao_Geral = &saida;
+    saida.PP_Relatorio = &relatorio;
+    ImpPadrao.ImpPadraoCliente = cliente;
+    ImpPadrao.ImpPadraoMensagem.clear();
+    struct Limpar {
+        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
+    } limpar;
+    ui::ModalExecutar(saida);
+}
+
 namespace {
 const QString kSemDados = QStringLiteral("Não Existem Dados Para Serem Impresos...");
 }

@@ -61,3 +61,7 @@ private:
 };
 
 extern TFrm_Imp_Padrao_Geral* Frm_Imp_Padrao_Geral;
+
+// Opens the report output on `relatorio` (owned by the caller), offering the
+// mobile numbers of `cliente` ("0" or empty for none) for the chat send.
+void RelatorioSaidaMostrar(report::Report& relatorio, QWidget* dono, const QString& cliente);

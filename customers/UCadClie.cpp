@@ -4,6 +4,7 @@
 #include "UCadClieContatos.h"
 #include "UCadClieContrato.h"
 #include "UCadClieFinanceiro.h"
+#include "UCadClieMovimentacao.h"
 #include "UCadClieObservacoes.h"
 #include "UCadClieReferencias.h"
 #include "UCadClieTermos.h"
@@ -88,6 +89,22 @@ QComboBox* CadClieLista(QWidget* pagina, const char* nome, bool editavel)
     c->setEditable(editavel);
     if (editavel) c->setInsertPolicy(QComboBox::NoInsert);
     return c;
+}
+
+QLineEdit* CadClieData(QWidget* pagina, const char* nome)
+{
+    QLineEdit* e = CadClieCampo(pagina, nome);
+    e->setInputMask(QStringLiteral("00/00/0000;_"));
+    return e;
+}
+
+Grade* CadClieGrade(QWidget* pagina, const char* nome, const QStringList& titulos, TabelaModelo*& modelo)
+{
+    auto* g = new Grade(pagina);
+    g->setObjectName(QLatin1String(nome));
+    modelo = new TabelaModelo(titulos, g);
+    g->definirModelo(modelo);
+    return g;
 }
 
 TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
@@ -378,6 +395,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     Contrato = new TCadClieContrato(this, TSContrato);
     Liberacoes = new TCadClieLiberacoes(TSLiberacoes);
     Financeiro = new TCadClieFinanceiro(this, TSFinanceiro, TSNotaFiscal);
+    Movimentacao = new TCadClieMovimentacao(this, TSMovimentacao);
     connect(PageControl1, &QTabWidget::currentChanged, this, ui::guardado([this] {
                 if (isVisible()) PaginaMostrar(PageControl1->currentWidget());
             }));
@@ -995,6 +1013,7 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSContrato) Contrato->PaginaMostrar();
     else if (pagina == TSLiberacoes) Liberacoes->PaginaMostrar();
     else if (pagina == TSFinanceiro) Financeiro->TabSheet7Show();
+    else if (pagina == TSMovimentacao) Movimentacao->TabSheet3Show();
     else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();
 }
 

@@ -29,6 +29,7 @@ class TCadClieContatos;
 class TCadClieContrato;
 class TCadClieFinanceiro;
 class TCadClieLiberacoes;
+class TCadClieMovimentacao;
 class TCadClieTermos;
 class TCadClieObservacoes;
 class TCadClieReferencias;
@@ -68,6 +69,10 @@ inline void CadClieReiniciar() { CadClie = CadClieDados{}; }
 QPushButton* CadClieBotao(QWidget* pagina, const char* nome, const char* legenda);
 QLineEdit* CadClieCampo(QWidget* pagina, const char* nome, int tamanho = 0);
 QComboBox* CadClieLista(QWidget* pagina, const char* nome, bool editavel = false);
+// A date typed as "99/99/9999" that may stay blank.
+QLineEdit* CadClieData(QWidget* pagina, const char* nome);
+// A grid on a model of its own with these column titles.
+Grade* CadClieGrade(QWidget* pagina, const char* nome, const QStringList& titulos, TabelaModelo*& modelo);
 
 // The document mark beside the CPF/CNPJ.
 enum class DocumentoMarca { Nenhuma, Valido, Invalido, Duplicado };
@@ -127,6 +132,7 @@ public:
     TCadClieContrato* Contrato;
     TCadClieLiberacoes* Liberacoes;
     TCadClieFinanceiro* Financeiro;
+    TCadClieMovimentacao* Movimentacao;
 
     void FormShow();
     void ParametrosClienteAplicar();

@@ -126,13 +126,5 @@ void CadClieFichaImprimir(QWidget* dono, int codigo)
     const CadClieFichaDados d = CadClieFichaLer(codigo);
     report::Report r, fones, enderecos;
     CadClieFichaMontar(r, fones, enderecos, d);
-    TFrm_Imp_Padrao_Geral saida(dono);
-    Frm_Imp_Padrao_Geral = &saida;
-    saida.PP_Relatorio = &r;
-    ImpPadrao.ImpPadraoCliente = QString::number(codigo);
-    ImpPadrao.ImpPadraoMensagem.clear();
-    struct Limpar {
-        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
-    } limpar;
-    ui::ModalExecutar(saida);
+    RelatorioSaidaMostrar(r, dono, QString::number(codigo));
 }

@@ -164,18 +164,8 @@ QString NotasSql(int cliente, const QString& filtro)
 TCadClieFinanceiro::TCadClieFinanceiro(TFCadClie* form, QWidget* pagina, QWidget* paginaNotas) : QObject(pagina), form_(form)
 {
     setObjectName(QStringLiteral("Financeiro"));
-    auto grade = [](QWidget* pai, const char* nome, const QStringList& titulos, TabelaModelo*& modelo) {
-        auto* g = new Grade(pai);
-        g->setObjectName(QLatin1String(nome));
-        modelo = new TabelaModelo(titulos, g);
-        g->definirModelo(modelo);
-        return g;
-    };
-    auto data = [](QWidget* pai, const char* nome) {
-        QLineEdit* e = CadClieCampo(pai, nome);
-        e->setInputMask(QStringLiteral("00/00/0000;_"));
-        return e;
-    };
+    const auto grade = CadClieGrade;
+    const auto data = CadClieData;
     PageControlFinanceiro = new QTabWidget(pagina);
     PageControlFinanceiro->setObjectName(QStringLiteral("PageControlFinanceiro"));
     TSTitAberto = new QWidget;

@@ -500,18 +500,7 @@ void TFPastClie::cxGrid5DBTableView1Column3PropertiesButtonClick(int linha)
 namespace {
 
 // The report output, from which the operator previews, prints or saves the report.
-void RelatorioMostrar(report::Report& r, QWidget* dono)
-{
-    TFrm_Imp_Padrao_Geral saida(dono);
-    Frm_Imp_Padrao_Geral = &saida;
-    saida.PP_Relatorio = &r;
-    ImpPadrao.ImpPadraoCliente = PastClie.PastClieCliente;
-    ImpPadrao.ImpPadraoMensagem.clear();
-    struct Limpar {
-        ~Limpar() { Frm_Imp_Padrao_Geral = nullptr; }
-    } limpar;
-    ui::ModalExecutar(saida);
-}
+void RelatorioMostrar(report::Report& r, QWidget* dono) { RelatorioSaidaMostrar(r, dono, PastClie.PastClieCliente); }
 
 ResultSet relatorioLer(const QString& sql)
 {

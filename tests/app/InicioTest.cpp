@@ -1,5 +1,6 @@
-// What the program loads at start: the address map's browser (Qt WebEngine)
-// is a plugin beside the executable, never linked into it.
+// What the program loads at start: the address map's browser (Qt WebEngine),
+// the customer's charts (QtCharts) and webcam (QtMultimedia) are plugins beside
+// the executable, never linked into it.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,5 +15,6 @@ TEST(Inicio, TheBrowserIsAPluginBesideTheProgramNotLinkedIntoIt)
     ASSERT_TRUE(dinamica.contains("libQt6Widgets")) << dinamica.toStdString();
     for (const char* pesada : {"WebEngine", "Qt6Quick", "Qt6Charts", "Qt6Multimedia"})
         EXPECT_FALSE(dinamica.contains(pesada)) << pesada;
-    EXPECT_TRUE(QFileInfo(QFileInfo(BALCAO_EXECUTAVEL).dir().filePath("balcao_mapa.so")).isFile());
+    for (const char* plugin : {"balcao_mapa.so", "balcao_graficos.so", "balcao_camera.so"})
+        EXPECT_TRUE(QFileInfo(QFileInfo(BALCAO_EXECUTAVEL).dir().filePath(plugin)).isFile()) << plugin;
 }

@@ -2,7 +2,9 @@
 // what the operator picks there reaches the sale.
 #include "PrincipalSupport.h"
 
+#include "customers/CameraCaptura.h"
 #include "customers/UCadClie.h"
+#include "customers/UCapFotosWebcam.h"
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
 #include "platform/widgets/Grade.h"
@@ -13,6 +15,9 @@
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -142,6 +147,49 @@ TEST_F(ClienteAbertura, FolderButtonOpensTheRealFolderOnTheSaleCustomer)
     EXPECT_TRUE(t.db.callsWith("\"clicod\": 11,").size() == 1);
     EXPECT_EQ(legenda, "Saldo a receber do Cliente");
     EXPECT_EQ(saldo, "80,00");
+}
+
+// The photo button opens the real photo dialog on the sale's customer: the
+// webcam is looked for only when asked (none here) and a picture is imported.
+TEST_F(ClienteAbertura, PhotoButtonOpensThePhotosOfTheSaleCustomer)
+{
+    t.operador.onModal("TFPesqClie", PesquisarEEscolher);
+    QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);
+    ASSERT_EQ(Sessao.ClienteCodigo, "11");
+
+    CapFotosWebcamReiniciar();
+    CameraPluginDefinir(BALCAO_CAMERA_PLUGIN);
+    t.db.on("Select FOTCAM,FOTOBS from CLIENTE_FOTO").rows({"FOTCAM", "FOTOBS"});
+    t.db.on("ISNULL(max(FOTCOD)+1,1)").row({"CODIGO"}, {1});
+    const QString origem = t.pasta.filePath("foto.png");
+    QImage i(8, 8, QImage::Format_RGB32);
+    i.fill(Qt::cyan);
+    ASSERT_TRUE(i.save(origem));
+    t.operador.onModal("QFileDialog", [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(origem);
+        return int(QDialog::Accepted);
+    });
+    QString pagina, aviso;
+    t.operador.onModal("TFCapFotosWebcam", [&](QDialog& d) {
+        auto& p = static_cast<TFCapFotosWebcam&>(d);
+        p.show();
+        QApplication::processEvents();
+        QTest::mouseClick(p.BTirarFoto, Qt::LeftButton);
+        aviso = t.operador.last();
+        pagina = p.PageControl1->currentWidget()->objectName();
+        QTest::mouseClick(p.BImportar, Qt::LeftButton);
+        p.accept();
+        return p.result();
+    });
+    QTest::mouseClick(botao("Capturar foto"), Qt::LeftButton);
+    EXPECT_EQ(CapFotosWebcam.WebcamCliente, "11");
+    EXPECT_EQ(aviso, "Webcam não encontrada!");
+    EXPECT_EQ(pagina, "TSFotos");
+    const auto insercoes = t.db.callsWith("insert into CLIENTE_FOTO");
+    ASSERT_EQ(insercoes.size(), 1u);
+    EXPECT_EQ(insercoes.at(0).binds.value(0).toLongLong(), 11);
+    EXPECT_TRUE(QFileInfo::exists(QDir(FotosPasta()).filePath("11-1.png")));
+    EXPECT_TRUE(CapFotosWebcam.WebcamGravou);
 }
 
 // An alert written in the record opened from the sale shows at the sale as soon
