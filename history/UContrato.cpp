@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 ContratoDados Contrato;
 TFContrato* FContrato = nullptr;
@@ -246,12 +247,8 @@ void TFContrato::ContratoImprimir(bool impressora)
     ADOQContrato.close();
     ADOQProd.close();
     if (impressora) {
-        std::unique_ptr<TDMPrint> proprio;
+        if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
         TDMPrint* dm = DMPrint;
-        if (!dm) {
-            proprio = std::make_unique<TDMPrint>();
-            dm = proprio.get();
-        }
         // Straight to the workstation's printer; the print parameters stay as other documents left them.
         struct Restaurar {
             bool direto = ImpParam.ImpDireto;

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 EntregaVendaFuturaDados EntregaVendaFutura;
 TFEntragaVendaFutura* FEntragaVendaFutura = nullptr;
@@ -395,20 +396,17 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
     ImpParam.ImpCliente = Sessao.ClientePadrao;
     ImpParam.ImpDireto = false;
-    std::unique_ptr<TDMPrint> proprio;
-    TDMPrint* dm = DMPrint;
-    if (!dm) {
-        proprio = std::make_unique<TDMPrint>();
-        dm = proprio.get();
-    }
     // The delivery is recorded: a document that fails is reported and the dialog still closes.
-    ui::Protegido([&] { dm->ImpressaoLogoVeiculo(); });
+    ui::Protegido([&] {
+        if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
+        DMPrint->ImpressaoLogoVeiculo();
+    });
     // The receipt of what was handed over, with the print dialog.
     try {
         const auto r = EntregaRelatorio(EntregaVendaFutura.EntregaNumero, ped, cxTipo->currentText(), EditRetirado->text(),
                                         MemoObservacao->toPlainText(), entregues);
         ImpParam.ImpDireto = false;
-        dm->RelatorioSaida(*r);
+        if (DMPrint) DMPrint->RelatorioSaida(*r);
     } catch (...) {
     }
     accept();

@@ -59,6 +59,7 @@ protected:
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
+    TDMPrint impressao;
     std::unique_ptr<TFContrato> f;
     QTemporaryDir pasta;
     Impressoras impressoras;
@@ -67,6 +68,7 @@ protected:
     void SetUp() override
     {
         DM1 = &dm;
+        DMPrint = &impressao;
         SessaoReiniciar();
         ContratoReiniciar();
         ImpParamReiniciar();
@@ -100,6 +102,7 @@ protected:
         textprint::setSender({});
         textprint::setPrinters(nullptr);
         DM1 = nullptr;
+        DMPrint = nullptr;
     }
     void abrir()
     {

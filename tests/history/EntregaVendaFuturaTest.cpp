@@ -133,6 +133,7 @@ protected:
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
+    TDMPrint impressao;
     Servidor servidor;
     std::unique_ptr<TFEntragaVendaFutura> f;
     QTemporaryDir pasta;
@@ -141,6 +142,7 @@ protected:
     void SetUp() override
     {
         DM1 = &dm;
+        DMPrint = &impressao;
         SessaoReiniciar();
         EntregaVendaFuturaReiniciar();
         ImpParamReiniciar();
@@ -170,6 +172,7 @@ protected:
     {
         f.reset();
         DM1 = nullptr;
+        DMPrint = nullptr;
         Paths::definirPastaPrograma(anterior);
     }
     QString anterior;
