@@ -1,6 +1,7 @@
 #include "UCadProd.h"
 
 #include "UCadProdComplementos.h"
+#include "UCadProdRelacionamento.h"
 #include "UCadProdComposicao.h"
 #include "UCadProdEstoque.h"
 #include "UCadProdGrade.h"
@@ -124,6 +125,8 @@ TFCadProd::~TFCadProd()
     Opcoes = nullptr;
     delete Complementos;
     Complementos = nullptr;
+    delete Relacionamento;
+    Relacionamento = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -373,6 +376,7 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet13) Composicao->cxTabSheet13Show();
         else if (cxPageControl1->widget(i) == cxTabSheet15) Opcoes->cxTabSheet15Show();
         else if (cxPageControl1->widget(i) == cxTabSheet14) Complementos->cxTabSheet14Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet5) Relacionamento->cxTabSheet5Show();
     }));
 
     // Status line and the diagnostic log.
@@ -402,6 +406,7 @@ void TFCadProd::montar()
     Composicao = new CadProdComposicao(this);
     Opcoes = new CadProdOpcoes(this);
     Complementos = new CadProdComplementos(this);
+    Relacionamento = new CadProdRelacionamento(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -504,6 +509,7 @@ void TFCadProd::listasLimpar()
     if (Tributacao) Tributacao->Limpar();
     if (Tamanhos) Tamanhos->Limpar();
     if (Complementos) Complementos->Limpar();
+    if (Relacionamento) Relacionamento->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()

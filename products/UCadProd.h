@@ -35,6 +35,7 @@ class CadProdGrade;
 class CadProdComposicao;
 class CadProdOpcoes;
 class CadProdComplementos;
+class CadProdRelacionamento;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -137,6 +138,7 @@ public:
     CadProdComposicao* Composicao = nullptr;
     CadProdOpcoes* Opcoes = nullptr;
     CadProdComplementos* Complementos = nullptr;
+    CadProdRelacionamento* Relacionamento = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row

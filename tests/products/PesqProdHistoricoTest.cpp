@@ -1,23 +1,11 @@
 // The movement history's statement: one golden text per kind of search, the
 // sources each choice of filters brings in, and typed text kept as text.
+#include "GoldenComparar.h"
 #include "products/UPesqProdHistorico.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Compares with the golden file; BALCAO_GOLDEN_GRAVAR=1 writes it instead.
-void goldenComparar(const char* nome, const QString& sql)
-{
-    QFile f(QStringLiteral(BALCAO_GOLDEN_DIR "/") + QString::fromLatin1(nome));
-    if (qEnvironmentVariableIsSet("BALCAO_GOLDEN_GRAVAR") && f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.write((sql + "\n").toUtf8());
-        return;
-    }
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
-    EXPECT_EQ((sql + "\n").toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << nome;
-}
 
 HistoricoFiltro base(QChar tipo)
 {
@@ -38,19 +26,19 @@ TEST(PesqProdHistorico, OneGoldenStatementPerKindOfSearch)
     v.de = QDate(2026, 3, 1);
     v.ate = QDate(2026, 3, 31);
     v.cliente = QStringLiteral("  D'Ávila ");
-    goldenComparar("historico_vendas.sql", HistoricoSql(v));
+    goldenComparar(QStringLiteral("historico_vendas.sql"), HistoricoSql(v));
 
     // Purchase entries of every company, stock types only.
     HistoricoFiltro e = base('E');
     e.consolidar = true;
     e.estoque = 'S';
-    goldenComparar("historico_entradas.sql", HistoricoSql(e));
+    goldenComparar(QStringLiteral("historico_entradas.sql"), HistoricoSql(e));
 
     // Everything from a start date, movements that generate sales or entries.
     HistoricoFiltro h = base('H');
     h.de = QDate(2025, 12, 1);
     h.vendaEntrada = 'S';
-    goldenComparar("historico_completo.sql", HistoricoSql(h));
+    goldenComparar(QStringLiteral("historico_completo.sql"), HistoricoSql(h));
 }
 
 TEST(PesqProdHistorico, FiltersChooseTheSources)
