@@ -300,6 +300,7 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
     Creditos->setObjectName(QStringLiteral("Creditos"));
     for (const char* nome : {"Creditos", "Creditos Utilizados", "Comissão", "Comissão baixada", "Saldo a receber"})
         Creditos->linhaAdicionar(QString::fromUtf8(nome), QString::fromUtf8(nome));
+    Creditos->definirBotoes(QString::fromUtf8("Comissão"), {QStringLiteral("...")});
     Figuras = new GradeVertical(TabPagamento);
     Figuras->setObjectName(QStringLiteral("Figuras"));
     for (const char* nome : {"Quant. Parcelas", "Valor das Parcelas", "Valor Juros", "Valor Multas", "Valor desconto",
@@ -397,6 +398,9 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
     connect(BBRenegociar, &QPushButton::clicked, this, ui::guardado([this] { BBRenegociarClick(); }));
     connect(BBBanco, &QPushButton::clicked, this, ui::guardado([this] { BBBancoClick(); }));
     connect(BBComissao, &QPushButton::clicked, this, ui::guardado([this] { BBComissaoClick(); }));
+    connect(Creditos, &GradeVertical::botaoClicado, this, ui::guardado([this](const QString& nome, int) {
+        if (nome == QString::fromUtf8("Comissão")) ComissaoIndicadorMostrar();
+    }));
     connect(BBPix, &QPushButton::clicked, this, ui::guardado([this] { BBPixClick(); }));
     connect(SBSalvar, &QPushButton::clicked, this, ui::guardado([this] { SBSalvarClick(); }));
     connect(GradePagamentos, &BaixaLinhasGrade::excluirPedido, this, ui::guardado([this](int linha) {

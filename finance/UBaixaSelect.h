@@ -206,6 +206,8 @@ public:
     void PagamentoExcluir();
     void TrocoExcluir();
     void ComissaoIndicadorSaldoMostrar();
+    // The referrer's commissioned sales, from the button of the "Comissão" row.
+    void ComissaoIndicadorMostrar();
     void CreditosChequesSomar();
     void PixBaixar();
     void ParcelasBaixaMostrar();

@@ -4,6 +4,7 @@
 
 #include "UBaixaSelectSql.h"
 #include "UBaixaPIX.h"
+#include "UComissIndicadorSelBaixa.h"
 #include "UInfoPagto.h"
 #include "UParcelasBaixa.h"
 #include "core/Sessao.h"
@@ -116,6 +117,21 @@ void TFBaixaSelect::ComissaoIndicadorSaldoMostrar()
     BaixaSelect.BaixaComissaoSaldo = ComissaoIndicadorSaldo(QString::number(cliente()), QString::number(empresa()));
     Creditos->definir(QString::fromUtf8("Comissão"), Dinheiro(BaixaSelect.BaixaComissaoSaldo) + u' ');
     BBComissao->setVisible(BaixaSelect.BaixaComissaoSaldo > Money());
+}
+
+void TFBaixaSelect::ComissaoIndicadorMostrar()
+{
+    ComissIndicadorReiniciar();
+    ComissIndicador.ComissIndicadorCliente = int(cliente());
+    ComissIndicador.ComissIndicadorPercentual = ClientePercentualComissao;
+    ComissIndicador.ComissIndicadorConsolidar = false;
+    TFComissIndicadorSelBaixa f(this);
+    FComissIndicadorSelBaixa = &f;
+    f.LBTitulo->setText(BaixaSelect.BaixaClienteNome);
+    struct Limpar {
+        ~Limpar() { FComissIndicadorSelBaixa = nullptr; }
+    } limpar;
+    ui::ModalExecutar(f);
 }
 
 void TFBaixaSelect::CreditosChequesSomar()

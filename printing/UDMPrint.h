@@ -386,6 +386,11 @@ public:
     SqlQuery ADOQCXTroco{&ADOCRelatorio};
     SqlQuery ADOQCXCaixa{&ADOCRelatorio};
 
+    // The referrer-commission report "Relatório de Comissão": the commission
+    // list sets its statement as this query's text and opens it, then lays the
+    // report out with ppRVendedorMontar.
+    SqlQuery ADOQVendasR{&ADOCRelatorio};
+
     // The referrer-commission statement's datasets, on ADOCRelatorio.
     SqlQuery ADOQExtratoIndicador{&ADOCRelatorio};
     SqlQuery ADOQCaixa{&ADOCRelatorio};            // the cash movement that paid it (:COD)
@@ -473,6 +478,11 @@ QStringList VendaTotHoraSql(qint64 empresa, qint64 usuario);
 QStringList ProdutoVendSql(qint64 empresa);
 // The sale receipt of a cash receipt (:COD the receipt, :EMP its company).
 extern const QString CXVendasSql, CXParcelSql, CXTrocoSql, CXCaixaSql;
+
+// "Relatório de Comissão" on the rows of `dados` (PEDIDO, SAIDATA, TIPSAIDNOME,
+// CLIENTE, VLR_PRODUTO, COMISSAO), the referrer's name as its second title; the
+// running commission ("Saldo") is computed into a SALDO column before layout.
+void ppRVendedorMontar(report::Report& r, const SqlQuery& dados, const QString& indicador);
 
 // The commission payout's heading (shared pair) and its sales and returns.
 QStringList ExtratoIndicadorCabecalhoSql(qint64 comissao);

@@ -134,6 +134,45 @@ void TDMPrint::ImprimirExtratoIndicador()
     RelatorioSaida(r);
 }
 
+// --- Referrer-commission report ----------------------------------------------
+
+void ppRVendedorMontar(Report& r, const SqlQuery& dados, const QString& indicador)
+{
+    QStringList colunas = dados.result().colunas;
+    std::vector<QVariantList> linhas = dados.result().linhas;
+    const int comissao = dados.result().indice(QStringLiteral("COMISSAO"));
+    colunas << QStringLiteral("SALDO");
+    Money saldo;
+    for (QVariantList& l : linhas) {
+        if (comissao >= 0) saldo += Money::fromVariant(l.value(comissao));
+        l << QVariant::fromValue(saldo);
+    }
+
+    r.setDocumentName(QStringLiteral("Relatório de Comissão"));
+    r.page(PageSetup::A4());
+    const Style h = Style().size(8).bold(), d = Style().size(8);
+    Band& t = r.title().height(22);
+    t.text(0, 0, 190, 7, QStringLiteral("Relatório de Comissão"), Style().size(13).bold().center());
+    t.text(0, 8, 190, 5, indicador, Style(h).center());
+    const QStringList cab{QStringLiteral("Documento"), QStringLiteral("Data"),       QStringLiteral("Tipo"),  QStringLiteral("Descrição"),
+                          QStringLiteral("Vlr. Total"), QStringLiteral("Vlr. Comiss."), QStringLiteral("Saldo")};
+    const QStringList cols{QStringLiteral("PEDIDO"),      QStringLiteral("SAIDATA"),  QStringLiteral("TIPSAIDNOME"), QStringLiteral("CLIENTE"),
+                           QStringLiteral("VLR_PRODUTO"), QStringLiteral("COMISSAO"), QStringLiteral("SALDO")};
+    const double x[] = {0, 22, 42, 72, 130, 150, 170, 190};
+    r.detail().height(4.5);
+    for (int i = 0; i < cols.size(); ++i) {
+        const double w = x[i + 1] - x[i] - 1;
+        t.text(x[i], 16, w, 4, cab[i], i >= 4 ? Style(h).right() : h);
+        r.detail().field(x[i], 0, w, 4, cols[i], i >= 4 ? Style(d).money() : i == 1 ? Style(d).date() : d);
+    }
+    Band& s = r.summary().height(6);
+    s.sum(x[4], 1, x[5] - x[4] - 1, 4, QStringLiteral("VLR_PRODUTO"), Style(h).money());
+    s.sum(x[5], 1, x[6] - x[5] - 1, 4, QStringLiteral("COMISSAO"), Style(h).money());
+    r.pageFooter().height(5).text(0, 0, 100, 4, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")), Style().size(7));
+    r.pageFooter().text(90, 0, 100, 4, QStringLiteral("Página {PAGE} de {PAGES}"), Style().size(7).right());
+    r.setData(colunas, std::move(linhas));
+}
+
 // --- Settlement receipt -------------------------------------------------------
 
 const QString ReciboSql = QStringLiteral(
