@@ -149,7 +149,7 @@ std::unique_ptr<report::Report> ContratoRelatorio(const SqlQuery& contrato, cons
     r->summary()
         .height(70)
         .text(0, 4, 190, 20, clausula, Style().size(9).stretch())
-        .text(0, 30, 190, 5, c("CLIECIDADE").isEmpty() ? c("DATCON") : e("EMPCIDADE") + QStringLiteral(", ") + c("DATCON"))
+        .text(0, 30, 190, 5, e("EMPCIDADE").isEmpty() ? c("DATCON") : e("EMPCIDADE") + QStringLiteral(", ") + c("DATCON"))
         .line(5, 55, 90, 55)
         .text(5, 56, 85, 5, QStringLiteral("VENDEDORA"), Style().center())
         .line(100, 55, 185, 55)

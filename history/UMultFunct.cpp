@@ -329,6 +329,11 @@ TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
 TFMultFunct::~TFMultFunct()
 {
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2)}) w->removeEventFilter(this);
+    // The shared customer search made here goes with the dialog.
+    if (FPesqClie && FPesqClie->parent() == this) {
+        delete FPesqClie;
+        FPesqClie = nullptr;
+    }
 }
 
 void TFMultFunct::showEvent(QShowEvent* e)
@@ -832,10 +837,6 @@ void TFMultFunct::done(int r)
             DM1->Executar(QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
                           + QStringLiteral(" and PEDIDO=") + n(pedido()));
     } catch (...) {
-    }
-    if (FPesqClie && FPesqClie->parent() == this) {
-        delete FPesqClie;
-        FPesqClie = nullptr;
     }
     QDialog::done(r);
 }
