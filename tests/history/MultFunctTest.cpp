@@ -10,6 +10,7 @@
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -348,6 +349,71 @@ TEST_F(MultFunctTela, TheInternalObservationIsWrittenAndAnEmptyOneClearsTheMarkO
     confirmar();
     EXPECT_TRUE(db.callsWith("delete from SAIDA_OBS").size() == 1u);
     EXPECT_EQ(db.statements().back(), "Update SAIDA Set STOBS = 'N' Where EMPCODIGO=2 and PEDIDO=1501");
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited)
+{
+    db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}});
+    MultFunct.MultFunctEmpresa = 2;
+    MultFunct.MultFunctAtual = 4;
+    MultFunct.MultFunctVendedorAnterior = "JOSE";
+    MultFunct.MultFunctLogReferencia = "0";
+    abrir("AltVend");
+    auto* vendedor = w<QComboBox>("cxLookupComboBox2");
+    EXPECT_TRUE(vendedor->isVisible());
+    EXPECT_TRUE(w<QCheckBox>("cxCheckGroup1")->isVisible());
+    EXPECT_EQ(vendedor->currentText(), "JOSE");
+    vendedor->setCurrentIndex(-1);
+    confirmar();
+    EXPECT_EQ(operador.last(), "O Vendedor deve ser informado!");
+    vendedor->setCurrentIndex(1);
+    confirmar();
+    EXPECT_TRUE(db.statements().back().endsWith("exec sp_log_sistema 2,94,9,2,1501,'0','Alterar vendedor de JOSE para ANA'"));
+    EXPECT_TRUE(db.statements().back().startsWith("Update SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"));
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+
+    // The indicators are customers by switch 217, of the company's group by 296.
+    db.on("CODIGO=217)").row({"ABILIT", "VALOR"}, {"S", ""});
+    db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
+    db.on("PROIND,").row({"PROIND", "JURC"}, {"S", "N"});
+    Sessao.ParamGrupCliet = "S";
+    Sessao.EmpresaGrupo = "7";
+    MultFunct.MultFunctAtual = 43;
+    MultFunct.MultFunctIndicadorAnterior = "PEDRO";
+    abrir("VendExt");
+    EXPECT_TRUE(db.callsWith("FROM CLIENTE C,TIPO_CADASTRO T").back().contains("EMPGRU_ID=7)ORDER BY NOME"));
+    auto* indicador = w<QComboBox>("cxLookupComboBox1");
+    EXPECT_EQ(indicador->currentText(), "PEDRO");
+    indicador->setCurrentIndex(0);
+    w<QCheckBox>("cxCheckGroup1")->setChecked(true);
+    confirmar();
+    const QString lote = db.statements().back();
+    EXPECT_TRUE(lote.contains("dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,42,'N','S',PCOMISS)"));
+    EXPECT_TRUE(lote.contains("Update SAIDA_PROD_ENT Set CODINDICADOR=42 Where EMPCODIGO=2 and PEDIDO=1501"));
+    EXPECT_TRUE(lote.endsWith("'Alterar Indicador de PEDRO para MARIA'"));
+}
+
+TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
+{
+    db.on("From CLIENTE_CRED_DEB").row({"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"}, {42, "0", "150.50", "D"});
+    db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 31}});
+    MultFunct.MultFunctEmpresa = 3;
+    MultFunct.MultFunctCodigo = 30;
+    abrir("CRED");
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Lançamento de Credito do cliente"));
+    EXPECT_EQ(db.callsWith("From CLIENTE_CRED_DEB").at(0).binds, (QVariantList{30, 3}));
+    EXPECT_EQ(w<QLineEdit>("Edit2")->text(), QString::fromUtf8("MARIA D'ÁVILA"));
+    EXPECT_EQ(w<QLineEdit>("Edit3")->text(), "150,50");
+    EXPECT_EQ(w<QComboBox>("cxImageComboBox1")->currentText(), "Debito");
+    confirmar();
+    const FakeCall c = db.callsTo("SP_CREDITO_CLIENTE_INCLUIR").at(0);
+    EXPECT_EQ(c.input("COD").toInt(), 30);
+    EXPECT_EQ(c.input("EMP").toInt(), 3);
+    EXPECT_EQ(c.input("CLI").toInt(), 42);
+    EXPECT_EQ(Money::fromVariant(c.input("VAL")), Money::fromString(u"150.50"));
+    EXPECT_EQ(c.input("TIP").toInt(), 1);
+    EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
 
