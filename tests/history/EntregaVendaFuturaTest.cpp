@@ -355,4 +355,35 @@ TEST_F(EntregaVendaFuturaTela, SelectingAllTicksEveryLineAndKeepsTheCurrentOne)
     EXPECT_EQ(m->valor(0, 0), "N");
 }
 
+TEST_F(EntregaVendaFuturaTela, TheUnitAndTheLocationTypedInTheGridAreWrittenAtOnce)
+{
+    abrir();
+    QTableView* t = grade()->tabela();
+    auto digitar = [&](int coluna, const QString& texto) {
+        t->setCurrentIndex(t->model()->index(0, coluna));
+        QTest::keyClick(t, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : t->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, texto);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    digitar(6, "CX");
+    EXPECT_EQ(db.statements().back(),
+              "UPDATE SAIDA_ENTREGA_PRODUTO SET UNIDAD=? WHERE EMPCOD=? AND CODPED=? AND CODPRO=? AND ITEMP=? AND CONCLU='N'");
+    EXPECT_EQ(db.calls().back().binds, (QVariantList{"CX", 2, 1501, 700, 1}));
+    EXPECT_EQ(servidor.linhas[0].unidade, "CX");
+    digitar(11, "B'7");
+    EXPECT_EQ(db.statements().back(), "UPDATE PRODUTO_LOCAL SET LOCALIZ=? WHERE PRODUTO=? AND DEPOSITO=?");
+    EXPECT_EQ(db.calls().back().binds, (QVariantList{"B'7", 700, 1}));
+    EXPECT_EQ(grade()->modelo()->valor(0, 11), "B'7");
+    // The balance is the server's: it is not edited here.
+    t->setCurrentIndex(t->model()->index(0, 5));
+    QTest::keyClick(t, Qt::Key_F2);
+    for (QLineEdit* e : t->findChildren<QLineEdit*>()) EXPECT_FALSE(e->isVisible());
+}
+
 } // namespace

@@ -148,6 +148,12 @@ TEST_F(MultFunctTela, CancellingAsksTheReasonAndAnEmptyOneCallsNothing)
     EXPECT_TRUE(db.callsTo("VENDA_DELETE").empty());
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+
+    // The server keeps 1000 characters: a longer reason is refused, never cut.
+    motivo(QString(1001, QChar('x')));
+    confirmar();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O motivo deve ter no máximo 1000 caracteres!"));
+    EXPECT_TRUE(db.callsTo("VENDA_DELETE").empty());
 }
 
 TEST_F(MultFunctTela, TheServerAnswersDecideWhetherTheSaleIsCancelled)
