@@ -193,8 +193,9 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
                           data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
                           QVariant::fromValue(Field(coluna(ncol - 2), {}).asMoney()), campo(QStringLiteral("MOTIVCANCEL")).asString()}});
     report::Band& b = r->detail();
-    b.height(62)
-        .frame(0, 0, 190, 62)
+    // Room inside the frame for the longest reason the server keeps (1000 characters).
+    b.height(92)
+        .frame(0, 0, 190, 92)
         .field(3, 3, 60, 6, QStringLiteral("NUMERO"), Style().size(11).bold())
         .text(60, 2, 70, 8, QStringLiteral("CANCELAMENTO"), Style().size(14).bold().center())
         .field(135, 3, 52, 6, QStringLiteral("DATCANCEL"), Style().size(10).right())
@@ -222,7 +223,7 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
         .field(123, 43, 40, 5, QStringLiteral("VALOR"), Style().format(report::Format::Money))
         .line(0, 49, 190, 49)
         .text(3, 51, 20, 5, QStringLiteral("MOTIVO"), Style().bold())
-        .field(3, 56, 184, 5, QStringLiteral("MOTIVCANCEL"), Style().stretch());
+        .field(3, 56, 184, 34, QStringLiteral("MOTIVCANCEL"), Style().stretch());
     return r;
 }
 
