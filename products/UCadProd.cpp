@@ -2,6 +2,7 @@
 
 #include "UCadProdComplementos.h"
 #include "UCadProdRelacionamento.h"
+#include "UCadProdTintometria.h"
 #include "UCadProdComposicao.h"
 #include "UCadProdEstoque.h"
 #include "UCadProdGrade.h"
@@ -127,6 +128,8 @@ TFCadProd::~TFCadProd()
     Complementos = nullptr;
     delete Relacionamento;
     Relacionamento = nullptr;
+    delete Tintometria;
+    Tintometria = nullptr;
     for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
 }
 
@@ -377,6 +380,7 @@ void TFCadProd::montar()
         else if (cxPageControl1->widget(i) == cxTabSheet15) Opcoes->cxTabSheet15Show();
         else if (cxPageControl1->widget(i) == cxTabSheet14) Complementos->cxTabSheet14Show();
         else if (cxPageControl1->widget(i) == cxTabSheet5) Relacionamento->cxTabSheet5Show();
+        else if (cxPageControl1->widget(i) == cxTabSheet20) Tintometria->cxTabSheet20Show();
     }));
 
     // Status line and the diagnostic log.
@@ -407,6 +411,7 @@ void TFCadProd::montar()
     Opcoes = new CadProdOpcoes(this);
     Complementos = new CadProdComplementos(this);
     Relacionamento = new CadProdRelacionamento(this);
+    Tintometria = new CadProdTintometria(this);
 
     // Leaving a field does its check; the form sees the keys first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -510,6 +515,7 @@ void TFCadProd::listasLimpar()
     if (Tamanhos) Tamanhos->Limpar();
     if (Complementos) Complementos->Limpar();
     if (Relacionamento) Relacionamento->Limpar();
+    if (Tintometria) Tintometria->Limpar();
 }
 
 void TFCadProd::ParametrosProdutoCarregar()
@@ -711,6 +717,7 @@ void TFCadProd::ProdutoCarregar()
         for (int i = 0; i < 6; ++i) cxCheckGroup1[i]->setChecked(s(opcoes[i]).toUpper() != QLatin1String("N"));
         const char* tinta[] = {"TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME", "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT"};
         for (int i = 0; i < 10; ++i) TintaTextos[i] = s(tinta[i]);
+        Tintometria->Carregar();
         cxSpinEdit9->setValue(int(q.field(QStringLiteral("EMBALAGE")).asInt()));
         Label2->setText(QString::number(CadProd.CadProdProduto));
         if (!CadProd.CadProdInclusao) {
@@ -1117,6 +1124,7 @@ void TFCadProd::saidaPendente()
         for (auto t : {CadProdListaTipo::Grupo, CadProdListaTipo::Subgrupo, CadProdListaTipo::Cor, CadProdListaTipo::Colecao,
                        CadProdListaTipo::Comissao, CadProdListaTipo::Empresa})
             if (f == combo(t) || f->parent() == combo(t)) CodigoObter(t);
+    if (Tintometria) Tintometria->SaidaPendente(f);
 }
 
 ProdutoDocumento TFCadProd::documento() const

@@ -36,6 +36,7 @@ class CadProdComposicao;
 class CadProdOpcoes;
 class CadProdComplementos;
 class CadProdRelacionamento;
+class CadProdTintometria;
 
 // Inputs and outputs of the form.
 struct CadProdDados {
@@ -139,6 +140,7 @@ public:
     CadProdOpcoes* Opcoes = nullptr;
     CadProdComplementos* Complementos = nullptr;
     CadProdRelacionamento* Relacionamento = nullptr;
+    CadProdTintometria* Tintometria = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
     std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row
