@@ -1,14 +1,16 @@
 #include "Report.h"
+#include "ZintTardio.h"
 
 #include <QPainter>
 #include <memory>
-#include <zint.h>
 
 namespace report {
 
 bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados)
 {
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), &ZBarcode_Delete);
+    const ZintApi* z = zintApi();
+    if (!z) return false;
+    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(z->Create(), z->Delete);
     if (!s) return false;
     switch (tipo) {
     case BarcodeType::Code128: s->symbology = BARCODE_CODE128; break;
@@ -19,7 +21,7 @@ bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QStrin
     s->input_mode = UNICODE_MODE;
     s->show_hrt = 0;
     const QByteArray bytes = dados.toUtf8();
-    const int r = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+    const int r = z->EncodeAndBufferVector(s.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
                                                     int(bytes.size()), 0);
     if (r >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) return false;
 

@@ -1,8 +1,8 @@
 #include "QRCode.h"
+#include "ZintTardio.h"
 
 #include <QPainter>
 #include <memory>
-#include <zint.h>
 
 namespace {
 constexpr int kZonaQuieta = 4;
@@ -24,13 +24,15 @@ QImage desenhar(const std::vector<std::vector<bool>>& m, int lado, int modulo)
 
 std::vector<std::vector<bool>> QRCodeModulos(const QString& texto)
 {
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(ZBarcode_Create(), &ZBarcode_Delete);
+    const ZintApi* z = zintApi();
+    if (!z) return {};
+    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(z->Create(), z->Delete);
     if (!s) return {};
     s->symbology = BARCODE_QRCODE;
     s->input_mode = UNICODE_MODE;
     const QByteArray dados = texto.toUtf8();
     if (dados.isEmpty()) return {};
-    if (ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(dados.constData()), int(dados.size())) >= ZINT_ERROR)
+    if (z->Encode(s.get(), reinterpret_cast<const unsigned char*>(dados.constData()), int(dados.size())) >= ZINT_ERROR)
         return {};
     const int lado = s->width;
     if (lado <= 0 || s->rows != lado) return {};

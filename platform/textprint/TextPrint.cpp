@@ -1,5 +1,7 @@
 #include "TextPrint.h"
 
+#include "platform/paths/BibliotecaTardia.h"
+
 #include <cups/cups.h>
 
 #include <mutex>
@@ -14,6 +16,44 @@ constexpr char16_t kAltos[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
+// CUPS brings some twenty libraries (Avahi, GnuTLS, Kerberos) of its own: it
+// is loaded when a printer is first looked for.
+struct CupsApi {
+    decltype(&::cupsGetNamedDest) GetNamedDest;
+    decltype(&::cupsGetDests2) GetDests2;
+    decltype(&::cupsFreeDests) FreeDests;
+    decltype(&::cupsLastErrorString) LastErrorString;
+    decltype(&::cupsCreateJob) CreateJob;
+    decltype(&::cupsStartDocument) StartDocument;
+    decltype(&::cupsWriteRequestData) WriteRequestData;
+    decltype(&::cupsFinishDocument) FinishDocument;
+    decltype(&::cupsCancelJob2) CancelJob2;
+};
+
+BibliotecaTardia& cupsBiblioteca()
+{
+    static BibliotecaTardia lib{"libcups.so.2"};
+    return lib;
+}
+
+const CupsApi* cupsApi()
+{
+    static const CupsApi* api = []() -> const CupsApi* {
+        static CupsApi a{};
+        BibliotecaTardia& lib = cupsBiblioteca();
+        const bool ok = lib.carregar()
+                        && lib.resolver(std::pair{&a.GetNamedDest, "cupsGetNamedDest"}, std::pair{&a.GetDests2, "cupsGetDests2"},
+                                        std::pair{&a.FreeDests, "cupsFreeDests"},
+                                        std::pair{&a.LastErrorString, "cupsLastErrorString"},
+                                        std::pair{&a.CreateJob, "cupsCreateJob"}, std::pair{&a.StartDocument, "cupsStartDocument"},
+                                        std::pair{&a.WriteRequestData, "cupsWriteRequestData"},
+                                        std::pair{&a.FinishDocument, "cupsFinishDocument"},
+                                        std::pair{&a.CancelJob2, "cupsCancelJob2"});
+        return ok ? &a : nullptr;
+    }();
+    return api;
+}
+
 // "fila/instancia" into its two parts.
 std::pair<QByteArray, QByteArray> partes(const QString& nome)
 {
@@ -22,42 +62,47 @@ std::pair<QByteArray, QByteArray> partes(const QString& nome)
     return {nome.left(barra).toUtf8(), nome.mid(barra + 1).toUtf8()};
 }
 
-cups_dest_t* destino(const QString& nome)
+cups_dest_t* destino(const CupsApi& c, const QString& nome)
 {
     const auto [fila, instancia] = partes(nome);
-    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, fila.constData(), instancia.isEmpty() ? nullptr : instancia.constData());
+    return c.GetNamedDest(CUPS_HTTP_DEFAULT, fila.constData(), instancia.isEmpty() ? nullptr : instancia.constData());
 }
 
 class CupsPrinters : public PrinterRegistry {
 public:
     QStringList names() override
     {
+        const CupsApi* c = cupsApi();
+        if (!c) return {};
         cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const int n = c->GetDests2(CUPS_HTTP_DEFAULT, &dests);
         QStringList r;
         for (int i = 0; i < n; ++i) {
             QString nome = QString::fromUtf8(dests[i].name);
             if (dests[i].instance) nome += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
             r << nome;
         }
-        cupsFreeDests(n, dests);
+        c->FreeDests(n, dests);
         return r;
     }
     bool exists(const QString& name) override
     {
-        if (name.trimmed().isEmpty()) return false;
-        cups_dest_t* d = destino(name);
+        const CupsApi* c = cupsApi();
+        if (!c || name.trimmed().isEmpty()) return false;
+        cups_dest_t* d = destino(*c, name);
         if (!d) return false;
-        cupsFreeDests(1, d);
+        c->FreeDests(1, d);
         return true;
     }
     QString defaultPrinter() override
     {
-        cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        const CupsApi* c = cupsApi();
+        if (!c) return {};
+        cups_dest_t* d = c->GetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         if (!d) return {};
         QString nome = QString::fromUtf8(d->name);
         if (d->instance) nome += QLatin1Char('/') + QString::fromUtf8(d->instance);
-        cupsFreeDests(1, d);
+        c->FreeDests(1, d);
         return nome;
     }
 };
@@ -66,9 +111,9 @@ CupsPrinters cupsPrinters;
 PrinterRegistry* atual = nullptr;
 Sender envio;
 
-QString falha(const QString& fila)
+QString falha(const CupsApi& c, const QString& fila)
 {
-    return QStringLiteral("Não foi possível imprimir em \"%1\": %2").arg(fila, QString::fromUtf8(cupsLastErrorString()));
+    return QStringLiteral("Não foi possível imprimir em \"%1\": %2").arg(fila, QString::fromUtf8(c.LastErrorString()));
 }
 
 bool cupsEnviar(const Job& trabalho, QString* error)
@@ -76,29 +121,35 @@ bool cupsEnviar(const Job& trabalho, QString* error)
     const QString& printer = trabalho.printer;
     const QByteArray& data = trabalho.data;
     const char* formato = trabalho.format == JobFormat::Pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
-    cups_dest_t* d = destino(printer);
+    const CupsApi* api = cupsApi();
+    if (!api) {
+        if (error) *error = QStringLiteral("Não foi possível imprimir em \"%1\": %2").arg(printer, cupsBiblioteca().erro());
+        return false;
+    }
+    const CupsApi& c = *api;
+    cups_dest_t* d = destino(c, printer);
     if (!d) {
         if (error) *error = QStringLiteral("Impressora \"%1\" não encontrada.").arg(printer);
         return false;
     }
     const QByteArray titulo = trabalho.title.toUtf8();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, d->name, titulo.constData(), d->num_options, d->options);
+    const int job = c.CreateJob(CUPS_HTTP_DEFAULT, d->name, titulo.constData(), d->num_options, d->options);
     bool ok = job > 0;
     if (ok)
-        ok = cupsStartDocument(CUPS_HTTP_DEFAULT, d->name, job, titulo.constData(), formato, 1) == HTTP_STATUS_CONTINUE
-             && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
+        ok = c.StartDocument(CUPS_HTTP_DEFAULT, d->name, job, titulo.constData(), formato, 1) == HTTP_STATUS_CONTINUE
+             && c.WriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
     if (job > 0) {
         // The document is closed in every case, so that the connection stays usable.
-        const bool fechado = cupsFinishDocument(CUPS_HTTP_DEFAULT, d->name) == IPP_STATUS_OK;
+        const bool fechado = c.FinishDocument(CUPS_HTTP_DEFAULT, d->name) == IPP_STATUS_OK;
         if (!ok || !fechado) {
-            if (error) *error = falha(printer);
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, d->name, job, 0);
+            if (error) *error = falha(c, printer);
+            c.CancelJob2(CUPS_HTTP_DEFAULT, d->name, job, 0);
             ok = false;
         }
     } else if (error) {
-        *error = falha(printer);
+        *error = falha(c, printer);
     }
-    cupsFreeDests(1, d);
+    c.FreeDests(1, d);
     return ok;
 }
 
