@@ -1,12 +1,30 @@
 #pragma once
-// The quote folder.
-// The screen itself comes with its subsystem; until then the dialog opens
-// empty and answers nothing.
+// The quote folder ("Pasta de Orçamentos"): the working company's quotes and
+// pending documents the user may consult, with their items and the size
+// quantities of the focused item. Re-opens a quote on the sale screen (F1),
+// records its status (F2), cancels it through the sale actions dialog (F3)
+// and prints or previews it (F4, F5, the menus).
+#include "UPesqVendasSql.h"
+#include "platform/db/SqlConnection.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
+#include <QTimer>
+#include <array>
 
-// Inputs and outputs of the dialog.
+class Grade;
+class MenusImpressao;
+class PesqLista;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class TabelaModelo;
+
+// Outputs of the dialog.
 struct PesqCDados {
     bool PesqCConfirmado = false;
     int PesqCPedido = 0;
@@ -18,4 +36,68 @@ class TFPesqC : public QDialog {
     Q_OBJECT
 public:
     explicit TFPesqC(QWidget* parent = nullptr);
+    ~TFPesqC() override;
+
+    SqlConnection ADOCListagem{QStringLiteral("PesqC.ADOCListagem")};
+    SqlConnection ADOCListProduto{QStringLiteral("PesqC.ADOCListProduto")};
+    SqlConnection ADOCExecut{QStringLiteral("PesqC.ADOCExecut")};
+    SqlConnection ADOCBase{QStringLiteral("PesqC.ADOCBase")};
+
+    QLineEdit *cxDateEdit1, *cxDateEdit2;   // "De", "ate"
+    QLineEdit *EditCliente, *EditRetirado, *EditPedido, *EditVendedor, *EditIndicador, *EditObs, *EditTipo, *EditCodBarras, *EditDescricao;
+    QLabel* LabelIndicador;
+    QComboBox* cxStatus;                    // "Tipo Status": Aguardando, Concluido, Todos
+    QPushButton* SBPesquisar;
+    QToolButton *SBAlterar, *SBStatus, *SBExcluir, *SBVisualizar, *SBImprimir, *SBAnterior, *SBProximo, *SBSair;
+    Grade* cxGrid1;
+    TabelaModelo* IBQSaida;
+    Grade* cxGrid2;
+    TabelaModelo* IBQProd;
+    std::array<QLineEdit*, 13> Grades{};    // "G 01" to "G 13"
+    std::array<QLabel*, 13> GradesRotulos{};
+    QPlainTextEdit* Memo1;                  // the last search statement
+    MenusImpressao* Menus;
+    QTimer Timer1;
+
+    PesqChaves Chaves;
+    PesqColunas Colunas;
+    QString BaseSql, FiltroSql, ProdutoSql, Ordem = QStringLiteral("PEDIDO");
+    bool Pronto = false;
+    bool Pesquisado = false;
+
+    void FormShow();
+    void SBPesquisarClick();
+    void SBAlterarClick();     // F1, double click, Enter in the list
+    void SBStatusClick();      // F2
+    void SBExcluirClick();     // F3
+    void SBVisualizarClick();
+    void SBImprimirClick();
+    void Mover(int passo);
+    void SBSairClick();
+    void OrcamentoMostrar();   // items of the focused quote
+    void GradeItemMostrar();   // size quantities of the focused item
+
+    PesqFiltros filtros() const;
+    int linhaAtual() const;
+    QVariant campo(const QString& nome) const;
+    qint64 pedidoAtual() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void ListaAbrir(qint64 posicionar);
+    bool teclaTratar(int tecla, Qt::KeyboardModifiers m);
+    // The checks of a re-open or a cancellation; false after showing why not.
+    bool Verificar(bool cancelar);
+    // ALTERAR or EXCLUIR of the user on the focused quote's type.
+    bool Direito(const QString& coluna);
+    PesqLista* Lista = nullptr;
+    QString sql_;
+    PesqFiltros filtrosPesquisa_;
+    int produtoOrigem_ = -1;
+    bool mostrado_ = false;
+    qint64 mostradoPedido_ = -1;
 };

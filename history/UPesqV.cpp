@@ -1,10 +1,680 @@
 #include "UPesqV.h"
 
+#include "UMenusImpressao.h"
+#include "UPesqVendasTela.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "core/UFunctions.h"
+#include "customers/UPesqClie.h"
+#include "fiscal/UCupomPergunta.h"
+#include "fiscal/UCupomSATC.h"
+#include "history/UContrato.h"
+#include "history/UEntragaVendaFutura.h"
+#include "history/UMultFunct.h"
+#include "platform/db/StoredProc.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "sale/UClienVend.h"
+#include "sale/USolicitLiberaV.h"
+#include "sale/UVendaEstado.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 PesqVDados PesqV;
+
+namespace {
+
+bool LiberarPadrao(const QString& mensagem, const QString& texto, qint64 pedido)
+{
+    // The request dialog follows the session's sale; it is lent this one for the request.
+    const QString antes = Sessao.VendaPedido;
+    Sessao.VendaPedido = QString::number(pedido);
+    SolicitLiberaV.LiberacaoMotivo = mensagem.trimmed() + QLatin1Char('\n') + texto.trimmed();
+    SolicitLiberaV.LiberacaoResultado.clear();
+    TFSolicitLiberaV d;
+    ui::ModalExecutar(d);
+    Sessao.VendaPedido = antes;
+    return SolicitLiberaV.LiberacaoResultado == u"S";
+}
+
+// The sale list's columns: field, caption.
+const std::pair<const char*, const char*> kColunas[] = {
+    {"FATSN", "D.F."},
+    {"ENVFIN", "Caixa"},
+    {"PEDIDO", "Código"},
+    {"SAIDATA", "Data"},
+    {"TIPSAIDNOME", "Tipo"},
+    {"CLIENTE", "Cliente"},
+    {"PLACA", "Placa"},
+    {"MAQDES", "Veiculo"},
+    {"MAQHORTRAB", "Odometro"},
+    {"VLRJUROS", "Vlr Juros"},
+    {"VLRDESCONTO", "Vlr. Desconto"},
+    {"VLRTOTAL", "Vlr. Total"},
+    {"RETIRADPOR", "Retirado por"},
+    {"VENDEDOR", "Vendedor"},
+    {"INDICADOR", "Indicador"},
+    {"USUARIO", "Usuario"},
+    {"MARGLUCR", "Margem"},
+    {"VALCUSTO", "Vlr. Custo"},
+    {"SAIDOBS", "Observação"},
+};
+enum Col { cFatsn, cEnvfin, cPedido, cData, cTipo, cCliente, cPlaca, cVeiculo, cOdometro, cJuros, cDesconto, cTotal, cRetirado,
+           cVendedor, cIndicador, cUsuario, cMargem, cCusto, cObs, cTotalColunas };
+
+} // namespace
+
+std::function<bool(const QString&, const QString&, qint64)> ClienteAlteracaoLiberar;
+
+QDate PesqDataLer(const QString& texto)
+{
+    const QString d = NumerosExtrair(texto);
+    if (d.size() != 8) return {};
+    return QDate::fromString(d, QStringLiteral("ddMMyyyy"));
+}
 
 TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqV"));
     setWindowTitle(QStringLiteral("Pesquisa de Vendas"));
+    setWindowState(Qt::WindowMaximized);
     PesqV.PesqVSelecionou = false;
+
+    auto* raiz = new QVBoxLayout(this);
+    auto* barra = new QHBoxLayout;
+    raiz->addLayout(barra);
+    auto botao = [&](const char* nome, const char* texto) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(nome));
+        b->setText(QString::fromUtf8(texto));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        barra->addWidget(b);
+        return b;
+    };
+    SBSelecionar = botao("SBSelecionar", "Selecionar F1");
+    SBAlterarCliente = botao("SBAlterarCliente", "Alterar Cliente F2");
+    SBExcluir = botao("SBExcluir", "Excluir F3");
+    SBVisualizar = botao("SBVisualizar", "Visualizar F4");
+    SBImprimir = botao("SBImprimir", "Imprimir F5");
+    SBCupom = botao("SBCupom", "Cupom Fiscal");
+    SBAnterior = botao("SBAnterior", "Anterior F6");
+    SBProximo = botao("SBProximo", "Proximo F7");
+    SBSair = botao("SBSair", "Sair F8");
+    barra->addStretch();
+
+    auto* grade = new QGridLayout;
+    raiz->addLayout(grade);
+    int coluna = 0;
+    auto novoCampo = [&](QLineEdit*& e, QLabel** rotulo, const char* nome, const char* legenda) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        auto* l = new QLabel(QString::fromUtf8(legenda), this);
+        l->setBuddy(e);
+        if (rotulo) *rotulo = l;
+        grade->addWidget(l, (coluna / 7) * 2, coluna % 7);
+        grade->addWidget(e, (coluna / 7) * 2 + 1, coluna % 7);
+        ++coluna;
+    };
+    novoCampo(cxDateEdit1, nullptr, "cxDateEdit1", "De data (Alt+D)");
+    novoCampo(cxDateEdit2, nullptr, "cxDateEdit2", "ate (Alt+A)");
+    novoCampo(EditPlaca, &LabelPlaca, "EditPlaca", "Placa (Alt+H)");
+    novoCampo(EditVeiculo, &LabelVeiculo, "EditVeiculo", "Veiculo (Alt+E)");
+    novoCampo(EditCliente, nullptr, "EditCliente", "Cliente (Alt+C)");
+    novoCampo(EditRetirado, nullptr, "EditRetirado", "Retirado por (Alt+R)");
+    novoCampo(EditPedido, nullptr, "EditPedido", "Pedido (Alt+P)");
+    novoCampo(EditVendedor, nullptr, "EditVendedor", "Vendedor (Alt+V)");
+    novoCampo(EditIndicador, &LabelIndicador, "EditIndicador", "Indicador (Alt+I)");
+    novoCampo(EditObs, nullptr, "EditObs", "Observação");
+    novoCampo(EditTipo, nullptr, "EditTipo", "Tipo de Venda (Alt+T)");
+    novoCampo(EditCodBarras, nullptr, "EditCodBarras", "Código de Barras (Alt+B)");
+    novoCampo(EditDescricao, nullptr, "EditDescricao", "Descrição do produto (Alt+M)");
+    for (QLineEdit* d : {cxDateEdit1, cxDateEdit2}) d->setInputMask(QStringLiteral("99/99/9999;_"));
+    PesqCampoNumerico(EditPedido);
+    SBPesquisar = new QPushButton(QStringLiteral("Pesquisar"), this);
+    SBPesquisar->setObjectName(QStringLiteral("SBPesquisar"));
+    SBPesquisar->setAutoDefault(false);
+    grade->addWidget(SBPesquisar, (coluna / 7) * 2 + 1, coluna % 7);
+
+    raiz->addWidget(new QLabel(QStringLiteral("Listagem de vendas (Alt + L)"), this));
+    cxGrid1 = new Grade(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    QStringList titulos;
+    for (const auto& c : kColunas) titulos << QString::fromUtf8(c.second);
+    IBQSaida = new TabelaModelo(titulos, cxGrid1);
+    IBQSaida->definirImagem(cFatsn, QStringLiteral("N"), QIcon(), QStringLiteral("Não emitido"));
+    IBQSaida->definirImagem(cFatsn, QStringLiteral("A"), QIcon(), QStringLiteral("Gerando Doc."));
+    IBQSaida->definirImagem(cFatsn, QStringLiteral("S"), QIcon(), QStringLiteral("Emitida"));
+    IBQSaida->definirMarca(cEnvfin);
+    for (int c : {cJuros, cDesconto, cTotal, cCusto}) IBQSaida->definirCasas(c, 2);
+    IBQSaida->definirCasas(cMargem, 3);
+    IBQSaida->definirResumo(cPedido, TabelaModelo::Resumo::Contagem);
+    for (int c : {cJuros, cDesconto, cTotal}) IBQSaida->definirResumo(c, TabelaModelo::Resumo::Soma);
+    cxGrid1->definirModelo(IBQSaida);
+    Lista = new PesqLista(cxGrid1, IBQSaida);
+    cxGrid1->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
+    cxGrid1->definirBotoes(cCliente, {QStringLiteral("Endereço de entrega")});
+    raiz->addWidget(cxGrid1, 3);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxGrid2 = PesqItensGrade(this, true, &IBQProd);
+    cxPageControl1->addTab(cxGrid2, QStringLiteral("produtos e serviço"));
+    cxGrid3 = new Grade(this);
+    cxGrid3->setObjectName(QStringLiteral("cxGrid3"));
+    ADOQParcel = new TabelaModelo({QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor"), QStringLiteral("Forma de Pagto")},
+                                  cxGrid3);
+    ADOQParcel->definirCasas(2, 2);
+    ADOQParcel->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    ADOQParcel->definirResumo(2, TabelaModelo::Resumo::Soma);
+    cxGrid3->definirModelo(ADOQParcel);
+    cxGrid3->definirTextoVazio(QStringLiteral("Nenhuma parcela informada"));
+    cxPageControl1->addTab(cxGrid3, QStringLiteral("Pagamentos informado"));
+    MemoObs = new QPlainTextEdit(this);
+    MemoObs->setObjectName(QStringLiteral("MemoObs"));
+    MemoOcorrencia = new QPlainTextEdit(this);
+    MemoOcorrencia->setObjectName(QStringLiteral("MemoOcorrencia"));
+    for (QPlainTextEdit* m : {MemoObs, MemoOcorrencia}) m->setReadOnly(true);
+    cxPageControl1->addTab(MemoObs, QStringLiteral("Observação"));
+    cxPageControl1->addTab(MemoOcorrencia, QStringLiteral("Ocorencia"));
+    raiz->addWidget(cxPageControl1, 2);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo2 = new QPlainTextEdit(this);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    for (QPlainTextEdit* m : {Memo1, Memo2}) {
+        m->setReadOnly(true);
+        m->hide();
+        raiz->addWidget(m);
+    }
+
+    Menus = new MenusImpressao(this, true);
+    Menus->Documento = [this] { return pedidoAtual(); };
+    Menus->FiltroDefinir = [this] { RelatorioFiltroDefinir(); };
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char* nome, const char* texto, std::function<void()> f) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(texto));
+        a->setObjectName(QLatin1String(nome));
+        if (f) connect(a, &QAction::triggered, this, ui::guardado(std::move(f)));
+        return a;
+    };
+    MenuAlterarCliente = item("MenuAlterarCliente", "Alterar Cliente", [this] { SBAlterarClienteClick(); });
+    MenuExcluir = item("MenuExcluir", "Excluir", [this] { SBExcluirClick(); });
+    MenuVisualizar = item("MenuVisualizar", "Visualizar", [this] { Menus->ModeloPadraoVisualizar(); });
+    MenuImprimir = item("MenuImprimir", "Imprimir", [this] { Menus->ModeloPadraoImprimir(); });
+    MenuCarne = item("MenuCarne", "Carne", [this] { CarneClick(); });
+    MenuContrato = item("MenuContrato", "Contrato", [this] { ContratoClick(); });
+    MenuEntregaFutura = item("MenuEntregaFutura", "Entrega de venda futura", [this] { EntregaFuturaClick(); });
+    MenuEntregarProdutos = item("MenuEntregarProdutos", "Entregar Produtos", [this] { EntregarProdutosClick(); });
+    MenuPromissoria = item("MenuPromissoria", "Nota Promissória", nullptr);
+    MenuLiberar = item("MenuLiberar", "Liberar Venda", nullptr);
+    MenuImportar = item("MenuImportar", "Importar Orçamento", nullptr);
+    MenuImportar->setVisible(false);
+    MenuSair = item("MenuSair", "Sair", [this] { SBSairClick(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this,
+            [this] { MenuEntregarProdutos->setEnabled(campo(QStringLiteral("ENTRADA")).toString().trimmed() == u"S"); });
+    cxGrid1->tabela()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1->tabela(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(cxGrid1->tabela()->viewport()->mapToGlobal(p)); });
+
+    auto ligar = [this](QToolButton* b, auto f) { connect(b, &QToolButton::clicked, this, ui::guardado(f)); };
+    ligar(SBSelecionar, [this] { SBSelecionarClick(); });
+    ligar(SBAlterarCliente, [this] { SBAlterarClienteClick(); });
+    ligar(SBExcluir, [this] { SBExcluirClick(); });
+    ligar(SBVisualizar, [this] { SBVisualizarClick(); });
+    ligar(SBImprimir, [this] { SBImprimirClick(); });
+    ligar(SBCupom, [this] { SBCupomClick(); });
+    ligar(SBAnterior, [this] { Mover(-1); });
+    ligar(SBProximo, [this] { Mover(1); });
+    ligar(SBSair, [this] { SBSairClick(); });
+    connect(SBPesquisar, &QPushButton::clicked, this, ui::guardado([this] { SBPesquisarClick(); }));
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->parent() == this) connect(e, &QLineEdit::returnPressed, this, ui::guardado([this] { SBPesquisarClick(); }));
+    connect(cxGrid1, &Grade::linhaMudou, this, ui::guardado([this] { VendaMostrar(); }));
+    connect(cxGrid1, &Grade::botaoClicado, this, ui::guardado([this] { ClienteDadosAbrir(); }));
+
+    Timer1.setInterval(1500);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Pronto = true; });
+    qApp->installEventFilter(this);
+}
+
+TFPesqV::~TFPesqV()
+{
+    qApp->removeEventFilter(this);
+    delete Lista;
+}
+
+void TFPesqV::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_) return;
+    mostrado_ = true;
+    ui::Protegido([this] { FormShow(); });
+}
+
+void TFPesqV::FormShow()
+{
+    Pronto = false;
+    PesqV.PesqVSelecionou = false;
+    SqlQuery& q = DM1->Abrir(PesqChavesSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, true));
+    Chaves = PesqChavesLer(q, true);
+    q.close();
+    Ordem = QStringLiteral("PEDIDO");
+    cxGrid1->colunaVisivel(cIndicador, Sessao.ParamIndicador);
+    EditIndicador->setVisible(Sessao.ParamIndicador);
+    LabelIndicador->setVisible(Sessao.ParamIndicador);
+    const bool veiculo = Chaves.PESQVEICULO == u"S";
+    for (int c : {cPlaca, cVeiculo, cOdometro}) cxGrid1->colunaVisivel(c, veiculo);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditPlaca, EditVeiculo, LabelPlaca, LabelVeiculo}) w->setVisible(veiculo);
+    for (int c : {cMargem, cCusto}) cxGrid1->colunaVisivel(c, Sessao.ParamMargem);
+    PesqItensMargem(cxGrid2, true, Sessao.ParamMargem);
+    for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto}) c->definirDestino(DM1->ADOConnection1.destino());
+    SBSelecionar->setVisible(PesqV.PesqVSelecao);
+    Menus->MenusImpressaoMontar();
+    Colunas = PesqColunasMontar(Chaves, false);
+    BaseSql = PesqVBaseSql(Sessao.EmpresaCodigo, Colunas);
+    cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    if (IBQSaida->rowCount() == 0) SBPesquisarClick();
+    Timer1.start();
+}
+
+PesqFiltros TFPesqV::filtros() const
+{
+    PesqFiltros f;
+    f.de = PesqDataLer(cxDateEdit1->text());
+    f.ate = PesqDataLer(cxDateEdit2->text());
+    f.cliente = EditCliente->text();
+    f.tipo = EditTipo->text();
+    f.placa = EditPlaca->text();
+    f.veiculo = EditVeiculo->text();
+    f.retirado = EditRetirado->text();
+    f.observacao = EditObs->text();
+    f.pedido = EditPedido->text();
+    f.vendedor = EditVendedor->text();
+    f.indicador = EditIndicador->text();
+    f.codBarras = EditCodBarras->text();
+    f.descricao = EditDescricao->text();
+    return f;
+}
+
+void TFPesqV::SBPesquisarClick()
+{
+    const PesqFiltros f = filtros();
+    if (!PesqVFiltroInformado(f)) {
+        ui::Informar(QStringLiteral("Deve ser informado algum parâmetro para pesquisa!"));
+        return;
+    }
+    PesqContexto c;
+    c.empresa = Sessao.EmpresaCodigo;
+    c.usuario = Sessao.UsuarioCodigo;
+    c.indicadorCliente = Chaves.INDCLI == u"S";
+    if (Sessao.UsuarioVendedor.trimmed() != u"0" && VendasPropriasLer() == u"S") c.vendedorProprio = CodigoNumero(Sessao.UsuarioVendedor);
+    QString filtro, produto, sql;
+    try {
+        filtro = PesqVFiltroSql(f, c);
+        produto = PesqProdutoCondicao(f);
+        sql = PesqSqlMontar(BaseSql, filtro, produto, Ordem);
+    } catch (const PesqVendasErro& e) {
+        ui::Informar(e.mensagem);
+        return;
+    }
+    sql_ = sql;
+    ListaAbrir(0);
+    // The reports read what the last search that ran used.
+    FiltroSql = filtro;
+    ProdutoSql = produto;
+    filtrosPesquisa_ = f;
+    if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();
+}
+
+void TFPesqV::ListaAbrir(qint64 posicionar)
+{
+    for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto}) c->desconectar();
+    Memo1->appendPlainText(sql_);
+    QStringList colunas;
+    for (const auto& c : kColunas) colunas << QLatin1String(c.first);
+    mostradoPedido_ = -1;
+    Lista->carregar(PesqListaAbrir(ADOCListagem, sql_), colunas, posicionar);
+    VendaMostrar();
+}
+
+int TFPesqV::linhaAtual() const { return Lista->linhaAtual(); }
+QVariant TFPesqV::campo(const QString& nome) const { return Lista->campo(nome); }
+qint64 TFPesqV::pedidoAtual() const { return Lista->pedido(); }
+
+void TFPesqV::VendaMostrar()
+{
+    MemoObs->setPlainText(campo(QStringLiteral("SAIDOBS")).toString());
+    MemoOcorrencia->setPlainText(campo(QStringLiteral("DESCSER")).toString());
+    const qint64 pedido = pedidoAtual();
+    // The focus change of a reload and the reload itself show one sale once.
+    if (pedido == mostradoPedido_) return;
+    mostradoPedido_ = pedido;
+    if (pedido <= 0) {
+        IBQProd->limpar();
+        ADOQParcel->limpar();
+        return;
+    }
+    ADOCListProduto.desconectar();
+    const QString itens = PesqVItensSql(pedido, Sessao.EmpresaCodigo);
+    Memo2->setPlainText(itens);
+    PesqItensAbrir(ADOCListProduto, itens, IBQProd, true);
+    PesqParcelasAbrir(ADOCListProduto, pedido, ADOQParcel);
+}
+
+bool TFPesqV::direito(const QString& coluna, const QString& sql)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    const bool sim = !q.isEmpty() && q.field(coluna).asTrimmed().toUpper() == u"S";
+    q.close();
+    if (!sim) ui::Informar(QStringLiteral("Função não habilitada para este usuário!"));
+    return sim;
+}
+
+bool TFPesqV::VendaAlterarPermitir(qint64 pedido) { return PesqVendaAlterar(DM1->ADOCExecut, pedido); }
+
+void TFPesqV::SBSelecionarClick()
+{
+    if (IBQSaida->rowCount() == 0 || linhaAtual() < 0) {
+        ui::Informar(QStringLiteral("Nenhuma venda selecionada!"));
+        return;
+    }
+    if (!PesqV.PesqVSelecao
+        && !direito(QStringLiteral("ALTERAR"), QStringLiteral("Select ALTERAR from USUARIO_CONTVEND where USUACESSA='S' AND USUCOD=") + QString::number(Sessao.UsuarioCodigo)
+                    + QStringLiteral(" and TIPSAID=") + QString::number(campo(QStringLiteral("SAIDTIP")).toLongLong())))
+        return;
+    PesqV.PesqVPedido = int(pedidoAtual());
+    PesqV.PesqVSelecionou = true;
+    accept();
+}
+
+void TFPesqV::SBExcluirClick()
+{
+    if (!Pronto || linhaAtual() < 0) return;
+    const qint64 pedido = pedidoAtual();
+    if (!direito(QStringLiteral("EXCLUIR"), PesqDireitoSql(QStringLiteral("EXCLUIR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
+    if (campo(QStringLiteral("ENVFIN")).toString().trimmed() != u"N") {
+        ui::Informar(QStringLiteral("Venda faturada não pode ser excluida!"));
+        return;
+    }
+    if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
+        ui::Informar(QStringLiteral("Venda com Nota Fiscal não pode ser excluida!"));
+        return;
+    }
+    {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("Select PEDIDO From SAIDA Where PEDIDO=") + QString::number(pedido) + QStringLiteral(" AND EMPCODIGO=")
+                                 + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" AND CANCELADO='N'"));
+        const bool existe = !q.isEmpty();
+        q.close();
+        if (!existe) {
+            ui::Informar(QStringLiteral("Este registro foi excluido!"));
+            return;
+        }
+    }
+    if (!VendaAlterarPermitir(pedido)) return;
+    if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta Venda?"))) return;
+    if (!PesqVendaCancelar(this, pedido, campo(QStringLiteral("TIPSAIDNOME")).toString())) return;
+    ListaAbrir(Lista->vizinho());
+}
+
+void TFPesqV::SBAlterarClienteClick()
+{
+    if (!Pronto || linhaAtual() < 0) return;
+    const qint64 pedido = pedidoAtual();
+    const QString tipoNome = campo(QStringLiteral("TIPSAIDNOME")).toString();
+    if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
+        ui::Informar(tipoNome.trimmed() + QStringLiteral(" faturada não pode ser alterada!"));
+        return;
+    }
+    // A change of the sale needs the same right as re-opening it, and the sale free on every workstation.
+    if (!direito(QStringLiteral("ALTERAR"), PesqDireitoSql(QStringLiteral("ALTERAR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
+    if (!VendaAlterarPermitir(pedido)) return;
+
+    PesqClieReiniciar();
+    PesqClie.PesqClieSelecao = true;
+    int novo = 0;
+    QString novoNome;
+    {
+        TFPesqClie pesquisa(this);
+        ui::ModalExecutar(pesquisa);
+        pesquisa.hide();
+        if (!PesqClie.PesqClieSelecionou) return;
+        novo = PesqClie.PesqClieCodigo;
+        novoNome = PesqClie.PesqClieNome;
+    }
+    const QString texto = ClienteAlteracaoDescricao(campo(QStringLiteral("CLIECODIGO")).toString(), campo(QStringLiteral("CLIENTE")).toString(), novo,
+                                                    novoNome, tipoNome);
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("CAIXA_RECEB_ALTPARC_VALIDAR"));
+    sp.entrada(QStringLiteral("PED"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4, 0)
+        .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4, 0)
+        .entradaSaida(QStringLiteral("TEX"), ParamTipo::VarChar, 2000)
+        .resposta(200);
+    sp.set(QStringLiteral("PED"), pedido);
+    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    sp.set(QStringLiteral("CLI"), novo);
+    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    sp.set(QStringLiteral("TEX"), texto);
+    sp.executar();
+    const QString che = sp.che().toUpper();
+    if (che == u"C") {
+        ui::Informar(sp.men());
+        return;
+    }
+    if (che == u"N") {
+        DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, QStringLiteral("Solicitado liberação pra ") + texto));
+        const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
+        if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
+            ui::Informar(QStringLiteral("Alteração não autorizada!"));
+            return;
+        }
+    }
+    DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto));
+    DM1->Executar(ClienteAlteracaoSql(novo, Sessao.EmpresaCodigo, pedido));
+    ListaAbrir(pedido);
+}
+
+void TFPesqV::ClienteDadosAbrir()
+{
+    if (linhaAtual() < 0) return;
+    if (!direito(QStringLiteral("ALTERAR"), PesqDireitoSql(QStringLiteral("ALTERAR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
+    ClienVend.ClienVendCliente = int(campo(QStringLiteral("CLIECODIGO")).toLongLong());
+    ClienVend.ClienVendPedido = int(pedidoAtual());
+    TFClienVend d(this);
+    ui::ModalExecutar(d);
+    d.hide();
+}
+
+void TFPesqV::SBCupomClick()
+{
+    if (linhaAtual() < 0) return;
+    CupomEmpresa = QString::number(Sessao.EmpresaCodigo);
+    if (Chaves.CUPOMINFEMP == u"S") {
+        CupomPergunta.CupomPerguntaModelo = QString::number(Chaves.NFIMP);
+        CupomPergunta.CupomPerguntaConfirmado = false;
+        TFCupomPergunta d(this);
+        ui::ModalExecutar(d);
+        d.hide();
+        CupomEmpresa = CupomPergunta.CupomPerguntaEmpresa;
+        if (CupomPergunta.CupomPerguntaConfirmado) CupomVendaIniciar();
+        return;
+    }
+    if (ui::Confirmar(QStringLiteral("Deseja emitir cupom fiscal desta %1?").arg(QStringLiteral("comanda")))) CupomVendaIniciar();
+}
+
+void TFPesqV::CupomVendaIniciar()
+{
+    const qint64 pedido = pedidoAtual();
+    const int empresaCupom = int(CodigoNumero(CupomEmpresa));
+    const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+    int cod = 0;
+    QString che, men;
+    if (!q.isEmpty()) {
+        cod = int(q.field(QStringLiteral("cod")).asInt());
+        che = q.field(QStringLiteral("che")).asTrimmed();
+        men = q.field(QStringLiteral("men")).asString();
+    }
+    q.close();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (che.toUpper() == u"N") return;
+    CupomSATC.CupomEmpresa = empresaCupom;
+    CupomSATC.CupomModelo = QString::number(Chaves.NFIMP);
+    CupomSATC.CupomSerie = Sessao.EmpNFSerie;
+    CupomSATC.CupomNotaCodigo = 0;
+    CupomSATC.CupomCodFat = cod;
+    TFCupomSATC d(this);
+    ui::ModalExecutar(d);
+    d.hide();
+}
+
+void TFPesqV::SBVisualizarClick()
+{
+    if (!Menus->ParametrosDefinir(false)) return;
+    Menus->MenuVisualizar->popup(QCursor::pos());
+}
+
+void TFPesqV::SBImprimirClick()
+{
+    // The print menu is offered only when the company enables more than one model.
+    if (!Menus->ParametrosDefinir(true)) return;
+    int entradas = 0;
+    for (QAction* a : Menus->ImpCod)
+        if (a && a->isVisible()) ++entradas;
+    if (Menus->ImpFormula && Menus->ImpFormula->isVisible()) ++entradas;
+    if (entradas >= 2) Menus->PopupMenu4->popup(QCursor::pos());
+    else Menus->ModeloPadraoImprimir();
+}
+
+void TFPesqV::CarneClick()
+{
+    if (linhaAtual() < 0) return;
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpPedido = QString::number(pedidoAtual());
+    ImpParam.ImpDocumento = QStringLiteral("0");
+    ImpParam.ImpDireto = false;
+    PesqImpressaoExecutar(PesqImpressao::Carne, 17);
+}
+
+void TFPesqV::ContratoClick()
+{
+    if (linhaAtual() < 0) return;
+    Contrato.ContratoPedido = int(pedidoAtual());
+    Contrato.ContratoCliente = campo(QStringLiteral("CLIECODIGO")).toString().trimmed();
+    Contrato.ContratoNotaFiscal = campo(QStringLiteral("SAIDA")).toString().trimmed();
+    Contrato.ContratoDataVenda = campo(QStringLiteral("SAIDATA")).toDate();
+    TFContrato d(this);
+    ui::ModalExecutar(d);
+    d.hide();
+}
+
+void TFPesqV::EntregaFuturaClick()
+{
+    if (linhaAtual() < 0) return;
+    EntregaVendaFutura.EntregaEmpresa = QString::number(Sessao.EmpresaCodigo);
+    EntregaVendaFutura.EntregaPedido = QString::number(pedidoAtual());
+    TFEntragaVendaFutura d(this);
+    ui::ModalExecutar(d);
+    d.hide();
+}
+
+void TFPesqV::EntregarProdutosClick()
+{
+    if (linhaAtual() < 0 || campo(QStringLiteral("ENTRADA")).toString().trimmed() != u"S") return;
+    Venda.VendaFuturaPedido = int(pedidoAtual());
+    Sessao.ClienteCodigo = campo(QStringLiteral("CLIECODIGO")).toString().trimmed();
+    reject();
+}
+
+void TFPesqV::Mover(int passo) { Lista->mover(passo); }
+
+void TFPesqV::SBSairClick()
+{
+    if (Pronto) reject();
+}
+
+void TFPesqV::done(int r)
+{
+    for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto}) c->desconectar();
+    PesqV.PesqVSelecao = false;
+    Timer1.stop();
+    QDialog::done(r);
+}
+
+void TFPesqV::RelatorioFiltroDefinir() { PesqRelatorioFiltroDefinir(filtrosPesquisa_, Chaves, false); }
+
+bool TFPesqV::teclaTratar(int tecla, Qt::KeyboardModifiers m)
+{
+    const bool alt = m.testFlag(Qt::AltModifier), ctrl = m.testFlag(Qt::ControlModifier);
+    if (ctrl && alt) {
+        if (tecla == Qt::Key_T) {
+            Memo1->show();
+            Memo2->show();
+            return true;
+        }
+        if (tecla == Qt::Key_F) {
+            Memo1->hide();
+            Memo2->hide();
+            return true;
+        }
+        return false;
+    }
+    if (alt) {
+        QWidget* alvo = nullptr;
+        switch (tecla) {
+        case Qt::Key_L: alvo = cxGrid1->tabela(); break;
+        case Qt::Key_A: alvo = cxDateEdit2; break;
+        case Qt::Key_D: alvo = cxDateEdit1; break;
+        case Qt::Key_C: alvo = EditCliente; break;
+        case Qt::Key_T: alvo = EditTipo; break;
+        case Qt::Key_P: alvo = EditPedido; break;
+        case Qt::Key_V: alvo = EditVendedor; break;
+        case Qt::Key_H: alvo = EditPlaca; break;
+        case Qt::Key_E: alvo = EditVeiculo; break;
+        case Qt::Key_I: alvo = EditIndicador; break;
+        case Qt::Key_B: alvo = EditCodBarras; break;
+        case Qt::Key_M: alvo = EditDescricao; break;
+        case Qt::Key_R: alvo = EditRetirado; break;
+        default: return false;
+        }
+        PesqFocar(alvo);
+        return true;
+    }
+    switch (tecla) {
+    case Qt::Key_F1: SBSelecionarClick(); return true;
+    case Qt::Key_F2: SBAlterarClienteClick(); return true;
+    case Qt::Key_F3: SBExcluirClick(); return true;
+    case Qt::Key_F4: Menus->ModeloPadraoVisualizar(); return true;
+    case Qt::Key_F5: Menus->ModeloPadraoImprimir(); return true;
+    case Qt::Key_F6: Mover(-1); return true;
+    case Qt::Key_F7: Mover(1); return true;
+    case Qt::Key_F8: SBSairClick(); return true;
+    default: return false;
+    }
+}
+
+bool TFPesqV::eventFilter(QObject* o, QEvent* e)
+{
+    return PesqTeclaFiltrar(this, o, e, [this](int t, Qt::KeyboardModifiers m) { return teclaTratar(t, m); }) || QDialog::eventFilter(o, e);
 }

@@ -89,6 +89,15 @@ struct VendasPesquisaFiltro {
     QString indicadorNome;          // part of the indicator's name (through the join)
     QString orcamento;              // "S" quotes, "N" sales, empty both
     qint64 usuario = 0;             // the user whose sale types are searched (USUARIO_CONTVEND)
+    // What the sales search and the quote folder filter by besides.
+    bool dataDoPedido = false;      // the dates limit PEDDATA instead of SAIDATA
+    bool consulta = false;          // only sale types the user may consult, of sales not dropped (VENDSTAT 'N')
+    QString telaVenda;              // "S" only sale types of the sale screen, "N" only the others
+    qint64 pedido = 0;
+    QString clienteTexto;           // part of the customer's (or the typed) name, or the customer code
+    QString tipoNome, placa, veiculo, retiradoPor, observacao, vendedorNome;   // parts of these
+    QString produtoCodBarra, produtoDescricao;   // a sold product with parts of these
+    QString orcamentoStatus;        // "A" quotes waiting, "C" concluded, empty both
 };
 // The conditions of a report on purchase entries (alias E), on transfers (MOV_ESTOQUE) or on sales
 // (SAIDA S): each set one is bound.

@@ -14,7 +14,32 @@ Condicoes VendasPesquisaCondicoes(const VendasPesquisaFiltro& f, const QString& 
     Condicoes c(prefixo);
     c.add(QStringLiteral(" and UC.USUCOD=%1"), f.usuario ? f.usuario : qint64(Sessao.UsuarioCodigo));
     if (f.empresa) c.add(QStringLiteral(" and S.EMPCODIGO=%1"), f.empresa);
-    c.periodo(QStringLiteral("S.SAIDATA"), f.dataInicial, f.dataFinal);
+    c.periodo(f.dataDoPedido ? QStringLiteral("S.PEDDATA") : QStringLiteral("S.SAIDATA"), f.dataInicial, f.dataFinal);
+    if (f.consulta) c.fixo(QStringLiteral(" and S.VENDSTAT<>'N' and UC.CONSULT='S'"));
+    if (f.telaVenda == u"S") c.fixo(QStringLiteral(" and T.VISUTELVEND='S'"));
+    if (f.telaVenda == u"N") c.fixo(QStringLiteral(" and T.VISUTELVEND<>'S'"));
+    if (f.pedido) c.add(QStringLiteral(" and S.PEDIDO=%1"), f.pedido);
+    if (!f.clienteTexto.isEmpty()) {
+        c.add(QStringLiteral(" and (CASE S.DESCCLIE WHEN '' THEN C.CLIENOME ELSE S.DESCCLIE END LIKE %1"),
+              QStringLiteral("%") + PesquisaLikeEscapar(f.clienteTexto) + QStringLiteral("%"));
+        c.add(QStringLiteral(" or convert(varchar,S.CLIECODIGO)=%1)"), f.clienteTexto);
+    }
+    c.contem(QStringLiteral("T.TIPSAIDNOME"), f.tipoNome);
+    c.contem(QStringLiteral("S.RETIRADPOR"), f.retiradoPor);
+    c.contem(QStringLiteral("S.SAIDOBS"), f.observacao);
+    c.contem(QStringLiteral("V.VENDENOME"), f.vendedorNome);
+    const auto existe = [&c](const QString& antes, const QString& texto, const QString& depois) {
+        if (!texto.trimmed().isEmpty())
+            c.add(antes + QStringLiteral(" LIKE %1") + depois, QStringLiteral("%") + PesquisaLikeEscapar(texto.trimmed()) + QStringLiteral("%"));
+    };
+    existe(QStringLiteral(" and EXISTS(SELECT 1 FROM MAQUINAS M WHERE M.MAQCOD=S.MAQCOD AND M.PLACA"), f.placa, QStringLiteral(")"));
+    existe(QStringLiteral(" and EXISTS(SELECT 1 FROM MAQUINAS M WHERE M.MAQCOD=S.MAQCOD AND M.MAQDES"), f.veiculo, QStringLiteral(")"));
+    const QString item = QStringLiteral(" and EXISTS(SELECT 1 FROM SAIDA_PROD SPP JOIN PRODUTO PP ON PP.PRODUTO=SPP.PRODUTO WHERE "
+                                        "SPP.EMPCODIGO=S.EMPCODIGO AND SPP.PEDIDO=S.PEDIDO AND ");
+    existe(item + QStringLiteral("PP.PRODCODBARRA"), f.produtoCodBarra, QStringLiteral(")"));
+    existe(item + QStringLiteral("CASE SPP.DESCRICAO WHEN '' THEN PP.PRODNOME ELSE SPP.DESCRICAO END"), f.produtoDescricao, QStringLiteral(")"));
+    if (f.orcamentoStatus == u"A" || f.orcamentoStatus == u"C")
+        c.add(QStringLiteral(" and ISNULL((SELECT TIPMOT FROM MOTIVO_NAO_FECHAMENTO_ORCAMENTO MO WHERE MO.ID=S.STORCAMENT),'A')=%1"), f.orcamentoStatus);
     if (f.cliente) c.add(QStringLiteral(" and S.CLIECODIGO=%1"), f.cliente);
     if (f.vendedor) c.add(QStringLiteral(" and S.VENDEDOR=%1"), f.vendedor);
     if (f.tipoSaida) c.add(QStringLiteral(" and S.SAIDTIP=%1"), f.tipoSaida);

@@ -19,6 +19,8 @@ public:
     void periodo(const QString& coluna, const QDate& inicial, const QDate& final);
     // A part of a name, matched as typed (LIKE wildcards typed by the operator match themselves).
     void contem(const QString& coluna, const QString& texto);
+    // A condition without a value.
+    void fixo(const QString& texto) { texto_ += texto; }
     QString sql() const { return texto_; }
     void ligar(SqlQuery& q) const;
     const std::vector<std::pair<QString, QVariant>>& valores() const { return valores_; }

@@ -1,0 +1,65 @@
+#pragma once
+// What the sales search and the quote folder share on screen: the item list,
+// the list and payment readers, the sale-change check, the cancellation
+// through the sale actions dialog, the report filter and the key preview.
+#include "UPesqVendasSql.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QVariant>
+#include <QString>
+#include <functional>
+
+class Grade;
+class QDialog;
+class QLineEdit;
+class QObject;
+class QWidget;
+class SqlConnection;
+class TabelaModelo;
+struct ResultSet;
+
+// Digits only.
+void PesqCampoNumerico(QLineEdit* e);
+// The item list: with status, colour, seller and technician in the sales search.
+Grade* PesqItensGrade(QWidget* pai, bool vendas, TabelaModelo** modelo);
+void PesqItensMargem(Grade* g, bool vendas, bool visivel);
+// The search text through SP_PESQUISAS_CADASTROS.
+ResultSet PesqListaAbrir(SqlConnection& c, const QString& sql);
+// Returns where the product code (CODPRO) is in each row, -1 when absent.
+int PesqItensAbrir(SqlConnection& c, const QString& sql, TabelaModelo* m, bool vendas);
+void PesqParcelasAbrir(SqlConnection& c, qint64 pedido, TabelaModelo* m);
+// VENDA_ALTERAR with type "A": its message shown; false when the sale may not be changed now.
+bool PesqVendaAlterar(SqlConnection& c, qint64 pedido);
+// "Can" of the sale actions dialog; true when it cancelled the sale.
+bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome);
+
+// The list of a search: the rows the server answered, shown as they came in a
+// grid, their fields read by name.
+class PesqLista {
+public:
+    PesqLista(Grade* g, TabelaModelo* m) : grade_(g), modelo_(m) {}
+    // Shows `colunas` (field names, in grid order) and focuses the row of
+    // `posicionar`, else the first.
+    void carregar(ResultSet&& rs, const QStringList& colunas, qint64 posicionar);
+    int linhaAtual() const;
+    QVariant campo(const QString& nome) const;
+    qint64 pedido() const { return pedidoLinha(linhaAtual()); }
+    qint64 pedidoLinha(int linha) const;
+    void posicionar(qint64 pedido);
+    void mover(int passo);
+    // The number of the row after the focused one (before it at the end of the list); 0 when none.
+    qint64 vizinho() const;
+
+private:
+    Grade* grade_;
+    TabelaModelo* modelo_;
+    QHash<QString, int> campos_;
+};
+// Alt+letter: the field gets the focus unless it is hidden.
+void PesqFocar(QWidget* alvo);
+// The last search's filter as typed values for the sold-products reports.
+void PesqRelatorioFiltroDefinir(const PesqFiltros& f, const PesqChaves& c, bool orcamentos);
+// The forms' key preview: F1 to F8 and the Alt and Ctrl+Alt letters of the
+// dialog's own widgets go to `tratar` before any field sees them.
+bool PesqTeclaFiltrar(QDialog* dialogo, QObject* o, QEvent* e, const std::function<bool(int, Qt::KeyboardModifiers)>& tratar);

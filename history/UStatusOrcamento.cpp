@@ -1,0 +1,94 @@
+#include "UStatusOrcamento.h"
+
+#include "UPesqVendasSql.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Ui.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+StatusOrcDados StatusOrc;
+
+namespace {
+constexpr int kDetalheMaximo = 7000;
+}
+
+TFStatusOrcamento::TFStatusOrcamento(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FStatusOrcamento"));
+    setWindowTitle(QStringLiteral("Informar Status do Orçamento"));
+    auto* raiz = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    raiz->addLayout(form);
+    cxComboBox1 = new QComboBox(this);
+    cxComboBox1->setObjectName(QStringLiteral("cxComboBox1"));
+    cxComboBox1->setEditable(false);
+    form->addRow(QStringLiteral("Motivo"), cxComboBox1);
+    cxMemo1 = new QPlainTextEdit(this);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
+    form->addRow(QStringLiteral("Detalhar motivos"), cxMemo1);
+    connect(cxMemo1, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = cxMemo1->toPlainText();
+        if (t.size() > kDetalheMaximo) cxMemo1->setPlainText(t.left(kDetalheMaximo));
+    });
+    auto* botoes = new QHBoxLayout;
+    raiz->addLayout(botoes);
+    BBConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BBConfirmar->setObjectName(QStringLiteral("BBConfirmar"));
+    BBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
+    botoes->addStretch();
+    botoes->addWidget(BBConfirmar);
+    botoes->addWidget(BBCancelar);
+    connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
+    connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFStatusOrcamento::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_) return;
+    mostrado_ = true;
+    ui::Protegido([this] { MotivosCarregar(); });
+}
+
+void TFStatusOrcamento::MotivosCarregar()
+{
+    cxComboBox1->clear();
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'"));
+    for (q.first(); !q.eof(); q.next()) cxComboBox1->addItem(q.field(QStringLiteral("MOTIVO")).asString());
+    q.close();
+    StatusOrc.StatusOrcConfirmado = false;
+    cxMemo1->clear();
+    cxComboBox1->setCurrentIndex(-1);
+}
+
+void TFStatusOrcamento::BBConfirmarClick()
+{
+    const QString motivo = cxComboBox1->currentText();
+    if (motivo.trimmed().isEmpty()) {
+        ui::Erro(QStringLiteral("O Motivo deve ser informado!"));
+        cxComboBox1->setFocus();
+        return;
+    }
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO=") + SqlTexto(motivo));
+    const bool achou = !q.isEmpty();
+    const qint64 id = achou ? q.field(QStringLiteral("ID")).asInt() : 0;
+    q.close();
+    // A reason removed meanwhile: nothing is recorded and the dialog stays.
+    if (!achou) throw DbError(QStringLiteral("Motivo não encontrado: ") + motivo);
+    bool ok1 = false, ok2 = false;
+    const qint64 empresa = StatusOrc.StatusOrcEmpresa.trimmed().toLongLong(&ok1);
+    const qint64 pedido = StatusOrc.StatusOrcPedido.trimmed().toLongLong(&ok2);
+    if (!ok1 || !ok2) throw DbError(QStringLiteral("Orçamento inválido: ") + StatusOrc.StatusOrcPedido);
+    DM1->Executar(StatusOrcamentoSql(empresa, pedido, Sessao.UsuarioCodigo, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id));
+    StatusOrc.StatusOrcConfirmado = true;
+    accept();
+}

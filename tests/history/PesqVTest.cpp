@@ -1,0 +1,473 @@
+// The sales search on the real form against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "customers/UPesqClie.h"
+#include "fiscal/UCupomPergunta.h"
+#include "fiscal/UCupomSATC.h"
+#include "history/UMenusImpressao.h"
+#include "history/UMultFunct.h"
+#include "history/UPesqV.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "sale/UVendaEstado.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kChaves{"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"};
+const QStringList kVendas{"CLIENTE", "PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "USUARIO", "SAIDA", "CLIECODIGO", "VLRJUROS",
+                          "VLRDESCONTO", "ENTRADA", "FATSN", "ENVFIN", "DESCSER", "SAIDOBS", "VENDEDOR", "INDICADOR", "RETIRADPOR"};
+
+QVariantList VendaLinha(int pedido, const char* cliente, const char* fatsn = "N", const char* envfin = "N", const char* entrada = "N")
+{
+    return {QString::fromUtf8(cliente), pedido, QDate(2024, 5, 10), "Venda", 4, "100.50", "ANA", "0", 10, "0", "0", entrada, fatsn, envfin,
+            "Ocorrido", "Obs " + QString::number(pedido), "JOANA", "", ""};
+}
+
+// The menu row: code n enabled for print and preview with a description, the defaults.
+QVariantList MenuLinha(const std::map<int, std::pair<const char*, const char*>>& modelos, int imppd, int vispd, QStringList* colunas)
+{
+    QVariantList l;
+    colunas->clear();
+    for (int n = 1; n <= 20; ++n) {
+        const auto it = modelos.find(n);
+        *colunas << QStringLiteral("imp%1").arg(n, 2, 10, QLatin1Char('0')) << QStringLiteral("vis%1").arg(n, 2, 10, QLatin1Char('0'));
+        l << (it != modelos.end() ? it->second.first : "N") << (it != modelos.end() ? it->second.second : "N");
+    }
+    *colunas << "imppd" << "vispd";
+    l << imppd << vispd;
+    return l;
+}
+
+struct Impressao {
+    PesqImpressao rotina;
+    int modelo;
+    QString pedido, empresa, cliente;
+    bool direto;
+};
+
+class PesqVTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFPesqV> f;
+    std::vector<Impressao> impressoes;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        PesqVReiniciar();
+        ImpParamReiniciar();
+        VendaEstadoReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.ClientePadrao = "1";
+        Sessao.EmpNFSerie = "2";
+        Sessao.ParamIndicador = true;
+        chaves("N", "N");
+        QStringList colunas;
+        const QVariantList linha = MenuLinha({{1, {"Centralizado", "Centralizado"}}, {18, {"Joias", "N"}}, {17, {"Carne", "Carne"}},
+                                              {19, {"N", "Formula"}}},
+                                             18, 1, &colunas);
+        db.on("EMPRESA_MENU_IMPRESSAO").row(colunas, linha);
+        db.proc("SP_PESQUISAS_CADASTROS").rows(kVendas, {VendaLinha(15, "JOSÉ D'ÁVILA"), VendaLinha(16, "ANA")});
+        db.on("DECLARE @PED INT,@EMP INT").rows({"STATUS", "TIPO", "OPERACAO", "ITEM", "CODPRO", "DESCRICAO", "QUANT", "VALTOT"},
+                                                 {{"N", 1, 1, 1, 77, "CAMISA", "2", "100.50"}});
+        db.on("from PARCELSAIDA").rows({"PARCEL", "PARCVAL", "PARCVENC", "FORMPAGTIPO"}, {{1, "100.50", QDate(2024, 6, 10), "BOLETO"}});
+        PesqImpressaoExecutar = [this](PesqImpressao r, int m) {
+            impressoes.push_back({r, m, ImpParam.ImpPedido, ImpParam.ImpEmpresa, ImpParam.ImpCliente, ImpParam.ImpDireto});
+        };
+    }
+    void TearDown() override
+    {
+        f.reset();
+        PesqImpressaoExecutarReiniciar();
+        ClienteAlteracaoLiberar = nullptr;
+    }
+    void chaves(const char* cupomInfEmp, const char* visuimp, int nfimp = 55)
+    {
+        db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, nfimp, "N", "N", "S", "S", cupomInfEmp, visuimp});
+    }
+    // The form as the operator gets it: shown and active, the first search done.
+    TFPesqV& abrir(bool pronto = true)
+    {
+        f = std::make_unique<TFPesqV>();
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->Pronto = pronto;
+        return *f;
+    }
+    void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m); }
+    QString pesquisa(size_t i = 0) const { return db.callsTo("SP_PESQUISAS_CADASTROS").at(i).input("SQL").toString(); }
+};
+
+TEST_F(PesqVTela, OpeningListsTodaysSalesTheUserMayConsultAndShowsTheFirst)
+{
+    TFPesqV& t = abrir();
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    const QString hoje = QDate::currentDate().toString("yyyyMMdd");
+    EXPECT_TRUE(pesquisa().endsWith(" Where CANCELADO='N' and VENDSTAT<>'N' AND S.EMPCODIGO=3 AND UC.USUCOD=7 and USUACESSA='S' and CONSULT='S' "
+                                    "and VISUTELVEND='S' and CONVERT(DATE,SAIDATA)>='" + hoje + "' Order by PEDIDO"))
+        << pesquisa().toStdString();
+    EXPECT_TRUE(pesquisa().contains(",VENDENOME VENDEDOR,VENDNOME INDICADOR"));
+    EXPECT_EQ(t.IBQSaida->rowCount(), 2);
+    EXPECT_EQ(t.cxGrid1->rodapeTexto(2), "2");
+    EXPECT_EQ(QApplication::focusWidget(), t.cxGrid1->tabela());
+    EXPECT_TRUE(t.SBSelecionar->isHidden());
+    EXPECT_TRUE(t.EditPlaca->isHidden());
+    // The first sale's items, payments and texts.
+    ASSERT_EQ(db.callsWith("DECLARE @PED INT,@EMP INT SELECT @PED=15,@EMP=3").size(), 1u);
+    const FakeCall parcelas = db.callsWith("from PARCELSAIDA").at(0);
+    EXPECT_EQ(parcelas.binds, (QVariantList{3, 15}));
+    EXPECT_EQ(t.IBQProd->rowCount(), 1);
+    EXPECT_EQ(t.ADOQParcel->rowCount(), 1);
+    EXPECT_EQ(t.MemoObs->toPlainText(), "Obs 15");
+    // The next sale shows its own.
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(db.callsWith("SELECT @PED=16,@EMP=3").size(), 1u);
+    EXPECT_EQ(t.MemoObs->toPlainText(), "Obs 16");
+}
+
+TEST_F(PesqVTela, FiltersTypedInTheFieldsReachTheStatementQuotedAndEmptyFiltersAreRefused)
+{
+    TFPesqV& t = abrir();
+    t.cxDateEdit1->clear();
+    t.EditObs->setText("so isto");
+    t.EditObs->setFocus();
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Deve ser informado algum parâmetro para pesquisa!"));
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+
+    t.EditCliente->setText("D'Ávila");
+    t.EditPedido->setFocus();
+    QTest::keyClicks(t.EditPedido, "15x");
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);
+    EXPECT_TRUE(pesquisa(1).contains(QString::fromUtf8("like '%D''Ávila%' or convert(varchar,S.CLIECODIGO)='D''Ávila') and SAIDOBS like "
+                                                       "'%so isto%' and PEDIDO=15 Order by PEDIDO")))
+        << pesquisa(1).toStdString();
+    EXPECT_TRUE(t.Memo1->isHidden());
+    tecla(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(t.Memo1->isHidden());
+    EXPECT_TRUE(t.Memo1->toPlainText().contains("and PEDIDO=15"));
+
+    // A server error keeps the form and the list it had.
+    db.proc("SP_PESQUISAS_CADASTROS").error("Timeout expired");
+    t.SBPesquisar->click();
+    EXPECT_EQ(operador.last(), "Timeout expired");
+    EXPECT_TRUE(t.isVisible());
+}
+
+TEST_F(PesqVTela, F1PicksTheSaleOnlyWithTheChangeRightOutsidePickMode)
+{
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUACESSA='S' AND USUCOD=7 and TIPSAID=4").rows({"ALTERAR"});
+    abrir();
+    tecla(Qt::Key_F1);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Função não habilitada para este usuário!"));
+    EXPECT_FALSE(PesqV.PesqVSelecionou);
+
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUACESSA='S' AND USUCOD=7 and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    tecla(Qt::Key_F7);
+    tecla(Qt::Key_F1);
+    EXPECT_TRUE(PesqV.PesqVSelecionou);
+    EXPECT_EQ(PesqV.PesqVPedido, 16);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(PesqVTela, PickModeShowsItsButtonNeedsNoRightAndIsClearedOnClose)
+{
+    PesqV.PesqVSelecao = true;
+    TFPesqV& t = abrir();
+    EXPECT_FALSE(t.SBSelecionar->isHidden());
+    t.SBSelecionar->click();
+    EXPECT_TRUE(PesqV.PesqVSelecionou);
+    EXPECT_EQ(PesqV.PesqVPedido, 15);
+    EXPECT_FALSE(PesqV.PesqVSelecao);
+    EXPECT_TRUE(db.callsWith("USUARIO_CONTVEND").empty());
+}
+
+TEST_F(PesqVTela, CancelRunsItsChecksInOrderAndThenTheSaleActionsDialog)
+{
+    struct Caso {
+        const char* nome;
+        const char* excluir;
+        const char* envfin;
+        const char* fatsn;
+        bool existe;
+        const char* che;
+        const char* mensagem;   // the last message shown
+        bool pergunta;
+    } casos[] = {
+        {"no right", "N", "N", "N", true, "S", "Função não habilitada para este usuário!", false},
+        {"billed before invoiced", "S", "S", "S", true, "S", "Venda faturada não pode ser excluida!", false},
+        {"invoiced", "S", "N", "A", true, "S", "Venda com Nota Fiscal não pode ser excluida!", false},
+        {"gone", "S", "N", "N", false, "S", "Este registro foi excluido!", false},
+        {"open elsewhere", "S", "N", "N", true, "N", "Venda aberta no caixa 2", false},
+        {"allowed", "S", "N", "N", true, "S", "", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        db.proc("SP_PESQUISAS_CADASTROS").rows(kVendas, {VendaLinha(15, "JOSÉ", c.fatsn, c.envfin), VendaLinha(16, "ANA")});
+        db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {c.excluir});
+        if (c.existe) db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").row({"PEDIDO"}, {15});
+        else db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").rows({"PEDIDO"});
+        db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", *c.che == 'N' ? "Venda aberta no caixa 2" : ""}});
+        operador.setDefaultAnswer(false);
+        abrir();
+        tecla(Qt::Key_F3);
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(operador.questions().size(), c.pergunta ? 1u : 0u);
+        EXPECT_TRUE(operador.dialogs().empty());
+    }
+    // The VENDA_ALTERAR call of the last case, and on Yes the dialog in its cancel mode.
+    const FakeCall alterar = db.callsTo("VENDA_ALTERAR").at(0);
+    EXPECT_EQ(alterar.input("COD").toInt(), 15);
+    EXPECT_EQ(alterar.input("EMP").toInt(), 3);
+    EXPECT_EQ(alterar.input("USU").toInt(), 7);
+    EXPECT_EQ(alterar.input("TIP").toString(), "A");
+    operador.onModal("TFMultFunct", [](QDialog&) {
+        EXPECT_EQ(MultFunct.MultFunctModo, "Can");
+        EXPECT_EQ(MultFunct.MultFunctPedido, "15");
+        EXPECT_EQ(MultFunct.MultFunctTipoNome, "Venda");
+        MultFunct.MultFunctConfirmado = true;
+        return int(QDialog::Accepted);
+    });
+    db.clearCalls();
+    operador.clear();
+    operador.answer(true);
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Excluir esta Venda?"}) << operador.texts().join('|').toStdString();
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFMultFunct"});
+    // The list is read again and keeps the next sale focused.
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    EXPECT_EQ(f->pedidoAtual(), 16);
+}
+
+TEST_F(PesqVTela, NothingIsCancelledOrChangedBeforeTheFormIsReady)
+{
+    abrir(false);
+    tecla(Qt::Key_F3);
+    tecla(Qt::Key_F2);
+    tecla(Qt::Key_F8);
+    EXPECT_TRUE(db.callsWith("USUARIO_CONTVEND").empty());
+    EXPECT_TRUE(f->isVisible());
+    QTest::qWait(1600);
+    tecla(Qt::Key_F8);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(PesqVTela, ChangingTheCustomerFollowsTheServersAnswer)
+{
+    struct Caso {
+        const char* che;
+        int liberado;             // -1 not asked
+        bool altera;
+        const char* mensagem;
+    } casos[] = {
+        {"C", -1, false, "Cliente bloqueado"},
+        {"N", 0, false, "Alteração não autorizada!"},
+        {"N", 1, true, ""},
+        {"S", -1, true, ""},
+    };
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        EXPECT_TRUE(PesqClie.PesqClieSelecao);
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 11;
+        PesqClie.PesqClieNome = "ANA O'HARA";
+        return int(QDialog::Accepted);
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.che);
+        db.clearCalls();
+        operador.clear();
+        int pedidos = 0;
+        ClienteAlteracaoLiberar = [&](const QString& men, const QString& tex, qint64 pedido) {
+            ++pedidos;
+            EXPECT_EQ(men, "Cliente com atraso");
+            EXPECT_EQ(tex, "devolvido");
+            EXPECT_EQ(pedido, 15);
+            return c.liberado == 1;
+        };
+        db.proc("CAIXA_RECEB_ALTPARC_VALIDAR")
+            .outputs({{"CHE", c.che}, {"MEN", *c.che == 'C' ? "Cliente bloqueado" : "Cliente com atraso"}, {"TEX", "devolvido"}});
+        abrir();
+        tecla(Qt::Key_F2);
+        const FakeCall v = db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").at(0);
+        EXPECT_EQ(v.input("PED").toInt(), 15);
+        EXPECT_EQ(v.input("CLI").toInt(), 11);
+        EXPECT_EQ(v.input("TEX").toString(), QString::fromUtf8("Alteração de cliente 10 - JOSÉ D'ÁVILA para cliente 11 - ANA O'HARA na Venda"));
+        EXPECT_EQ(db.callsTo("VENDA_ALTERAR").size(), 1u);
+        EXPECT_EQ(pedidos, c.liberado < 0 ? 0 : 1);
+        EXPECT_EQ(db.callsWith("set @OBSLOG='Solicitado liberação pra Alteração de cliente 10 - JOSÉ D''ÁVILA").size(), *c.che == 'N' ? 1u : 0u);
+        const auto update = db.callsWith("Update SAIDA Set CLIECODIGO=11,CLIEFAT=11,DESCCLIE='' Where EMPCODIGO = 3 and PEDIDO = 15");
+        EXPECT_EQ(update.size(), c.altera ? 1u : 0u);
+        if (c.altera) {
+            EXPECT_EQ(db.callsWith("set @OBSLOG='Alteração de cliente 10 - JOSÉ D''ÁVILA para cliente 11 - ANA O''HARA na Venda'").size(), 1u);
+            EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);
+        }
+        if (*c.mensagem) EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+    }
+    // An invoiced sale is refused before anything runs.
+    db.clearCalls();
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kVendas, {VendaLinha(15, "JOSÉ", "A")});
+    abrir();
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Venda faturada não pode ser alterada!"));
+    EXPECT_TRUE(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").empty());
+}
+
+TEST_F(PesqVTela, TheCouponStartsTheCashReceiptAndOpensTheCouponDialog)
+{
+    db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {9, "S", "Caixa aberto"});
+    int cupons = 0;
+    operador.onModal("TFCupomSATC", [&](QDialog&) {
+        ++cupons;
+        EXPECT_EQ(CupomSATC.CupomEmpresa, 3);
+        EXPECT_EQ(CupomSATC.CupomModelo, "65");
+        EXPECT_EQ(CupomSATC.CupomSerie, "2");
+        EXPECT_EQ(CupomSATC.CupomCodFat, 9);
+        EXPECT_EQ(CupomSATC.CupomNotaCodigo, 0);
+        return int(QDialog::Accepted);
+    });
+    TFPesqV& t = abrir();
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_EQ(operador.questions().back(), "Deseja emitir cupom fiscal desta comanda?");
+    ASSERT_EQ(db.callsWith("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").size(), 1u);
+    EXPECT_TRUE(db.callsWith("EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 3,\r\"empven\": 3,\r\"codven\": 15,\r\"codusu\": 7\r}'").size() == 1u);
+    EXPECT_EQ(operador.last(), "Caixa aberto");
+    EXPECT_EQ(cupons, 1);
+
+    // 'N' ends it after the message.
+    db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {0, "N", "Caixa fechado"});
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_EQ(operador.last(), "Caixa fechado");
+    EXPECT_EQ(cupons, 1);
+}
+
+TEST_F(PesqVTela, TheCouponQuestionChoosesTheIssuingShop)
+{
+    chaves("S", "N", 65);
+    db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {9, "S", ""});
+    operador.onModal("TFCupomPergunta", [](QDialog&) {
+        EXPECT_EQ(CupomPergunta.CupomPerguntaModelo, "65");
+        CupomPergunta.CupomPerguntaEmpresa = "5";
+        CupomPergunta.CupomPerguntaConfirmado = true;
+        return int(QDialog::Accepted);
+    });
+    operador.onModal("TFCupomSATC", [](QDialog&) {
+        EXPECT_EQ(CupomSATC.CupomEmpresa, 5);
+        return int(QDialog::Accepted);
+    });
+    abrir().SBCupom->click();
+    EXPECT_EQ(operador.dialogs(), (std::vector<QString>{"TFCupomPergunta", "TFCupomSATC"}));
+    EXPECT_EQ(db.callsWith("\"empcod\": 5,\r\"empven\": 3").size(), 1u);
+}
+
+TEST_F(PesqVTela, TheMenusFollowTheCompanysModelsAndTheKeysPrintTheDefaults)
+{
+    TFPesqV& t = abrir();
+    const FakeCall menu = db.callsWith("EMPRESA_MENU_IMPRESSAO").at(0);
+    EXPECT_EQ(menu.binds, QVariantList{3});
+    EXPECT_TRUE(menu.contains("if not exists(SELECT CODIMP FROM EMPRESA_MENU_IMPRESSAO WHERE CODMOD=1 AND EMPCOD=@EMP) select "
+                              "@EMP=isnull(min(EMPCOD),1) from EMPRESA_MENU_IMPRESSAO"));
+    MenusImpressao& m = *t.Menus;
+    EXPECT_TRUE(m.ImpCod[1]->isVisible());
+    EXPECT_EQ(m.ImpCod[1]->text(), "Imprimir Centralizado");
+    EXPECT_EQ(m.VisCod[1]->text(), "Visualisar Centralizado");
+    EXPECT_TRUE(m.ImpCod[18]->isVisible());
+    EXPECT_FALSE(m.VisCod[18]->isVisible());
+    EXPECT_FALSE(m.ImpCod[17]->isVisible());
+    EXPECT_FALSE(m.VisCod[17]->isVisible());
+    EXPECT_FALSE(m.ImpCod[2]->isVisible());
+    EXPECT_FALSE(m.ImpFormula->isVisible());
+    EXPECT_TRUE(m.VisForma->isVisible());
+    EXPECT_EQ(m.VisForma->text(), "Visualisar Formula");
+
+    tecla(Qt::Key_F5);
+    tecla(Qt::Key_F4);
+    ASSERT_EQ(impressoes.size(), 2u);
+    EXPECT_EQ(impressoes[0].modelo, 18);
+    EXPECT_TRUE(impressoes[0].direto);
+    EXPECT_EQ(impressoes[0].pedido, "15");
+    EXPECT_EQ(impressoes[0].empresa, "3");
+    EXPECT_EQ(impressoes[0].cliente, "1");
+    EXPECT_EQ(impressoes[1].modelo, 1);
+    EXPECT_FALSE(impressoes[1].direto);
+
+    m.VisForma->trigger();
+    EXPECT_EQ(impressoes.back().rotina, PesqImpressao::Formula);
+    EXPECT_FALSE(impressoes.back().direto);
+    t.MenuCarne->trigger();
+    EXPECT_EQ(impressoes.back().rotina, PesqImpressao::Carne);
+    EXPECT_EQ(ImpParam.ImpDocumento, "0");
+
+    // Carnê (17) as the default model prints nothing; an empty list neither.
+    m.ModeloImpressao = 17;
+    const size_t antes = impressoes.size();
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(impressoes.size(), antes);
+}
+
+TEST_F(PesqVTela, TheSoldProductsReportsGetTheSearchAsTypedValues)
+{
+    TFPesqV& t = abrir();
+    t.EditCliente->setText("D'Ávila");
+    t.EditCodBarras->setText("789");
+    t.EditIndicador->setText("Zé");
+    t.SBPesquisar->click();
+    QAction* porVenda = nullptr;
+    for (QAction* a : t.Menus->PopupMenu4->findChildren<QAction*>())
+        if (a->text() == QString::fromUtf8("Relatório por Venda")) porVenda = a;
+    ASSERT_NE(porVenda, nullptr);
+    porVenda->trigger();
+    EXPECT_EQ(impressoes.back().rotina, PesqImpressao::ProdutosVenDevVenda);
+    EXPECT_TRUE(impressoes.back().direto);
+    EXPECT_EQ(ImpVendasFiltro.empresa, 3);
+    EXPECT_EQ(ImpVendasFiltro.usuario, 7);
+    EXPECT_EQ(ImpVendasFiltro.dataInicial, QDate::currentDate());
+    EXPECT_EQ(ImpVendasFiltro.clienteTexto, QString::fromUtf8("D'Ávila"));
+    EXPECT_EQ(ImpVendasFiltro.produtoCodBarra, "789");
+    EXPECT_EQ(ImpVendasFiltro.indicadorNome, QString::fromUtf8("Zé"));
+    EXPECT_EQ(ImpVendasFiltro.telaVenda, "S");
+    EXPECT_TRUE(ImpVendasFiltro.consulta);
+}
+
+TEST_F(PesqVTela, DeliveringPendingProductsClosesWithTheSaleForTheCounter)
+{
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kVendas, {VendaLinha(15, "JOSÉ", "N", "N", "N"), VendaLinha(16, "ANA", "N", "N", "S")});
+    TFPesqV& t = abrir();
+    emit t.PopupMenu1->aboutToShow();
+    EXPECT_FALSE(t.MenuEntregarProdutos->isEnabled());
+    tecla(Qt::Key_F7);
+    emit t.PopupMenu1->aboutToShow();
+    ASSERT_TRUE(t.MenuEntregarProdutos->isEnabled());
+    t.MenuEntregarProdutos->trigger();
+    EXPECT_EQ(Venda.VendaFuturaPedido, 16);
+    EXPECT_EQ(Sessao.ClienteCodigo, "10");
+    EXPECT_FALSE(PesqV.PesqVSelecionou);
+    EXPECT_FALSE(t.isVisible());
+}
+
+} // namespace
