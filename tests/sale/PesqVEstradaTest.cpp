@@ -1,0 +1,105 @@
+// The sales search opened from the real sale screen: a sale picked with F1
+// comes back open on the screen, and the coupon of a listed sale reaches the
+// coupon dialog.
+#include "fiscal/UCupomSATC.h"
+#include "history/UPesqV.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "sale/UVendaEstado.h"
+#include "tests/sale/PrincipalSupport.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kVendas{"CLIENTE", "PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "ENTRADA", "FATSN", "ENVFIN"};
+const QStringList kLista = {"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "QUANTDV", "SAIDPRODVALUN",
+                            "SAIDPRODVALDESC", "VLRTOTAL", "PRODUTO", "DESCRVARISN", "STADES", "TABPRECO"};
+
+struct PesqVEstrada : ::testing::Test {
+    TelaVenda t;
+    void SetUp() override
+    {
+        PesqVReiniciar();
+        t.db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP")
+            .row({"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"},
+                 {"N", 1, 55, "N", "N", "S", "S", "N", "N"});
+        t.db.proc("SP_PESQUISAS_CADASTROS")
+            .rows(kVendas, {{"JOÃO D'ÁVILA", 20, QDate::currentDate(), "VENDA", 4, "190", 8, "N", "N", "N"}});
+        t.db.on("Select ALTERAR from USUARIO_CONTVEND where USUACESSA='S' AND USUCOD=").row({"ALTERAR"}, {"S"});
+        ASSERT_TRUE(Ativar(t.f()));
+    }
+};
+
+// The operator in the search: waits for the list, then the keys.
+int NaPesquisa(QDialog& d, const std::function<void(TFPesqV&)>& f)
+{
+    auto& s = static_cast<TFPesqV&>(d);
+    s.show();
+    s.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+    EXPECT_EQ(s.IBQSaida->rowCount(), 1);
+    f(s);
+    return s.result();
+}
+
+TEST_F(PesqVEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
+{
+    t.db.on("WHERE SAIDA.EMPCODIGO=")
+        .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI", "VALJURO",
+              "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"},
+             {"8", "4", "2", "0", "MARIA", "190", "VENDA", "190", "0", "0", "JOÃO D'ÁVILA", "", "0", "4", "", QVariant()});
+    t.db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
+        .rows(kLista, {{"V", 1, "789", "CAMISA", "1", "0", "100", "0", "100", 5, "N", "G", 1},
+                       {"V", 2, "790", "CALÇA", "1", "0", "90", "0", "90", 6, "N", "G", 1}});
+    TotaisResponder(t.db, 190);
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=8").row({"CLIENOME"}, {"JOÃO D'ÁVILA"});
+    t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"JOÃO D'ÁVILA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
+    t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
+    t.db.on("declare @CLI").row({"saldo"}, {"0"});
+    t.db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1); });
+    });
+    QTest::keyClick(t.f().cxCurrencyEdit1, Qt::Key_F5);
+
+    EXPECT_TRUE(PesqV.PesqVSelecionou);
+    EXPECT_EQ(Sessao.VendaPedido, "20");
+    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=1 AND PEDIDO=20").size(), 1u);
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.ClienteCodigo, "8");
+    EXPECT_EQ(t.f().cxCurrencyEdit1->text(), "8");
+    EXPECT_EQ(t.f().cxGrid2Grade->modelo()->rowCount(), 2);
+    EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
+}
+
+TEST_F(PesqVEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
+{
+    t.db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {31, "S", ""});
+    CupomSATCReiniciar();
+    t.operador.onModal("TFCupomSATC", [](QDialog&) { return int(QDialog::Accepted); });
+    t.operador.answer(true);
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) {
+            s.SBCupom->click();
+            s.Pronto = true;
+            QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F8);
+        });
+    });
+    t.f().SBPesqVend->click();
+
+    EXPECT_EQ(std::count(t.operador.dialogs().begin(), t.operador.dialogs().end(), "TFCupomSATC"), 1);
+    EXPECT_EQ(CupomSATC.CupomCodFat, 31);
+    EXPECT_EQ(CupomSATC.CupomEmpresa, 1);
+    EXPECT_EQ(CupomSATC.CupomModelo, "65");
+    EXPECT_EQ(t.db.callsWith("\"codven\": 20,").size(), 1u);
+    EXPECT_FALSE(PesqV.PesqVSelecionou);
+    EXPECT_FALSE(Venda.VendaAberta);
+}
+
+} // namespace
