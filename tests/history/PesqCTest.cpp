@@ -1,0 +1,252 @@
+// The quote folder and the quote status dialog on the real forms against the fake database.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "history/UMenusImpressao.h"
+#include "history/UMultFunct.h"
+#include "history/UPesqC.h"
+#include "history/UStatusOrcamento.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kChaves{"PESQCLIK", "CLIENT", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"};
+const QStringList kOrcamentos{"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"};
+const QStringList kVerificar{"PEDIDO", "CANCELADO", "VISUTELVEND", "GERVEND"};
+
+class PesqCTela : public ::testing::Test {
+protected:
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    std::unique_ptr<TFPesqC> f;
+    std::vector<std::pair<int, bool>> impressoes;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        PesqCReiniciar();
+        StatusOrcReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, "S", "N", "N", "N", "N", "N"});
+        QStringList colunas{"imppd", "vispd"};
+        QVariantList menu{4, 9};
+        for (int n = 1; n <= 20; ++n) {
+            colunas << QStringLiteral("imp%1").arg(n, 2, 10, QLatin1Char('0')) << QStringLiteral("vis%1").arg(n, 2, 10, QLatin1Char('0'));
+            menu << "N" << "N";
+        }
+        db.on("EMPRESA_MENU_IMPRESSAO").row(colunas, menu);
+        db.proc("SP_PESQUISAS_CADASTROS").rows(kOrcamentos, {{"ANA", 40, QDate(2024, 5, 2), "Orçamento d'obra", 6, "190.5", 10, "A"},
+                                                             {"JOSÉ", 41, QDate(2024, 5, 3), "Orçamento", 6, "10", 11, "C"}});
+        db.on("DECLARE @PED INT,@EMP INT").rows({"TIPO", "OPERACAO", "ITEM", "CODPRO", "DESCRICAO", "QUANT"}, {{1, 1, 1, 77, "CAMISA", "3"}});
+        db.on("from PRODUTO_GRADE").row({"G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8", "G9", "G10", "G11", "G12", "G13", "Q1", "Q2", "Q3", "Q4",
+                                         "Q5", "Q6", "Q7", "Q8", "Q9", "Q10", "Q11", "Q12", "Q13"},
+                                        {"P", "M", "G", "", "", "", "", "", "", "", "", "", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        PesqImpressaoExecutar = [this](PesqImpressao, int m) { impressoes.emplace_back(m, ImpParam.ImpDireto); };
+    }
+    void TearDown() override
+    {
+        f.reset();
+        PesqImpressaoExecutarReiniciar();
+    }
+    TFPesqC& abrir()
+    {
+        f = std::make_unique<TFPesqC>();
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        return *f;
+    }
+    TFPesqC& pesquisar()
+    {
+        TFPesqC& t = abrir();
+        t.Pronto = true;
+        t.SBPesquisar->click();
+        return t;
+    }
+    void verificacao(const char* cancelado, const char* tela, const char* gervend)
+    {
+        db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row(kVerificar, {40, cancelado, tela, gervend});
+    }
+    void tecla(int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); }
+};
+
+TEST_F(PesqCTela, OpensEmptyAndSearchesWithoutFiltersForTheChosenStatus)
+{
+    TFPesqC& t = abrir();
+    EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
+    EXPECT_EQ(t.IBQSaida->rowCount(), 0);
+    EXPECT_EQ(t.cxDateEdit1->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(t.cxStatus->currentText(), "Todos");
+    EXPECT_FALSE(db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").at(0).contains("NFIMP"));
+    for (QLineEdit* g : t.Grades) EXPECT_TRUE(g->isHidden());
+
+    t.cxDateEdit1->clear();
+    t.cxStatus->setCurrentIndex(0);
+    emit t.cxStatus->activated(0);
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    const QString sql = db.callsTo("SP_PESQUISAS_CADASTROS").at(0).input("SQL").toString();
+    EXPECT_TRUE(sql.endsWith(" Where CANCELADO='N' and VENDSTAT<>'N' and S.EMPCODIGO=3 and VISUTELVEND<>'S' and UC.USUCOD=7 and USUACESSA='S' "
+                             "and CONSULT='S' AND ORCASN='S' and ISNULL(TIPMOT,'A')='A' Order by PEDIDO"))
+        << sql.toStdString();
+    EXPECT_EQ(t.IBQSaida->rowCount(), 2);
+    // The plate and vehicle never show in the folder.
+    EXPECT_FALSE(t.cxGrid1->colunaVisivel(5));
+    EXPECT_FALSE(t.cxGrid1->colunaVisivel(6));
+}
+
+TEST_F(PesqCTela, TheFocusedItemShowsOnlyTheSizesItsProductHas)
+{
+    TFPesqC& t = pesquisar();
+    const FakeCall g = db.callsWith("from PRODUTO_GRADE").back();
+    EXPECT_EQ(g.binds, (QVariantList{3, 40, 77}));
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(t.Grades[i]->isHidden(), i >= 3) << i;
+    EXPECT_EQ(t.Grades[1]->text(), "2");
+    EXPECT_EQ(t.GradesRotulos[0]->text(), "G 01");
+}
+
+TEST_F(PesqCTela, ReopeningChecksTheQuoteAndAuditsTheChange)
+{
+    struct Caso {
+        const char *cancelado, *tela, *gervend;
+        const char* mensagem;
+    } casos[] = {
+        {"S", "N", "N", "Este registro foi cancelado!"},
+        {"N", "S", "N", "Este registro foi confirmado e não pode ser alterado!"},
+        {"N", "N", "S", "Este registro foi confirmado com venda e não pode ser alterado!"},
+    };
+    TFPesqC& t = pesquisar();
+    for (const Caso& c : casos) {
+        verificacao(c.cancelado, c.tela, c.gervend);
+        tecla(Qt::Key_F1);
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_TRUE(db.callsTo("VENDA_ALTERAR").empty());
+    db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").rows(kVerificar);
+    tecla(Qt::Key_F1);
+    EXPECT_EQ(operador.last(), "Este registro foi excluido!");
+
+    // Without the change right on the type.
+    verificacao("N", "N", "N");
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("from USUARIO_CONTVEND where USUCOD=").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"},
+                                                          {"S", "N", "S", "S", "S", "S"});
+    tecla(Qt::Key_F1);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Este usuário não tem permissão para modificar este registro!"));
+    EXPECT_FALSE(PesqC.PesqCConfirmado);
+
+    db.on("from USUARIO_CONTVEND where USUCOD=").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"},
+                                                          {"S", "S", "S", "S", "S", "S"});
+    QTest::keyClick(t.cxGrid1->tabela(), Qt::Key_Return);
+    EXPECT_TRUE(PesqC.PesqCConfirmado);
+    EXPECT_EQ(PesqC.PesqCPedido, 40);
+    EXPECT_EQ(db.callsWith(QString::fromUtf8("declare @obs_log varchar(500)='Alterar Orçamento d''obra'\n"
+                                             "exec sp_log_sistema_valor 3,94,7,2,40,6,@obs_log,190.5"))
+                  .size(),
+              1u);
+    EXPECT_EQ(db.callsTo("VENDA_ALTERAR").back().input("TIP").toString(), "A");
+    EXPECT_FALSE(t.isVisible());
+}
+
+TEST_F(PesqCTela, BeforeTheFormIsReadyReopeningChecksButDoesNotChoose)
+{
+    TFPesqC& t = abrir();
+    t.SBPesquisar->click();
+    verificacao("N", "N", "N");
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    tecla(Qt::Key_F1);
+    EXPECT_EQ(db.callsTo("VENDA_ALTERAR").size(), 1u);
+    EXPECT_FALSE(PesqC.PesqCConfirmado);
+    EXPECT_TRUE(t.isVisible());
+}
+
+TEST_F(PesqCTela, CancellingAConfirmedQuoteIsRefusedAndAnOpenOneGoesToTheSaleActions)
+{
+    pesquisar();
+    verificacao("N", "N", "S");
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Este registro foi confirmado com venda e não pode ser excluida aqui!"));
+
+    verificacao("N", "N", "N");
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("from USUARIO_CONTVEND where USUCOD=").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"},
+                                                          {"S", "S", "S", "S", "S", "S"});
+    operador.onModal("TFMultFunct", [](QDialog&) {
+        EXPECT_EQ(MultFunct.MultFunctModo, "Can");
+        EXPECT_EQ(MultFunct.MultFunctPedido, "40");
+        MultFunct.MultFunctConfirmado = true;
+        return int(QDialog::Accepted);
+    });
+    operador.answer(true);
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta Venda?");
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);
+    EXPECT_EQ(f->pedidoAtual(), 41);
+}
+
+TEST_F(PesqCTela, AStatusEntryIsNumberedInItsBatchAndTheListKeepsTheNextQuote)
+{
+    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}, {"PRAZO D'ENTREGA"}});
+    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PRAZO D''ENTREGA'").row({"ID"}, {4});
+    int vezes = 0;
+    operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
+        auto& s = static_cast<TFStatusOrcamento&>(d);
+        s.show();
+        EXPECT_EQ(StatusOrc.StatusOrcPedido, vezes == 0 ? "40" : "41");
+        EXPECT_EQ(s.cxComboBox1->count(), 2);
+        s.BBConfirmar->click();
+        EXPECT_EQ(operador.last(), "O Motivo deve ser informado!");
+        if (++vezes == 1) {
+            s.cxComboBox1->setCurrentIndex(1);
+            s.cxMemo1->setPlainText("Cliente vai pensar");
+            s.BBConfirmar->click();
+        } else s.BBCancelar->click();
+        return s.result();
+    });
+    TFPesqC& t = pesquisar();
+    db.clearCalls();
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_EQ(db.callsWith("DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WHERE CODEMP=3 AND CODPED=40\n"
+                           "INSERT INTO SAIDA_ORCAMENTO(CODEMP,CODPED,SEGORC,CODUSU,CODSTA,MENSAG,CODMOTIVO)\n"
+                           "Values(3,40,@SEG,7,'','Cliente vai pensar',4)\n"
+                           "UPDATE SAIDA SET STORCAMENT='4' WHERE EMPCODIGO=3 AND PEDIDO=40")
+                  .size(),
+              1u);
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    EXPECT_EQ(t.pedidoAtual(), 41);
+
+    db.clearCalls();
+    tecla(Qt::Key_F2);
+    EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_TRUE(db.callsWith("SAIDA_ORCAMENTO").empty());
+}
+
+TEST_F(PesqCTela, WithoutTheMenuRightTheButtonsPrintTheDefaultModels)
+{
+    TFPesqC& t = pesquisar();
+    EXPECT_TRUE(operador.texts().isEmpty());
+    t.SBImprimir->click();
+    t.SBVisualizar->click();
+    ASSERT_EQ(impressoes.size(), 2u);
+    EXPECT_EQ(impressoes[0], std::make_pair(4, true));
+    EXPECT_EQ(impressoes[1], std::make_pair(9, true == false));
+}
+
+} // namespace
