@@ -1289,6 +1289,8 @@ void TFPesqProd::ItemDevolucaoAdicionar()
 void TFPesqProd::RelacionadoEnviar(int linha)
 {
     if (linha < 0 || linha >= cxGrid7TableView1->rowCount()) return;
+    // Quantity and state are read from the focused row: the one whose button was pressed.
+    cxGrid7->linhaDefinir(linha);
     EnvioOrigem = QLatin1Char('R');
     EnvioProduto = cxGrid7TableView1->valor(linha, 6).toLongLong();
     EnvioCodBarra = cxGrid7TableView1->valor(linha, 2).toString();

@@ -533,7 +533,7 @@ TEST_F(PesqProdTela, SidePanelsLoadOnceAfterTheTimer)
     db.on("FN_CALCULO_TEMPO_CALENDARIO").row({"Venda", "Entrada", "Programada", "QuantOC", "Solicitacao"},
                                              {"3 dias", "", QDateTime(QDate(1899, 12, 30), QTime()), "12", "0"});
     db.on("PRODUTO_RELACIONADOS").rows({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA", "QESTOQUE", "TIPO", "QUANT", "STAT"},
-                                       {{201, "ROLO", "12.5", "7201", "3", "R", "0", "N"}, {202, "PINCEL", "8", "7202", "1", "S", "1", "V"}});
+                                       {{201, "ROLO", "12.5", "7201", "3", "R", "0", "N"}, {202, "PINCEL", "8", "7202", "1", "S", "2.5", "V"}});
     TFPesqProd f;
     abrir(f);
     pesquisar(f, "tinta");
@@ -564,14 +564,13 @@ TEST_F(PesqProdTela, SidePanelsLoadOnceAfterTheTimer)
     EXPECT_TRUE(f.Image2->isHidden());
     EXPECT_FALSE(f.Image1->isHidden());
 
-    // A related product goes with its own quantity and state, and only its grid reloads.
+    // A related product's "Q. Venda" button sends it with its own quantity and state, and only its grid reloads.
     db.proc("sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "", 2});
     db.clearCalls();
-    f.cxGrid7->linhaDefinir(1);
-    f.RelacionadoEnviar(1);
+    QTest::mouseClick(f.cxGrid7->tabela()->viewport(), Qt::LeftButton, {}, f.cxGrid7->botaoRetangulo(1, 0, 0).center());
     ASSERT_EQ(entradas.size(), 1u);
     EXPECT_EQ(entradas[0].produto, 202);
-    EXPECT_EQ(entradas[0].quantidade, Money(1));
+    EXPECT_EQ(entradas[0].quantidade, Money::fromString(u"2.5"));
     EXPECT_EQ(entradas[0].operacao, "V");
     EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
     EXPECT_EQ(db.callsWith("PRODUTO_RELACIONADOS").size(), 1u);
