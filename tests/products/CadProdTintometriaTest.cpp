@@ -113,3 +113,29 @@ TEST_F(CadProdTintometriaTela, CascadeStatesAndWhatTheSaveKeeps)
                             "\"euc_tip\": \"C\"", "\"euc_corant\": \"12\""})
         EXPECT_TRUE(doc.contains(QString::fromLatin1(par))) << par << "\n" << doc.toStdString();
 }
+
+TEST_F(CadProdTintometriaTela, EucatexBaseCascadeFollowsTheBaseLeft)
+{
+    db.on("select distinct embalagem from Formula_eucatex").rows({"embalagem"}, {{"3,6"}, {"18"}});
+    db.on("where embalagem='3,6' Order by base").rows({"base"}, {{"P"}, {"T"}});
+    db.on("where embalagem='3,6' and base='P'").rows({"cod_produto"}, {{"123"}, {"124"}});
+    db.on("where embalagem='3,6' and base='T'").rows({"cod_produto"}, {{"200"}});
+    placeholder({{"PRODCODBARRA", "7900"}, {"PRODNOME", "TINTA"}, {"EUC_TIP", "B"}, {"EUC_EMBA", "3,6"}, {"EUC_BASE", "P"}, {"EUC_PROD", "123"}});
+    TFCadProd f;
+    abrir(f);
+    CadProdTintometria* t = f.Tintometria;
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet20);
+    t->cxPageControl5->setCurrentWidget(t->cxTabSheet6);
+    EXPECT_EQ(visiveis(t->Eucatex), (QStringList{"3,6", "P", "123", "-"}));
+    // Another base: its products are read and the remembered product is not among them.
+    escolherTexto(t->cxComboBox20, "T");
+    t->cxRadioGroup4->button('B')->setFocus();
+    EXPECT_EQ(visiveis(t->Eucatex), (QStringList{"3,6", "T", "", "-"}));
+    EXPECT_EQ(f.TintaTextos[7], "T");
+    EXPECT_EQ(f.TintaTextos[8], "123");
+    // The product chosen and left is remembered.
+    escolherTexto(t->cxComboBox21, "200");
+    t->cxRadioGroup4->button('B')->setFocus();
+    EXPECT_EQ(f.TintaTextos[8], "200");
+    EXPECT_EQ(db.callsWith("from Formula_eucatex").size(), 4u);
+}
