@@ -554,7 +554,10 @@ void TFBaixaPIX::linkEnviar(bool automatico)
     o.Title = QStringLiteral("Pagamento via PIX");
     o.Subtitle = QStringLiteral("Escaneie para pagar");
     const QString arquivo = PixReciboGerar(v.PixCopiaECola, QStringList{QString()}, o);
-    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return;
+    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) {
+        ui::Erro(QString::fromUtf8("Não foi possível gerar a imagem do PIX; o QR Code continua na tela."));
+        return;
+    }
     const QPixmap cartao(arquivo);
     IQRCode->setPixmap(cartao.scaled(IQRCode->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 

@@ -349,4 +349,18 @@ TEST_F(Pix, GeneratingWithAPhoneSendsTheLinkOrDrawsTheQrCode)
     }
 }
 
+// A charge whose code is not found has no card to send: the operator is told
+// and nothing reaches the chat.
+TEST_F(Pix, NoCardNoSend)
+{
+    GatewayChat chat;
+    Sessao.TokenVozelo = "tok";
+    Sessao.VozeloUrl = chat.url();
+    BaixaPIX.PixTxId = "TX404";
+    abrir();
+    f->BBEnviarLink->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não foi possível gerar a imagem do PIX; o QR Code continua na tela."));
+    EXPECT_TRUE(chat.http.pedidos.empty());
+}
+
 } // namespace
