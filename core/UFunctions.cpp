@@ -1,8 +1,11 @@
 #include "UFunctions.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/paths/Paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 QString AspasDuplicar(const QString& texto)
@@ -66,6 +69,26 @@ QString ArquivoValorLer(const QString& arquivo, const QString& nome)
         if (igual >= 0 && linha.left(igual).compare(nome, Qt::CaseInsensitive) == 0) return linha.mid(igual + 1);
     }
     return {};
+}
+
+QString FotosPasta()
+{
+    const QString pasta = ArquivoValorLer(Paths::arquivoPrograma(QStringLiteral("configQX.sys")), QStringLiteral("C:\\configQX")).trimmed();
+    if (pasta.isEmpty()) return {};
+    const bool unidade = pasta.size() >= 2 && pasta[1] == QLatin1Char(':') && pasta[0].isLetter();
+    return (unidade ? Paths::caminhoWindows(pasta) : pasta) + QLatin1Char('/');
+}
+
+QString FotoArquivoConfinado(const QString& pasta, const QString& nome)
+{
+    QString n = nome.trimmed();
+    if (pasta.trimmed().isEmpty() || n.isEmpty()) return {};
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString raiz = QFileInfo(pasta).canonicalFilePath();
+    if (raiz.isEmpty()) return {};
+    const QString arquivo = QFileInfo(QDir(raiz).filePath(n)).canonicalFilePath();
+    if (arquivo.isEmpty() || !arquivo.startsWith(raiz + QLatin1Char('/')) || !QFileInfo(arquivo).isFile()) return {};
+    return arquivo;
 }
 
 QString PesquisaLikeEscapar(const QString& texto)

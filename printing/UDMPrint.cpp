@@ -37,6 +37,7 @@ void TDMPrint::DataModuleCreate()
     ADOQPIX.setText(PixWebhookSql);
     ADOSPTotalVenda.retorno().entrada(QStringLiteral("COD"), ParamTipo::Integer).entrada(QStringLiteral("EMP"), ParamTipo::Integer);
     ADOSPVendaMensagem.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("PED"), ParamTipo::Integer);
+    ADOSPVendaProdutoListar.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("COD"), ParamTipo::Integer);
     BoletoLogoPasta = Paths::arquivoPrograma(QStringLiteral("Logos/Colorido"));
 }
 

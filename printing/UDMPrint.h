@@ -336,6 +336,28 @@ public:
     SqlQuery ADOQProdutosVendidos{&ADOCRelatorio};
     SqlQuery ADOQProdutosVendidosClie{&ADOCRelatorio};
     SqlQuery ADOQProdutosVendidosVenda{&ADOCRelatorio};
+    // The items of one sale (ImpPedido of ImpEmpresa) with a blank column to note serial numbers.
+    void RelListNroSerie();
+    StoredProc ADOSPVendaProdutoListar{&ADOCRelatorio, QStringLiteral("SP_VENDA_PRODUTO_REL_LISTAR_QUANT")};
+    // The purchased products of ImpRelatorioFiltro, ImpRelatorioContagem in the summary.
+    void RelProdutoCompQuantVal();
+    SqlQuery ADOQProdutosCompradoQV{&ADOCRelatorio};
+    // Production sheets of the codes in ImpFichaCodigos: outsourcing with one or
+    // two stage stubs (ImpFichaEtapa1, ImpFichaEtapa2), and the production order.
+    void ImprimirFicha1();
+    void ImprimirFicha2();
+    void ImprimirFichaC();
+    SqlQuery ADOQFicha{&ADOCRelatorio};
+    SqlQuery ADOQFicaC{&ADOCRelatorio};
+    // The weighing tickets of one sale (ImpPedido of ImpEmpresa), four copies of each.
+    void ImprimiPesagemVenda();
+    SqlQuery ADOQPesagemVenda{&ADOCRelatorio};
+    // The sales of ImpRelatorioFiltro by month; cost, profit and margin by ImpMostrarCusto.
+    void ImprimirVendaAgrupMes();
+    SqlQuery ADOQVendaMes{&ADOCRelatorio};
+    // Every product with its photo from the photo folder.
+    void ImprimirProdutoFoto();
+    SqlQuery ADOQProdutoFoto{&ADOCRelatorio};
     // Product labels of ImpEtiquetaModelo; a code without a layout prints nothing.
     void EtiquetaProduto();
     SqlQuery ADOQEtiquetaProduto{&ADOCRelatorio};

@@ -4,6 +4,7 @@
 // receipt.
 #include "UDMPrint.h"
 #include "UDMPrintComandas.h"
+#include "UDMPrintRelatorios.h"
 #include "UDMPrintLayout.h"
 #include "UImpressaoTexto.h"
 
@@ -62,10 +63,7 @@ QStringList MesaItensSql(qint64 empresa, const QList<qint64>& pedidos)
 
 QList<qint64> MesaPedidosLer(const QString& texto)
 {
-    QList<qint64> r;
-    for (const QString& p : texto.split(QLatin1Char(','), Qt::SkipEmptyParts)) r << ImpCodigo(p.trimmed(), QStringLiteral("Pedido da mesa inválido"));
-    if (r.isEmpty()) throw std::runtime_error("Nenhum pedido informado para a mesa.");
-    return r;
+    return CodigosLer(texto, QStringLiteral("Pedido da mesa inválido"), QStringLiteral("Nenhum pedido informado para a mesa."));
 }
 
 QStringList RestauranteParcelaSql(qint64 empresa, qint64 pedido)

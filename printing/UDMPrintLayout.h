@@ -4,6 +4,7 @@
 #include "UDMPrint.h"
 #include "platform/db/SqlQuery.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,15 @@ report::Band& SomenteComLinhas(report::Band& b);
 void TextoEmpurrar(report::BeforePrint& ev, const QString& nome);
 // The vehicle's captions and values, by element name.
 bool VeiculoElemento(const QString& nome);
+
+// The management reports' footer (print time, page of pages) and title (shop,
+// title, subtitle) across the page the report has set.
+void RelatorioRodape(report::Report& r);
+void RelatorioTitulo(report::Report& r, const QString& titulo, const QString& subtitulo);
+
+// The photo a product names, read from inside the photo folder only (empty
+// otherwise), at most `maiorLado` pixels on its longer side.
+QImage FotoCarregar(const QString& pasta, const QString& nome, int maiorLado);
 
 // A report to the given printer without leaving it as the operator's choice.
 struct ImpressoraTroca {

@@ -2,10 +2,13 @@
 // a search found (by product, by customer, by sale) and the delivery lists.
 #include "UDMPrint.h"
 #include "UDMPrintRelatorios.h"
+#include "UDMPrintLayout.h"
 
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
 #include "platform/report/Report.h"
+
+#include <stdexcept>
 
 using namespace report;
 
@@ -92,7 +95,7 @@ QStringList ProdutosVendidosSql(const VendasPesquisaFiltro& f, bool porCliente, 
         QStringLiteral("SELECT ") + cli + Descricao
             + QStringLiteral(" DESCRICAO,count(distinct %1.PEDIDO) Q_VENDA,sum(SP.SAIDPRODQUANT) Q_VOLUME_V,Sum((SP.SAIDPRODQUANT*SP.SAIDPRODVALUN)"
                              "+(SP.VALJUR+SP.VALJURP)-(SP.SAIDPRODVALDESC+SP.VALDESAD)) VLR_TOT_V,(Sum((SP.SAIDPRODQUANT*SP.SAIDPRODVALUN)"
-                             "+(SP.VALJUR+SP.VALJURP)-(SP.SAIDPRODVALDESC+SP.VALDESAD))/sum(SP.SAIDPRODQUANT)) VLR_UNIT_V,0 Q_DEVOL,0 Q_VOLUME_D,"
+                             "+(SP.VALJUR+SP.VALJURP)-(SP.SAIDPRODVALDESC+SP.VALDESAD))/NULLIF(sum(SP.SAIDPRODQUANT),0)) VLR_UNIT_V,0 Q_DEVOL,0 Q_VOLUME_D,"
                              "0 VLR_UNIT_D,0 VLR_TOT_D ")
                   .arg(sa),
         QStringLiteral("from SAIDA_PROD SP"),
@@ -105,7 +108,7 @@ QStringList ProdutosVendidosSql(const VendasPesquisaFiltro& f, bool porCliente, 
       << QStringLiteral("group by ") + cli + Descricao << QStringLiteral("union all")
       << QStringLiteral("SELECT ") + cli + Descricao
              + QStringLiteral(" DESCRICAO,0 Q_VENDA,0 Q_VOLUME_V,0 VLR_TOT_V,0 VLR_UNIT_V,count(distinct SAIDPRODQUANT) Q_DEVOL,sum(PE.SAIDPRODQUANT) "
-                              "Q_VOLUME_D,(Sum((SAIDPRODQUANT*SAIDPRODVALUN)+(PE.ACRESCI-SAIDPRODVALDESC))/sum(PE.SAIDPRODQUANT)) VLR_UNIT_D,"
+                              "Q_VOLUME_D,(Sum((SAIDPRODQUANT*SAIDPRODVALUN)+(PE.ACRESCI-SAIDPRODVALDESC))/NULLIF(sum(PE.SAIDPRODQUANT),0)) VLR_UNIT_D,"
                               "Sum((SAIDPRODQUANT*SAIDPRODVALUN)+(PE.ACRESCI-SAIDPRODVALDESC))  VLR_TOT_D")
       << QStringLiteral("from SAIDA_PROD_ENT PE")
       << QStringLiteral("left join SAIDA %1 ON %1.EMPCODIGO=PE.EMPCODIGO and %1.PEDIDO=PE.PEDIDO").arg(sa);
@@ -155,6 +158,20 @@ QStringList ProdutosVendidosVendaSql(const VendasPesquisaFiltro& f, Condicoes& v
     };
 }
 
+void RelatorioRodape(Report& r)
+{
+    const double l = r.pageSetup().usableWidth();
+    r.pageFooter().height(6).line(0, 0.5, l, 0.5).text(0, 1, 120, 4, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
+        .text(l - 120, 1, 120, 4, QStringLiteral("Página {PAGE} de {PAGES}"), Style().right());
+}
+
+void RelatorioTitulo(Report& r, const QString& titulo, const QString& subtitulo)
+{
+    const double l = r.pageSetup().usableWidth();
+    r.title().height(16).text(0, 0, l, 6, Sessao.EmpFantasia, Style().size(12).bold())
+        .text(0, 6, l, 5, titulo, Style().size(10).bold()).text(0, 11, l, 5, subtitulo);
+}
+
 namespace {
 
 const Style Negrito = Style().bold();
@@ -180,17 +197,12 @@ void VendidosAbrir(SqlQuery& q, Agrupar a)
     Abrir(q, sql, v, d);
 }
 
-void Rodape(Report& r)
-{
-    r.pageFooter().height(6).line(0, 0.5, 277, 0.5).text(0, 1, 120, 4, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
-        .text(157, 1, 120, 4, QStringLiteral("Página {PAGE} de {PAGES}"), Style().right());
-}
+void Rodape(Report& r) { RelatorioRodape(r); }
 
 void Titulo(Report& r, const QString& titulo, const QString& subtitulo)
 {
     r.page(PageSetup::A4Landscape());
-    r.title().height(16).text(0, 0, 277, 6, Sessao.EmpFantasia, Style().size(12).bold())
-        .text(0, 6, 277, 5, titulo, Style().size(10).bold()).text(0, 11, 277, 5, subtitulo);
+    RelatorioTitulo(r, titulo, subtitulo);
 }
 
 // Columns of the sold-and-returned lines: description, quantities, unit values, totals.
@@ -324,3 +336,111 @@ void TDMPrint::ImprimirRomaneioVendaProdutos(const QString& nro, const QString& 
     RelatorioLigar(r, ADOQProdutosVendidosVenda);
     RelatorioSaida(r);
 }
+
+namespace {
+
+QString Lista(const QList<qint64>& codigos)
+{
+    QStringList l;
+    for (qint64 c : codigos) l << QString::number(c);
+    return l.join(QLatin1Char(','));
+}
+
+// A division whose divisor may add up to nothing gives NULL, not a failed report.
+QString Divisor(const QString& soma) { return QStringLiteral("NULLIF(") + soma + QStringLiteral(",0)"); }
+
+} // namespace
+
+QStringList ProdutosCompradosSql(const RelatorioFiltro& f, qint64 usuario, Condicoes& c)
+{
+    c = Condicoes(QStringLiteral("C"));
+    c.add(QStringLiteral(" and E.EMPCODIGO in (select UE.EMPCODIGO from USUARIO_EMPRESA UE where UE.USUCOD=%1)"), usuario);
+    if (f.empresa) c.add(QStringLiteral(" and E.EMPCODIGO=%1"), f.empresa);
+    c.periodo(f.dataDoPedido ? QStringLiteral("E.ORDCOMPDATA") : QStringLiteral("E.ENTDATA"), f.dataInicial, f.dataFinal);
+    if (f.pessoa) c.add(QStringLiteral(" and E.FORNCODIGO=%1"), f.pessoa);
+    const QString quant = Divisor(QStringLiteral("SUM(ISNULL(ENTPRODQUANT,0))"));
+    return {
+        QStringLiteral("SELECT PRODNOME NOME,MIN(P.PRODCODBARRA) CODBARRA,MIN(CODFINAME) CODFABRICANTE,COUNT(distinct ORDCOMP) QUANT_ENT,"
+                       "SUM(ISNULL(ENTPRODQUANT,0)) QUANTIDADE,(SUM(ISNULL(ENTPRODVALTOT,0))/%1) VAL_UNI,SUM(ISNULL(ENTPRODDESC,0)) VAL_DESC,"
+                       "SUM(ISNULL(ENTPRODVALTOT,0)) VAL_TOTAL ,MAX(ENTPRODATEFET) DAT_ENTRADA ,(SUM(ISNULL(VALCUSTO,0)*ENTPRODQUANT)/%1) VAL_CUSTO ,"
+                       "(SUM(ISNULL(CUSTOMED,0)*ENTPRODQUANT)/%1) VAL_CMED ,sum(VALFRET) VALFRET")
+            .arg(quant),
+        QStringLiteral(" FROM ENTRA_PROD EP"),
+        QStringLiteral("LEFT JOIN PRODUTO P ON P.PRODUTO = EP.PRODUTO"),
+        QStringLiteral("where exists(Select ORDCOMP From ENTRADA E "),
+        QStringLiteral("LEFT JOIN CLIENTE ON FORNCODIGO=CLIECODIGO"),
+        QStringLiteral("LEFT JOIN EMPRESA L ON E.EMPCODIGO=L.EMPCODIGO"),
+        QStringLiteral("LEFT JOIN TIPO_ENTRADA T ON E.TIPENT=T.TIPENT"),
+        QStringLiteral("Where ISNULL(E.EXCLUIDO,'N')<>'S'") + c.sql() + QStringLiteral(" and E.EMPCODIGO = EP.EMPCODIGO AND E.ORDCOMP = EP.ORDCOMP)"),
+        QStringLiteral("GROUP BY P.PRODNOME"),
+        QStringLiteral("ORDER BY P.PRODNOME"),
+    };
+}
+
+QStringList VendaMesSql(const RelatorioFiltro& f, Condicoes& c)
+{
+    c = Condicoes(QStringLiteral("M"));
+    if (f.empresa) c.add(QStringLiteral(" and S.EMPCODIGO=%1"), f.empresa);
+    c.periodo(QStringLiteral("S.SAIDATA"), f.dataInicial, f.dataFinal);
+    if (f.pessoa) c.add(QStringLiteral(" and S.CLIECODIGO=%1"), f.pessoa);
+    const QString mes = QStringLiteral("CONVERT(varchar,DATEPART(YYYY,SAIDATA))+'/'+RIGHT('0'+CONVERT(varchar,DATEPART(MM,SAIDATA)),2)");
+    const QString valor = QStringLiteral("SUM((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER))");
+    const QString custo = QStringLiteral("SUM(ISNULL(VALCUSTO,0)+ISNULL(FRETCUST,0)+ISNULL(COMISSIND,0)+ISNULL(CUSFINANC,0))");
+    return {
+        QStringLiteral("SELECT ") + mes + QStringLiteral(" MES,SUM(((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER))) VALOR,") + custo
+            + QStringLiteral(" CUSTO,(") + valor + QLatin1Char('-') + custo + QStringLiteral(") LUCRO,(100-((") + custo + QStringLiteral("*100)/")
+            + Divisor(valor) + QStringLiteral(")) MARGE FROM SAIDA S "),
+        // Cancelled sales and quotes are no sales of the month.
+        QStringLiteral("WHERE S.CANCELADO='N' and ISNULL(S.ORCASN,'N')='N'") + c.sql(),
+        QStringLiteral("GROUP by ") + mes + QStringLiteral(" ORDER BY MES"),
+    };
+}
+
+QList<qint64> CodigosLer(const QString& texto, const QString& erro, const QString& vazio)
+{
+    QList<qint64> r;
+    for (const QString& p : texto.split(QLatin1Char(','), Qt::SkipEmptyParts)) r << ImpCodigo(p.trimmed(), erro);
+    if (r.isEmpty()) throw std::runtime_error(vazio.toStdString());
+    return r;
+}
+
+QStringList FichaSql(const QList<qint64>& fichas)
+{
+    return {QStringLiteral("select cod_ficha,CLIENOME,dat_cad,cod_ped,descricao,quant_incial from FICHA"),
+            QStringLiteral("left join CLIENTE on CLIECODIGO=cod_banca where cod_ficha in(") + Lista(fichas) + QLatin1Char(')')};
+}
+
+QStringList FichaCSql(const QList<qint64>& fichas)
+{
+    return {
+        QStringLiteral("select cod_ficha,CLIENOME,PRODNOME,PRODCODBARRA,PRODFOTO,CORDES,dat_cad,cod_ped,descricao,quant_incial,NOMCOL,PRODPESOB,ATLICAC"),
+        QStringLiteral("from FICHA"),
+        QStringLiteral("left join PRODUTO on PRODUTO=cod_pro"),
+        QStringLiteral("left join MAQCOR on MAQCOR=COR"),
+        QStringLiteral("left join CLIENTE on CLIECODIGO=cod_cli"),
+        QStringLiteral("left join COLECAO on CODCOL=CODCOLECAO"),
+        QStringLiteral("where cod_ficha in(") + Lista(fichas) + QLatin1Char(')'),
+    };
+}
+
+namespace {
+
+QString PesagemCopia(int via)
+{
+    return QStringLiteral("SELECT S.PEDIDO,SAIDATA,PRODNOME,CLIENOME,RETIRADPOR,TARA,BRUTO,LIQUIDO,SAIDOBS,PLACA,%1 DESVIA,CLIECEP,CLIECIDADE,CLIEUF,"
+                          "CLIEENDERECO,CLIEBAIRRO,COMPEND,P.DESCQUANT\n"
+                          "FROM SAIDA_PROD SP\n"
+                          "LEFT JOIN SAIDA S ON S.EMPCODIGO=SP.EMPCODIGO AND S.PEDIDO=SP.PEDIDO\n"
+                          "LEFT JOIN PRODUTO PR ON PR.PRODUTO=SP.PRODUTO\n"
+                          "LEFT JOIN CLIENTE C ON C.CLIECODIGO=S.CLIECODIGO\n"
+                          "LEFT JOIN SAIDA_PESAGEM P ON P.EMPCOD=SP.EMPCODIGO AND P.PEDCOD=SP.PEDIDO\n"
+                          "WHERE SP.PEDIDO=@COD AND SP.EMPCODIGO=@EMP\n")
+        .arg(via);
+}
+
+} // namespace
+
+const QString PesagemVendaSql = QStringLiteral("DECLARE @COD INT,@EMP INT\nSELECT @COD=:COD,@EMP=:EMP\n") + PesagemCopia(1) + QStringLiteral("UNION\n")
+                                + PesagemCopia(2) + QStringLiteral("UNION\n") + PesagemCopia(3) + QStringLiteral("UNION\n") + PesagemCopia(4);
+
+const QString ProdutoFotoSql = QStringLiteral("SELECT PRODCODBARRA,PRODNOME,PRODPRECVEND,PRODFOTO FROM PRODUTO ORDER BY PRODNOME");

@@ -114,15 +114,7 @@ QString PesqProdOperacaoItem(const QString& stat, const QString& atual)
     return QStringLiteral("V");
 }
 
-QString PesqProdPastaFotos()
-{
-    const QString pasta = ArquivoValorLer(Paths::arquivoPrograma(QStringLiteral("configQX.sys")), QStringLiteral("C:\\configQX"));
-    if (pasta.trimmed().isEmpty()) return {};
-    // A drive path written on Windows lives below the root of Windows paths here.
-    const QString p = pasta.trimmed();
-    const bool unidade = p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter();
-    return (unidade ? Paths::caminhoWindows(p) : p) + QLatin1Char('/');
-}
+QString PesqProdPastaFotos() { return FotosPasta(); }
 
 bool PesqProdExecutar()
 {

@@ -160,15 +160,28 @@ QString Money::toSql() const
 
 QString Money::toBr(int casas, bool agrupar) const
 {
-    QString s = toFixed(casas);
-    bool neg = s.startsWith(QLatin1Char('-'));
-    if (neg) s.remove(0, 1);
-    const int ponto = s.indexOf(QLatin1Char('.'));
-    QString inteira = ponto < 0 ? s : s.left(ponto);
-    QString frac = ponto < 0 ? QString() : s.mid(ponto + 1);
-    if (agrupar) {
-        for (int i = inteira.size() - 3; i > 0; i -= 3) inteira.insert(i, QLatin1Char('.'));
+    // Written backwards into one buffer: reports format thousands of amounts.
+    if (casas < 0) casas = 0;
+    if (casas > 4) casas = 4;
+    const int64_t v = rounded(casas, Arredondamento::MetadeAcima).v_;
+    const bool neg = v < 0;
+    const uint64_t a = neg ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
+    char16_t buf[40];
+    int i = 40;
+    if (casas > 0) {
+        uint64_t frac = a % Escala;
+        for (int d = casas; d < 4; ++d) frac /= 10;
+        for (int d = 0; d < casas; ++d, frac /= 10) buf[--i] = char16_t(u'0' + frac % 10);
+        buf[--i] = u',';
     }
-    QString r = frac.isEmpty() ? inteira : inteira + QLatin1Char(',') + frac;
-    return neg ? QLatin1Char('-') + r : r;
+    uint64_t inteira = a / Escala;
+    int digitos = 0;
+    do {
+        if (agrupar && digitos > 0 && digitos % 3 == 0) buf[--i] = u'.';
+        buf[--i] = char16_t(u'0' + inteira % 10);
+        inteira /= 10;
+        ++digitos;
+    } while (inteira > 0);
+    if (neg && a != 0) buf[--i] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + i), 40 - i);
 }

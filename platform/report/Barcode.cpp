@@ -17,6 +17,7 @@ bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QStrin
     case BarcodeType::Ean13: s->symbology = BARCODE_EANX; break;
     case BarcodeType::Interleaved2of5: s->symbology = BARCODE_C25INTER; break;
     case BarcodeType::QrCode: s->symbology = BARCODE_QRCODE; break;
+    case BarcodeType::Code39: s->symbology = BARCODE_CODE39; break;
     }
     s->input_mode = UNICODE_MODE;
     s->show_hrt = 0;

@@ -17,10 +17,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace report {
 
@@ -110,17 +112,30 @@ void Report::setData(const QStringList& colunas, std::vector<QVariantList> linha
 {
     columns_ = colunas;
     rows_ = std::move(linhas);
+    columnIndex_.clear();
+}
+
+int Report::columnIndex(const QString& coluna) const
+{
+    const auto it = columnIndex_.constFind(coluna);
+    if (it != columnIndex_.constEnd()) return *it;
+    int indice = -1;
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(coluna, Qt::CaseInsensitive) == 0) {
+            indice = i;
+            break;
+        }
+    columnIndex_.insert(coluna, indice);
+    return indice;
 }
 
 QVariant Report::value(int row, const QString& coluna) const
 {
     if (row < 0 || row >= rowCount()) return {};
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(coluna, Qt::CaseInsensitive) == 0) {
-            const QVariantList& r = rows_[size_t(row)];
-            return i < r.size() ? r[i] : QVariant();
-        }
-    return {};
+    const int i = columnIndex(coluna);
+    if (i < 0) return {};
+    const QVariantList& r = rows_[size_t(row)];
+    return i < r.size() ? r[i] : QVariant();
 }
 
 QString Report::formatValue(const QVariant& v, Format f)
@@ -357,16 +372,113 @@ private:
 
 Layout Report::layout() const { return Montador(*this).montar(); }
 
-void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const
+// What one render keeps from band to band: a font per style, and each text
+// laid out once per font. Reports repeat the same amounts, names and captions
+// on thousands of lines, and laying text out is the dearest part of drawing it.
+class Pintor {
+public:
+    explicit Pintor(QPainter& p) : p(p) {}
+    QPainter& p;
+
+    // One line in the box, vertically centred, cut with an ellipsis so that it
+    // never runs into its neighbour; drawn as QPainter::drawText would.
+    void linha(const QRectF& area, const Style& s, QString texto)
+    {
+        Fonte& f = fonte(s);
+        const QTextLine* l = &forma(f, texto);
+        if (l->horizontalAdvance() > area.width()) {
+            texto = f.medidas.elidedText(texto, Qt::ElideRight, area.width());
+            if (texto.isEmpty()) return;
+            l = &forma(f, texto);
+        }
+        const qreal altura = l->ascent() + l->descent();
+        const qreal avanco = l->horizontalAdvance();
+        const qreal y = (area.height() - altura) / 2;
+        qreal x = 0;
+        if (s.align_ == Align::Right) x = area.width() - avanco;
+        else if (s.align_ == Align::Center) x = (area.width() - avanco) / 2;
+        const bool corta = !area.contains(QRectF(area.x() + x, area.y() + y, l->naturalTextWidth(), altura));
+        if (corta) {
+            p.save();
+            p.setClipRect(area, Qt::IntersectClip);
+        }
+        l->draw(&p, QPointF(area.x() + x, area.y() + y));
+        if (corta) p.restore();
+    }
+
+    // Wrapped lines from the top of the box, clipped to it.
+    void quebrado(const QRectF& area, const Style& s, const QString& texto)
+    {
+        Fonte& f = fonte(s);
+        if (fonteAtual_ != &f) {
+            p.setFont(f.font);
+            fonteAtual_ = &f;
+        }
+        const int flags = s.align_ == Align::Right ? Qt::AlignRight : s.align_ == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        p.save();
+        p.setClipRect(area);
+        p.drawText(area, flags | Qt::AlignTop | Qt::TextWordWrap, texto);
+        p.restore();
+    }
+
+private:
+    struct Fonte {
+        Fonte(const QFont& f, QPaintDevice* d) : font(f), medidas(f, d) {}
+        QFont font;
+        QFontMetricsF medidas;
+        std::unordered_map<QString, std::unique_ptr<QTextLayout>> formas;
+    };
+
+    Fonte& fonte(const Style& s)
+    {
+        for (auto& [estilo, f] : fontes_)
+            if (estilo.size_ == s.size_ && estilo.bold_ == s.bold_ && estilo.italic_ == s.italic_ && estilo.family_ == s.family_) return *f;
+        QFont font(s.family_);
+        font.setPointSizeF(s.size_);
+        font.setBold(s.bold_);
+        font.setItalic(s.italic_);
+        fontes_.emplace_back(s, std::make_unique<Fonte>(font, p.device()));
+        return *fontes_.back().second;
+    }
+
+    const QTextLine& forma(Fonte& f, const QString& texto)
+    {
+        auto it = f.formas.find(texto);
+        if (it == f.formas.end()) {
+            // Values that never repeat (descriptions, names) must not pile up without end.
+            if (f.formas.size() >= 8192) f.formas.clear();
+            QString uma = texto;
+            for (QChar& c : uma)
+                if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+            auto l = std::make_unique<QTextLayout>(uma, f.font, p.device());
+            QTextOption o;
+            o.setWrapMode(QTextOption::ManualWrap);
+            o.setFlags(QTextOption::IncludeTrailingSpaces);
+            l->setTextOption(o);
+            l->setCacheEnabled(true);
+            l->beginLayout();
+            QTextLine linha = l->createLine();
+            linha.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+            linha.setPosition(QPointF(0, 0));
+            l->endLayout();
+            it = f.formas.emplace(texto, std::move(l)).first;
+        }
+        linhas_ = it->second->lineAt(0);
+        return linhas_;
+    }
+
+    std::vector<std::pair<Style, std::unique_ptr<Fonte>>> fontes_;
+    const Fonte* fonteAtual_ = nullptr;
+    QTextLine linhas_;
+};
+
+void Report::paintBand(Pintor& pintor, const Placement& pl, double k, int pagina, int paginas) const
 {
+    QPainter& p = pintor.p;
     const double x0 = page_.marginsMm.left();
     const Report& fonte = pl.source ? *pl.source : *this;
     const int linha = pl.rowAt(pl.row);
     auto px = [k](const QRectF& r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
-    QFont fonteAtual;
-    std::optional<QFontMetricsF> medidas;
-    bool temFonte = false;
-    Style ultimo;
     for (const Element& e : pl.band->elements()) {
         if (!e.visible) continue;
         const QRectF mm = e.mm.translated(x0, pl.y);
@@ -385,31 +497,8 @@ void Report::paintBand(QPainter& p, const Placement& pl, double k, int pagina, i
                 texto = formatValue(QVariant::fromValue(total), e.style.format_ == Format::Text ? Format::Money : e.style.format_);
             }
             if (texto.isEmpty()) break;
-            const Style& s = e.style;
-            if (!temFonte || s.size_ != ultimo.size_ || s.bold_ != ultimo.bold_ || s.italic_ != ultimo.italic_
-                || s.family_ != ultimo.family_) {
-                fonteAtual = QFont(s.family_);
-                fonteAtual.setPointSizeF(s.size_);
-                fonteAtual.setBold(s.bold_);
-                fonteAtual.setItalic(s.italic_);
-                p.setFont(fonteAtual);
-                medidas.emplace(fonteAtual, p.device());
-                temFonte = true;
-                ultimo = s;
-            }
-            int flags = s.align_ == Align::Right ? Qt::AlignRight : s.align_ == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-            const QRectF area = px(mm);
-            if (s.wrap_) {
-                p.save();
-                p.setClipRect(area);
-                p.drawText(area, flags | Qt::AlignTop | Qt::TextWordWrap, texto);
-                p.restore();
-            } else {
-                // One line, cut with an ellipsis so that it never runs into its neighbour.
-                if (medidas->horizontalAdvance(texto) > area.width())
-                    texto = medidas->elidedText(texto, Qt::ElideRight, area.width());
-                p.drawText(area, flags | Qt::AlignVCenter | Qt::TextSingleLine, texto);
-            }
+            if (e.style.wrap_) pintor.quebrado(px(mm), e.style, texto);
+            else pintor.linha(px(mm), e.style, texto);
             break;
         }
         case Element::Kind::Line:
@@ -456,15 +545,16 @@ int Report::render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) co
     // Device units per millimetre; the origin is the paper's corner (no device margins).
     const double k = dispositivo.logicalDpiX() / 25.4;
     const int paginas = int(l.pages.size());
+    Pintor pintor(p);
     for (int via = 0; via < std::max(1, vias); ++via)
         for (int i = 0; i < paginas; ++i) {
             if (i > 0 || via > 0) dispositivo.newPage();
-            for (const Placement& pl : l.pages[size_t(i)]) paintBand(p, pl, k, i + 1, paginas);
+            for (const Placement& pl : l.pages[size_t(i)]) paintBand(pintor, pl, k, i + 1, paginas);
             if (!pageFooter_.empty()) {
                 const double y = page_.continuous ? l.pageSizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura()
                                                   : page_.sizeMm.height() - page_.marginsMm.bottom() - pageFooter_.altura();
                 const int ultimaLinha = rows_.empty() ? -1 : rowCount() - 1;
-                paintBand(p, Placement{&pageFooter_, y, ultimaLinha, 0, ultimaLinha, nullptr, nullptr, nullptr}, k, i + 1, paginas);
+                paintBand(pintor, Placement{&pageFooter_, y, ultimaLinha, 0, ultimaLinha, nullptr, nullptr, nullptr}, k, i + 1, paginas);
             }
         }
     p.end();

@@ -20,6 +20,7 @@
 // band, linked to the band's row or not) and a before-print hook that hides
 // the band or changes its height and elements each time it prints. Copies
 // repeat the whole document on a printer.
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QRectF>
@@ -42,7 +43,7 @@ namespace report {
 enum class Align { Left, Center, Right };
 // How a value is written: Money "1.234,56", Quantity "1.234,567", Date "31/12/2024".
 enum class Format { Text, Money, Quantity, Integer, Date, DateTime };
-enum class BarcodeType { Code128, Ean13, Interleaved2of5, QrCode };
+enum class BarcodeType { Code128, Ean13, Interleaved2of5, QrCode, Code39 };
 
 class Style {
 public:
@@ -221,7 +222,8 @@ public:
 
 private:
     friend class Montador;
-    void paintBand(QPainter& p, const Placement& pl, double k, int pagina, int paginas) const;
+    void paintBand(class Pintor& p, const Placement& pl, double k, int pagina, int paginas) const;
+    int columnIndex(const QString& coluna) const;
     QString expand(const QString& texto, int row, int pagina, int paginas) const;
     void prepareDevice(QPagedPaintDevice& d, double alturaMm) const;
     int render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const;
@@ -232,6 +234,7 @@ private:
     std::deque<Group> groups_;
     QStringList columns_;
     std::vector<QVariantList> rows_;
+    mutable QHash<QString, int> columnIndex_;   // a column's position by the name as asked
     std::vector<std::pair<QString, QString>> export_;
     int copies_ = 1;
 };

@@ -47,6 +47,18 @@ TEST(Money, BrazilianDisplayAndVariants)
     EXPECT_EQ(Money::fromString(u"1234567.891").toBr(2), "1.234.567,89");
     EXPECT_EQ(Money::fromString(u"-0.005").toBr(2), "-0,01");
     EXPECT_EQ(Money::fromString(u"12").toBr(3, false), "12,000");
+    // Each with its own digits, grouping, sign and rounding at the edge of the decimals kept.
+    const struct {
+        const char16_t* valor;
+        int casas;
+        bool agrupar;
+        const char* texto;
+    } casos[] = {
+        {u"0", 2, true, "0,00"},           {u"-0.004", 2, true, "0,00"},        {u"999.995", 2, true, "1.000,00"},
+        {u"-1234.5", 0, true, "-1.235"},   {u"100000", 0, true, "100.000"},     {u"1234567.1234", 4, true, "1.234.567,1234"},
+        {u"1234567.1234", 7, false, "1234567,1234"}, {u"0.05", 1, true, "0,1"}, {u"-922337203685477.5807", 2, true, "-922.337.203.685.477,58"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Money::fromString(c.valor).toBr(c.casas, c.agrupar), c.texto) << QString::fromUtf16(c.valor).toStdString();
     EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("12.3400"))).toSql(), "12.34");
     EXPECT_EQ(Money::fromVariant(QVariant(7)).toSql(), "7");
     EXPECT_EQ(Money::fromVariant(QVariant(0.1 + 0.2)).toSql(), "0.3");

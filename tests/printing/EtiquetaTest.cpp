@@ -28,23 +28,6 @@ protected:
         ImpParam.ImpEtiquetaParcelas = 3;
         ImpParam.ImpEtiquetaValor = "S";
     }
-    // The bar codes of the printed pages, as zbarimg reads them ("EAN-13:789...").
-    QStringList codigosLidos()
-    {
-        const QString pdf = pasta.filePath("saida.pdf");
-        QProcess p;
-        p.start("pdftoppm", {"-r", "400", "-gray", "-png", pdf, pasta.filePath("pagina")});
-        p.waitForFinished(60000);
-        QStringList imagens;
-        for (const QString& f : QDir(pasta.path()).entryList({"pagina*.png"})) imagens << pasta.filePath(f);
-        QProcess z;
-        z.start("zbarimg", QStringList{"--quiet"} + imagens);
-        z.waitForFinished(60000);
-        for (const QString& f : imagens) QFile::remove(f);
-        QStringList r = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        r.sort();
-        return r;
-    }
 };
 
 } // namespace
@@ -69,7 +52,7 @@ TEST_F(Etiquetas, BarCodesDecodeAsTheirLengthSays)
         TDMPrint dm;
         dm.EtiquetaProduto();
         ASSERT_EQ(saidas, 1) << c.modelo;
-        EXPECT_EQ(codigosLidos(), c.codigos) << c.modelo;
+        EXPECT_EQ(CodigosLidos(pasta, 400), c.codigos) << c.modelo;
     }
     const QString t = saidaTexto.simplified();
     EXPECT_TRUE(t.contains("CAMISETA BRANCA")) << saidaTexto.toStdString();

@@ -53,6 +53,24 @@ inline void ConferirGolden(const QString& nome, const QString& obtido)
     EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), obtido.toStdString()) << nome.toStdString();
 }
 
+// The bar codes of the report output's pages (saida.pdf in the folder), as
+// zbarimg reads them ("EAN-13:789..."), sorted; a symbol a page repeats is read once.
+inline QStringList CodigosLidos(const QTemporaryDir& pasta, int dpi)
+{
+    QProcess p;
+    p.start("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png", pasta.filePath("saida.pdf"), pasta.filePath("pagina")});
+    p.waitForFinished(60000);
+    QStringList imagens;
+    for (const QString& f : QDir(pasta.path()).entryList({"pagina*.png"})) imagens << pasta.filePath(f);
+    QProcess z;
+    z.start("zbarimg", QStringList{"--quiet"} + imagens);
+    z.waitForFinished(60000);
+    for (const QString& f : imagens) QFile::remove(f);
+    QStringList r = QString::fromUtf8(z.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.sort();
+    return r;
+}
+
 class ImpressaoTeste : public ::testing::Test {
 protected:
     void SetUp() override
