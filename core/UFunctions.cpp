@@ -71,7 +71,7 @@ QString ArquivoValorLer(const QString& arquivo, const QString& nome)
     return {};
 }
 
-QString FotosPasta()
+QString ProdutoFotosPasta()
 {
     const QString pasta = ArquivoValorLer(Paths::arquivoPrograma(QStringLiteral("configQX.sys")), QStringLiteral("C:\\configQX")).trimmed();
     if (pasta.isEmpty()) return {};

@@ -49,7 +49,7 @@ QString ArquivoValorLer(const QString& arquivo, const QString& nome);
 // The product photo folder of the workstation, with its closing '/': the value
 // of `C:\configQX` in `configQX.sys` of the program folder (a drive path lives
 // below the root of Windows paths); empty when the file or the name is missing.
-QString FotosPasta();
+QString ProdutoFotosPasta();
 // The photo file a product names, only when it lies inside the photo folder
 // (after links and "..") and exists; empty otherwise. The name comes from the
 // database, so it must not reach any other file of the machine.

@@ -118,7 +118,7 @@ void TDMPrint::ImprimirFichaC()
 {
     ADOCRelatorio.desconectar();
     Abrir(ADOQFicaC, FichaCSql(Fichas()));
-    const QString pasta = FotosPasta();
+    const QString pasta = ProdutoFotosPasta();
     Report r(QString::fromUtf8("Ficha de Produção"));
     r.page(PageSetup::A4());
     Band& b = r.detail();

@@ -156,7 +156,7 @@ void TDMPrint::ImprimirProdutoFoto()
     ADOQProdutoFoto.close();
     ADOQProdutoFoto.setText(ProdutoFotoSql);
     ADOQProdutoFoto.open();
-    const QString pasta = FotosPasta();
+    const QString pasta = ProdutoFotosPasta();
     Report r(QStringLiteral("Relatório de Produtos"));
     r.page(PageSetup::A4());
     RelatorioTitulo(r, QStringLiteral("Produtos"), QString());

@@ -114,7 +114,7 @@ QString PesqProdOperacaoItem(const QString& stat, const QString& atual)
     return QStringLiteral("V");
 }
 
-QString PesqProdPastaFotos() { return FotosPasta(); }
+QString PesqProdPastaFotos() { return ProdutoFotosPasta(); }
 
 bool PesqProdExecutar()
 {
