@@ -93,3 +93,38 @@ TEST_F(ProdutosVendidos, DeliveryListBySale)
     EXPECT_FALSE(q.sql.contains(" I ON ")) << "no indicator join without a search on it";
     EXPECT_FALSE(q.sql.contains("LIKE"));
 }
+
+// The filters of the sales search and of the quote folder: each typed value a
+// bound condition in the search's sub-select, the texts matched as typed.
+TEST(VendasPesquisaCondicoes, TheSearchFiltersTravelAsBoundValues)
+{
+    VendasPesquisaFiltro f;
+    f.empresa = 3;
+    f.usuario = 7;
+    f.dataInicial = QDate(2024, 5, 1);
+    f.dataDoPedido = true;
+    f.consulta = true;
+    f.telaVenda = "N";
+    f.orcamento = "S";
+    f.pedido = 15;
+    f.clienteTexto = "D'Ávila";
+    f.tipoNome = "Orç";
+    f.placa = "ABC";
+    f.produtoDescricao = "50%";
+    f.orcamentoStatus = "C";
+    const Condicoes c = VendasPesquisaCondicoes(f, "V");
+    EXPECT_EQ(c.sql(), QString::fromUtf8(
+                           " and UC.USUCOD=:V1 and S.EMPCODIGO=:V2 and S.PEDDATA>=:V3 and S.VENDSTAT<>'N' and UC.CONSULT='S' and T.VISUTELVEND<>'S'"
+                           " and S.PEDIDO=:V4 and (CASE S.DESCCLIE WHEN '' THEN C.CLIENOME ELSE S.DESCCLIE END LIKE :V5 or "
+                           "convert(varchar,S.CLIECODIGO)=:V6) and T.TIPSAIDNOME LIKE :V7"
+                           " and EXISTS(SELECT 1 FROM MAQUINAS M WHERE M.MAQCOD=S.MAQCOD AND M.PLACA LIKE :V8)"
+                           " and EXISTS(SELECT 1 FROM SAIDA_PROD SPP JOIN PRODUTO PP ON PP.PRODUTO=SPP.PRODUTO WHERE SPP.EMPCODIGO=S.EMPCODIGO AND "
+                           "SPP.PEDIDO=S.PEDIDO AND CASE SPP.DESCRICAO WHEN '' THEN PP.PRODNOME ELSE SPP.DESCRICAO END LIKE :V9)"
+                           " and ISNULL((SELECT TIPMOT FROM MOTIVO_NAO_FECHAMENTO_ORCAMENTO MO WHERE MO.ID=S.STORCAMENT),'A')=:V10"
+                           " and ISNULL(S.ORCASN,'N')=:V11"));
+    std::vector<QVariant> valores;
+    for (const auto& v : c.valores()) valores.push_back(v.second);
+    EXPECT_EQ(valores, (std::vector<QVariant>{qint64(7), qint64(3), QDate(2024, 5, 1).startOfDay(), qint64(15), QString::fromUtf8("%D'Ávila%"),
+                                              QString::fromUtf8("D'Ávila"), QString::fromUtf8("%Orç%"), QString("%ABC%"), QString("%50[%]%"),
+                                              QString("C"), QString("S")}));
+}
