@@ -1,7 +1,8 @@
-// The sales search opened from the real sale screen: a sale picked with F1
-// comes back open on the screen, and the coupon of a listed sale reaches the
-// coupon dialog.
+// The sales search and the quote folder opened from the real sale screen: a
+// sale picked with F1 comes back open on the screen, the coupon of a listed
+// sale reaches the coupon dialog, and a quote re-opened is audited and loaded.
 #include "fiscal/UCupomSATC.h"
+#include "history/UPesqC.h"
 #include "history/UPesqV.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -19,7 +20,7 @@ const QStringList kVendas{"CLIENTE", "PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDTI
 const QStringList kLista = {"TIPO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "QUANTDV", "SAIDPRODVALUN",
                             "SAIDPRODVALDESC", "VLRTOTAL", "PRODUTO", "DESCRVARISN", "STADES", "TABPRECO"};
 
-struct PesqVEstrada : ::testing::Test {
+struct PesquisasEstrada : ::testing::Test {
     TelaVenda t;
     void SetUp() override
     {
@@ -46,29 +47,29 @@ int NaPesquisa(QDialog& d, const std::function<void(TFPesqV&)>& f)
     return s.result();
 }
 
-TEST_F(PesqVEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
+// What loading sale 20 on the sale screen reads: its header, two items, the customer.
+void CarregamentoResponder(FakeDatabase& db)
 {
-    t.db.on("WHERE SAIDA.EMPCODIGO=")
+    db.on("WHERE SAIDA.EMPCODIGO=")
         .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI", "VALJURO",
               "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"},
              {"8", "4", "2", "0", "MARIA", "190", "VENDA", "190", "0", "0", "JOÃO D'ÁVILA", "", "0", "4", "", QVariant()});
-    t.db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
+    db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
         .rows(kLista, {{"V", 1, "789", "CAMISA", "1", "0", "100", "0", "100", 5, "N", "G", 1},
                        {"V", 2, "790", "CALÇA", "1", "0", "90", "0", "90", 6, "N", "G", 1}});
-    TotaisResponder(t.db, 190);
-    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=8").row({"CLIENOME"}, {"JOÃO D'ÁVILA"});
-    t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
+    TotaisResponder(db, 190);
+    db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=8").row({"CLIENOME"}, {"JOÃO D'ÁVILA"});
+    db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
         .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
              {"JOÃO D'ÁVILA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
-    t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
-    t.db.on("declare @CLI").row({"saldo"}, {"0"});
-    t.db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
-    t.operador.onModal("TFPesqV", [](QDialog& d) {
-        return NaPesquisa(d, [](TFPesqV& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1); });
-    });
-    QTest::keyClick(t.f().cxCurrencyEdit1, Qt::Key_F5);
+    db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
+    db.on("declare @CLI").row({"saldo"}, {"0"});
+    db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
+}
 
-    EXPECT_TRUE(PesqV.PesqVSelecionou);
+// The sale screen with sale 20 open, its customer and items shown.
+void VendaCarregadaConferir(TelaVenda& t)
+{
     EXPECT_EQ(Sessao.VendaPedido, "20");
     EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=1 AND PEDIDO=20").size(), 1u);
     EXPECT_TRUE(Venda.VendaAberta);
@@ -78,7 +79,19 @@ TEST_F(PesqVEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
     EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
 }
 
-TEST_F(PesqVEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
+TEST_F(PesquisasEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
+{
+    CarregamentoResponder(t.db);
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1); });
+    });
+    QTest::keyClick(t.f().cxCurrencyEdit1, Qt::Key_F5);
+
+    EXPECT_TRUE(PesqV.PesqVSelecionou);
+    VendaCarregadaConferir(t);
+}
+
+TEST_F(PesquisasEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
 {
     t.db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {31, "S", ""});
     CupomSATCReiniciar();
@@ -100,6 +113,37 @@ TEST_F(PesqVEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
     EXPECT_EQ(t.db.callsWith("\"codven\": 20,").size(), 1u);
     EXPECT_FALSE(PesqV.PesqVSelecionou);
     EXPECT_FALSE(Venda.VendaAberta);
+}
+
+TEST_F(PesquisasEstrada, TheQuoteFolderReopensAQuoteWithItsAudit)
+{
+    CarregamentoResponder(t.db);
+    t.db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP")
+        .row({"PESQCLIK", "CLIENT", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"}, {"N", 1, "N", "N", "S", "S", "N", "N"});
+    t.db.proc("SP_PESQUISAS_CADASTROS").rows({"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"},
+                                             {{"JOÃO D'ÁVILA", 20, QDate::currentDate(), "ORÇAMENTO", 6, "190", 8, "A"}});
+    t.db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row({"PEDIDO", "CANCELADO", "VISUTELVEND", "GERVEND"}, {20, "N", "N", "N"});
+    t.db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    t.db.on("from USUARIO_CONTVEND where USUCOD=").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"},
+                                                        {"S", "S", "S", "S", "S", "S"});
+    PesqCReiniciar();
+    t.operador.onModal("TFPesqC", [](QDialog& d) {
+        auto& s = static_cast<TFPesqC&>(d);
+        s.show();
+        s.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+        EXPECT_EQ(s.IBQSaida->rowCount(), 0);
+        QTest::keyClick(s.cxDateEdit1, Qt::Key_Return);
+        EXPECT_EQ(s.IBQSaida->rowCount(), 1);
+        QTest::qWait(1600);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1);
+        return s.result();
+    });
+    t.f().SBPesqPend->click();
+
+    EXPECT_TRUE(PesqC.PesqCConfirmado);
+    EXPECT_EQ(t.db.callsWith(QString::fromUtf8("exec sp_log_sistema_valor 1,94,")).size(), 1u);
+    VendaCarregadaConferir(t);
 }
 
 } // namespace
