@@ -477,9 +477,8 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     connect(GradeFones->tabela(), &QAbstractItemView::doubleClicked, this,
             ui::guardado([this](const QModelIndex& i) { FoneEditar(i.row()); }));
 
-    for (QWidget* w : std::initializer_list<QWidget*>{EditDocumento, EditCep, CBPais, CBUF, EditFone, CBTipoCadastro, EditConta,
-                                                       CBTipoFone, GradeFones->tabela(), CBClasse, CBRegiao})
-        w->installEventFilter(this);
+    // One filter on the application sees every field's keys and focus; a
+    // second one on the fields would run each check twice.
     qApp->installEventFilter(this);
 }
 
@@ -581,6 +580,7 @@ void TFCadClie::FormShow()
 {
     // 1. Reset.
     codigoProprio_ = 0;
+    tipoCadastroCarregado_.clear();
     lateraisGravadas_ = false;
     CadClie.CadClieTipoCliente = QStringLiteral("1");
     CadClie.CadClieClasse = CadClie.CadClieComoConheceu = CadClie.CadClieVendedor = CadClie.CadClieRegiao =
@@ -723,6 +723,7 @@ void TFCadClie::ClienteCarregar()
     const QVariantMap m = linhas.empty() ? QVariantMap() : linhas.front();
     const bool pj = texto(m, "CLIEFISIJUR") != u"F" && !m.isEmpty();
     comboCodigo(CBTipoCadastro, m.value(QStringLiteral("TIPCAD")));
+    tipoCadastroCarregado_ = m.value(QStringLiteral("TIPCAD"));
     CadClie.CadClieDocumento = NumerosExtrair(texto(m, pj ? "CLIECNPJ" : "CLIECPF"));
     EditRgIe->setText(texto(m, pj ? "CLIEIE" : "CLIERG"));
     EditNome->setText(texto(m, "CLIENOME"));
@@ -956,7 +957,8 @@ CadClieValores TFCadClie::valores() const
     v.renda = moedaLer(EditRenda->text());
     v.comissao = moedaLer(EditComissao->text());
     v.produtorRural = CKProdutor->isChecked();
-    v.tipoCadastro = CBTipoCadastro->currentData().toInt();
+    // A type the user may not register (left out of the list) stays the record's.
+    v.tipoCadastro = CBTipoCadastro->currentIndex() >= 0 ? CBTipoCadastro->currentData().toInt() : tipoCadastroCarregado_.toInt();
     v.tipoCliente = CadClie.CadClieTipoCliente;
     v.classe = CadClie.CadClieClasse;
     v.comoConheceu = CadClie.CadClieComoConheceu;

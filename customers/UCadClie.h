@@ -202,6 +202,7 @@ private:
     QFormLayout* identidade_ = nullptr;
     bool fechando_ = false;
     int codigoProprio_ = 0;          // the row this include-mode form wrote
+    QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited
 };

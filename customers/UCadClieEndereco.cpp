@@ -57,6 +57,8 @@ void TFCadClie::EnderecoLimpar()
 
 void TFCadClie::municipiosAbrir(const QString& uf)
 {
+    // Reopening the list keeps the chosen city when the state still has it.
+    const QVariant cidade = CBCidade->currentData();
     CBCidade->clear();
     if (uf.trimmed().isEmpty()) return;
     SqlQuery q(&DM1->ADOCExecut);
@@ -65,7 +67,7 @@ void TFCadClie::municipiosAbrir(const QString& uf)
     q.open();
     for (const QVariantList& l : q.result().linhas) CBCidade->addItem(l.value(1).toString().trimmed(), l.value(0).toString().trimmed());
     q.close();
-    CBCidade->setCurrentIndex(-1);
+    CBCidade->setCurrentIndex(cidade.isValid() ? CBCidade->findData(cidade) : -1);
 }
 
 void TFCadClie::EnderecoMostrar()

@@ -365,6 +365,31 @@ TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)
     EXPECT_TRUE(f.GradeEnderecos->isEnabled());
 }
 
+// Passing through the state field on the way to another field keeps the
+// city of that state; another state leaves the city to be chosen again.
+TEST_F(CadClieAlterar, SairDaUfMantemACidadeDoMesmoEstado)
+{
+    db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"}, {"ANA", "F", "529.982.247-25", 1, "L"});
+    db.on("FROM CLIENTE_ENDERECO E").rows({"SEGEND", "ENDTIP", "ENDERE", "NUMERO", "CEP", "ENDUF", "CIDADE", "PAIS", "ENDDES", "MUNICIPIO"},
+                                          {{1, 2, "RUA A", "10", "01001-000", "SP", 3550308, 1058, "Entrega", "SAO PAULO"}});
+    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", ""}, {"SEG", 1}, {"CLI", 20}});
+    TFCadClie f;
+    abrir(f);
+    ASSERT_EQ(f.CBCidade->currentText(), "SAO PAULO");
+    f.CBUF->setFocus();
+    sair(f.CBUF, f.EditNumero);
+    EXPECT_EQ(f.CBCidade->currentText(), "SAO PAULO");
+    QTest::keyClicks(f.EditNumero, "A");
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").at(0).input("CID").toInt(), 3550308);
+
+    db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3304557, "RIO DE JANEIRO"}});
+    f.CBUF->setCurrentIndex(f.CBUF->findText("RJ"));
+    sair(f.CBUF, f.EditNumero);
+    EXPECT_EQ(f.CBCidade->currentIndex(), -1);
+}
+
 TEST_F(CadClieTela, CepConsultadoNoServicoUmaVez)
 {
     HttpTeste servico;
@@ -459,6 +484,69 @@ TEST_F(CadClieTela, ContaDeCentroDeCustoEClasseCadastradaNaHora)
     QTest::keyClick(f.EditConta, Qt::Key_Return);
     EXPECT_EQ(f.LContaNome->text(), "VENDAS");
     EXPECT_EQ(db.callsWith("FROM CENTRO_CUSTO").back().binds, (QVariantList{"10203", 3}));
+}
+
+// Leaving a checked field runs its check once: the operator sees each
+// refusal once and the server is asked once.
+TEST_F(CadClieTela, SairDoCampoVerificaUmaVez)
+{
+    db.on("FROM CENTRO_CUSTO").rows({"NOMECENT"});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    TFCadClie f;
+    abrirNovo(f);
+    struct Caso {
+        QLineEdit* campo;
+        const char* digitado;
+        const char* mensagem;
+        const char* chamada;
+    };
+    const Caso casos[] = {{f.EditDocumento, "11111111112", "CPF Inválido !!", nullptr},
+                          {f.EditConta, "999", "Conta não cadastrada!", "FROM CENTRO_CUSTO"},
+                          {f.EditFone, "11999990000", "O \"Tipo\" deve ser informado!", nullptr}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        operador.clear();
+        db.clearCalls();
+        c.campo->setFocus();
+        QTest::keyClicks(c.campo, c.digitado);
+        sair(c.campo, f.EditNome);
+        EXPECT_EQ(operador.texts().join(" | ").toStdString(), c.mensagem);
+        if (c.chamada) EXPECT_EQ(db.callsWith(c.chamada).size(), 1u);
+        c.campo->clear();
+    }
+    // A phone of a telephone type is formatted by the server once.
+    db.clearCalls();
+    f.CBTipoFone->setEditText("Celular");
+    f.EditFone->setFocus();
+    QTest::keyClicks(f.EditFone, "11999990000");
+    sair(f.EditFone, f.EditNome);
+    EXPECT_EQ(db.callsTo("SP_FONE_MASK").size(), 1u);
+    EXPECT_EQ(f.EditFone->text(), "(11) 99999-0000");
+}
+
+// A user whose rights leave types 1 and 2 out of the list still changes a
+// customer of type 1: the save keeps the type the record has.
+TEST_F(CadClieAlterar, TipoForaDaListaDoUsuarioFicaAoGravar)
+{
+    db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"}, {{5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
+    db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"}, {"ANA", "F", "529.982.247-25", 1, "L"});
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    TFCadClie f;
+    abrir(f);
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("TIPCAD").toInt(), 1);
+    EXPECT_TRUE(CadClie.CadClieGravado);
+
+    // Another type chosen by the operator is what is saved.
+    db.clearCalls();
+    TFCadClie g;
+    abrir(g);
+    g.CBTipoCadastro->setCurrentIndex(g.CBTipoCadastro->findText("INDICADOR"));
+    QTest::keyClick(g.EditNome, Qt::Key_F3);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("TIPCAD").toInt(), 5);
 }
 
 }  // namespace
