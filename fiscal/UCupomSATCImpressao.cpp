@@ -124,6 +124,13 @@ void TFCupomSATC::BBImprimirClick()
                                 : CBVisualizar->isChecked() ? DanfeSaidaModo::Visualizar
                                                             : DanfeSaidaModo::Escolher;
     DMS1->DanfeSaida = modo;
+    // The cancelled mark is this coupon's own: the module may still hold that
+    // of another note, and the mark must not outlive this print.
+    DMS1Valores.NFeCancelada = CupomSATC.CupomCancelada.trimmed();
+    DMS1->DanfeCancelada = DMS1Valores.NFeCancelada == QLatin1String("S");
+    struct Desmarcar {
+        ~Desmarcar() { DMS1->DanfeCancelada = false; }
+    } desmarcar;
     // 3. The coupon made in this dialog is still loaded.
     if (CupomSATC.CupomOcupado && !CupomNFCe.XmlAssinado.isEmpty()) {
         if (sat()) CupomImprimir();

@@ -288,6 +288,55 @@ TEST_F(CupomRemocao, ImprimirSegueAsEscolhasDoOperador)
     EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('\n').toStdString();
 }
 
+// The cancelled mark of a DANFE follows the coupon printed, whatever note the
+// fiscal module handled before it in this session.
+TEST_F(CupomRemocao, ACupomPrintsAsCancelledOnlyWhenItIsCancelled)
+{
+    nfImp = QStringLiteral("S");
+    saidaCapturar();
+    struct Caso { const char* nome; QString moduloAntes; QString nota; bool marcada; };
+    const Caso casos[] = {
+        {"another note left the module cancelled", QStringLiteral("S"), QStringLiteral("N"), false},
+        {"a cancelled coupon opened in a new session", QString(), QStringLiteral("S"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        saidas.clear();
+        DMS1Valores.NFeCancelada = c.moduloAntes;
+        cancelada = c.nota;
+        abrir([&](TFCupomSATC& d) {
+            w<QCheckBox>(d, "CBDireto")->setChecked(false);
+            w<QCheckBox>(d, "CBVisualizar")->setChecked(true);
+            w<QPushButton>(d, "BBImprimir")->click();
+            d.reject();
+        });
+        ASSERT_EQ(saidas.size(), 1);
+        EXPECT_EQ(saidas[0].contains("CANCELADA"), c.marcada) << saidas[0].toStdString();
+    }
+
+    // After that cancelled coupon, the next one authorised here prints as it is.
+    saidas.clear();
+    nfImp = QStringLiteral("N");
+    cancelada = QStringLiteral("N");
+    chave197 = QVariant();
+    db.on("from NOTA_FISCAL_PROD")
+        .rows({"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFVALTOT", "NFCEST",
+               "STICMS", "ORIGSTICM", "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED",
+               "TIPCBCICMST", "IVA", "BASEICMST", "ALICMSST", "NFVALICMST", "REDCBST"},
+              {{1, "7891000100103", "PARAFUSO", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "20.00", "01.001.00", "102",
+                "0", "", 4, "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0"}});
+    abrir([&](TFCupomSATC& d) {
+        w<QCheckBox>(d, "CBDireto")->setChecked(false);
+        w<QCheckBox>(d, "CBVisualizar")->setChecked(true);
+        confirmar(d);
+        d.reject();
+    });
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
+    ASSERT_EQ(saidas.size(), 1);
+    EXPECT_TRUE(saidas[0].contains("Documento Auxiliar da Nota Fiscal de Consumidor"));
+    EXPECT_FALSE(saidas[0].contains("CANCELADA")) << saidas[0].toStdString();
+}
+
 // A CF-e SAT of the tests (unsigned: the extract reads it, nobody verifies it).
 QByteArray cfeSat(const QString& chave)
 {

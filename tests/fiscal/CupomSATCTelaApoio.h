@@ -46,13 +46,13 @@ protected:
         db.on("left join EMPRESA_SAT").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
-            a.rows.push_back({"N", "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
+            a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
             return a;
         });
         db.on("exec sp_nota_fiscal_totaliza").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
-            a.rows.push_back({"0.00", "20.00", total, "0.00", "N", "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente});
+            a.rows.push_back({"0.00", "20.00", total, "0.00", cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente});
             return a;
         });
         db.on("from NOTA_FISCAL_PROD").reply([this](const FakeCall&) {
@@ -140,6 +140,7 @@ protected:
     TDMS1 s1;
     QString cliente = QStringLiteral("55"), documento, total = QStringLiteral("20.00");
     QString nfImp = QStringLiteral("N");   // NFIMP of the note
+    QString cancelada = QStringLiteral("N");   // CANCELADA of the note
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
     int itens = 2;
     QStringList pagamentos{QStringLiteral("20.00")};
