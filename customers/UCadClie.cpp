@@ -431,8 +431,13 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
             }));
     connect(BDocCopiar, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(EditDocumento->text()); });
     connect(CKProdutor, &QCheckBox::toggled, this, [this] { PessoaAplicar(); });
-    connect(EditEmail, &QLineEdit::textEdited, this, [this](const QString& t) { EditEmail->setText(t.toLower()); });
-    connect(EditHome, &QLineEdit::textEdited, this, [this](const QString& t) { EditHome->setText(t.toLower()); });
+    // Lower case as typed; the cursor stays where the operator is typing.
+    for (QLineEdit* e : {EditEmail, EditHome})
+        connect(e, &QLineEdit::textEdited, this, [e](const QString& t) {
+            const int cursor = e->cursorPosition();
+            e->setText(t.toLower());
+            e->setCursorPosition(cursor);
+        });
     connect(EditHome, &QLineEdit::returnPressed, this, [this] {
         if (EditHome->text().isEmpty()) ui::Informar(QStringLiteral("A home deve ser informada!"));
     });
@@ -484,7 +489,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 
 bool TFCadClie::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && !fechando_ && isVisible()) {
+    if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e) && !fechando_ && isVisible()) {
         bool tratado = true;
         if (o == EditDocumento) ui::Protegido([this] { DocumentoSair(); });
         else if (o == EditCep) ui::Protegido([this] { CepSair(); });

@@ -17,6 +17,7 @@
 #include "CadClieSupport.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -486,6 +487,23 @@ TEST_F(CadClieTela, ContaDeCentroDeCustoEClasseCadastradaNaHora)
     EXPECT_EQ(db.callsWith("FROM CENTRO_CUSTO").back().binds, (QVariantList{"10203", 3}));
 }
 
+// E-mail and home page go in lower case as typed, also when the operator
+// mends the middle of the text.
+TEST_F(CadClieTela, EmailEHomeEmMinusculasSemPerderOCursor)
+{
+    TFCadClie f;
+    abrirNovo(f);
+    for (QLineEdit* e : {f.EditEmail, f.EditHome}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        e->setFocus();
+        QTest::keyClicks(e, "Ana@X.com");
+        e->setCursorPosition(3);
+        QTest::keyClicks(e, "Lu");
+        EXPECT_EQ(e->text(), "analu@x.com");
+        EXPECT_EQ(e->cursorPosition(), 5);
+    }
+}
+
 // Leaving a checked field runs its check once: the operator sees each
 // refusal once and the server is asked once.
 TEST_F(CadClieTela, SairDoCampoVerificaUmaVez)
@@ -512,6 +530,20 @@ TEST_F(CadClieTela, SairDoCampoVerificaUmaVez)
         sair(c.campo, f.EditNome);
         EXPECT_EQ(operador.texts().join(" | ").toStdString(), c.mensagem);
         if (c.chamada) EXPECT_EQ(db.callsWith(c.chamada).size(), 1u);
+        c.campo->clear();
+    }
+    // Another window taking the focus (a message, a picker, the state list)
+    // is not the operator leaving the field.
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        operador.clear();
+        c.campo->setFocus();
+        QTest::keyClicks(c.campo, c.digitado);
+        for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+            QFocusEvent saida(QEvent::FocusOut, r);
+            QApplication::sendEvent(c.campo, &saida);
+        }
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join(" | ").toStdString();
         c.campo->clear();
     }
     // A phone of a telephone type is formatted by the server once.
