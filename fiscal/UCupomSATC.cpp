@@ -439,6 +439,8 @@ void TFCupomSATC::Mostrar()
     c.CupomOcupado = false;
     c.CupomNotaGerada = false;
     CupomNFCe.CupomAutorizado = false;
+    // The file of the coupon shown before is not this one's.
+    CupomNFCe.CupomArquivoXml.clear();
     // 2.
     if (c.CupomNotaCodigo == 0) {
         StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe"));

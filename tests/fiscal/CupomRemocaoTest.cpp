@@ -353,7 +353,8 @@ QByteArray cfeSat(const QString& chave)
         .toUtf8();
 }
 
-TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
+// The key of the tests' SAT coupon of the given number.
+QString chaveSatDe(int nota)
 {
     nfe::ChaveCampos c;
     c.cUF = 35;
@@ -361,9 +362,14 @@ TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
     c.cnpj = QStringLiteral("12345678000195");
     c.modelo = 59;
     c.serie = 900;
-    c.numero = 123;
+    c.numero = nota;
     c.cNF = 4019;
-    const QString chaveSat = nfe::ChaveMontar(c);
+    return nfe::ChaveMontar(c);
+}
+
+TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
+{
+    const QString chaveSat = chaveSatDe(123);
     xml = cfeSat(chaveSat);
     CupomSATC.CupomModelo = QStringLiteral("59");
     nfImp = QStringLiteral("S");
@@ -415,6 +421,58 @@ TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
     });
     EXPECT_TRUE(sefaz.pedidos().empty());
     EXPECT_TRUE(operador.last().startsWith("Arquivo XML do cupom não encontrado")) << operador.last().toStdString();
+}
+
+// Two SAT coupons printed one after the other: each prints its own extract,
+// not the file the previous coupon left behind.
+TEST_F(CupomRemocao, CadaCupomSatImprimeOSeuProprioExtrato)
+{
+    CupomSATC.CupomModelo = QStringLiteral("59");
+    nfImp = QStringLiteral("S");
+    struct Cupom { int nota; QString chave; QByteArray xml; };
+    std::vector<Cupom> cupons;
+    for (int nota : {123, 124}) {
+        const QString chave = chaveSatDe(nota);
+        const QByteArray doc = cfeSat(chave).replace("<nCFe>000123</nCFe>", QStringLiteral("<nCFe>%1</nCFe>").arg(nota, 6, 10, QChar('0')).toUtf8());
+        cupons.push_back({nota, chave, doc});
+    }
+    const auto daNota = [&](const FakeCall& call) -> const Cupom& {
+        for (const Cupom& c : cupons)
+            if (call.binds.contains(QVariant(c.nota))) return c;
+        return cupons.front();
+    };
+    db.on("Select CHAVE,ARQXML,ARQPDF,PROTOCOLO From NOTA_FISCAL_NFe").reply([&](const FakeCall& call) {
+        const Cupom& c = daNota(call);
+        FakeAnswer a;
+        a.columns = QStringList{"CHAVE", "ARQXML", "ARQPDF", "PROTOCOLO"};
+        a.rows.push_back({QStringLiteral("CFe") + c.chave, QStringLiteral("C:\\SAT\\AD") + c.chave + QStringLiteral(".xml"), "", ""});
+        return a;
+    });
+    db.on("SELECT XMLNFE FROM NOTA_FISCAL_XML").reply([&](const FakeCall& call) {
+        FakeAnswer a;
+        a.columns = QStringList{"XMLNFE"};
+        a.rows.push_back({QString::fromUtf8(daNota(call).xml)});
+        return a;
+    });
+    db.on("from EMPRESA_SAT where EMPCOD=").row({"LARIMP", "TOPIMP", "FUNIMP", "ESQIMP", "DIRIMP", "PRINOM"}, {58, 1, 1, 2, 2, ""});
+    QStringList textos;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        auto& f = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+        textos << PdfTexto(f.PP_Relatorio->toPdf(false), pasta.filePath(QStringLiteral("extrato%1.pdf").arg(textos.size())));
+        return int(QDialog::Rejected);
+    });
+    for (const Cupom& c : cupons) {
+        SCOPED_TRACE(c.nota);
+        CupomSATC.CupomNotaCodigo = c.nota;
+        abrir([&](TFCupomSATC& d) {
+            w<QPushButton>(d, "BBImprimir")->click();
+            d.reject();
+        });
+    }
+    ASSERT_EQ(textos.size(), 2) << operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(textos[0].contains("Extrato No. 000123")) << textos[0].toStdString();
+    EXPECT_TRUE(textos[1].contains("Extrato No. 000124")) << textos[1].toStdString();
+    EXPECT_TRUE(sefaz.pedidos().empty());
 }
 
 } // namespace
