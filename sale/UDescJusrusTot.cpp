@@ -1,6 +1,7 @@
 #include "sale/UDescJusrusTot.h"
 
 #include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -84,7 +85,7 @@ void TFDescJusrusTot::FormShow()
 
 void TFDescJusrusTot::cxCurrencyEdit1Exit()
 {
-    valor_ = Money::fromString(cxCurrencyEdit1->text());
+    if (const auto v = ValorEdit::CampoLer(cxCurrencyEdit1->text())) valor_ = *v;
     percentual_ = AjustePercentualCalcular(DescJusrusTot.DescJusrusTotModo, valor_, *totais_.VendaSubTotal);
     valorMostrar();
     percentualMostrar();
@@ -92,9 +93,12 @@ void TFDescJusrusTot::cxCurrencyEdit1Exit()
 
 void TFDescJusrusTot::cxCurrencyEdit2Exit()
 {
-    QString texto = cxCurrencyEdit2->text();
-    texto.remove(QLatin1Char('%'));
-    percentual_ = Money::fromString(texto.trimmed());
+    const auto p = ValorEdit::CampoLer(cxCurrencyEdit2->text());
+    if (!p) {
+        percentualMostrar();
+        return;
+    }
+    percentual_ = *p;
     valor_ = AjusteValorCalcular(percentual_, *totais_.VendaSubTotal);
     valorMostrar();
     percentualMostrar();
@@ -103,7 +107,13 @@ void TFDescJusrusTot::cxCurrencyEdit2Exit()
 void TFDescJusrusTot::cxButton1Click()
 {
     // What is typed counts even when the field was not left.
-    if (cxCurrencyEdit2->hasFocus()) cxCurrencyEdit2Exit();
+    QLineEdit* campo = cxCurrencyEdit2->hasFocus() ? cxCurrencyEdit2 : cxCurrencyEdit1;
+    if (!ValorEdit::CampoLer(campo->text())) {
+        ui::Erro(QString::fromUtf8("Valor inválido!"));
+        campo->setFocus();
+        return;
+    }
+    if (campo == cxCurrencyEdit2) cxCurrencyEdit2Exit();
     else cxCurrencyEdit1Exit();
     *totais_.VendaDescontoTotal = Money();
     *totais_.VendaDescontoPercentual = Money();

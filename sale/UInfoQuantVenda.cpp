@@ -7,6 +7,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "UVendaItemJson.h"
+#include "platform/widgets/ValorEdit.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -733,24 +734,31 @@ void TFInfoQuantVenda::ItemTotalCalcularTela()
     camposMostrar();
 }
 
+// A typing slip keeps the value the field showed: read as 0, a slip in the
+// total would give the whole line away as discount.
 void TFInfoQuantVenda::cxCurrencyEdit3Exit()
 {
-    Item.percentual = Money::fromString(cxCurrencyEdit3->text());
+    if (const auto p = ValorEdit::CampoLer(cxCurrencyEdit3->text())) Item.percentual = *p;
     ItemTotalCalcularTela();
 }
 
 void TFInfoQuantVenda::cxCurrencyEdit4Exit()
 {
     Item.quantidade = quantidadeCampo();
-    Item.desconto = Money::fromString(cxCurrencyEdit4->text());
+    if (const auto d = ValorEdit::CampoLer(cxCurrencyEdit4->text())) Item.desconto = *d;
     ItemDescontoSair(Item);
     camposMostrar();
 }
 
 void TFInfoQuantVenda::cxCurrencyEdit5Exit()
 {
+    const auto total = ValorEdit::CampoLer(cxCurrencyEdit5->text());
+    if (!total) {
+        camposMostrar();
+        return;
+    }
     Item.quantidade = quantidadeCampo();
-    Item.total = Money::fromString(cxCurrencyEdit5->text());
+    Item.total = *total;
     ItemTotalSair(Item);
     camposMostrar();
 }

@@ -8,6 +8,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -474,7 +475,7 @@ void ItemCampoSair(ItensTela& t, ItemCampo campo)
 
     const ItemAtual& i = Itens.Item;
     QLineEdit* e = nullptr;
-    QString tipo;
+    QString tipo, carregado;
     bool mudou = false;
     // Compared with the value as the field showed it, so leaving a field
     // untouched never sends a change.
@@ -484,19 +485,19 @@ void ItemCampoSair(ItensTela& t, ItemCampo campo)
     switch (campo) {
     case ItemCampo::ValorUnitario:
         e = t.Edit3, tipo = QStringLiteral("V");
-        if (e) mudou = difere(e, i.valorUnitario, casasPreco());
+        if (e) mudou = difere(e, i.valorUnitario, casasPreco()), carregado = i.valorUnitario.toBr(casasPreco());
         break;
     case ItemCampo::DescontoPercentual:
         e = t.Edit4, tipo = QStringLiteral("P");
-        if (e) mudou = difere(e, i.descontoPercentual, 2);
+        if (e) mudou = difere(e, i.descontoPercentual, 2), carregado = i.descontoPercentual.toBr(2);
         break;
     case ItemCampo::DescontoValor:
         e = t.Edit5, tipo = QStringLiteral("D");
-        if (e) mudou = difere(e, i.descontoValor, 2);
+        if (e) mudou = difere(e, i.descontoValor, 2), carregado = i.descontoValor.toBr(2);
         break;
     case ItemCampo::Total:
         e = t.Edit6, tipo = QStringLiteral("T");
-        if (e) mudou = difere(e, i.total, 2);
+        if (e) mudou = difere(e, i.total, 2), carregado = i.total.toBr(2);
         break;
     case ItemCampo::Descricao: {
         const int f = t.linhaFocada();
@@ -508,6 +509,13 @@ void ItemCampoSair(ItensTela& t, ItemCampo campo)
     case ItemCampo::Quantidade: break;
     }
     if (!e) return;
+    // A typing slip is no zero: sent, it would become the line's price, discount or total.
+    if (tipo != QLatin1String("N") && !ValorEdit::CampoLer(e->text())) {
+        ui::Erro(QString::fromUtf8("Valor inválido!"));
+        e->setText(carregado);
+        t.focar(e);
+        return;
+    }
     Itens.ItemValorNovo = e->text();
     if (!mudou) return;
     Itens.ItemAlteracao = tipo;
@@ -527,7 +535,7 @@ void UltimaCompraMostrar(ItensTela& t)
     SqlQuery& q = DM1->Abrir(
         QStringLiteral("SELECT top 1 dbo.fnCalculaTempo(SAIDTRASFDAT,getdate()) TEMPO,dbo.FN_DATAFORMAT(SAIDATA,'N','HH') DATA,"
                        "CASE SAIDPRODQUANT  WHEN 0 THEN  ((SAIDPRODQUANT*SAIDPRODVALUN)+VALJURP-SAIDPRODVALDESC) "
-                       "ELSE ((((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJURP+VALJUR))-(SAIDPRODVALDESC-VALDESAD))/SAIDPRODQUANT) END VALOR "
+                       "ELSE ((((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJURP+VALJUR))-(SAIDPRODVALDESC+VALDESAD))/SAIDPRODQUANT) END VALOR "
                        "FROM SAIDA_PROD SP,SAIDA S where SP.EMPCODIGO=S.EMPCODIGO AND SP.PEDIDO=S.PEDIDO AND SP.EMPCODIGO=")
         + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" AND SP.PEDIDO<>") + QString::number(numero(Sessao.VendaPedido))
         + QStringLiteral(" and PRODUTO=") + QString::number(numero(Itens.ItemProduto)) + QStringLiteral(" AND CLIECODIGO=")

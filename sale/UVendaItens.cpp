@@ -94,7 +94,9 @@ void VendaIncluir(ItensTela& t)
         QString tipo = QString::number(Sessao.UsuarioModulo);
         const bool escolheu = t.OperacaoEscolher && t.OperacaoEscolher(tipo);
         if (!escolheu) {
-            if (t.VendaCancelar) t.VendaCancelar();
+            // Before a sale exists there is nothing to cancel, and the cancel
+            // button with no sale would offer to log the operator off.
+            if (Venda.VendaAberta && t.VendaCancelar) t.VendaCancelar();
             return;
         }
         Venda.VendaTipo = tipo;

@@ -14,6 +14,13 @@ std::optional<Money> ValorEdit::Ler(const QString& texto)
     return Money::parse(texto);
 }
 
+std::optional<Money> ValorEdit::CampoLer(QString texto)
+{
+    texto.remove(QLatin1Char('%'));
+    if (texto.trimmed().isEmpty()) return Money();
+    return Money::parse(texto);
+}
+
 Money ValorEdit::valor() const
 {
     if (exato_ && !text().trimmed().isEmpty()) return *exato_;

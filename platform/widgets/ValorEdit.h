@@ -27,6 +27,9 @@ public:
     // The typed text as money: "1.234,56", "12,5", "12.5" (a lone point is the
     // decimal point), "-3". Empty or unreadable gives nothing.
     static std::optional<Money> Ler(const QString& texto);
+    // A field the operator may empty or end with '%': empty is zero, a typing
+    // slip is nothing (never a zero that would reach a price or a total).
+    static std::optional<Money> CampoLer(QString texto);
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;

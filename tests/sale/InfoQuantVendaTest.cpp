@@ -232,6 +232,40 @@ TEST_F(Entrada, TwoNamedTablesGiveTwoCardsAndTheValuesProcedureGetsTheEntry)
     EXPECT_EQ(db.callsWith("FROM SAIDA_PROD WHERE EMPCODIGO=1 AND PEDIDO=1500 AND PRODUTO=55 AND CANCEL='N' AND ITEM_PAI=0").size(), 1u);
 }
 
+TEST_F(Entrada, ATypingSlipInAValueFieldKeepsWhatItShowed)
+{
+    Sessao.VendaPedido = "1500";
+    Venda.VendaTipo = "4";
+    valores();
+    atacado(0);
+    TFInfoQuantVenda f;
+    f.FormShow();
+    f.cxCurrencyEdit1->setText("2");
+    f.cxCurrencyEdit4->setText("5");
+    f.cxCurrencyEdit4Exit();
+    ASSERT_EQ(f.cxCurrencyEdit5->text(), "15,00");
+    ASSERT_EQ(f.cxCurrencyEdit3->text(), "25,00 %");
+    struct Caso {
+        QLineEdit* campo;
+        void (TFInfoQuantVenda::*sair)();
+        const char* texto;
+    };
+    for (const Caso& c : {Caso{f.cxCurrencyEdit5, &TFInfoQuantVenda::cxCurrencyEdit5Exit, "1S"},
+                          Caso{f.cxCurrencyEdit4, &TFInfoQuantVenda::cxCurrencyEdit4Exit, "5,,0"},
+                          Caso{f.cxCurrencyEdit3, &TFInfoQuantVenda::cxCurrencyEdit3Exit, "2O %"}}) {
+        SCOPED_TRACE(c.texto);
+        c.campo->setText(c.texto);
+        (f.*c.sair)();
+        EXPECT_EQ(f.cxCurrencyEdit5->text(), "15,00");
+        EXPECT_EQ(f.cxCurrencyEdit4->text(), "5,00");
+        EXPECT_EQ(f.cxCurrencyEdit3->text(), "25,00 %");
+    }
+    // An emptied discount is no discount.
+    f.cxCurrencyEdit4->setText("");
+    f.cxCurrencyEdit4Exit();
+    EXPECT_EQ(f.cxCurrencyEdit5->text(), "20,00");
+}
+
 TEST_F(Entrada, WithoutSaleTheWholesaleThresholdDecidesThePriceSent)
 {
     struct Caso {

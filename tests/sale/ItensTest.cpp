@@ -310,7 +310,7 @@ TEST_F(Balcao, RefusalsOnTheScreenSendNothing)
         if (c.foco) {
             EXPECT_EQ(focos.back(), c.foco);
         }
-        EXPECT_EQ(cancelou, c.foco ? 0 : 1);
+        EXPECT_EQ(cancelou, 0);
         EXPECT_FALSE(Venda.VendaAberta);
     }
     // Three characters are enough for a sale by sizes.
@@ -393,6 +393,9 @@ TEST_F(Balcao, LastPurchaseAndSizes)
     UltimaCompraMostrar(t);
     EXPECT_EQ(label6.text(), "R$ 12,50 - 01/02/2024 - 3 dias");
     EXPECT_FALSE(label6.isHidden());
+    // The paid unit price takes off the additional discount like every other net value of a line.
+    const QString ultima = db.callsWith("fnCalculaTempo").at(0).sql;
+    EXPECT_TRUE(ultima.contains("-(SAIDPRODVALDESC+VALDESAD))/SAIDPRODQUANT")) << ultima.toStdString();
 
     ItensEstadoReiniciar();
     db.on("PARAM_SISTEM").row({"ABILIT", "VALOR"}, {"S", ""});

@@ -358,3 +358,42 @@ TEST(AjusteTotal, ConfirmReplacesTheOtherAdjustment)
     f.reject();
     EXPECT_EQ(Totais.VendaDescontoTotal, Money(7));
 }
+
+TEST(AjusteTotal, ATypingSlipIsNeverTakenAsZero)
+{
+    VendaTotaisReiniciar();
+    DescJusrusTotReiniciar();
+    ScriptedResponder operador;
+    Totais.VendaSubTotal = Money(250);
+    Totais.VendaValorTotal = Money(260);
+    Totais.VendaDescontoTotal = Money(25);
+    DescJusrusTot.DescJusrusTotModo = "T";
+    {
+        // Confirmed while still in the field: refused, the dialog stays open and the total stands.
+        TFDescJusrusTot f(TotaisDaVenda());
+        f.show();
+        f.FormShow();
+        f.cxCurrencyEdit1->setFocus();
+        f.cxCurrencyEdit1->setText("2S0,00");
+        f.cxButton1Click();
+        EXPECT_EQ(operador.last(), QString::fromUtf8("Valor inválido!"));
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        EXPECT_EQ(Totais.VendaValorTotal, Money(260));
+        EXPECT_EQ(Totais.VendaDescontoTotal, Money(25));
+        // Left, the field shows again the amount it had.
+        f.cxCurrencyEdit1Exit();
+        EXPECT_EQ(f.cxCurrencyEdit1->text(), "260,00");
+    }
+    // A slip in the percentage keeps the discount it showed; an emptied amount is zero.
+    DescJusrusTot.DescJusrusTotModo = "D";
+    TFDescJusrusTot f(TotaisDaVenda());
+    f.FormShow();
+    f.cxCurrencyEdit2->setText("1O %");
+    f.cxCurrencyEdit2Exit();
+    EXPECT_EQ(f.cxCurrencyEdit1->text(), "25,00");
+    EXPECT_EQ(f.cxCurrencyEdit2->text(), "10,00 %");
+    f.cxCurrencyEdit1->setText("");
+    f.cxCurrencyEdit1Exit();
+    f.cxButton1Click();
+    EXPECT_EQ(Totais.VendaDescontoTotal, Money());
+}

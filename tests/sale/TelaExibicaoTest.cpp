@@ -513,3 +513,36 @@ TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsT
               "UPDATE CLIENTE_PAG SET CONDPAG=5 WHERE CLIECODIGO=42 AND CODPAG=1");
     EXPECT_TRUE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
 }
+
+TEST_F(TelaExibicao, AnUnreadableItemValueIsRefusedAndSendsNothing)
+{
+    iniciar();
+    t.db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+    // Typing slips in each value field of the line: none may reach the server as 0.
+    struct Caso {
+        QLineEdit* campo;
+        const char* texto;
+        const char* carregado;
+    };
+    for (const Caso& c : {Caso{f.Edit3, "1OO", "100,00"}, Caso{f.Edit4, "5S", "0,00"}, Caso{f.Edit5, "l0", "0,00"},
+                          Caso{f.Edit6, "abc", "300,00"}}) {
+        SCOPED_TRACE(c.campo->objectName().toStdString());
+        t.db.clearCalls();
+        t.operador.clear();
+        FocoDefinir(c.campo);
+        c.campo->setText(c.texto);
+        QTest::keyClick(c.campo, Qt::Key_Return);
+        EXPECT_TRUE(t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").empty());
+        EXPECT_EQ(t.operador.last(), QString::fromUtf8("Valor inválido!"));
+        EXPECT_EQ(c.campo->text(), c.carregado);
+    }
+    // A readable value still goes.
+    t.db.clearCalls();
+    FocoDefinir(f.Edit6);
+    f.Edit6->setText("280");
+    QTest::keyClick(f.Edit6, Qt::Key_Return);
+    const auto alterar = t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB");
+    ASSERT_EQ(alterar.size(), 1u);
+    EXPECT_EQ(alterar[0].input("OPE").toString(), "T");
+    EXPECT_EQ(Money::fromVariant(alterar[0].input("TOT")), Money(280));
+}

@@ -7,6 +7,7 @@
 #include "sale/UEntrega.h"
 #include "sale/UItemEdicao.h"
 #include "sale/ULoginVendedor.h"
+#include "sale/UOperacao.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UVendaCliente.h"
@@ -405,4 +406,41 @@ TEST(TelaVendaDados, SellerPasswordRunsOnceAndItsUsersDiscountLimitHolds)
     QApplication::sendEvent(f.cxComboBox1, &caixa);
     EXPECT_EQ(aberturas, 1);
     EXPECT_EQ(t.db.callsWith("Update SAIDA set VENDEDOR=").size(), 1u);
+}
+
+TEST(TelaVendaDados, RefusingTheOperationOfTheFirstCodeOpensNoSaleAndLogsNobodyOff)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    // A shop that logs off after each sale.
+    t.db.on("FROM PARAMPROG P,EMPRESA E").row({"NFIMP", "LOGOFF", "PEDIDOCOMGRADE", "ENDE", "CID", "CODREGIAO"},
+                                             {65, "S", "N", "RUA A, 1", "CIDADE - SP - CEP 01000-000", "3"});
+    t.iniciar();
+    t.vendaResponder();
+    t.loginResponder(7, "MARIA");
+    t.operador.onModal("TFOperacao", [](QDialog&) {
+        Operacao.OperacaoConfirmada = false;
+        return 0;
+    });
+    ASSERT_EQ(Venda.VendaTipo, "0");
+    t.operador.clear();
+    t.db.clearCalls();
+    t.produtoDigitar("789");
+
+    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFOperacao"}));
+    EXPECT_TRUE(t.db.callsTo("VENDA_INICIO").empty());
+    EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
+    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_EQ(f.Edit1->text(), "789");
+
+    // Confirming it on the next Enter opens the sale with the scanned code.
+    t.operador.onModal("TFOperacao", [](QDialog&) {
+        Operacao.OperacaoTipo = 1;
+        Operacao.OperacaoConfirmada = true;
+        return 1;
+    });
+    emit f.Edit1->returnPressed();
+    EXPECT_TRUE(Venda.VendaAberta);
+    ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[0].input("CBP").toString(), "789");
 }
