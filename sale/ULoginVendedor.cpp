@@ -94,11 +94,7 @@ TFLoginVendedor::TFLoginVendedor(QWidget* parent) : QDialog(parent)
     connect(cxButton5, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFLoginVendedor::~TFLoginVendedor()
-{
-    senha_.fill(QLatin1Char(' '));
-    senha_.clear();
-}
+TFLoginVendedor::~TFLoginVendedor() = default;
 
 void TFLoginVendedor::showEvent(QShowEvent* e)
 {
@@ -117,7 +113,9 @@ void TFLoginVendedor::FormShow()
     mostrado_ = true;
     LoginVendedor.LoginVendedorConfirmado = false;
     LoginVendedor.LoginVendedorUsuarioTrocado = false;
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VENDEDOR,VENDENOME,SENHA,USUCODVEND from VENDEDOR WHERE VENDEDOR=")
+    // Only whether a password exists: the password itself stays on the server.
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VENDEDOR,VENDENOME,CASE WHEN DATALENGTH(SENHA)>0 THEN 'S' ELSE 'N' END TEMSENHA,"
+                                            "USUCODVEND from VENDEDOR WHERE VENDEDOR=")
                              + QString::number(LoginVendedor.LoginVendedorCodigo));
     if (q.eof()) {
         // A seller that no longer exists can neither log in nor get a password.
@@ -125,7 +123,7 @@ void TFLoginVendedor::FormShow()
         reject();
         return;
     }
-    senha_ = q.field(QStringLiteral("SENHA")).asString();
+    temSenha_ = q.field(QStringLiteral("TEMSENHA")).asTrimmed() == QLatin1String("S");
     LoginVendedor.LoginVendedorUsuario = int(q.field(QStringLiteral("USUCODVEND")).asInt());
     const QString nome = q.field(QStringLiteral("VENDENOME")).asString();
     q.close();
@@ -134,7 +132,7 @@ void TFLoginVendedor::FormShow()
     cxTextEdit1->clear();
     cxTextEdit2->clear();
     cxTextEdit3->clear();
-    paginaMostrar(senha_.isEmpty() ? sTabSheet2 : sTabSheet1);
+    paginaMostrar(temSenha_ ? sTabSheet1 : sTabSheet2);
 }
 
 bool TFLoginVendedor::senhaConferir()
@@ -145,7 +143,19 @@ bool TFLoginVendedor::senhaConferir()
         FocoDefinir(cxTextEdit1);
         return false;
     }
-    if (digitada != senha_) {
+    // Compared on the server, bound and byte for byte (case and trailing blanks count).
+    SqlQuery& q = DM1->ADOQExecut;
+    q.clear();
+    q.add(QStringLiteral("Select CASE WHEN HASHBYTES('SHA2_256',CAST(SENHA AS NVARCHAR(4000)))="
+                         "HASHBYTES('SHA2_256',CAST(:SENHA AS NVARCHAR(4000))) THEN 'S' ELSE 'N' END CONFERE "
+                         "from VENDEDOR WHERE VENDEDOR=")
+          + QString::number(LoginVendedor.LoginVendedorCodigo));
+    q.setParam(QStringLiteral("SENHA"), digitada);
+    q.open();
+    const bool confere = !q.eof() && q.field(QStringLiteral("CONFERE")).asTrimmed() == QLatin1String("S");
+    q.close();
+    q.clear();
+    if (!confere) {
         ui::Informar(QStringLiteral("Senha invalida!"));
         FocoDefinir(cxTextEdit1);
         return false;

@@ -58,6 +58,6 @@ private:
     bool senhaConferir();
     void paginaMostrar(QWidget* pagina);
     void usuarioAtivar();
-    QString senha_;   // the stored password, held only while the dialog lives
+    bool temSenha_ = false;   // the seller has a stored password
     bool mostrado_ = false;
 };

@@ -370,8 +370,14 @@ TEST(TelaVendaDados, SellerPasswordRunsOnceAndItsUsersDiscountLimitHolds)
     ASSERT_TRUE(Venda.Param.ParamSenhaVend);
     t.vendaResponder();
     t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {9});
-    t.db.on("Select VENDEDOR,VENDENOME,SENHA,USUCODVEND from VENDEDOR").row({"VENDEDOR", "VENDENOME", "SENHA", "USUCODVEND"},
-                                                                          {9, "JOAO", "123", 12});
+    t.db.on("Select VENDEDOR,VENDENOME,CASE WHEN DATALENGTH(SENHA)").row({"VENDEDOR", "VENDENOME", "TEMSENHA", "USUCODVEND"},
+                                                                       {9, "JOAO", "S", 12});
+    t.db.on("END CONFERE from VENDEDOR WHERE VENDEDOR=9").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"CONFERE"};
+        a.rows = {{c.binds.value(0).toString() == "123" ? "S" : "N"}};
+        return a;
+    });
     t.db.on("Select USUARIO,USUNIV,VENDEDOR,DESCMAX,PESQT,NOMEIMP From USUARIO where USUCOD=12")
         .row({"USUARIO", "USUNIV", "VENDEDOR", "DESCMAX", "PESQT", "NOMEIMP"}, {"JOAO", 2, 9, "15", "N", ""});
     // The password dialog takes the focus from the seller field while it is open:

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,11 +110,25 @@ TEST(Vendedor, RefusedPasswordLeavesTheSaleWithoutSeller)
     EXPECT_TRUE(a.db.callsWith("Update SAIDA").empty());
 }
 
+// The seller's row as the dialog reads it, and the server comparing the
+// typed password, bound, with the stored one byte for byte.
+void VendedorResponder(FakeDatabase& db, const QVariant& senha, int usuario)
+{
+    const bool tem = !senha.isNull() && !senha.toString().isEmpty();
+    db.on("from VENDEDOR WHERE VENDEDOR=12").row({"VENDEDOR", "VENDENOME", "TEMSENHA", "USUCODVEND"}, {12, "ANA", tem ? "S" : "N", usuario});
+    db.on("END CONFERE from VENDEDOR WHERE VENDEDOR=12").reply([senha](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"CONFERE"};
+        a.rows = {{c.binds.value(0).toString() == senha.toString() ? "S" : "N"}};
+        return a;
+    });
+}
+
 TEST(LoginVendedor, SellerWithoutPasswordMustSetOne)
 {
     Ambiente a;
     LoginVendedor.LoginVendedorCodigo = 12;
-    a.db.on("from VENDEDOR WHERE VENDEDOR=12").row({"VENDEDOR", "VENDENOME", "SENHA", "USUCODVEND"}, {12, "ANA", QVariant(), 0});
+    VendedorResponder(a.db, QVariant(), 0);
     TFLoginVendedor f;
     f.FormShow();
     EXPECT_EQ(f.paginas->currentWidget(), f.sTabSheet2);
@@ -152,7 +167,7 @@ TEST(LoginVendedor, PasswordIsComparedExactlyAndALinkedUserBecomesActive)
 {
     Ambiente a;
     LoginVendedor.LoginVendedorCodigo = 12;
-    a.db.on("from VENDEDOR WHERE VENDEDOR=12").row({"VENDEDOR", "VENDENOME", "SENHA", "USUCODVEND"}, {12, "ANA", "Segredo", 9});
+    VendedorResponder(a.db, "Segredo", 9);
     a.db.on("From USUARIO where USUCOD=9").row({"USUARIO", "USUNIV", "VENDEDOR", "DESCMAX", "PESQT", "NOMEIMP"},
                                                 {"ANA SILVA", 3, 12, "12.5", "N", ""});
     QString rotulo;
@@ -179,15 +194,20 @@ TEST(LoginVendedor, PasswordIsComparedExactlyAndALinkedUserBecomesActive)
     EXPECT_EQ(Sessao.UsuarioPesqTipo, "N");
     EXPECT_EQ(LoginVendedor.LoginVendedorDescontoMaximo, Money::fromString(QStringLiteral("12.5")));
     EXPECT_EQ(rotulo, "ANA SILVA");
-    // The user's own password is never read.
+    // No password is ever read: the seller's is compared on the server, bound, the user's is not asked for.
     EXPECT_FALSE(a.db.callsWith("From USUARIO").at(0).sql.contains("USUSENHA"));
+    for (const FakeCall& c : a.db.callsWith("from VENDEDOR")) {
+        EXPECT_FALSE(c.sql.contains("Segredo"));
+        EXPECT_FALSE(c.sql.contains(QRegularExpression("(Select|,)SENHA,"))) << c.sql.toStdString();
+    }
+    EXPECT_EQ(a.db.callsWith("END CONFERE").back().binds.value(0).toString(), "Segredo");
 }
 
 TEST(LoginVendedor, ChangePasswordChecksTheCurrentOneFirst)
 {
     Ambiente a;
     LoginVendedor.LoginVendedorCodigo = 12;
-    a.db.on("from VENDEDOR WHERE VENDEDOR=12").row({"VENDEDOR", "VENDENOME", "SENHA", "USUCODVEND"}, {12, "ANA", "abc", 0});
+    VendedorResponder(a.db, "abc", 0);
     TFLoginVendedor f;
     f.FormShow();
     f.cxTextEdit1->setText("abd");
