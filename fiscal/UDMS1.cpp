@@ -285,10 +285,18 @@ void TDMS1::ImprimirDANFE()
 {
     LerConfiguracao();
     DanfeCancelada = DMS1Valores.NFeCancelada == QLatin1String("S");
-    const QByteArray xml = xmlArmazenado(notaChave());
+    const NotaFiscalChave n = notaChave();
+    const QByteArray xml = xmlArmazenado(n);
     if (xml.isEmpty()) return;
     NotasFiscais = xml;
-    Imprimir();
+    // The stored document is the signed one: its authorisation is the note's.
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("select PROTOCOLO from NOTA_FISCAL_NFe where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER"));
+    NotaVincular(q, n);
+    q.open();
+    const QString protocolo = q.isEmpty() ? QString() : q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
+    q.close();
+    Imprimir(protocolo);
 }
 
 void TDMS1::nfeImprimir()

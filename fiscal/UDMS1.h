@@ -83,8 +83,9 @@ public:
     // The DANFE of the note's XML file as PDF in the PDF folder; returns the file written.
     QString ImprimirPDF();
 
-    // Prints the loaded note (NotasFiscais) through the current renderer.
-    void Imprimir();
+    // Prints the loaded note (NotasFiscais) through the current renderer; a
+    // document kept without its authorisation shows the protocol given.
+    void Imprimir(const QString& protocolo = {});
 
     NotaFiscalChave notaChave() const;
 };

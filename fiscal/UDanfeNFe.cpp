@@ -188,10 +188,11 @@ void DanfeSaidaEnviar(report::Report& r, DanfeSaidaModo modo, const QString& imp
     ui::ModalExecutar(saida);
 }
 
-void TDMS1::Imprimir()
+void TDMS1::Imprimir(const QString& protocolo)
 {
     if (NotasFiscais.isEmpty()) throw nfe::NFeErro(QStringLiteral("Nenhuma nota fiscal carregada para imprimir."));
-    const DanfeNFCeDados d = DanfeDadosLer(NotasFiscais);
+    DanfeNFCeDados d = DanfeDadosLer(NotasFiscais);
+    if (d.nProt.isEmpty()) d.nProt = protocolo;
     const nfe::RenderizadorDanfe& cfg = d.modelo == QLatin1String("65") ? *ACBrNFe1.danfe : ACBrNFeDANFeRL1;
     report::Report r;
     DanfeMontar(r, d, cfg, DanfeCancelada, DMS1Valores.Config.CASADVUNIT);

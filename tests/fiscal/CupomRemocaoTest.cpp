@@ -259,6 +259,8 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
 TEST_F(CupomRemocao, ImprimirSegueAsEscolhasDoOperador)
 {
     nfImp = QStringLiteral("S");
+    // The stored document is the signed one; its authorisation is kept with the note.
+    db.on("select PROTOCOLO from NOTA_FISCAL_NFe").row({"PROTOCOLO"}, {"135260000012345"});
     saidaCapturar();
     std::vector<textprint::Job> jobs;
     textprint::setSender([&](const textprint::Job& j, QString*) {
@@ -279,7 +281,10 @@ TEST_F(CupomRemocao, ImprimirSegueAsEscolhasDoOperador)
             ASSERT_EQ(jobs.size(), c.impressora ? 1u : 0u);
             if (c.impressora) EXPECT_EQ(jobs[0].printer, "Termica");   // the company's NFC-e printer
             EXPECT_EQ(saidas.size(), c.impressora ? 0 : 1);
-            if (!saidas.isEmpty()) EXPECT_TRUE(saidas[0].contains("Documento Auxiliar da Nota Fiscal de Consumidor"));
+            if (!saidas.isEmpty()) {
+                EXPECT_TRUE(saidas[0].contains("Documento Auxiliar da Nota Fiscal de Consumidor"));
+                EXPECT_TRUE(saidas[0].contains(QString::fromUtf8("Protocolo de autorização: 135260000012345"))) << saidas[0].toStdString();
+            }
         }
         d.reject();
     });
