@@ -391,7 +391,8 @@ void TCadClieContatos::DocumentoSair()
 void TCadClieContatos::Pesquisar()
 {
     TFPesqClie f(form_);
-    PesqClie.PesqClieSelecao = true;
+    // Not a picker: a customer included there comes back as the partner.
+    PesqClie.PesqClieSelecao = false;
     PesqClie.PesqClieSelecionou = false;
     ui::ModalExecutar(f);
     if (!PesqClie.PesqClieSelecionou) return;

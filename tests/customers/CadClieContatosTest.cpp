@@ -176,6 +176,20 @@ TEST_F(Laterais, RelacionamentoPorCodigoEPorDocumentoMascarado)
     QApplication::processEvents();
     EXPECT_EQ(codigo->text(), "40");
     EXPECT_EQ(db.callsWith("Where CLIECNPJ=").back().binds.value(0).toString(), "11.222.333/0001-81");
+
+    // The search button opens the customer search out of picker mode, so a
+    // customer included there comes back at once; the pick is looked up.
+    bool selecao = true;
+    operador.onModal("TFPesqClie", [&selecao](QDialog&) {
+        selecao = PesqClie.PesqClieSelecao;
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 33;
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w<QPushButton>(f, "BRelPesquisar"), Qt::LeftButton);
+    EXPECT_FALSE(selecao);
+    EXPECT_EQ(codigo->text(), "33");
+    EXPECT_EQ(w<QLineEdit>(f, "EditRelNome")->text(), "MARIA");
 }
 
 TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
