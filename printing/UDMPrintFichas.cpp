@@ -79,7 +79,7 @@ void OrdemMetade(Band& b, double y, const QString& foto)
         b.text(c.x, yy, c.w, 4, QString::fromUtf8(c.rotulo), rotulo)
             .field(c.x, yy + 4, c.w, 6, QString::fromLatin1(c.coluna), Style().format(c.f).left());
     }
-    b.frame(125, y + 33, 63, 33).image(126, y + 34, 61, 31, QImage()).named(foto);
+    b.frame(125, y + 44, 63, 23).image(126, y + 45, 61, 21, QImage()).named(foto);
     const double g = y + 68;
     b.text(2, g, 40, 5, QStringLiteral("DATA"), rotulo).text(45, g, 40, 5, QStringLiteral("QUANT."), rotulo)
         .text(88, g, 100, 5, QStringLiteral("OPERADOR"), rotulo);

@@ -143,9 +143,9 @@ QString Report::formatValue(const QVariant& v, Format f)
     if (v.isNull() || !v.isValid()) return {};
     switch (f) {
     case Format::Text: break;
-    case Format::Money: return Money::fromVariant(v).toBr(2);
-    case Format::Quantity: return Money::fromVariant(v).toBr(3);
-    case Format::Integer: return QString::number(Money::fromVariant(v).inteiro());
+    case Format::Money:
+    case Format::Quantity:
+    case Format::Integer: return formatNumber(Money::fromVariant(v), f);
     case Format::Date:
     case Format::DateTime: {
         QDateTime d;
@@ -162,6 +162,12 @@ QString Report::formatValue(const QVariant& v, Format f)
     }
     }
     return v.toString();
+}
+
+QString Report::formatNumber(const Money& v, Format f)
+{
+    if (f == Format::Integer) return QString::number(v.inteiro());
+    return v.toBr(f == Format::Quantity ? 3 : 2);
 }
 
 QString Report::expand(const QString& texto, int row, int pagina, int paginas) const
@@ -467,7 +473,36 @@ private:
         return linhas_;
     }
 
+public:
+    // The amounts of a column, each read once per render: a report shows an
+    // amount and adds it up again in its group and in the summary.
+    struct Numeros {
+        std::vector<Money> valor;
+        std::vector<char> nulo;
+    };
+    const Numeros& numeros(const Report& r, const QString& coluna)
+    {
+        auto& porColuna = numeros_[&r];
+        const auto it = porColuna.find(coluna);
+        if (it != porColuna.end()) return it->second;
+        Numeros n;
+        const size_t linhas = r.rows_.size();
+        n.valor.resize(linhas);
+        n.nulo.assign(linhas, 1);
+        const int i = r.columnIndex(coluna);
+        if (i >= 0)
+            for (size_t l = 0; l < linhas; ++l) {
+                const QVariantList& linha = r.rows_[l];
+                if (i >= linha.size() || linha[i].isNull() || !linha[i].isValid()) continue;
+                n.valor[l] = Money::fromVariant(linha[i]);
+                n.nulo[l] = 0;
+            }
+        return porColuna.emplace(coluna, std::move(n)).first->second;
+    }
+
+private:
     std::vector<std::pair<Style, std::unique_ptr<Fonte>>> fontes_;
+    std::unordered_map<const Report*, std::unordered_map<QString, Numeros>> numeros_;
     const Fonte* fonteAtual_ = nullptr;
     QTextLine linhas_;
 };
@@ -489,12 +524,24 @@ void Report::paintBand(Pintor& pintor, const Placement& pl, double k, int pagina
         case Element::Kind::Count: {
             QString texto;
             if (e.kind == Element::Kind::Text) texto = fonte.expand(e.text, linha, pagina, paginas);
-            else if (e.kind == Element::Kind::Field) texto = formatValue(fonte.value(linha, e.text), e.style.format_);
-            else if (e.kind == Element::Kind::Count) texto = QString::number(std::max(0, pl.last - pl.first + 1));
+            else if (e.kind == Element::Kind::Field) {
+                const Format f = e.style.format_;
+                if (f != Format::Money && f != Format::Quantity && f != Format::Integer) texto = formatValue(fonte.value(linha, e.text), f);
+                else if (linha >= 0 && linha < fonte.rowCount()) {
+                    const Pintor::Numeros& n = pintor.numeros(fonte, e.text);
+                    if (!n.nulo[size_t(linha)]) texto = formatNumber(n.valor[size_t(linha)], f);
+                }
+            } else if (e.kind == Element::Kind::Count) texto = QString::number(std::max(0, pl.last - pl.first + 1));
             else {
+                const Pintor::Numeros& n = pintor.numeros(fonte, e.text);
                 Money total;
-                for (int r = pl.first; r <= pl.last; ++r) total += Money::fromVariant(fonte.value(pl.rowAt(r), e.text));
-                texto = formatValue(QVariant::fromValue(total), e.style.format_ == Format::Text ? Format::Money : e.style.format_);
+                for (int r = pl.first; r <= pl.last; ++r) {
+                    const int l = pl.rowAt(r);
+                    if (l >= 0 && l < int(n.valor.size())) total += n.valor[size_t(l)];
+                }
+                const Format f = e.style.format_ == Format::Text ? Format::Money : e.style.format_;
+                texto = f == Format::Money || f == Format::Quantity || f == Format::Integer ? formatNumber(total, f)
+                                                                                            : formatValue(QVariant::fromValue(total), f);
             }
             if (texto.isEmpty()) break;
             if (e.style.wrap_) pintor.quebrado(px(mm), e.style, texto);

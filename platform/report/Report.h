@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+class Money;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -219,9 +220,12 @@ public:
 
     // A value as a format writes it.
     static QString formatValue(const QVariant& v, Format f);
+    // An amount as Money, Quantity or Integer write it.
+    static QString formatNumber(const Money& v, Format f);
 
 private:
     friend class Montador;
+    friend class Pintor;
     void paintBand(class Pintor& p, const Placement& pl, double k, int pagina, int paginas) const;
     int columnIndex(const QString& coluna) const;
     QString expand(const QString& texto, int row, int pagina, int paginas) const;

@@ -369,3 +369,72 @@ TEST(Report, StretchingTextGrowsItsBand)
     EXPECT_TRUE(t.contains("FINAL")) << t.toStdString();
     EXPECT_TRUE(t.contains("CURTO"));
 }
+
+// Each text sits in its box as its alignment says, vertically centred, cut with
+// an ellipsis inside the box when too long, and in its own size wherever the
+// same text is repeated in another size: read back from the words' boxes.
+TEST(Report, TextsSitInTheirBoxesAsAligned)
+{
+    QTemporaryDir dir;
+    Report r;
+    r.title().height(60)
+        .text(0, 0, 60, 8, "Esquerda", Style().size(10))
+        .text(60, 0, 70, 8, "Centro", Style().size(10).center())
+        .text(130, 0, 60, 8, "Direita", Style().size(10).right())
+        .text(0, 10, 40, 6, "Igual", Style().size(8))
+        .text(50, 10, 40, 12, "Igual", Style().size(20).bold())
+        .text(100, 10, 40, 6, "Igual", Style().size(8).right())
+        .text(0, 30, 30, 6, "Uma descrição longa demais para a coluna", Style().size(9));
+    const QString pdf = dir.filePath("caixas.pdf");
+    ASSERT_TRUE(r.writePdf(pdf));
+    struct Palavra {
+        QString texto;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Palavra> palavras;
+    static const QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = re.globalMatch(rodar("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
+        const auto m = it.next();
+        palavras.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    const auto pt = [](double mm) { return (10 + mm) * 72 / 25.4; };   // the page's margins are 10 mm
+    const auto achar = [&](const QString& t, int n = 0) -> const Palavra* {
+        for (const Palavra& p : palavras)
+            if (p.texto == t && n-- == 0) return &p;
+        return nullptr;
+    };
+    const struct {
+        const char* texto;
+        int ocorrencia;
+        double x0, x1, y0, y1;   // the box, mm
+        Align alinhamento;
+        double corpo;            // points
+    } casos[] = {
+        {"Esquerda", 0, 0, 60, 0, 8, Align::Left, 10},  {"Centro", 0, 60, 130, 0, 8, Align::Center, 10},
+        {"Direita", 0, 130, 190, 0, 8, Align::Right, 10}, {"Igual", 0, 0, 40, 10, 16, Align::Left, 8},
+        {"Igual", 1, 50, 90, 10, 22, Align::Left, 20},   {"Igual", 2, 100, 140, 10, 16, Align::Right, 8},
+    };
+    for (const auto& c : casos) {
+        const Palavra* p = achar(c.texto, c.ocorrencia);
+        ASSERT_TRUE(p) << c.texto << " " << c.ocorrencia;
+        const double meio = (pt(c.x0) + pt(c.x1)) / 2;
+        if (c.alinhamento == Align::Left) EXPECT_NEAR(p->x0, pt(c.x0), 1) << c.texto;
+        if (c.alinhamento == Align::Right) EXPECT_NEAR(p->x1, pt(c.x1), 1) << c.texto;
+        if (c.alinhamento == Align::Center) EXPECT_NEAR((p->x0 + p->x1) / 2, meio, 1) << c.texto;
+        EXPECT_NEAR((p->y0 + p->y1) / 2, (pt(c.y0) + pt(c.y1)) / 2, 1.5) << c.texto << " " << c.ocorrencia;
+        EXPECT_NEAR(p->y1 - p->y0, c.corpo * 1.16, c.corpo * 0.2) << c.texto << " " << c.ocorrencia;
+    }
+    // The cut description: its first words, its last one ending in the ellipsis, all inside the box.
+    const Palavra* primeira = achar("Uma");
+    ASSERT_TRUE(primeira);
+    double direita = 0;
+    QString ultima;
+    for (const Palavra& p : palavras)
+        if (std::abs(p.y0 - primeira->y0) < 0.5) {
+            direita = std::max(direita, p.x1);
+            ultima = p.texto;
+        }
+    EXPECT_TRUE(ultima.endsWith(QChar(0x2026))) << ultima.toStdString();
+    EXPECT_LE(direita, pt(30) + 0.5);
+    EXPECT_FALSE(achar("coluna"));
+}
