@@ -70,6 +70,8 @@ TEST_F(ProdutosVendidos, ByProductCustomerAndSaleWithTheirTotals)
         EXPECT_EQ(q.sql.count("LEFT JOIN CLIENTE I ON I.CLIECODIGO=S.VENDEXTR"), 2) << c.nome;
         EXPECT_EQ(q.sql.count("and I.CLIENOME LIKE ?"), 2) << c.nome;
         EXPECT_FALSE(q.sql.contains("drop table")) << c.nome;
+        // A product whose quantities add up to nothing gives no unit value rather than a failed report.
+        EXPECT_FALSE(q.sql.contains("/sum(", Qt::CaseInsensitive)) << c.nome;
         EXPECT_FALSE(q.sql.contains("2026")) << c.nome;
         const QVariantList ramo{7, qint64(2), QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2027, 1, 1), QTime(0, 0)),
                                 QString::fromUtf8("%D'Ávila'; drop table SAIDA --%")};
