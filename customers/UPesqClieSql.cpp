@@ -72,12 +72,16 @@ QString PesqClieSqlMontar(const PesqClieFiltro& f)
         c += QStringLiteral(" and EXISTS(SELECT FONE FROM CLIENTE_FONE F WHERE F.CLIECODIGO=C.CLIECODIGO ")
              + QStringLiteral(" AND dbo.FN_SomenteNumeros(FONE) like ") + padrao(tipo, NumerosExtrair(f.telefone))
              + QLatin1Char(')');
-    if (!f.conjuge.isEmpty())
+    if (!f.conjuge.isEmpty()) {
         c += QStringLiteral(" AND exists(SELECT R.CODCLI FROM CLIENTE_RELACIONAMENTO R,CLIENTE CR where TIPREL=1 and "
                             "R.ATIVSN='S' and ")
              + QStringLiteral("R.CODREL=CR.CLIECODIGO AND CODCLI=C.CLIECODIGO ") + QStringLiteral(" and (CR.CLIENOME like ")
-             + padrao(tipo, AspasDuplicar(f.conjuge)) + QStringLiteral(" OR dbo.FN_SomenteNumeros(CR.CLIECPF) like ")
-             + padrao(tipo, NumerosExtrair(f.conjuge)) + QStringLiteral("))");
+             + padrao(tipo, AspasDuplicar(f.conjuge));
+        // A name without digits would leave the CPF pattern matching every spouse.
+        const QString digitos = NumerosExtrair(f.conjuge);
+        if (!digitos.isEmpty()) c += QStringLiteral(" OR dbo.FN_SomenteNumeros(CR.CLIECPF) like ") + padrao(tipo, digitos);
+        c += QStringLiteral("))");
+    }
 
     return prefixo + PesqClieSqlBase() + c + f.tipoCliente + QStringLiteral(" Order by CLIECODIGO");
 }

@@ -83,6 +83,16 @@ TEST(PesqClieSql, DocumentPhoneAndSpouseFollowTheSearchType)
                                             + QString::fromUtf8(c.conjuge) + Fim)
             << c.tipo;
     }
+    // A spouse's name without digits is matched by the name alone: an empty
+    // CPF pattern would let every customer with a spouse through.
+    for (const char tipo : {'I', 'C', 'T'}) {
+        PesqClieFiltro f = filtro(QLatin1Char(tipo));
+        f.conjuge = "Maria";
+        const QString sql = PesqClieSqlMontar(f);
+        EXPECT_TRUE(sql.contains("and (CR.CLIENOME like ")) << tipo;
+        EXPECT_FALSE(sql.contains("CR.CLIECPF")) << tipo;
+        EXPECT_TRUE(sql.endsWith("Maria%'))" + Fim) || sql.endsWith("Maria'))" + Fim)) << sql.toStdString();
+    }
     // A document without digits leaves the pattern with its signs alone.
     PesqClieFiltro f = filtro(QLatin1Char('I'));
     f.documento = "abc";
