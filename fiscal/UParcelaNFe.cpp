@@ -128,10 +128,17 @@ void TFParcelaNFe::BBConfirmarClick()
         CBForma->setFocus();
         return;
     }
+    // A typing slip is refused here rather than written as an instalment of 0.
+    const std::optional<Money> lido = Money::parse(EValor->text());
+    if (!lido) {
+        ui::Informar(QString::fromUtf8("Valor inválido!"));
+        EValor->setFocus();
+        return;
+    }
     SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO=") + SqlTexto(CBForma->currentText()));
     p.ParcelaNFeFormaPagto = QString::number(q.isEmpty() ? 0 : q.field(QStringLiteral("FORMPAG")).asInt());
     q.close();
-    const Money valor = Money::fromString(EValor->text());
+    const Money valor = *lido;
     p.ParcelaNFeValor = valor.toFixed(2);
     p.ParcelaNFeVencimento = EVencimento->date().toString(QStringLiteral("yyyyMMdd"));
     p.Parcela = EParcela->text();

@@ -299,11 +299,16 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     bool parcelaVisivel = true, vencimentoVisivel = true;
+    struct { QString mensagem; bool aberto; size_t gravacoes; } slip;
     operador.onModal("TFParcelaNFe", [&](QDialog& p) {
         p.show();
         parcelaVisivel = w<QLineEdit>(p, "EParcela")->isVisible();
         vencimentoVisivel = p.findChild<QWidget*>("EVencimento")->isVisible();
         w<QComboBox>(p, "CBForma")->setCurrentIndex(1);
+        // A typing slip is refused, not written as 0.
+        w<QLineEdit>(p, "EValor")->setText("12,5O");
+        w<QPushButton>(p, "BBConfirmar")->click();
+        slip = {operador.last(), p.isVisible(), db.callsWith("INSERT INTO NOTA_FISCAL_PARCEL").size()};
         w<QLineEdit>(p, "EValor")->setText("12,5");
         w<QPushButton>(p, "BBConfirmar")->click();
         return p.result();
@@ -317,6 +322,9 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     });
     EXPECT_FALSE(parcelaVisivel);
     EXPECT_FALSE(vencimentoVisivel);
+    EXPECT_EQ(slip.mensagem, QString::fromUtf8("Valor inválido!"));
+    EXPECT_TRUE(slip.aberto);
+    EXPECT_EQ(slip.gravacoes, 0u);
     EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
     const auto forma = db.callsWith("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO='CARTÃO D''OURO'");
     EXPECT_EQ(forma.size(), 1u);
