@@ -141,6 +141,7 @@ TFComissIndicadorSelBaixa::TFComissIndicadorSelBaixa(QWidget* parent)
     Lista->definirResumo(VlrTotal, TabelaModelo::Resumo::Soma);
     Lista->definirResumo(VlrComiss, TabelaModelo::Resumo::Soma);
     cxGrid1->definirModelo(Lista);
+    cxGrid1->definirAgrupavel(true);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
     BBImprimir = financeiro::Botao(this, "BBImprimir", QStringLiteral("Imprimir"));
     BBFechar = financeiro::Botao(this, "BBFechar", QStringLiteral("Fechar"));

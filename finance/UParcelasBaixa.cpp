@@ -31,6 +31,9 @@ TFParcelasBaixa::TFParcelasBaixa(QWidget* parent) : QDialog(parent)
                                      QStringLiteral("Forma Pagto"), QStringLiteral("Empresa"), QStringLiteral("Baixa")},
                                     cxGrid1);
     ADOQBaixaSel->definirResumo(Parcela, TabelaModelo::Resumo::Contagem);
+    // Days late, whole: the average is shown as a whole number too.
+    ADOQBaixaSel->definirCasas(Pontual, 0);
+    ADOQBaixaSel->definirResumo(Pontual, TabelaModelo::Resumo::Media);
     for (int c : {Valor, Saldo, Multa, Juros, Desconto, Receber, Baixa}) {
         ADOQBaixaSel->definirCasas(c, 2);
         ADOQBaixaSel->definirResumo(c, TabelaModelo::Resumo::Soma);

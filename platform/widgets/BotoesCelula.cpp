@@ -1,6 +1,7 @@
 #include "BotoesCelula.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <algorithm>
 
@@ -40,4 +41,32 @@ void BotoesCelulaDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, c
         b.fontMetrics = opt.fontMetrics;
         QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
     }
+}
+
+QWidget* BotoesCelulaDelegate::createEditor(QWidget* pai, const QStyleOptionViewItem& opt, const QModelIndex& i) const
+{
+    const QStringList itens = listas_ ? listas_(i) : QStringList();
+    if (itens.isEmpty()) return QStyledItemDelegate::createEditor(pai, opt, i);
+    auto* c = new QComboBox(pai);
+    c->setObjectName(QStringLiteral("listaCelula"));
+    c->addItems(itens);
+    return c;
+}
+
+void BotoesCelulaDelegate::setEditorData(QWidget* editor, const QModelIndex& i) const
+{
+    if (auto* c = qobject_cast<QComboBox*>(editor); c && c->objectName() == QLatin1String("listaCelula")) {
+        c->setCurrentIndex(c->findText(i.data(Qt::EditRole).toString().trimmed()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, i);
+}
+
+void BotoesCelulaDelegate::setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const
+{
+    if (auto* c = qobject_cast<QComboBox*>(editor); c && c->objectName() == QLatin1String("listaCelula")) {
+        if (c->currentIndex() >= 0) m->setData(i, c->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, m, i);
 }

@@ -18,6 +18,14 @@ public:
     BotoesCelulaDelegate(QObject* pai, Legendas legendas);
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& i) const override;
 
+    // Cells edited by choosing one of a list of texts: a drop-down as editor.
+    using Listas = std::function<QStringList(const QModelIndex&)>;
+    void definirListas(Listas listas) { listas_ = std::move(listas); }
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opt, const QModelIndex& i) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& i) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const override;
+
 private:
     Legendas legendas_;
+    Listas listas_;
 };

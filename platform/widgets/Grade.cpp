@@ -2,8 +2,12 @@
 
 #include "BotoesCelula.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -27,8 +31,9 @@ protected:
         p.fillRect(rect(), palette().window());
         const TabelaModelo* m = grade_->modelo();
         if (!m) return;
-        const QHeaderView* h = grade_->tabela()->horizontalHeader();
-        const int x0 = grade_->tabela()->x() + grade_->tabela()->viewport()->x();
+        const QHeaderView* h = grade_->cabecalhoAtivo();
+        const auto* vista = static_cast<QAbstractScrollArea*>(grade_->vistaAtiva());
+        const int x0 = vista->x() + vista->viewport()->x();
         for (int c = 0; c < m->columnCount(); ++c) {
             if (h->isSectionHidden(c) || m->resumo(c) == TabelaModelo::Resumo::Nenhum) continue;
             const QRect r(x0 + h->sectionViewportPosition(c), 1, h->sectionSize(c), height() - 2);
@@ -70,13 +75,160 @@ Grade::Grade(QWidget* parent) : QWidget(parent), tabela_(new GradeTabela(this)),
     tabela_->verticalHeader()->setDefaultSectionSize(tabela_->fontMetrics().height() + 8);
     tabela_->horizontalHeader()->setSectionsMovable(true);
     tabela_->horizontalHeader()->setHighlightSections(false);
-    tabela_->setItemDelegate(new BotoesCelulaDelegate(this, [this](const QModelIndex& i) { return botoes(i.column()); }));
+    auto* delegado = new BotoesCelulaDelegate(this, [this](const QModelIndex& i) { return botoes(i.column()); });
+    delegado->definirListas([this](const QModelIndex& i) { return listas_.value(i.column()); });
+    tabela_->setItemDelegate(delegado);
     tabela_->viewport()->installEventFilter(this);
     setFocusProxy(tabela_);
     auto repintar = [this] { rodape_->update(); };
     connect(tabela_->horizontalHeader(), &QHeaderView::sectionResized, this, repintar);
     connect(tabela_->horizontalHeader(), &QHeaderView::sectionMoved, this, repintar);
     connect(tabela_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repintar);
+    tabela_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabela_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const int c = tabela_->horizontalHeader()->logicalIndexAt(p);
+        if (agrupavel_ && c >= 0) cabecalhoMenu(c)->popup(tabela_->horizontalHeader()->mapToGlobal(p));
+    });
+}
+
+QHeaderView* Grade::cabecalhoAtivo() const
+{
+    return agrupamento_ >= 0 && arvore_ ? arvore_->header() : tabela_->horizontalHeader();
+}
+
+QWidget* Grade::vistaAtiva() const
+{
+    return agrupamento_ >= 0 && arvore_ ? static_cast<QWidget*>(arvore_) : tabela_;
+}
+
+QMenu* Grade::cabecalhoMenu(int coluna)
+{
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        menu_->setObjectName(QStringLiteral("menuCabecalho"));
+    }
+    menu_->clear();
+    if (!modelo_) return menu_;
+    QAction* a = menu_->addAction(QStringLiteral("Agrupar por esta coluna"), this, [this, coluna] { agrupar(coluna); });
+    a->setObjectName(QStringLiteral("acaoAgrupar"));
+    a->setEnabled(coluna >= 0 && coluna < modelo_->columnCount() && coluna != agrupamento_);
+    QAction* d = menu_->addAction(QStringLiteral("Desagrupar"), this, [this] { agrupar(-1); });
+    d->setObjectName(QStringLiteral("acaoDesagrupar"));
+    d->setEnabled(agrupamento_ >= 0);
+    return menu_;
+}
+
+QString Grade::grupoTexto(const TabelaModelo::Grupo& g) const
+{
+    if (!modelo_ || agrupamento_ < 0) return {};
+    QStringList partes;
+    bool contado = false;
+    for (int c = 0; c < modelo_->columnCount(); ++c) {
+        const auto r = modelo_->resumo(c);
+        if (r == TabelaModelo::Resumo::Nenhum) continue;
+        if (r == TabelaModelo::Resumo::Contagem) {
+            if (!contado) partes.prepend(QStringLiteral("Quant ") + modelo_->resumoTexto(c, g.linhas));
+            contado = true;
+            continue;
+        }
+        partes << modelo_->titulo(c) + QLatin1Char(' ') + modelo_->resumoTexto(c, g.linhas);
+    }
+    QString valor = g.linhas.empty() ? QString() : modelo_->texto(g.linhas.front(), agrupamento_);
+    if (valor.isEmpty()) valor = g.valor.toString();
+    QString t = modelo_->titulo(agrupamento_) + QStringLiteral(": ") + valor;
+    if (!partes.isEmpty()) t += QStringLiteral(" (") + partes.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return t;
+}
+
+void Grade::agrupar(int coluna)
+{
+    if (!modelo_ || coluna >= modelo_->columnCount()) coluna = -1;
+    const int anterior = agrupamento_ >= 0 ? linhaAtual() : -1;
+    agrupamento_ = coluna;
+    if (coluna < 0) {
+        if (arvore_) arvore_->hide();
+        tabela_->show();
+        if (anterior >= 0) linhaDefinir(anterior);
+        rodape_->update();
+        return;
+    }
+    if (!arvore_) {
+        arvore_ = new QTreeView(this);
+        arvore_->setObjectName(QStringLiteral("grupos"));
+        arvoreModelo_ = new QStandardItemModel(arvore_);
+        arvore_->setModel(arvoreModelo_);
+        arvore_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        arvore_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        arvore_->setUniformRowHeights(true);
+        arvore_->header()->setSectionsMovable(true);
+        arvore_->header()->setStretchLastSection(false);
+        arvore_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(arvore_->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+            const int c = arvore_->header()->logicalIndexAt(p);
+            cabecalhoMenu(c)->popup(arvore_->header()->mapToGlobal(p));
+        });
+        auto repintar = [this] { rodape_->update(); };
+        connect(arvore_->header(), &QHeaderView::sectionResized, this, repintar);
+        connect(arvore_->header(), &QHeaderView::sectionMoved, this, repintar);
+        connect(arvore_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repintar);
+        static_cast<QVBoxLayout*>(QWidget::layout())->insertWidget(1, arvore_);
+        connect(arvore_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex&) {
+            if (agrupamento_ >= 0) emit linhaMudou(linhaAtual());
+        });
+    }
+    arvoreMontar();
+    tabela_->hide();
+    arvore_->show();
+    if (anterior >= 0 || tabela_->currentIndex().isValid()) linhaDefinir(anterior >= 0 ? anterior : tabela_->currentIndex().row());
+    rodape_->update();
+}
+
+void Grade::arvoreMontar()
+{
+    if (!arvore_ || agrupamento_ < 0 || !modelo_) return;
+    arvoreModelo_->clear();
+    QStringList titulos;
+    for (int c = 0; c < modelo_->columnCount(); ++c) titulos << modelo_->titulo(c);
+    arvoreModelo_->setHorizontalHeaderLabels(titulos);
+    for (const TabelaModelo::Grupo& g : modelo_->grupos(agrupamento_)) {
+        auto* grupo = new QStandardItem(grupoTexto(g));
+        grupo->setData(-1, Qt::UserRole);
+        QFont negrito = arvore_->font();
+        negrito.setBold(true);
+        grupo->setFont(negrito);
+        for (int l : g.linhas) {
+            QList<QStandardItem*> celulas;
+            for (int c = 0; c < modelo_->columnCount(); ++c) {
+                const QModelIndex i = modelo_->index(l, c);
+                auto* item = new QStandardItem(modelo_->texto(l, c));
+                const QVariant marca = modelo_->data(i, Qt::CheckStateRole);
+                if (marca.isValid()) {
+                    item->setText({});
+                    item->setCheckState(Qt::CheckState(marca.toInt()));
+                    item->setCheckable(false);
+                }
+                const QVariant icone = modelo_->data(i, Qt::DecorationRole);
+                if (icone.isValid()) item->setData(icone, Qt::DecorationRole);
+                const QVariant alinhamento = modelo_->data(i, Qt::TextAlignmentRole);
+                if (alinhamento.isValid()) item->setData(alinhamento, Qt::TextAlignmentRole);
+                item->setData(l, Qt::UserRole);
+                celulas << item;
+            }
+            grupo->appendRow(celulas);
+        }
+        arvoreModelo_->appendRow(grupo);
+        arvore_->setFirstColumnSpanned(arvoreModelo_->rowCount() - 1, {}, true);
+    }
+    // The same columns as the table: hidden, moved and as wide.
+    const QHeaderView* t = tabela_->horizontalHeader();
+    QHeaderView* h = arvore_->header();
+    for (int v = 0; v < t->count(); ++v) {
+        const int logica = t->logicalIndex(v);
+        h->setSectionHidden(logica, t->isSectionHidden(logica));
+        h->moveSection(h->visualIndex(logica), v);
+        h->resizeSection(logica, t->sectionSize(logica));
+    }
+    arvore_->expandAll();
 }
 
 void Grade::definirModelo(TabelaModelo* m)
@@ -88,6 +240,12 @@ void Grade::definirModelo(TabelaModelo* m)
     connect(m, &QAbstractItemModel::rowsInserted, rodape_, repintar);
     connect(m, &QAbstractItemModel::rowsRemoved, rodape_, repintar);
     connect(m, &QAbstractItemModel::dataChanged, rodape_, repintar);
+    // A grouped grid follows its rows.
+    auto remontar = [this] { if (agrupamento_ >= 0) arvoreMontar(); };
+    connect(m, &QAbstractItemModel::modelReset, this, remontar);
+    connect(m, &QAbstractItemModel::rowsInserted, this, remontar);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, remontar);
+    connect(m, &QAbstractItemModel::dataChanged, this, remontar);
     connect(tabela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) { emit linhaMudou(atual.isValid() ? atual.row() : -1); });
     bool algum = false;
@@ -110,6 +268,12 @@ void Grade::definirBotoes(int coluna, const QStringList& legendas)
     if (legendas.isEmpty()) botoes_.remove(coluna);
     else botoes_.insert(coluna, legendas);
     tabela_->viewport()->update();
+}
+
+void Grade::definirLista(int coluna, const QStringList& itens)
+{
+    if (itens.isEmpty()) listas_.remove(coluna);
+    else listas_.insert(coluna, itens);
 }
 
 QRect Grade::botaoRetangulo(int linha, int coluna, int botao) const
@@ -140,6 +304,10 @@ bool Grade::eventFilter(QObject* o, QEvent* e)
 
 int Grade::linhaAtual() const
 {
+    if (agrupamento_ >= 0 && arvore_) {
+        const QModelIndex a = arvore_->currentIndex();
+        return a.isValid() ? a.siblingAtColumn(0).data(Qt::UserRole).toInt() : -1;
+    }
     const QModelIndex i = tabela_->currentIndex();
     return i.isValid() ? i.row() : -1;
 }
@@ -147,6 +315,18 @@ int Grade::linhaAtual() const
 void Grade::linhaDefinir(int linha)
 {
     if (!modelo_ || linha < 0 || linha >= modelo_->rowCount()) return;
+    if (agrupamento_ >= 0 && arvore_) {
+        for (int g = 0; g < arvoreModelo_->rowCount(); ++g) {
+            const QStandardItem* grupo = arvoreModelo_->item(g);
+            for (int f = 0; f < grupo->rowCount(); ++f)
+                if (grupo->child(f)->data(Qt::UserRole).toInt() == linha) {
+                    arvore_->setCurrentIndex(grupo->child(f)->index());
+                    arvore_->scrollTo(grupo->child(f)->index());
+                    return;
+                }
+        }
+        return;
+    }
     int coluna = tabela_->currentIndex().isValid() ? tabela_->currentIndex().column() : 0;
     const QHeaderView* h = tabela_->horizontalHeader();
     if (h->isSectionHidden(coluna)) coluna = h->logicalIndex(0);
@@ -189,6 +369,7 @@ void Grade::aplicarLayout(const std::vector<ColunaLayout>& l)
 void Grade::colunaVisivel(int coluna, bool v)
 {
     tabela_->horizontalHeader()->setSectionHidden(coluna, !v);
+    if (arvore_) arvore_->header()->setSectionHidden(coluna, !v);
     rodape_->update();
 }
 

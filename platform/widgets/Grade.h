@@ -3,6 +3,8 @@
 // and sums, cells that carry buttons, a text shown when there are no rows,
 // and a column layout (order, widths, visibility) that can be read and applied
 // so that it can be saved per user (core/UGradeLayout.h keeps it in the database).
+// A grid may let the operator group its rows by a column (the header's menu):
+// the rows then show under one line per value with that group's count and sums.
 //
 //   auto* g = new Grade(this);
 //   g->setObjectName("cxGrid1DBTableView1");
@@ -16,7 +18,11 @@
 #include <QWidget>
 #include <vector>
 
+class QHeaderView;
+class QMenu;
+class QStandardItemModel;
 class QStyledItemDelegate;
+class QTreeView;
 
 // One column's saved place: its number (the logical column + 1, stable
 // whatever the order on screen), its place on screen, its width (-1: keep),
@@ -64,10 +70,28 @@ public:
     QStringList botoes(int coluna) const { return botoes_.value(coluna); }
     // Where button n of a cell is, in viewport coordinates (for a click).
     QRect botaoRetangulo(int linha, int coluna, int botao) const;
+    // A column whose cells (when the model lets them be edited) are chosen
+    // from these texts; empty, edited as text again.
+    void definirLista(int coluna, const QStringList& itens);
 
     // The focused row (-1 none) and moving it.
     int linhaAtual() const;
     void linhaDefinir(int linha);
+
+    // Grouping by a column (-1: none). While grouped the rows show in the tree
+    // arvore(); the focused row is still a row of the model.
+    void agrupar(int coluna);
+    // Whether the header's menu offers grouping (off unless a form asks).
+    void definirAgrupavel(bool v) { agrupavel_ = v; }
+    bool agrupavel() const { return agrupavel_; }
+    int agrupamento() const { return agrupamento_; }
+    QTreeView* arvore() const { return arvore_; }
+    // The line a group shows: "Cliente: ANA (Quant 2, Vlr. Total 300,00)",
+    // the count from a column counted in the footer, the sums and averages
+    // of the others.
+    QString grupoTexto(const TabelaModelo::Grupo& g) const;
+    // The header's menu for a column ("Agrupar por esta coluna", "Desagrupar").
+    QMenu* cabecalhoMenu(int coluna);
 
     // Column layout.
     std::vector<ColunaLayout> layout() const;
@@ -83,8 +107,18 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    friend class GradeRodape;
+    QHeaderView* cabecalhoAtivo() const;
+    QWidget* vistaAtiva() const;
+    void arvoreMontar();
     GradeTabela* tabela_;
     GradeRodape* rodape_;
     TabelaModelo* modelo_ = nullptr;
     QHash<int, QStringList> botoes_;
+    QHash<int, QStringList> listas_;
+    int agrupamento_ = -1;
+    bool agrupavel_ = false;
+    QTreeView* arvore_ = nullptr;
+    QStandardItemModel* arvoreModelo_ = nullptr;
+    QMenu* menu_ = nullptr;
 };

@@ -113,19 +113,92 @@ void TabelaModelo::remover(int linha)
 
 QString TabelaModelo::resumoTexto(int coluna) const
 {
+    std::vector<int> todas(static_cast<size_t>(rowCount()));
+    for (int l = 0; l < rowCount(); ++l) todas[size_t(l)] = l;
+    return resumoTexto(coluna, todas);
+}
+
+namespace {
+// sum / n rounded to the given places, ties away from zero, from the exact sum.
+Money MediaArredondada(Money soma, int64_t n, int casas)
+{
+    if (n <= 0) return {};
+    int64_t unidade = 1;
+    for (int i = casas; i < 4; ++i) unidade *= 10;
+    const int64_t divisor = n * unidade;
+    int64_t q = soma.raw() / divisor;
+    const int64_t resto = soma.raw() % divisor;
+    if (resto != 0 && 2 * (resto < 0 ? -resto : resto) >= divisor) q += soma.raw() < 0 ? -1 : 1;
+    return Money::fromRaw(q * unidade);
+}
+}
+
+QString TabelaModelo::resumoTexto(int coluna, const std::vector<int>& linhas) const
+{
+    const int n = std::clamp(casas(coluna) < 0 ? 2 : casas(coluna), 0, 4);
+    const QString prefixo = prefixos_.value(coluna);
+    auto formatar = [&](Money v) {
+        if (v < Money()) return QLatin1Char('-') + prefixo + (-v).toBr(n);
+        return prefixo + v.toBr(n);
+    };
     switch (resumo(coluna)) {
     case Resumo::Nenhum: return {};
-    case Resumo::Contagem: return QString::number(rowCount());
+    case Resumo::Contagem: return QString::number(linhas.size());
     case Resumo::Soma: {
         Money total;
-        for (int l = 0; l < rowCount(); ++l) total += Money::fromVariant(bruto(l, coluna));
-        const int n = casas(coluna) < 0 ? 2 : casas(coluna);
-        const QString prefixo = prefixos_.value(coluna);
-        if (total < Money()) return QLatin1Char('-') + prefixo + (-total).toBr(n);
-        return prefixo + total.toBr(n);
+        for (int l : linhas) total += Money::fromVariant(bruto(l, coluna));
+        return formatar(total);
+    }
+    case Resumo::Media: {
+        Money total;
+        int64_t contados = 0;
+        for (int l : linhas) {
+            const QVariant v = bruto(l, coluna);
+            if (!v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())) continue;
+            total += Money::fromVariant(v);
+            ++contados;
+        }
+        return formatar(MediaArredondada(total, contados, n));
     }
     }
     return {};
+}
+
+QString TabelaModelo::texto(int linha, int coluna) const
+{
+    if (linha < 0 || linha >= rowCount()) return {};
+    const QVariant v = data(index(linha, coluna), Qt::DisplayRole);
+    if (v.isValid()) return v.toString();
+    return data(index(linha, coluna), Qt::ToolTipRole).toString();
+}
+
+std::vector<TabelaModelo::Grupo> TabelaModelo::grupos(int coluna) const
+{
+    std::vector<Grupo> g;
+    if (coluna < 0 || coluna >= columnCount()) return g;
+    QHash<QString, size_t> indice;
+    for (int l = 0; l < rowCount(); ++l) {
+        const QVariant v = bruto(l, coluna);
+        const QString chave = v.isNull() ? QString() : v.toString();
+        auto it = indice.constFind(chave);
+        if (it == indice.cend()) {
+            it = indice.insert(chave, g.size());
+            g.push_back({v, {}});
+        }
+        g[*it].linhas.push_back(l);
+    }
+    // Numbers and dates by their value, texts as a person sorts them; empty first.
+    std::stable_sort(g.begin(), g.end(), [](const Grupo& a, const Grupo& b) {
+        const bool va = a.valor.isNull() || a.valor.toString().isEmpty(), vb = b.valor.isNull() || b.valor.toString().isEmpty();
+        if (va || vb) return va && !vb;
+        if (a.valor.metaType().id() == QMetaType::QString || b.valor.metaType().id() == QMetaType::QString)
+            return QString::localeAwareCompare(a.valor.toString(), b.valor.toString()) < 0;
+        const QPartialOrdering o = QVariant::compare(a.valor, b.valor);
+        if (o == QPartialOrdering::Less) return true;
+        if (o == QPartialOrdering::Greater || o == QPartialOrdering::Equivalent) return false;
+        return QString::localeAwareCompare(a.valor.toString(), b.valor.toString()) < 0;
+    });
+    return g;
 }
 
 void TabelaModelo::limpar()

@@ -53,13 +53,27 @@ public:
     void definirCores(std::function<Cores(int linha)> f);
 
     // Footer summaries.
-    enum class Resumo { Nenhum, Contagem, Soma };
+    enum class Resumo { Nenhum, Contagem, Soma, Media };
     // A prefix such as "R$ " goes after a minus sign: "-R$ 5,00".
     void definirResumo(int coluna, Resumo r, const QString& prefixo = {});
     Resumo resumo(int coluna) const { return resumos_.value(coluna, Resumo::Nenhum); }
-    // The footer text of a column: the count of rows, or the sum with the
-    // column's places (exact: money columns are summed as Money).
+    // The footer text of a column: the count of rows, or the sum or the average
+    // with the column's places (exact: values are summed as Money and the
+    // average rounded once, ties away from zero as printed values are). The
+    // average leaves out empty cells; with none it is 0.
     QString resumoTexto(int coluna) const;
+    // The same summary over some rows only (a group's).
+    QString resumoTexto(int coluna, const std::vector<int>& linhas) const;
+
+    // Rows grouped by the values of one column: groups in ascending order of
+    // the value, each with its rows in their order in the model.
+    struct Grupo {
+        QVariant valor;
+        std::vector<int> linhas;
+    };
+    std::vector<Grupo> grupos(int coluna) const;
+    // The text a cell shows (its display value as text).
+    QString texto(int linha, int coluna) const;
 
 private:
     int origem(int coluna) const { return origem_.isEmpty() ? coluna : origem_.value(coluna, -1); }

@@ -460,18 +460,27 @@ TEST_F(Baixa, F8ShowsTheBatchsInstalments)
 {
     criarBaixa();
     tecla(Qt::Key_F10);
-    operador.onModal("TFParcelasBaixa", [](QDialog& d) {
+    QStringList rodape;
+    operador.onModal("TFParcelasBaixa", [&rodape](QDialog& d) {
         d.show();
         EXPECT_EQ(d.windowTitle(), "Parcelas da Baixa");
+        const Grade* g = d.findChild<Grade*>("cxGrid1");
+        if (g) rodape << g->rodapeTexto(2) << g->rodapeTexto(4) << g->rodapeTexto(10) << g->modelo()->texto(1, 4);
         return QDialog::Rejected;
     });
     QStringList colunas = kSimulada;
     colunas[colunas.indexOf("EMPFANTASIA")] = "EMPNOME";
-    db.on("FROM TIT_REC_BAIXA_SIMULADA TBS").rows(colunas, {simulada("01/02", "51.5", "0.5", "1", "51.5")});
+    // One paid 3 days early, one 12 days late, one 2 days late: 11 / 3 on average.
+    QVariantList antecipada = simulada("02/02", "10", "0", "0", "10"), atrasada = simulada("03/02", "5", "0", "0", "5");
+    antecipada[colunas.indexOf("ATRASO")] = -3;
+    atrasada[colunas.indexOf("ATRASO")] = 2;
+    db.on("FROM TIT_REC_BAIXA_SIMULADA TBS").rows(colunas, {simulada("01/02", "51.5", "0.5", "1", "51.5"), antecipada, atrasada});
     tecla(Qt::Key_F8);
     const FakeCall q = db.callsWith("FROM TIT_REC_BAIXA_SIMULADA TBS").at(0);
     EXPECT_EQ(q.binds, (QVariantList{55, 3}));
-    EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money::fromString(u"51.5"));
+    EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money::fromString(u"66.5"));
+    // Count of instalments, average of "Pontual" as whole days, sum of the amounts to receive.
+    EXPECT_EQ(rodape, (QStringList{"3", "4", "66,50", "-3"}));
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
 }
 

@@ -7,9 +7,15 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "finance/UComissIndicadorSelBaixa.h"
 #include "platform/report/Report.h"
+#include "platform/widgets/Grade.h"
 #include "tests/support/PdfTexto.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
 #include <QTemporaryDir>
 
 namespace {
@@ -184,6 +190,42 @@ TEST_F(Comiss, ListShowsTheSalesWithTotalsAndThePrintTheirRunningCommission)
     EXPECT_TRUE(linhas[0].startsWith("87 01/12/2026 VENDA 000012 - ANA")) << linhas[0].toStdString();
     EXPECT_TRUE(linhas[0].endsWith("200,00 10,00 10,00")) << linhas[0].toStdString();
     EXPECT_TRUE(linhas[1].endsWith("100,00 5,00 15,00")) << linhas[1].toStdString();
+}
+
+TEST_F(Comiss, GroupedByACustomerEachGroupShowsItsCountAndSums)
+{
+    std::vector<QVariantList> vendas = kVendas;
+    vendas.push_back({"S", 89, 3, "N", "VENDA", "000012 - ANA", QDate(2026, 12, 3), "50.50", "2.525", "JOAO", QVariant(), "N", "", "LOJA 3"});
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, vendas);
+    abrir("5", "N");
+    ASSERT_EQ(f->Lista->rowCount(), 3);
+    // The operator groups from the column's header menu, as in every grid that allows it.
+    QHeaderView* cabecalho = f->cxGrid1->tabela()->horizontalHeader();
+    const QPoint ponto(cabecalho->sectionViewportPosition(TFComissIndicadorSelBaixa::Cliente) + 5, cabecalho->height() / 2);
+    QContextMenuEvent evento(QContextMenuEvent::Mouse, ponto, cabecalho->viewport()->mapToGlobal(ponto));
+    QApplication::sendEvent(cabecalho->viewport(), &evento);
+    auto* menu = f->findChild<QMenu*>("menuCabecalho");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->findChild<QAction*>("acaoAgrupar")->trigger();
+    menu->hide();
+
+    auto* grupos = f->findChild<QTreeView*>("grupos");
+    ASSERT_NE(grupos, nullptr);
+    ASSERT_TRUE(grupos->isVisible());
+    const QAbstractItemModel* a = grupos->model();
+    ASSERT_EQ(a->rowCount(), 2);
+    EXPECT_EQ(a->index(0, 0).data().toString(), "Cliente: 000012 - ANA (Quant 2, Vlr. Total 250,50, Vlr. Comiss. 12,53)");
+    EXPECT_EQ(a->index(1, 0).data().toString(),
+              QString::fromUtf8("Cliente: 000014 - BIA D'ÁVILA (Quant 1, Vlr. Total 100,00, Vlr. Comiss. 5,00)"));
+    EXPECT_EQ(a->index(1, TFComissIndicadorSelBaixa::Codigo, a->index(0, 0)).data().toString(), "89");
+    // The footer keeps the whole list's totals, and a new search stays grouped.
+    EXPECT_EQ(f->cxGrid1->rodapeTexto(TFComissIndicadorSelBaixa::VlrComiss), "17,53");
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, kVendas);
+    f->AcaoPesquisar->trigger();
+    ASSERT_EQ(a->rowCount(), 2);
+    EXPECT_EQ(a->index(0, 0).data().toString(), "Cliente: 000012 - ANA (Quant 1, Vlr. Total 200,00, Vlr. Comiss. 10,00)");
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
 }
 
 TEST_F(Comiss, AFailingOrTooLongSearchLeavesTheListEmptyUntilOneWorks)

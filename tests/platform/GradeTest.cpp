@@ -4,7 +4,10 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/ValorEdit.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,6 +59,71 @@ TEST(TabelaModelo, FooterSumsMoneyExactlyAndCountsRows)
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.valor(1, 0).toString(), "c");
     EXPECT_EQ(m.resumoTexto(1), "R$ 1.234,75");
+}
+
+TEST(TabelaModelo, FooterAverageIsExactAndRoundedOnce)
+{
+    struct Caso {
+        const char* nome;
+        QVariantList valores;
+        int casas;
+        QString prefixo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"days, half away from zero", {1, 2}, 0, {}, "2"},
+        {"negative days", {-1, -2}, 0, {}, "-2"},
+        {"no rows", {}, 0, {}, "0"},
+        {"a third of money", {QString("0.1"), QString("0.2"), QString("0.2")}, 2, {}, "0,17"},
+        // 0.0149 / 3 = 0.00497: rounding first to four places would give 0.0050 and then 0,01.
+        {"rounded once", {QString("0.01"), QString("0.0049"), QString("0")}, 2, {}, "0,00"},
+        {"exact half", {QString("0.0049"), QString("0.0051")}, 2, {}, "0,01"},
+        {"empty cells left out", {QString("10"), QVariant(), QString(""), QString("20")}, 2, {}, "15,00"},
+        {"large money", {QString("1000000000.125"), QVariant::fromValue(*Money::parse(u"1000000000.125"))}, 2, {}, "1.000.000.000,13"},
+        {"prefix after the sign", {-5, -6}, 2, "R$ ", "-R$ 5,50"},
+    };
+    for (const Caso& c : casos) {
+        TabelaModelo m({"Documento", "Valor"});
+        if (c.casas >= 0) m.definirCasas(1, c.casas);
+        m.definirResumo(1, TabelaModelo::Resumo::Media, c.prefixo);
+        for (const QVariant& v : c.valores) m.adicionar({"d", v});
+        EXPECT_EQ(m.resumoTexto(1), c.esperado) << c.nome;
+    }
+}
+
+TEST(TabelaModelo, GroupsByValueWithTheirOwnSummaries)
+{
+    TabelaModelo m({"Cliente", "Código", "Vlr. Total", "Pontual"});
+    m.definirCasas(2, 2);
+    m.definirResumo(1, TabelaModelo::Resumo::Contagem);
+    m.definirResumo(2, TabelaModelo::Resumo::Soma);
+    m.definirResumo(3, TabelaModelo::Resumo::Media);
+    m.adicionar({QString::fromUtf8("Bia D'Ávila"), 1, QString("100"), 3});
+    m.adicionar({"ana", 2, QString("0.1"), -2});
+    m.adicionar({QString::fromUtf8("Bia D'Ávila"), 3, QString("-40.5"), 4});
+    m.adicionar({QVariant(), 4, QString("7"), 0});
+    m.adicionar({"ana", 5, QString("0.2"), 5});
+
+    const auto g = m.grupos(0);
+    ASSERT_EQ(g.size(), 3u);
+    // Empty first, then as a person sorts names (not by case).
+    EXPECT_TRUE(g[0].valor.isNull());
+    EXPECT_EQ(g[1].valor.toString(), "ana");
+    EXPECT_EQ(g[1].linhas, (std::vector<int>{1, 4}));
+    EXPECT_EQ(g[2].linhas, (std::vector<int>{0, 2}));
+    EXPECT_EQ(m.resumoTexto(1, g[2].linhas), "2");
+    EXPECT_EQ(m.resumoTexto(2, g[2].linhas), "59,50");
+    EXPECT_EQ(m.resumoTexto(2, g[1].linhas), "0,30");
+    EXPECT_EQ(m.resumoTexto(3, g[1].linhas), "1,50");
+    // The whole footer is unchanged by grouping.
+    EXPECT_EQ(m.resumoTexto(2), "66,80");
+
+    // Numbers group by their value, not their text.
+    const auto n = m.grupos(3);
+    ASSERT_EQ(n.size(), 5u);
+    EXPECT_EQ(n.front().valor.toInt(), -2);
+    EXPECT_EQ(n.back().valor.toInt(), 5);
+    EXPECT_TRUE(m.grupos(9).empty());
 }
 
 TEST(ValorEdit, TypedMoneyAndEmptiness)
@@ -224,4 +292,66 @@ TEST(Grade, EmptyTextAndFooterFollowTheModel)
     EXPECT_EQ(g.rodapeTexto(1), "1,50");
     g.linhaDefinir(1);
     EXPECT_EQ(g.linhaAtual(), 1);
+}
+
+TEST(Grade, GroupedByTheHeaderMenuShowsGroupsAndKeepsTheModelsRows)
+{
+    Grade g;
+    auto* m = new TabelaModelo({"Baixado", "Código", "Cliente", "Vlr. Total", "Vlr. Comiss."}, &g);
+    m->definirMarca(0);
+    m->definirCasas(3, 2);
+    m->definirCasas(4, 2);
+    m->definirResumo(1, TabelaModelo::Resumo::Contagem);
+    m->definirResumo(3, TabelaModelo::Resumo::Soma);
+    m->definirResumo(4, TabelaModelo::Resumo::Soma);
+    g.definirModelo(m);
+    m->carregar(linhas({{"S", 87, "ANA", QString("200"), QString("10")},
+                        {"N", 88, "BIA", QString("100"), QString("5")},
+                        {"N", 89, "ANA", QString("50.5"), QString("2.525")}}));
+    EXPECT_FALSE(g.agrupavel());   // only where a form asks for it
+    g.definirAgrupavel(true);
+    g.resize(700, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.linhaDefinir(1);
+
+    QMenu* menu = g.cabecalhoMenu(2);
+    auto* desagrupar = menu->findChild<QAction*>("acaoDesagrupar");
+    ASSERT_NE(desagrupar, nullptr);
+    EXPECT_FALSE(desagrupar->isEnabled());
+    QSignalSpy mudou(&g, &Grade::linhaMudou);
+    menu->findChild<QAction*>("acaoAgrupar")->trigger();
+    ASSERT_EQ(g.agrupamento(), 2);
+    QTreeView* arvore = g.findChild<QTreeView*>("grupos");
+    ASSERT_NE(arvore, nullptr);
+    EXPECT_TRUE(arvore->isVisible());
+    EXPECT_FALSE(g.tabela()->isVisible());
+    const QAbstractItemModel* a = arvore->model();
+    ASSERT_EQ(a->rowCount(), 2);
+    EXPECT_EQ(a->index(0, 0).data().toString(), "Cliente: ANA (Quant 2, Vlr. Total 250,50, Vlr. Comiss. 12,53)");
+    EXPECT_EQ(a->index(1, 0).data().toString(), "Cliente: BIA (Quant 1, Vlr. Total 100,00, Vlr. Comiss. 5,00)");
+    const QModelIndex segunda = a->index(1, 0, a->index(0, 0));
+    EXPECT_EQ(a->index(1, 3, a->index(0, 0)).data().toString(), "50,50");
+    EXPECT_EQ(a->index(0, 0, a->index(0, 0)).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // The focused row stays the same row of the model, and moves with the tree.
+    EXPECT_EQ(g.linhaAtual(), 1);
+    arvore->setCurrentIndex(segunda);
+    EXPECT_EQ(g.linhaAtual(), 2);
+    EXPECT_EQ(mudou.last().at(0).toInt(), 2);
+    // The footer keeps the grid's totals.
+    EXPECT_TRUE(g.rodapeVisivel());
+    EXPECT_EQ(g.rodapeTexto(3), "350,50");
+
+    // A new search regroups.
+    m->carregar(linhas({{"N", 90, "CAIO", QString("1"), QString("0.1")}}));
+    ASSERT_EQ(a->rowCount(), 1);
+    EXPECT_EQ(a->index(0, 0).data().toString(), "Cliente: CAIO (Quant 1, Vlr. Total 1,00, Vlr. Comiss. 0,10)");
+
+    g.linhaDefinir(0);
+    ASSERT_TRUE(g.cabecalhoMenu(0)->findChild<QAction*>("acaoDesagrupar")->isEnabled());
+    g.cabecalhoMenu(0)->findChild<QAction*>("acaoDesagrupar")->trigger();
+    EXPECT_EQ(g.agrupamento(), -1);
+    EXPECT_TRUE(g.tabela()->isVisible());
+    EXPECT_FALSE(arvore->isVisible());
+    EXPECT_EQ(g.linhaAtual(), 0);
 }
