@@ -227,15 +227,15 @@ void TFCadClie::CepSair()
 {
     const QString digitos = NumerosExtrair(EditCep->text());
     if (digitos.size() == 8) EditCep->setText(CepFormatar(digitos));
-    if (digitos.size() == 8 && EditCep->text() != CadClie.CadClieCepConsultado) CepConsultar();
+    if (!digitos.isEmpty() && EditCep->text() != CadClie.CadClieCepConsultado) CepConsultar();
 }
 
 void TFCadClie::CepConsultar()
 {
     CadClie.CadClieCepConsultado = EditCep->text();
     CepEndereco e;
-    // A failed lookup leaves the address as it was.
-    if (!CepConsultarServico(EditCep->text().trimmed(), e) || e.ibge.toInt() <= 0) {
+    // A failed lookup leaves the address as it was; only a whole CEP goes to the service.
+    if (NumerosExtrair(EditCep->text()).size() != 8 || !CepConsultarServico(EditCep->text().trimmed(), e) || e.ibge.toInt() <= 0) {
         ui::Informar(QString::fromUtf8("Sistema de consulta dos Correios Off-line ou CEP não localizado!"));
         return;
     }

@@ -391,6 +391,22 @@ TEST_F(CadClieAlterar, SairDaUfMantemACidadeDoMesmoEstado)
     EXPECT_EQ(f.CBCidade->currentIndex(), -1);
 }
 
+// A postal code left incomplete is told to the operator, without asking the
+// service for a code it cannot have.
+TEST_F(CadClieTela, CepIncompletoAvisadoSemConsultarOServico)
+{
+    TFCadClie f;
+    abrirNovo(f);
+    f.EditCep->setFocus();
+    QTest::keyClicks(f.EditCep, "0100100");
+    sair(f.EditCep, f.EditNumero);
+    EXPECT_EQ(operador.texts().join(" | ").toStdString(), "Sistema de consulta dos Correios Off-line ou CEP não localizado!");
+    EXPECT_EQ(f.EditCep->text(), "0100100");
+    // Leaving it again unchanged does not repeat the message.
+    sair(f.EditCep, f.EditNumero);
+    EXPECT_EQ(operador.texts().size(), 1);
+}
+
 TEST_F(CadClieTela, CepConsultadoNoServicoUmaVez)
 {
     HttpTeste servico;
