@@ -139,10 +139,12 @@ QString CancelChaveTitulo(const QString& modelo, const QString& numero)
 
 QString CancelChaveJustificativaConferir(const QString& texto)
 {
-    if (texto.isEmpty()) return QStringLiteral("A Justificativa deve ser informada!");
-    if (texto.size() < 15)
+    // Counted as the event carries it, so the authority never refuses a short one.
+    const QString enviado = texto.simplified();
+    if (enviado.isEmpty()) return QStringLiteral("A Justificativa deve ser informada!");
+    if (enviado.size() < 15)
         return QStringLiteral("A Justificativa deve ter no minimo 15 caracteres!") + QLatin1Char('\r') + QStringLiteral("e só tem ")
-            + QString::number(texto.size());
+            + QString::number(enviado.size());
     return {};
 }
 

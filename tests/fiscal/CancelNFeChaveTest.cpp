@@ -225,6 +225,10 @@ TEST(CancelamentoRegras, JustificativaTituloEStatus)
     EXPECT_EQ(CancelChaveJustificativaConferir(""), "A Justificativa deve ser informada!");
     EXPECT_EQ(CancelChaveJustificativaConferir("quatorze letra"), "A Justificativa deve ter no minimo 15 caracteres!\re só tem 14");
     EXPECT_EQ(CancelChaveJustificativaConferir("quinze letras!!"), "");
+    // Counted as the event carries it: on one line, without blanks at its ends.
+    EXPECT_EQ(CancelChaveJustificativaConferir("                "), "A Justificativa deve ser informada!");
+    EXPECT_EQ(CancelChaveJustificativaConferir("   quatorze letra   "), "A Justificativa deve ter no minimo 15 caracteres!\re só tem 14");
+    EXPECT_EQ(CancelChaveJustificativaConferir("quinze\nletras!!"), "");
     EXPECT_EQ(CancelChaveTitulo("55", "12"), "Deseja mesmo cancelar NFe 12");
     EXPECT_EQ(CancelChaveTitulo("57", "12"), "Deseja mesmo cancelar CTe 12");
     EXPECT_EQ(CancelChaveTitulo("65", "12"), "Deseja mesmo cancelar NFCe 12");
