@@ -1140,6 +1140,12 @@ void TFCadClie::done(int r)
     if (fechando_) return;
     fechando_ = true;
     Timer4.stop();
+    // Payment terms changed in their list are written first; a failing write
+    // keeps the record open once, with the list as the server has it.
+    if (Termos->pagamentosPendentes() && !Termos->PagamentosGravar()) {
+        fechando_ = false;
+        return;
+    }
     // A new customer is permanent only through a completed save; the form
     // removes no row but the one it wrote itself.
     if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {

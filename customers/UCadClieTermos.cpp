@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,6 +40,30 @@ bool inteiro(const QString& s, int* n)
     return ok;
 }
 const QString ProdutoCampos = QStringLiteral("Select PRODUTO,PRODNOME,PRODPRECVEND,PRODCODBARRA From PRODUTO Where PRODATIV='A' and ");
+enum ColunaPagamento { PagDia, PagPrazo, PagForma, PagFaturamento, PagCodigo };
+
+// The payment-terms list, edited in place: the day and the billing always,
+// term and payment form in the closing-day layout only.
+class PagamentosModelo : public TabelaModelo {
+public:
+    using TabelaModelo::TabelaModelo;
+    std::function<bool()> vencimento;
+    std::function<bool(int, int, const QString&)> editar;
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        Qt::ItemFlags f = TabelaModelo::flags(i);
+        if (!i.isValid()) return f;
+        const bool porVencimento = vencimento && vencimento();
+        if (i.column() == PagDia || i.column() == PagFaturamento || (!porVencimento && (i.column() == PagPrazo || i.column() == PagForma)))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
+        if (role != Qt::EditRole || !i.isValid() || !editar) return false;
+        return editar(i.row(), i.column(), v.toString());
+    }
+};
 }  // namespace
 
 int FaturamentoTipo(int posicaoVencimento) { return std::clamp(posicaoVencimento, 0, 2) + 1; }
@@ -75,6 +100,14 @@ TermoRecusa PagamentoVencimentoVerificar(const QString& dia, const QString& cond
     if (!ok) return {QString::fromUtf8("O \"Dia do Pagamento\" deve ser um número inteiro valido!"), QStringLiteral("CBDiaVencimento")};
     if (condicao.trimmed().isEmpty()) return {QString::fromUtf8("A \"Condição de Pagto\" deve ser informada!"), QStringLiteral("CBCondPagtoB")};
     return {};
+}
+
+TermoRecusa PagamentoLinhaVerificar(bool vencimento, const QString& dia, const QString& prazo, const QString& forma,
+                                    bool formaExiste)
+{
+    const QString condicao = QStringLiteral("-");
+    return vencimento ? PagamentoVencimentoVerificar(dia, condicao)
+                      : PagamentoFechamentoVerificar(dia, prazo, forma, formaExiste, condicao);
 }
 
 QString PagamentoIncluirSql(int cliente, int dia, int prazo, int forma, int tipfat, int condicao)
@@ -161,10 +194,21 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
     BPagExcluirB = botao("BPagExcluirB", "Excluir B");
     GradePagamentos = new Grade(pagina);
     GradePagamentos->setObjectName(QStringLiteral("GradePagamentos"));
-    ADOQClientePag = new TabelaModelo({QStringLiteral("Dia do Fechamento"), QStringLiteral("Praso"), QStringLiteral("Forma de Pagto"),
+    auto* pagamentos = new PagamentosModelo({QStringLiteral("Dia do Fechamento"), QStringLiteral("Praso"), QStringLiteral("Forma de Pagto"),
                                        QStringLiteral("Faturamento por Venda"), QStringLiteral("CODPAG")},
                                       GradePagamentos);
+    pagamentos->vencimento = [this] { return vencimento_; };
+    pagamentos->editar = [this](int l, int c, const QString& t) {
+        bool ok = false;
+        ui::Protegido([&] { ok = PagamentoCelulaEditar(l, c, t); });
+        return ok;
+    };
+    ADOQClientePag = pagamentos;
     GradePagamentos->definirModelo(ADOQClientePag);
+    GradePagamentos->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                               QAbstractItemView::AnyKeyPressed);
+    connect(GradePagamentos->tabela()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { ui::Protegido([this] { pagamentoEditorFechado(); }); });
     GradePagamentos->colunaVisivel(4, false);
     auto* pagamento = new QGroupBox(QStringLiteral("Cadastro de Pagamento"), pagina);
     auto* lp = new QVBoxLayout(pagamento);
@@ -296,6 +340,12 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
 bool TCadClieTermos::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn && o != EditProdNome && o != ListaProdutos && o != EditPrecoEspecial) ListaProdutos->hide();
+    if (e->type() == QEvent::FocusOut && o == GradePagamentos->tabela() && ui::CampoDeixado(e)) {
+        // Into its own cell editor is not leaving the list.
+        const QWidget* foco = QApplication::focusWidget();
+        if (!foco || !GradePagamentos->tabela()->isAncestorOf(foco)) PagamentosGravar();
+        return false;
+    }
     if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e) && form_->isVisible()) {
         if (o == CBFormaPagto || (CBFormaPagto->lineEdit() && o == CBFormaPagto->lineEdit())) ui::Protegido([this] { FormaPagtoSair(); });
         else if (o == EditPrecoEspecial) ui::Protegido([this] { CodBarrasSair(); });
@@ -332,6 +382,7 @@ bool TCadClieTermos::eventFilter(QObject* o, QEvent* e)
 
 void TCadClieTermos::reiniciar()
 {
+    pendentes_.clear();
     precosCarregados_ = false;
     prefNova_ = false;
     produto_ = 0;
@@ -365,6 +416,15 @@ void TCadClieTermos::PaginaMostrar()
     }
     CBFormaPagto->setCurrentIndex(-1);
     CBFormaPagto->setEditText(QString());
+    QStringList nomes;
+    for (const auto& f : formas_) nomes << f.second;
+    GradePagamentos->definirLista(PagForma, nomes);
+    QStringList faturamento;
+    if (vencimento_)
+        for (const char* l : LegendasVencimento) faturamento << QLatin1String(l);
+    else
+        faturamento << FaturamentoLegenda(1, false) << FaturamentoLegenda(2, false);
+    GradePagamentos->definirLista(PagFaturamento, faturamento);
     CBDiaVencimento->clear();
     for (const QVariantMap& m :
          CadClieConsultar(QStringLiteral("Select DIAVEN,DIAFEC From PARAM_DIA_VENCIMENTO Where ATIVSN='S' Order by DIAVEN")))
@@ -393,6 +453,7 @@ void TCadClieTermos::PaginaMostrar()
 
 void TCadClieTermos::PagamentosAbrir()
 {
+    PagamentosGravar();
     const auto r = CadClieConsultar(QStringLiteral("Select CLIECODIGO,CODPAG,DIAPAG,PRASOP,FORPAG,TIPFAT,CONDPAG From CLIENTE_PAG Where CLIECODIGO=:CLI"),
                                     {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
     ADOQClientePag->limpar();
@@ -460,6 +521,82 @@ void TCadClieTermos::PagamentoExcluir()
                       .arg(CadClie.CadClieCodigo)
                       .arg(ADOQClientePag->valor(l, 4).toInt()));
     PagamentosAbrir();
+}
+
+bool TCadClieTermos::PagamentoCelulaEditar(int linha, int coluna, const QString& texto)
+{
+    if (linha < 0 || linha >= ADOQClientePag->rowCount()) return false;
+    QString celulas[4];
+    for (int c = 0; c < 4; ++c) celulas[c] = ADOQClientePag->valor(linha, c).toString().trimmed();
+    if (coluna < 0 || coluna > PagFaturamento) return false;
+    const QString novo = texto.trimmed();
+    if (novo == celulas[coluna]) return true;
+    celulas[coluna] = novo;
+    const int forma = formaCodigo(celulas[PagForma]);
+    if (const TermoRecusa r = PagamentoLinhaVerificar(vencimento_, celulas[PagDia], celulas[PagPrazo], celulas[PagForma], forma >= 0)) {
+        pagamentoRecusa_ = r.mensagem;
+        return false;
+    }
+    int tipfat = 0;
+    for (int t = 1; t <= 3 && !tipfat; ++t)
+        if (FaturamentoLegenda(t, vencimento_) == celulas[PagFaturamento]) tipfat = t;
+    if (!tipfat) return false;
+    PagamentoAlterado p;
+    p.cliente = CadClie.CadClieCodigo;
+    p.codpag = ADOQClientePag->valor(linha, PagCodigo).toInt();
+    p.dia = celulas[PagDia].toInt();
+    p.prazo = celulas[PagPrazo].toInt();
+    p.forma = forma;
+    p.tipfat = tipfat;
+    p.vencimento = vencimento_;
+    std::erase_if(pendentes_, [&p](const PagamentoAlterado& a) { return a.cliente == p.cliente && a.codpag == p.codpag; });
+    pendentes_.push_back(p);
+    ADOQClientePag->definir(linha, coluna, novo);
+    return true;
+}
+
+void TCadClieTermos::pagamentoEditorFechado()
+{
+    if (!pagamentoRecusa_.isEmpty()) {
+        const QString m = std::exchange(pagamentoRecusa_, QString());
+        ui::Informar(m);
+        return;
+    }
+    const QWidget* foco = QApplication::focusWidget();
+    if (foco && !GradePagamentos->tabela()->isAncestorOf(foco) && foco != GradePagamentos->tabela()) PagamentosGravar();
+}
+
+bool TCadClieTermos::PagamentosGravar()
+{
+    if (pendentes_.empty()) return true;
+    const bool ok = ui::Protegido([this] {
+        while (!pendentes_.empty()) {
+            const PagamentoAlterado p = pendentes_.front();
+            SqlQuery q(&DM1->ADOCExecut);
+            // The due-day layout has no term and no payment form of its own.
+            q.setText(p.vencimento
+                          ? QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,TIPFAT=:TIP WHERE CLIECODIGO=:CLI AND CODPAG=:COD")
+                          : QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,PRASOP=:PRA,FORPAG=:FOR,TIPFAT=:TIP WHERE CLIECODIGO=:CLI "
+                                           "AND CODPAG=:COD"));
+            q.setParam(QStringLiteral("DIA"), p.dia);
+            if (!p.vencimento) {
+                q.setParam(QStringLiteral("PRA"), p.prazo);
+                q.setParam(QStringLiteral("FOR"), p.forma);
+            }
+            q.setParam(QStringLiteral("TIP"), p.tipfat);
+            q.setParam(QStringLiteral("CLI"), p.cliente);
+            q.setParam(QStringLiteral("COD"), p.codpag);
+            q.execSql();
+            pendentes_.erase(pendentes_.begin());
+            form_->LateralGravada();
+        }
+    });
+    if (!ok) {
+        // Told; the list shows again what the server keeps.
+        pendentes_.clear();
+        PagamentosAbrir();
+    }
+    return ok;
 }
 
 // ---- special prices ----

@@ -36,6 +36,10 @@ struct TermoRecusa {
 TermoRecusa PagamentoFechamentoVerificar(const QString& dia, const QString& prazo, const QString& forma, bool formaExiste,
                                          const QString& condicao);
 TermoRecusa PagamentoVencimentoVerificar(const QString& dia, const QString& condicao);
+// A row of the list as changed in place: the same checks, less the condition,
+// which the list does not show and the row keeps.
+TermoRecusa PagamentoLinhaVerificar(bool vencimento, const QString& dia, const QString& prazo, const QString& forma,
+                                    bool formaExiste);
 
 // The next CODPAG of the customer and its row; prazo < 0 writes null.
 QString PagamentoIncluirSql(int cliente, int dia, int prazo, int forma, int tipfat, int condicao);
@@ -90,6 +94,12 @@ public:
     void PagamentoConfirmar();
     void PagamentoVencimentoConfirmar();
     void PagamentoExcluir();
+    // A cell of the list changed by the operator: checked, kept to be written.
+    bool PagamentoCelulaEditar(int linha, int coluna, const QString& texto);
+    // Writes the rows changed in the list (leaving the list, closing the
+    // record); a server error is told and the list read again.
+    bool PagamentosGravar();
+    bool pagamentosPendentes() const { return !pendentes_.empty(); }
     // Special prices.
     void PrecosAbrir();
     void CodBarrasSair();
@@ -114,7 +124,15 @@ private:
     void precoLimpar();
     int formaCodigo(const QString& nome) const;
     TFCadClie* form_;
+    void pagamentoEditorFechado();
     std::vector<std::pair<int, QString>> formas_;   // FORMPAG, FORMPAGTIPO
+    // Rows changed in the list and not yet written, by customer and CODPAG.
+    struct PagamentoAlterado {
+        int cliente = 0, codpag = 0, dia = 0, prazo = 0, forma = 0, tipfat = 0;
+        bool vencimento = false;
+    };
+    std::vector<PagamentoAlterado> pendentes_;
+    QString pagamentoRecusa_;
     std::vector<QVariantMap> preferencias_;
     bool vencimento_ = false;
     bool precosCarregados_ = false;

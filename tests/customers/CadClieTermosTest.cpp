@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -42,6 +43,22 @@ TEST(TermosRegras, RecusasDoPagamentoNaOrdem)
     EXPECT_EQ(FaturamentoTipo(2), 3);
     EXPECT_EQ(FaturamentoLegenda(3, true), "Arcertar na Loja");
     EXPECT_EQ(FaturamentoLegenda(2, false), "Não");
+}
+
+TEST(TermosRegras, PagamentoAlteradoNaListaSemCondicao)
+{
+    // The list has no condition: a row is checked on what it shows.
+    const struct { bool vencimento; const char *dia, *prazo, *forma; bool existe; const char* mensagem; } casos[] = {
+        {false, "31", "30", "DINHEIRO", true, "O \"Dia do Fechamento\" deve ser menor ou igual a 30!"},
+        {false, "10", "", "DINHEIRO", true, "O \"Prazo\" deve ser informado!"},
+        {false, "10", "30", "CHEQUE", false, "Forma de Pagto não cadastrada!"},
+        {false, "10", "30", "DINHEIRO", true, ""},
+        {true, "-1", "", "", false, "O \"Dia do Pagamento\" deve ser maior ou igual a 0!"},
+        {true, "20", "", "", false, ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(PagamentoLinhaVerificar(c.vencimento, c.dia, c.prazo, c.forma, c.existe).mensagem, QString::fromUtf8(c.mensagem))
+            << c.dia << "/" << c.prazo << "/" << c.forma;
 }
 
 TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
@@ -125,6 +142,89 @@ TEST_F(Termos, PagamentoPorDiaDeFechamentoEDeVencimento)
     w<QComboBox>(f, "CBFatVendaB")->setCurrentIndex(0);   // "Avista"
     QTest::mouseClick(w<QPushButton>(f, "BPagConfirmarB"), Qt::LeftButton);
     EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PAG").back().contains("VALUES(20,@COD,20,null,0,1,30)"));
+}
+
+TEST_F(Termos, PagamentoAlteradoNaListaGravaAoSairDela)
+{
+    const QStringList colunas{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"};
+    db.on("From CLIENTE_PAG Where CLIECODIGO").rows(colunas, {{20, 1, 10, 30, 1, 2, 30}, {20, 2, 15, 45, 2, 1, 30}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* grade = w<Grade>(f, "GradePagamentos");
+    QTableView* tabela = grade->tabela();
+    TabelaModelo* m = grade->modelo();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->valor(0, 2).toString(), "DINHEIRO");
+    EXPECT_EQ(m->valor(0, 3).toString(), QString::fromUtf8("Não"));
+
+    // Changed in the cell's own editor (F2 turns the record's page): the text
+    // or the choice, then Enter.
+    auto digitar = [&](int linha, int coluna, const QString& texto) {
+        tabela->setFocus(Qt::OtherFocusReason);
+        tabela->setCurrentIndex(m->index(linha, coluna));
+        tabela->edit(m->index(linha, coluna));
+        QWidget* editor = nullptr;
+        for (QWidget* filho : tabela->viewport()->findChildren<QWidget*>())
+            if (filho->isVisible() && (qobject_cast<QComboBox*>(filho) || qobject_cast<QLineEdit*>(filho))) editor = filho;
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus(Qt::OtherFocusReason);
+        if (auto* lista = qobject_cast<QComboBox*>(editor)) {
+            ASSERT_NE(lista->findText(texto), -1) << texto.toStdString();
+            lista->setCurrentIndex(lista->findText(texto));
+        } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+            e->selectAll();
+            QTest::keyClicks(e, texto);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the editor hands its value over on the next turn
+    };
+    auto sair = [&] { w<QLineEdit>(f, "EditDiaFechamento")->setFocus(Qt::TabFocusReason); };
+
+    digitar(0, 0, "31");
+    EXPECT_EQ(operador.last(), "O \"Dia do Fechamento\" deve ser menor ou igual a 30!");
+    EXPECT_EQ(m->valor(0, 0).toString(), "10");
+    digitar(0, 0, "25");
+    digitar(0, 2, "BOLETO");
+    digitar(0, 3, "Sim");
+    EXPECT_EQ(m->valor(0, 2).toString(), "BOLETO");
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG").empty()) << "written only when the list is left";
+    sair();
+    auto alteracoes = db.callsWith("UPDATE CLIENTE_PAG");
+    ASSERT_EQ(alteracoes.size(), 1u);
+    EXPECT_EQ(alteracoes[0].sql, "UPDATE CLIENTE_PAG SET DIAPAG=?,PRASOP=?,FORPAG=?,TIPFAT=? WHERE CLIECODIGO=? AND CODPAG=?");
+    EXPECT_EQ(alteracoes[0].binds, (QVariantList{25, 30, 2, 1, 20, 1}));
+
+    // A failing server is told and the list shows what it keeps.
+    db.on("UPDATE CLIENTE_PAG").error("deadlock");
+    digitar(1, 1, "60");
+    EXPECT_EQ(m->valor(1, 1).toString(), "60");
+    const size_t leituras = db.callsWith("From CLIENTE_PAG Where CLIECODIGO").size();
+    sair();
+    EXPECT_TRUE(operador.last().contains("deadlock")) << operador.last().toStdString();
+    EXPECT_EQ(db.callsWith("From CLIENTE_PAG Where CLIECODIGO").size(), leituras + 1);
+    EXPECT_EQ(m->valor(1, 1).toString(), "45");
+
+    // Due-day layout: only the day and the billing; a change still in the list is written as the record closes.
+    db.on("UPDATE CLIENTE_PAG").rows({}, {});
+    chave(103, "S");
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    digitar(1, 3, "Arcertar na Loja");
+    db.clearCalls();
+    f.reject();
+    const auto gravadas = db.callsWith("UPDATE CLIENTE_PAG");
+    ASSERT_EQ(gravadas.size(), 1u);
+    EXPECT_EQ(gravadas[0].sql, "UPDATE CLIENTE_PAG SET DIAPAG=?,TIPFAT=? WHERE CLIECODIGO=? AND CODPAG=?");
+    EXPECT_EQ(gravadas[0].binds, (QVariantList{15, 3, 20, 2}));
+    // Before the customer's mark of having terms is set again.
+    QStringList ordem;
+    for (const FakeCall& c : db.calls())
+        if (c.contains("UPDATE CLIENTE_PAG")) ordem << "termo";
+        else if (c.contains("SET CONFPAG='S'")) ordem << "marca";
+    EXPECT_EQ(ordem, (QStringList{"termo", "marca"}));
 }
 
 TEST_F(Termos, PrecoParaTodasComEmpresaZeroEExcluirSoAquelaEmpresa)
