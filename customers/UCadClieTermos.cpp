@@ -340,7 +340,7 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
 bool TCadClieTermos::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn && o != EditProdNome && o != ListaProdutos && o != EditPrecoEspecial) ListaProdutos->hide();
-    if (e->type() == QEvent::FocusOut && o == GradePagamentos->tabela() && ui::CampoDeixado(e)) {
+    if (e->type() == QEvent::FocusOut && o == GradePagamentos->tabela() && ui::CampoDeixado(e) && form_->isVisible()) {
         // Into its own cell editor is not leaving the list.
         const QWidget* foco = QApplication::focusWidget();
         if (!foco || !GradePagamentos->tabela()->isAncestorOf(foco)) PagamentosGravar();
@@ -557,6 +557,7 @@ bool TCadClieTermos::PagamentoCelulaEditar(int linha, int coluna, const QString&
 
 void TCadClieTermos::pagamentoEditorFechado()
 {
+    if (!form_->isVisible()) return;   // the record's close writes what is left
     if (!pagamentoRecusa_.isEmpty()) {
         const QString m = std::exchange(pagamentoRecusa_, QString());
         ui::Informar(m);
