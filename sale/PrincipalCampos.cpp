@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include "platform/widgets/DataHoraEdit.h"
+#include "platform/widgets/ValorEdit.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -192,7 +193,15 @@ void camposLigar(TFPrincipal& f, TClienteVenda* cliente)
     });
     ligar(f, Evento::Saida, {f.cxCurrencyEdit2}, [&f] {
         if (!Venda.VendaAberta) return;
-        if (Money::fromString(f.cxCurrencyEdit2->text()) == Totais.VendaEntregaValor) return;
+        // A typing slip is no zero: read so, it would become the delivery's value.
+        const auto valor = ValorEdit::CampoLer(f.cxCurrencyEdit2->text());
+        if (!valor) {
+            ui::Erro(QString::fromUtf8("Valor inválido!"));
+            f.cxCurrencyEdit2->setText(Totais.VendaEntregaValor.toBr(2));
+            FocoDefinir(f.cxCurrencyEdit2);
+            return;
+        }
+        if (*valor == Totais.VendaEntregaValor) return;
         Totais.VendaEntregaCusto = Money();
         totalizar(f);
     });

@@ -361,7 +361,7 @@ TEST(Ligacoes, UnknownIndicatorIsRefusedWithTheItemsCaption)
     EXPECT_EQ(QApplication::focusWidget(), f.cxComboBox2);
 }
 
-TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSale)
+TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSaleAndReadable)
 {
     TelaVenda t;
     TFPrincipal& f = t.f();
@@ -378,6 +378,13 @@ TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSale)
     Venda.VendaAberta = true;
     sair("10,00");
     EXPECT_EQ(totais, 0);
+    // A typing slip is refused and the value shown comes back; nothing is recomputed.
+    sair("1O,00");
+    EXPECT_EQ(totais, 0);
+    EXPECT_EQ(t.operador.last(), QString::fromUtf8("Valor inválido!"));
+    EXPECT_EQ(f.cxCurrencyEdit2->text(), "10,00");
+    EXPECT_EQ(QApplication::focusWidget(), f.cxCurrencyEdit2);
+    EXPECT_EQ(Totais.VendaEntregaCusto, Money::fromString(QStringLiteral("3,00")));
     sair("12,00");
     EXPECT_EQ(totais, 1);
     EXPECT_EQ(Totais.VendaEntregaCusto, Money());
