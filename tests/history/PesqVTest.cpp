@@ -4,6 +4,8 @@
 #include "customers/UPesqClie.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "history/UContrato.h"
+#include "history/UEntragaVendaFutura.h"
 #include "history/UMenusImpressao.h"
 #include "history/UMultFunct.h"
 #include "history/UPesqV.h"
@@ -468,6 +470,37 @@ TEST_F(PesqVTela, DeliveringPendingProductsClosesWithTheSaleForTheCounter)
     EXPECT_EQ(Sessao.ClienteCodigo, "10");
     EXPECT_FALSE(PesqV.PesqVSelecionou);
     EXPECT_FALSE(t.isVisible());
+}
+
+TEST_F(PesqVTela, TheContractAndTheFutureDeliveryOpenForTheFocusedSale)
+{
+    db.on("FROM TIPO_SAIDA").rows({"TIPSAIDNOME"}, {{"Entrega"}});
+    TFPesqV& t = abrir();
+    // The contract gets the focused sale, its customer, note and date, and shows the note.
+    QString notaMostrada;
+    operador.onModal("TFContrato", [&](QDialog& d) {
+        d.show(); // the real dialog as the operator gets it
+        EXPECT_EQ(Contrato.ContratoPedido, 15);
+        EXPECT_EQ(Contrato.ContratoCliente, "10");
+        EXPECT_EQ(Contrato.ContratoDataVenda, QDate(2024, 5, 10));
+        if (auto* e = d.findChild<QLineEdit*>("EditNotaFiscal")) notaMostrada = e->text();
+        return int(QDialog::Rejected);
+    });
+    t.MenuContrato->trigger();
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFContrato"});
+    EXPECT_EQ(notaMostrada, "0");
+    // The future delivery rebuilds the focused sale's work lines for this company and user.
+    db.clearCalls();
+    operador.clear();
+    operador.onModal("TFEntragaVendaFutura", [](QDialog& d) {
+        d.show();
+        return int(QDialog::Rejected);
+    });
+    t.MenuEntregaFutura->trigger();
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFEntragaVendaFutura"});
+    EXPECT_EQ(EntregaVendaFutura.EntregaPedido, "15");
+    EXPECT_EQ(EntregaVendaFutura.EntregaEmpresa, "3");
+    EXPECT_TRUE(db.statements().contains(EntregaLinhasRecriarSql(3, 15, 7))) << db.statements().join('\n').toStdString();
 }
 
 } // namespace
