@@ -40,12 +40,6 @@ ResultSet ler(const QString& sql, const QVariantMap& parametros = {}, SqlConnect
     return rs;
 }
 
-QVariant campo(const ResultSet& rs, const QVariantList& l, const char* nome)
-{
-    const int i = rs.indice(QLatin1String(nome));
-    return i < 0 ? QVariant() : l.value(i);
-}
-
 QString dataTexto(const QVariant& v)
 {
     const QDate d = v.toDate();
@@ -60,7 +54,7 @@ std::vector<QVariantList> colunas(const ResultSet& rs, const std::vector<const c
     for (const QVariantList& l : rs.linhas) {
         QVariantList v;
         for (const char* n : nomes) {
-            QVariant x = campo(rs, l, n);
+            QVariant x = MovimentoCampo(rs, l, n);
             if (x.metaType().id() == QMetaType::QDate || x.metaType().id() == QMetaType::QDateTime) x = dataTexto(x);
             else if (x.metaType().id() == QMetaType::QString) x = x.toString().trimmed();
             v << x;
@@ -331,7 +325,7 @@ void TCadClieMovimentacao::TabSheet3Show()
         margemLida_ = true;
         const ResultSet rs = ler(QStringLiteral("SELECT ISNULL((SELECT CONSULT FROM ACESSO where USUCOD=:USU and MODULO=249),'N') CONSULTA"),
                                  {{QStringLiteral("USU"), Sessao.UsuarioCodigo}});
-        const bool margem = !rs.linhas.empty() && campo(rs, rs.linhas.front(), "CONSULTA").toString().trimmed() == u"S";
+        const bool margem = !rs.linhas.empty() && MovimentoCampo(rs, rs.linhas.front(), "CONSULTA").toString().trimmed() == u"S";
         GradeVendaItens->colunaVisivel(13, margem);
     }
     if (PageControlMov->currentWidget() == TSVeiculos) veiculosAbrir();
@@ -455,8 +449,8 @@ void TCadClieMovimentacao::produtoMostrar()
     s.tipo = GraficoSerie::Tipo::Linha;
     s.nome = QStringLiteral("Vlr Unit.");
     for (auto i = rs.linhas.rbegin(); i != rs.linhas.rend(); ++i) {
-        s.rotulos << campo(rs, *i, "PEDIDO").toString().trimmed();
-        s.valores.push_back(Money::fromVariant(campo(rs, *i, "SAIDPRODVALUN")).toDouble());
+        s.rotulos << MovimentoCampo(rs, *i, "PEDIDO").toString().trimmed();
+        s.valores.push_back(Money::fromVariant(MovimentoCampo(rs, *i, "SAIDPRODVALUN")).toDouble());
     }
     graficoDesenhar(GraficoPreco, graficoPreco_, "GraficoPrecoDesenho", QString::fromUtf8("Evolução do Preço"), s);
 }
@@ -532,9 +526,9 @@ void TCadClieMovimentacao::graficoMontar(const QString& periodo)
     const ResultSet resumo = ler(GraficoResumoSql(Sessao.EmpresaCodigo, cliente, periodo));
     const ResultSet serie = ler(GraficoSerieSql(Sessao.EmpresaCodigo, cliente, periodo));
     const QVariantList r = resumo.linhas.empty() ? QVariantList() : resumo.linhas.front();
-    auto m = [&](const char* c) { return Money::fromVariant(campo(resumo, r, c)); };
-    const qint64 quant = campo(resumo, r, "QUANT").toLongLong();
-    const QDate primeira = campo(resumo, r, "PRIMEIRA").toDate(), ultima = campo(resumo, r, "ULTIMA").toDate();
+    auto m = [&](const char* c) { return Money::fromVariant(MovimentoCampo(resumo, r, c)); };
+    const qint64 quant = MovimentoCampo(resumo, r, "QUANT").toLongLong();
+    const QDate primeira = MovimentoCampo(resumo, r, "PRIMEIRA").toDate(), ultima = MovimentoCampo(resumo, r, "ULTIMA").toDate();
     const GraficoMedias medias = GraficoMediasCalcular(primeira, ultima, quant, m("TOTAL"));
     ResumoGrafico->definir(QStringLiteral("Primeira"), dataTexto(primeira));
     ResumoGrafico->definir(QStringLiteral("Ultima"), dataTexto(ultima));
@@ -549,8 +543,8 @@ void TCadClieMovimentacao::graficoMontar(const QString& periodo)
     serieVendas_.tipo = GraficoTipo(int(serie.linhas.size()));
     serieVendas_.nome = QStringLiteral("Vendas");
     for (const QVariantList& l : serie.linhas) {
-        serieVendas_.rotulos << dataTexto(campo(serie, l, "SAIDATA"));
-        serieVendas_.valores.push_back(Money::fromVariant(campo(serie, l, "TOTAL")).toDouble());
+        serieVendas_.rotulos << dataTexto(MovimentoCampo(serie, l, "SAIDATA"));
+        serieVendas_.valores.push_back(Money::fromVariant(MovimentoCampo(serie, l, "TOTAL")).toDouble());
     }
     graficoDesenhar(GraficoVendas, graficoVendas_, "GraficoVendasDesenho", QStringLiteral("Grafico de Compras"), serieVendas_);
 }

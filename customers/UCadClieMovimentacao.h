@@ -58,6 +58,8 @@ QString ProdutosVendidosSql(int cliente, const QString& filtro);
 Money UltimoValorCalcular(const Money& quant, const Money& valor, const Money& quantDev, const Money& valorDev);
 // The customer's sales of one product (:PRO, :CLI), newest first.
 QString ProdutoVendasSql();
+// A row's value in the named column; null when the statement has no such column.
+QVariant MovimentoCampo(const ResultSet& rs, const QVariantList& linha, const char* coluna);
 // The products-sold rows with ULT_VALOR added, as the list and the print show them.
 void UltimoValorAcrescentar(ResultSet& rs);
 // "Relatório de Produtos Comprados" on the rows of the products-sold statement.

@@ -41,13 +41,13 @@ QString contendo(const char* coluna, const QString& texto)
     return QStringLiteral(" and %1 like ").arg(QLatin1String(coluna)) + SqlTexto(QLatin1Char('%') + texto + QLatin1Char('%'));
 }
 
-QVariant campo(const ResultSet& rs, const QVariantList& l, const char* nome)
-{
-    const int i = rs.indice(QLatin1String(nome));
-    return i < 0 ? QVariant() : l.value(i);
-}
-
 } // namespace
+
+QVariant MovimentoCampo(const ResultSet& rs, const QVariantList& linha, const char* coluna)
+{
+    const int i = rs.indice(QLatin1String(coluna));
+    return i < 0 ? QVariant() : linha.value(i);
+}
 
 std::optional<QString> PedidosListaLer(const QString& texto)
 {
@@ -154,7 +154,7 @@ void UltimoValorAcrescentar(ResultSet& rs)
 {
     rs.colunas << QStringLiteral("ULT_VALOR");
     for (QVariantList& l : rs.linhas) {
-        auto m = [&](const char* c) { return Money::fromVariant(campo(rs, l, c)); };
+        auto m = [&](const char* c) { return Money::fromVariant(MovimentoCampo(rs, l, c)); };
         l << QVariant::fromValue(UltimoValorCalcular(m("QUANT"), m("VALOR"), m("QUANT_D"), m("VALOR_D")).toSql());
     }
 }
