@@ -471,32 +471,20 @@ void TFPesqC::done(int r)
 
 bool TFPesqC::teclaTratar(int tecla, Qt::KeyboardModifiers m)
 {
-    const bool alt = m.testFlag(Qt::AltModifier), ctrl = m.testFlag(Qt::ControlModifier);
-    if (ctrl && alt) {
-        if (tecla == Qt::Key_T) Memo1->show();
-        else if (tecla == Qt::Key_F) Memo1->hide();
-        else return false;
-        return true;
-    }
-    if (alt) {
-        QWidget* alvo = nullptr;
-        switch (tecla) {
-        case Qt::Key_L: alvo = cxGrid1->tabela(); break;
-        case Qt::Key_A: alvo = cxDateEdit2; break;
-        case Qt::Key_D: alvo = cxDateEdit1; break;
-        case Qt::Key_C: alvo = EditCliente; break;
-        case Qt::Key_T: alvo = EditTipo; break;
-        case Qt::Key_P: alvo = EditPedido; break;
-        case Qt::Key_V: alvo = EditVendedor; break;
-        case Qt::Key_I: alvo = EditIndicador; break;
-        case Qt::Key_B: alvo = EditCodBarras; break;
-        case Qt::Key_M: alvo = EditDescricao; break;
-        case Qt::Key_R: alvo = EditRetirado; break;
-        default: return false;
-        }
-        PesqFocar(alvo);
-        return true;
-    }
+    if (m.testFlag(Qt::AltModifier))
+        return PesqTeclaAlt(tecla, m, {Memo1},
+                            {
+                             {Qt::Key_L, cxGrid1->tabela()},
+                             {Qt::Key_A, cxDateEdit2},
+                             {Qt::Key_D, cxDateEdit1},
+                             {Qt::Key_C, EditCliente},
+                             {Qt::Key_T, EditTipo},
+                             {Qt::Key_P, EditPedido},
+                             {Qt::Key_V, EditVendedor},
+                             {Qt::Key_I, EditIndicador},
+                             {Qt::Key_B, EditCodBarras},
+                             {Qt::Key_M, EditDescricao},
+                             {Qt::Key_R, EditRetirado}});
     switch (tecla) {
     case Qt::Key_F1: SBAlterarClick(); return true;
     case Qt::Key_F2: SBStatusClick(); return true;

@@ -241,6 +241,22 @@ void PesqFocar(QWidget* alvo)
     if (!alvo->isHidden()) alvo->setFocus();
 }
 
+bool PesqTeclaAlt(int tecla, Qt::KeyboardModifiers m, std::initializer_list<QWidget*> memos,
+                  std::initializer_list<std::pair<int, QWidget*>> campos)
+{
+    if (m.testFlag(Qt::ControlModifier)) {
+        if (tecla != Qt::Key_T && tecla != Qt::Key_F) return false;
+        for (QWidget* w : memos) w->setVisible(tecla == Qt::Key_T);
+        return true;
+    }
+    for (const auto& [letra, alvo] : campos) {
+        if (letra != tecla) continue;
+        PesqFocar(alvo);
+        return true;
+    }
+    return false;
+}
+
 void PesqRelatorioFiltroDefinir(const PesqFiltros& f, const PesqChaves& c, bool orcamentos)
 {
     VendasPesquisaFiltro r;

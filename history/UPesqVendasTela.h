@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class Grade;
 class QDialog;
@@ -58,6 +60,10 @@ private:
 };
 // Alt+letter: the field gets the focus unless it is hidden.
 void PesqFocar(QWidget* alvo);
+// The Alt keys of a search: Ctrl+Alt+T shows the statement memos and Ctrl+Alt+F
+// hides them; Alt+letter focuses the field `campos` gives that letter.
+bool PesqTeclaAlt(int tecla, Qt::KeyboardModifiers m, std::initializer_list<QWidget*> memos,
+                  std::initializer_list<std::pair<int, QWidget*>> campos);
 // The last search's filter as typed values for the sold-products reports.
 void PesqRelatorioFiltroDefinir(const PesqFiltros& f, const PesqChaves& c, bool orcamentos);
 // The forms' key preview: F1 to F8 and the Alt and Ctrl+Alt letters of the
