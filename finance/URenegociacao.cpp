@@ -412,9 +412,7 @@ void TFRenegociacao::AcrescimoAplicar(QObject* campo)
 {
     RenegociacaoAcrescimoValores v;
     if (campo == edPercentual) {
-        QString t = edPercentual->text();
-        t.remove(QLatin1Char('%'));
-        v = RenegociacaoPeloPercentual(Saldo, Money::fromString(t.trimmed()));
+        v = RenegociacaoPeloPercentual(Saldo, ValorEdit::CampoLer(edPercentual->text()).value_or(Money()));
     } else if (campo == edAcrescimo) {
         v = RenegociacaoPeloValor(Saldo, edAcrescimo->valor());
     } else {
