@@ -59,6 +59,17 @@ void GradeTabela::paintEvent(QPaintEvent* e)
     p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop, textoVazio);
 }
 
+namespace {
+// The footer's sums stand under their columns wherever these go.
+void rodapeSeguir(QHeaderView* cabecalho, QAbstractScrollArea* vista, QWidget* rodape)
+{
+    auto repintar = [rodape] { rodape->update(); };
+    QObject::connect(cabecalho, &QHeaderView::sectionResized, rodape, repintar);
+    QObject::connect(cabecalho, &QHeaderView::sectionMoved, rodape, repintar);
+    QObject::connect(vista->horizontalScrollBar(), &QScrollBar::valueChanged, rodape, repintar);
+}
+}
+
 Grade::Grade(QWidget* parent) : QWidget(parent), tabela_(new GradeTabela(this)), rodape_(new GradeRodape(this))
 {
     auto* l = new QVBoxLayout(this);
@@ -80,10 +91,7 @@ Grade::Grade(QWidget* parent) : QWidget(parent), tabela_(new GradeTabela(this)),
     tabela_->setItemDelegate(delegado);
     tabela_->viewport()->installEventFilter(this);
     setFocusProxy(tabela_);
-    auto repintar = [this] { rodape_->update(); };
-    connect(tabela_->horizontalHeader(), &QHeaderView::sectionResized, this, repintar);
-    connect(tabela_->horizontalHeader(), &QHeaderView::sectionMoved, this, repintar);
-    connect(tabela_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repintar);
+    rodapeSeguir(tabela_->horizontalHeader(), tabela_, rodape_);
     tabela_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tabela_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         const int c = tabela_->horizontalHeader()->logicalIndexAt(p);
@@ -167,10 +175,7 @@ void Grade::agrupar(int coluna)
             const int c = arvore_->header()->logicalIndexAt(p);
             cabecalhoMenu(c)->popup(arvore_->header()->mapToGlobal(p));
         });
-        auto repintar = [this] { rodape_->update(); };
-        connect(arvore_->header(), &QHeaderView::sectionResized, this, repintar);
-        connect(arvore_->header(), &QHeaderView::sectionMoved, this, repintar);
-        connect(arvore_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repintar);
+        rodapeSeguir(arvore_->header(), arvore_, rodape_);
         static_cast<QVBoxLayout*>(QWidget::layout())->insertWidget(1, arvore_);
         connect(arvore_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex&) {
             if (agrupamento_ >= 0) emit linhaMudou(linhaAtual());
