@@ -164,6 +164,11 @@ QString Report::formatValue(const QVariant& v, Format f)
     return v.toString();
 }
 
+namespace {
+// The formats whose values are amounts, read and added up as Money.
+bool numerico(Format f) { return f == Format::Money || f == Format::Quantity || f == Format::Integer; }
+}
+
 QString Report::formatNumber(const Money& v, Format f)
 {
     if (f == Format::Integer) return QString::number(v.inteiro());
@@ -526,7 +531,7 @@ void Report::paintBand(Pintor& pintor, const Placement& pl, double k, int pagina
             if (e.kind == Element::Kind::Text) texto = fonte.expand(e.text, linha, pagina, paginas);
             else if (e.kind == Element::Kind::Field) {
                 const Format f = e.style.format_;
-                if (f != Format::Money && f != Format::Quantity && f != Format::Integer) texto = formatValue(fonte.value(linha, e.text), f);
+                if (!numerico(f)) texto = formatValue(fonte.value(linha, e.text), f);
                 else if (linha >= 0 && linha < fonte.rowCount()) {
                     const Pintor::Numeros& n = pintor.numeros(fonte, e.text);
                     if (!n.nulo[size_t(linha)]) texto = formatNumber(n.valor[size_t(linha)], f);
@@ -540,8 +545,7 @@ void Report::paintBand(Pintor& pintor, const Placement& pl, double k, int pagina
                     if (l >= 0 && l < int(n.valor.size())) total += n.valor[size_t(l)];
                 }
                 const Format f = e.style.format_ == Format::Text ? Format::Money : e.style.format_;
-                texto = f == Format::Money || f == Format::Quantity || f == Format::Integer ? formatNumber(total, f)
-                                                                                            : formatValue(QVariant::fromValue(total), f);
+                texto = numerico(f) ? formatNumber(total, f) : formatValue(QVariant::fromValue(total), f);
             }
             if (texto.isEmpty()) break;
             if (e.style.wrap_) pintor.quebrado(px(mm), e.style, texto);
