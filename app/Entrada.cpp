@@ -21,7 +21,6 @@ void ProgramaCriar(const QStringList& argumentos)
     Sessao.UsuarioNome = argumentos.size() > 1 ? argumentos.at(1) : QString();
     FPrincipal = new TFPrincipal;
     DM1 = new TDM1;
-    FLogin = new TFLogin;
     DMS1 = new TDMS1;
     DMPE = new TDMPE;
     DMPrint = new TDMPrint;

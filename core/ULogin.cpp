@@ -21,6 +21,12 @@
 #include <QWindow>
 
 TFLogin* FLogin = nullptr;
+
+TFLogin& LoginFormulario()
+{
+    if (!FLogin) FLogin = new TFLogin;
+    return *FLogin;
+}
 LoginEstado Login;
 
 namespace {

@@ -51,3 +51,6 @@ private:
 };
 
 extern TFLogin* FLogin;
+// The login dialog, made when first needed (the start-up needs none when the
+// start parameter logs the user in).
+TFLogin& LoginFormulario();

@@ -143,20 +143,22 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FPrincipal"));
     setWindowTitle(QStringLiteral("Orçamento"));
-    // Nothing here touches the database: the start-up runs at the first show.
+    // Nothing here touches the database or builds a page: the start-up and
+    // the screen itself come at the first turn of the event loop, so the
+    // window is up as soon as a bare one would be.
     Venda.AtualizaSqlVersao = QStringLiteral("2");
     Venda.TelaIniciada = false;
-    TelaMontar();
     timersMontar();
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFPrincipal::TelaCompletar()
 {
-    // The first paint needs only the items page: the two later pages and the
-    // wiring of every page wait for the first turn of the event loop.
+    // Runs at the first turn of the event loop, before the login: the fonts
+    // and the pages are the bulk of a start-up.
     if (telaCompleta_) return;
     telaCompleta_ = true;
+    TelaMontar();
     cxTabSheet4 = pagamentoMontar();
     cxTabSheet5 = verificacaoMontar();
     cxPageControl2->addWidget(cxTabSheet4);

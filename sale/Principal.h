@@ -40,89 +40,91 @@ public:
     ~TFPrincipal() override;
 
     // Toolbar
-    QToolBar* dxBarManager1Bar1;
-    QToolButton *SBObs, *SBComiss, *SBPesqPend, *SBPesqVend, *SBCaixa, *BBConfig, *sSpeedButton2, *sSpeedButton4,
-        *cxButton1, *BBLogoff, *BBAgenda, *dxBarLargeButton1, *dxBarButton1, *dxBarButton2;
-    QLabel* LNomeLoja;          // the shop selector's caption item
-    QComboBox* cxCBLoja;        // shop selector
-    QLabel* Label2;             // user name
+    QToolBar* dxBarManager1Bar1 = nullptr;
+    QToolButton *SBObs = nullptr, *SBComiss = nullptr, *SBPesqPend = nullptr, *SBPesqVend = nullptr,
+        *SBCaixa = nullptr, *BBConfig = nullptr, *sSpeedButton2 = nullptr, *sSpeedButton4 = nullptr,
+        *cxButton1 = nullptr, *BBLogoff = nullptr, *BBAgenda = nullptr, *dxBarLargeButton1 = nullptr,
+        *dxBarButton1 = nullptr, *dxBarButton2 = nullptr;
+    QLabel* LNomeLoja = nullptr;          // the shop selector's caption item
+    QComboBox* cxCBLoja = nullptr;        // shop selector
+    QLabel* Label2 = nullptr;             // user name
 
     // Pages: items, payment, verification
-    QStackedWidget* cxPageControl2;
+    QStackedWidget* cxPageControl2 = nullptr;
     QWidget *cxTabSheet3 = nullptr, *cxTabSheet4 = nullptr, *cxTabSheet5 = nullptr;
 
     // Items page: customer, seller, indicator, delivery
-    QLineEdit* cxCurrencyEdit1;       // customer code
-    QLabel* dxLayoutControl1Item2;    // caption of the customer field
-    QComboBox* ComboBox2;             // customer
-    QWidget* dxLayoutCVendedor;
-    QComboBox* cxComboBox1;           // seller
-    QWidget* dxLayoutIndicador;
-    QLabel* LIndicador;
-    QComboBox* cxComboBox2;           // indicator
-    QWidget* dxLayoutControl1Item38;  // birthday picture's item, shown in the customer's birthday month
-    QLabel* Image12;
-    QWidget* dxLayoutEndereco;
-    QLineEdit* cxTextEdit1;           // delivery address
-    QWidget* dxLayoutRetirado;
-    QLineEdit* cxTextEdit2;           // "Retirado por"
-    QWidget* dxLayoutEntrega;
-    QLineEdit* cxCurrencyEdit2;       // "Vlr Entrega"
-    QWidget* dxLayoutDataProg;
-    DataHoraEdit* cxDateEdit3;        // programmed delivery: date and time, may stay empty
-    QComboBox* cxImageComboBox1;      // operation: "Saida" 'V' / "Devolução" 'D'
-    QPlainTextEdit* cxMemo1;          // "Informação do Cliente"
-    QWidget* Panel1;
-    QPlainTextEdit* Memo1;
-    QToolButton *Image5, *Image6;     // close the alert panel; recolour the panels
-    QWidget* Panel3;
-    QPlainTextEdit* Memo2;
-    QToolButton* Image7;              // closes the status banner
-    QTableView* DBGrid7;              // customers found
+    QLineEdit* cxCurrencyEdit1 = nullptr;       // customer code
+    QLabel* dxLayoutControl1Item2 = nullptr;    // caption of the customer field
+    QComboBox* ComboBox2 = nullptr;             // customer
+    QWidget* dxLayoutCVendedor = nullptr;
+    QComboBox* cxComboBox1 = nullptr;           // seller
+    QWidget* dxLayoutIndicador = nullptr;
+    QLabel* LIndicador = nullptr;
+    QComboBox* cxComboBox2 = nullptr;           // indicator
+    QWidget* dxLayoutControl1Item38 = nullptr;  // birthday picture's item, shown in the customer's birthday month
+    QLabel* Image12 = nullptr;
+    QWidget* dxLayoutEndereco = nullptr;
+    QLineEdit* cxTextEdit1 = nullptr;           // delivery address
+    QWidget* dxLayoutRetirado = nullptr;
+    QLineEdit* cxTextEdit2 = nullptr;           // "Retirado por"
+    QWidget* dxLayoutEntrega = nullptr;
+    QLineEdit* cxCurrencyEdit2 = nullptr;       // "Vlr Entrega"
+    QWidget* dxLayoutDataProg = nullptr;
+    DataHoraEdit* cxDateEdit3 = nullptr;        // programmed delivery: date and time, may stay empty
+    QComboBox* cxImageComboBox1 = nullptr;      // operation: "Saida" 'V' / "Devolução" 'D'
+    QPlainTextEdit* cxMemo1 = nullptr;          // "Informação do Cliente"
+    QWidget* Panel1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QToolButton *Image5 = nullptr, *Image6 = nullptr;     // close the alert panel; recolour the panels
+    QWidget* Panel3 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QToolButton* Image7 = nullptr;              // closes the status banner
+    QTableView* DBGrid7 = nullptr;              // customers found
 
     // Items page: product entry and items
-    QLineEdit* Edit1;                 // product code
-    QPushButton* Edit1Cor;            // "Escolher cor" (tinting)
-    QLineEdit* Label1;                // description
-    QToolButton *Label1Cor, *Label1Descricao;   // its buttons: tinting line, editable description
-    QWidget* dxLayoutTamanho;         // size group
-    QWidget* dxLayoutQtd;             // the quantity field's item
+    QLineEdit* Edit1 = nullptr;                 // product code
+    QPushButton* Edit1Cor = nullptr;            // "Escolher cor" (tinting)
+    QLineEdit* Label1 = nullptr;                // description
+    QToolButton *Label1Cor = nullptr, *Label1Descricao = nullptr;   // its buttons: tinting line, editable description
+    QWidget* dxLayoutTamanho = nullptr;         // size group
+    QWidget* dxLayoutQtd = nullptr;             // the quantity field's item
     std::array<QWidget*, 13> dxLayoutTamanhoN{};   // size items 01-13
     std::array<QLineEdit*, 13> cxCTam{};           // their quantities
-    QLineEdit* Edit2;                 // quantity
-    QWidget* dxLayoutControl1Group6;  // price group
-    QLineEdit* Edit3;                 // unit price
-    QLineEdit* Edit4;                 // discount %
-    QLineEdit* Edit5;                 // discount value
-    QLineEdit* Edit6;                 // total
-    QWidget* dxLayoutCQtd;            // the quantity button's item, shown for products that ask for it
-    QPushButton* cxBTQtd;
-    QPushButton* BBExcluirProdConsg;  // "Excluir itens do condisional"
-    QPushButton* cxButton2;           // "Tabela de Preço"
-    QLabel* dxLayoutControl1Item5;    // its caption: the current item's price table, "TB 1" to "TB 4"
-    QPushButton* BBVisuEstoque;
-    QLabel* Label24;                  // promotional price
-    QToolButton* Image4;              // applies the promotional price
-    QLabel* Label7;                   // unit price with discount
-    QLabel* Label6;                   // the customer's last purchase of the product
-    QPlainTextEdit* cxMemo2;          // barcode, colour and reference of the line
-    QTableView* DBGrid1;              // products found
-    QLabel* dxLayoutControl1Item7;    // caption of the items; a click reloads them
-    Grade* cxGrid2Grade;              // items of the sale: the grid with its buttons
-    QTableView* cxGrid2;              // and its table
-    TabelaModelo* cxGrid2TableView1;
-    QStackedWidget* cxPageControl1;   // totals panel
-    QWidget *cxTabSheet1, *cxTabSheet2;
-    QTableView* cxGrid3;              // transfers
-    TabelaModelo* cxGrid3TableView1;
-    GradeVertical* cxVerticalGrid1;   // totals
-    QSpinBox* cxSpinEdit2;            // "% para Faturamento"
-    QComboBox* cxImageComboBox2;      // "Tipo Faturamento"
-    QLabel* LPedido;                  // sale number
-    QWidget* dxLayoutControl1Item44;  // "Limite de Credito" of the items page
-    QLabel *Label10Icone, *Label10;
-    QPushButton* BitBtn2;             // "Cancelar (F11)"
-    QPushButton* BBAvancar;           // "Confirmar (F10)"
+    QLineEdit* Edit2 = nullptr;                 // quantity
+    QWidget* dxLayoutControl1Group6 = nullptr;  // price group
+    QLineEdit* Edit3 = nullptr;                 // unit price
+    QLineEdit* Edit4 = nullptr;                 // discount %
+    QLineEdit* Edit5 = nullptr;                 // discount value
+    QLineEdit* Edit6 = nullptr;                 // total
+    QWidget* dxLayoutCQtd = nullptr;            // the quantity button's item, shown for products that ask for it
+    QPushButton* cxBTQtd = nullptr;
+    QPushButton* BBExcluirProdConsg = nullptr;  // "Excluir itens do condisional"
+    QPushButton* cxButton2 = nullptr;           // "Tabela de Preço"
+    QLabel* dxLayoutControl1Item5 = nullptr;    // its caption: the current item's price table, "TB 1" to "TB 4"
+    QPushButton* BBVisuEstoque = nullptr;
+    QLabel* Label24 = nullptr;                  // promotional price
+    QToolButton* Image4 = nullptr;              // applies the promotional price
+    QLabel* Label7 = nullptr;                   // unit price with discount
+    QLabel* Label6 = nullptr;                   // the customer's last purchase of the product
+    QPlainTextEdit* cxMemo2 = nullptr;          // barcode, colour and reference of the line
+    QTableView* DBGrid1 = nullptr;              // products found
+    QLabel* dxLayoutControl1Item7 = nullptr;    // caption of the items; a click reloads them
+    Grade* cxGrid2Grade = nullptr;              // items of the sale: the grid with its buttons
+    QTableView* cxGrid2 = nullptr;              // and its table
+    TabelaModelo* cxGrid2TableView1 = nullptr;
+    QStackedWidget* cxPageControl1 = nullptr;   // totals panel
+    QWidget *cxTabSheet1 = nullptr, *cxTabSheet2 = nullptr;
+    QTableView* cxGrid3 = nullptr;              // transfers
+    TabelaModelo* cxGrid3TableView1 = nullptr;
+    GradeVertical* cxVerticalGrid1 = nullptr;   // totals
+    QSpinBox* cxSpinEdit2 = nullptr;            // "% para Faturamento"
+    QComboBox* cxImageComboBox2 = nullptr;      // "Tipo Faturamento"
+    QLabel* LPedido = nullptr;                  // sale number
+    QWidget* dxLayoutControl1Item44 = nullptr;  // "Limite de Credito" of the items page
+    QLabel *Label10Icone = nullptr, *Label10 = nullptr;
+    QPushButton* BitBtn2 = nullptr;             // "Cancelar (F11)"
+    QPushButton* BBAvancar = nullptr;           // "Confirmar (F10)"
 
     // Payment page
     GradeVertical* cxVerticalGrid2 = nullptr;   // operation and totals
@@ -157,17 +159,17 @@ public:
 
     // Status line under the pages: discount status, margin, customer status and
     // the credit limit against the instalments (payment and verification pages).
-    QWidget* dxLayoutControl6;
-    QLabel* dxLayoutControl6Item5;    // discount status picture
-    QLabel* Label4;                   // discount status text
-    QWidget* dxLayoutMargem;
-    QLabel* Label3;                   // "Margem"
-    QLabel *LClienteStatusIcone, *LClienteStatus;   // "Cliente Bloqueado", "Cliente com precadastro"
-    QWidget* dxLayoutControl6Item6;   // "Limite de Credito "
-    QLabel *Label11Icone, *Label11;
+    QWidget* dxLayoutControl6 = nullptr;
+    QLabel* dxLayoutControl6Item5 = nullptr;    // discount status picture
+    QLabel* Label4 = nullptr;                   // discount status text
+    QWidget* dxLayoutMargem = nullptr;
+    QLabel* Label3 = nullptr;                   // "Margem"
+    QLabel *LClienteStatusIcone = nullptr, *LClienteStatus = nullptr;   // "Cliente Bloqueado", "Cliente com precadastro"
+    QWidget* dxLayoutControl6Item6 = nullptr;   // "Limite de Credito "
+    QLabel *Label11Icone = nullptr, *Label11 = nullptr;
 
     // Status areas
-    QLabel *StatusUsuario, *StatusLoja, *StatusTerminal, *StatusVenda;
+    QLabel *StatusUsuario = nullptr, *StatusLoja = nullptr, *StatusTerminal = nullptr, *StatusVenda = nullptr;
 
     // Timers
     QTimer TimerAtualEmp, Timer7, Timer8, TCorMensagem, Timer3, TimerAterar, Timer4, Timer6, TimerEntrega,
@@ -204,9 +206,9 @@ public:
     // The items page as handed to the item units (owned by the wiring).
     const ItensTela* itensTela = nullptr;
 
-    // The payment and verification pages and the screen's wiring are built at
-    // the first turn of the event loop, after the items page is on screen;
-    // this builds them now when they are not yet (tests, and any key before).
+    // The screen's pages, toolbar, status line and wiring are built at the
+    // first turn of the event loop (the window comes up empty); this builds
+    // them now when they are not yet (tests, and any key before).
     void TelaCompletar();
     bool telaCompleta() const { return telaCompleta_; }
 

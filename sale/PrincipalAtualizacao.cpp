@@ -11,16 +11,18 @@
 
 void TFPrincipal::AtualizacaoLigar()
 {
-    if (!dxLayoutAtualiza) {
-        // The update strip: shown when a newer version is offered as a notice.
-        auto* faixa = new QLabel(QStringLiteral("Nova versão do sistema disponível"));
-        faixa->setObjectName(QStringLiteral("PAtualiza"));
-        faixa->setStyleSheet(QStringLiteral("background: #FFE680; color: #5A3E00; font-weight: bold; padding: 2px 8px"));
-        faixa->hide();
-        statusBar()->insertWidget(0, faixa, 1);
-        dxLayoutAtualiza = faixa;
-    }
-    connect(AtualizacaoSinais(), &TAtualizacaoSinais::faixaMostrar, this, [this] { dxLayoutAtualiza->setVisible(true); });
+    // The update strip is made only when a newer version is offered as a
+    // notice: its style sheet would cost every start-up.
+    connect(AtualizacaoSinais(), &TAtualizacaoSinais::faixaMostrar, this, [this] {
+        if (!dxLayoutAtualiza) {
+            auto* faixa = new QLabel(QStringLiteral("Nova versão do sistema disponível"));
+            faixa->setObjectName(QStringLiteral("PAtualiza"));
+            faixa->setStyleSheet(QStringLiteral("background: #FFE680; color: #5A3E00; font-weight: bold; padding: 2px 8px"));
+            statusBar()->insertWidget(0, faixa, 1);
+            dxLayoutAtualiza = faixa;
+        }
+        dxLayoutAtualiza->setVisible(true);
+    });
     connect(AtualizacaoSinais(), &TAtualizacaoSinais::atualizadorAgendar, this, [this] { TimerAtexe.start(); });
     // The hooks run at the start-up's last step, at Timer8 and at TimerAtexe
     // (each timer stops itself first).

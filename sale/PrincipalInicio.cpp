@@ -100,7 +100,7 @@ void TFPrincipal::FormShow()
         }
         Venda.EmpresaInicial = porParametro ? p.empresa : 0;
         if (!porParametro) {
-            ui::ModalExecutar(*FLogin);
+            ui::ModalExecutar(LoginFormulario());
             if (ProgramaEncerrando() || !Sessao.LoginEfetuado) ui::Abortar();
         }
         Label2->setText(Sessao.UsuarioNome);

@@ -114,7 +114,7 @@ void LogoffMostrar(const std::function<void()>& loginMostrar)
 {
     if (!logoffPedido()) return;
     if (loginMostrar) loginMostrar();
-    else if (FLogin) ui::ModalExecutar(*FLogin);
+    else ui::ModalExecutar(LoginFormulario());
 }
 
 ClienteCondicao ClienteCondicaoLer()

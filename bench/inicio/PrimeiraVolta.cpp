@@ -1,8 +1,11 @@
 // Preloaded into a Qt program (LD_PRELOAD): at the first turn of its event
 // loop it writes the wall-clock time, the processor time used so far and the
-// peak resident memory to the file
-// named by PRIMEIRA_VOLTA_ARQUIVO and ends the process at once, so the
-// program's teardown is not measured. The program itself is left unchanged.
+// peak resident memory to the file named by PRIMEIRA_VOLTA_ARQUIVO and ends the
+// process at once, so the program's teardown is not measured. With
+// PRIMEIRA_VOLTA_ATE=espera it measures instead the first time the program
+// waits for input with nothing left to do (its start-up finished: the window
+// painted, or a dialog up). The program itself is left unchanged.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
@@ -22,7 +25,7 @@ qint64 picoKiB()
     return -1;
 }
 
-void primeiraVolta()
+void medirESair()
 {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
@@ -35,6 +38,14 @@ void primeiraVolta()
         saida.write(QByteArray::number(ns) + ' ' + QByteArray::number(cpu) + ' ' + QByteArray::number(picoKiB()) + '\n');
     saida.close();
     _exit(0);
+}
+
+void primeiraVolta()
+{
+    if (qgetenv("PRIMEIRA_VOLTA_ATE") != "espera") medirESair();
+    // The dispatcher exists once the loop runs; it says when it is about to
+    // sleep with no event, timer or posted work pending.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, medirESair);
 }
 
 // Runs inside the QCoreApplication constructor: the zero timer fires at the

@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     ProgramaCriar({"balcao", "00000000070000000002MARIA"});
     ASSERT_NE(FPrincipal, nullptr);
     EXPECT_NE(DM1, nullptr);
-    EXPECT_NE(FLogin, nullptr);
+    EXPECT_EQ(FLogin, nullptr);   // made when first needed
     EXPECT_NE(DMPE, nullptr);
     EXPECT_EQ(FPrincipal->windowTitle(), QString::fromUtf8("Orçamento"));
     EXPECT_EQ(Sessao.UsuarioNome, "00000000070000000002MARIA");
@@ -103,12 +104,13 @@ TEST(Entrada, TheUpdateCheckReachesTheScreenThroughItsSignals)
     FakeDatabase db;
     ScriptedResponder operador;
     ProgramaCriar({"balcao"});
-    ASSERT_NE(FPrincipal->dxLayoutAtualiza, nullptr);
-    EXPECT_TRUE(FPrincipal->dxLayoutAtualiza->isHidden());
+    EXPECT_TRUE(!FPrincipal->dxLayoutAtualiza || FPrincipal->dxLayoutAtualiza->isHidden());
     EXPECT_TRUE(FPrincipal->AtualizacaoIniciar && FPrincipal->ScriptsAtualizarIniciar && FPrincipal->AtualizadorExecutar
                 && FPrincipal->EmpresaCarregada);
     emit AtualizacaoSinais()->faixaMostrar();
+    ASSERT_NE(FPrincipal->dxLayoutAtualiza, nullptr);
     EXPECT_FALSE(FPrincipal->dxLayoutAtualiza->isHidden());
+    EXPECT_EQ(FPrincipal->findChild<QLabel*>("PAtualiza"), FPrincipal->dxLayoutAtualiza);
     EXPECT_FALSE(FPrincipal->TimerAtexe.isActive());
     emit AtualizacaoSinais()->atualizadorAgendar();
     EXPECT_TRUE(FPrincipal->TimerAtexe.isActive());

@@ -152,7 +152,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
     // VendaEstadoTela holds the screen's state only: no widget and no routine to hand over.
 }
 
-TEST(TelaReal, TheFirstPaintHasOnlyTheItemsPageAndTheStartUpBuildsTheRest)
+TEST(TelaReal, TheWindowComesUpEmptyAndTheStartUpBuildsTheScreen)
 {
     TelaVenda t;
     FPrincipal = nullptr;
@@ -160,16 +160,17 @@ TEST(TelaReal, TheFirstPaintHasOnlyTheItemsPageAndTheStartUpBuildsTheRest)
     FPrincipal = t.tela.get();
     TFPrincipal& f = t.f();
     EXPECT_FALSE(f.telaCompleta());
-    EXPECT_EQ(f.cxPageControl2->count(), 1);
-    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
-    EXPECT_EQ(f.cxTabSheet4, nullptr);
-    EXPECT_EQ(f.cxTabSheet5, nullptr);
+    EXPECT_EQ(f.cxPageControl2, nullptr);
+    EXPECT_EQ(f.cxTabSheet3, nullptr);
     EXPECT_EQ(f.itensTela, nullptr);
+    EXPECT_EQ(f.findChild<QLineEdit*>(), nullptr);
     EXPECT_EQ(f.findChild<TClienteVenda*>(), nullptr);
 
     t.iniciar();   // the start-up, which the first turn of the event loop runs
     EXPECT_TRUE(f.telaCompleta());
+    ASSERT_TRUE(f.cxPageControl2);
     ASSERT_EQ(f.cxPageControl2->count(), 3);
+    EXPECT_EQ(f.cxPageControl2->widget(0), f.cxTabSheet3);
     EXPECT_EQ(f.cxPageControl2->widget(1), f.cxTabSheet4);
     EXPECT_EQ(f.cxPageControl2->widget(2), f.cxTabSheet5);
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
