@@ -50,8 +50,12 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     operador.onModal("TFPesqClie", [](QDialog&) { return QDialog::Rejected; });
     EXPECT_EQ(CadCheqClientePesquisar(nullptr), std::nullopt);
     CadCheqClientePesquisar = nullptr;
+    TFLogin& login = LoginFormulario();   // the start-up without a parameter, or a logoff
+    EXPECT_EQ(&login, FLogin);
+    EXPECT_EQ(&LoginFormulario(), &login);
     ProgramaLiberar();
     EXPECT_EQ(FPrincipal, nullptr);
+    EXPECT_EQ(FLogin, nullptr);
     Paths::definirPastaPrograma(QString());
     SessaoReiniciar();
 }
