@@ -4,6 +4,8 @@
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -112,6 +114,52 @@ ComposicaoTotal ComposicaoTotalCalcular(const Money& unitario, const Money& quan
     return t;
 }
 
+void MateriaPrimaRelatorioMontar(report::Report& r, const QString& produto, const std::vector<MateriaPrimaImpressa>& linhas)
+{
+    using report::Style;
+    r.setDocumentName(QStringLiteral("Materia prima"));
+    report::PageSetup a4;
+    a4.marginsMm = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    r.page(a4);
+    // Quantities with every place they carry: the report's quantity format keeps three.
+    Money quantidade;
+    std::vector<QVariantList> dados;
+    dados.reserve(linhas.size());
+    for (const MateriaPrimaImpressa& l : linhas) {
+        quantidade += l.quantidade;
+        dados.push_back({l.codBarra, l.nome, l.quantidade.toBr(4), l.unitario.toFixed(4), l.total.toFixed(4)});
+    }
+    r.setData({QStringLiteral("PRODCODBARRA"), QStringLiteral("PRODNOME"), QStringLiteral("PRODMATQUANT"),
+               QStringLiteral("PRODCUSTMEDIO"), QStringLiteral("TOTAL")},
+              std::move(dados));
+    const Style cab = Style().size(9).bold();
+    const Style val = Style().size(9);
+    r.title().height(16)
+        .text(0, 0, 197, 8, QStringLiteral("Materia prima"), Style().size(14).bold().center())
+        .text(0, 9, 197, 6, produto.trimmed(), Style().size(11).center());
+    r.pageHeader().height(7)
+        .text(0, 0, 38, 5, QStringLiteral("Código de barras"), cab)
+        .text(40, 0, 70, 5, QStringLiteral("Descrição"), cab)
+        .text(112, 0, 28, 5, QStringLiteral("Quant."), Style(cab).right())
+        .text(142, 0, 26, 5, QStringLiteral("Vlr. Unit."), Style(cab).right())
+        .text(170, 0, 27, 5, QStringLiteral("Vlr. Total"), Style(cab).right())
+        .line(0, 6, 197, 6);
+    r.detail().height(6)
+        .field(0, 0.5, 38, 5, QStringLiteral("PRODCODBARRA"), val)
+        .field(40, 0.5, 70, 5, QStringLiteral("PRODNOME"), val)
+        .field(112, 0.5, 28, 5, QStringLiteral("PRODMATQUANT"), Style(val).right())
+        .field(142, 0.5, 26, 5, QStringLiteral("PRODCUSTMEDIO"), Style(val).money())
+        .field(170, 0.5, 27, 5, QStringLiteral("TOTAL"), Style(val).money());
+    r.summary().height(8)
+        .line(0, 0.5, 197, 0.5)
+        .text(40, 2, 14, 5, QStringLiteral("Linhas:"), cab)
+        .count(55, 2, 20, 5, Style(cab).integer().left())
+        .text(112, 2, 28, 5, quantidade.toBr(4), Style(cab).right())
+        .sum(142, 2, 26, 5, QStringLiteral("PRODCUSTMEDIO"), Style(cab).money())
+        .sum(170, 2, 27, 5, QStringLiteral("TOTAL"), Style(cab).money());
+    r.pageFooter().height(6).text(97, 1, 100, 4, QStringLiteral("Página {PAGE} de {PAGES}"), Style().size(8).right());
+}
+
 QString ServicosSql()
 {
     return QStringLiteral("Select PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02 From PRODUTO_SERV_EXT Where PROCOD = :PRO "
@@ -183,6 +231,7 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     SBGravMatPri = CadProdBotao(aba, barra, "SBGravMatPri", QStringLiteral("Confirmar"));
     SBCancMatPri = CadProdBotao(aba, barra, "SBCancMatPri", QStringLiteral("Cancelar"));
     barra->addStretch();
+    SpeedButton3 = CadProdBotao(aba, barra, "SpeedButton3", QStringLiteral("Imprimir"));
     v->addLayout(barra);
     Editores = new QWidget(aba);
     Editores->setObjectName(QStringLiteral("EditoresMatPri"));
@@ -245,6 +294,7 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     connect(SBAtualSub, &QPushButton::clicked, this, ui::guardado([this] { SBAtualSubClick(); }));
     connect(SBGravMatPri, &QPushButton::clicked, this, ui::guardado([this] { SBGravMatPriClick(); }));
     connect(SBCancMatPri, &QPushButton::clicked, this, ui::guardado([this] { SBCancMatPriClick(); }));
+    connect(SpeedButton3, &QPushButton::clicked, this, ui::guardado([this] { SpeedButton3Click(); }));
     connect(SBAntMatPri, &QPushButton::clicked, this, [this] { cxGrid13->linhaDefinir(cxGrid13->linhaAtual() - 1); });
     connect(SBProxMatPri, &QPushButton::clicked, this, [this] { cxGrid13->linhaDefinir(cxGrid13->linhaAtual() + 1); });
     connect(cxGrid13, &Grade::linhaMudou, this, ui::guardado([this](int l) { EditoresMostrar(l); }));
@@ -359,6 +409,18 @@ void CadProdComposicao::ComposicaoAbrir(qint64 materia)
         if (IBQMatPrim->origemValor(i, colunaMateria_).toLongLong() == materia) linha = i;
     if (linha >= 0) cxGrid13->linhaDefinir(linha);
     EditoresMostrar(linha);
+}
+
+void CadProdComposicao::SpeedButton3Click()
+{
+    std::vector<MateriaPrimaImpressa> linhas;
+    for (int i = 0; i < IBQMatPrim->rowCount(); ++i)
+        linhas.push_back({IBQMatPrim->valor(i, 0).toString().trimmed(), IBQMatPrim->valor(i, 1).toString().trimmed(),
+                          Money::fromVariant(IBQMatPrim->valor(i, 3)), Money::fromVariant(IBQMatPrim->valor(i, 4)),
+                          Money::fromVariant(IBQMatPrim->valor(i, 5))});
+    report::Report r;
+    MateriaPrimaRelatorioMontar(r, f_->cxTextEdit5->text(), linhas);
+    RelatorioSaidaMostrar(r, f_, QString());
 }
 
 void CadProdComposicao::EditoresMostrar(int linha)

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 class TFCadProd;
+namespace report { class Report; }
 class QComboBox;
 class QLineEdit;
 class QBoxLayout;
@@ -53,6 +55,14 @@ struct ComposicaoTotal {
 };
 ComposicaoTotal ComposicaoTotalCalcular(const Money& unitario, const Money& quantidade, const Money& perca);
 
+// The report "Materia prima" of the composition as the list shows it: one line
+// per raw material, the sums of quantity, unit cost and total, and the count.
+struct MateriaPrimaImpressa {
+    QString codBarra, nome;
+    Money quantidade, unitario, total;
+};
+void MateriaPrimaRelatorioMontar(report::Report& r, const QString& produto, const std::vector<MateriaPrimaImpressa>& linhas);
+
 QString ServicosSql();          // :PRO
 QString ServicoNumeroSql();     // :PRO, the next SERCOD
 QString ServicoInserirSql();    // :PRO, :SER, :DESCRI, :TITD01, :TITD02, :DESC01, :DESC02
@@ -68,6 +78,7 @@ public:
 
     // Composition
     QPushButton *SBIncMatPri, *SBAltMatPri, *SBExcMatPri, *SBAtualSub, *SBAntMatPri, *SBProxMatPri, *SBGravMatPri, *SBCancMatPri;
+    QPushButton* SpeedButton3;       // "Imprimir"
     QLineEdit *Edit32, *ENomProd, *Edit33;
     ValorEdit *Edit34, *Edit35, *Edit36, *cxCurrencyEdit20, *cxCurrencyEdit21;
     QComboBox *ComboBox9, *cxLookupComboBox6;
@@ -96,6 +107,7 @@ public:
     void SBCancMatPriClick();
     void SBAtualSubClick();
     void EditoresMostrar(int linha);
+    void SpeedButton3Click();
 
     void cxTabSheet13Show();
     void ServicoIniciar(bool novo);

@@ -3,7 +3,10 @@
 // raw material found by its barcode and saved into the product's costs, the
 // removal, and the services numbered per product.
 #include "CadProdTela.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
+#include "tests/support/PdfTexto.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdComposicao.h"
 
@@ -147,6 +150,37 @@ TEST_F(CadProdComposicaoTela, SaveRefusesAMissingQuantityOrSector)
     QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
     EXPECT_EQ(operador.last(), "Erro: O Setor deve ser Informado!");
     EXPECT_TRUE(db.callsWith("MatPrim_Prod(PRODMAT,PRODUTO").empty());
+}
+
+TEST_F(CadProdComposicaoTela, PrintListsTheRawMaterialsWithTheirTotals)
+{
+    lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "26.25", "80.153", QVariant(), QVariant(), "5", 3},
+           {78, "0.1256", "L", "VERNIZ D'AGUA", "MP2", "PINTURA", "52", "6.5312", "19.847", "TAMPO", 7, "0", 3}});
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+    int linhas = -1;
+    QString nome, texto;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& s) {
+        const report::Report& r = *static_cast<TFrm_Imp_Padrao_Geral&>(s).PP_Relatorio;
+        linhas = r.rowCount();
+        nome = r.documentName();
+        texto = PdfTexto(r.toPdf(false), pasta.filePath("materia.pdf"));
+        return int(QDialog::Rejected);
+    });
+    const size_t consultas = db.calls().size();
+    auto* imprimir = f.findChild<QPushButton*>("SpeedButton3");
+    ASSERT_NE(imprimir, nullptr);
+    EXPECT_EQ(imprimir->text(), "Imprimir");
+    QTest::mouseClick(imprimir, Qt::LeftButton);
+    // The list on the screen is what prints: nothing is read again.
+    EXPECT_EQ(db.calls().size(), consultas);
+    EXPECT_EQ(linhas, 2);
+    EXPECT_EQ(nome, "Materia prima");
+    const QString simples = texto.simplified();
+    for (const char* t : {"Materia prima", "MESA", "Código de barras", "Descrição", "Quant.", "Vlr. Unit.", "Vlr. Total", "MP1 TABUA",
+                          "MP2 VERNIZ D'AGUA", "2,5000", "0,1256", "6,53", "Linhas: 2", "2,6256 62,00 32,78"})
+        EXPECT_TRUE(simples.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
 }
 
 TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
