@@ -21,7 +21,7 @@ QString Zeros(const QString& s, int n, const char* campo)
     QString d = Digitos(s);
     while (d.size() > n && d.startsWith(QLatin1Char('0'))) d.remove(0, 1);
     if (d.size() > n)
-        throw BoletoErro(QStringLiteral("O campo %1 do boleto (\"%2\") tem mais de %3 dígitos.").arg(QString::fromLatin1(campo), s).arg(n).toStdString());
+        throw BoletoErro(QStringLiteral("O campo %1 do boleto (\"%2\") tem mais de %3 dígitos.").arg(QString::fromUtf8(campo), s, QString::number(n)).toStdString());
     return d.rightJustified(n, QLatin1Char('0'));
 }
 

@@ -220,4 +220,12 @@ TEST(Boleto, Refusals)
     EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""}), boleto::BoletoErro);
     // Leading zeros beyond the field are not digits lost.
     EXPECT_NO_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "0012345678", ""}));
+    // The field's text is shown as it is stored, a "%1" in it included.
+    try {
+        boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "123456789 %1", ""});
+        ADD_FAILURE() << "aceitou o nosso número";
+    } catch (const boleto::BoletoErro& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QString::fromUtf8("O campo nosso número do boleto (\"123456789 %1\") tem mais de 8 dígitos.")) << e.what();
+    }
 }
