@@ -318,7 +318,14 @@ void TFContImpVendas::Imprimir(bool direto)
 
 void TFContImpVendas::ModeloImprimir()
 {
-    // A model this dialog has no routine for (the carnê, 17) must not pass for a print.
+    if (ContImpVendas.ModeloImpressao == 17) {
+        // The carnê of this sale: its own receipts are searched, never the
+        // receipt an earlier carnê of the session left behind.
+        ImpParam.ImpDocumento = QStringLiteral("0");
+        DMPrint->Carne();
+        return;
+    }
+    // A model this dialog has no routine for must not pass for a print.
     if (!DMPrint->ImpressaoModelo(ContImpVendas.ModeloImpressao))
         ui::Informar(QStringLiteral("O modelo de impressão %1 não é impresso por esta tela.").arg(ContImpVendas.ModeloImpressao));
 }

@@ -5,6 +5,7 @@
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "printing/UContImpVendas.h"
+#include "tests/support/CupsPrivado.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +61,26 @@ protected:
         auto f = std::make_unique<TFContImpVendas>();
         f->show();
         return f;
+    }
+    // Switch 56 on (portrait), one cash receipt of the sale with two open instalments.
+    void carne()
+    {
+        db.on("CODIGO=56").rows({"ABILIT", "VALOR"}, {{"S", 1}});
+        db.on("FROM CAIXA_RECEB_PEDIDO").rows({"CODIGO", "EMPCOD"}, {{88, 2}});
+        std::vector<QVariantList> l;
+        for (int i = 1; i <= 2; ++i)
+            l.push_back({QString::number(i), "NF 700", QDate(2025, 3 + i, 10), QDate(2025, 3, 10), "100.00", "95.50",
+                         QString::fromUtf8("JOSÉ D'ÁVILA"), 4321, "123.456.789-00", "LOJA CENTRO"});
+        db.on("Where CAIREC=88 ")
+            .rows({"PARCTITREC", "TITRECNUMDOC", "PARTITRECVENC", "TITRECDATA", "PARTITRECVAL", "PARTITRECSALDPG", "CLIENOME", "CLIECODIGO",
+                   "CLIECPF", "EMPFANTASIA"},
+                  l);
+    }
+    static void conferirCarne(const QString& texto)
+    {
+        for (const char* t : {"RECIBO DO SACADO", "LOJA CENTRO", "10/04/2025", "10/05/2025", "NF 700", "95,50", "JOSÉ D'ÁVILA",
+                              "123.456.789-00", "CODIGO DO CLIENTE", "4321"})
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
     }
     QStringList titulos() const
     {
@@ -219,9 +241,8 @@ TEST_F(ContImpVendasTest, ExchangeCouponAndTintOrders)
     EXPECT_EQ(jobs[1].printer, "balcao-a4");
 }
 
-// Nothing chosen in the list stops with its message; the carnê (17) is not
-// printed here and the operator is told so, while the coupon still prints.
-TEST_F(ContImpVendasTest, NoModelAndCarne)
+// Nothing chosen in the list stops with its message and prints nothing.
+TEST_F(ContImpVendasTest, NoModelChosen)
 {
     auto f = abrir();
     f->cxComboBox1->setCurrentIndex(-1);
@@ -229,12 +250,122 @@ TEST_F(ContImpVendasTest, NoModelAndCarne)
     EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(operador.last(), QString::fromUtf8("Nenhum Modelo de impressão informado!"));
     EXPECT_TRUE(f->isVisible());
+}
 
+// Model 17 is the sale's carnê: F10 prints it on the chosen printer (with the
+// exchange coupon when checked), F11 shows it in the report output; the sale's
+// own cash receipts are searched, whatever receipt an earlier carnê left.
+TEST_F(ContImpVendasTest, Model17PrintsTheSalesCarne)
+{
+    carne();
+    ImpParam.ImpDocumento = "77";
+    auto f = abrir();
+    f->cxComboBox1->setCurrentText("017 - Venda CARNE");
+    f->cxComboBox2->setCurrentText("balcao-termica");
+    f->cxCheckGroup1->setChecked(true);
+    QTest::keyClick(f->cxComboBox1, Qt::Key_F10);
+    ASSERT_EQ(titulos(), (QStringList{"Carne", "RCupomTroca"})) << operador.texts().join('|').toStdString();
+    EXPECT_EQ(jobs[0].printer, "balcao-termica");
+    EXPECT_EQ(jobs[0].format, textprint::JobFormat::Pdf);
+    conferirCarne(PdfTexto(jobs[0].data, pasta.filePath("carne.pdf")));
+    const auto recibos = db.callsWith("FROM CAIXA_RECEB_PEDIDO");
+    ASSERT_EQ(recibos.size(), 1u);
+    EXPECT_EQ(recibos[0].binds.value(0).toInt(), 1500);
+    EXPECT_EQ(recibos[0].binds.value(1).toInt(), 2);
+    EXPECT_EQ(db.callsWith("Where CAIREC=").size(), 1u);
+    EXPECT_EQ(ImpParam.ImpDocumento, "88");
+    EXPECT_TRUE(f->isVisible());
+
+    jobs.clear();
+    f->cxCheckGroup1->setChecked(false);
+    QString previa;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        const report::Report& r = *static_cast<TFrm_Imp_Padrao_Geral&>(d).PP_Relatorio;
+        EXPECT_EQ(r.documentName(), "Carne");
+        const QString arquivo = pasta.filePath("previa.pdf");
+        EXPECT_TRUE(r.writePdf(arquivo));
+        previa = PdfArquivoTexto(arquivo);
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(f->cxButton1, Qt::LeftButton);
+    EXPECT_TRUE(jobs.empty());
+    conferirCarne(previa);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+}
+
+// A sale type whose own print model is the carnê prints it with no model list.
+TEST_F(ContImpVendasTest, SaleTypesCarneWithoutModelList)
+{
+    carne();
+    configurar({17, 17, "CREDIARIO"});
+    menu({});
+    auto f = abrir();
+    EXPECT_TRUE(f->ItemModelo->isHidden());
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(titulos(), QStringList{"Carne"}) << operador.texts().join('|').toStdString();
+}
+
+// Each answer of the server to the carnê: told (or, without switch 56, nothing
+// printed and nothing said); the dialog stays open and the coupon still prints.
+TEST_F(ContImpVendasTest, CarneRefusals)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> preparar;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"sale not billed", [](FakeDatabase& db) { db.on("FROM CAIXA_RECEB_PEDIDO").rows({"CODIGO", "EMPCOD"}, {}); },
+         "Venda aguardado faturamento!"},
+        {"no open instalment", [](FakeDatabase& db) { db.on("Where CAIREC=88 ").rows({"PARCTITREC"}, {}); }, "Nenhum titulo localizado!"},
+        {"no switch 56", [](FakeDatabase& db) { db.on("CODIGO=56").rows({"ABILIT", "VALOR"}, {}); }, ""},
+        {"server error", [](FakeDatabase& db) { db.on("FROM CAIXA_RECEB_PEDIDO").error("Timeout expired"); },
+         "Problema na impressão do carne!\nTimeout expired"},
+    };
+    auto f = abrir();
     f->cxComboBox1->setCurrentText("017 - Venda CARNE");
     f->cxCheckGroup1->setChecked(true);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        carne();
+        c.preparar(db);
+        jobs.clear();
+        operador.clear();
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        EXPECT_EQ(titulos(), QStringList{"RCupomTroca"});
+        if (*c.mensagem) {
+            ASSERT_EQ(operador.messages().size(), 1u);
+            EXPECT_EQ(operador.messages()[0].texto.toStdString(), c.mensagem);
+        } else {
+            EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+        }
+        EXPECT_TRUE(f->isVisible());
+    }
+}
+
+// The carnê chosen in the dialog reaches a real spooler: the private CUPS
+// scheduler's queue the operator picked gets the PDF, read back as text.
+TEST_F(ContImpVendasTest, CarneThroughAPrivateCupsScheduler)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-a4", true)) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-carne")) << cups.erro().toStdString();
+    textprint::setSender({});
+    textprint::setPrinters(nullptr);
+    carne();
+    auto f = abrir();
+    EXPECT_EQ(f->cxComboBox2->currentText(), "balcao-a4");
+    ASSERT_GE(f->cxComboBox2->findText("balcao-carne"), 0);
+    f->cxComboBox2->setCurrentText("balcao-carne");
+    f->cxComboBox1->setCurrentText("017 - Venda CARNE");
     QTest::keyClick(f.get(), Qt::Key_F10);
-    EXPECT_EQ(operador.last(), QString::fromUtf8("O modelo de impressão 17 não é impresso por esta tela."));
-    EXPECT_EQ(titulos(), QStringList{"RCupomTroca"});
+    EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+    const QByteArray pdf = cups.aguardarSaida("balcao-carne");
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << pdf.left(200).toStdString() << cups.log().toStdString();
+    conferirCarne(PdfTexto(pdf, pasta.filePath("recebido.pdf")));
+    EXPECT_TRUE(QFile(cups.arquivo("balcao-a4")).size() == 0);
 }
 
 // Server failures: the settings failing leaves the dialog usable with the

@@ -145,10 +145,7 @@ TEST_F(ImpressaoSaidaTest, MissingPrinterStopsWithAMessage)
 TEST_F(ImpressaoSaidaTest, PrintsThroughAPrivateCupsScheduler)
 {
     CupsPrivado cups;
-    if (!cups.ativo()) {
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << cups.erro().toStdString();
-        GTEST_SKIP() << cups.erro().toStdString();
-    }
+    CUPS_PRIVADO_EXIGIR(cups);
     ASSERT_TRUE(cups.adicionarFila("balcao-a4", true)) << cups.erro().toStdString();
     ASSERT_TRUE(cups.adicionarFila("balcao-texto")) << cups.erro().toStdString();
 

@@ -312,10 +312,7 @@ TEST_F(MatricialTeste, FortyColumnRoutes)
 TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
 {
     CupsPrivado cups;
-    if (!cups.ativo()) {
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << cups.erro().toStdString();
-        GTEST_SKIP() << cups.erro().toStdString();
-    }
+    CUPS_PRIVADO_EXIGIR(cups);
     ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
     textprint::setPrinters(nullptr);
     textprint::setSender({});

@@ -83,10 +83,7 @@ TEST_F(ReciboTituloRec, FormAndCopiesBySwitches)
 TEST_F(ReciboTituloRec, TextReceiptThroughAPrivateCupsQueue)
 {
     CupsPrivado cups;
-    if (!cups.ativo()) {
-        if (qEnvironmentVariableIsSet("CI")) FAIL() << cups.erro().toStdString();
-        GTEST_SKIP() << cups.erro().toStdString();
-    }
+    CUPS_PRIVADO_EXIGIR(cups);
     ASSERT_TRUE(cups.adicionarFila("balcao-texto", true)) << cups.erro().toStdString();
     db.on("FROM PARAMPROG").rows({"NOMEIMP1"}, {{"balcao-texto"}});
     db.on("FROM LANC_CHEQ").rows({"LANCHEQBANCO", "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR", "LANCHEQCONTA", "LANCHEQAGENCIA"},

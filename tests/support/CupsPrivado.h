@@ -37,3 +37,13 @@ private:
     QByteArray servidorAnterior_;
     bool tinhaServidor_ = false;
 };
+
+// In a test's body: a scheduler that cannot start here skips the test, but
+// fails it under CI, where cupsd must run.
+#define CUPS_PRIVADO_EXIGIR(cups)                                                   \
+    do {                                                                            \
+        if (!(cups).ativo()) {                                                      \
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << (cups).erro().toStdString(); \
+            GTEST_SKIP() << (cups).erro().toStdString();                            \
+        }                                                                           \
+    } while (0)
