@@ -11,6 +11,7 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UClienVend.h"
@@ -100,8 +101,8 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
         grade->addWidget(w, (coluna / 7) * 2 + 1, coluna % 7);
         ++coluna;
     };
-    auto novoCampo = [&](QLineEdit*& e, const char* nome, const char* legenda, QLabel** rotulo = nullptr) {
-        e = new QLineEdit(this);
+    auto novoCampo = [&](auto*& e, const char* nome, const char* legenda, QLabel** rotulo = nullptr) {
+        e = new std::remove_reference_t<decltype(*e)>(this);
         e->setObjectName(QLatin1String(nome));
         colocar(e, legenda, rotulo);
     };
@@ -116,7 +117,10 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
     novoCampo(EditTipo, "EditTipo", "Tipo de venda (Alt+T)");
     novoCampo(EditCodBarras, "EditCodBarras", "Cód. Barras (Alt+B)");
     novoCampo(EditDescricao, "EditDescricao", "Descrição do produto (Alt+M)");
-    for (QLineEdit* d : {cxDateEdit1, cxDateEdit2}) d->setInputMask(QStringLiteral("99/99/9999;_"));
+    for (DataHoraEdit* d : {cxDateEdit1, cxDateEdit2}) {
+        d->definirSomenteData();
+        d->definirCalendario();
+    }
     PesqCampoNumerico(EditPedido);
     cxStatus = new QComboBox(this);
     cxStatus->setObjectName(QStringLiteral("cxStatus"));
@@ -188,9 +192,11 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
     ligar(SBSair, [this] { SBSairClick(); });
     connect(SBPesquisar, &QPushButton::clicked, this, ui::guardado([this] { SBPesquisarClick(); }));
     connect(cxStatus, &QComboBox::activated, this, ui::guardado([this] { SBPesquisarClick(); }));
-    for (QLineEdit* e : {cxDateEdit1, cxDateEdit2, EditCliente, EditRetirado, EditPedido, EditVendedor, EditIndicador, EditObs, EditTipo,
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{cxDateEdit1, cxDateEdit2, EditCliente, EditRetirado, EditPedido, EditVendedor, EditIndicador, EditObs, EditTipo,
                          EditCodBarras, EditDescricao})
         connect(e, &QLineEdit::returnPressed, this, ui::guardado([this] { SBPesquisarClick(); }));
+    // The calendar of "ate" starts from the day of "De".
+    connect(cxDateEdit2, &DataHoraEdit::calendarioAbrindo, this, [this] { cxDateEdit2->setDateTime(cxDateEdit1->dateTime()); });
     connect(cxGrid1, &Grade::linhaMudou, this, ui::guardado([this] { OrcamentoMostrar(); }));
     connect(cxGrid1->tabela(), &QTableView::doubleClicked, this, ui::guardado([this] { SBAlterarClick(); }));
     connect(cxGrid2, &Grade::linhaMudou, this, ui::guardado([this] { GradeItemMostrar(); }));
@@ -498,6 +504,19 @@ bool TFPesqC::teclaTratar(int tecla, Qt::KeyboardModifiers m)
     }
 }
 
+void TFPesqC::DeTeclaSolta(int tecla)
+{
+    // Operators of the folder re-open, cancel, preview and print from "De"
+    // with these keys, after what the key's press itself did.
+    switch (tecla) {
+    case Qt::Key_F2: SBAlterarClick(); break;
+    case Qt::Key_F3: SBExcluirClick(); break;
+    case Qt::Key_F6: SBVisualizarClick(); break;
+    case Qt::Key_F7: SBImprimirClick(); break;
+    default: break;
+    }
+}
+
 bool TFPesqC::eventFilter(QObject* o, QEvent* e)
 {
     if (o == cxGrid1->tabela() && e->type() == QEvent::KeyPress) {
@@ -507,5 +526,7 @@ bool TFPesqC::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
+    if (o == cxDateEdit1 && e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        ui::Protegido([this, k = static_cast<QKeyEvent*>(e)->key()] { DeTeclaSolta(k); });
     return PesqTeclaFiltrar(this, o, e, [this](int t, Qt::KeyboardModifiers m) { return teclaTratar(t, m); }) || QDialog::eventFilter(o, e);
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <array>
 
+class DataHoraEdit;
 class Grade;
 class MenusImpressao;
 class PesqLista;
@@ -43,7 +44,7 @@ public:
     SqlConnection ADOCExecut{QStringLiteral("PesqC.ADOCExecut")};
     SqlConnection ADOCBase{QStringLiteral("PesqC.ADOCBase")};
 
-    QLineEdit *cxDateEdit1, *cxDateEdit2;   // "De", "ate"
+    DataHoraEdit *cxDateEdit1, *cxDateEdit2;   // "De", "ate"
     QLineEdit *EditCliente, *EditRetirado, *EditPedido, *EditVendedor, *EditIndicador, *EditObs, *EditTipo, *EditCodBarras, *EditDescricao;
     QLabel* LabelIndicador;
     QComboBox* cxStatus;                    // "Tipo Status": Aguardando, Concluido, Todos
@@ -74,6 +75,9 @@ public:
     void SBImprimirClick();
     void Mover(int passo);
     void SBSairClick();
+    // A key released in "De": F2 re-opens, F3 cancels, F6 and F7 are the
+    // "Visualizar F4" and "Imprimir F5" buttons.
+    void DeTeclaSolta(int tecla);
     void OrcamentoMostrar();   // items of the focused quote
     void GradeItemMostrar();   // size quantities of the focused item
 

@@ -14,6 +14,7 @@
 #include "history/UMultFunct.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
@@ -122,8 +123,8 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
     auto* grade = new QGridLayout;
     raiz->addLayout(grade);
     int coluna = 0;
-    auto novoCampo = [&](QLineEdit*& e, QLabel** rotulo, const char* nome, const char* legenda) {
-        e = new QLineEdit(this);
+    auto novoCampo = [&](auto*& e, QLabel** rotulo, const char* nome, const char* legenda) {
+        e = new std::remove_reference_t<decltype(*e)>(this);
         e->setObjectName(QLatin1String(nome));
         auto* l = new QLabel(QString::fromUtf8(legenda), this);
         l->setBuddy(e);
@@ -145,7 +146,10 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
     novoCampo(EditTipo, nullptr, "EditTipo", "Tipo de Venda (Alt+T)");
     novoCampo(EditCodBarras, nullptr, "EditCodBarras", "Código de Barras (Alt+B)");
     novoCampo(EditDescricao, nullptr, "EditDescricao", "Descrição do produto (Alt+M)");
-    for (QLineEdit* d : {cxDateEdit1, cxDateEdit2}) d->setInputMask(QStringLiteral("99/99/9999;_"));
+    for (DataHoraEdit* d : {cxDateEdit1, cxDateEdit2}) {
+        d->definirSomenteData();
+        d->definirCalendario();
+    }
     PesqCampoNumerico(EditPedido);
     SBPesquisar = new QPushButton(QStringLiteral("Pesquisar"), this);
     SBPesquisar->setObjectName(QStringLiteral("SBPesquisar"));

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 
+class DataHoraEdit;
 class Grade;
 class MenusImpressao;
 class PesqLista;
@@ -58,7 +59,7 @@ public:
     SqlConnection ADOCListProduto{QStringLiteral("PesqV.ADOCListProduto")};
 
     // Filters.
-    QLineEdit *cxDateEdit1, *cxDateEdit2;   // "De data", "ate"
+    DataHoraEdit *cxDateEdit1, *cxDateEdit2;   // "De data", "ate"
     QLineEdit *EditPlaca, *EditVeiculo, *EditCliente, *EditRetirado, *EditPedido, *EditVendedor, *EditIndicador, *EditObs,
         *EditTipo, *EditCodBarras, *EditDescricao;
     QLabel *LabelPlaca, *LabelVeiculo, *LabelIndicador;

@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPointer>
+
+class QCalendarWidget;
+class QFrame;
 
 class DataHoraEdit : public QLineEdit {
     Q_OBJECT
@@ -27,10 +31,26 @@ public:
     // The text as the value: empty, or "dd/MM/yyyy HH:mm:ss".
     static QDateTime Ler(const QString& texto);
 
+    // A button at the field's end (or Alt+Down) opens a calendar on the
+    // field's day (today when empty); the day chosen there fills the field,
+    // keeping a time already typed. Escape or a click outside leaves it as it was.
+    void definirCalendario();
+    void calendarioAbrir();
+    // The calendar while it is open, else null.
+    QCalendarWidget* calendario() const;
+
+signals:
+    // Just before the calendar reads the field: the caller may still change it.
+    void calendarioAbrindo();
+
 protected:
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void escolher(const QDate& d);
+    QPointer<QFrame> calendario_;
+    bool comCalendario_ = false;
     QDate minimo_;
     bool somenteData_ = false;
 };

@@ -5,6 +5,7 @@
 #include "history/UMultFunct.h"
 #include "history/UPesqC.h"
 #include "history/UStatusOrcamento.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +249,122 @@ TEST_F(PesqCTela, WithoutTheMenuRightTheButtonsPrintTheDefaultModels)
     ASSERT_EQ(impressoes.size(), 2u);
     EXPECT_EQ(impressoes[0], std::make_pair(4, true));
     EXPECT_EQ(impressoes[1], std::make_pair(9, true == false));
+}
+
+TEST_F(PesqCTela, InDeF6AndF7MoveAndThenPreviewAndPrintTheDefaultModels)
+{
+    TFPesqC& t = pesquisar();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), t.cxDateEdit1);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(t.pedidoAtual(), 41);
+    tecla(Qt::Key_F6);
+    EXPECT_EQ(t.pedidoAtual(), 40);
+    // Printed and previewed for the quote each key left focused.
+    EXPECT_EQ(impressoes, (std::vector<std::pair<int, bool>>{{4, true}, {9, false}}));
+
+    // Elsewhere the keys only move.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), t.cxDateEdit2);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(t.pedidoAtual(), 41);
+    EXPECT_EQ(impressoes.size(), 2u);
+}
+
+TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
+{
+    const QStringList direitos{"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"};
+    struct Caso {
+        int tecla;
+        QVariant che;              // VENDA_ALTERAR's answer; invalid: the server fails
+        bool reaberto;
+        bool perguntou;
+    } casos[] = {
+        {Qt::Key_F2, "S", true, false},
+        {Qt::Key_F2, "N", false, false},
+        {Qt::Key_F2, QVariant(), false, false},
+        {Qt::Key_F3, "S", false, true},
+        {Qt::Key_F3, "N", false, false},
+        {Qt::Key_F3, QVariant(), false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("F%1 %2").arg(c.tecla - Qt::Key_F1 + 1).arg(c.che.toString()).toStdString());
+        PesqCReiniciar();
+        TFPesqC& t = pesquisar();
+        operador.clear();
+        db.clearCalls();
+        verificacao("N", "N", "N");
+        db.on("from USUARIO_CONTVEND where USUCOD=").row(direitos, {"S", "S", "S", "S", "S", "S"});
+        if (c.che.isValid()) db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", c.che == "N" ? "Venda aberta em outro terminal" : ""}});
+        else db.proc("VENDA_ALTERAR").error("Timeout expired");
+        operador.answer(false);
+        t.cxDateEdit1->setFocus();
+        QTest::keyRelease(t.cxDateEdit1, Qt::Key(c.tecla));
+        ASSERT_EQ(db.callsTo("VENDA_ALTERAR").size(), 1u);
+        EXPECT_EQ(db.callsTo("VENDA_ALTERAR").at(0).input("COD").toInt(), 40);
+        EXPECT_EQ(PesqC.PesqCConfirmado, c.reaberto);
+        EXPECT_EQ(t.isVisible(), !c.reaberto);
+        EXPECT_EQ(db.callsWith("exec sp_log_sistema_valor").size(), c.reaberto ? 1u : 0u);
+        EXPECT_EQ(!operador.questions().empty(), c.perguntou);
+        if (c.perguntou) EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta Venda?");
+        if (c.che == "N") EXPECT_EQ(operador.last(), "Venda aberta em outro terminal");
+        if (!c.che.isValid()) EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+        // A status entry is not what a release asks for.
+        EXPECT_TRUE(operador.dialogs().empty());
+    }
+}
+
+TEST_F(PesqCTela, BeforeTheFolderIsReadyKeysReleasedInDeCancelAndPrintNothing)
+{
+    TFPesqC& t = abrir();
+    t.SBPesquisar->click();
+    db.clearCalls();
+    for (int k : {Qt::Key_F3, Qt::Key_F6, Qt::Key_F7}) QTest::keyRelease(t.cxDateEdit1, Qt::Key(k));
+    EXPECT_TRUE(impressoes.empty());
+    EXPECT_TRUE(operador.questions().empty());
+    EXPECT_TRUE(db.callsTo("VENDA_ALTERAR").empty());
+}
+
+TEST_F(PesqCTela, TheCalendarOfAteStartsFromDeAndTheDayChosenFiltersTheSearch)
+{
+    TFPesqC& t = abrir();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    t.cxDateEdit1->selectAll();
+    QTest::keyClicks(t.cxDateEdit1, "05032026");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), t.cxDateEdit2);
+    QTest::keyClick(t.cxDateEdit2, Qt::Key_Down, Qt::AltModifier);
+    QCalendarWidget* c = t.cxDateEdit2->calendario();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(t.cxDateEdit2->text(), "05/03/2026");
+    EXPECT_EQ(c->selectedDate(), QDate(2026, 3, 5));
+    QTableView* dias = c->findChild<QTableView*>();
+    QTest::keyClick(dias, Qt::Key_Right);
+    QTest::keyClick(dias, Qt::Key_Return);
+    EXPECT_EQ(t.cxDateEdit2->calendario(), nullptr);
+    EXPECT_EQ(t.cxDateEdit2->text(), "06/03/2026");
+    EXPECT_EQ(t.cxDateEdit1->text(), "05/03/2026");
+
+    ASSERT_EQ(QApplication::focusWidget(), t.cxDateEdit2);
+    QTest::keyClick(t.cxDateEdit2, Qt::Key_Return);
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    const QString sql = db.callsTo("SP_PESQUISAS_CADASTROS").at(0).input("SQL").toString();
+    EXPECT_TRUE(sql.contains("and CONVERT(DATE,PEDDATA)>='20260305' and CONVERT(DATE,PEDDATA)<='20260306'")) << sql.toStdString();
+
+    // With "De" empty the calendar of "ate" empties it and starts on today; the one of "De" starts from itself.
+    t.cxDateEdit1->clear();
+    QTest::keyClick(t.cxDateEdit2, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(t.cxDateEdit2->calendario(), nullptr);
+    EXPECT_TRUE(t.cxDateEdit2->vazio());
+    EXPECT_EQ(t.cxDateEdit2->calendario()->selectedDate(), QDate::currentDate());
+    QTest::keyClick(t.cxDateEdit2->calendario()->findChild<QTableView*>(), Qt::Key_Escape);
+    EXPECT_TRUE(t.cxDateEdit2->vazio());
+    t.cxDateEdit2->setText("10/03/2026");
+    t.cxDateEdit1->setFocus();
+    QTest::keyClick(t.cxDateEdit1, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(t.cxDateEdit1->calendario(), nullptr);
+    EXPECT_TRUE(t.cxDateEdit1->vazio());
+    EXPECT_EQ(t.cxDateEdit2->text(), "10/03/2026");
 }
 
 } // namespace

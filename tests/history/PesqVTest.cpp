@@ -9,6 +9,7 @@
 #include "history/UMenusImpressao.h"
 #include "history/UMultFunct.h"
 #include "history/UPesqV.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -501,6 +503,24 @@ TEST_F(PesqVTela, TheContractAndTheFutureDeliveryOpenForTheFocusedSale)
     EXPECT_EQ(EntregaVendaFutura.EntregaPedido, "15");
     EXPECT_EQ(EntregaVendaFutura.EntregaEmpresa, "3");
     EXPECT_TRUE(db.statements().contains(EntregaLinhasRecriarSql(3, 15, 7))) << db.statements().join('\n').toStdString();
+}
+
+TEST_F(PesqVTela, TheDateFieldsOfferACalendarWhoseDayReachesTheSearch)
+{
+    TFPesqV& t = abrir();
+    tecla(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), t.cxDateEdit2);
+    tecla(Qt::Key_Down, Qt::AltModifier);
+    QCalendarWidget* c = t.cxDateEdit2->calendario();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->selectedDate(), QDate::currentDate());
+    QTest::keyClick(c->findChild<QTableView*>(), Qt::Key_Down);   // a week later
+    QTest::keyClick(c->findChild<QTableView*>(), Qt::Key_Return);
+    const QDate ate = QDate::currentDate().addDays(7);
+    EXPECT_EQ(t.cxDateEdit2->date(), ate);
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);
+    EXPECT_TRUE(pesquisa(1).contains("CONVERT(DATE,SAIDATA)<='" + ate.toString("yyyyMMdd") + "'")) << pesquisa(1).toStdString();
 }
 
 } // namespace
