@@ -4,6 +4,7 @@
 #include "fiscal/UCupomSATC.h"
 #include "history/UPesqC.h"
 #include "history/UPesqV.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaEstado.h"
