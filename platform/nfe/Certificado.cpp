@@ -1,75 +1,11 @@
 #include "Certificado.h"
 
+#include "BibliotecaFiscal.h"
 #include "NFeErro.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <mutex>
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/pkcs12.h>
-#include <openssl/provider.h>
-#include <openssl/x509v3.h>
 
 namespace nfe {
-
-struct Certificado::Dados {
-    EVP_PKEY* chave = nullptr;
-    X509* cert = nullptr;
-    STACK_OF(X509)* cadeia = nullptr;
-    ~Dados()
-    {
-        EVP_PKEY_free(chave);
-        X509_free(cert);
-        sk_X509_pop_free(cadeia, X509_free);
-    }
-};
-
-namespace {
-
-// Many A1 files are still made with RC2/3DES, which OpenSSL 3 keeps in its
-// legacy provider.
-void provedoresCarregar()
-{
-    static std::once_flag uma;
-    std::call_once(uma, [] {
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-    });
-}
-
-QDateTime asn1Data(const ASN1_TIME* t)
-{
-    if (!t) return {};
-    struct tm tmv {};
-    if (ASN1_TIME_to_tm(t, &tmv) != 1) return {};
-    return QDateTime(QDate(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday),
-                     QTime(tmv.tm_hour, tmv.tm_min, tmv.tm_sec), Qt::UTC);
-}
-
-QString asn1Texto(const ASN1_STRING* s)
-{
-    if (!s) return {};
-    unsigned char* utf8 = nullptr;
-    const int n = ASN1_STRING_to_UTF8(&utf8, s);
-    if (n < 0) return {};
-    QString r = QString::fromUtf8(reinterpret_cast<const char*>(utf8), n);
-    OPENSSL_free(utf8);
-    return r;
-}
-
-QByteArray der(X509* x)
-{
-    unsigned char* buf = nullptr;
-    const int n = i2d_X509(x, &buf);
-    if (n <= 0) return {};
-    QByteArray r(reinterpret_cast<const char*>(buf), n);
-    OPENSSL_free(buf);
-    return r;
-}
-
-} // namespace
 
 Certificado::Certificado() = default;
 Certificado::~Certificado() = default;
@@ -86,101 +22,37 @@ Certificado Certificado::carregarPfx(const QString& arquivo, const QString& senh
 
 Certificado Certificado::carregarPfxDados(const QByteArray& pfx, const QString& senha)
 {
-    provedoresCarregar();
-    ERR_clear_error();
-    BIO* bio = BIO_new_mem_buf(pfx.constData(), int(pfx.size()));
-    PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
-    BIO_free(bio);
-    if (!p12) throw NFeErro(QStringLiteral("O arquivo do certificado não é um PFX (PKCS#12) válido."));
+    BibliotecaFiscal& b = BibliotecaFiscalObter();
     auto d = std::make_unique<Dados>();
-    QByteArray s = senha.toUtf8();
-    const int ok = PKCS12_parse(p12, s.constData(), &d->chave, &d->cert, &d->cadeia);
-    OPENSSL_cleanse(s.data(), size_t(s.size()));
-    PKCS12_free(p12);
-    ERR_clear_error();
-    if (ok != 1) throw NFeErro(QStringLiteral("Senha do certificado inválida ou arquivo danificado."));
-    if (!d->chave || !d->cert) throw NFeErro(QStringLiteral("O arquivo do certificado não contém a chave privada."));
+    QString erro;
+    if (!b.pfxLer(pfx, senha, *d, erro)) throw NFeErro(erro);
     Certificado c;
     c.d_ = std::move(d);
     return c;
 }
 
-bool Certificado::carregado() const { return d_ && d_->cert; }
+bool Certificado::carregado() const { return d_ && !d_->der.isEmpty(); }
 
-QDateTime Certificado::vencimento() const { return carregado() ? asn1Data(X509_get0_notAfter(d_->cert)) : QDateTime(); }
-QDateTime Certificado::inicio() const { return carregado() ? asn1Data(X509_get0_notBefore(d_->cert)) : QDateTime(); }
-
-QString Certificado::titular() const
-{
-    if (!carregado()) return {};
-    X509_NAME* nome = X509_get_subject_name(d_->cert);
-    const int i = X509_NAME_get_index_by_NID(nome, NID_commonName, -1);
-    if (i < 0) return {};
-    return asn1Texto(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nome, i)));
-}
-
-QString Certificado::cnpj() const
-{
-    if (!carregado()) return {};
-    auto* nomes = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(d_->cert, NID_subject_alt_name, nullptr, nullptr));
-    QString achado;
-    if (nomes) {
-        ASN1_OBJECT* oidCnpj = OBJ_txt2obj("2.16.76.1.3.3", 1);
-        for (int i = 0; i < sk_GENERAL_NAME_num(nomes) && achado.isEmpty(); ++i) {
-            const GENERAL_NAME* g = sk_GENERAL_NAME_value(nomes, i);
-            if (g->type != GEN_OTHERNAME || OBJ_cmp(g->d.otherName->type_id, oidCnpj) != 0) continue;
-            const ASN1_TYPE* v = g->d.otherName->value;
-            if (v && (v->type == V_ASN1_OCTET_STRING || v->type == V_ASN1_UTF8STRING || v->type == V_ASN1_PRINTABLESTRING
-                      || v->type == V_ASN1_IA5STRING))
-                achado = asn1Texto(v->value.asn1_string).remove(QRegularExpression(QStringLiteral("[^0-9]")));
-        }
-        ASN1_OBJECT_free(oidCnpj);
-        GENERAL_NAMES_free(nomes);
-    }
-    if (!achado.isEmpty()) return achado;
-    const QString cn = titular();
-    const int p = cn.lastIndexOf(QLatin1Char(':'));
-    return p >= 0 ? cn.mid(p + 1).remove(QRegularExpression(QStringLiteral("[^0-9]"))) : QString();
-}
-
-QString Certificado::numeroSerie() const
-{
-    if (!carregado()) return {};
-    BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(d_->cert), nullptr);
-    char* hex = BN_bn2hex(bn);
-    QString r = QString::fromLatin1(hex).toUpper();
-    OPENSSL_free(hex);
-    BN_free(bn);
-    return r;
-}
-
-QByteArray Certificado::certificadoDer() const { return carregado() ? der(d_->cert) : QByteArray(); }
-
-QByteArray Certificado::chavePrivadaPem() const
-{
-    if (!carregado()) return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, d_->chave, nullptr, nullptr, 0, nullptr, nullptr);
-    char* p = nullptr;
-    const long n = BIO_get_mem_data(bio, &p);
-    QByteArray r(p, int(n));
-    BIO_free(bio);
-    return r;
-}
+QDateTime Certificado::vencimento() const { return carregado() ? d_->vencimento : QDateTime(); }
+QDateTime Certificado::inicio() const { return carregado() ? d_->inicio : QDateTime(); }
+QString Certificado::titular() const { return carregado() ? d_->titular : QString(); }
+QString Certificado::cnpj() const { return carregado() ? d_->cnpj : QString(); }
+QString Certificado::numeroSerie() const { return carregado() ? d_->numeroSerie : QString(); }
+QByteArray Certificado::certificadoDer() const { return carregado() ? d_->der : QByteArray(); }
+QByteArray Certificado::chavePrivadaPem() const { return carregado() ? d_->chavePem : QByteArray(); }
 
 QSslCertificate Certificado::certificadoQt() const { return QSslCertificate(certificadoDer(), QSsl::Der); }
 
 QSslKey Certificado::chaveQt() const
 {
-    const QSsl::KeyAlgorithm alg = carregado() && EVP_PKEY_base_id(d_->chave) == EVP_PKEY_EC ? QSsl::Ec : QSsl::Rsa;
-    return QSslKey(chavePrivadaPem(), alg, QSsl::Pem, QSsl::PrivateKey);
+    return QSslKey(chavePrivadaPem(), carregado() && d_->chaveEc ? QSsl::Ec : QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
 }
 
 QList<QSslCertificate> Certificado::cadeiaQt() const
 {
     QList<QSslCertificate> r;
-    if (!carregado() || !d_->cadeia) return r;
-    for (int i = 0; i < sk_X509_num(d_->cadeia); ++i) r << QSslCertificate(der(sk_X509_value(d_->cadeia, i)), QSsl::Der);
+    if (!carregado()) return r;
+    for (const QByteArray& der : d_->cadeiaDer) r << QSslCertificate(der, QSsl::Der);
     return r;
 }
 

@@ -1,9 +1,9 @@
 #include "ClienteSoap.h"
 
+#include "BibliotecaFiscal.h"
 #include "Certificado.h"
 #include "ComponenteNFe.h"
 #include "NFeErro.h"
-#include "XmlBase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,8 +15,6 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 namespace nfe {
 
@@ -28,54 +26,12 @@ QString espacoWsdl(const WebServiceEndereco& ws)
     return QStringLiteral("http://www.portalfiscal.inf.br/%1/wsdl/%2").arg(QLatin1String(doc), ws.operacao);
 }
 
-xmlNode* acharElemento(xmlNode* n, const QByteArray& nome)
-{
-    for (; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        if (nome == reinterpret_cast<const char*>(n->name)) return n;
-        if (xmlNode* r = acharElemento(n->children, nome)) return r;
-    }
-    return nullptr;
-}
-
-QString textoFalha(const QByteArray& envelope)
-{
-    xmlDoc* d = xmlReadMemory(envelope.constData(), int(envelope.size()), "r.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!d) return {};
-    QString r;
-    if (xmlNode* t = acharElemento(xmlDocGetRootElement(d), "Text")) {
-        xmlChar* c = xmlNodeGetContent(t);
-        r = QString::fromUtf8(reinterpret_cast<const char*>(c)).trimmed();
-        xmlFree(c);
-    }
-    xmlFreeDoc(d);
-    return r;
-}
-
 } // namespace
 
 QByteArray XmlPrimeiroFilho(const QByteArray& xml, const QString& pai)
 {
-    XmlIniciar();
-    xmlDoc* d = xmlReadMemory(xml.constData(), int(xml.size()), "r.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!d) return {};
-    QByteArray r;
-    xmlNode* p = acharElemento(xmlDocGetRootElement(d), pai.toUtf8());
-    xmlNode* filho = p ? p->children : nullptr;
-    while (filho && filho->type != XML_ELEMENT_NODE) filho = filho->next;
-    if (filho) {
-        // A copy in a document of its own declares the namespaces it inherited.
-        xmlDoc* nd = xmlNewDoc(BAD_CAST "1.0");
-        xmlNode* copia = xmlDocCopyNode(filho, nd, 1);
-        xmlDocSetRootElement(nd, copia);
-        xmlBuffer* b = xmlBufferCreate();
-        xmlNodeDump(b, nd, copia, 0, 0);
-        r = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(b)), xmlBufferLength(b));
-        xmlBufferFree(b);
-        xmlFreeDoc(nd);
-    }
-    xmlFreeDoc(d);
-    return r;
+    BibliotecaFiscal* b = BibliotecaFiscalCarregar();
+    return b ? b->xmlPrimeiroFilho(xml, pai) : QByteArray();
 }
 
 bool ArquivoPrivadoGravar(const QString& pasta, const QString& nome, const QByteArray& dados)
@@ -106,6 +62,9 @@ RespostaSoap SoapEnviar(const ConfigSoap& cfg, const WebServiceEndereco& ws, con
         r.erro = QStringLiteral("Endereço do web service não é HTTPS: %1").arg(ws.url);
         return r;
     }
+    // Without it the answer could not be read: nothing leaves.
+    BibliotecaFiscal* biblioteca = BibliotecaFiscalCarregar(&r.erro);
+    if (!biblioteca) return r;
     const QByteArray envelope = SoapEnvelope(ws, dados);
     const QString marca = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-')
         + (nomeTroca.isEmpty() ? ws.operacao : nomeTroca);
@@ -165,9 +124,9 @@ RespostaSoap SoapEnviar(const ConfigSoap& cfg, const WebServiceEndereco& ws, con
         r.erro = QStringLiteral("Falha na comunicação com o web service %1: %2").arg(ws.url, textoErro);
         return r;
     }
-    r.retorno = XmlPrimeiroFilho(r.envelope, ws.modelo == 57 ? QStringLiteral("cteResultMsg") : QStringLiteral("nfeResultMsg"));
+    r.retorno = biblioteca->xmlPrimeiroFilho(r.envelope, ws.modelo == 57 ? QStringLiteral("cteResultMsg") : QStringLiteral("nfeResultMsg"));
     if (r.retorno.isEmpty()) {
-        const QString falha = textoFalha(r.envelope);
+        const QString falha = biblioteca->soapFalhaTexto(r.envelope);
         r.erro = falha.isEmpty() ? QStringLiteral("Resposta inválida do web service %1 (HTTP %2).").arg(ws.url, QString::number(r.http))
                                  : QStringLiteral("Web service recusou a mensagem: %1").arg(falha);
         return r;
