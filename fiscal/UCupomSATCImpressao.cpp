@@ -234,8 +234,17 @@ void TFCupomSATC::BBCancelarClick()
         i.inicio = i.fim = n.numero;
         i.xJust = QStringLiteral("Cancelamento de emissão de NF-e");
         const nfe::InutilizacaoRetorno r = NotaInutilizar(DMS1->ACBrNFe1, i, nullptr);
-        if (r.cStat == 102) sufixo = QStringLiteral(", Faixa Inutilizada na sefaz com sucesso");
-        ui::Informar(QStringLiteral("Status de inutilição = ") + QString::number(r.cStat) + sufixo);
+        // 563: the authority already holds this number's voiding.
+        const bool inutilizado = r.cStat == 102 || r.cStat == 563;
+        if (inutilizado) sufixo = QStringLiteral(", Faixa Inutilizada na sefaz com sucesso");
+        const QString status = QStringLiteral("Status de inutilição = ") + QString::number(r.cStat) + sufixo;
+        if (!inutilizado) {
+            // A number neither used nor voided must keep its note: deleting it
+            // would leave a gap the authority never heard of.
+            ui::Informar(status + QStringLiteral("\n") + r.xMotivo + QStringLiteral("\nA nota fiscal não foi excluída."));
+            return;
+        }
+        ui::Informar(status);
     }
     {
         SqlQuery q(&DM1->ADOCExecut);

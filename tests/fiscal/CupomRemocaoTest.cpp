@@ -207,13 +207,17 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
         bool usadoNaAutoridade;
         int status;           // 0: the authority is not asked
         const char* final;    // the last message
-        const char* comando;
+        const char* comando;  // nullptr: the note stays as it was
     };
     const Caso casos[] = {
         {"o maior número: excluído sem falar com a autoridade", 123, 123, false, 0, "Nota Fiscal excluida com sucesso!", "DELETE FROM NOTA_FISCAL"},
         {"um número abaixo do maior: inutilizado", 123, 130, false, 102,
          "Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!", "UPDATE NOTA_FISCAL SET CANCELADA='S'"},
-        {"inutilização recusada: a nota sai", 124, 130, true, 241, "Nota Fiscal excluida com sucesso!", "DELETE FROM NOTA_FISCAL"},
+        // The same number again: the authority already voided it.
+        {"inutilização já pedida: a nota fica cancelada", 123, 130, false, 563,
+         "Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!", "UPDATE NOTA_FISCAL SET CANCELADA='S'"},
+        {"inutilização recusada: a nota fica", 124, 130, true, 241,
+         "Status de inutilição = 241\nRejeição: Um número da faixa já foi utilizado\nA nota fiscal não foi excluída.", nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -232,8 +236,10 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
             operador.answer(true);
             w<QPushButton>(d, "BBCancelar")->click();
             resultado = d.isVisible() ? -1 : d.result();
+            if (d.isVisible()) d.reject();
         });
-        EXPECT_EQ(resultado, QDialog::Accepted);   // the dialog closed
+        // The dialog closes once the note is gone or voided; a kept note stays on screen.
+        EXPECT_EQ(resultado, c.comando ? int(QDialog::Accepted) : -1);
         EXPECT_EQ(db.callsWith("Select max(NF) COD from NOTA_FISCAL").size(), 1u);
         if (c.status) {
             ASSERT_EQ(sefaz.pedidos().size(), antes + 1);
@@ -242,16 +248,24 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
             EXPECT_EQ(p.cStat, c.status);
             EXPECT_TRUE(p.mensagem.contains(QStringLiteral("<nNFIni>%1</nNFIni><nNFFin>%1</nNFFin>").arg(c.numero).toUtf8()));
             EXPECT_TRUE(p.mensagem.contains("<xJust>Cancelamento de emissão de NF-e</xJust>"));
-            EXPECT_TRUE(operador.texts().contains(QStringLiteral("Status de inutilição = %1%2")
-                                                      .arg(c.status)
-                                                      .arg(c.status == 102 ? QStringLiteral(", Faixa Inutilizada na sefaz com sucesso") : QString())))
-                << operador.texts().join('\n').toStdString();
+            const QString status = QStringLiteral("Status de inutilição = %1%2")
+                                       .arg(c.status)
+                                       .arg(c.comando ? QStringLiteral(", Faixa Inutilizada na sefaz com sucesso") : QString());
+            EXPECT_TRUE(operador.texts().filter(status).size() == 1) << operador.texts().join('\n').toStdString();
         } else {
             EXPECT_EQ(sefaz.pedidos().size(), antes);
         }
-        const auto feito = db.callsWith(QLatin1String(c.comando));
-        ASSERT_EQ(feito.size(), 1u);
-        for (const QVariant& v : {QVariant(7), QVariant(c.numero), QVariant("65"), QVariant("1")}) EXPECT_TRUE(feito[0].binds.contains(v));
+        const auto apagado = db.callsWith("DELETE FROM NOTA_FISCAL WHERE");
+        const auto marcado = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA");
+        if (c.comando) {
+            const auto feito = db.callsWith(QLatin1String(c.comando));
+            ASSERT_EQ(feito.size(), 1u);
+            EXPECT_EQ(apagado.size() + marcado.size(), 1u);
+            for (const QVariant& v : {QVariant(7), QVariant(c.numero), QVariant("65"), QVariant("1")}) EXPECT_TRUE(feito[0].binds.contains(v));
+        } else {
+            EXPECT_TRUE(apagado.empty());
+            EXPECT_TRUE(marcado.empty());
+        }
         EXPECT_EQ(operador.last(), QString::fromUtf8(c.final));
     }
 }
