@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/nfe/ClienteSoap.h"
+#include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/QrCodeNFCe.h"
 #include "platform/nfe/WebServices.h"
@@ -59,6 +60,7 @@ struct Retorno {
     bool temProtocolo = false;
     int protStat = 0;
     QString protMotivo, nProt, digVal;
+    QByteArray conteudo;   // the answer as received, for the protocol kept with the document
     // The document's status: the protocol's when there is one.
     int status() const { return temProtocolo ? protStat : cStat; }
     QString motivo() const { return temProtocolo ? protMotivo : xMotivo; }
@@ -70,6 +72,7 @@ Retorno retornoLer(const nfe::RespostaSoap& r)
     t.ok = r.ok;
     t.erro = r.erro;
     if (!r.ok) return t;
+    t.conteudo = r.retorno;
     QXmlStreamReader x(r.retorno);
     int nivel = 0;
     bool emProt = false;
@@ -396,6 +399,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
 struct Gravacao {
     QString chave;       // 44 digits
     QByteArray xml;      // the authorised document as sent
+    QByteArray resposta; // the answer that authorised it
     bool enviadoAgora = false;
 };
 
@@ -580,6 +584,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         CupomNFCe.CupomProtocolo = cons.nProt.left(70);
         const QByteArray guardado = ArquivoFiscalLer(arquivoXmlWindows(chave));
         if (!guardado.isEmpty() && !cons.digVal.isEmpty() && digestDe(guardado) == cons.digVal) g.xml = guardado;
+        g.resposta = cons.conteudo;
     } else {
         // 8. Send it. The signed document is kept first, so that a lost answer can be recovered.
         ArquivoFiscalGravar(arquivoXmlWindows(chave), xml);
@@ -606,6 +611,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             tela.status(QStringLiteral("Cupom emitido. Chave ") + identificador, true);
             CupomNFCe.CupomAutorizado = true;
             g.enviadoAgora = true;
+            g.resposta = env.conteudo;
             notaUpdate(QStringLiteral("Update NOTA_FISCAL SET NFDATA=getdate(),DATFAT=getdate()\r") + kNotaFiltro);
             CupomNFCe.CupomRecibo = env.nRec.left(20);
             CupomNFCe.CupomProtocolo = env.nProt.left(70);
@@ -649,6 +655,13 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         tela.ocupadoLimpar();
         memo(QStringLiteral("Cupom não enviado!!!"));
         return;
+    }
+    // The document kept, in the database and in its file, is the authorised
+    // one with its protocol, as the authority's answer gave it.
+    const QByteArray processada = nfe::NFeProcessada(g.xml, g.resposta);
+    if (!processada.isEmpty()) {
+        g.xml = processada;
+        ArquivoFiscalGravar(arquivoXmlWindows(chave), g.xml);
     }
     CupomNFCe.XmlAssinado = g.xml;
     // 12.

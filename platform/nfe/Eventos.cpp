@@ -156,6 +156,42 @@ QByteArray EventoProcessado(const QByteArray& eventoAssinado, const QByteArray& 
         + ret + "</procEventoNFe>";
 }
 
+QByteArray NFeProcessada(const QByteArray& nfeAssinada, const QByteArray& retorno)
+{
+    const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
+    const QByteArray doc = primeiroElemento(semDeclaracao(nfeAssinada), "NFe", ns);
+    const QByteArray prot = primeiroElemento(retorno, "protNFe", ns);
+    if (doc.isEmpty() || prot.isEmpty()) return {};
+    QString id, digest;
+    {
+        QXmlStreamReader x(doc);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("infNFe")) id = x.attributes().value(QLatin1String("Id")).toString();
+            else if (x.name() == QLatin1String("DigestValue")) {
+                digest = x.readElementText().trimmed();
+                break;
+            }
+        }
+        if (x.hasError()) return {};
+    }
+    QString chave, digVal;
+    int cStat = 0;
+    {
+        QXmlStreamReader x(prot);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("chNFe")) chave = x.readElementText().trimmed();
+            else if (x.name() == QLatin1String("digVal")) digVal = x.readElementText().trimmed();
+            else if (x.name() == QLatin1String("cStat")) cStat = x.readElementText().toInt();
+        }
+        if (x.hasError()) return {};
+    }
+    if ((cStat != 100 && cStat != 150) || chave.isEmpty() || id != QLatin1String("NFe") + chave || digest.isEmpty() || digVal != digest)
+        return {};
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"" + ns + "\" versao=\"4.00\">" + doc + prot + "</nfeProc>";
+}
+
 QByteArray InutilizacaoNFe(const Inutilizacao& i)
 {
     const QString ano = i.ano.right(2);

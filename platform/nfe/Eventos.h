@@ -48,6 +48,13 @@ EventoRetorno EventoRetornoLer(const QByteArray& retorno);
 // <procEventoNFe> for an NF-e, <procEventoCTe> for a CT-e.
 QByteArray EventoProcessado(const QByteArray& eventoAssinado, const QByteArray& retEvento, bool cte = false);
 
+// The authorised NF-e / NFC-e as it is kept and handed on: <nfeProc> with the
+// signed document and the authority's <protNFe> for it, taken from the
+// answer of the authorisation or of the consultation. Empty when the answer
+// holds no authorisation (100, 150) of this key whose digest is the
+// document's: a document that is not the one authorised never gets a protocol.
+QByteArray NFeProcessada(const QByteArray& nfeAssinada, const QByteArray& retorno);
+
 struct Inutilizacao {
     int tpAmb = 2;
     int cUF = 0;

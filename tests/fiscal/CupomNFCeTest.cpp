@@ -11,6 +11,7 @@
 #include "fiscal/UDMS1.h"
 #include "platform/ini/IniFile.h"
 #include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
@@ -202,6 +203,44 @@ TEST(CupomDocumentoCampos, CodigoDaChaveNaRespostaDeDuplicidade)
         ASSERT_GE(c, 10000000);
         ASSERT_LE(c, 99999999);
         ASSERT_NE(c, 12345678);
+    }
+}
+
+// The document kept after an authorisation carries the protocol only when
+// the answer authorised this very document.
+TEST(NFeProcessada, SoComOProtocoloDoProprioDocumento)
+{
+    const QByteArray k = "35261212345678000195650010000001231123456780";
+    const QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe" + k
+        + "\" versao=\"4.00\"/><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference><DigestValue>abc=</DigestValue>"
+          "</Reference></SignedInfo></Signature></NFe>";
+    auto resposta = [](const QByteArray& chave, int cStat, const QByteArray& digVal) {
+        return "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><cStat>104</cStat><protNFe versao=\"4.00\"><infProt>"
+               "<chNFe>" + chave + "</chNFe><nProt>135260000000001</nProt>" + (digVal.isEmpty() ? QByteArray() : "<digVal>" + digVal + "</digVal>")
+            + "<cStat>" + QByteArray::number(cStat) + "</cStat></infProt></protNFe></retEnviNFe>";
+    };
+    QByteArray outra = k;
+    outra[30] = '9';
+    struct Caso { const char* nome; QByteArray retorno; bool guardaProtocolo; };
+    const Caso casos[] = {
+        {"autorizada", resposta(k, 100, "abc="), true},
+        {"autorizada fora de prazo", resposta(k, 150, "abc="), true},
+        {"outra chave", resposta(outra, 100, "abc="), false},
+        {"outro documento da mesma chave", resposta(k, 100, "xyz="), false},
+        {"sem o resumo do documento", resposta(k, 100, ""), false},
+        {"denegada", resposta(k, 302, "abc="), false},
+        {"sem protocolo", "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cStat>225</cStat></retEnviNFe>", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray proc = nfe::NFeProcessada(doc, c.retorno);
+        EXPECT_EQ(!proc.isEmpty(), c.guardaProtocolo);
+        if (proc.isEmpty()) continue;
+        EXPECT_TRUE(proc.contains(doc.mid(doc.indexOf("<NFe"))));
+        EXPECT_TRUE(proc.endsWith("<nProt>135260000000001</nProt><digVal>abc=</digVal><cStat>" + QByteArray::number(c.retorno.contains("<cStat>150") ? 150 : 100)
+                                  + "</cStat></infProt></protNFe></nfeProc>"));
+        // Kept again from itself, it stays one document with one protocol.
+        EXPECT_EQ(nfe::NFeProcessada(proc, c.retorno), proc);
     }
 }
 
@@ -402,11 +441,16 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     EXPECT_TRUE(suporte[0].binds.contains(555));
     EXPECT_TRUE(suporte[0].binds.contains(CupomNFCe.CupomEmissao.toString("yyyyMMdd hh:mm:ss")));
 
-    // The stored copies are the signed document the authority received, apostrophes and all.
+    // The stored copies are the authorised document: the signed NFC-e the
+    // authority received, apostrophes and all, with its protocol.
     const QByteArray xml = xmlGravado("NOTA_FISCAL_XML");
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_EQ(xml, xmlGravado("nota_fiscal_xml"));
-    EXPECT_TRUE(sefaz.pedidos()[1].mensagem.contains(xml.mid(xml.indexOf("<NFe"))));
+    EXPECT_TRUE(xml.contains("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe ")) << xml.left(200).toStdString();
+    const int ini = xml.indexOf("<NFe "), fim = xml.indexOf("</NFe>") + 6;
+    EXPECT_TRUE(sefaz.pedidos()[1].mensagem.contains(xml.mid(ini, fim - ini)));
+    EXPECT_TRUE(xml.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+    EXPECT_TRUE(xml.contains("<digVal>" + sefaz.notas()[chave].digVal.toUtf8() + "</digVal>"));
     EXPECT_TRUE(xml.contains("D'ÁVILA")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("<CPF>12345678909</CPF>"));
     EXPECT_TRUE(xml.contains("<autXML><CNPJ>11222333000181</CNPJ></autXML>"));
@@ -424,6 +468,11 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
                                         QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem, arq});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // As the layout of a processed note wants it.
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                        QDir(nfe::EsquemasPasta()).filePath(QStringLiteral("procNFe_v4.00.xsd")), arq});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
     subsequencia(r.memo, {"Criar cupom fiscal - NFCe", "N chave ", "Código da chave", "Cabeçalho do cupom", "Autorização",
                           "Adicionar itens", "informar itens do cupom", "Valor do Unitario 10,00", "Valor do Quant 2,00",
@@ -434,8 +483,10 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
                           "Envio NFCe", "tpAmb: 2", "verAplic: SP_NFE", "cUF: 35", "Enviar status: 100", "xMsg: Autorizado",
                           "Recibo: ", "Protocolo: " + sefaz.notas()[chave].nProt, "Arquivo " + arquivo, "Cupom NFCe envido!",
                           "Arquivo armazenado com sucesso!", "Arquivo armazenar em cloud com sucesso!", "Cupom processado com sucesso!"});
-    // The signed document is kept in the NFC-e folder as well.
-    EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + "/NFCe/" + chave + "-nfe.xml")));
+    // The same document is kept in the NFC-e folder.
+    QFile guardado(pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + "/NFCe/" + chave + "-nfe.xml"));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardado.readAll(), xml);
     // No secret in the memo.
     EXPECT_FALSE(r.memo.join('\n').contains("CSC-SECRETO"));
     EXPECT_FALSE(r.memo.join('\n').contains(CertificadosTeste::obter().senha));
@@ -534,10 +585,12 @@ TEST_F(CupomEmissao, SemRespostaConsultaAChaveEGravaSemReenviar)
     EXPECT_EQ(r.status.back(), std::make_pair(QStringLiteral("Cupom emitido. Chave NFe") + chave, true));
     EXPECT_EQ(db.callsWith("SET NFDATA=getdate()").size(), 1u);
     EXPECT_EQ(CupomNFCe.CupomProtocolo, sefaz.notas()[chave].nProt);
-    // The stored document is the one the authority holds.
+    // The stored document is the one the authority holds, with the protocol its consultation gave.
     const QByteArray xml = xmlGravado("NOTA_FISCAL_XML");
     const int i = xml.indexOf("<DigestValue>") + 13;
     EXPECT_EQ(QString::fromLatin1(xml.mid(i, xml.indexOf('<', i) - i)), sefaz.notas()[chave].digVal);
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc "));
+    EXPECT_TRUE(xml.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
     EXPECT_TRUE(operador.texts().isEmpty());
     subsequencia(r.memo, {"Tempo esgotado", "Enviar status: 100", "Cupom processado com sucesso!"});
 }
@@ -560,7 +613,21 @@ TEST_F(CupomEmissao, JaAutorizadoGravaODocumentoQueAAutoridadeTem)
     const int i = xml.indexOf("<DigestValue>") + 13;
     EXPECT_EQ(QString::fromLatin1(xml.mid(i, xml.indexOf('<', i) - i)), digest);
     EXPECT_EQ(xml, xmlGravado("nota_fiscal_xml"));
+    EXPECT_TRUE(xml.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+    EXPECT_EQ(xml.count("<protNFe"), 1);
     EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
+
+    // Its file lost too: the document rebuilt now is not the one authorised,
+    // so it is kept as signed, never with a protocol that is not its own.
+    QFile::remove(pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + "/NFCe/" + chave + "-nfe.xml"));
+    QThread::msleep(1100);
+    db.clearCalls();
+    emitir();
+    EXPECT_EQ(envios(), 1);
+    const QByteArray refeito = xmlGravado("NOTA_FISCAL_XML");
+    ASSERT_FALSE(refeito.isEmpty());
+    EXPECT_FALSE(refeito.contains("protNFe"));
+    EXPECT_FALSE(refeito.contains(digest.toUtf8()));
 }
 
 TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)
