@@ -289,14 +289,19 @@ void TDMS1::ImprimirDANFE()
     const QByteArray xml = xmlArmazenado(n);
     if (xml.isEmpty()) return;
     NotasFiscais = xml;
-    // The stored document is the signed one: its authorisation is the note's.
+    Imprimir(NotaProtocoloFaltante(n, xml));
+}
+
+QString NotaProtocoloFaltante(const NotaFiscalChave& n, const QByteArray& xml)
+{
+    if (xml.contains("<protNFe")) return {};
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("select PROTOCOLO from NOTA_FISCAL_NFe where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER"));
     NotaVincular(q, n);
     q.open();
     const QString protocolo = q.isEmpty() ? QString() : q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
     q.close();
-    Imprimir(protocolo);
+    return protocolo;
 }
 
 void TDMS1::nfeImprimir()
@@ -306,11 +311,12 @@ void TDMS1::nfeImprimir()
     q.setText(QStringLiteral("SELECT A.XMLNFE,CANCELADA FROM NOTA_FISCAL_XML A,NOTA_FISCAL N WHERE A.EMPCODIGO=N.EMPCODIGO and "
                              "A.MODELO=N.MODELO and CODNF=NF and A.SERIE=N.SERIE and TIPDOC='D' and A.EMPCODIGO=:EMP and A.MODELO=:MOD and "
                              "A.CODNF=:NF and A.SERIE=:SER and XMLSN='S'"));
-    NotaVincular(q, notaChave());
+    const NotaFiscalChave n = notaChave();
+    NotaVincular(q, n);
     q.open();
     if (q.isEmpty()) return;
     NotasFiscais = XmlDoCampo(q.field(QStringLiteral("XMLNFE")));
     DanfeCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed() == QLatin1String("S");
     q.close();
-    Imprimir();
+    Imprimir(NotaProtocoloFaltante(n, NotasFiscais));
 }

@@ -92,6 +92,11 @@ public:
 
 extern TDMS1* DMS1;
 
+// The note's authorisation protocol as NOTA_FISCAL_NFe keeps it, for a
+// document kept without its own (signed only, as older copies are); empty
+// when the document carries one.
+QString NotaProtocoloFaltante(const NotaFiscalChave& n, const QByteArray& xml);
+
 // The XML a stored-XML column answered, as the bytes of the document.
 QByteArray XmlDoCampo(const Field& f);
 

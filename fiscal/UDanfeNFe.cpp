@@ -208,7 +208,8 @@ QString TDMS1::ImprimirPDF()
     const QByteArray xml = ArquivoFiscalLer(DMS1Valores.NFeArquivoXml);
     if (xml.isEmpty()) throw nfe::NFeErro(QStringLiteral("Arquivo XML da nota não encontrado: ") + DMS1Valores.NFeArquivoXml);
     NotasFiscais = xml;
-    const DanfeNFCeDados d = DanfeDadosLer(xml);
+    DanfeNFCeDados d = DanfeDadosLer(xml);
+    if (d.nProt.isEmpty()) d.nProt = NotaProtocoloFaltante(notaChave(), xml);
     const nfe::RenderizadorDanfe& cfg = d.modelo == QLatin1String("65") ? *ACBrNFe1.danfe : ACBrNFeDANFeRL1;
     report::Report r;
     DanfeMontar(r, d, cfg, DanfeCancelada, DMS1Valores.Config.CASADVUNIT);

@@ -233,6 +233,38 @@ TEST_F(NotaGuardada, DanfeDaNotaGuardada)
     EXPECT_TRUE(jobs[0].data.startsWith("%PDF"));
 }
 
+// A copy kept signed only (as older copies are) prints the protocol the note
+// keeps; a copy kept with its protocol prints its own and asks for nothing.
+TEST_F(NotaGuardada, DanfeMostraOProtocoloDaAutorizacao)
+{
+    db.on("select PROTOCOLO from NOTA_FISCAL_NFe").row({"PROTOCOLO"}, {"135260000012345"});
+    const QByteArray processada = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+        + xml65.mid(xml65.indexOf("<NFe")) + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic><chNFe>"
+        + k65.toUtf8() + "</chNFe><dhRecbto>2026-12-01T10:31:00-03:00</dhRecbto><nProt>135269999999999</nProt><cStat>100</cStat>"
+                         "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+    struct Rota { const char* nome; std::function<QString()> imprimir; };
+    const Rota rotas[] = {
+        {"ImprimirDANFE", [&] { return saidaTexto([&] { s1.ImprimirDANFE(); }); }},
+        {"nfeImprimir", [&] { return saidaTexto([&] { s1.nfeImprimir(); }); }},
+        {"ImprimirPDF", [&] {
+             QFile::remove(local(arquivo.toString()));
+             return PdfArquivoTexto(s1.ImprimirPDF());
+         }},
+    };
+    const std::pair<QByteArray, QString> copias[] = {{xml65, QStringLiteral("135260000012345")}, {processada, QStringLiteral("135269999999999")}};
+    for (const auto& [copia, protocolo] : copias) {
+        guardado = copia;
+        db.on("SELECT A.XMLNFE,CANCELADA").row({"XMLNFE", "CANCELADA"}, {QString::fromUtf8(copia), "N"});
+        for (const Rota& r : rotas) {
+            SCOPED_TRACE(r.nome);
+            db.clearCalls();
+            const QString texto = r.imprimir();
+            EXPECT_TRUE(texto.contains(QString::fromUtf8("Protocolo de autorização: ") + protocolo)) << texto.toStdString();
+            EXPECT_EQ(db.callsWith("select PROTOCOLO from NOTA_FISCAL_NFe").size(), copia == xml65 ? 1u : 0u);
+        }
+    }
+}
+
 TEST_F(NotaGuardada, DanfeA4DaNFeComAsCasasDaLoja)
 {
     QString k55;
