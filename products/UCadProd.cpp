@@ -993,7 +993,7 @@ void TFCadProd::ProdutoCopiar()
         cxButtonEdit10->setText(p.field(QStringLiteral("CFOPD")).asTrimmed());
         cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
     }
-    for (const QString& s : ProdutoCopiarSql(CadProd.CadProdProduto, origem)) DM1->Executar(s);
+    DM1->Executar(ProdutoCopiarSql(CadProd.CadProdProduto, origem));
     Tamanhos->Carregar();   // the similar product's sizes, or none
     CopiaOrigem = QString::number(origem);
 }

@@ -141,7 +141,11 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
     QString colunas;
     for (int i = 1; i <= 13; ++i) colunas += QStringLiteral(",GRADE%1").arg(i);
     grade += colunas + QStringLiteral(") Select ") + c + colunas + QStringLiteral(" From PRODUTO_GRADE Where PRODUTO = ") + o;
-    return {QStringLiteral("Delete From PRODUTO_GRADE Where PRODUTO = ") + c,
+    // One transaction: a copy that fails halfway must not leave the sizes of one
+    // product beside the composition of another.
+    return {QStringLiteral("SET XACT_ABORT ON"),
+            QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("Delete From PRODUTO_GRADE Where PRODUTO = ") + c,
             grade,
             QStringLiteral("Delete From MATPRIM_PROD Where PRODUTO = ") + c,
             QStringLiteral("Insert InTo MATPRIM_PROD(PRODMAT,PRODUTO,PRODMATQUANT,UNIDADE,SETOR) Select PRODMAT,") + c +
@@ -154,7 +158,8 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
                 QStringLiteral(",SERVICO,SERVPRODQUAT,UNIDADE FROM SERV_PROD WHERE PRODUTO=") + o,
             QStringLiteral("Delete From PRODUTO_OPCIONAL Where CODPRO = ") + c,
             QStringLiteral("INSERT INTO PRODUTO_OPCIONAL(CODPRO,CODOPC,CODTIP,QUAOPC,VALUNI)SELECT ") + c +
-                QStringLiteral(",CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=") + o};
+                QStringLiteral(",CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=") + o,
+            QStringLiteral("COMMIT TRAN")};
 }
 
 QStringList FecharSql(qint64 produto)

@@ -50,7 +50,7 @@ QString CodigoBarrasOutroSql(qint64 produto, const QString& codBarra);
 QString ProdutoNomeOutroSql(qint64 produto, const QString& nome);
 // The photo file shown: the folder and the name, the name alone without a folder.
 QString CadProdFotoCaminho(const QString& pasta, const QString& arquivo);
-// Statements that copy the child rows of a similar product, each run by itself;
+// The batch that copies the child rows of a similar product in one transaction;
 // the rows the form's product had are removed first, so a second copy replaces
 // the first instead of doubling it.
 QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);

@@ -265,6 +265,32 @@ TEST_F(CadProdTela, SimilarProductIsCopiedOnceAndAnUnknownOneIsSaid)
     for (const QString& c : copia) EXPECT_EQ(db.callsWith(c).size(), 1u) << c.toStdString();
 }
 
+TEST_F(CadProdTela, SimilarCopyFailingHalfwayLeavesTheChildRowsAsTheyWereAndCanBeRetried)
+{
+    parametros["SIMILSN"] = "S";
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {42, "TINTA BASE", "A", "4242"});
+    db.on("FROM PRODUTO_OPCIONAL WHERE CODPRO=42").error("Transaction was deadlocked").once();
+    f.cxTextEdit4->setFocus();
+    QTest::keyClicks(f.cxTextEdit4, "4242");
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    EXPECT_TRUE(operador.last().contains("deadlocked"));
+    // The sizes, composition and services already replaced go back with the options that failed.
+    std::vector<FakeCall> desfeitas = db.undone();
+    QStringList textos;
+    for (const FakeCall& c : desfeitas) textos << c.sql;
+    for (const char* t : {"Delete From PRODUTO_GRADE Where PRODUTO = 5501", "Delete From MATPRIM_PROD Where PRODUTO = 5501",
+                          "Delete From PRODUTO_SERV_EXT Where PROCOD = 5501", "Delete From SERV_PROD Where PRODUTO = 5501"})
+        EXPECT_TRUE(textos.join("\n").contains(t)) << t;
+    // Not taken as copied: Enter again copies it.
+    const size_t antes = db.callsWith("Delete From PRODUTO_GRADE").size();
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    EXPECT_EQ(db.callsWith("Delete From PRODUTO_GRADE").size(), antes + 1);
+    EXPECT_EQ(db.undone().size(), desfeitas.size());
+}
+
 TEST_F(CadProdTela, PlusButtonChoosesTheNewRecordAndTheSubgroupNeedsAGroup)
 {
     TFCadProd f;
