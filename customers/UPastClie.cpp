@@ -196,6 +196,7 @@ TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
     cxGrid2 = grade(p2, "cxGrid2");
     BaixasLista = modeloCriar(cxGrid2, ColunasBaixas, "nenhuma baixa localizada");
     BaixasLista->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    cxGrid2->definirFiltro(true, QStringLiteral("Clique aqui para pesquisar"));
     LabelPontualidadeMedia = new QLabel(p2);
     LabelPontualidadeMedia->setObjectName(QStringLiteral("LabelPontualidadeMedia"));
     auto* barraBaixa = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -40,9 +41,60 @@ protected:
             p.setPen(palette().mid().color());
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(palette().text().color());
-            p.drawText(r.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, m->resumoTexto(c));
+            p.drawText(r.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, grade_->rodapeTexto(c));
         }
     }
+
+private:
+    Grade* grade_;
+};
+
+// The filter row: a field over each column, placed and sized as the column is.
+class GradeFiltro : public QWidget {
+public:
+    GradeFiltro(Grade* g) : QWidget(g), grade_(g)
+    {
+        setObjectName(QStringLiteral("filtroLinha"));
+        setFixedHeight(fontMetrics().height() + 10);
+    }
+
+    void montar(int colunas)
+    {
+        for (QLineEdit* e : campos) delete e;
+        campos.clear();
+        for (int c = 0; c < colunas; ++c) {
+            auto* e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("filtro%1").arg(c));
+            e->setClearButtonEnabled(true);
+            QObject::connect(e, &QLineEdit::textChanged, grade_, [this] { grade_->filtroAplicar(); });
+            campos.push_back(e);
+        }
+        posicionar();
+    }
+
+    void posicionar()
+    {
+        const QHeaderView* h = grade_->cabecalhoAtivo();
+        const auto* vista = static_cast<QAbstractScrollArea*>(grade_->vistaAtiva());
+        const int x0 = vista->x() + vista->viewport()->x();
+        int primeira = -1;
+        for (int v = 0; v < h->count() && primeira < 0; ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) primeira = h->logicalIndex(v);
+        bool vazio = true;
+        for (const QLineEdit* e : campos) vazio = vazio && e->text().isEmpty();
+        for (int c = 0; c < int(campos.size()); ++c) {
+            QLineEdit* e = campos[size_t(c)];
+            e->setVisible(c < h->count() && !h->isSectionHidden(c));
+            if (c < h->count()) e->setGeometry(x0 + h->sectionViewportPosition(c), 1, h->sectionSize(c), height() - 2);
+            e->setPlaceholderText(vazio && c == primeira ? dica : QString());
+        }
+    }
+
+    std::vector<QLineEdit*> campos;
+    QString dica;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { posicionar(); }
 
 private:
     Grade* grade_;
@@ -195,7 +247,11 @@ void Grade::arvoreMontar()
     QStringList titulos;
     for (int c = 0; c < modelo_->columnCount(); ++c) titulos << modelo_->titulo(c);
     arvoreModelo_->setHorizontalHeaderLabels(titulos);
-    for (const TabelaModelo::Grupo& g : modelo_->grupos(agrupamento_)) {
+    for (TabelaModelo::Grupo g : modelo_->grupos(agrupamento_)) {
+        if (filtrando()) {
+            std::erase_if(g.linhas, [this](int l) { return linhaFiltrada(l); });
+            if (g.linhas.empty()) continue;
+        }
         auto* grupo = new QStandardItem(grupoTexto(g));
         grupo->setData(-1, Qt::UserRole);
         QFont negrito = arvore_->font();
@@ -251,6 +307,13 @@ void Grade::definirModelo(TabelaModelo* m)
     connect(m, &QAbstractItemModel::rowsInserted, this, remontar);
     connect(m, &QAbstractItemModel::rowsRemoved, this, remontar);
     connect(m, &QAbstractItemModel::dataChanged, this, remontar);
+    // New or changed rows go through the filter too (the view shows a reset model whole).
+    auto refiltrar = [this] { if (filtrando()) filtroAplicar(); };
+    connect(m, &QAbstractItemModel::modelReset, this, refiltrar);
+    connect(m, &QAbstractItemModel::rowsInserted, this, refiltrar);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, refiltrar);
+    connect(m, &QAbstractItemModel::dataChanged, this, refiltrar);
+    if (filtro_) filtro_->montar(m->columnCount());
     connect(tabela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) { emit linhaMudou(atual.isValid() ? atual.row() : -1); });
     bool algum = false;
@@ -266,7 +329,107 @@ void Grade::definirTextoVazio(const QString& t)
 
 void Grade::rodapeVisivel(bool v) { rodape_->setVisible(v); }
 bool Grade::rodapeVisivel() const { return !rodape_->isHidden(); }
-QString Grade::rodapeTexto(int coluna) const { return modelo_ ? modelo_->resumoTexto(coluna) : QString(); }
+QString Grade::rodapeTexto(int coluna) const
+{
+    if (!modelo_) return {};
+    return filtrando() ? modelo_->resumoTexto(coluna, linhasVisiveis()) : modelo_->resumoTexto(coluna);
+}
+
+void Grade::definirFiltro(bool v, const QString& dica)
+{
+    if (!v) {
+        if (!filtro_) return;
+        filtroLimpar();
+        filtro_->hide();
+        return;
+    }
+    if (!filtro_) {
+        filtro_ = new GradeFiltro(this);
+        static_cast<QVBoxLayout*>(QWidget::layout())->insertWidget(0, filtro_);
+        auto posicionar = [this] { filtro_->posicionar(); };
+        for (QHeaderView* h : {tabela_->horizontalHeader()}) {
+            connect(h, &QHeaderView::sectionResized, filtro_, posicionar);
+            connect(h, &QHeaderView::sectionMoved, filtro_, posicionar);
+        }
+        connect(tabela_->horizontalScrollBar(), &QScrollBar::valueChanged, filtro_, posicionar);
+        if (modelo_) filtro_->montar(modelo_->columnCount());
+    }
+    filtro_->dica = dica;
+    filtro_->show();
+    filtro_->posicionar();
+}
+
+bool Grade::filtroVisivel() const { return filtro_ && !filtro_->isHidden(); }
+
+QLineEdit* Grade::filtroCampo(int coluna) const
+{
+    if (!filtro_ || coluna < 0 || coluna >= int(filtro_->campos.size())) return nullptr;
+    return filtro_->campos[size_t(coluna)];
+}
+
+void Grade::filtrar(int coluna, const QString& texto)
+{
+    if (QLineEdit* e = filtroCampo(coluna)) e->setText(texto);
+}
+
+QString Grade::filtro(int coluna) const
+{
+    const QLineEdit* e = filtroCampo(coluna);
+    return e ? e->text() : QString();
+}
+
+void Grade::filtroLimpar()
+{
+    if (!filtro_) return;
+    for (QLineEdit* e : filtro_->campos) {
+        QSignalBlocker b(e);
+        e->clear();
+    }
+    filtroAplicar();
+}
+
+bool Grade::filtrando() const
+{
+    if (!filtro_ || !modelo_) return false;
+    for (const QLineEdit* e : filtro_->campos)
+        if (!e->text().isEmpty()) return true;
+    return false;
+}
+
+bool Grade::linhaFiltrada(int linha) const
+{
+    if (!filtrando()) return false;
+    for (int c = 0; c < int(filtro_->campos.size()) && c < modelo_->columnCount(); ++c) {
+        const QString t = filtro_->campos[size_t(c)]->text();
+        if (!t.isEmpty() && !modelo_->texto(linha, c).contains(t, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+std::vector<int> Grade::linhasVisiveis() const
+{
+    std::vector<int> l;
+    if (!modelo_) return l;
+    for (int r = 0; r < modelo_->rowCount(); ++r)
+        if (!linhaFiltrada(r)) l.push_back(r);
+    return l;
+}
+
+void Grade::filtroAplicar()
+{
+    if (!modelo_) return;
+    for (int r = 0; r < modelo_->rowCount(); ++r) tabela_->setRowHidden(r, linhaFiltrada(r));
+    // The focus leaves a row the filter hides.
+    const int atual = tabela_->currentIndex().isValid() ? tabela_->currentIndex().row() : -1;
+    if (atual >= 0 && tabela_->isRowHidden(atual)) {
+        const std::vector<int> v = linhasVisiveis();
+        if (v.empty()) tabela_->setCurrentIndex({});
+        else linhaDefinir(v.front());
+    }
+    if (filtro_) filtro_->posicionar();
+    if (agrupamento_ >= 0) arvoreMontar();
+    rodape_->update();
+}
 
 void Grade::definirBotoes(int coluna, const QStringList& legendas)
 {

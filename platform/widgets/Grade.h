@@ -5,6 +5,8 @@
 // so that it can be saved per user (core/UGradeLayout.h keeps it in the database).
 // A grid may let the operator group its rows by a column (the header's menu):
 // the rows then show under one line per value with that group's count and sums.
+// A grid may also carry a filter row: a field per column over the table; the
+// rows shown, the footer and the groups then keep only the rows that match.
 //
 //   auto* g = new Grade(this);
 //   g->setObjectName("cxGrid1DBTableView1");
@@ -19,6 +21,7 @@
 #include <vector>
 
 class QHeaderView;
+class QLineEdit;
 class QMenu;
 class QStandardItemModel;
 class QStyledItemDelegate;
@@ -48,6 +51,7 @@ protected:
 };
 
 class GradeRodape;
+class GradeFiltro;
 
 class Grade : public QWidget {
     Q_OBJECT
@@ -93,6 +97,19 @@ public:
     // The header's menu for a column ("Agrupar por esta coluna", "Desagrupar").
     QMenu* cabecalhoMenu(int coluna);
 
+    // The filter row: one field per column (object name "filtro" + column),
+    // the hint shown in the first visible field while every field is empty.
+    // A row is shown when, for each filled field, its cell's text contains the
+    // typed text, case aside.
+    void definirFiltro(bool v, const QString& dica = {});
+    bool filtroVisivel() const;
+    QLineEdit* filtroCampo(int coluna) const;
+    void filtrar(int coluna, const QString& texto);
+    QString filtro(int coluna) const;
+    void filtroLimpar();
+    bool linhaFiltrada(int linha) const;      // true: the row is left out by the filter
+    std::vector<int> linhasVisiveis() const;  // the model's rows the filter keeps
+
     // Column layout.
     std::vector<ColunaLayout> layout() const;
     void aplicarLayout(const std::vector<ColunaLayout>& l);
@@ -108,11 +125,15 @@ protected:
 
 private:
     friend class GradeRodape;
+    friend class GradeFiltro;
     QHeaderView* cabecalhoAtivo() const;
     QWidget* vistaAtiva() const;
     void arvoreMontar();
+    void filtroAplicar();
+    bool filtrando() const;
     GradeTabela* tabela_;
     GradeRodape* rodape_;
+    GradeFiltro* filtro_ = nullptr;
     TabelaModelo* modelo_ = nullptr;
     QHash<int, QStringList> botoes_;
     QHash<int, QStringList> listas_;

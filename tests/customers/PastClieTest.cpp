@@ -199,6 +199,18 @@ TEST_F(PastClieTela, SettlementsFilterGoesToTheProcedure)
     EXPECT_EQ(f.cxGrid2->rodapeTexto(11), "153,50");
     EXPECT_EQ(f.LabelPontualidadeMedia->text(), "Pontualidade média: 1");
 
+    // The filter row narrows the list and its footer without asking the server again.
+    auto* forma = f.cxGrid2->findChild<QLineEdit*>("filtro12");
+    ASSERT_NE(forma, nullptr);
+    EXPECT_EQ(f.cxGrid2->findChild<QLineEdit*>("filtro0")->placeholderText(), "Clique aqui para pesquisar");
+    QTest::keyClicks(forma, "pix");
+    EXPECT_EQ(f.cxGrid2->rodapeTexto(0), "1");
+    EXPECT_EQ(f.cxGrid2->rodapeTexto(11), "50,00");
+    EXPECT_TRUE(f.cxGrid2->tabela()->isRowHidden(0));
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CONTA_CORRENTE_BAIXA_JSON").size(), 1u);
+    forma->clear();
+    EXPECT_EQ(f.cxGrid2->rodapeTexto(11), "153,50");
+
     f.cxBaixado->setCurrentIndex(2);   // "Todos"
     QTest::keyClicks(f.EditBaixaDe, "01052024");
     QTest::keyClicks(f.EditBaixaAte, "31072024");

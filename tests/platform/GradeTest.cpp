@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
 #include <QSignalSpy>
@@ -354,4 +355,59 @@ TEST(Grade, GroupedByTheHeaderMenuShowsGroupsAndKeepsTheModelsRows)
     EXPECT_TRUE(g.tabela()->isVisible());
     EXPECT_FALSE(arvore->isVisible());
     EXPECT_EQ(g.linhaAtual(), 0);
+}
+
+TEST(Grade, FilterRowKeepsMatchingRowsInTheViewFooterAndGroups)
+{
+    Grade g;
+    auto* m = new TabelaModelo({"Tipo", "Documento", "Vlr. Debito"}, &g);
+    m->definirCasas(2, 2);
+    m->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    m->definirResumo(2, TabelaModelo::Resumo::Soma);
+    g.definirModelo(m);
+    m->carregar(linhas({{"Venda", "1050", QString("10")}, {"Crédito", "2050", QString("20")}, {"venda", "3051", QString("30.5")}}));
+    EXPECT_FALSE(g.filtroVisivel());
+    EXPECT_EQ(g.filtroCampo(0), nullptr);   // no filter row unless asked
+    g.definirFiltro(true, QStringLiteral("Clique aqui para pesquisar"));
+    g.resize(600, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    ASSERT_TRUE(g.filtroVisivel());
+    QLineEdit* tipo = g.findChild<QLineEdit*>("filtro0");
+    QLineEdit* doc = g.findChild<QLineEdit*>("filtro1");
+    ASSERT_NE(tipo, nullptr);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(tipo->placeholderText(), "Clique aqui para pesquisar");
+    // Each field stands over its column.
+    EXPECT_EQ(doc->x() - tipo->x(), g.tabela()->horizontalHeader()->sectionSize(0));
+
+    g.linhaDefinir(1);
+    QTest::keyClicks(tipo, "VEN");   // case aside
+    EXPECT_TRUE(tipo->placeholderText().isEmpty());
+    EXPECT_EQ(g.linhasVisiveis(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(g.tabela()->isRowHidden(1));
+    EXPECT_EQ(g.rodapeTexto(0), "2");
+    EXPECT_EQ(g.rodapeTexto(2), "40,50");
+    EXPECT_NE(g.linhaAtual(), 1);   // the focus leaves a row the filter hides
+    // Fields add up; a money column matches its text as shown.
+    g.filtrar(2, QStringLiteral("30,5"));
+    EXPECT_EQ(g.linhasVisiveis(), (std::vector<int>{2}));
+    g.filtrar(2, {});
+
+    // A new search is filtered as it comes.
+    m->carregar(linhas({{"Venda", "7", QString("1")}, {"Troca", "8", QString("2")}}));
+    EXPECT_FALSE(g.tabela()->isRowHidden(0));
+    EXPECT_TRUE(g.tabela()->isRowHidden(1));
+    EXPECT_EQ(g.rodapeTexto(2), "1,00");
+
+    // Grouped, the groups hold only the rows kept.
+    g.agrupar(0);
+    ASSERT_EQ(g.arvore()->model()->rowCount(), 1);
+    EXPECT_EQ(g.arvore()->model()->index(0, 0).data().toString(), "Tipo: Venda (Quant 1, Vlr. Debito 1,00)");
+    g.agrupar(-1);
+
+    g.filtroLimpar();
+    EXPECT_FALSE(g.tabela()->isRowHidden(1));
+    EXPECT_EQ(g.rodapeTexto(2), "3,00");
+    EXPECT_EQ(tipo->placeholderText(), "Clique aqui para pesquisar");
 }
