@@ -1146,6 +1146,11 @@ void TFCadClie::done(int r)
         fechando_ = false;
         return;
     }
+    // So is a preference changed in its list; a new one needs "Confirmar".
+    if (Termos->preferenciaPendente() && !Termos->preferenciaNova() && !Termos->PreferenciaGravar()) {
+        fechando_ = false;
+        return;
+    }
     // A new customer is permanent only through a completed save; the form
     // removes no row but the one it wrote itself.
     if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {

@@ -27,6 +27,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +65,32 @@ public:
     {
         if (role != Qt::EditRole || !i.isValid() || !editar) return false;
         return editar(i.row(), i.column(), v.toString());
+    }
+};
+
+// The preferences list, edited in place: kind (from its drop-down), quantity,
+// TIPO and the "Ativo" mark. While a new row waits for "Confirmar" only that
+// row can be edited.
+class PreferenciasModelo : public TabelaModelo {
+public:
+    using TabelaModelo::TabelaModelo;
+    std::function<bool(int)> editavel;
+    std::function<bool(int, int, const QVariant&)> editar;
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        Qt::ItemFlags f = TabelaModelo::flags(i);
+        if (!i.isValid() || (editavel && !editavel(i.row()))) return f;
+        if (i.column() == TCadClieTermos::PrefAtivo) return f | Qt::ItemIsUserCheckable;
+        return f | Qt::ItemIsEditable;
+    }
+    bool setData(const QModelIndex& i, const QVariant& v, int role) override
+    {
+        if (!i.isValid() || !editar) return false;
+        if (i.column() == TCadClieTermos::PrefAtivo) {
+            if (role != Qt::CheckStateRole) return false;
+            return editar(i.row(), i.column(), v.toInt() == Qt::Checked ? QStringLiteral("S") : QStringLiteral("N"));
+        }
+        return role == Qt::EditRole && editar(i.row(), i.column(), v);
     }
 };
 }  // namespace
@@ -291,12 +320,22 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
     BPrefCancelar = botao("BPrefCancelar", "Cancelar");
     GradePreferencias = new Grade(pagina);
     GradePreferencias->setObjectName(QStringLiteral("GradePreferencias"));
-    ADOQPreferencia = new TabelaModelo({QStringLiteral("Tipo"), QStringLiteral("Quant."), QStringLiteral("TIPO"), QStringLiteral("Ativo")},
-                                       GradePreferencias);
-    ADOQPreferencia->definirCasas(1, 2);
-    ADOQPreferencia->definirMarca(3);
+    auto* preferencias = new PreferenciasModelo(
+        {QStringLiteral("Tipo"), QStringLiteral("Quant."), QStringLiteral("TIPO"), QStringLiteral("Ativo")}, GradePreferencias);
+    preferencias->editavel = [this](int l) { return !prefNova_ || l == prefLinha_; };
+    preferencias->editar = [this](int l, int c, const QVariant& v) {
+        bool ok = false;
+        ui::Protegido([&] { ok = PreferenciaCelulaEditar(l, c, v); });
+        return ok;
+    };
+    ADOQPreferencia = preferencias;
+    ADOQPreferencia->definirCasas(PrefQuant, 2);
+    ADOQPreferencia->definirMarca(PrefAtivo);
     GradePreferencias->definirModelo(ADOQPreferencia);
+    GradePreferencias->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                 QAbstractItemView::AnyKeyPressed);
     auto* pref = new QGroupBox(QString::fromUtf8("Configuração do cliente"), pagina);
+    prefGrupo_ = pref;
     auto* lpf = new QGridLayout(pref);
     lpf->addWidget(GradePreferencias, 0, 0, 1, 7);
     lpf->addWidget(CBPrefTipo, 1, 0);
@@ -325,14 +364,26 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
     connect(BProdPesquisar, &QPushButton::clicked, this, ui::guardado([this] { ProdutoPesquisar(); }));
     connect(BPrecoConfirmar, &QPushButton::clicked, this, ui::guardado([this] { PrecoConfirmar(); }));
     connect(GradePrecos, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int b) { PrecoBotao(linha, b); }));
-    connect(GradePreferencias, &Grade::linhaMudou, this, [this] {
-        if (!prefNova_) PreferenciaMostrar();
+    connect(GradePreferencias->tabela()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (form_->isVisible()) preferenciaListaDeixada();
     });
+    connect(GradePreferencias, &Grade::linhaMudou, this, ui::guardado([this](int l) { PreferenciaLinhaMudou(l); }));
+    // The fields under the list edit the same row.
+    connect(CBPrefTipo, &QComboBox::currentIndexChanged, this, ui::guardado([this](int i) {
+                if (i >= 0) PreferenciaCampoEditar(PrefTipoNome, CBPrefTipo->itemText(i));
+            }));
+    connect(EditPrefQuant, &QLineEdit::textChanged, this, ui::guardado([this](const QString& s) { PreferenciaCampoEditar(PrefQuant, s); }));
+    connect(EditPrefTipo, &QLineEdit::textChanged, this, ui::guardado([this](const QString& s) { PreferenciaCampoEditar(PrefTipo, s); }));
+    connect(CKPrefAtivo, &QCheckBox::toggled, this, ui::guardado([this](bool b) {
+                PreferenciaCampoEditar(PrefAtivo, b ? QStringLiteral("S") : QStringLiteral("N"));
+            }));
     connect(BPrefIncluir, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaIncluir(); }));
     connect(BPrefConfirmar, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaConfirmar(); }));
     connect(BPrefCancelar, &QPushButton::clicked, this, ui::guardado([this] { PreferenciaCancelar(); }));
     for (QWidget* w : std::initializer_list<QWidget*>{CBFormaPagto, EditPrecoEspecial, EditProdNome, ListaProdutos, GradePagamentos->tabela(),
                                                        GradePreferencias->tabela(), EditValorTabelado, CBEmpresaPreco})
+        w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{CBPrefTipo, EditPrefQuant, EditPrefTipo, CKPrefAtivo, BPrefIncluir, BPrefConfirmar, BPrefCancelar})
         w->installEventFilter(this);
     if (CBFormaPagto->lineEdit()) CBFormaPagto->lineEdit()->installEventFilter(this);
 }
@@ -344,6 +395,11 @@ bool TCadClieTermos::eventFilter(QObject* o, QEvent* e)
         // Into its own cell editor is not leaving the list.
         const QWidget* foco = QApplication::focusWidget();
         if (!foco || !GradePagamentos->tabela()->isAncestorOf(foco)) PagamentosGravar();
+        return false;
+    }
+    if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e) && form_->isVisible() &&
+        (o == GradePreferencias->tabela() || prefGrupo_->isAncestorOf(static_cast<QWidget*>(o)))) {
+        preferenciaListaDeixada();
         return false;
     }
     if (e->type() == QEvent::FocusOut && ui::CampoDeixado(e) && form_->isVisible()) {
@@ -767,66 +823,174 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
 
 void TCadClieTermos::PreferenciasAbrir()
 {
+    const int anterior = GradePreferencias->linhaAtual();
     preferencias_ = CadClieConsultar(QStringLiteral("Select CLICOD,CODPRE,VALAR,ATIVO,TIPO From CLIENTE_PREFERENCIAS Where CLICOD=:CLI Order by CODPRE"),
                                      {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
     const QSignalBlocker b(GradePreferencias);
+    prefNova_ = false;
+    prefLinha_ = -1;
+    QStringList tipos;
+    for (int i = 0; i < CBPrefTipo->count(); ++i) tipos << CBPrefTipo->itemText(i);
+    GradePreferencias->definirLista(PrefTipoNome, tipos);
     ADOQPreferencia->limpar();
     for (const QVariantMap& m : preferencias_) {
         const int i = CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt());
         ADOQPreferencia->adicionar({i >= 0 ? CBPrefTipo->itemText(i) : t(m, "CODPRE"), m.value(QStringLiteral("VALAR")), t(m, "TIPO"), t(m, "ATIVO")});
     }
-    prefNova_ = false;
-    if (!preferencias_.empty()) GradePreferencias->linhaDefinir(0);
+    if (!preferencias_.empty()) GradePreferencias->linhaDefinir(std::clamp(anterior, 0, int(preferencias_.size()) - 1));
     PreferenciaMostrar();
 }
 
 void TCadClieTermos::PreferenciaMostrar()
 {
     const int l = GradePreferencias->linhaAtual();
-    const QVariantMap m = l >= 0 && l < int(preferencias_.size()) ? preferencias_[size_t(l)] : QVariantMap();
-    CBPrefTipo->setCurrentIndex(m.isEmpty() ? -1 : CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt()));
-    if (m.isEmpty()) EditPrefQuant->limpar();
-    else EditPrefQuant->definirValor(Money::fromVariant(m.value(QStringLiteral("VALAR"))));
-    EditPrefTipo->setText(t(m, "TIPO"));
-    CKPrefAtivo->setChecked(t(m, "ATIVO") == u"S");
+    const bool linha = l >= 0 && l < ADOQPreferencia->rowCount();
+    const QScopedValueRollback<bool> m(prefMostrando_, true);
+    const QString nome = linha ? ADOQPreferencia->valor(l, PrefTipoNome).toString() : QString();
+    CBPrefTipo->setCurrentIndex(nome.isEmpty() ? -1 : CBPrefTipo->findText(nome));
+    const QVariant quant = linha ? ADOQPreferencia->valor(l, PrefQuant) : QVariant();
+    if (quant.isNull() || quant.toString().isEmpty()) EditPrefQuant->limpar();
+    else EditPrefQuant->definirValor(Money::fromVariant(quant));
+    EditPrefTipo->setText(linha ? ADOQPreferencia->valor(l, PrefTipo).toString().trimmed() : QString());
+    CKPrefAtivo->setChecked(linha && ADOQPreferencia->valor(l, PrefAtivo).toString().trimmed() == u"S");
+}
+
+void TCadClieTermos::PreferenciaLinhaMudou(int linha)
+{
+    if (prefNova_) {
+        // The new row stays the one shown until "Confirmar" or "Cancelar".
+        if (linha != prefLinha_) QTimer::singleShot(0, this, [this] { GradePreferencias->linhaDefinir(prefLinha_); });
+        return;
+    }
+    // A changed row is posted when another row is chosen, as when the list is left.
+    if (prefLinha_ >= 0 && prefLinha_ != linha) PreferenciaGravar();
+    PreferenciaMostrar();
+}
+
+bool TCadClieTermos::PreferenciaCelulaEditar(int linha, int coluna, const QVariant& valor)
+{
+    if (linha < 0 || linha >= ADOQPreferencia->rowCount() || (prefNova_ && linha != prefLinha_)) return false;
+    QVariant novo;
+    switch (coluna) {
+    case PrefTipoNome: {
+        const QString nome = valor.toString().trimmed();
+        if (CBPrefTipo->findText(nome) < 0) return false;
+        novo = nome;
+        break;
+    }
+    case PrefQuant: {
+        const QString texto = valor.toString().trimmed();
+        if (texto.isEmpty()) {
+            novo = QString();
+            break;
+        }
+        const auto v = ValorEdit::Ler(texto);
+        if (!v) return false;
+        novo = v->toSql();
+        break;
+    }
+    case PrefTipo: novo = valor.toString().trimmed().left(1); break;
+    case PrefAtivo: novo = valor.toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N"); break;
+    default: return false;
+    }
+    if (ADOQPreferencia->valor(linha, coluna) == novo) return true;
+    ADOQPreferencia->definir(linha, coluna, novo);
+    prefLinha_ = linha;
+    if (!prefMostrando_ && GradePreferencias->linhaAtual() == linha) PreferenciaMostrar();
+    return true;
+}
+
+void TCadClieTermos::PreferenciaCampoEditar(int coluna, const QVariant& valor)
+{
+    if (prefMostrando_) return;
+    const int l = prefNova_ ? prefLinha_ : GradePreferencias->linhaAtual();
+    if (l < 0 || l >= ADOQPreferencia->rowCount()) return;
+    const QScopedValueRollback<bool> m(prefMostrando_, true);   // the field keeps what is being typed
+    PreferenciaCelulaEditar(l, coluna, valor);
+}
+
+void TCadClieTermos::preferenciaListaDeixada()
+{
+    // Its own editors and the fields and buttons under it are not leaving it;
+    // a new row waits for "Confirmar".
+    const QWidget* foco = QApplication::focusWidget();
+    if (prefNova_ || prefLinha_ < 0 || (foco && prefGrupo_->isAncestorOf(foco))) return;
+    ui::Protegido([this] { PreferenciaGravar(); });
 }
 
 void TCadClieTermos::PreferenciaIncluir()
 {
+    if (prefNova_) {
+        GradePreferencias->linhaDefinir(prefLinha_);
+        return;
+    }
+    if (prefLinha_ >= 0) PreferenciaGravar();
+    const QSignalBlocker b(GradePreferencias);
+    prefLinha_ = ADOQPreferencia->adicionar({QString(), QString(), QStringLiteral("P"), QStringLiteral("S")});
     prefNova_ = true;
-    CBPrefTipo->setCurrentIndex(-1);
-    EditPrefQuant->limpar();
-    EditPrefTipo->setText(QStringLiteral("P"));
-    CKPrefAtivo->setChecked(true);
-    CBPrefTipo->setFocus();
+    GradePreferencias->linhaDefinir(prefLinha_);
+    PreferenciaMostrar();
+    QTableView* tabela = GradePreferencias->tabela();
+    tabela->setFocus();
+    const QModelIndex tipo = ADOQPreferencia->index(prefLinha_, PrefTipoNome);
+    tabela->setCurrentIndex(tipo);
+    tabela->edit(tipo);
+}
+
+bool TCadClieTermos::PreferenciaGravar()
+{
+    const int l = prefLinha_;
+    if (l < 0 || l >= ADOQPreferencia->rowCount()) return true;
+    const int tipo = CBPrefTipo->findText(ADOQPreferencia->valor(l, PrefTipoNome).toString());
+    if (tipo < 0) {
+        ui::Informar(QStringLiteral("O Tipo deve ser informado!"));
+        GradePreferencias->linhaDefinir(l);
+        GradePreferencias->tabela()->setFocus();
+        return false;
+    }
+    if (!form_->LateralClienteGarantir()) return false;
+    const bool ok = ui::Protegido([&] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
+                            : QStringLiteral("UPDATE CLIENTE_PREFERENCIAS SET CODPRE=:PRE,VALAR=:VAL,ATIVO=:ATI,TIPO=:TIP WHERE CLICOD=:CLI AND CODPRE=:ANT"));
+        q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
+        q.setParam(QStringLiteral("PRE"), CBPrefTipo->itemData(tipo).toInt());
+        const QVariant quant = ADOQPreferencia->valor(l, PrefQuant);
+        q.setParam(QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(quant)));
+        q.setParam(QStringLiteral("ATI"), ADOQPreferencia->valor(l, PrefAtivo).toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N"));
+        q.setParam(QStringLiteral("TIP"), ADOQPreferencia->valor(l, PrefTipo).toString().left(1));
+        if (!prefNova_) q.setParam(QStringLiteral("ANT"), preferencias_[size_t(l)].value(QStringLiteral("CODPRE")));
+        q.execSql();
+    });
+    if (!ok) return false;   // told; the row stays as typed, to be confirmed or cancelled
+    form_->LateralGravada();
+    PreferenciasAbrir();
+    return true;
 }
 
 void TCadClieTermos::PreferenciaConfirmar()
 {
-    const int l = GradePreferencias->linhaAtual();
-    if (!prefNova_ && (l < 0 || l >= int(preferencias_.size()))) return;
-    if (CBPrefTipo->currentIndex() < 0) {
-        ui::Informar(QStringLiteral("O Tipo deve ser informado!"));
-        CBPrefTipo->setFocus();
-        return;
-    }
-    if (!form_->LateralClienteGarantir()) return;
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
-                        : QStringLiteral("UPDATE CLIENTE_PREFERENCIAS SET CODPRE=:PRE,VALAR=:VAL,ATIVO=:ATI,TIPO=:TIP WHERE CLICOD=:CLI AND CODPRE=:ANT"));
-    q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
-    q.setParam(QStringLiteral("PRE"), CBPrefTipo->currentData().toInt());
-    q.setParam(QStringLiteral("VAL"), QVariant::fromValue(EditPrefQuant->valor()));
-    q.setParam(QStringLiteral("ATI"), CKPrefAtivo->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    q.setParam(QStringLiteral("TIP"), EditPrefTipo->text().left(1));
-    if (!prefNova_) q.setParam(QStringLiteral("ANT"), preferencias_[size_t(l)].value(QStringLiteral("CODPRE")));
-    q.execSql();
-    form_->LateralGravada();
-    PreferenciasAbrir();
+    if (prefLinha_ < 0) return;
+    PreferenciaGravar();
 }
 
 void TCadClieTermos::PreferenciaCancelar()
 {
+    const int l = prefLinha_;
+    if (l < 0) return;
+    const QSignalBlocker b(GradePreferencias);
+    if (prefNova_) {
+        ADOQPreferencia->remover(l);
+        if (ADOQPreferencia->rowCount() > 0) GradePreferencias->linhaDefinir(std::min(l, ADOQPreferencia->rowCount() - 1));
+    } else {
+        const QVariantMap& m = preferencias_[size_t(l)];
+        const int i = CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt());
+        ADOQPreferencia->definir(l, PrefTipoNome, i >= 0 ? CBPrefTipo->itemText(i) : t(m, "CODPRE"));
+        ADOQPreferencia->definir(l, PrefQuant, m.value(QStringLiteral("VALAR")));
+        ADOQPreferencia->definir(l, PrefTipo, t(m, "TIPO"));
+        ADOQPreferencia->definir(l, PrefAtivo, t(m, "ATIVO"));
+    }
     prefNova_ = false;
+    prefLinha_ = -1;
     PreferenciaMostrar();
 }

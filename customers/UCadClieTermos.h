@@ -84,6 +84,7 @@ public:
     QLineEdit* EditPrefTipo;
     QCheckBox* CKPrefAtivo;
     QPushButton *BPrefIncluir, *BPrefConfirmar, *BPrefCancelar;
+    enum ColunaPreferencia { PrefTipoNome, PrefQuant, PrefTipo, PrefAtivo };
 
     void reiniciar();
     void PaginaMostrar();
@@ -115,6 +116,12 @@ public:
     void PreferenciaIncluir();
     void PreferenciaConfirmar();
     void PreferenciaCancelar();
+    // A cell of the list (or the field under it) changed: the row waits to be posted.
+    bool PreferenciaCelulaEditar(int linha, int coluna, const QVariant& valor);
+    // Posts the row being changed or added; false when refused or failed.
+    bool PreferenciaGravar();
+    bool preferenciaPendente() const { return prefLinha_ >= 0; }
+    bool preferenciaNova() const { return prefNova_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -136,6 +143,12 @@ private:
     std::vector<QVariantMap> preferencias_;
     bool vencimento_ = false;
     bool precosCarregados_ = false;
+    void PreferenciaLinhaMudou(int linha);
+    void PreferenciaCampoEditar(int coluna, const QVariant& valor);
+    void preferenciaListaDeixada();
     bool prefNova_ = false;
+    int prefLinha_ = -1;          // the row being changed or added (-1 none)
+    bool prefMostrando_ = false;  // the fields are being filled from the row
+    QGroupBox* prefGrupo_ = nullptr;
     int produto_ = 0;
 };

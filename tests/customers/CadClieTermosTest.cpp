@@ -91,6 +91,30 @@ TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
     EXPECT_EQ(LiberacaoTipoTexto("P"), "LIBERAR VENDA");
 }
 
+// A cell changed in its own editor (F2 turns the record's page): the text or
+// the choice, then Enter.
+void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QString& texto)
+{
+    const QModelIndex i = tabela->model()->index(linha, coluna);
+    tabela->setFocus(Qt::OtherFocusReason);
+    tabela->setCurrentIndex(i);
+    tabela->edit(i);
+    QWidget* editor = nullptr;
+    for (QWidget* filho : tabela->viewport()->findChildren<QWidget*>())
+        if (filho->isVisible() && (qobject_cast<QComboBox*>(filho) || qobject_cast<QLineEdit*>(filho))) editor = filho;
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto* lista = qobject_cast<QComboBox*>(editor)) {
+        ASSERT_NE(lista->findText(texto), -1) << texto.toStdString();
+        lista->setCurrentIndex(lista->findText(texto));
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the editor hands its value over on the next turn
+}
+
 class Termos : public CadClieAlterar {
 protected:
     void SetUp() override
@@ -158,27 +182,7 @@ TEST_F(Termos, PagamentoAlteradoNaListaGravaAoSairDela)
     EXPECT_EQ(m->valor(0, 2).toString(), "DINHEIRO");
     EXPECT_EQ(m->valor(0, 3).toString(), QString::fromUtf8("Não"));
 
-    // Changed in the cell's own editor (F2 turns the record's page): the text
-    // or the choice, then Enter.
-    auto digitar = [&](int linha, int coluna, const QString& texto) {
-        tabela->setFocus(Qt::OtherFocusReason);
-        tabela->setCurrentIndex(m->index(linha, coluna));
-        tabela->edit(m->index(linha, coluna));
-        QWidget* editor = nullptr;
-        for (QWidget* filho : tabela->viewport()->findChildren<QWidget*>())
-            if (filho->isVisible() && (qobject_cast<QComboBox*>(filho) || qobject_cast<QLineEdit*>(filho))) editor = filho;
-        ASSERT_NE(editor, nullptr);
-        editor->setFocus(Qt::OtherFocusReason);
-        if (auto* lista = qobject_cast<QComboBox*>(editor)) {
-            ASSERT_NE(lista->findText(texto), -1) << texto.toStdString();
-            lista->setCurrentIndex(lista->findText(texto));
-        } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-            e->selectAll();
-            QTest::keyClicks(e, texto);
-        }
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();   // the editor hands its value over on the next turn
-    };
+    auto digitar = [&](int linha, int coluna, const QString& texto) { CelulaDigitar(tabela, linha, coluna, texto); };
     auto sair = [&] { w<QLineEdit>(f, "EditDiaFechamento")->setFocus(Qt::TabFocusReason); };
 
     digitar(0, 0, "31");
@@ -293,6 +297,88 @@ TEST_F(Termos, PreferenciaNovaDeClienteNovoGravaOClienteAntes)
     EXPECT_EQ(ins[0].binds.value(1).toInt(), 3);
     EXPECT_EQ(ins[0].binds.value(3).toString(), "S");
     EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+}
+
+TEST_F(Termos, PreferenciasAlteradasNaListaGravamAoSairEANovaPedeConfirmar)
+{
+    db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{7, "Brinde"}, {3, "Entrega"}, {5, "Frete"}});
+    db.on("From CLIENTE_PREFERENCIAS Where").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"},
+                                                  {{20, 3, "1", "S", "P"}, {20, 5, "0", "N", "X"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* grade = w<Grade>(f, "GradePreferencias");
+    QTableView* tabela = grade->tabela();
+    TabelaModelo* m = grade->modelo();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->valor(0, 0).toString(), "Entrega");
+    auto sair = [&] { w<QLineEdit>(f, "EditPrecoEspecial")->setFocus(Qt::TabFocusReason); };
+
+    // Kind, quantity and mark changed in the list; the fields under it show the same row.
+    CelulaDigitar(tabela, 0, 1, "4,5");
+    CelulaDigitar(tabela, 0, 0, "Frete");
+    tabela->setFocus(Qt::OtherFocusReason);
+    tabela->setCurrentIndex(m->index(0, 3));
+    QTest::keyClick(tabela, Qt::Key_Space);
+    EXPECT_EQ(m->valor(0, 3).toString(), "N");
+    EXPECT_EQ(w<QComboBox>(f, "CBPrefTipo")->currentText(), "Frete");
+    EXPECT_EQ(w<ValorEdit>(f, "EditPrefQuant")->text(), "4,50");
+    EXPECT_FALSE(w<QCheckBox>(f, "CKPrefAtivo")->isChecked());
+    // Its own fields are not leaving the list.
+    w<QLineEdit>(f, "EditPrefTipo")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PREFERENCIAS").empty());
+    sair();
+    auto alteradas = db.callsWith("UPDATE CLIENTE_PREFERENCIAS");
+    ASSERT_EQ(alteradas.size(), 1u);
+    EXPECT_EQ(alteradas[0].sql, "UPDATE CLIENTE_PREFERENCIAS SET CODPRE=?,VALAR=?,ATIVO=?,TIPO=? WHERE CLICOD=? AND CODPRE=?");
+    EXPECT_EQ(alteradas[0].binds.value(0).toInt(), 5);
+    EXPECT_EQ(Money::fromVariant(alteradas[0].binds.value(1)), *Money::parse(u"4,5"));
+    EXPECT_EQ(alteradas[0].binds.value(2).toString(), "N");
+    EXPECT_EQ(alteradas[0].binds.value(3).toString(), "P");
+    EXPECT_EQ(alteradas[0].binds.value(4).toInt(), 20);
+    EXPECT_EQ(alteradas[0].binds.value(5).toInt(), 3);   // the row as it was stored
+    EXPECT_EQ(m->valor(0, 0).toString(), "Entrega");     // read again: the server's rows
+
+    // A new row starts as 'P' and active, waits for "Confirmar" and locks the other rows.
+    QTest::mouseClick(w<QPushButton>(f, "BPrefIncluir"), Qt::LeftButton);
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(grade->linhaAtual(), 2);
+    EXPECT_EQ(m->valor(2, 2).toString(), "P");
+    EXPECT_EQ(m->valor(2, 3).toString(), "S");
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    QTest::mouseClick(w<QPushButton>(f, "BPrefConfirmar"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O Tipo deve ser informado!");
+    CelulaDigitar(tabela, 2, 0, "Brinde");
+    sair();
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PREFERENCIAS").empty());
+    QTest::mouseClick(w<QPushButton>(f, "BPrefCancelar"), Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PREFERENCIAS").empty());
+
+    QTest::mouseClick(w<QPushButton>(f, "BPrefIncluir"), Qt::LeftButton);
+    CelulaDigitar(tabela, 2, 0, "Brinde");
+    CelulaDigitar(tabela, 2, 1, "2");
+    QTest::mouseClick(w<QPushButton>(f, "BPrefConfirmar"), Qt::LeftButton);
+    const auto novas = db.callsWith("INSERT INTO CLIENTE_PREFERENCIAS");
+    ASSERT_EQ(novas.size(), 1u);
+    EXPECT_EQ(novas[0].binds.value(0).toInt(), 20);
+    EXPECT_EQ(novas[0].binds.value(1).toInt(), 7);
+    EXPECT_EQ(Money::fromVariant(novas[0].binds.value(2)), Money(2));
+    EXPECT_EQ(novas[0].binds.value(3).toString(), "S");
+    EXPECT_EQ(novas[0].binds.value(4).toString(), "P");
+
+    // A failing server is told; the row keeps what was typed, and the record's close tries again.
+    db.on("UPDATE CLIENTE_PREFERENCIAS").error("deadlock");
+    CelulaDigitar(tabela, 1, 2, "Z");
+    sair();
+    EXPECT_TRUE(operador.last().contains("deadlock")) << operador.last().toStdString();
+    EXPECT_EQ(m->valor(1, 2).toString(), "Z");
+    db.on("UPDATE CLIENTE_PREFERENCIAS").rows({}, {});
+    db.clearCalls();
+    f.reject();
+    const auto fechamento = db.callsWith("UPDATE CLIENTE_PREFERENCIAS");
+    ASSERT_EQ(fechamento.size(), 1u);
+    EXPECT_EQ(fechamento[0].binds.value(3).toString(), "Z");
 }
 
 TEST_F(Termos, ContratoIndexadoComDiaDeDoisDigitosEFormaExigida)
