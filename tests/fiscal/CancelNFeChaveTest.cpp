@@ -4,6 +4,7 @@
 #include "NotaSefazApoio.h"
 
 #include "platform/db/DbError.h"
+#include "platform/nfe/BibliotecaFiscal.h"
 #include "platform/nfe/NFeErro.h"
 
 #include <QLabel>
@@ -289,6 +290,38 @@ TEST_F(CancelamentoChave, DialogoComoOOperadorUsa)
     EXPECT_TRUE(CancelNFeChave.CancelChaveConfirmado);
     EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
     EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+}
+
+TEST_F(CancelamentoChave, SemOModuloFiscalODialogoDizOQueFaltaENadaSai)
+{
+    const QString k = chave(65, 125);
+    sefaz.registrarAutorizada(k);
+    entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+    struct Devolver { ~Devolver() { nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN)); } } devolver;
+    nfe::BibliotecaFiscalDefinir(pasta.filePath(QStringLiteral("sem/balcao_nfe.so")));
+    TFCancelNFeChave d;
+    d.show();
+    QTest::qWait(5);
+    QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Venda digitada em duplicidade"));
+    auto* confirmar = d.findChild<QPushButton*>("BBConfirmar");
+    confirmar->click();
+    ASSERT_FALSE(operador.messages().empty());
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(operador.last().contains("balcao_nfe") && operador.last().contains("xmlsec1")) << operador.last().toStdString();
+    EXPECT_TRUE(sefaz.pedidos().empty());
+    EXPECT_TRUE(locais().empty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(confirmar->isEnabled());
+    EXPECT_FALSE(CancelNFeChave.CancelChaveConfirmado);
+
+    // The plugin back in place: the same dialog carries on.
+    nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN));
+    operador.answer(false);
+    confirmar->click();
+    ASSERT_FALSE(sefaz.pedidos().empty());
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
 }
 
 } // namespace
