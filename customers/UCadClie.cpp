@@ -2,6 +2,7 @@
 #include "UCadClieAlertas.h"
 #include "UCadClieConsultas.h"
 #include "UCadClieContatos.h"
+#include "UCadClieFranquias.h"
 #include "UCadClieContrato.h"
 #include "UCadClieFinanceiro.h"
 #include "UCadClieMovimentacao.h"
@@ -394,6 +395,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     Termos = new TCadClieTermos(this, TSParametros, EditPrecoEspecial);
     Contrato = new TCadClieContrato(this, TSContrato);
     Liberacoes = new TCadClieLiberacoes(TSLiberacoes);
+    Franquias = new TCadClieFranquias(TSFranquias);
     Financeiro = new TCadClieFinanceiro(this, TSFinanceiro, TSNotaFiscal);
     Movimentacao = new TCadClieMovimentacao(this, TSMovimentacao);
     connect(PageControl1, &QTabWidget::currentChanged, this, ui::guardado([this] {
@@ -1019,6 +1021,7 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSParametros) Termos->PaginaMostrar();
     else if (pagina == TSContrato) Contrato->PaginaMostrar();
     else if (pagina == TSLiberacoes) Liberacoes->PaginaMostrar();
+    else if (pagina == TSFranquias) Franquias->PaginaMostrar();
     else if (pagina == TSFinanceiro) Financeiro->TabSheet7Show();
     else if (pagina == TSMovimentacao) Movimentacao->TabSheet3Show();
     else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();

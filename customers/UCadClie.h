@@ -29,6 +29,7 @@ class TCadClieContatos;
 class TCadClieContrato;
 class TCadClieFinanceiro;
 class TCadClieLiberacoes;
+class TCadClieFranquias;
 class TCadClieMovimentacao;
 class TCadClieTermos;
 class TCadClieObservacoes;
@@ -131,6 +132,7 @@ public:
     TCadClieTermos* Termos;
     TCadClieContrato* Contrato;
     TCadClieLiberacoes* Liberacoes;
+    TCadClieFranquias* Franquias;
     TCadClieFinanceiro* Financeiro;
     TCadClieMovimentacao* Movimentacao;
 

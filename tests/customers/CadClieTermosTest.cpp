@@ -2,6 +2,7 @@
 // releases, as statements and on the real record.
 #include "CadClieSupport.h"
 #include "customers/UCadClieContrato.h"
+#include "customers/UCadClieFranquias.h"
 #include "customers/UCadClieTermos.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -422,6 +423,44 @@ TEST_F(Termos, LiberacoesComOTipoPorExtenso)
     EXPECT_EQ(grade->modelo()->valor(0, 3).toString(), "LIBER TOTAL");
     EXPECT_EQ(grade->modelo()->valor(0, 1).toString(), "04/05/2026 08:30");
     EXPECT_EQ(db.callsWith("From CLIENTE_LIBERACAO").at(0).binds.value(0).toInt(), 20);
+}
+
+TEST_F(Termos, FranquiasDoClienteComOsMembrosEOCabeca)
+{
+    // The customer's own rows, each franchise's members counted on its code, its head named.
+    const QString sql = FranquiasListaSql();
+    EXPECT_TRUE(sql.contains("From CLIENTE_FRANQUIA_IND F left join CLIENTE C on C.CLIECODIGO=F.CODFRA Where F.CODCLI=:COD Order by F.CODFRA"));
+    EXPECT_TRUE(sql.contains("Where X.CODCLI=F.CODFRA and X.GODGER=1) CADASTRADO"));
+    EXPECT_TRUE(sql.contains("Where X.CODCLI=F.CODFRA) QUANT"));
+    EXPECT_TRUE(sql.contains("case when G.CODCLI=F.CODCLI then 'PROPRIO' else N.CLIENOME end")) << sql.toStdString();
+
+    db.on("From CLIENTE_FRANQUIA_IND F").rows({"GODGER", "CODFRA", "CLIENOME", "CADASTRADO", "QUANT", "FRANQUIA", "ATIVSN"},
+                                              {{1, 900, "REDE D'ÁVILA", 1, 4, "PROPRIO", "S"}, {0, 901, "REDE SUL", 1, 2, "JOSÉ", "N"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSFranquias);
+    auto* grade = w<Grade>(f, "GradeFranquias");
+    TabelaModelo* m = grade->modelo();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->valor(0, 2).toString(), QString::fromUtf8("REDE D'ÁVILA"));
+    EXPECT_EQ(m->valor(0, 5).toString(), "PROPRIO");
+    EXPECT_EQ(m->valor(1, 5).toString(), QString::fromUtf8("JOSÉ"));
+    EXPECT_EQ(m->data(m->index(0, 6), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m->data(m->index(1, 6), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    const auto leituras = db.callsWith("From CLIENTE_FRANQUIA_IND F");
+    ASSERT_EQ(leituras.size(), 1u);
+    EXPECT_EQ(leituras[0].binds.value(0).toInt(), 20);
+
+    // Read each time the page is shown; a failing server is told and the page stays.
+    db.on("From CLIENTE_FRANQUIA_IND F").error("timeout");
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSFranquias);
+    EXPECT_TRUE(operador.last().contains("timeout")) << operador.last().toStdString();
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TSFranquias);
+    db.on("From CLIENTE_FRANQUIA_IND F").rows({"GODGER", "CODFRA", "CLIENOME", "CADASTRADO", "QUANT", "FRANQUIA", "ATIVSN"}, {});
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSFranquias);
+    EXPECT_EQ(m->rowCount(), 0);
 }
 
 }  // namespace
