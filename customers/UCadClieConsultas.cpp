@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "history/UCompromisso.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -347,11 +348,9 @@ TCadClieAgendados::TCadClieAgendados(TFCadClie* form, QWidget* pagina) : QObject
     BBPesqA = new QPushButton(QStringLiteral("Pesquisar"), pagina);
     BBPesqA->setObjectName(QStringLiteral("BBPesqA"));
     BBPesqA->setAutoDefault(false);
-    // Including follow-ups is not offered here.
     BBIncluirA = new QPushButton(QStringLiteral("Incluir"), pagina);
     BBIncluirA->setObjectName(QStringLiteral("BBIncluirA"));
     BBIncluirA->setAutoDefault(false);
-    BBIncluirA->setEnabled(false);
     LQuantidade = new QLabel(pagina);
     LQuantidade->setObjectName(QStringLiteral("LQuantidade"));
     RGSituacao = new QButtonGroup(this);
@@ -408,6 +407,7 @@ TCadClieAgendados::TCadClieAgendados(TFCadClie* form, QWidget* pagina) : QObject
     raiz->addLayout(rodape);
 
     connect(BBPesqA, &QPushButton::clicked, this, ui::guardado([this] { BBPesqAClick(); }));
+    connect(BBIncluirA, &QPushButton::clicked, this, ui::guardado([this] { BBIncluirAClick(); }));
     connect(RGSituacao, &QButtonGroup::idClicked, this, ui::guardado([this] { BBPesqAClick(); }));
     for (QLineEdit* e : {EditAssunto, EditMensagem, EditConclusao, EditUsuarioA, EditLancDe, EditLancAte, EditAgenDe, EditAgenAte,
                          EditConcDe, EditConcAte})
@@ -455,6 +455,18 @@ void TCadClieAgendados::BBPesqAClick()
     q.close();
     ADOQHistContat->carregar(std::move(rs.linhas), {8, 3, 1, 9, 6, 7, 2, 4, 5, 10});
     ADOQHistContatAfterOpen();
+}
+
+void TCadClieAgendados::BBIncluirAClick()
+{
+    // The page exists only for a stored customer.
+    if (CadClie.CadClieCodigo <= 0) return;
+    CompromissoReiniciar();
+    Compromisso.CompromissoCliente = CadClie.CadClieCodigo;
+    TFCompromisso f(form_);
+    const int r = ui::ModalExecutar(f);
+    CompromissoReiniciar();
+    if (r == QDialog::Accepted) BBPesqAClick();
 }
 
 void TCadClieAgendados::ADOQHistContatAfterOpen()

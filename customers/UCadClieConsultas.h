@@ -99,6 +99,8 @@ public:
 
     void TabSheet16Show();
     void BBPesqAClick();
+    // "Incluir": a new follow-up of this customer in the appointment form, then the search again.
+    void BBIncluirAClick();
     void ADOQHistContatAfterOpen();
 
 private:

@@ -386,7 +386,15 @@ void TFCompromisso::BBConfirmarClick()
     }
     const bool novo = Compromisso.CompromissoCodigo == 0;
     SqlQuery q(&DM1->ADOCExecut);
-    if (novo)
+    const bool cliente = novo && Compromisso.CompromissoCliente > 0;
+    if (cliente) {
+        // A customer's follow-up: listed on the customer record by its customer and situation,
+        // with the details as its message.
+        q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU,CLICOD,SITUACAO,OBSERV) "
+                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A',:CLI,'A',:OBS); Select SCOPE_IDENTITY() COD"));
+        q.setParam(QStringLiteral("CLI"), Compromisso.CompromissoCliente);
+        q.setParam(QStringLiteral("OBS"), edDetalhes->toPlainText());
+    } else if (novo)
         q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU) "
                                  "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A'); Select SCOPE_IDENTITY() COD"));
     else {

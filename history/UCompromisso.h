@@ -20,6 +20,7 @@ struct CompromissoValores {
     int CompromissoCodigo = 0;                      // the appointment shown, 0 for a new one
     bool CompromissoProcedimentoEditando = false;   // a procedure entry is being typed
     int CompromissoProcedimentoCodigo = 0;          // the procedure changed, 0 for a new one
+    int CompromissoCliente = 0;                     // the customer a new appointment follows (0: none)
 };
 extern CompromissoValores Compromisso;
 inline void CompromissoReiniciar() { Compromisso = CompromissoValores{}; }

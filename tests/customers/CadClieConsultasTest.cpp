@@ -2,6 +2,8 @@
 // the record's pages as the operator uses them.
 #include "CadClieSupport.h"
 #include "customers/UCadClieConsultas.h"
+#include "history/UCompromisso.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimeEdit>
 
 namespace {
 
@@ -200,6 +203,58 @@ TEST_F(Consultas, PesquisaDeAcompanhamentosPorDatasTextosESituacao)
     EXPECT_EQ(operador.last(), "Data invalida!");
     EXPECT_EQ(QApplication::focusWidget(), ate);
     EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size(), antes);
+}
+
+TEST_F(Consultas, IncluirAcompanhamentoDoClienteNoCompromissoEPesquisaDeNovo)
+{
+    db.on("From ACOMPANHAMENTO_ACAO Where ACOATI='S'").rows({"ACACOD", "ACANOM"}, {{1, "LIGAR"}});
+    db.on("From ACOMPANHAMENTO_TIPO").rows({"TIPCOD", "TIPNOM"}, {{4, "COBRANCA"}});
+    db.on("From ACOMPANHAMENTO_STATUS").rows({"STACOD", "STANOM"}, {{5, "PENDENTE"}});
+    db.on("From USUARIO Where ATIVO='A'").rows({"USUCOD", "USUARIO"}, {{7, "ANA"}});
+    db.on("Insert Into ACOMPANHAMENTO(").row({"COD"}, {91});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSAgendados);
+    const size_t buscas = db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size();
+    auto* incluir = w<QPushButton>(f, "BBIncluirA");
+    ASSERT_TRUE(incluir->isEnabled());
+
+    // Closed without confirming: nothing written, no new search.
+    operador.onModal("TFCompromisso", [](QDialog&) { return int(QDialog::Rejected); });
+    QTest::mouseClick(incluir, Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith("Insert Into ACOMPANHAMENTO(").empty());
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size(), buscas);
+
+    operador.onModal("TFCompromisso", [](QDialog& d) {
+        auto& c = static_cast<TFCompromisso&>(d);
+        EXPECT_EQ(Compromisso.CompromissoCodigo, 0);   // a new appointment
+        c.FormShow();
+        auto escolher = [](QComboBox* l, const char* nome) {
+            l->setEditText(QLatin1String(nome));
+            emit l->lineEdit()->editingFinished();
+        };
+        c.edAssunto->setText(QString::fromUtf8("Retornar a D'Ávila"));
+        escolher(c.cbAcao, "LIGAR");
+        escolher(c.cbTipo, "COBRANCA");
+        escolher(c.cbStatus, "PENDENTE");
+        escolher(c.cbUsuario, "ANA");
+        c.edData->setDateTime(QDateTime(QDate(2026, 6, 1), QTime(0, 0)));
+        c.edHora->setTime(QTime(10, 0));
+        c.edDetalhes->setPlainText("Pediu boleto novo");
+        c.BBConfirmarClick();
+        return c.result();
+    });
+    QTest::mouseClick(incluir, Qt::LeftButton);
+    const auto gravado = db.callsWith("Insert Into ACOMPANHAMENTO(");
+    ASSERT_EQ(gravado.size(), 1u);
+    EXPECT_TRUE(gravado[0].sql.contains("CONCLU,CLICOD,SITUACAO,OBSERV)")) << gravado[0].sql.toStdString();
+    EXPECT_TRUE(gravado[0].sql.contains("'A',:CLI,'A',:OBS)") || gravado[0].sql.contains("'A',?,'A',?)")) << gravado[0].sql.toStdString();
+    EXPECT_FALSE(gravado[0].sql.contains("Ávila"));
+    for (const QVariant& v : {QVariant(20), QVariant(QString::fromUtf8("Retornar a D'Ávila")), QVariant("Pediu boleto novo")})
+        EXPECT_TRUE(gravado[0].binds.contains(v)) << v.toString().toStdString();
+    // Listed at once, and the agenda's next new appointment is nobody's.
+    EXPECT_EQ(db.callsWith("From ACOMPANHAMENTO LEFT JOIN").size(), buscas + 1);
+    EXPECT_EQ(Compromisso.CompromissoCliente, 0);
 }
 
 }  // namespace
