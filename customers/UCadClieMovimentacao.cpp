@@ -1,6 +1,7 @@
 // The customer record's product movement.
 #include "UCadClieMovimentacao.h"
 #include "UCadClie.h"
+#include "core/UGradeRelatorio.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -583,36 +584,9 @@ void TCadClieMovimentacao::compraLinhasMostrar()
 
 void TCadClieMovimentacao::BitBtn6Click()
 {
-    // The grid as the operator sees it: its visible columns in their order on screen.
-    using report::Style;
-    QHeaderView* cab = GradeProdComprados->tabela()->horizontalHeader();
-    std::vector<int> visiveis;
-    for (int v = 0; v < cab->count(); ++v) {
-        const int c = cab->logicalIndex(v);
-        if (!cab->isSectionHidden(c)) visiveis.push_back(c);
-    }
     report::Report r(QStringLiteral("Produtos Comprados"));
     r.page(report::PageSetup::A4Landscape());
-    const double largura = r.pageSetup().usableWidth();
-    double total = 0;
-    for (int c : visiveis) total += cab->sectionSize(c);
-    QStringList nomes;
-    std::vector<QVariantList> linhas(size_t(ADOQProdComprados->rowCount()));
-    auto& h = r.pageHeader().height(6);
-    auto& d = r.detail().height(4.5);
-    double x = 0;
-    for (int c : visiveis) {
-        const double w = total > 0 ? largura * cab->sectionSize(c) / total : largura / double(visiveis.size());
-        const QString nome = QStringLiteral("C%1").arg(c);
-        nomes << nome;
-        h.text(x, 0, w, 5, ADOQProdComprados->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), Style().bold());
-        d.field(x, 0, w, 4.5, nome);
-        for (int l = 0; l < ADOQProdComprados->rowCount(); ++l)
-            linhas[size_t(l)] << ADOQProdComprados->data(ADOQProdComprados->index(l, c), Qt::DisplayRole);
-        x += w;
-    }
-    h.line(0, 5.5, largura, 5.5);
-    r.setData(nomes, std::move(linhas));
+    GradeRelatorioMontar(r, *GradeProdComprados);
     r.preview(form_);
 }
 

@@ -7,6 +7,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
+#include "core/UGradeRelatorio.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "history/UVisulVenda.h"
 #include "platform/report/Report.h"
@@ -180,7 +181,15 @@ TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
         if (ContasLista->valor(linha, 0).toString().trimmed() != u"1") return std::nullopt;
         return std::make_pair(QColor(), QColor(Qt::red));
     });
-    (new QVBoxLayout(p1))->addWidget(cxGrid1);
+    BBVisualizarContas = BotaoBarraCriar(p1, "BBVisualizarContas", QStringLiteral("Visualizar"));
+    BBImprimirContas = BotaoBarraCriar(p1, "BBImprimirContas", QStringLiteral("Imprimir"));
+    auto* barraContas = new QHBoxLayout;
+    barraContas->addWidget(BBVisualizarContas);
+    barraContas->addWidget(BBImprimirContas);
+    barraContas->addStretch();
+    auto* l1 = new QVBoxLayout(p1);
+    l1->addLayout(barraContas);
+    l1->addWidget(cxGrid1);
 
     // Settlements.
     QWidget* p2 = pagina("Baixas (Alt+W)");
@@ -282,6 +291,8 @@ TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
         cxPageControl1->setCurrentIndex(std::min(cxPageControl1->count() - 1, cxPageControl1->currentIndex() + 1));
     });
     connect(dxBarButton3, &QPushButton::clicked, this, ui::guardado([this] { dxBarButton3Click(); }));
+    connect(BBVisualizarContas, &QPushButton::clicked, this, ui::guardado([this] { ContasVisualizarClick(); }));
+    connect(BBImprimirContas, &QPushButton::clicked, this, ui::guardado([this] { ContasImprimirClick(); }));
     connect(dxBarButton7, &QPushButton::clicked, this, ui::guardado([this] { dxBarButton7Click(); }));
     connect(SBBaixa, &QPushButton::clicked, this, ui::guardado([this] { SBBaixaClick(); }));
     connect(SBSair, &QPushButton::clicked, this, &QDialog::reject);
@@ -649,6 +660,41 @@ void TFPastClie::dxBarButton7Click()
     if (BaixaFiltro.isEmpty()) BaixaFiltro = ClienteBaixaFiltroJson({}, {}, QLatin1Char('S'));
     report::Report r;
     BaixasRelatorioMontar(r);
+    RelatorioMostrar(r, this);
+}
+
+void TFPastClie::ContasRelatorioMontar(report::Report& r)
+{
+    using report::Style;
+    r.setDocumentName(QStringLiteral("Contas em aberto"));
+    r.page(report::PageSetup::A4Landscape());
+    const double largura = r.pageSetup().usableWidth();
+    r.title().height(16)
+        .text(0, 0, largura, 7, Sessao.EmpFantasia, Style().size(12).bold().center())
+        .text(0, 7, largura, 6, QStringLiteral("Contas em aberto - ") + EditCliente->text(), Style().size(10).bold().center());
+    // The open accounts as the grid shows them, and the totals of the summary panel.
+    GradeRelatorioMontar(r, *cxGrid1);
+    QStringList totais;
+    for (const char* nome : {"Comissao", "Debitos", "Creditos", "PixCreditado", "PixAguardando", "Saldo"})
+        totais << cxVerticalGrid1->legenda(QLatin1String(nome)) + QStringLiteral(": ") +
+                      cxVerticalGrid1->valor(QLatin1String(nome)).toString().trimmed();
+    auto& soma = r.summary();
+    const double y = soma.altura();
+    soma.height(y + 7).text(0, y + 1, largura, 5, totais.join(QStringLiteral("   ")), Style().bold());
+    r.pageFooter().height(5).text(0, 0, largura, 4, QString::fromUtf8("Página {PAGE} de {PAGES}"), Style().right());
+}
+
+void TFPastClie::ContasVisualizarClick()
+{
+    report::Report r;
+    ContasRelatorioMontar(r);
+    r.preview(this);
+}
+
+void TFPastClie::ContasImprimirClick()
+{
+    report::Report r;
+    ContasRelatorioMontar(r);
     RelatorioMostrar(r, this);
 }
 

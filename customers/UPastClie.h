@@ -52,6 +52,8 @@ public:
     // Open accounts.
     Grade* cxGrid1;
     TabelaModelo* ContasLista;
+    QPushButton* BBVisualizarContas;   // preview of the open accounts as listed
+    QPushButton* BBImprimirContas;     // the same through the report output
     // Settlements.
     QComboBox* cxBaixado;          // Sim / Não / Todos
     QLineEdit* EditBaixaDe;
@@ -96,6 +98,9 @@ public:
     // The statement and settlements reports, filled and ready to output.
     void ExtratoMontar(report::Report& r);
     void BaixasRelatorioMontar(report::Report& r);
+    void ContasRelatorioMontar(report::Report& r);
+    void ContasVisualizarClick();
+    void ContasImprimirClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -327,4 +328,38 @@ TEST_F(PastClieTela, StatementReportReadsBackFromThePdf)
     for (const char* esperado : {"LOJA CENTRO", "MARIA D'ÁVILA", "Documento: 123.456.789-09", "RUA DAS FLORES", "SANTOS",
                                  "(13) 99999-0000", "100/1", "103,00", "40,00", "Valor Total a receber do cliente R$ 63,00"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+}
+
+TEST_F(PastClieTela, OpenAccountsPreviewAndPrintAsListedWithTheTotals)
+{
+    TFPastClie f;
+    abrir(f);
+    f.Timer1Timer();
+    f.cxGrid1->colunaVisivel(16, false);   // "Loja", hidden by the operator
+    QTemporaryDir pasta;
+    QString previa;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        previa = PreviaTexto(d, pasta.filePath("previa.pdf"));
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(f.BBVisualizarContas, Qt::LeftButton);
+    for (const char* esperado : {"LOJA CENTRO", "Contas em aberto - 123.456.789-09 - MARIA D'ÁVILA", "Documento", "02/06/2024", "BOLETO",
+                                 "101", "130,00", "Saldo a receber do Cliente: 60,00", "Vlr. Comissão: 20,00"})
+        EXPECT_TRUE(previa.contains(QString::fromUtf8(esperado))) << esperado << "\n" << previa.toStdString();
+    EXPECT_FALSE(previa.contains("Loja\n")) << previa.toStdString();
+    EXPECT_FALSE(previa.contains(QRegularExpression("\\bLoja\\b")));
+
+    // "Imprimir": the same document through the report output.
+    QString texto;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        auto& saida = static_cast<TFrm_Imp_Padrao_Geral&>(d);
+        EXPECT_EQ(saida.PP_Relatorio->documentName(), "Contas em aberto");
+        EXPECT_EQ(saida.PP_Relatorio->rowCount(), 3);
+        texto = pdfTexto(*saida.PP_Relatorio);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(f.BBImprimirContas, Qt::LeftButton);
+    EXPECT_TRUE(texto.contains("Saldo a receber do Cliente: 60,00")) << texto.toStdString();
+    // Nothing is asked of the server for either.
+    EXPECT_EQ(db.callsWith("sp_cliente_conta_corrente_josn").size(), 1u);
 }
