@@ -119,10 +119,8 @@ QStringList BoletoDetalheSql(qint64 empresa, qint64 titulo)
 QString BoletoAtualizarSql(qint64 empresa, qint64 titulo, const QString& parcela, const boleto::Codigos& k)
 {
     return QStringLiteral("UPDATE PARCEL_TITREC SET BOLCODBARRA=%1,BOLLINHADIG=%2,BOLNOSSONRO=%3 WHERE EMPCODIGO=%4 AND TITREC=%5 AND PARCTITREC=%6")
-        .arg(SqlTexto(k.codigoBarras), SqlTexto(k.linhaDigitavel), SqlTexto(k.nossoNumero))
-        .arg(empresa)
-        .arg(titulo)
-        .arg(SqlTexto(parcela));
+        .arg(SqlTexto(k.codigoBarras), SqlTexto(k.linhaDigitavel), SqlTexto(k.nossoNumero), QString::number(empresa),
+             QString::number(titulo), SqlTexto(parcela));
 }
 
 QStringList BoletoDetalheLinhas(const SqlQuery& q)

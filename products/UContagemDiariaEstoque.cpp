@@ -184,7 +184,7 @@ ContagemTexto ContagemCabecalho(int c, int q, const QString& data)
 {
     if (c <= 0) return {QStringLiteral("Nenhuma CDE encontrada"), kLaranja, false};
     if (q > 1)
-        return {QStringLiteral("CDE - %1 de %2 Existe mais %3 CDE em aberto").arg(c).arg(data).arg(q - 1), kAzul, false};
+        return {QStringLiteral("CDE - %1 de %2 Existe mais %3 CDE em aberto").arg(QString::number(c), data, QString::number(q - 1)), kAzul, false};
     return {QStringLiteral("CDE - %1 do dia %2").arg(c).arg(data), kAzul, false};
 }
 

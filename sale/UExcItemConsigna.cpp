@@ -31,11 +31,7 @@ QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const
     QStringList l;
     l << QStringLiteral("DECLARE @ITEM int,@GRA VARCHAR(2),@EMP INT,@COD INT,@QUA NUMERIC(15,3),@PRO INT");
     l << QStringLiteral("SELECT @GRA=%1,@EMP=%2,@COD=%3,@QUA=%4,@PRO=%5")
-             .arg(SqlTexto(grade))
-             .arg(empresa)
-             .arg(pedido)
-             .arg(quantidade)
-             .arg(produto);
+             .arg(SqlTexto(grade), QString::number(empresa), QString::number(pedido), quantidade, QString::number(produto));
     l << QStringLiteral("IF @GRA='00' SELECT @ITEM=ITEM FROM SAIDA_PROD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO");
     for (int g = 1; g <= 13; ++g)
         l << QStringLiteral("IF @GRA='%1' SELECT @ITEM=ITEM FROM SAIDA_PROD_GRAD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO")
@@ -123,7 +119,7 @@ void TFExcItemConsigna::showEvent(QShowEvent* e)
 bool TFExcItemConsigna::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Edit1) {
-        if (e->type() == QEvent::FocusOut) ui::Protegido([this] { Edit1Exit(); });
+        if (ui::CampoDeixado(e)) ui::Protegido([this] { Edit1Exit(); });
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {

@@ -103,7 +103,7 @@ bool Enviar(const Servidor& s, const Mensagem& m, QString* erro)
     const CurlApi& lc = *api;
     Curl c(lc);
     if (!c.h) return falha(QStringLiteral("Não foi possível iniciar o envio de e-mail."));
-    const QByteArray url = QStringLiteral("%1://%2:%3").arg(s.tlsImplicito ? QStringLiteral("smtps") : QStringLiteral("smtp"), s.host.trimmed()).arg(s.porta).toUtf8();
+    const QByteArray url = QStringLiteral("%1://%2:%3").arg(s.tlsImplicito ? QStringLiteral("smtps") : QStringLiteral("smtp"), s.host.trimmed(), QString::number(s.porta)).toUtf8();
     lc.easy_setopt(c.h, CURLOPT_URL, url.constData());
     // The password never crosses the network in the clear.
     lc.easy_setopt(c.h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));

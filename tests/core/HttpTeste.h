@@ -9,6 +9,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     int status = 200;
     QByteArray resposta = "{\"ok\":true}";
     std::vector<HttpPedido> pedidos;
+    // Runs as each request arrives, while the client still waits for the answer.
+    std::function<void()> aoReceber;
 
     static std::vector<ParteMultipart> partes(const QByteArray& corpo, const QByteArray& boundary)
     {
@@ -91,6 +94,7 @@ private:
         if (b.size() < fim + 4 + tamanho) return;
         p.corpo = b.mid(fim + 4, tamanho);
         pedidos.push_back(p);
+        if (aoReceber) aoReceber();
         b.clear();   // the socket may go, and the buffer with it, while disconnecting
         s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
                  + QByteArray::number(resposta.size()) + "\r\nConnection: close\r\n\r\n" + resposta);

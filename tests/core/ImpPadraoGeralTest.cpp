@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -199,7 +200,18 @@ TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
 
     gateway.status = 500;
     gateway.resposta = "{\"error\":\"fila cheia\"}";
+    // While it is being sent, the file lies in a folder only this user may open.
+    QStringList pastas;
+    gateway.aoReceber = [&] {
+        for (const QFileInfo& i : QDir(a.temporaria.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            pastas << i.fileName();
+            EXPECT_EQ(i.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                      QFile::Permissions()) << i.fileName().toStdString();
+            EXPECT_EQ(QDir(i.filePath()).entryList(QDir::Files).size(), 1);
+        }
+    };
     f.cxButton1Click();
+    EXPECT_EQ(pastas.size(), 1);
     EXPECT_TRUE(a.restos().isEmpty()) << a.restos().join(' ').toStdString();
     ASSERT_EQ(a.operador.messages().size(), 1u);
     EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);

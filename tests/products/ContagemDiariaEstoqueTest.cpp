@@ -57,6 +57,7 @@ TEST(ContagemTextos, HeadingAndStatus)
     EXPECT_EQ(ContagemCabecalho(0, 0, "").cor, QColor(255, 128, 0));
     EXPECT_EQ(ContagemCabecalho(7, 1, "10/12/2026").texto, "CDE - 7 do dia 10/12/2026");
     EXPECT_EQ(ContagemCabecalho(7, 2, "10/12/2026").texto, "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+    EXPECT_EQ(ContagemCabecalho(7, 2, "%3").texto, "CDE - 7 de %3 Existe mais 1 CDE em aberto");   // the server's text as it came
     EXPECT_EQ(ContagemCabecalho(7, 2, "x").cor, QColor(0, 128, 255));
 
     struct Caso { int a, v; const char* s; int q; const char* texto; QColor cor; bool proxima; };
