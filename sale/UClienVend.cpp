@@ -158,7 +158,7 @@ TFClienVend::~TFClienVend()
 
 bool TFClienVend::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+    if (ui::CampoDeixado(e)) {
         if (o == cxButtonEdit1) ui::Protegido([this] { cxButtonEdit1Exit(); });
         else if (o == cxTextEdit4) ui::Protegido([this] { cxTextEdit4Exit(); });
         else if (o == cxComboBox1) ui::Protegido([this] { cxComboBox1Exit(); });

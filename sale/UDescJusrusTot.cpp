@@ -54,7 +54,7 @@ void TFDescJusrusTot::showEvent(QShowEvent* e)
 
 bool TFDescJusrusTot::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut) {
+    if (ui::CampoDeixado(e)) {
         if (o == cxCurrencyEdit1) ui::Protegido([this] { cxCurrencyEdit1Exit(); });
         else if (o == cxCurrencyEdit2) ui::Protegido([this] { cxCurrencyEdit2Exit(); });
     }

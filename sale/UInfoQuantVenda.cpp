@@ -316,7 +316,7 @@ void TFInfoQuantVenda::keyPressEvent(QKeyEvent* e)
 bool TFInfoQuantVenda::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut && o == cxComboBox1) {
-        ui::Protegido([this] { cxComboBox1Exit(); });
+        if (ui::CampoDeixado(e)) ui::Protegido([this] { cxComboBox1Exit(); });
         return false;
     }
     if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);

@@ -78,7 +78,7 @@ void TFLiberarDevolucao::showEvent(QShowEvent* e)
 
 bool TFLiberarDevolucao::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == cxButtonEdit1 && e->type() == QEvent::FocusOut) ui::Protegido([this] { cxButtonEdit1Exit(); });
+    if (o == cxButtonEdit1 && ui::CampoDeixado(e)) ui::Protegido([this] { cxButtonEdit1Exit(); });
     return QDialog::eventFilter(o, e);
 }
 

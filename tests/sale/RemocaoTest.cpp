@@ -13,6 +13,8 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -220,7 +222,14 @@ TEST_F(Remocao, ConsignmentReturnsArePendingUntilConfirmed)
     EXPECT_EQ(f.cxGrid1DBTableView1->rowCount(), 2);
 
     f.Edit1->setText("D'Ávila");
-    f.Edit1Exit();
+    // The refusal's message box takes the focus from the field: that is no
+    // second leaving of it, so the product is looked up once.
+    for (Qt::FocusReason motivo : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::TabFocusReason}) {
+        QFocusEvent saida(QEvent::FocusOut, motivo);
+        QApplication::sendEvent(f.Edit1, &saida);
+    }
+    ASSERT_EQ(db.callsTo("VENDA_DEV_CONSIGUI").size(), 1u);
+    EXPECT_EQ(operador.messages().size(), 1u);
     const auto p = db.callsTo("VENDA_DEV_CONSIGUI").at(0);
     EXPECT_EQ(p.input("PRO").toString(), QString::fromUtf8("D'Ávila"));
     EXPECT_EQ(p.input("PED").toInt(), 1500);
@@ -236,6 +245,8 @@ TEST_F(Remocao, ConsignmentReturnsArePendingUntilConfirmed)
     EXPECT_TRUE(lotes[0].sql.contains("UPDATE SAIDA_PROD_DEVOL SET PROCESN='S' WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=1"));
     EXPECT_TRUE(lotes[1].sql.contains("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
     EXPECT_TRUE(db.callsWith("PROCESN='N' AND EMPCODIGO").empty());
+    // A size label the server hands back is a value, never a placeholder of the batch.
+    EXPECT_TRUE(ConsignaDevolucaoLote(1, 1500, 801, "%5", "2.5", 1).join('\n').contains("SELECT @GRA='%5',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
 }
 
 TEST_F(Remocao, CancellingTheConsignmentDialogDiscardsItsScans)
