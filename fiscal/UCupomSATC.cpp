@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <tuple>
 #include <sys/types.h>
 
 CupomSATCVariaveis CupomSATC;
@@ -64,16 +65,16 @@ const QStringList kItemColunas{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN
 const QStringList kItemTitulos{"Item", "Cód. Barra", "Descrição", "Quant.", "Vlr. Unit.", "Desconto", "Frete", "Vlr. Total",
                                "NCM", "CEST", "CST", "CFOP", "% ICMS", "Vlr. ICMS", "Base ICMS"};
 
-// The item grid: every column but the item number and the line total is
-// edited in place and posted straight to the note's line.
-class ItensModelo : public TabelaModelo {
+// A grid edited in place: each cell is posted straight to its row on the
+// server; a refused post leaves the cell as it was.
+class PostagemModelo : public TabelaModelo {
 public:
     using TabelaModelo::TabelaModelo;
+    std::function<bool(int coluna)> editavel;
     std::function<bool(int linha, int coluna, const QVariant& valor)> postar;
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
-        const QString c = kItemColunas.value(i.column());
-        if (!i.isValid() || c == u"ITEM" || c == u"NFVALTOT") return TabelaModelo::flags(i);
+        if (!i.isValid() || (editavel && !editavel(i.column()))) return TabelaModelo::flags(i);
         return TabelaModelo::flags(i) | Qt::ItemIsEditable;
     }
     QVariant data(const QModelIndex& i, int role) const override
@@ -87,6 +88,8 @@ public:
         return postar(i.row(), i.column(), v);
     }
 };
+
+const QStringList kPagamentoColunas{"NFVAL", "FROMPAG"};
 
 const QStringList kItemTexto{"CODBARRA", "DESCRI", "NCM", "NFCEST", "STICMS", "CFOP"};
 const std::map<QString, int> kItemLargura{{"CODBARRA", 14}, {"DESCRI", 70}, {"NCM", 10}, {"NFCEST", 10}, {"STICMS", 3}, {"CFOP", 10}};
@@ -246,24 +249,37 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     GVendas = novaGrade("GVendas",
                         MVendas, {"Código", "Data", "Tipo", "Cliente", "Vlr. Produto", "Vlr. Serviço", "Vlr. Frete", "Vlr. Total"},
                         QStringLiteral("Nenhuma venda encontrada"));
-    GItens = new Grade(this);
-    GItens->setObjectName(QStringLiteral("GItens"));
-    auto* itensModelo = new ItensModelo(kItemTitulos, GItens);
-    itensModelo->postar = [this](int linha, int coluna, const QVariant& v) {
-        bool ok = false;
-        ui::Protegido([&] { ok = CupomItemPostar(linha, kItemColunas.value(coluna), v.toString()); });
-        return ok;
+    // A grid edited in place, its cells posted by `postar` under the column's name.
+    using Postar = bool (TFCupomSATC::*)(int, const QString&, const QString&);
+    auto gradeEditavel = [this](const char* nome, const QStringList& titulos, const QStringList& colunas, Postar postar,
+                                const QString& vazio) {
+        auto* g = new Grade(this);
+        g->setObjectName(QLatin1String(nome));
+        auto* m = new PostagemModelo(titulos, g);
+        m->postar = [this, colunas, postar](int linha, int coluna, const QVariant& v) {
+            bool ok = false;
+            ui::Protegido([&] { ok = (this->*postar)(linha, colunas.value(coluna), v.toString()); });
+            return ok;
+        };
+        g->definirModelo(m);
+        g->definirTextoVazio(vazio);
+        g->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        g->definirBotoes(0, {QStringLiteral("Excluir")});
+        return std::pair{g, m};
+    };
+    PostagemModelo* itensModelo = nullptr;
+    std::tie(GItens, itensModelo) = gradeEditavel("GItens", kItemTitulos, kItemColunas, &TFCupomSATC::CupomItemPostar,
+                                                  QStringLiteral("Nenhum produto lançado"));
+    // Every column but the item number and the line total.
+    itensModelo->editavel = [](int coluna) {
+        const QString c = kItemColunas.value(coluna);
+        return c != u"ITEM" && c != u"NFVALTOT";
     };
     MItens = itensModelo;
-    GItens->definirModelo(MItens);
-    GItens->definirTextoVazio(QStringLiteral("Nenhum produto lançado"));
-    GItens->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                      | QAbstractItemView::AnyKeyPressed);
-    GItens->definirBotoes(0, {QStringLiteral("Excluir")});
     MItens->definirResumo(kItemColunas.indexOf("NFVALTOT"), TabelaModelo::Resumo::Soma);
     MItens->definirResumo(kItemColunas.indexOf("NFVALDESC"), TabelaModelo::Resumo::Soma);
-    GPagamentos = novaGrade("GPagamentos", MPagamentos, {"Valor", "Forma de pagto"}, QStringLiteral("Nenhum pagamento informado"));
-    GPagamentos->definirBotoes(0, {QStringLiteral("Excluir")});
+    std::tie(GPagamentos, MPagamentos) = gradeEditavel("GPagamentos", {"Valor", "Forma de pagto"}, kPagamentoColunas,
+                                                       &TFCupomSATC::CupomPagamentoPostar, QStringLiteral("Nenhum pagamento informado"));
     MPagamentos->definirResumo(0, TabelaModelo::Resumo::Soma);
     MPagamentos->definirCasas(0, 2);
     GCriticas = novaGrade("GCriticas", MCriticas, {"Tipo", "Descrição"}, QStringLiteral("Nenhum Erro ou  Alerta Encontrado"));
@@ -358,10 +374,13 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     connect(GPagamentos, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CupomPagamentoExcluir(linha); }));
     connect(EDesconto, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(true); }));
     connect(EFrete, &QLineEdit::editingFinished, this, ui::guardado([this] { CupomDescontoFreteSair(false); }));
-    // Leaving the item grid rewrites the note's line totals.
+    // Leaving the item grid rewrites the note's line totals; leaving the
+    // payment grid reads its rows again.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
-        if (!mostrado_ || !isVisible() || !antes || !GItens->isAncestorOf(antes) || (agora && GItens->isAncestorOf(agora))) return;
-        ui::Protegido([this] { CupomItensSair(); });
+        if (!mostrado_ || !isVisible() || !antes) return;
+        auto saiu = [&](Grade* g) { return g->isAncestorOf(antes) && !(agora && g->isAncestorOf(agora)); };
+        if (saiu(GItens)) ui::Protegido([this] { CupomItensSair(); });
+        else if (saiu(GPagamentos)) ui::Protegido([this] { PagamentosAbrir(); });
     });
     // F10 anywhere in the dialog, even in a field that would take the key.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -492,6 +511,7 @@ void TFCupomSATC::Mostrar()
     DM1->Executar(QStringLiteral("if not exists(select * from information_schema.columns where table_name='NOTA_FISCAL' and "
                                  "column_name='CUPOFISCAL') alter table NOTA_FISCAL add CUPOFISCAL INT NULL "));
     // 7.
+    FormasAbrir();
     PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
     // 8.
     CBVisualizar->setChecked(c.CupomPreVisualizar != 0);
@@ -600,6 +620,58 @@ void TFCupomSATC::PagamentosAbrir()
     if (MPagamentos->rowCount() > 0) GPagamentos->linhaDefinir(std::clamp(atual, 0, MPagamentos->rowCount() - 1));
 }
 
+void TFCupomSATC::FormasAbrir()
+{
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("SELECT FORMPAG,FORMPAGTIPO FROM FORMA_PAGTO WHERE imp_reg='S'"));
+    q.open();
+    formas_.clear();
+    QStringList nomes;
+    for (; !q.eof(); q.next()) {
+        formas_.emplace_back(q.field(QStringLiteral("FORMPAG")).value(), q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed());
+        nomes << formas_.back().second;
+    }
+    q.close();
+    GPagamentos->definirLista(kPagamentoColunas.indexOf(QStringLiteral("FROMPAG")), nomes);
+}
+
+bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const QString& texto)
+{
+    if (linha < 0 || linha >= int(pagamentos_.linhas.size()) || !kPagamentoColunas.contains(coluna)) return false;
+    QVariant valor;
+    QString nome;
+    if (coluna == u"NFVAL") {
+        const auto m = Money::parse(texto);
+        if (!m) return false;   // the cell keeps its value
+        valor = m->toSql();
+    } else {
+        const auto f = std::find_if(formas_.begin(), formas_.end(), [&](const auto& x) { return x.second == texto.trimmed(); });
+        if (f == formas_.end()) return false;
+        valor = f->first;
+        nome = f->second;
+    }
+    QVariantList& l = pagamentos_.linhas[linha];
+    SqlQuery q(&ADOConnection1);
+    q.setText(QStringLiteral("Update NOTA_FISCAL_PARCEL set ") + coluna + QStringLiteral("=:VAL") + notaChave()
+              + QStringLiteral(" and PARCEL=:PARCEL"));
+    q.setParam(QStringLiteral("VAL"), valor);
+    q.setParam(QStringLiteral("PARCEL"), l.value(pagamentos_.indice(QStringLiteral("PARCEL"))));
+    q.execSql();
+    auto definir = [&](const QString& c, const QVariant& v) {
+        const int i = pagamentos_.indice(c);
+        if (i >= 0) l[i] = v;
+    };
+    definir(coluna, valor);
+    if (coluna == u"NFVAL") {
+        MPagamentos->definir(linha, 0, valor);
+    } else {
+        // The kind of payment follows the form when the list is read again.
+        definir(QStringLiteral("FORMPAGTIPO"), nome);
+        MPagamentos->definir(linha, 1, nome);
+    }
+    return true;
+}
+
 void TFCupomSATC::CriticasAbrir()
 {
     SqlQuery q(&ADOConnection1);
@@ -664,8 +736,10 @@ Money TFCupomSATC::pagamentoTotal() const { return soma(pagamentos_, QStringLite
 
 void TFCupomSATC::BBAtualizarClick()
 {
+    GItens->edicaoConcluir();
     CupomTotalizar();
     ItensAbrir();
+    GPagamentos->edicaoConcluir();
     PagamentosAbrir();
 }
 
@@ -779,6 +853,7 @@ void TFCupomSATC::BBConfirmarClick()
     }
     // 2.
     StatusMostrar(QStringLiteral("Aguarde gerando Cupom Fiscal"), true);
+    GItens->edicaoConcluir();
     // 3.
     QString digitos;
     const QString recusa = CupomDocumentoConferir(EDocumento->text(), &digitos);

@@ -11,6 +11,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QVariant>
+#include <utility>
+#include <vector>
 
 class Grade;
 class QCheckBox;
@@ -94,6 +97,9 @@ public:
     void CupomDescontoFreteSair(bool desconto);
     // Posts a cell of the item grid; false leaves the cell as it was.
     bool CupomItemPostar(int linha, const QString& coluna, const QString& texto);
+    // Posts a cell of the payment grid (NFVAL, or FROMPAG by the form's name);
+    // false leaves the cell as it was.
+    bool CupomPagamentoPostar(int linha, const QString& coluna, const QString& texto);
     void CupomItensSair();
     // "Imprimir": the coupon's DANFE or SAT extract.
     void BBImprimirClick();
@@ -115,12 +121,14 @@ private:
     void ItensAbrir();
     void PagamentosAbrir();
     void CriticasAbrir();
+    void FormasAbrir();   // the forms of payment offered on fiscal notes
     void StatusMostrar(const QString& texto, bool vermelho);
     QString notaFiltro() const;   // " where EMPCODIGO=... and NF=... and MODELO='..' and SERIE='..'"
     Money pagamentoTotal() const;
 
     SqlConnection ADOConnection1{QStringLiteral("ADOCCupom")};
     ResultSet itens_, pagamentos_;
+    std::vector<std::pair<QVariant, QString>> formas_;   // FORMPAG, FORMPAGTIPO
     bool mostrado_ = false;
 
     QTabWidget* PCPrincipal;

@@ -480,6 +480,18 @@ int Grade::linhaAtual() const
     return i.isValid() ? i.row() : -1;
 }
 
+void Grade::edicaoConcluir()
+{
+    if (!tabela_->editando()) return;
+    // The open editor is the focused widget's ancestor that sits on the viewport.
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != tabela_->viewport()) editor = editor->parentWidget();
+    if (!editor) return;
+    QAbstractItemDelegate* d = tabela_->itemDelegate();
+    emit d->commitData(editor);
+    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void Grade::linhaDefinir(int linha)
 {
     if (!modelo_ || linha < 0 || linha >= modelo_->rowCount()) return;

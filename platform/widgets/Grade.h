@@ -45,6 +45,7 @@ class GradeTabela : public QTableView {
 public:
     explicit GradeTabela(QWidget* parent = nullptr);
     QString textoVazio;
+    bool editando() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -77,6 +78,10 @@ public:
     // A column whose cells (when the model lets them be edited) are chosen
     // from these texts; empty, edited as text again.
     void definirLista(int coluna, const QStringList& itens);
+
+    // Posts the cell being edited, as leaving it would, and closes its editor;
+    // nothing when no cell is being edited.
+    void edicaoConcluir();
 
     // The focused row (-1 none) and moving it.
     int linhaAtual() const;

@@ -381,6 +381,123 @@ TEST_F(CupomSATCTela, ItemEditadoNaGradeESaidaRefazOsTotais)
     }
 }
 
+// The operator corrects a payment's value and form in the grid itself: each
+// cell goes to its row at once, a slip keeps the cell, "Atualizar" posts the
+// cell still being typed, and leaving the grid reads the rows again.
+TEST_F(CupomSATCTela, PagamentoEditadoNaGradeGravaALinha)
+{
+    pagamentos = {QStringLiteral("10.00"), QStringLiteral("10.00")};
+    db.on("FROM FORMA_PAGTO WHERE imp_reg='S'").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "DINHEIRO"}, {3, "CARTÃO D'OURO"}});
+    const QString postagem = QStringLiteral("Update NOTA_FISCAL_PARCEL set ");
+    struct Visto { QString valor, forma, rodape; };
+    Visto aposValor, aposSlip, aposForma;
+    std::vector<FakeCall> chamadas, edicoes;
+    size_t leiturasAntesDeSair = 0, leiturasDepoisDeSair = 0;
+    QStringList listaOferecida;
+    abrir([&](TFCupomSATC& d) {
+        d.activateWindow();
+        auto* grade = w<Grade>(d, "GPagamentos");
+        QTableView* tabela = grade->tabela();
+        auto visto = [&] { return Visto{grade->modelo()->texto(0, 0), grade->modelo()->texto(0, 1), grade->rodapeTexto(0)}; };
+        auto digitar = [&](int linha, int coluna, const QString& texto, bool concluir = true) {
+            tabela->setFocus();
+            tabela->setCurrentIndex(grade->modelo()->index(linha, coluna));
+            QTest::keyClick(tabela, texto.at(0).toLatin1());
+            QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+            if (concluir) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        digitar(0, 0, QStringLiteral("12,5"));
+        aposValor = visto();
+        digitar(0, 0, QStringLiteral("1O"));   // a letter O for a zero
+        aposSlip = visto();
+
+        // The form from the list of forms offered on fiscal notes.
+        tabela->setCurrentIndex(grade->modelo()->index(0, 1));
+        QTest::keyClick(tabela, Qt::Key_F2);
+        auto* lista = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        EXPECT_TRUE(lista);
+        if (lista) {
+            for (int i = 0; i < lista->count(); ++i) listaOferecida << lista->itemText(i);
+            lista->setCurrentIndex(lista->findText(QString::fromUtf8("CARTÃO D'OURO")));
+            QTest::keyClick(lista, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        aposForma = visto();
+
+        // Still typing in the second row when "Atualizar" is clicked.
+        digitar(1, 0, QStringLiteral("7,5"), false);
+        edicoes = db.calls();
+        db.clearCalls();
+        w<QPushButton>(d, "BBAtualizar")->click();
+        chamadas = db.calls();
+
+        leiturasAntesDeSair = db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size();
+        tabela->setFocus();
+        w<QLineEdit>(d, "EDocumento")->setFocus();
+        leiturasDepoisDeSair = db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size();
+        d.reject();
+    });
+    // The list is read when the dialog opens.
+    bool formasLidas = false;
+    for (const FakeCall& c : abertura) formasLidas |= c.contains("SELECT FORMPAG,FORMPAGTIPO FROM FORMA_PAGTO WHERE imp_reg='S'");
+    EXPECT_TRUE(formasLidas);
+    EXPECT_EQ(listaOferecida, (QStringList{"DINHEIRO", QString::fromUtf8("CARTÃO D'OURO")}));
+
+    EXPECT_EQ(aposValor.valor, "12,50");
+    EXPECT_EQ(aposValor.rodape, "22,50");
+    EXPECT_EQ(aposSlip.valor, "12,50");
+    EXPECT_EQ(aposForma.forma, QString::fromUtf8("CARTÃO D'OURO"));
+    EXPECT_EQ(aposForma.valor, "12,50");
+
+    std::vector<FakeCall> valores, formas;
+    for (const FakeCall& c : edicoes) {
+        if (c.contains(postagem + "NFVAL=")) valores.push_back(c);
+        if (c.contains(postagem + "FROMPAG=")) formas.push_back(c);
+    }
+    ASSERT_EQ(formas.size(), 1u);
+    EXPECT_TRUE(formas[0].contains("FROMPAG=? where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and PARCEL=?")) << formas[0].sql.toStdString();
+    EXPECT_EQ(formas[0].binds, (QVariantList{3, 1}));
+    // The value posted once, the slip not at all.
+    ASSERT_EQ(valores.size(), 1u);
+    EXPECT_TRUE(valores[0].contains("NFVAL=? where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and PARCEL=?"));
+    EXPECT_EQ(Money::fromVariant(valores[0].binds.value(0)), *Money::parse(u"12,5"));
+    EXPECT_EQ(valores[0].binds.value(1).toInt(), 1);
+    // "Atualizar" posted the cell being typed before it read the rows again.
+    int postado = -1, relido = -1;
+    for (int i = 0; i < int(chamadas.size()); ++i) {
+        if (postado < 0 && chamadas[i].contains(postagem + "NFVAL=")) postado = i;
+        if (chamadas[i].contains("From NOTA_FISCAL_PARCEL,FORMA_PAGTO")) relido = i;
+    }
+    ASSERT_GE(postado, 0);
+    EXPECT_LT(postado, relido);
+    EXPECT_EQ(Money::fromVariant(chamadas[postado].binds.value(0)), *Money::parse(u"7,5"));
+    EXPECT_EQ(chamadas[postado].binds.value(1).toInt(), 2);
+    EXPECT_EQ(leiturasDepoisDeSair, leiturasAntesDeSair + 1);
+}
+
+// A payment the server refuses to change: the box says why and the cell keeps its value.
+TEST_F(CupomSATCTela, PagamentoRecusadoPeloServidorMantemACelula)
+{
+    db.on("Update NOTA_FISCAL_PARCEL").error("Deadlock victim");
+    QString valor;
+    abrir([&](TFCupomSATC& d) {
+        d.activateWindow();
+        auto* grade = w<Grade>(d, "GPagamentos");
+        grade->tabela()->setFocus();
+        grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 0));
+        QTest::keyClick(grade->tabela(), '9');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        valor = grade->modelo()->texto(0, 0);
+        d.reject();
+    });
+    EXPECT_EQ(valor, "20,00");
+    ASSERT_FALSE(operador.messages().empty());
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
+}
+
 TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
 {
     db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "N"}, {"MEN", "Produto sem NCM"}});
