@@ -441,7 +441,12 @@ void TCadClieTermos::reiniciar()
     pendentes_.clear();
     precosCarregados_ = false;
     prefNova_ = false;
+    prefLinha_ = -1;
     produto_ = 0;
+    // The last record's preferences go, so that clearing the fields changes none of them.
+    const QSignalBlocker b(GradePreferencias);
+    ADOQPreferencia->limpar();
+    preferencias_.clear();
 }
 
 int TCadClieTermos::formaCodigo(const QString& nome) const
@@ -498,10 +503,16 @@ void TCadClieTermos::PaginaMostrar()
              {{QStringLiteral("USU"), Sessao.UsuarioCodigo}}))
         CBEmpresaPreco->addItem(t(m, "EMPFANTASIA"), m.value(QStringLiteral("EMPCODIGO")).toInt());
     CBEmpresaPreco->setCurrentIndex(ImpParam.ImpEmpresaNome.trimmed().isEmpty() ? -1 : CBEmpresaPreco->findText(ImpParam.ImpEmpresaNome.trimmed()));
-    CBPrefTipo->clear();
-    for (const QVariantMap& m :
-         CadClieConsultar(QStringLiteral("Select PRECOD,PREDES From TIPO_PREFERENCIAS_CLIENTE Where ATIVO='S' Order by PREDES")))
-        CBPrefTipo->addItem(t(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
+    {
+        // Refilling the choice changes no row.
+        const QSignalBlocker b(CBPrefTipo);
+        CBPrefTipo->clear();
+        for (const QVariantMap& m :
+             CadClieConsultar(QStringLiteral("Select PRECOD,PREDES From TIPO_PREFERENCIAS_CLIENTE Where ATIVO='S' Order by PREDES")))
+            CBPrefTipo->addItem(t(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
+    }
+    // A row changed before the page was left is written before the list is read again.
+    if (prefLinha_ >= 0 && !prefNova_ && !PreferenciaGravar()) return;
     PreferenciasAbrir();
 }
 

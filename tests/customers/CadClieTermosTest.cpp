@@ -382,6 +382,28 @@ TEST_F(Termos, PreferenciasAlteradasNaListaGravamAoSairEANovaPedeConfirmar)
     EXPECT_EQ(fechamento[0].binds.value(3).toString(), "Z");
 }
 
+TEST_F(Termos, PreferenciasNaoMudamAoMostrarDeNovoNemAoAbrirOutroCliente)
+{
+    db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{7, "Brinde"}, {3, "Entrega"}});
+    db.on("From CLIENTE_PREFERENCIAS Where").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"}, {{20, 3, "1", "S", "P"}});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* grade = w<Grade>(f, "GradePreferencias");
+    ASSERT_EQ(grade->linhaAtual(), 0);
+    // The kinds read again, the fields cleared for the next record: no row is changed by them.
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_EQ(grade->modelo()->valor(0, 0).toString(), "Entrega");
+    f.reject();
+    CadClie.CadClieCodigo = 30;
+    f.show();
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    f.reject();
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PREFERENCIAS").empty());
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PREFERENCIAS").empty());
+}
+
 TEST_F(Termos, ContratoIndexadoComDiaDeDoisDigitosEFormaExigida)
 {
     db.on("From MOEDA Order").rows({"CODIGO", "MOEDA", "CAMBIO"}, {{4, "IGPM", "1.5"}});
