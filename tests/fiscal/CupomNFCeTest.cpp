@@ -469,10 +469,8 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     // As the layout of a processed note wants it.
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                        QDir(nfe::EsquemasPasta()).filePath(QStringLiteral("procNFe_v4.00.xsd")), arq});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString invalido = ProcNFeInvalido(xml, arq);
+    EXPECT_TRUE(invalido.isEmpty()) << invalido.toStdString();
 
     subsequencia(r.memo, {"Criar cupom fiscal - NFCe", "N chave ", "Código da chave", "Cabeçalho do cupom", "Autorização",
                           "Adicionar itens", "informar itens do cupom", "Valor do Unitario 10,00", "Valor do Quant 2,00",

@@ -17,9 +17,14 @@
 #include "tests/support/fiscal/NFCeExemplo.h"
 
 #include "platform/nfe/ChaveAcesso.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTableView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 
@@ -107,6 +112,78 @@ protected:
     QStringList saidas;
     std::vector<double> larguras;
 };
+
+// The road of a coupon on the real dialog: the operator corrects the form of
+// payment in the grid and presses F10; the stand-in authorises the NFC-e that
+// carries that form, and the note keeps the authorised document with its
+// protocol, valid as a processed note.
+TEST_F(CupomRemocao, CupomComPagamentoCorrigidoNaGradeEmitidoEGuardadoComProtocolo)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    db.on("from NOTA_FISCAL_PROD").rows(
+        {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
+         "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
+         "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
+        {{1, "7891000100103", "PARAFUSO D'ÁVILA", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+          "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    db.on("FROM FORMA_PAGTO WHERE imp_reg='S'").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "DINHEIRO"}, {3, "CARTÃO DE CRÉDITO"}});
+    // The payment row as the server keeps it, changed by the grid's post.
+    QVariant formpag = 1;
+    db.on("Update NOTA_FISCAL_PARCEL set FROMPAG").reply([&](const FakeCall& c) {
+        formpag = c.binds.value(0);
+        FakeAnswer a;
+        a.affected = 1;
+        return a;
+    });
+    db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = kPagamentos;
+        const bool cartao = formpag.toInt() == 3;
+        a.rows.push_back({7, 123, "65", "1", 1, "20.00", "1", formpag, cartao ? "CARTÃO DE CRÉDITO" : "DINHEIRO", cartao ? "C" : "A"});
+        return a;
+    });
+    std::vector<textprint::Job> jobs;
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
+    bool confirmarVisivel = true, imprimirVisivel = false;
+    abrir([&](TFCupomSATC& d) {
+        d.activateWindow();
+        auto* grade = w<Grade>(d, "GPagamentos");
+        grade->tabela()->setFocus();
+        grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 1));
+        QTest::keyClick(grade->tabela(), Qt::Key_F2);
+        if (auto* lista = qobject_cast<QComboBox*>(QApplication::focusWidget())) {
+            lista->setCurrentIndex(lista->findText(QString::fromUtf8("CARTÃO DE CRÉDITO")));
+            QTest::keyClick(lista, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();   // the editor commits on the next turn of the loop
+        w<QLineEdit>(d, "EDocumento")->setFocus();
+        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+        confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+        imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
+        d.reject();
+    });
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
+    EXPECT_FALSE(confirmarVisivel);
+    EXPECT_TRUE(imprimirVisivel);
+    ASSERT_EQ(pedidos("NFeAutorizacao4"), 1);
+    const QString chave = CupomNFCe.CupomChave.mid(3);
+    // "Imprimir Direto": the DANFE went to the coupon printer.
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].data.startsWith("%PDF"));
+
+    QByteArray guardado;
+    for (const FakeCall& c : db.callsWith("Insert Into NOTA_FISCAL_XML"))
+        for (const QVariant& b : c.binds)
+            if (b.typeId() == QMetaType::QByteArray) guardado = b.toByteArray();
+    ASSERT_FALSE(guardado.isEmpty());
+    EXPECT_TRUE(guardado.contains("<tPag>03</tPag>")) << guardado.toStdString();
+    EXPECT_TRUE(guardado.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+    const QString invalido = ProcNFeInvalido(guardado, pasta.filePath(QStringLiteral("cupom-processado.xml")));
+    EXPECT_TRUE(invalido.isEmpty()) << invalido.toStdString();
+}
 
 TEST_F(CupomRemocao, SemODireitoDoModulo108NadaAcontece)
 {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 inline IniFile AmbienteFiscalPreparar(const QTemporaryDir& pasta, const SefazFalsa& sefaz)
@@ -27,4 +28,18 @@ inline IniFile AmbienteFiscalPreparar(const QTemporaryDir& pasta, const SefazFal
     ini.saveAs(Paths::iniPrograma());
     nfe::EsquemasPastaDefinir(QStringLiteral(BALCAO_ESQUEMAS_NFE));
     return ini;
+}
+
+// Writes a processed note (nfeProc) to `arquivo` and validates it with xmllint
+// against the official schema: empty when valid, else xmllint's complaint.
+inline QString ProcNFeInvalido(const QByteArray& xml, const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size()) return QStringLiteral("não gravou ") + arquivo;
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                        QDir(nfe::EsquemasPasta()).filePath(QStringLiteral("procNFe_v4.00.xsd")), arquivo});
+    if (!p.waitForFinished(30000)) return QStringLiteral("xmllint não terminou");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
 }
