@@ -1,7 +1,9 @@
 // The product search filling its grid with 50,000 rows from the fake
 // database: the program's own time from "Pesquisar" to a grid ready to
 // scroll (statement, reading the rows, loading the model), and a scroll
-// through the whole result that must read nothing from the server.
+// through the whole result that must read nothing from the server, and a
+// key typed in the list's description column that finds nothing (the
+// incremental search reads every row of the column).
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/widgets/Grade.h"
@@ -66,14 +68,23 @@ void BM_PesquisaPreencher(benchmark::State& state)
 }
 BENCHMARK(BM_PesquisaPreencher)->Unit(benchmark::kMillisecond);
 
-void BM_PesquisaRolar(benchmark::State& state)
-{
+// The form with the whole result listed, nothing recorded yet.
+struct Listada {
     Ambiente a;
     TFPesqProd f;
-    f.show();
-    f.Timer1.stop();
-    f.SBPesqClick();
-    a.db.clearCalls();
+    Listada()
+    {
+        f.show();
+        f.Timer1.stop();
+        f.SBPesqClick();
+        a.db.clearCalls();
+    }
+};
+
+void BM_PesquisaRolar(benchmark::State& state)
+{
+    Listada lista;
+    auto& [a, f] = lista;
     QTableView* t = f.cxGrid1->tabela();
     for (auto _ : state) {
         for (int l = 0; l < kLinhas; l += 500) {
@@ -85,5 +96,20 @@ void BM_PesquisaRolar(benchmark::State& state)
     if (!a.db.calls().empty()) state.SkipWithError("scrolling read from the server");
 }
 BENCHMARK(BM_PesquisaRolar)->Unit(benchmark::kMillisecond);
+
+void BM_PesquisaIncremental(benchmark::State& state)
+{
+    Listada lista;
+    TFPesqProd& f = lista.f;
+    GradeTabela* t = f.cxGrid1->tabela();
+    t->setCurrentIndex(f.cxGrid1DBTableView1->index(0, PesqColuna::Descricao));
+    for (auto _ : state) {
+        t->pesquisaLimpar();
+        t->keyboardSearch(QStringLiteral("ç"));
+    }
+    if (f.cxGrid1->linhaAtual() != 0) state.SkipWithError("a key that finds nothing moved the row");
+    state.counters["linhas"] = kLinhas;
+}
+BENCHMARK(BM_PesquisaIncremental)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,7 @@ TFBoletoVerif::TFBoletoVerif(QWidget* parent) : QDialog(parent)
     ADOSPVerificLista = new TabelaModelo(titulos, cxGrid1);
     cxGrid1->definirModelo(ADOSPVerificLista);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhum cliente encontrado"));
+    cxGrid1->definirPesquisaIncremental(true);
     // The code column is only the edit button.
     cxGrid1->definirBotoes(0, {QStringLiteral("Editar")});
     cxGrid1->tabela()->setColumnWidth(0, 60);

@@ -240,6 +240,7 @@ TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
     cxGrid5 = grade(p3, "cxGrid5");
     CreditoLista = modeloCriar(cxGrid5, ColunasCredito, "Nenhum lançamento encontrado");
     CreditoLista->definirResumo(0, TabelaModelo::Resumo::Contagem);
+    cxGrid5->definirPesquisaIncremental(true);
     cxGrid5->definirBotoes(2, {QStringLiteral("...")});
     // The entry's type and company lead the document button; they are not shown.
     cxGrid5->colunaVisivel(7, false);

@@ -287,6 +287,7 @@ TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
     for (int c : {9, 10, 11, 12}) mv->definirCasas(c, 2);
     for (int c : {10, 11, 12}) mv->definirResumo(c, TabelaModelo::Resumo::Soma);
     GradeVendas->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
+    GradeVendas->definirPesquisaIncremental(true);
     Paginas->addTab(GradeVendas, QStringLiteral("Vendas"));
 
     auto* raiz = new QVBoxLayout(this);

@@ -143,7 +143,7 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
     IBQSaida->definirImagem(cStatus, QStringLiteral("C"), QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Concluido"));
     IBQSaida->definirImagem(cStatus, QStringLiteral("A"), QApplication::style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Aguardando"));
     for (int c : {cJuros, cDesconto, cTotal, cCusto}) IBQSaida->definirCasas(c, 2);
-    IBQSaida->definirCasas(cMargem, 3);
+    IBQSaida->definirMascara(cMargem, QStringLiteral("0.000%"));
     IBQSaida->definirResumo(cPedido, TabelaModelo::Resumo::Contagem);
     for (int c : {cJuros, cDesconto, cTotal}) IBQSaida->definirResumo(c, TabelaModelo::Resumo::Soma);
     cxGrid1->definirModelo(IBQSaida);

@@ -167,12 +167,14 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
     IBQSaida->definirImagem(cFatsn, QStringLiteral("S"), QIcon(), QStringLiteral("Emitida"));
     IBQSaida->definirMarca(cEnvfin);
     for (int c : {cJuros, cDesconto, cTotal, cCusto}) IBQSaida->definirCasas(c, 2);
-    IBQSaida->definirCasas(cMargem, 3);
+    IBQSaida->definirMascara(cOdometro, QStringLiteral("###,###,###,###0 km"));
+    IBQSaida->definirMascara(cMargem, QStringLiteral("0.000%"));
     IBQSaida->definirResumo(cPedido, TabelaModelo::Resumo::Contagem);
     for (int c : {cJuros, cDesconto, cTotal}) IBQSaida->definirResumo(c, TabelaModelo::Resumo::Soma);
     cxGrid1->definirModelo(IBQSaida);
     Lista = new PesqLista(cxGrid1, IBQSaida);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
+    cxGrid1->definirPesquisaIncremental(true);
     cxGrid1->definirBotoes(cCliente, {QStringLiteral("Endereço de entrega")});
     raiz->addWidget(cxGrid1, 3);
 

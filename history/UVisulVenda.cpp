@@ -159,6 +159,7 @@ TFVisulVenda::TFVisulVenda(QWidget* parent) : QDialog(parent)
     Paginas->setObjectName(QStringLiteral("Paginas"));
     auto* produtos = new QWidget(Paginas);
     GradeItens = GradeCriar(produtos, "GradeItens", kItens);
+    GradeItens->definirPesquisaIncremental(true);
     const QStyle* s = style();
     GradeItens->modelo()->definirImagem(0, QStringLiteral("V"), s->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Venda"));
     GradeItens->modelo()->definirImagem(0, QStringLiteral("D"), s->standardIcon(QStyle::SP_ArrowLeft), QString::fromUtf8("Devolução"));

@@ -271,11 +271,11 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
                                    QStringLiteral("Vlr. Unit."), QStringLiteral("Vlr. Total"), QStringLiteral("% Perca"),
                                    QStringLiteral("Participação %"), QStringLiteral("Setor"), QStringLiteral("Aplicação")},
                                   cxGrid13);
-    IBQMatPrim->definirCasas(3, 6);
+    IBQMatPrim->definirMascara(3, QStringLiteral("#,######0.000000"));
     IBQMatPrim->definirCasas(4, 2);
     IBQMatPrim->definirCasas(5, 2);
     IBQMatPrim->definirCasas(6, 3);
-    IBQMatPrim->definirCasas(7, 3);
+    IBQMatPrim->definirMascara(7, QStringLiteral("#,###0.000%"));
     IBQMatPrim->definirResumo(0, TabelaModelo::Resumo::Contagem);
     IBQMatPrim->definirResumo(3, TabelaModelo::Resumo::Soma);
     IBQMatPrim->definirResumo(5, TabelaModelo::Resumo::Soma);

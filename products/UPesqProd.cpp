@@ -323,6 +323,7 @@ void TFPesqProd::montar()
     cxGrid1->definirModelo(cxGrid1DBTableView1);
     cxGrid1->tabela()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhum produto encontrado"));
+    cxGrid1->definirPesquisaIncremental(true);
     cxGrid1->definirBotoes(PesqColuna::CodBarra, {QStringLiteral("...")});
     cxGrid1->definirBotoes(PesqColuna::Estoque, {QStringLiteral("...")});
     cxGrid1->definirBotoes(PesqColuna::QVendida, {QStringLiteral("F4"), QStringLiteral("F5")});

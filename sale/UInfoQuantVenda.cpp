@@ -7,6 +7,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "UVendaItemJson.h"
+#include "platform/widgets/Grade.h"
 #include "platform/widgets/ValorEdit.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -205,7 +206,13 @@ TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
                                           QStringLiteral("Vendedor"), QStringLiteral("Loja"), QStringLiteral("Personalizado")},
                                          this);
     for (int c : {6, 7, 8, 9}) cxGrid3TableView1->definirCasas(c, 2);
-    cxGrid3 = grade(PainelDevolucao, cxGrid3TableView1);
+    cxGrid3Grade = new Grade(PainelDevolucao);
+    cxGrid3Grade->setObjectName(QStringLiteral("cxGrid3"));
+    cxGrid3Grade->definirModelo(cxGrid3TableView1);
+    cxGrid3Grade->definirTextoVazio(QStringLiteral("nenhuma venda encontrada"));
+    cxGrid3Grade->definirBotoes(0, {QStringLiteral("...")});
+    cxGrid3Grade->definirBotoes(5, {QStringLiteral("...")});
+    cxGrid3 = cxGrid3Grade->tabela();
     cxGrid3->installEventFilter(this);
     PainelLiberacao = new QWidget(PainelDevolucao);
     cxTextEdit1 = new QLineEdit(PainelLiberacao);
@@ -221,7 +228,7 @@ TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
     numero->addRow(QStringLiteral("Iinformar qual pedido da devolução "), cxButtonEdit1);
     dv->addLayout(numero);
     dv->addWidget(ListaTitulo);
-    dv->addWidget(cxGrid3);
+    dv->addWidget(cxGrid3Grade);
     dv->addWidget(PainelLiberacao);
 
     auto* topo = new QHBoxLayout;
@@ -261,6 +268,10 @@ TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
             ui::guardado([this](const QModelIndex& i) { cxGrid1CardView1CellClick(i.row()); }));
     connect(cxGrid4, &QTableView::clicked, this,
             ui::guardado([this](const QModelIndex& i) { ItemLinhaSelecionar(i.row()); }));
+    connect(cxGrid3Grade, &Grade::botaoClicado, this, ui::guardado([this](int linha, int coluna, int) {
+                if (coluna == 5) DevolucaoHistoricoAbrir(linha);
+                else VendaDevolucaoEscolher(linha);
+            }));
     connect(cxGrid3, &QTableView::doubleClicked, this,
             ui::guardado([this](const QModelIndex& i) {
                 if (i.column() == 5) DevolucaoHistoricoAbrir(i.row());

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class Grade;
 class TabelaModelo;
 
 // Inputs and outputs of the dialog.
@@ -117,7 +118,8 @@ public:
     QLineEdit* cxButtonEdit1;          // sale of the return
     QAction *BotaoEncontrada, *BotaoNaoEncontrada, *BotaoVazio;
     QLabel* ListaTitulo;
-    QTableView* cxGrid3;               // returnable sales
+    Grade* cxGrid3Grade;               // returnable sales: pick and history buttons, empty text
+    QTableView* cxGrid3;               // its table
     TabelaModelo* cxGrid3TableView1;
     QWidget* PainelLiberacao;
     QLineEdit* cxTextEdit1;            // "Usuario para libera a devolução"

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -100,11 +102,149 @@ private:
     Grade* grade_;
 };
 
-GradeTabela::GradeTabela(QWidget* parent) : QTableView(parent) {}
+namespace {
+// Case and accents aside: operators type "acucar" for "AÇÚCAR".
+QString PesquisaDobrar(const QString& t)
+{
+    bool simples = true;
+    for (QChar c : t) simples = simples && c.unicode() < 0x80;
+    if (simples) return t.toCaseFolded();
+    const QString d = t.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing) r += c;
+    return r.toCaseFolded();
+}
+
+// What a cell shows; an image column's caption, since it shows no text.
+QString CelulaTexto(const QModelIndex& i)
+{
+    const QVariant v = i.data(Qt::DisplayRole);
+    return v.isValid() ? v.toString() : i.data(Qt::ToolTipRole).toString();
+}
+}  // namespace
+
+int PesquisaLinha(const QAbstractItemModel& m, int coluna, const QString& prefixo, const std::function<bool(int)>& oculta)
+{
+    if (coluna < 0 || coluna >= m.columnCount() || prefixo.isEmpty()) return -1;
+    const QString p = PesquisaDobrar(prefixo);
+    // Only the start of each cell matters; twice the prefix leaves room for
+    // letters whose accent is stored apart from them.
+    const qsizetype trecho = 2 * p.size() + 2;
+    for (int l = 0; l < m.rowCount(); ++l)
+        if ((!oculta || !oculta(l)) && PesquisaDobrar(CelulaTexto(m.index(l, coluna)).left(trecho)).startsWith(p)) return l;
+    return -1;
+}
+
+GradeTabela::GradeTabela(QWidget* parent) : QTableView(parent), pesquisaPausa_(new QTimer(this))
+{
+    pesquisaPausa_->setSingleShot(true);
+    // Long enough for a name typed by someone who looks at the keys.
+    pesquisaPausa_->setInterval(2000);
+    connect(pesquisaPausa_, &QTimer::timeout, this, &GradeTabela::pesquisaLimpar);
+}
+
+void GradeTabela::definirPesquisa(bool v)
+{
+    pesquisa_ = v;
+    pesquisaLimpar();
+}
+
+void GradeTabela::definirPesquisaIntervalo(int ms) { pesquisaPausa_->setInterval(ms); }
+int GradeTabela::pesquisaIntervalo() const { return pesquisaPausa_->interval(); }
+
+void GradeTabela::pesquisaLimpar()
+{
+    pesquisaPausa_->stop();
+    if (pesquisaTexto_.isEmpty()) return;
+    pesquisaTexto_.clear();
+    viewport()->update();
+}
+
+bool GradeTabela::pesquisaIr(const QString& texto)
+{
+    if (!model()) return false;
+    const QHeaderView* h = horizontalHeader();
+    int coluna = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (coluna < 0 || h->isSectionHidden(coluna)) {
+        coluna = -1;
+        for (int v = 0; v < h->count() && coluna < 0; ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) coluna = h->logicalIndex(v);
+    }
+    const int linha = PesquisaLinha(*model(), coluna, texto, [this](int l) { return isRowHidden(l); });
+    if (linha < 0) return false;
+    pesquisando_ = true;
+    setCurrentIndex(model()->index(linha, coluna));
+    pesquisando_ = false;
+    scrollTo(currentIndex());
+    pesquisaTexto_ = texto;
+    pesquisaPausa_->start();
+    viewport()->update();
+    return true;
+}
+
+void GradeTabela::keyboardSearch(const QString& texto)
+{
+    if (!pesquisa_ || texto.isEmpty()) return;
+    // Space alone marks the row; nobody looks for a name by its leading blank.
+    if (pesquisaTexto_.isEmpty() && texto.trimmed().isEmpty()) return;
+    // A key that finds nothing is refused: what was found stays found.
+    if (!pesquisaIr(pesquisaTexto_ + texto) && !pesquisaTexto_.isEmpty()) pesquisaPausa_->start();
+}
+
+void GradeTabela::keyPressEvent(QKeyEvent* e)
+{
+    if (pesquisa_ && !pesquisaTexto_.isEmpty() && state() != EditingState) {
+        if (e->key() == Qt::Key_Backspace) {
+            const QString menor = pesquisaTexto_.chopped(1);
+            if (menor.isEmpty() || !pesquisaIr(menor)) pesquisaLimpar();
+            e->accept();
+            return;
+        }
+        // Esc ends the search, not the window.
+        if (e->key() == Qt::Key_Escape) {
+            pesquisaLimpar();
+            e->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void GradeTabela::focusOutEvent(QFocusEvent* e)
+{
+    pesquisaLimpar();
+    QTableView::focusOutEvent(e);
+}
+
+void GradeTabela::currentChanged(const QModelIndex& atual, const QModelIndex& anterior)
+{
+    QTableView::currentChanged(atual, anterior);
+    if (!pesquisando_) pesquisaLimpar();
+}
 
 void GradeTabela::paintEvent(QPaintEvent* e)
 {
     QTableView::paintEvent(e);
+    if (!pesquisaTexto_.isEmpty() && currentIndex().isValid() && currentIndex().data(Qt::DisplayRole).isValid()) {
+        // The part of the cell that was found, as the operator typed it.
+        const QModelIndex i = currentIndex();
+        const QString texto = CelulaTexto(i);
+        const qsizetype procurado = PesquisaDobrar(pesquisaTexto_).size();
+        qsizetype n = 0;
+        while (n < texto.size() && PesquisaDobrar(texto.left(n)).size() < procurado) ++n;
+        const QRect r = visualRect(i);
+        const QFontMetrics fm = fontMetrics();
+        const int margem = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const bool direita = i.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+        const int x = direita ? r.right() - margem - fm.horizontalAdvance(texto) : r.left() + margem;
+        const QRect achado(x, r.top() + 2, fm.horizontalAdvance(texto.left(n)), r.height() - 4);
+        QPainter p(viewport());
+        p.fillRect(achado, palette().highlightedText());
+        p.setPen(palette().highlight().color());
+        p.drawText(achado, Qt::AlignLeft | Qt::AlignVCenter, texto.left(n));
+    }
     if (textoVazio.isEmpty() || (model() && model()->rowCount() > 0)) return;
     QPainter p(viewport());
     p.setPen(palette().placeholderText().color());
@@ -314,6 +454,7 @@ void Grade::definirModelo(TabelaModelo* m)
     connect(m, &QAbstractItemModel::rowsRemoved, this, refiltrar);
     connect(m, &QAbstractItemModel::dataChanged, this, refiltrar);
     if (filtro_) filtro_->montar(m->columnCount());
+    connect(m, &QAbstractItemModel::modelReset, tabela_, &GradeTabela::pesquisaLimpar);
     connect(tabela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) { emit linhaMudou(atual.isValid() ? atual.row() : -1); });
     bool algum = false;

@@ -18,10 +18,12 @@
 
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QHeaderView;
 class QLineEdit;
+class QTimer;
 class QMenu;
 class QStandardItemModel;
 class QStyledItemDelegate;
@@ -39,7 +41,13 @@ struct ColunaLayout {
     bool operator==(const ColunaLayout&) const = default;
 };
 
-// The table part: draws the empty text over an empty grid.
+// The row whose text in the column starts with the prefix, case and accents
+// aside ("acu" finds "AÇÚCAR"), searched from the top past the rows oculta
+// names (those a filter hides); -1 when none does.
+int PesquisaLinha(const QAbstractItemModel& m, int coluna, const QString& prefixo, const std::function<bool(int)>& oculta = {});
+
+// The table part: draws the empty text over an empty grid and, when asked,
+// searches as the operator types.
 class GradeTabela : public QTableView {
     Q_OBJECT
 public:
@@ -47,8 +55,27 @@ public:
     QString textoVazio;
     bool editando() const { return state() == QAbstractItemView::EditingState; }
 
+    void definirPesquisa(bool v);
+    bool pesquisa() const { return pesquisa_; }
+    QString pesquisaTexto() const { return pesquisaTexto_; }
+    void pesquisaLimpar();
+    void definirPesquisaIntervalo(int ms);
+    int pesquisaIntervalo() const;
+    // Takes the typed text (Qt hands every printable key here).
+    void keyboardSearch(const QString& texto) override;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void currentChanged(const QModelIndex& atual, const QModelIndex& anterior) override;
+
+private:
+    bool pesquisaIr(const QString& texto);
+    bool pesquisa_ = false;
+    bool pesquisando_ = false;   // the focus is being moved by the search itself
+    QString pesquisaTexto_;
+    QTimer* pesquisaPausa_;
 };
 
 class GradeRodape;
@@ -82,6 +109,17 @@ public:
     // Posts the cell being edited, as leaving it would, and closes its editor;
     // nothing when no cell is being edited.
     void edicaoConcluir();
+
+    // Incremental search (off unless a form asks): what is typed in the
+    // focused column takes the focus to the first row whose text there starts
+    // with it, case and accents aside. A key that would find nothing is
+    // refused; Backspace takes the last one back; Esc, a pause longer than
+    // pesquisaIntervalo() ms, another row or column or a new list start over.
+    void definirPesquisaIncremental(bool v) { tabela_->definirPesquisa(v); }
+    bool pesquisaIncremental() const { return tabela_->pesquisa(); }
+    QString pesquisaTexto() const { return tabela_->pesquisaTexto(); }
+    void definirPesquisaIntervalo(int ms) { tabela_->definirPesquisaIntervalo(ms); }
+    int pesquisaIntervalo() const { return tabela_->pesquisaIntervalo(); }
 
     // The focused row (-1 none) and moving it.
     int linhaAtual() const;

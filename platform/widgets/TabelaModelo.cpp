@@ -1,6 +1,7 @@
 #include "TabelaModelo.h"
 
 #include "BotoesCelula.h"
+#include "MascaraNumero.h"
 
 #include "platform/money/Money.h"
 
@@ -34,6 +35,15 @@ QVariant TabelaModelo::data(const QModelIndex& i, int role) const
         if (role == Qt::EditRole) return v;
         return {};
     }
+    if (role == Qt::DisplayRole && mascaras_.contains(i.column())) {
+        if (!v.isValid() || v.isNull()) return v;
+        // A text that is not a number (empty, a caption) stays as it is.
+        if (v.metaType().id() == QMetaType::QString) {
+            const auto m = Money::parse(v.toString());
+            return m ? QVariant(MascaraFormatar(*m, mascaras_.value(i.column()))) : v;
+        }
+        return MascaraFormatar(Money::fromVariant(v), mascaras_.value(i.column()));
+    }
     if (role == Qt::DisplayRole) {
         const int c = casas(i.column());
         if (c < 0 || !v.isValid() || v.isNull()) return v;
@@ -46,7 +56,7 @@ QVariant TabelaModelo::data(const QModelIndex& i, int role) const
         return Money::fromVariant(v).toBr(c);
     }
     if (role == Qt::EditRole) return v;
-    if (role == Qt::TextAlignmentRole && casas(i.column()) >= 0) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && (casas(i.column()) >= 0 || mascaras_.contains(i.column()))) return int(Qt::AlignRight | Qt::AlignVCenter);
     if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && cores_) {
         const Cores c = cores_(i.row());
         if (!c) return {};
@@ -87,6 +97,13 @@ void TabelaModelo::carregar(std::vector<QVariantList>&& linhas, const QVector<in
 void TabelaModelo::definirImagem(int coluna, const QString& valor, const QIcon& icone, const QString& texto)
 {
     imagens_[coluna].insert(valor, {icone, texto});
+}
+
+void TabelaModelo::definirMascara(int coluna, const QString& mascara)
+{
+    if (mascara.isEmpty()) mascaras_.remove(coluna);
+    else mascaras_.insert(coluna, mascara);
+    if (rowCount() > 0) emit dataChanged(index(0, coluna), index(rowCount() - 1, coluna));
 }
 
 void TabelaModelo::definirMarca(int coluna, bool marca) { marcas_.insert(coluna, marca); }
@@ -137,7 +154,9 @@ QString TabelaModelo::resumoTexto(int coluna, const std::vector<int>& linhas) co
 {
     const int n = std::clamp(casas(coluna) < 0 ? 2 : casas(coluna), 0, 4);
     const QString prefixo = prefixos_.value(coluna);
+    const QString mascara = mascaras_.value(coluna);
     auto formatar = [&](Money v) {
+        if (!mascara.isEmpty()) return MascaraFormatar(v, mascara);
         if (v < Money()) return QLatin1Char('-') + prefixo + (-v).toBr(n);
         return prefixo + v.toBr(n);
     };

@@ -40,6 +40,10 @@ public:
     // Decimal places shown for the money values of one column (-1: as they come).
     void definirCasas(int coluna, int casas);
     int casas(int coluna) const { return casas_.value(coluna, -1); }
+    // A number mask for a column ("###,###,###,###0 km", "0.000%"; see
+    // MascaraNumero.h): its values and its footer are written through it.
+    void definirMascara(int coluna, const QString& mascara);
+    QString mascara(int coluna) const { return mascaras_.value(coluna); }
 
     QString titulo(int coluna) const { return titulos_.value(coluna); }
     void definirTitulo(int coluna, const QString& t);
@@ -83,6 +87,7 @@ private:
     std::vector<QVariantList> linhas_;
     QVector<int> origem_;
     QHash<int, int> casas_;
+    QHash<int, QString> mascaras_;
     QHash<int, QHash<QString, std::pair<QIcon, QString>>> imagens_;
     QHash<int, bool> marcas_;
     QHash<int, Resumo> resumos_;

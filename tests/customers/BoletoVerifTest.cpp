@@ -83,3 +83,35 @@ TEST_F(BoletoVerif, EmptyCheckShowsTheEmptyText)
     EXPECT_EQ(f.ADOSPVerificLista->rowCount(), 0);
     EXPECT_EQ(f.cxGrid1->textoVazio(), "Nenhum cliente encontrado");
 }
+
+TEST_F(BoletoVerif, TypingANameFindsTheCustomerWhoseRecordTheButtonOpens)
+{
+    verificar({{15, "ANA", "RUA A", "SANTOS", "SP", "", "", "10"},
+               {16, "ÉRICA D'ÁVILA", "", "", "", "", "", ""},
+               {17, "ERNESTO", "", "", "", "", "", ""}});
+    db.on("From ACESSO").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
+    TFBoletoVerif f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTableView* t = f.cxGrid1->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(f.ADOSPVerificLista->index(0, 1)).center());
+    ASSERT_EQ(t->currentIndex().column(), 1);
+    QTest::keyClicks(t, "er");
+    EXPECT_EQ(f.cxGrid1->linhaAtual(), 1);
+    QTest::keyClicks(t, "n");
+    EXPECT_EQ(f.cxGrid1->linhaAtual(), 2);
+    // A name not in the list leaves the customer found.
+    QTest::keyClicks(t, "z");
+    EXPECT_EQ(f.cxGrid1->linhaAtual(), 2);
+    EXPECT_EQ(f.cxGrid1->pesquisaTexto(), "ern");
+    // Esc ends the search, not the list.
+    QTest::keyClick(t, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.cxGrid1->pesquisaTexto(), "");
+    operador.onModal("TFCadClie", [](QDialog&) {
+        EXPECT_EQ(CadClie.CadClieCodigo, 17);
+        return QDialog::Accepted;
+    });
+    clicarEditar(f, f.cxGrid1->linhaAtual());
+    EXPECT_EQ(operador.dialogs().size(), 1u);
+}

@@ -83,6 +83,14 @@ struct PastClieTela : ::testing::Test {
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     }
+    // The ledger: a sale (type 0), a cash document (1) and an entry of another type.
+    void lancamentos()
+    {
+        db.on("From CLIENTE_CRED_DEB").rows({"CODCRED", "VALCRE", "VALDEB", "DATLAC", "NRODOC", "CODTIP", "USUARIO", "EMPFANTASIA", "EMPCODIGO"},
+                                            {{1, "0", "25", QDateTime(QDate(2024, 3, 2), QTime()), 5501, 0, "ANA", "LOJA", 3},
+                                             {2, "10", "0", QDateTime(QDate(2024, 3, 3), QTime()), 77, 1, "ANA", "LOJA", 2},
+                                             {3, "5", "0", QDateTime(QDate(2024, 3, 4), QTime()), 78, 2, "ANA", "LOJA", 2}});
+    }
     QString linha(TFPastClie& f, const char* nome) { return f.cxVerticalGrid1->valor(QLatin1String(nome)).toString(); }
 };
 
@@ -242,10 +250,7 @@ TEST_F(PastClieTela, SettlementsFilterGoesToTheProcedure)
 
 TEST_F(PastClieTela, LedgerFiltersAndDocumentButtons)
 {
-    db.on("From CLIENTE_CRED_DEB").rows({"CODCRED", "VALCRE", "VALDEB", "DATLAC", "NRODOC", "CODTIP", "USUARIO", "EMPFANTASIA", "EMPCODIGO"},
-                                        {{1, "0", "25", QDateTime(QDate(2024, 3, 2), QTime()), 5501, 0, "ANA", "LOJA", 3},
-                                         {2, "10", "0", QDateTime(QDate(2024, 3, 3), QTime()), 77, 1, "ANA", "LOJA", 2},
-                                         {3, "5", "0", QDateTime(QDate(2024, 3, 4), QTime()), 78, 2, "ANA", "LOJA", 2}});
+    lancamentos();
     TFPastClie f;
     abrir(f);
     f.Timer1Timer();
@@ -362,4 +367,31 @@ TEST_F(PastClieTela, OpenAccountsPreviewAndPrintAsListedWithTheTotals)
     EXPECT_TRUE(texto.contains("Saldo a receber do Cliente: 60,00")) << texto.toStdString();
     // Nothing is asked of the server for either.
     EXPECT_EQ(db.callsWith("sp_cliente_conta_corrente_josn").size(), 1u);
+}
+
+TEST_F(PastClieTela, LedgerFindsAnEntryByTheTypedDocumentNumber)
+{
+    lancamentos();
+    TFPastClie f;
+    abrir(f);
+    f.Timer1Timer();
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_U, Qt::AltModifier);
+    ASSERT_EQ(f.CreditoLista->rowCount(), 3);
+    QTableView* t = f.cxGrid5->tabela();
+    // Into the last entry's document, clear of its button.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(f.CreditoLista->index(2, 2)).topLeft() + QPoint(4, 4));
+    ASSERT_EQ(t->currentIndex().column(), 2);
+    QTest::keyClicks(t, "5");
+    EXPECT_EQ(f.cxGrid5->linhaAtual(), 0);
+    QTest::keyClick(t, Qt::Key_Backspace);
+    QTest::keyClicks(t, "77");
+    EXPECT_EQ(f.cxGrid5->linhaAtual(), 1);
+    EXPECT_EQ(f.cxGrid5->pesquisaTexto(), "77");
+    // The document button of the entry found opens that entry.
+    operador.onModal("TFHistoricoCaixa", [](QDialog&) {
+        EXPECT_EQ(HistoricoCaixa.HistoricoCaixaCodigo, 77);
+        return QDialog::Rejected;
+    });
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, f.cxGrid5->botaoRetangulo(f.cxGrid5->linhaAtual(), 2, 0).center());
+    EXPECT_EQ(operador.dialogs(), (std::vector<QString>{"TFHistoricoCaixa"}));
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -228,3 +229,28 @@ TEST_F(ComissaoTela, AHighLevelUserSeesOnlyHisOwnSellerAndWithoutOneNobodysFigur
 }
 
 } // namespace
+
+TEST_F(ComissaoTela, TypingInTheSalesTabFindsTheLineByTheFocusedColumn)
+{
+    const QStringList colunas{"TIPO", "PEDIDO", "CLIENOME", "PRODCODBARRA", "PRODNOME", "FABRNOME", "VENDENOME", "SAIDPRODQUANT",
+                              "SAIDPRODUNID", "SAIDPRODVALUN", "DECONTO", "VLRVENDA", "VLRCOMISSAO", "TIPSAIDNOME"};
+    db.on(" UNION ALL SELECT 'D' AS TIPO")
+        .rows(colunas, {{"V", 15, "ANA", "789", "CAMISA", "X", "ANA", "1", "UN", "50", "0", "50", "1", "VENDA"},
+                        {"D", 16, "BEATRIZ D'ÁVILA", "790", "MEIA", "X", "ANA", "1", "UN", "20", "0", "-20", "-0.4", "VENDA"},
+                        {"V", 17, "BENTO", "791", "CALÇA", "X", "ANA", "2", "UN", "80", "0", "160", "3.2", "VENDA"}});
+    abrir();
+    TimerDisparar(&f->Timer1);
+    Grade* g = w<Grade>("GradeVendas");
+    ASSERT_EQ(g->modelo()->rowCount(), 3);
+    w<QTabWidget>("Paginas")->setCurrentWidget(g);
+    QTableView* t = g->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(g->modelo()->index(0, 2)).center());
+    ASSERT_EQ(t->currentIndex().column(), 2);
+    QTest::keyClicks(t, "be");
+    EXPECT_EQ(g->linhaAtual(), 1);
+    QTest::keyClicks(t, "n");
+    EXPECT_EQ(g->linhaAtual(), 2);
+    QTest::keyClick(t, Qt::Key_Backspace);
+    EXPECT_EQ(g->linhaAtual(), 1);
+    EXPECT_EQ(g->pesquisaTexto(), "be");
+}

@@ -524,3 +524,56 @@ TEST_F(PesqVTela, TheDateFieldsOfferACalendarWhoseDayReachesTheSearch)
 }
 
 } // namespace
+
+TEST_F(PesqVTela, TypingInTheListFindsTheSaleByTheFocusedColumnAndTheOdometerShowsInKm)
+{
+    Sessao.ParamMargem = true;
+    db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, 55, "S", "N", "S", "S", "N", "N"});
+    QStringList colunas = kVendas;
+    colunas << "PLACA" << "MAQDES" << "MAQHORTRAB" << "MARGLUCR";
+    db.proc("SP_PESQUISAS_CADASTROS")
+        .rows(colunas, {VendaLinha(15, "JOSÉ D'ÁVILA") + QVariantList{"ABC1D23", "GOL", 123456, "12.3456"},
+                        VendaLinha(16, "ANA") + QVariantList{"", "", QVariant(), "0"},
+                        VendaLinha(17, "ÁUREA MARIA") + QVariantList{"XYZ9K87", "UNO", QString("98765.5"), "-3.5"}});
+    TFPesqV& t = abrir();
+    auto coluna = [&](const char* titulo) {
+        for (int c = 0; c < t.IBQSaida->columnCount(); ++c)
+            if (t.IBQSaida->titulo(c) == QString::fromUtf8(titulo)) return c;
+        return -1;
+    };
+    const int odometro = coluna("Odometro"), margem = coluna("Margem"), cliente = coluna("Cliente");
+    ASSERT_TRUE(t.cxGrid1->colunaVisivel(odometro));
+    EXPECT_EQ(t.IBQSaida->texto(0, odometro), "123.456 km");
+    EXPECT_EQ(t.IBQSaida->texto(1, odometro), "");
+    EXPECT_EQ(t.IBQSaida->texto(2, odometro), "98.766 km");
+    EXPECT_EQ(t.IBQSaida->texto(0, margem), "12,346%");
+    EXPECT_EQ(t.IBQSaida->texto(2, margem), "-3,500%");
+
+    // Along to the customer column with the arrows, then the name as it comes to mind.
+    ASSERT_EQ(QApplication::focusWidget(), t.cxGrid1->tabela());
+    while (t.cxGrid1->tabela()->currentIndex().column() != cliente) {
+        const int antes = t.cxGrid1->tabela()->currentIndex().column();
+        tecla(Qt::Key_Right);
+        ASSERT_NE(t.cxGrid1->tabela()->currentIndex().column(), antes);
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    EXPECT_EQ(t.cxGrid1->linhaAtual(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), "ur");
+    EXPECT_EQ(t.cxGrid1->linhaAtual(), 2);
+    EXPECT_EQ(t.cxGrid1->pesquisaTexto(), "aur");
+    // The sale found is the one whose items and texts show.
+    EXPECT_EQ(db.callsWith("SELECT @PED=17,@EMP=3").size(), 1u);
+    EXPECT_EQ(t.MemoObs->toPlainText(), "Obs 17");
+    // A name that is not there moves nothing.
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    EXPECT_EQ(t.cxGrid1->linhaAtual(), 2);
+    // Esc ends the search and leaves the window open.
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(t.cxGrid1->pesquisaTexto(), "");
+    EXPECT_TRUE(t.isVisible());
+    // The list's own keys still work while searching.
+    QTest::keyClicks(QApplication::focusWidget(), "jo");
+    EXPECT_EQ(t.cxGrid1->linhaAtual(), 0);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(t.cxGrid1->linhaAtual(), 1);
+}

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -184,3 +185,22 @@ TEST_F(VisulVendaTela, ASaleThatDoesNotExistShowsEmptyAndSwitch217OffNamesTheSal
 }
 
 } // namespace
+
+TEST_F(VisulVendaTela, TypingInTheItemListFindsTheItemAndShowsItsSizes)
+{
+    abrir();
+    Grade* g = w<Grade>("GradeItens");
+    QTableView* t = g->tabela();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(g->modelo()->index(0, 3)).center());
+    ASSERT_EQ(g->linhaAtual(), 0);
+    ASSERT_EQ(t->currentIndex().column(), 3);
+    QTest::keyClicks(t, "mei");
+    EXPECT_EQ(g->linhaAtual(), 1);
+    EXPECT_FALSE(w<QWidget>("FaixaTamanhos")->isVisible());
+    // The picture column by what each picture stands for.
+    QTest::keyClick(t, Qt::Key_Home);
+    EXPECT_EQ(g->pesquisaTexto(), "");
+    QTest::keyClicks(t, "ven");
+    EXPECT_EQ(g->linhaAtual(), 0);
+    EXPECT_TRUE(w<QWidget>("FaixaTamanhos")->isVisible());
+}

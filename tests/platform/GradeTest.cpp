@@ -2,6 +2,7 @@
 // footers, buttons in cells and the column layout.
 #include "platform/money/Money.h"
 #include "platform/widgets/Grade.h"
+#include "platform/widgets/MascaraNumero.h"
 #include "platform/widgets/ValorEdit.h"
 
 #include <QAction>
@@ -410,4 +411,177 @@ TEST(Grade, FilterRowKeepsMatchingRowsInTheViewFooterAndGroups)
     EXPECT_FALSE(g.tabela()->isRowHidden(1));
     EXPECT_EQ(g.rodapeTexto(2), "3,00");
     EXPECT_EQ(tipo->placeholderText(), "Clique aqui para pesquisar");
+}
+
+TEST(MascaraNumero, WindowsMasksWithBrazilianSeparators)
+{
+    struct Caso {
+        const char* valor;
+        const char* mascara;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"12345", "###,###,###,###0 km", "12.345 km"},
+        {"0", "###,###,###,###0 km", "0 km"},
+        {"1234567.5", "###,###,###,###0 km", "1.234.568 km"},   // half away from zero
+        {"12.3456", "0.000%", "12,346%"},                         // '%' is a literal
+        {"1234.5", "0.000%", "1234,500%"},                        // no ',' in the mask: no grouping
+        {"1234", "#,#0.0%", "1.234,0%"},
+        {"5", "R$ ,0.00;-R$ ,0.00", "R$ 5,00"},
+        {"-5", "R$ ,0.00;-R$ ,0.00", "-R$ 5,00"},
+        {"-1234.5", "#,##0.00", "-1.234,50"},                    // one section: the sign goes first
+        {"-0.001", "#,##0.00", "0,00"},                          // shown as zero, so no sign
+        {"0", "#,##0.00;-#,##0.00;'zero'", "zero"},
+        {"-2", "#,##0.00;;'zero'", "-2,00"},                    // an empty section falls back to the first
+        {"0.5", "#.##", ",5"},
+        {"3", "00", "03"},
+        {"1.5", "0.0#", "1,5"},
+        {"1.256", "0.0#", "1,26"},
+        {"1234567.891", "\"Total: \"#,##0.00", "Total: 1.234.567,89"},
+        {"2.5", "#,######0.000000", "2,500000"},                  // more places than an amount holds
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(MascaraFormatar(*Money::parse(QString::fromUtf8(c.valor)), QString::fromUtf8(c.mascara)), QString::fromUtf8(c.esperado))
+            << c.valor << " " << c.mascara;
+}
+
+TEST(TabelaModelo, MaskedColumnShowsValuesAndFooterThroughItsMask)
+{
+    TabelaModelo m({"Placa", "Odometro"});
+    m.definirMascara(1, "###,###,###,###0 km");
+    m.definirResumo(1, TabelaModelo::Resumo::Soma);
+    m.adicionar({"ABC1234", 12345});
+    m.adicionar({"XYZ9876", QString("98765.4")});
+    m.adicionar({"SEM0000", QVariant()});
+    m.adicionar({"VAZ0000", QString()});
+    EXPECT_EQ(m.texto(0, 1), "12.345 km");
+    EXPECT_EQ(m.texto(1, 1), "98.765 km");
+    // No odometer is no odometer, not "0 km".
+    EXPECT_EQ(m.texto(2, 1), "");
+    EXPECT_EQ(m.texto(3, 1), "");
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(m.resumoTexto(1), "111.110 km");
+    // The value itself is untouched.
+    EXPECT_EQ(m.valor(1, 1).toString(), "98765.4");
+}
+
+namespace {
+// A grid of products as the operator sees it, focused on the last row.
+struct GradePesquisa {
+    Grade g;
+    TabelaModelo* m = new TabelaModelo({"Descrição", "Código", "Situação"}, &g);
+    GradePesquisa()
+    {
+        m->definirImagem(2, "S", QIcon(), "Fora de Linha");
+        m->definirImagem(2, "N", QIcon(), "Ativo");
+        for (const QVariantList& l : std::initializer_list<QVariantList>{{"Banana prata", "770", "N"},
+                                                                       {"Bala de coco", "120", "N"},
+                                                                       {"AÇÚCAR cristal", "12", "S"},
+                                                                       {"ÁGUA mineral", "1200", "N"},
+                                                                       {"Abacate", "9", "N"},
+                                                                       {"Balde 10 l", "55", "N"}})
+            m->adicionar(l);
+        g.definirModelo(m);
+        g.definirPesquisaIncremental(true);
+        g.definirPesquisaIntervalo(300);
+    }
+    // Types a script: '\b' Backspace, '\x1b' Esc, '|' a pause longer than the interval.
+    void digitar(const QString& roteiro)
+    {
+        for (QChar c : roteiro) {
+            if (c == u'\b') QTest::keyClick(g.tabela(), Qt::Key_Backspace);
+            else if (c == u'\x1b') QTest::keyClick(g.tabela(), Qt::Key_Escape);
+            else if (c == u'|') QTest::qWait(g.pesquisaIntervalo() * 3);
+            else QTest::keyClicks(g.tabela(), QString(c));
+        }
+    }
+};
+}
+
+TEST(Grade, IncrementalSearchMovesToTheFirstRowStartingWithWhatWasTyped)
+{
+    struct Caso {
+        const char* nome;
+        int coluna;
+        const char* roteiro;
+        int linha;             // focused row afterwards
+        const char* texto;     // search text afterwards
+    };
+    const Caso casos[] = {
+        {"first match from the top, not from the focused row", 0, "ba", 0, "ba"},
+        {"a longer prefix moves on", 0, "bald", 5, "bald"},
+        {"case and accents aside", 0, "acu", 2, "acu"},
+        {"typed accent finds the plain and the accented", 0, "ÁGUA", 3, "ÁGUA"},
+        {"space inside a name", 0, "acucar c", 2, "acucar c"},
+        {"a key that finds nothing is refused", 0, "balx", 1, "bal"},
+        {"nothing found leaves the row", 0, "z", 5, ""},
+        {"leading space is not a search", 0, " ba", 0, "ba"},
+        {"backspace takes one key back", 0, "bald\b", 1, "bal"},
+        {"backspace to nothing ends the search", 0, "b\b", 0, ""},
+        {"esc ends the search and keeps the row", 0, "acu\x1b", 2, ""},
+        {"after esc the search starts over", 0, "bal\x1b" "ag", 3, "ag"},
+        {"a pause starts over", 0, "ban|a", 2, "a"},
+        {"digits in the focused column", 1, "12", 1, "12"},
+        {"the shortest number first in order, not in size", 1, "120", 1, "120"},
+        {"image column by its caption", 2, "fora", 2, "fora"},
+    };
+    for (const Caso& c : casos) {
+        GradePesquisa t;
+        t.g.tabela()->setCurrentIndex(t.m->index(5, c.coluna));
+        t.digitar(QString::fromUtf8(c.roteiro));
+        EXPECT_EQ(t.g.linhaAtual(), c.linha) << c.nome;
+        EXPECT_EQ(t.g.tabela()->currentIndex().column(), c.coluna) << c.nome;
+        EXPECT_EQ(t.g.pesquisaTexto(), QString::fromUtf8(c.texto)) << c.nome;
+    }
+}
+
+TEST(Grade, IncrementalSearchOnlyWhereAskedAndEndsWhenTheFocusMoves)
+{
+    {
+        // Off by default: typing in another grid moves nothing.
+        Grade g;
+        auto* m = new TabelaModelo({"Descrição"}, &g);
+        m->adicionar({"Banana"});
+        m->adicionar({"Bala"});
+        g.definirModelo(m);
+        g.linhaDefinir(0);
+        QTest::keyClicks(g.tabela(), "bal");
+        EXPECT_EQ(g.linhaAtual(), 0);
+        EXPECT_EQ(g.pesquisaTexto(), "");
+    }
+    {
+        // An arrow key moves the row and ends the search; the next key starts afresh.
+        GradePesquisa t;
+        t.g.linhaDefinir(5);
+        t.digitar("ba");
+        QTest::keyClick(t.g.tabela(), Qt::Key_Down);
+        EXPECT_EQ(t.g.linhaAtual(), 1);
+        EXPECT_EQ(t.g.pesquisaTexto(), "");
+        t.digitar("ab");
+        EXPECT_EQ(t.g.linhaAtual(), 4);
+    }
+    {
+        // A new list ends the search.
+        GradePesquisa t;
+        t.digitar("ban");
+        t.m->carregar({{QString("Banana nanica"), QString("1"), QString("N")}});
+        EXPECT_EQ(t.g.pesquisaTexto(), "");
+    }
+    {
+        // Rows the filter row hides are not found.
+        GradePesquisa t;
+        t.g.definirFiltro(true, QString());
+        t.g.filtroCampo(1)->setText("2");   // Bala, Açúcar and Água stay
+        t.g.tabela()->setCurrentIndex(t.m->index(3, 0));
+        t.digitar("ba");
+        EXPECT_EQ(t.g.linhaAtual(), 1);
+        EXPECT_EQ(t.g.pesquisaTexto(), "ba");
+    }
+    {
+        // Esc with no search under way is left to the window (a dialog closes on it).
+        GradePesquisa t;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(t.g.tabela(), &esc);
+        EXPECT_FALSE(esc.isAccepted());
+    }
 }

@@ -114,6 +114,8 @@ TEST_F(CadProdComposicaoTela, TemplateThenARawMaterialByBarcodeBecomesTheProduct
         << s.join("\n").toStdString();
     EXPECT_TRUE(s.contains("UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77"));
     ASSERT_EQ(c->IBQMatPrim->rowCount(), 1);
+    EXPECT_EQ(c->IBQMatPrim->texto(0, 3), "2,500000");
+    EXPECT_EQ(c->IBQMatPrim->texto(0, 7), "100,000%");
     for (const char* n : {"cxCurrencyEdit27", "cxCurrencyEdit28", "cxCurrencyEdit29"})
         EXPECT_EQ(f.findChild<ValorEdit*>(n)->valor(), *Money::parse(u"26.25")) << n;
     // A new row is started at once; cancelling shows the saved row.

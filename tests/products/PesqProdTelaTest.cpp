@@ -723,3 +723,28 @@ TEST(PesqProdRegras, ProposedQuantityAndOperation)
     const Caso casos[] = {{"N", "D", "D"}, {"N", "V", "V"}, {"D", "V", "D"}, {"V", "D", "V"}, {"T", "D", "V"}, {"", "D", "V"}};
     for (const auto& c : casos) EXPECT_EQ(PesqProdOperacaoItem(c.stat, c.atual), c.op) << c.stat << c.atual;
 }
+
+TEST_F(PesqProdTela, TypingInTheListFindsTheProductByTheFocusedColumnAndEnterPicksIt)
+{
+    db.on("FROM PRODUTO_GRADE").rows({"GRADE1"});
+    resultado({produto(101, "7891", "TINTA AZUL 18L"), produto(102, "7892", "LIXA 120"), produto(103, "7893", "ÁGUA RAZ 900ML")});
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "a");
+    QTest::keyClick(f.EditQ, Qt::Key_Down);
+    QTableView* t = f.cxGrid1->tabela();
+    ASSERT_EQ(QApplication::focusWidget(), t);
+    while (t->currentIndex().column() != PesqColuna::Descricao) {
+        const int antes = t->currentIndex().column();
+        QTest::keyClick(t, Qt::Key_Right);
+        ASSERT_NE(t->currentIndex().column(), antes);
+    }
+    QTest::keyClicks(t, "agu");
+    EXPECT_EQ(f.cxGrid1->linhaAtual(), 2);
+    EXPECT_EQ(f.cxGrid1->pesquisaTexto(), "agu");
+    // The row found is the one picked.
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_TRUE(PesqProd.PesqProdSelecionou);
+    EXPECT_EQ(PesqProd.PesqProdProduto, 103);
+    EXPECT_EQ(PesqProd.PesqProdCodBarra, "7893");
+}

@@ -11,6 +11,7 @@
 #include "sale/ULiberarDevolucao.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
+#include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "platform/ui/Ui.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +179,7 @@ TEST_F(Devolucao, NoReturnableSaleAndARequiredSaleNumber)
     TFInfoQuantVenda f;
     f.FormShow();
     EXPECT_EQ(f.ListaTitulo->text(), QString::fromUtf8("nenhuma vendas do produto encontrada pra devolução!"));
+    EXPECT_EQ(f.cxGrid3Grade->textoVazio(), "nenhuma venda encontrada");
     f.cxButtonEdit1->setText("");
     ui::Protegido([&] { f.cxButton1Click(); });
     EXPECT_EQ(operador.last(), QString::fromUtf8("O código da saida deve ser informada!"));
@@ -383,4 +387,35 @@ TEST_F(Devolucao, TypedReturnLineIsReleasedOrRemoved)
     EXPECT_FALSE(r.liberada);
     EXPECT_EQ(r.indicador, "0");
     EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_PROD_ENT").size(), 1u);
+}
+
+TEST_F(Devolucao, TheListsButtonsPickTheSaleAndOpenItsHistory)
+{
+    valores();
+    db.on("FROM SAIDA_PROD P").rows(kVendas, {venda(1200, "5.000", "0", "5.000", "11.00"),
+                                              venda(1100, "2.000", "2.000", "0", "11.00")});
+    db.on("FROM SAIDA_PROD_ENT P").rows({"PEDIDO"}, {});
+    TFInfoQuantVenda f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_EQ(f.cxGrid3TableView1->rowCount(), 2);
+    auto clicar = [&](int linha, int coluna) {
+        QTest::mouseClick(f.cxGrid3->viewport(), Qt::LeftButton, {}, f.cxGrid3Grade->botaoRetangulo(linha, coluna, 0).center());
+    };
+    clicar(1, 0);
+    EXPECT_EQ(f.cxButtonEdit1->text(), "1100");
+    EXPECT_EQ(f.V.PEDDEV, 1100);
+    clicar(0, 0);
+    EXPECT_EQ(f.V.PEDDEV, 1200);
+    EXPECT_TRUE(f.BotaoEncontrada->isVisible());
+
+    operador.onModal("TFDevolucaoHistorico", [](QDialog&) { return int(QDialog::Rejected); });
+    clicar(1, 5);
+    ASSERT_EQ(operador.dialogs().size(), 1u);
+    EXPECT_EQ(DevolucaoHist.DevolucaoHistPedido, 1100);
+    // A sale with nothing returned has no history to open.
+    clicar(0, 5);
+    EXPECT_EQ(operador.dialogs().size(), 1u);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não tem devolução para esta venda!"));
+    f.reject();
 }
