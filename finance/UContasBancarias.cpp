@@ -80,7 +80,7 @@ void ContasBancariasLista::mostrar(int i)
     }
     atual_ = std::clamp(i, 0, int(contas_.size()) - 1);
     const ContaCartao& c = contas_[size_t(atual_)];
-    LBBanco->setText(QString::number(c.banco) + (c.bancoNome.isEmpty() ? QString() : QStringLiteral(" - ") + c.bancoNome));
+    ContaBancoMostrar(LBBanco, c);
     LBConta->setText(QStringLiteral("Conta: ") + c.conta);
     LBLoja->setText(QStringLiteral("Loja: ") + c.loja);
     BBAnterior->setEnabled(atual_ > 0);

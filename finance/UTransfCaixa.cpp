@@ -7,6 +7,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "printing/UDMPrintBoleto.h"
 #include "platform/db/StoredProc.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -67,6 +69,17 @@ std::vector<ContaCartao> ContasCartoesLer(const SqlQuery& q)
         contas.push_back(c);
     }
     return contas;
+}
+
+void ContaBancoMostrar(QLabel* l, const ContaCartao& c)
+{
+    const QImage logo = BancoLogo(BancoLogoPasta(), c.banco);
+    if (logo.isNull()) {
+        l->setText(QString::number(c.banco) + (c.bancoNome.isEmpty() ? QString() : QStringLiteral(" - ") + c.bancoNome));
+        return;
+    }
+    // The logos are drawn for the boleto's header; the card shows them at its own size.
+    l->setPixmap(QPixmap::fromImage(logo.scaled(160, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QString TransferenciaSaldosSql(int empresa, int usuario)
@@ -379,7 +392,7 @@ void TFTransfCaixa::ContaMostrar(int i)
     }
     ContaAtual = std::clamp(i, 0, int(Contas.size()) - 1);
     const ContaCartao& c = Contas[size_t(ContaAtual)];
-    LBBanco->setText(QString::number(c.banco) + QStringLiteral(" - ") + c.bancoNome);
+    ContaBancoMostrar(LBBanco, c);
     LBConta->setText(QStringLiteral("Conta: ") + c.conta);
     LBLoja->setText(QStringLiteral("Loja: ") + c.loja);
     if (Banco()) ContaNavegacaoAtualizar();

@@ -46,6 +46,9 @@ int ContaFocoEscolher(const std::vector<ContaCartao>& contas, qint64 empresa, qi
 // The cards of the accounts' statement (CONTBAN, CONTA, BANCO, EMPCODIGO,
 // LOJA and, when it brings it, BANCNOME).
 std::vector<ContaCartao> ContasCartoesLer(const SqlQuery& q);
+// The card's bank: its logo when the shop has a picture for it, else its
+// number and name.
+void ContaBancoMostrar(QLabel* l, const ContaCartao& c);
 
 QString TransferenciaSaldosSql(int empresa, int usuario);
 QString ContasBancariasSql();

@@ -1,7 +1,6 @@
 #include "UDMPrint.h"
 
 #include "core/Sessao.h"
-#include "platform/paths/Paths.h"
 
 #include <stdexcept>
 
@@ -38,7 +37,7 @@ void TDMPrint::DataModuleCreate()
     ADOSPTotalVenda.retorno().entrada(QStringLiteral("COD"), ParamTipo::Integer).entrada(QStringLiteral("EMP"), ParamTipo::Integer);
     ADOSPVendaMensagem.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("PED"), ParamTipo::Integer);
     ADOSPVendaProdutoListar.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entrada(QStringLiteral("COD"), ParamTipo::Integer);
-    BoletoLogoPasta = Paths::arquivoPrograma(QStringLiteral("Logos/Colorido"));
+    BoletoLogoPasta = BancoLogoPasta();
 }
 
 void TDMPrint::ContaBoletoChavesLimpar()

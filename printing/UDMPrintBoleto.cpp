@@ -203,6 +203,22 @@ QString AgenciaCodigo(const BoletoCedente& c)
 
 } // namespace
 
+QString BancoLogoPasta()
+{
+    return Paths::arquivoPrograma(QStringLiteral("Logos/Colorido"));
+}
+
+QImage BancoLogo(const QString& pasta, qint64 banco)
+{
+    const QString nome = QStringLiteral("%1").arg(banco, 3, 10, QLatin1Char('0'));
+    for (const char* ext : {"png", "bmp", "jpg"}) {
+        // A damaged file must not hide a good one in another format.
+        QImage logo(QDir(pasta).filePath(nome + QLatin1Char('.') + QLatin1String(ext)));
+        if (!logo.isNull()) return logo;
+    }
+    return {};
+}
+
 void BoletoRelatorioMontar(Report& r, const BoletoCedente& c, const std::vector<BoletoTitulo>& titulos, const QString& logos)
 {
     r.setDocumentName(QStringLiteral("Boleto"));
@@ -231,11 +247,7 @@ void BoletoRelatorioMontar(Report& r, const BoletoCedente& c, const std::vector<
     const QString banco = boleto::BancoCodigo(c.conta.banco);
     const QString cedente = c.nome + QStringLiteral(" - CNPJ/CPF: ") + Documento(NumerosExtrair(c.documento));
     const QString agcod = AgenciaCodigo(c);
-    QImage logoBanco;
-    for (const char* ext : {"png", "bmp", "jpg"}) {
-        logoBanco = QImage(QDir(logos).filePath(QStringLiteral("%1.%2").arg(c.conta.banco, 3, 10, QLatin1Char('0')).arg(QString::fromLatin1(ext))));
-        if (!logoBanco.isNull()) break;
-    }
+    const QImage logoBanco = BancoLogo(logos, c.conta.banco);
     Band& b = r.detail().height(pg.sizeMm.height() - pg.marginsMm.top() - pg.marginsMm.bottom());
     auto cabecalhoBanco = [&](double y, const QString& direita, bool linha) {
         if (!logoBanco.isNull()) b.image(0, y, 38, 8, logoBanco);

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -75,6 +76,13 @@ QStringList BoletoDetalheLinhas(const SqlQuery& detalhe);
 int BoletoBancoCobranca(int banco);
 // A title as TituloBoletoPreencher fills it (the codes are computed after).
 BoletoTitulo BoletoTituloMontar(const BoletoTituloDados& d, const QString& logo, const QDateTime& agora);
+
+// The folder of the banks' logos, `Logos/Colorido` in the program folder.
+QString BancoLogoPasta();
+// The logo of bank `banco` in `pasta`: the first of <bank>.png, .bmp and .jpg
+// that reads as a picture, the bank in three digits (001, 237); null when the
+// shop has none.
+QImage BancoLogo(const QString& pasta, qint64 banco);
 
 // The slips of `titulos`, one page each: the payer's receipt, the detail
 // block and the compensation slip with the barcode. `logos` is the folder of the banks' logos.

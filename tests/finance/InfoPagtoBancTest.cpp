@@ -1,4 +1,5 @@
 // The bank payment entries as the operator uses them, against the fake database.
+#include "LogosBancos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "finance/UContasBancarias.h"
@@ -182,4 +183,18 @@ TEST_F(Banco, TheEntryDialogsBankClassTakesTheFocusedAccount)
     EXPECT_EQ(InfoPagto.InfoPagtoConta, "77-0");
     EXPECT_EQ(InfoPagto.InfoPagtoOperacao, "21");
     EXPECT_EQ(InfoPagto.InfoPagtoDocumento, "D1");
+}
+
+TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
+{
+    const LogosBancos logos{"341.jpg"};
+    abrir("R", "95");
+    const auto* banco = f->findChild<QLabel*>("LBBanco");
+    ASSERT_NE(banco, nullptr);
+    ASSERT_EQ(f->Contas->escolhida()->banco, 341);
+    EXPECT_FALSE(banco->pixmap().isNull());
+    EXPECT_TRUE(banco->text().isEmpty());
+    f->findChild<QPushButton*>("BBContaAnterior")->click();
+    EXPECT_EQ(banco->text(), "1 - BB");
+    EXPECT_TRUE(banco->pixmap().isNull());
 }

@@ -1,4 +1,5 @@
 // The till transfer and its password dialog, on the real dialogs against the fake database.
+#include "LogosBancos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "finance/UChequeNoCaixa.h"
@@ -139,6 +140,24 @@ TEST_F(Transferencia, WithoutAnyActiveAccountOnlyTheTreasuryRemains)
     EXPECT_FALSE(w<QGroupBox>("rgTipoTransferencia")->isEnabled());
     EXPECT_EQ(f->ContaAtual, -1);
     EXPECT_FALSE(w<QPushButton>("BBContaProxima")->isEnabled());
+}
+
+TEST_F(Transferencia, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
+{
+    const LogosBancos logos{"341.png"};
+    abrir();
+    w<QRadioButton>("rbBanco")->setChecked(true);
+    ASSERT_EQ(f->ContaAtual, 2);
+    const auto* banco = w<QLabel>("LBBanco");
+    ASSERT_FALSE(banco->pixmap().isNull());
+    EXPECT_LE(banco->pixmap().width(), 160);   // scaled into the card
+    EXPECT_LE(banco->pixmap().height(), 40);
+    EXPECT_TRUE(banco->text().isEmpty());
+    w<QPushButton>("BBContaAnterior")->click();
+    EXPECT_EQ(banco->text(), "237 - BRADESCO");
+    EXPECT_TRUE(banco->pixmap().isNull());
+    w<QPushButton>("BBContaProxima")->click();
+    EXPECT_FALSE(banco->pixmap().isNull());
 }
 
 TEST(ContaFoco, TheCompanysCardThenTheBoletoAccountThenTheFirst)
