@@ -70,7 +70,9 @@ QStringList RestauranteParcelaSql(qint64 empresa, qint64 pedido)
 {
     return {
         QStringLiteral("DECLARE @FORPAG INT,@VALTOT NUMERIC(12,2)"),
-        QStringLiteral("IF NOT EXISTS(Select PARCEL From PARCELSAIDA,FORMA_PAGTO WHERE EMPCODIGO=%1 and PEDIDO=%2)").arg(empresa).arg(pedido),
+        // The sale's instalments alone: joined to the payment forms, an empty
+        // form table would insert the instalment again on every print.
+        QStringLiteral("IF NOT EXISTS(Select PARCEL From PARCELSAIDA WHERE EMPCODIGO=%1 and PEDIDO=%2)").arg(empresa).arg(pedido),
         QStringLiteral("BEGIN"),
         QStringLiteral(" SELECT @FORPAG=ISNULL(CONDPAG,0),@VALTOT=((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) FROM SAIDA "
                        "WHERE EMPCODIGO=%1 and PEDIDO=%2")

@@ -57,6 +57,16 @@ TEST(ComandaSql, StatementsEqualGoldenTexts)
         EXPECT_THROW(MesaPedidosLer(QString::fromUtf8(hostil)), std::runtime_error) << hostil;
 }
 
+// The receipt's instalment is created only when the sale has none: the test
+// reads the sale's instalments alone, since joined to the payment forms it
+// passes whenever that table is empty and inserts the instalment on every print.
+TEST(ComandaSql, RestaurantInstalmentTestReadsTheSaleInstalmentsOnly)
+{
+    const QString sql = QString::fromUtf8(Texto(RestauranteParcelaSql(2, 1500)));
+    EXPECT_TRUE(sql.contains("IF NOT EXISTS(Select PARCEL From PARCELSAIDA WHERE EMPCODIGO=2 and PEDIDO=1500)")) << sql.toStdString();
+    EXPECT_FALSE(sql.section("BEGIN", 0, 0).contains("FORMA_PAGTO")) << sql.toStdString();
+}
+
 // The kitchen ticket of one added item goes to the ticket's own printer; an item
 // number that is not a number stops it before any statement.
 TEST_F(Comandas, KitchenTicketOfOneItem)
