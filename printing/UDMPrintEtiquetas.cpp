@@ -76,10 +76,27 @@ EtiquetaLayout EtiquetaLayoutDe(int codigo)
     return {};
 }
 
+namespace {
+
+// Thirteen digits whose last is the EAN-13 check digit of the first twelve.
+bool Ean13Valido(const QString& codigo)
+{
+    if (codigo.size() != 13) return false;
+    int soma = 0;
+    for (int i = 0; i < 13; ++i) {
+        if (codigo.at(i) < QLatin1Char('0') || codigo.at(i) > QLatin1Char('9')) return false;
+        if (i < 12) soma += codigo.at(i).digitValue() * (i % 2 ? 3 : 1);
+    }
+    return codigo.at(12).digitValue() == (10 - soma % 10) % 10;
+}
+
+} // namespace
+
 EtiquetaCodigo EtiquetaCodigoDe(int layout, const QString& codBarra, const QString& grade, const QString& codGrade)
 {
     if (layout == 19) return {false, codGrade};
-    if (codBarra.size() == 13) return {true, codBarra};
+    // Thirteen characters that no EAN-13 can carry still get a bar code: the same code as Code 128.
+    if (codBarra.size() == 13) return {Ean13Valido(codBarra), codBarra};
     const bool comTamanho = layout >= 32 && layout <= 35;
     return {false, comTamanho ? codBarra + grade : codBarra};
 }

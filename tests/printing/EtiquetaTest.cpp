@@ -93,6 +93,22 @@ TEST_F(Etiquetas, PricesParametersAndUnknownLayouts)
     }
 }
 
+// A 13-character code that is not a valid EAN-13 (a wrong check digit, letters)
+// cannot be drawn as one: the label carries it as Code 128 instead of no bar code.
+TEST_F(Etiquetas, ThirteenCharactersThatAreNoEan13PrintAsCode128)
+{
+    db.on("master.dbo.spt_values")
+        .rows({"cod_barra", "cod_grade", "nome", "tamanho", "grade", "qtd", "valor", "vlr_par", "vlr_av", "cor", "referencia", "marca", "volume",
+               "locaLiza"},
+              {{"7891000100104", "789100010010400", "CAMISETA BRANCA", "", "00", 1, "90.00", "", "85.00", "BRANCO", "REF1", "MALHA", "1", "A1"},
+               {"REF-000123-AZ", "REF-000123-AZ05", "BERMUDA JEANS", "M", "05", 1, "120.00", "", "110.00", "AZUL", "REF2", "JEANS", "1", "B2"}});
+    ImpParam.ImpEtiquetaModelo = 33;
+    TDMPrint dm;
+    dm.EtiquetaProduto();
+    ASSERT_EQ(saidas, 1);
+    EXPECT_EQ(CodigosLidos(pasta, 400), (QStringList{"CODE-128:7891000100104", "CODE-128:REF-000123-AZ"}));
+}
+
 TEST(EtiquetaCodigo, ByLengthAndLayout)
 {
     struct Caso {
@@ -103,7 +119,9 @@ TEST(EtiquetaCodigo, ByLengthAndLayout)
     };
     for (const Caso& c : {Caso{31, "7891000100103", "05", true, "7891000100103"}, Caso{31, "789100010010", "05", false, "789100010010"},
                           Caso{33, "78910001001034", "05", false, "7891000100103405"}, Caso{33, "7891000100103", "05", true, "7891000100103"},
-                          Caso{37, "12345", "05", false, "12345"}, Caso{19, "7891000100103", "05", false, "COD-GRADE"}}) {
+                          Caso{37, "12345", "05", false, "12345"}, Caso{19, "7891000100103", "05", false, "COD-GRADE"},
+                          Caso{31, "7891000100104", "05", false, "7891000100104"}, Caso{33, "789100010010A", "05", false, "789100010010A"},
+                          Caso{31, "2000000000015", "05", true, "2000000000015"}}) {
         const EtiquetaCodigo e = EtiquetaCodigoDe(c.layout, c.codigo, c.grade, "COD-GRADE");
         EXPECT_EQ(e.ean13, c.ean) << c.layout << c.codigo.toStdString();
         EXPECT_EQ(e.dados, c.dados) << c.layout << c.codigo.toStdString();
