@@ -539,12 +539,7 @@ bool Grade::filtrando() const
 
 bool Grade::linhaFiltrada(int linha) const
 {
-    if (!filtrando()) return false;
-    for (int c = 0; c < int(filtro_->campos.size()) && c < modelo_->columnCount(); ++c) {
-        const QString t = filtro_->campos[size_t(c)]->text();
-        if (!t.isEmpty() && !modelo_->texto(linha, c).contains(t, Qt::CaseInsensitive)) return true;
-    }
-    return false;
+    return filtrando() && linha >= 0 && linha < int(ocultas_.size()) && ocultas_[size_t(linha)];
 }
 
 std::vector<int> Grade::linhasVisiveis() const
@@ -559,7 +554,19 @@ std::vector<int> Grade::linhasVisiveis() const
 void Grade::filtroAplicar()
 {
     if (!modelo_) return;
-    for (int r = 0; r < modelo_->rowCount(); ++r) tabela_->setRowHidden(r, linhaFiltrada(r));
+    // Worked out once per change, since the footer asks at every paint.
+    ocultas_.assign(size_t(modelo_->rowCount()), false);
+    if (filtrando()) {
+        for (int r = 0; r < modelo_->rowCount(); ++r)
+            for (int c = 0; c < int(filtro_->campos.size()) && c < modelo_->columnCount(); ++c) {
+                const QString t = filtro_->campos[size_t(c)]->text();
+                if (!t.isEmpty() && !modelo_->texto(r, c).contains(t, Qt::CaseInsensitive)) {
+                    ocultas_[size_t(r)] = true;
+                    break;
+                }
+            }
+    }
+    for (int r = 0; r < modelo_->rowCount(); ++r) tabela_->setRowHidden(r, ocultas_[size_t(r)]);
     // The focus leaves a row the filter hides.
     const int atual = tabela_->currentIndex().isValid() ? tabela_->currentIndex().row() : -1;
     if (atual >= 0 && tabela_->isRowHidden(atual)) {

@@ -177,6 +177,7 @@ private:
     GradeTabela* tabela_;
     GradeRodape* rodape_;
     GradeFiltro* filtro_ = nullptr;
+    std::vector<bool> ocultas_;   // rows the filter leaves out, as of its last change
     TabelaModelo* modelo_ = nullptr;
     QHash<int, QStringList> botoes_;
     QHash<int, QStringList> listas_;
