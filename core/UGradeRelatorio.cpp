@@ -4,6 +4,7 @@
 #include "platform/widgets/Grade.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 void GradeRelatorioMontar(report::Report& r, const Grade& g)
 {
@@ -20,6 +21,7 @@ void GradeRelatorioMontar(report::Report& r, const Grade& g)
     double total = 0;
     for (int c : visiveis) total += cab->sectionSize(c);
     const std::vector<int> linhasMostradas = g.linhasVisiveis();
+    const auto* delegado = qobject_cast<const QStyledItemDelegate*>(g.tabela()->itemDelegate());
     QStringList nomes;
     std::vector<QVariantList> linhas(linhasMostradas.size());
     auto& h = r.pageHeader().height(6);
@@ -37,8 +39,11 @@ void GradeRelatorioMontar(report::Report& r, const Grade& g)
         h.text(x, 0, w, 5, m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), Style(estilo).bold());
         d.field(x, 0, w, 4.5, nome, estilo);
         if (resumo && m->resumo(c) != TabelaModelo::Resumo::Nenhum) resumo->text(x, 1, w, 5, g.rodapeTexto(c), Style(estilo).bold());
-        for (size_t i = 0; i < linhasMostradas.size(); ++i)
-            linhas[i] << m->data(m->index(linhasMostradas[i], c), Qt::DisplayRole);
+        for (size_t i = 0; i < linhasMostradas.size(); ++i) {
+            const QVariant v = m->data(m->index(linhasMostradas[i], c), Qt::DisplayRole);
+            // Dates and numbers as the grid's delegate writes them on screen.
+            linhas[i] << (delegado && v.isValid() ? QVariant(delegado->displayText(v, g.tabela()->locale())) : v);
+        }
         x += w;
     }
     h.line(0, 5.5, largura, 5.5);

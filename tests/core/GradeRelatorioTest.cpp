@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
 
+#include <QDate>
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
@@ -34,4 +35,10 @@ TEST(GradeRelatorio, PrintsTheColumnsRowsAndTotalsTheOperatorSees)
     for (const auto& e : r.summary().elements()) resumo << e.text;
     EXPECT_TRUE(resumo.contains("2")) << resumo.join('|').toStdString();
     EXPECT_TRUE(resumo.contains("4,50")) << resumo.join('|').toStdString();
+
+    // A date prints as the screen writes it, not as its stored form.
+    m->definir(2, 1, QDate(2024, 5, 2));
+    report::Report datas;
+    GradeRelatorioMontar(datas, g);
+    EXPECT_EQ(datas.value(1, "C1").toString(), g.tabela()->locale().toString(QDate(2024, 5, 2), QLocale::ShortFormat));
 }
