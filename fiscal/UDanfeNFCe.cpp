@@ -12,6 +12,8 @@
 
 #include "platform/nfe/XmlLeitura.h"
 
+#include <algorithm>
+
 namespace {
 
 Money valor(const QString& t) { return Money::parse(t).value_or(Money()); }
@@ -28,7 +30,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
     static const QStringList folhas{"nNF", "serie", "dhEmi", "tpAmb", "CNPJ", "CPF", "xNome", "xFant", "IE", "xLgr", "nro",
                                     "xBairro", "xMun", "UF", "cProd", "xProd", "uCom", "qCom", "vUnCom", "vProd", "vDesc",
                                     "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave",
-                                    "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod"};
+                                    "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod",
+                                    "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -45,6 +48,7 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("tpAmb")) d.tpAmb = v.toInt();
             else if (n == QLatin1String("natOp")) d.natOp = v;
             else if (n == QLatin1String("mod")) d.modelo = v;
+            else if (n == QLatin1String("tpNF")) d.tpNF = v;
         } else if (pai == QLatin1String("infProt")) {
             if (n == QLatin1String("nProt")) d.nProt = v;
             else if (n == QLatin1String("dhRecbto")) d.autorizacao = QDateTime::fromString(v, Qt::ISODate);
@@ -54,6 +58,7 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
                 d.destEndereco += (d.destEndereco.isEmpty() ? QString() : QStringLiteral(", ")) + v;
         } else if (pai == QLatin1String("infAdic")) {
             if (n == QLatin1String("infCpl")) d.infCpl = v;
+            else if (n == QLatin1String("infAdFisco")) d.infAdFisco = v;
         } else if (pai == QLatin1String("emit")) {
             if (n == QLatin1String("CNPJ")) d.emitCnpj = v;
             else if (n == QLatin1String("xNome")) d.emitNome = v;
@@ -87,6 +92,11 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("vNF")) d.vNF = valor(v);
             else if (n == QLatin1String("vBC")) d.vBC = valor(v);
             else if (n == QLatin1String("vICMS")) d.vICMS = valor(v);
+            else if (n == QLatin1String("vBCST")) d.vBCST = valor(v);
+            else if (n == QLatin1String("vST")) d.vST = valor(v);
+            else if (n == QLatin1String("vSeg")) d.vSeg = valor(v);
+            else if (n == QLatin1String("vOutro")) d.vOutro = valor(v);
+            else if (n == QLatin1String("vIPI")) d.vIPI = valor(v);
         } else if (pai == QLatin1String("detPag") && !d.pagamentos.empty()) {
             if (n == QLatin1String("tPag")) d.pagamentos.back().tPag = v;
             else if (n == QLatin1String("xPag")) d.pagamentos.back().xPag = v;
@@ -128,6 +138,13 @@ QString DanfeFormaPagamento(const QString& tPag, const QString& xPag)
         {"19", "Programa de fidelidade"}, {"90", "Sem pagamento"}};
     if (tPag == QLatin1String("99")) return xPag.isEmpty() ? QStringLiteral("Outros") : xPag;
     return nomes.value(tPag, QStringLiteral("Outros"));
+}
+
+QString DanfeNumero(Money v, int casas, bool agrupar)
+{
+    casas = std::clamp(casas, 0, 4);
+    while (casas < 4 && v.rounded(casas) != v) ++casas;
+    return v.toBr(casas, agrupar);
 }
 
 QString DanfeDocumentoFormatar(const QString& d)
@@ -185,7 +202,9 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
     // III. Items.
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
-        linhas.push_back({i.nItem, i.cProd, i.xProd, i.qCom.toBr(3, false) + QStringLiteral(" ") + i.uCom + QStringLiteral(" x ") + br(i.vUnCom),
+        linhas.push_back({i.nItem, i.cProd, i.xProd,
+                          DanfeNumero(i.qCom, o.casasQuantidade, false) + QStringLiteral(" ") + i.uCom + QStringLiteral(" x ")
+                              + DanfeNumero(i.vUnCom, o.casasValor),
                           br(i.vProd)});
     r.setData({"ITEM", "CODIGO", "DESCRICAO", "CONTA", "TOTAL"}, std::move(linhas));
     report::Band& det = r.detail();

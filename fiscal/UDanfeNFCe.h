@@ -19,8 +19,9 @@ struct DanfeNFCeDados {
     QString nProt;   // the authorisation's protocol, when the document carries it
     QDateTime autorizacao;
     QString destEndereco, destIE;
-    Money vBC, vICMS;
-    QString infCpl;
+    Money vBC, vICMS, vBCST, vST, vSeg, vOutro, vIPI;
+    QString infCpl, infAdFisco;
+    QString tpNF = QStringLiteral("1");
     int tpAmb = 2;
     QString nNF, serie;
     QDateTime emissao;
@@ -47,6 +48,9 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml);
 
 // The payment kind as the DANFE names it ("Dinheiro", "Cartão de Crédito"...).
 QString DanfeFormaPagamento(const QString& tPag, const QString& xPag);
+// A quantity or value with `casas` decimals, or with as many more (up to four)
+// as the document carries: the paper never shows a figure rounded off.
+QString DanfeNumero(Money v, int casas, bool agrupar = true);
 // A CPF or CNPJ with its punctuation (other texts as they are).
 QString DanfeDocumentoFormatar(const QString& d);
 // The key in groups of four digits.
@@ -57,6 +61,7 @@ struct DanfeNFCeOpcoes {
     QDateTime autorizacao;
     QString sistema;   // the maker's credit line
     bool cancelada = false;
+    int casasQuantidade = 3, casasValor = 2;
     double margemEsquerda = 3, margemDireita = 3, margemSuperior = 3, margemInferior = 3;
 };
 void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o);

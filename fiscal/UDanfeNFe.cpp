@@ -44,7 +44,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     t.text(w * 0.42, y + 1, w * 0.18, 6, QStringLiteral("DANFE"), Style().size(12).bold().center());
     t.text(w * 0.42 + 1, y + 7, w * 0.18 - 2, 8, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
            Style(normal).center().wrap());
-    t.text(w * 0.42, y + 16, w * 0.18, 4, QStringLiteral("1 - SAÍDA"), Style(normal).center());
+    t.text(w * 0.42, y + 16, w * 0.18, 4, d.tpNF == QLatin1String("0") ? QStringLiteral("0 - ENTRADA") : QStringLiteral("1 - SAÍDA"), Style(normal).center());
     t.text(w * 0.42, y + 20, w * 0.18, 4, QStringLiteral("Nº ") + d.nNF.rightJustified(9, QLatin1Char('0')), Style(valor).center());
     t.text(w * 0.42, y + 24, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
     const double xc = w * 0.60, wc = w * 0.40;
@@ -74,12 +74,19 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     y += 10;
     t.text(0, y, w, 3, QStringLiteral("CÁLCULO DO IMPOSTO"), Style(rotulo).bold());
     y += 3;
+    const double c = w / 5;
+    caixa(t, 0, y, c, QStringLiteral("BASE DE CÁLC. DO ICMS"), d.vBC.toBr(2), true);
+    caixa(t, c, y, c, QStringLiteral("VALOR DO ICMS"), d.vICMS.toBr(2), true);
+    caixa(t, 2 * c, y, c, QStringLiteral("BASE DE CÁLC. ICMS S.T."), d.vBCST.toBr(2), true);
+    caixa(t, 3 * c, y, c, QStringLiteral("VALOR DO ICMS SUBST."), d.vST.toBr(2), true);
+    caixa(t, 4 * c, y, c, QStringLiteral("V. TOTAL PRODUTOS"), d.vProd.toBr(2), true);
+    y += 8;
     const double q = w / 6;
-    caixa(t, 0, y, q, QStringLiteral("BASE DE CÁLC. DO ICMS"), d.vBC.toBr(2), true);
-    caixa(t, q, y, q, QStringLiteral("VALOR DO ICMS"), d.vICMS.toBr(2), true);
-    caixa(t, 2 * q, y, q, QStringLiteral("V. TOTAL PRODUTOS"), d.vProd.toBr(2), true);
-    caixa(t, 3 * q, y, q, QStringLiteral("VALOR DO FRETE"), d.vFrete.toBr(2), true);
-    caixa(t, 4 * q, y, q, QStringLiteral("DESCONTO"), d.vDesc.toBr(2), true);
+    caixa(t, 0, y, q, QStringLiteral("VALOR DO FRETE"), d.vFrete.toBr(2), true);
+    caixa(t, q, y, q, QStringLiteral("VALOR DO SEGURO"), d.vSeg.toBr(2), true);
+    caixa(t, 2 * q, y, q, QStringLiteral("DESCONTO"), d.vDesc.toBr(2), true);
+    caixa(t, 3 * q, y, q, QStringLiteral("OUTRAS DESPESAS"), d.vOutro.toBr(2), true);
+    caixa(t, 4 * q, y, q, QStringLiteral("VALOR TOTAL DO IPI"), d.vIPI.toBr(2), true);
     caixa(t, 5 * q, y, q, QStringLiteral("V. TOTAL DA NOTA"), d.vNF.toBr(2), true);
     y += 10;
     if (d.tpAmb == 2) {
@@ -106,7 +113,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
 
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
-        linhas.push_back({i.cProd, i.xProd, i.NCM, i.CFOP, i.uCom, i.qCom.toBr(o.casasQuantidade), i.vUnCom.toBr(o.casasValor),
+        linhas.push_back({i.cProd, i.xProd, i.NCM, i.CFOP, i.uCom, DanfeNumero(i.qCom, o.casasQuantidade), DanfeNumero(i.vUnCom, o.casasValor),
                           i.vProd.toBr(2)});
     r.setData({QStringLiteral("cProd"), QStringLiteral("xProd"), QStringLiteral("NCM"), QStringLiteral("CFOP"), QStringLiteral("uCom"),
                QStringLiteral("qCom"), QStringLiteral("vUnCom"), QStringLiteral("vProd")},
@@ -124,7 +131,10 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     report::Band& s = r.summary();
     s.text(0, 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
     s.frame(0, 5, w, 20);
-    s.text(1, 6, w - 2, 18, d.infCpl, Style(normal).wrap());
+    // The authority's remarks come first, then the shop's.
+    const QString adicionais = d.infAdFisco.isEmpty() ? d.infCpl
+                                                      : d.infAdFisco + (d.infCpl.isEmpty() ? QString() : QStringLiteral("\n") + d.infCpl);
+    s.text(1, 6, w - 2, 18, adicionais, Style(normal).wrap());
     if (!o.sistema.isEmpty()) s.text(0, 26, w, 3, o.sistema, Style().size(6).right());
     s.height(29);
 }
@@ -144,6 +154,7 @@ void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::Renderiz
         o.autorizacao = d.autorizacao;
         o.sistema = cfg.sistema;
         o.cancelada = cancelada;
+        if (casasValor > 0) o.casasQuantidade = o.casasValor = casasValor;
         margens(o);
         r.setDocumentName(QStringLiteral("cupom NFCe"));
         DanfeNFCeMontar(r, d, o);

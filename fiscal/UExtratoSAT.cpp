@@ -129,7 +129,7 @@ void ExtratoSATMontar(report::Report& r, const ExtratoSATDados& d, const Extrato
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
         linhas.push_back({i.nItem + QLatin1Char(' ') + i.cProd + QLatin1Char(' ') + i.xProd,
-                          i.qCom.toBr(3, false) + QLatin1Char(' ') + i.uCom + QStringLiteral(" x ") + i.vUnCom.toBr(2), i.vProd.toBr(2)});
+                          DanfeNumero(i.qCom, 2, false) + QLatin1Char(' ') + i.uCom + QStringLiteral(" x ") + DanfeNumero(i.vUnCom, 2), i.vProd.toBr(2)});
     r.setData({QStringLiteral("descricao"), QStringLiteral("conta"), QStringLiteral("valor")}, std::move(linhas));
     report::Band& det = r.detail();
     det.field(0, 0, w, 3.2, QStringLiteral("descricao"), Style(normal).stretch());

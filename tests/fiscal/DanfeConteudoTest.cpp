@@ -1,0 +1,148 @@
+// What the printed DANFE and SAT extract say, read back from their PDF: the
+// figures must be the document's own, to the last digit it carries.
+#include "fiscal/UDanfeNFe.h"
+#include "fiscal/UExtratoSAT.h"
+#include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/ComponenteNFe.h"
+#include "platform/report/Report.h"
+#include "tests/support/PdfTexto.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString chaveDe(int modelo, int serie = 1, int numero = 77, int cNF = 12345678)
+{
+    nfe::ChaveCampos c;
+    c.cUF = 35;
+    c.emissao = QDate(2026, 12, 1);
+    c.cnpj = QStringLiteral("12345678000195");
+    c.modelo = modelo;
+    c.serie = serie;
+    c.numero = numero;
+    c.cNF = cNF;
+    return nfe::ChaveMontar(c);
+}
+
+// A note of one item; `ide`, `tot` and `adic` are spliced into their groups.
+QByteArray nota(int modelo, const QString& prod, const QString& ide = {}, const QString& tot = {}, const QString& adic = {})
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+               "<ide><cUF>35</cUF><natOp>VENDA</natOp><mod>%2</mod><serie>1</serie><nNF>77</nNF><dhEmi>2026-12-01T10:30:00-03:00</dhEmi>%3"
+               "<tpAmb>1</tpAmb></ide><emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA A</xLgr>"
+               "<nro>1</nro><xBairro>CENTRO</xBairro><xMun>SAO PAULO</xMun><UF>SP</UF></enderEmit><IE>111111111119</IE></emit>"
+               "<det nItem=\"1\"><prod><cProd>501</cProd><xProd>ARRUELA LISA</xProd><NCM>73182200</NCM><CFOP>5102</CFOP><uCom>UN</uCom>%4"
+               "</prod></det><total><ICMSTot>%5</ICMSTot></total><pag><detPag><tPag>01</tPag><vPag>%6</vPag></detPag></pag>"
+               "<infAdic>%7</infAdic></infNFe></NFe>")
+        .arg(chaveDe(modelo), QString::number(modelo), ide, prod, tot, QStringLiteral("0.12"), adic)
+        .toUtf8();
+}
+
+class DanfeConteudo : public ::testing::Test {
+protected:
+    QString texto(report::Report& r)
+    {
+        const QString pdf = pasta.filePath(QStringLiteral("doc%1.pdf").arg(++n));
+        EXPECT_TRUE(r.writePdf(pdf));
+        return PdfArquivoTexto(pdf);
+    }
+    QTemporaryDir pasta;
+    int n = 0;
+};
+
+// A unit value of three decimals (as NFVALUN is stored) or a fractional
+// quantity prints as the document holds it, not rounded to the layout's two;
+// the shop's decimals (CASADVUNIT) widen both columns.
+TEST_F(DanfeConteudo, QuantidadeEValorUnitarioComoODocumento)
+{
+    struct Caso {
+        int modelo;
+        const char* prod;
+        int casasValor;
+        std::vector<QString> esperados;
+        std::vector<QString> ausentes;
+    };
+    const Caso casos[] = {
+        {65, "<qCom>1.0000</qCom><vUnCom>0.1250</vUnCom><vProd>0.12</vProd>", 0, {QStringLiteral("1,000 UN x 0,125")}, {QStringLiteral("0,13")}},
+        {65, "<qCom>2.0000</qCom><vUnCom>10.0000</vUnCom><vProd>20.00</vProd>", 0, {QStringLiteral("2,000 UN x 10,00")}, {}},
+        {65, "<qCom>0.3755</qCom><vUnCom>4.0000</vUnCom><vProd>1.50</vProd>", 0, {QStringLiteral("0,3755 UN x 4,00")}, {QStringLiteral("0,376")}},
+        {65, "<qCom>2.0000</qCom><vUnCom>10.0000</vUnCom><vProd>20.00</vProd>", 3, {QStringLiteral("2,000 UN x 10,000")}, {}},
+        {55, "<qCom>1.0000</qCom><vUnCom>0.1250</vUnCom><vProd>0.12</vProd>", 2, {QStringLiteral("0,125")}, {QStringLiteral("0,13")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.prod) + " casas " + std::to_string(c.casasValor));
+        const DanfeNFCeDados d = DanfeDadosLer(nota(c.modelo, QString::fromLatin1(c.prod), {}, QStringLiteral("<vNF>0.12</vNF>")));
+        report::Report r;
+        DanfeMontar(r, d, nfe::RenderizadorDanfe{}, false, c.casasValor);
+        const QString t = texto(r);
+        for (const QString& e : c.esperados) EXPECT_TRUE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+        for (const QString& a : c.ausentes) EXPECT_FALSE(t.contains(a)) << a.toStdString() << "\n" << t.toStdString();
+    }
+}
+
+// The A4 DANFE of an NF-e: its direction as the note has it, every total of the
+// tax box (substitution, insurance, other charges and IPI included) and the
+// tax authority's remarks.
+TEST_F(DanfeConteudo, NFeA4ComTodosOsTotaisEADirecao)
+{
+    const QString totais = QStringLiteral(
+        "<vBC>100.00</vBC><vICMS>18.00</vICMS><vBCST>111.11</vBCST><vST>22.22</vST><vProd>100.00</vProd><vFrete>7.77</vFrete>"
+        "<vSeg>3.33</vSeg><vDesc>1.00</vDesc><vIPI>5.55</vIPI><vOutro>4.44</vOutro><vNF>142.31</vNF>");
+    const QString prod = QStringLiteral("<qCom>1.0000</qCom><vUnCom>100.0000</vUnCom><vProd>100.00</vProd>");
+    const QString adic = QStringLiteral("<infAdFisco>REGIME ESPECIAL 123/2026</infAdFisco><infCpl>OBRIGADO PELA PREFERENCIA</infCpl>");
+    const struct {
+        const char* tpNF;
+        const char* direcao;
+    } direcoes[] = {{"<tpNF>0</tpNF>", "0 - ENTRADA"}, {"<tpNF>1</tpNF>", "1 - SAÍDA"}};
+    for (const auto& dir : direcoes) {
+        SCOPED_TRACE(dir.direcao);
+        const DanfeNFCeDados d = DanfeDadosLer(nota(55, prod, QString::fromLatin1(dir.tpNF), totais, adic));
+        report::Report r;
+        DanfeMontar(r, d, nfe::RenderizadorDanfe{}, false, 0);
+        const QString t = texto(r);
+        for (const QString& e : {QString::fromUtf8(dir.direcao), QStringLiteral("BASE DE CÁLC. ICMS S.T."), QStringLiteral("111,11"),
+                                 QStringLiteral("VALOR DO ICMS SUBST."), QStringLiteral("22,22"), QStringLiteral("VALOR DO SEGURO"),
+                                 QStringLiteral("3,33"), QStringLiteral("OUTRAS DESPESAS"), QStringLiteral("4,44"),
+                                 QStringLiteral("VALOR TOTAL DO IPI"), QStringLiteral("5,55"), QStringLiteral("7,77"),
+                                 QStringLiteral("142,31"), QStringLiteral("REGIME ESPECIAL 123/2026"),
+                                 QStringLiteral("OBRIGADO PELA PREFERENCIA")})
+            EXPECT_TRUE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+    }
+    // The text of the direction of the other kind never shows.
+    const DanfeNFCeDados entrada = DanfeDadosLer(nota(55, prod, QStringLiteral("<tpNF>0</tpNF>"), totais, adic));
+    report::Report r;
+    DanfeMontar(r, entrada, nfe::RenderizadorDanfe{}, false, 0);
+    EXPECT_FALSE(texto(r).contains(QStringLiteral("SAÍDA")));
+}
+
+// The SAT extract shows quantities and unit values with two decimals, and more
+// only when the coupon carries them.
+TEST_F(DanfeConteudo, ExtratoSatComDuasCasas)
+{
+    const QString chave = chaveDe(59, 900, 5, 4019);
+    const struct {
+        const char* prod;
+        const char* esperado;
+    } casos[] = {
+        {"<qCom>2.0000</qCom><vUnCom>5.00</vUnCom><vProd>10.00</vProd>", "2,00 UN x 5,00"},
+        {"<qCom>0.7500</qCom><vUnCom>2.125</vUnCom><vProd>1.59</vProd>", "0,75 UN x 2,125"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperado);
+        const QByteArray xml = QStringLiteral("<CFe><infCFe Id=\"CFe%1\"><ide><nserieSAT>900004019</nserieSAT><nCFe>000005</nCFe>"
+                                              "<dEmi>20261201</dEmi><hEmi>103000</hEmi><assinaturaQRCODE>X</assinaturaQRCODE></ide>"
+                                              "<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome></emit>"
+                                              "<det nItem=\"1\"><prod><cProd>7</cProd><xProd>FIO</xProd><uCom>UN</uCom>%2</prod></det>"
+                                              "<total><vCFe>10.00</vCFe></total></infCFe></CFe>")
+                                   .arg(chave, QString::fromLatin1(c.prod))
+                                   .toUtf8();
+        report::Report r;
+        ExtratoSATMontar(r, ExtratoSATLer(xml), ExtratoSATOpcoes{});
+        const QString t = texto(r);
+        EXPECT_TRUE(t.contains(QString::fromLatin1(c.esperado))) << t.toStdString();
+    }
+}
+
+} // namespace
