@@ -184,7 +184,12 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
         b.line(0, y + 0.6, w, y + 0.6);
         y += 1.4;
     };
-    linha(t, d.emitNome, negrito);
+    if (o.nomeFantasia && !d.emitFantasia.isEmpty()) {
+        linha(t, d.emitFantasia, Style(negrito).size(8), 3.6);
+        linha(t, d.emitNome, centro);
+    } else {
+        linha(t, d.emitNome, negrito);
+    }
     linha(t, QStringLiteral("CNPJ: ") + DanfeDocumentoFormatar(d.emitCnpj) + QStringLiteral("  IE: ") + d.emitIE, centro);
     linha(t, d.emitEndereco, centro, 6.4);
     traco(t);

@@ -62,6 +62,7 @@ struct DanfeNFCeOpcoes {
     QString sistema;   // the maker's credit line
     bool cancelada = false;
     int casasQuantidade = 3, casasValor = 2;
+    bool nomeFantasia = false;   // the trade name heads it, above the legal name
     double margemEsquerda = 3, margemDireita = 3, margemSuperior = 3, margemInferior = 3;
 };
 void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o);

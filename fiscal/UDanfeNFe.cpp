@@ -154,6 +154,7 @@ void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::Renderiz
         o.autorizacao = d.autorizacao;
         o.sistema = cfg.sistema;
         o.cancelada = cancelada;
+        o.nomeFantasia = cfg.imprimeNomeFantasia;
         if (casasValor > 0) o.casasQuantidade = o.casasValor = casasValor;
         margens(o);
         r.setDocumentName(QStringLiteral("cupom NFCe"));

@@ -19,7 +19,7 @@ ExtratoSATDados ExtratoSATLer(const QByteArray& xml)
     QString dEmi, hEmi, logradouro, numero, bairro, municipio;
     static const QStringList folhas{"nserieSAT", "nCFe", "dEmi", "hEmi", "tpAmb", "numeroCaixa", "assinaturaQRCODE", "CNPJ", "CPF",
                                     "xNome", "xFant", "IE", "xLgr", "nro", "xBairro", "xMun", "cProd", "xProd", "uCom", "qCom",
-                                    "vUnCom", "vProd", "vDesc", "vCFe", "vCFeLei12741", "cMP", "vMP", "vTroco", "infCpl"};
+                                    "vUnCom", "vProd", "vDesc", "vOutro", "vDescSubtot", "vAcresSubtot", "vCFe", "vCFeLei12741", "cMP", "vMP", "vTroco", "infCpl"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infCFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -62,6 +62,10 @@ ExtratoSATDados ExtratoSATLer(const QByteArray& xml)
         } else if (pai == QLatin1String("ICMSTot")) {
             if (n == QLatin1String("vProd")) d.vProd = valor(v);
             else if (n == QLatin1String("vDesc")) d.vDesc = valor(v);
+            else if (n == QLatin1String("vOutro")) d.vOutro = valor(v);
+        } else if (pai == QLatin1String("DescAcrEntr")) {
+            if (n == QLatin1String("vDescSubtot")) d.vDescSubtot = valor(v);
+            else if (n == QLatin1String("vAcresSubtot")) d.vAcresSubtot = valor(v);
         } else if (pai == QLatin1String("total")) {
             if (n == QLatin1String("vCFe")) d.vCFe = valor(v);
             else if (n == QLatin1String("vCFeLei12741")) d.vTributos = valor(v);
@@ -145,10 +149,13 @@ void ExtratoSATMontar(report::Report& r, const ExtratoSATDados& d, const Extrato
         s.text(w - 22, y, 22, 3.2, v, Style(normal).bold(b).right());
         y += 3.2;
     };
-    if (d.vDesc > Money()) {
+    // Every adjustment between the items and the total is shown, so the total adds up.
+    if (d.vDesc > Money() || d.vOutro > Money() || d.vDescSubtot > Money() || d.vAcresSubtot > Money())
         par(QStringLiteral("Total bruto de itens"), d.vProd.toBr(2));
-        par(QStringLiteral("Total de descontos"), QStringLiteral("-") + d.vDesc.toBr(2));
-    }
+    if (d.vDesc > Money()) par(QStringLiteral("Total de descontos"), QStringLiteral("-") + d.vDesc.toBr(2));
+    if (d.vOutro > Money()) par(QStringLiteral("Total de acréscimos"), QStringLiteral("+") + d.vOutro.toBr(2));
+    if (d.vDescSubtot > Money()) par(QStringLiteral("Desconto sobre subtotal"), QStringLiteral("-") + d.vDescSubtot.toBr(2));
+    if (d.vAcresSubtot > Money()) par(QStringLiteral("Acréscimo sobre subtotal"), QStringLiteral("+") + d.vAcresSubtot.toBr(2));
     par(QStringLiteral("TOTAL R$"), d.vCFe.toBr(2), true);
     for (const auto& pg : d.pagamentos) par(DanfeFormaPagamento(pg.cMP, {}), pg.vMP.toBr(2));
     if (d.vTroco > Money()) par(QStringLiteral("Troco R$"), d.vTroco.toBr(2));

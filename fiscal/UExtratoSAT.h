@@ -23,7 +23,7 @@ struct ExtratoSATDados {
         Money qCom, vUnCom, vProd, vDesc;
     };
     std::vector<Item> itens;
-    Money vProd, vDesc, vCFe, vTroco, vTributos;
+    Money vProd, vDesc, vOutro, vDescSubtot, vAcresSubtot, vCFe, vTroco, vTributos;
     struct Pagamento {
         QString cMP;
         Money vMP;

@@ -40,6 +40,18 @@ QByteArray nota(int modelo, const QString& prod, const QString& ide = {}, const 
         .toUtf8();
 }
 
+// A CF-e SAT of one item whose total is 10.00; `total` is spliced into its totals.
+QByteArray cfe(const QString& chave, const QString& prod, const QString& total)
+{
+    return QStringLiteral("<CFe><infCFe Id=\"CFe%1\"><ide><nserieSAT>900004019</nserieSAT><nCFe>000005</nCFe>"
+                          "<dEmi>20261201</dEmi><hEmi>103000</hEmi><assinaturaQRCODE>X</assinaturaQRCODE></ide>"
+                          "<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome></emit>"
+                          "<det nItem=\"1\"><prod><cProd>7</cProd><xProd>FIO</xProd><uCom>UN</uCom>%2</prod></det>"
+                          "<total>%3<vCFe>10.00</vCFe></total></infCFe></CFe>")
+        .arg(chave, prod, total)
+        .toUtf8();
+}
+
 class DanfeConteudo : public ::testing::Test {
 protected:
     QString texto(report::Report& r)
@@ -131,17 +143,55 @@ TEST_F(DanfeConteudo, ExtratoSatComDuasCasas)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.esperado);
-        const QByteArray xml = QStringLiteral("<CFe><infCFe Id=\"CFe%1\"><ide><nserieSAT>900004019</nserieSAT><nCFe>000005</nCFe>"
-                                              "<dEmi>20261201</dEmi><hEmi>103000</hEmi><assinaturaQRCODE>X</assinaturaQRCODE></ide>"
-                                              "<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome></emit>"
-                                              "<det nItem=\"1\"><prod><cProd>7</cProd><xProd>FIO</xProd><uCom>UN</uCom>%2</prod></det>"
-                                              "<total><vCFe>10.00</vCFe></total></infCFe></CFe>")
-                                   .arg(chave, QString::fromLatin1(c.prod))
-                                   .toUtf8();
+        const QByteArray xml = cfe(chave, QString::fromLatin1(c.prod), {});
         report::Report r;
         ExtratoSATMontar(r, ExtratoSATLer(xml), ExtratoSATOpcoes{});
         const QString t = texto(r);
         EXPECT_TRUE(t.contains(QString::fromLatin1(c.esperado))) << t.toStdString();
+    }
+}
+
+// Whatever lies between the items and the total is printed, so the extract's
+// total adds up: discounts and surcharges on items and on the subtotal.
+TEST_F(DanfeConteudo, ExtratoSatMostraOQueLevaAoTotal)
+{
+    const QString chave = chaveDe(59, 900, 5, 4019);
+    const QString prod = QStringLiteral("<qCom>1.0000</qCom><vUnCom>10.50</vUnCom><vProd>10.50</vProd>");
+    const struct {
+        const char* total;
+        std::vector<const char*> esperados;
+    } casos[] = {
+        {"<ICMSTot><vProd>10.50</vProd><vDesc>0.00</vDesc></ICMSTot><DescAcrEntr><vDescSubtot>0.50</vDescSubtot></DescAcrEntr>",
+         {"Total bruto de itens", "10,50", "Desconto sobre subtotal", "-0,50"}},
+        {"<ICMSTot><vProd>10.50</vProd><vDesc>1.00</vDesc></ICMSTot><DescAcrEntr><vAcresSubtot>0.50</vAcresSubtot></DescAcrEntr>",
+         {"Total bruto de itens", "Total de descontos", "-1,00", "Acréscimo sobre subtotal", "+0,50"}},
+        {"<ICMSTot><vProd>10.50</vProd><vDesc>1.00</vDesc><vOutro>0.50</vOutro></ICMSTot>",
+         {"Total de descontos", "-1,00", "Total de acréscimos", "+0,50"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.total);
+        report::Report r;
+        ExtratoSATMontar(r, ExtratoSATLer(cfe(chave, prod, QString::fromUtf8(c.total))), ExtratoSATOpcoes{});
+        const QString t = texto(r);
+        for (const char* e : c.esperados) EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+    }
+}
+
+// The NFC-e renderer set to print the trade name heads the roll with it; the
+// legal name is printed in any case.
+TEST_F(DanfeConteudo, NFCeComNomeFantasiaQuandoORenderizadorPede)
+{
+    QByteArray xml = nota(65, QStringLiteral("<qCom>1.0000</qCom><vUnCom>0.12</vUnCom><vProd>0.12</vProd>"));
+    xml.replace("</xNome>", "</xNome><xFant>LOJA DA AVENIDA</xFant>");
+    for (bool fantasia : {true, false}) {
+        SCOPED_TRACE(fantasia);
+        nfe::RenderizadorDanfe cfg;
+        cfg.imprimeNomeFantasia = fantasia;
+        report::Report r;
+        DanfeMontar(r, DanfeDadosLer(xml), cfg, false, 0);
+        const QString t = texto(r);
+        EXPECT_EQ(t.contains(QStringLiteral("LOJA DA AVENIDA")), fantasia) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("EMPRESA TESTE LTDA"))) << t.toStdString();
     }
 }
 
