@@ -31,7 +31,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
                                     "xBairro", "xMun", "UF", "cProd", "xProd", "uCom", "qCom", "vUnCom", "vProd", "vDesc",
                                     "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave",
                                     "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod",
-                                    "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF"};
+                                    "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF",
+                                    "orig", "CST", "CSOSN", "pICMS", "pIPI"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -85,6 +86,18 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("vProd")) i.vProd = valor(v);
             else if (n == QLatin1String("NCM")) i.NCM = v;
             else if (n == QLatin1String("CFOP")) i.CFOP = v;
+        } else if (pai.startsWith(QLatin1String("ICMS")) && pai != QLatin1String("ICMSTot") && !pai.startsWith(QLatin1String("ICMSUF"))
+                   && !d.itens.empty()) {
+            // The item's ICMS group (ICMS00, ICMS20, ICMSSN102...).
+            auto& i = d.itens.back();
+            if (n == QLatin1String("orig")) i.cst = v + i.cst;
+            else if (n == QLatin1String("CST") || n == QLatin1String("CSOSN")) i.cst += v;
+            else if (n == QLatin1String("vBC")) i.vBC = valor(v);
+            else if (n == QLatin1String("pICMS")) i.pICMS = valor(v);
+            else if (n == QLatin1String("vICMS")) i.vICMS = valor(v);
+        } else if (pai == QLatin1String("IPITrib") && !d.itens.empty()) {
+            if (n == QLatin1String("vIPI")) d.itens.back().vIPI = valor(v);
+            else if (n == QLatin1String("pIPI")) d.itens.back().pIPI = valor(v);
         } else if (pai == QLatin1String("ICMSTot")) {
             if (n == QLatin1String("vProd")) d.vProd = valor(v);
             else if (n == QLatin1String("vDesc")) d.vDesc = valor(v);

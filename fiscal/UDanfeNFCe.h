@@ -29,6 +29,8 @@ struct DanfeNFCeDados {
     struct Item {
         QString nItem, cProd, xProd, uCom, NCM, CFOP;
         Money qCom, vUnCom, vProd;
+        QString cst;   // origin + CST, or origin + CSOSN
+        Money vBC, pICMS, vICMS, vIPI, pIPI;
     };
     std::vector<Item> itens;
     Money vProd, vDesc, vFrete, vNF, vTroco;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <iterator>
 
 namespace {
 
@@ -100,32 +101,41 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     t.text(0, y, w, 3, QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"), Style(rotulo).bold());
     y += 3;
     struct Col { const char* titulo; double largura; bool direita; };
-    const Col cols[] = {{"CÓDIGO", 0.12, false}, {"DESCRIÇÃO", 0.34, false}, {"NCM", 0.09, false}, {"CFOP", 0.06, false},
-                        {"UN", 0.05, false},     {"QUANT.", 0.11, true},     {"V. UNIT.", 0.11, true}, {"V. TOTAL", 0.12, true}};
+    const Col cols[] = {{"CÓDIGO", 0.07, false},     {"DESCRIÇÃO", 0.25, false}, {"NCM", 0.06, false},      {"CST", 0.035, false},
+                        {"CFOP", 0.035, false},      {"UN", 0.03, false},        {"QUANT.", 0.07, true},    {"V. UNIT.", 0.08, true},
+                        {"V. TOTAL", 0.08, true},    {"BC ICMS", 0.065, true},   {"V. ICMS", 0.06, true},   {"V. IPI", 0.055, true},
+                        {"ALÍQ. ICMS", 0.055, true}, {"ALÍQ. IPI", 0.055, true}};
     double x = 0;
     for (const Col& c : cols) {
-        t.frame(x, y, w * c.largura, 4);
-        t.text(x + 0.5, y + 0.6, w * c.largura - 1, 3, QString::fromUtf8(c.titulo), c.direita ? Style(rotulo).bold().right() : Style(rotulo).bold());
+        // Narrow columns take their caption on two lines.
+        t.frame(x, y, w * c.largura, 6);
+        t.text(x + 0.5, y + 0.4, w * c.largura - 1, 5.4, QString::fromUtf8(c.titulo),
+               c.direita ? Style(rotulo).bold().right().wrap() : Style(rotulo).bold().wrap());
         x += w * c.largura;
     }
-    y += 4;
+    y += 6;
     t.height(y);
 
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
-        linhas.push_back({i.cProd, i.xProd, i.NCM, i.CFOP, i.uCom, DanfeNumero(i.qCom, o.casasQuantidade), DanfeNumero(i.vUnCom, o.casasValor),
-                          i.vProd.toBr(2)});
-    r.setData({QStringLiteral("cProd"), QStringLiteral("xProd"), QStringLiteral("NCM"), QStringLiteral("CFOP"), QStringLiteral("uCom"),
-               QStringLiteral("qCom"), QStringLiteral("vUnCom"), QStringLiteral("vProd")},
-              std::move(linhas));
+        linhas.push_back({i.cProd, i.xProd, i.NCM, i.cst, i.CFOP, i.uCom, DanfeNumero(i.qCom, o.casasQuantidade),
+                          DanfeNumero(i.vUnCom, o.casasValor), i.vProd.toBr(2), i.vBC.toBr(2), i.vICMS.toBr(2), i.vIPI.toBr(2),
+                          i.pICMS.toBr(2), i.pIPI.toBr(2)});
+    const char* campos[] = {"cProd", "xProd", "NCM", "CST", "CFOP", "uCom", "qCom", "vUnCom", "vProd", "vBC", "vICMS", "vIPI", "pICMS", "pIPI"};
+    QStringList nomes;
+    for (const char* c : campos) nomes << QLatin1String(c);
+    r.setData(nomes, std::move(linhas));
     report::Band& det = r.detail();
     x = 0;
-    const char* campos[] = {"cProd", "xProd", "NCM", "CFOP", "uCom", "qCom", "vUnCom", "vProd"};
-    for (int c = 0; c < 8; ++c) {
-        det.field(x + 0.5, 0.4, w * cols[c].largura - 1, 3.4, QLatin1String(campos[c]), cols[c].direita ? Style(normal).right() : normal);
+    for (int c = 0; c < int(std::size(campos)); ++c) {
+        // A long description takes as many lines as it needs.
+        const Style item = Style(normal).size(6);
+        const Style estilo = cols[c].direita ? Style(item).right() : c == 1 ? Style(item).stretch() : item;
+        det.field(x + 0.5, 0.6, w * cols[c].largura - 1, 3.4, QLatin1String(campos[c]), estilo);
         x += w * cols[c].largura;
     }
-    det.line(0, 4, w, 4, 0.1);
+    // Above the row, as a grown row would cross a line drawn below it.
+    det.line(0, 0.1, w, 0.1, 0.1);
     det.height(4.2);
 
     report::Band& s = r.summary();

@@ -25,8 +25,9 @@ QString chaveDe(int modelo, int serie = 1, int numero = 77, int cNF = 12345678)
     return nfe::ChaveMontar(c);
 }
 
-// A note of one item; `ide`, `tot` and `adic` are spliced into their groups.
-QByteArray nota(int modelo, const QString& prod, const QString& ide = {}, const QString& tot = {}, const QString& adic = {})
+// A note of one item; `ide`, `tot`, `adic` and the item's `imposto` are spliced into their groups.
+QByteArray nota(int modelo, const QString& prod, const QString& ide = {}, const QString& tot = {}, const QString& adic = {},
+                const QString& imposto = {})
 {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
@@ -34,9 +35,9 @@ QByteArray nota(int modelo, const QString& prod, const QString& ide = {}, const 
                "<tpAmb>1</tpAmb></ide><emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA A</xLgr>"
                "<nro>1</nro><xBairro>CENTRO</xBairro><xMun>SAO PAULO</xMun><UF>SP</UF></enderEmit><IE>111111111119</IE></emit>"
                "<det nItem=\"1\"><prod><cProd>501</cProd><xProd>ARRUELA LISA</xProd><NCM>73182200</NCM><CFOP>5102</CFOP><uCom>UN</uCom>%4"
-               "</prod></det><total><ICMSTot>%5</ICMSTot></total><pag><detPag><tPag>01</tPag><vPag>%6</vPag></detPag></pag>"
+               "</prod><imposto>%8</imposto></det><total><ICMSTot>%5</ICMSTot></total><pag><detPag><tPag>01</tPag><vPag>%6</vPag></detPag></pag>"
                "<infAdic>%7</infAdic></infNFe></NFe>")
-        .arg(chaveDe(modelo), QString::number(modelo), ide, prod, tot, QStringLiteral("0.12"), adic)
+        .arg(chaveDe(modelo), QString::number(modelo), ide, prod, tot, QStringLiteral("0.12"), adic, imposto)
         .toUtf8();
 }
 
@@ -104,13 +105,17 @@ TEST_F(DanfeConteudo, NFeA4ComTodosOsTotaisEADirecao)
         "<vSeg>3.33</vSeg><vDesc>1.00</vDesc><vIPI>5.55</vIPI><vOutro>4.44</vOutro><vNF>142.31</vNF>");
     const QString prod = QStringLiteral("<qCom>1.0000</qCom><vUnCom>100.0000</vUnCom><vProd>100.00</vProd>");
     const QString adic = QStringLiteral("<infAdFisco>REGIME ESPECIAL 123/2026</infAdFisco><infCpl>OBRIGADO PELA PREFERENCIA</infCpl>");
+    const QString imposto = QStringLiteral(
+        "<ICMS><ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>90.00</vBC><pICMS>17.50</pICMS><vICMS>15.75</vICMS></ICMS00></ICMS>"
+        "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>90.00</vBC><pIPI>6.17</pIPI><vIPI>5.55</vIPI></IPITrib></IPI>"
+        "<PIS><PISOutr><CST>99</CST><vBC>0.00</vBC><pPIS>0.00</pPIS><vPIS>0.00</vPIS></PISOutr></PIS>");
     const struct {
         const char* tpNF;
         const char* direcao;
     } direcoes[] = {{"<tpNF>0</tpNF>", "0 - ENTRADA"}, {"<tpNF>1</tpNF>", "1 - SAÍDA"}};
     for (const auto& dir : direcoes) {
         SCOPED_TRACE(dir.direcao);
-        const DanfeNFCeDados d = DanfeDadosLer(nota(55, prod, QString::fromLatin1(dir.tpNF), totais, adic));
+        const DanfeNFCeDados d = DanfeDadosLer(nota(55, prod, QString::fromLatin1(dir.tpNF), totais, adic, imposto));
         report::Report r;
         DanfeMontar(r, d, nfe::RenderizadorDanfe{}, false, 0);
         const QString t = texto(r);
@@ -119,8 +124,18 @@ TEST_F(DanfeConteudo, NFeA4ComTodosOsTotaisEADirecao)
                                  QStringLiteral("3,33"), QStringLiteral("OUTRAS DESPESAS"), QStringLiteral("4,44"),
                                  QStringLiteral("VALOR TOTAL DO IPI"), QStringLiteral("5,55"), QStringLiteral("7,77"),
                                  QStringLiteral("142,31"), QStringLiteral("REGIME ESPECIAL 123/2026"),
-                                 QStringLiteral("OBRIGADO PELA PREFERENCIA")})
+                                 QStringLiteral("OBRIGADO PELA PREFERENCIA"), QStringLiteral("CST"), QStringLiteral("BC ICMS"),
+                                 QStringLiteral("ALÍQ. IPI"), QStringLiteral("90,00"), QStringLiteral("17,50"), QStringLiteral("15,75"),
+                                 QStringLiteral("6,17")})
             EXPECT_TRUE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+    }
+    // A Simples Nacional item shows its origin and CSOSN.
+    {
+        report::Report r;
+        DanfeMontar(r, DanfeDadosLer(nota(55, prod, {}, totais, {}, QStringLiteral("<ICMS><ICMSSN102><orig>2</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"))),
+                    nfe::RenderizadorDanfe{}, false, 0);
+        const QString t = texto(r);
+        EXPECT_TRUE(t.contains(QStringLiteral("2102"))) << t.toStdString();
     }
     // The text of the direction of the other kind never shows.
     const DanfeNFCeDados entrada = DanfeDadosLer(nota(55, prod, QStringLiteral("<tpNF>0</tpNF>"), totais, adic));
