@@ -4,12 +4,9 @@
 // through the whole result that must read nothing from the server, and a
 // key typed in the list's description column that finds nothing (the
 // incremental search reads every row of the column).
-#include "core/Sessao.h"
-#include "core/UDM1.h"
+#include "bench/AmbienteBench.h"
 #include "platform/widgets/Grade.h"
 #include "products/UPesqProd.h"
-#include "tests/support/FakeDatabase.h"
-#include "tests/support/ScriptedResponder.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -35,21 +32,13 @@ std::vector<QVariantList> linhas()
     return r;
 }
 
-struct Ambiente {
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
+struct Ambiente : AmbienteBench {
     Ambiente()
     {
-        DM1 = &dm;
-        SessaoReiniciar();
-        Sessao.EmpresaCodigo = 1;
-        Sessao.UsuarioCodigo = 1;
         db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
         db.on("from PARAM_SISTEM where EMP=@EMP").row({"QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"}, {3, "N", "N", "N"});
         db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, linhas());
     }
-    ~Ambiente() { DM1 = nullptr; }
 };
 
 void BM_PesquisaPreencher(benchmark::State& state)

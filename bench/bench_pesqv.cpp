@@ -2,12 +2,9 @@
 // the program's own time from "Pesquisar" to a grid ready to scroll, and the
 // number of statements that one search sends (the list, then the focused
 // sale's items and payments: never one per row).
-#include "core/Sessao.h"
-#include "core/UDM1.h"
+#include "bench/AmbienteBench.h"
 #include "history/UPesqV.h"
 #include "platform/widgets/TabelaModelo.h"
-#include "tests/support/FakeDatabase.h"
-#include "tests/support/ScriptedResponder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,16 +27,9 @@ std::vector<QVariantList> vendas()
     return r;
 }
 
-struct Ambiente {
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
+struct Ambiente : AmbienteBench {
     Ambiente()
     {
-        DM1 = &dm;
-        SessaoReiniciar();
-        Sessao.EmpresaCodigo = 1;
-        Sessao.UsuarioCodigo = 1;
         QStringList menu{"imppd", "vispd"};
         QVariantList valores{0, 0};
         for (int n = 1; n <= 20; ++n) {
@@ -54,7 +44,6 @@ struct Ambiente {
         db.on("DECLARE @PED INT,@EMP INT").rows({"STATUS", "TIPO", "OPERACAO", "ITEM"}, {{"N", 1, 1, 1}});
         db.on("from PARCELSAIDA").rows({"PARCEL", "PARCVAL", "PARCVENC", "FORMPAGTIPO"});
     }
-    ~Ambiente() { DM1 = nullptr; }
 };
 
 void BM_PesqVPreencher(benchmark::State& state)
