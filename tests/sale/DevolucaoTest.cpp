@@ -419,3 +419,74 @@ TEST_F(Devolucao, TheListsButtonsPickTheSaleAndOpenItsHistory)
     EXPECT_EQ(operador.last(), QString::fromUtf8("Não tem devolução para esta venda!"));
     f.reject();
 }
+
+// The release dialog as the operator uses it: the sale number typed and left,
+// the supervisor's user and password typed, the buttons clicked.
+TEST_F(Devolucao, ReleaseDialogTypedAndClickedByTheOperator)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> resposta;
+        bool liberada;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"supervisor releases", [](FakeRule& r) { r.row({"che", "men"}, {"S", ""}); }, true, QString()},
+        {"supervisor refuses", [](FakeRule& r) { r.row({"che", "men"}, {"N", QString::fromUtf8("Usuário sem permissão!")}); },
+         false, QString::fromUtf8("Usuário sem permissão!")},
+        {"no answer", [](FakeRule& r) { r.rows({"che", "men"}, {}); }, false, QString()},
+        {"server error", [](FakeRule& r) { r.error("falha no servidor"); }, false, QStringLiteral("falha no servidor")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        LiberarDevolucaoReiniciar();
+        liberacaoEntradas();
+        db.on("QUANTDEV").row({"SAIDPRODQUANT", "INDICADOR", "VLR_UNIT", "QUANTDEV"}, {"5.000", 8, "11.50", "2.000"});
+        c.resposta(db.on("from ACESSO where USUCOD=@USU"));
+
+        TFLiberarDevolucao f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_EQ(f.EditCodBarra->text(), "789100");
+        EXPECT_EQ(f.EditDescricao->text(), "Copo");
+        EXPECT_EQ(f.EditValor->text(), "12,00");
+
+        f.cxButtonEdit1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(f.cxButtonEdit1, "12x00");
+        EXPECT_EQ(f.cxButtonEdit1->text(), "1200");
+        EXPECT_TRUE(db.callsWith("QUANTDEV").empty());
+        f.cxTextEdit3->setFocus(Qt::TabFocusReason);   // leaving the field checks the sale
+        ASSERT_EQ(db.callsWith("QUANTDEV").size(), 1u);
+        EXPECT_TRUE(f.VerificacaoOk);
+
+        QTest::keyClicks(f.cxTextEdit3, "chefe");
+        QTest::keyClicks(f.cxTextEdit4, "123");
+        f.cxButton1->click();
+        const auto lib = db.callsWith("from ACESSO where USUCOD=@USU");
+        ASSERT_EQ(lib.size(), 1u);
+        EXPECT_TRUE(lib[0].sql.contains("UPDATE SAIDA_PROD_ENT SET DEVPEDIDO=1200,QTPERMITIDA=3,CODINDICADOR=8,"
+                                        "SAIDPRODVALUN=11.5,USUDEVLIB=@USU WHERE EMPCODIGO=1 AND PEDIDO=1500 AND PRODUTO=55"));
+        EXPECT_TRUE(lib[0].binds.contains(QVariant(QStringLiteral("chefe"))));
+        EXPECT_FALSE(lib[0].sql.contains("chefe"));
+        EXPECT_EQ(LiberarDev.LiberarDevConfirmado, c.liberada);
+        EXPECT_EQ(f.isVisible(), !c.liberada);
+        if (c.liberada) {
+            EXPECT_EQ(f.result(), int(QDialog::Accepted));
+            EXPECT_TRUE(operador.messages().empty());
+            EXPECT_TRUE(db.callsWith("DELETE FROM SAIDA_PROD_ENT").empty());
+            continue;
+        }
+        if (!c.mensagem.isEmpty()) EXPECT_TRUE(operador.last().contains(c.mensagem)) << operador.last().toStdString();
+        // Not released: the operator gives up and the return line leaves the sale.
+        f.cxButton2->click();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), int(QDialog::Rejected));
+        const auto d = db.callsWith("DELETE FROM SAIDA_PROD_ENT");
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_TRUE(d[0].sql.contains("WHERE EMPCODIGO=1 AND PEDIDO=1500 AND PRODUTO=55"));
+    }
+}
