@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -334,4 +335,71 @@ TEST_F(DadosEntrega, MapButtonOpensTheAddressMap)
     f.cxTextEdit4->setText("SP");
     f.cxButton3Click();
     EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TfmBuscaEndereco"});
+}
+
+// The walk-in sale's delivery data as the operator fills it: the postal code
+// typed and looked up with Enter, the number and the mobile typed, "Confimar"
+// clicked; a failing server keeps the dialog open with what was typed.
+TEST_F(DadosEntrega, OperatorTypesTheDeliveryDataAndConfirms)
+{
+    HttpTeste servidor;
+    servico(servidor.porta());
+    servidor.resposta = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xmlcep><cep>01001-000</cep>"
+                                          "<logradouro>Praça da Sé</logradouro><bairro>Sé</bairro><localidade>São Paulo</localidade>"
+                                          "<uf>SP</uf><ibge>3550308</ibge></xmlcep>")
+                            .toUtf8();
+    for (const bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "server error" : "stored");
+        db.clearCalls();
+        operador.clear();
+        ClienVendReiniciar();
+        ClienVend.ClienVendCliente = 1;
+        ClienVend.ClienVendPedido = 77;
+        db.on("FROM SAIDA_CLIENTE WHERE PEDIDO=77 AND EMPCODIGO=3").rows(kDados);
+        auto& lote = db.on("IF NOT EXISTS(SELECT ENDERECO FROM SAIDA_CLIENTE");
+        if (falha) lote.error("Timeout expired");
+        else lote.affected(1);
+
+        TFClienVend f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        auto* cep = f.findChild<QLineEdit*>("cxButtonEdit1");
+        auto* numero = f.findChild<QLineEdit*>("cxTextEdit6");
+        auto* celular = f.findChild<QLineEdit*>("cxMaskEdit2");
+        auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+        ASSERT_TRUE(cep && numero && celular && confirmar);
+
+        cep->setFocus();
+        QTest::keyClicks(cep, "01001000");
+        QTest::keyClick(cep, Qt::Key_Return);
+        ASSERT_TRUE(esperar(f));
+        EXPECT_EQ(servidor.pedidos.back().caminho, "/ws/01001000/xml/");
+        EXPECT_EQ(f.findChild<QLineEdit*>("cxTextEdit1")->text(), QString::fromUtf8("Praça da Sé"));
+        EXPECT_EQ(f.findChild<QLineEdit*>("cxTextEdit3")->text(), QString::fromUtf8("São Paulo"));
+
+        numero->setFocus();
+        QTest::keyClicks(numero, "100");
+        celular->setFocus();
+        QTest::keyClick(celular, Qt::Key_Home);
+        QTest::keyClicks(celular, "19988887777");
+        EXPECT_EQ(celular->text(), "(19) 98888-7777");
+        confirmar->click();
+
+        const auto lotes = db.callsWith("IF NOT EXISTS(SELECT ENDERECO FROM SAIDA_CLIENTE WHERE PEDIDO=@PED AND EMPCODIGO=@EMP)");
+        ASSERT_EQ(lotes.size(), 1u);
+        EXPECT_TRUE(lotes[0].sql.contains(QString::fromUtf8("@END='Praça da Sé'")));
+        EXPECT_TRUE(lotes[0].sql.contains(QString::fromUtf8("@CID='São Paulo'")));
+        EXPECT_TRUE(lotes[0].sql.contains("@CEL='(19) 98888-7777'"));
+        EXPECT_TRUE(lotes[0].sql.contains("@NUM='100'")) << lotes[0].sql.toStdString();
+        EXPECT_EQ(ClienVend.ClienVendConfirmado, !falha);
+        EXPECT_EQ(f.isVisible(), falha);
+        if (falha) {
+            EXPECT_TRUE(operador.last().contains("Timeout expired"));
+            EXPECT_EQ(numero->text(), "100");   // nothing typed is lost
+        } else {
+            EXPECT_EQ(f.result(), int(QDialog::Accepted));
+            EXPECT_EQ(ClienVend.ClienVendCelular, "19988887777");
+        }
+    }
 }
