@@ -6,7 +6,6 @@
 #include "UStatusOrcamento.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
-#include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -277,23 +276,12 @@ PesqFiltros TFPesqC::filtros() const
 void TFPesqC::SBPesquisarClick()
 {
     const PesqFiltros f = filtros();
-    PesqContexto c;
-    c.empresa = Sessao.EmpresaCodigo;
-    c.usuario = Sessao.UsuarioCodigo;
-    c.indicadorCliente = Chaves.INDCLI == u"S";
-    if (Sessao.UsuarioVendedor.trimmed() != u"0" && VendasPropriasLer() == u"S") c.vendedorProprio = CodigoNumero(Sessao.UsuarioVendedor);
-    QString filtro, produto;
-    try {
-        filtro = PesqCFiltroSql(f, c);
-        produto = PesqProdutoCondicao(f);
-        sql_ = PesqSqlMontar(BaseSql, filtro, produto, Ordem);
-    } catch (const PesqVendasErro& e) {
-        ui::Informar(e.mensagem);
-        return;
-    }
+    PesqMontagem m;
+    if (!PesqMontar(f, Chaves, PesqCFiltroSql, BaseSql, Ordem, m)) return;
+    sql_ = m.sql;
     ListaAbrir(0);
-    FiltroSql = filtro;
-    ProdutoSql = produto;
+    FiltroSql = m.filtro;
+    ProdutoSql = m.produto;
     filtrosPesquisa_ = f;
     Pesquisado = true;
     if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();

@@ -4,7 +4,6 @@
 #include "UPesqVendasTela.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
-#include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "customers/UPesqClie.h"
 #include "fiscal/UCupomPergunta.h"
@@ -330,25 +329,13 @@ void TFPesqV::SBPesquisarClick()
         ui::Informar(QStringLiteral("Deve ser informado algum parâmetro para pesquisa!"));
         return;
     }
-    PesqContexto c;
-    c.empresa = Sessao.EmpresaCodigo;
-    c.usuario = Sessao.UsuarioCodigo;
-    c.indicadorCliente = Chaves.INDCLI == u"S";
-    if (Sessao.UsuarioVendedor.trimmed() != u"0" && VendasPropriasLer() == u"S") c.vendedorProprio = CodigoNumero(Sessao.UsuarioVendedor);
-    QString filtro, produto, sql;
-    try {
-        filtro = PesqVFiltroSql(f, c);
-        produto = PesqProdutoCondicao(f);
-        sql = PesqSqlMontar(BaseSql, filtro, produto, Ordem);
-    } catch (const PesqVendasErro& e) {
-        ui::Informar(e.mensagem);
-        return;
-    }
-    sql_ = sql;
+    PesqMontagem m;
+    if (!PesqMontar(f, Chaves, PesqVFiltroSql, BaseSql, Ordem, m)) return;
+    sql_ = m.sql;
     ListaAbrir(0);
     // The reports read what the last search that ran used.
-    FiltroSql = filtro;
-    ProdutoSql = produto;
+    FiltroSql = m.filtro;
+    ProdutoSql = m.produto;
     filtrosPesquisa_ = f;
     if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UEmpresa.h"
+#include "core/UFunctions.h"
 #include "history/UMultFunct.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -117,6 +118,25 @@ void PesqItensMargem(Grade* g, bool vendas, bool visivel)
     const auto cols = Colunas(vendas);
     for (int i = 0; i < int(cols.size()); ++i)
         if (cols[i]->margem) g->colunaVisivel(i, visivel);
+}
+
+bool PesqMontar(const PesqFiltros& f, const PesqChaves& chaves, QString (*filtroSql)(const PesqFiltros&, const PesqContexto&),
+                const QString& base, const QString& ordem, PesqMontagem& m)
+{
+    PesqContexto c;
+    c.empresa = Sessao.EmpresaCodigo;
+    c.usuario = Sessao.UsuarioCodigo;
+    c.indicadorCliente = chaves.INDCLI == u"S";
+    if (Sessao.UsuarioVendedor.trimmed() != u"0" && VendasPropriasLer() == u"S") c.vendedorProprio = CodigoNumero(Sessao.UsuarioVendedor);
+    try {
+        m.filtro = filtroSql(f, c);
+        m.produto = PesqProdutoCondicao(f);
+        m.sql = PesqSqlMontar(base, m.filtro, m.produto, ordem);
+        return true;
+    } catch (const PesqVendasErro& e) {
+        ui::Informar(e.mensagem);
+        return false;
+    }
 }
 
 ResultSet PesqListaAbrir(SqlConnection& c, const QString& sql)

@@ -26,6 +26,14 @@ void PesqCampoNumerico(QLineEdit* e);
 // The item list: with status, colour, seller and technician in the sales search.
 Grade* PesqItensGrade(QWidget* pai, bool vendas, TabelaModelo** modelo);
 void PesqItensMargem(Grade* g, bool vendas, bool visivel);
+// A search's text and the filter parts the reports reuse.
+struct PesqMontagem {
+    QString filtro, produto, sql;
+};
+// `f` filtered by `filtroSql` under the session's company, user and own-sales
+// seller; false after telling the operator why it cannot run.
+bool PesqMontar(const PesqFiltros& f, const PesqChaves& chaves, QString (*filtroSql)(const PesqFiltros&, const PesqContexto&),
+                const QString& base, const QString& ordem, PesqMontagem& m);
 // The search text through SP_PESQUISAS_CADASTROS.
 ResultSet PesqListaAbrir(SqlConnection& c, const QString& sql);
 // Returns where the product code (CODPRO) is in each row, -1 when absent.
