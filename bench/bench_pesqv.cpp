@@ -5,6 +5,7 @@
 #include "bench/AmbienteBench.h"
 #include "history/UPesqV.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "tests/support/MenuImpressaoLinha.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,12 +31,8 @@ std::vector<QVariantList> vendas()
 struct Ambiente : AmbienteBench {
     Ambiente()
     {
-        QStringList menu{"imppd", "vispd"};
-        QVariantList valores{0, 0};
-        for (int n = 1; n <= 20; ++n) {
-            menu << QString("imp%1").arg(n, 2, 10, QChar('0')) << QString("vis%1").arg(n, 2, 10, QChar('0'));
-            valores << "N" << "N";
-        }
+        QStringList menu;
+        const QVariantList valores = MenuLinha({}, 0, 0, &menu);
         db.on("EMPRESA_MENU_IMPRESSAO").row(menu, valores);
         db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP")
             .row({"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"},

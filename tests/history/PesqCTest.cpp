@@ -10,6 +10,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -47,12 +48,8 @@ protected:
         Sessao.EmpresaCodigo = 3;
         Sessao.UsuarioCodigo = 7;
         db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, "S", "N", "N", "N", "N", "N"});
-        QStringList colunas{"imppd", "vispd"};
-        QVariantList menu{4, 9};
-        for (int n = 1; n <= 20; ++n) {
-            colunas << QStringLiteral("imp%1").arg(n, 2, 10, QLatin1Char('0')) << QStringLiteral("vis%1").arg(n, 2, 10, QLatin1Char('0'));
-            menu << "N" << "N";
-        }
+        QStringList colunas;
+        const QVariantList menu = MenuLinha({}, 4, 9, &colunas);
         db.on("EMPRESA_MENU_IMPRESSAO").row(colunas, menu);
         db.proc("SP_PESQUISAS_CADASTROS").rows(kOrcamentos, {{"ANA", 40, QDate(2024, 5, 2), "Orçamento d'obra", 6, "190.5", 10, "A"},
                                                              {"JOSÉ", 41, QDate(2024, 5, 3), "Orçamento", 6, "10", 11, "C"}});

@@ -15,6 +15,7 @@
 #include "printing/UDMPrint.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QAction>
@@ -39,21 +40,6 @@ QVariantList VendaLinha(int pedido, const char* cliente, const char* fatsn = "N"
 {
     return {QString::fromUtf8(cliente), pedido, QDate(2024, 5, 10), "Venda", 4, "100.50", "ANA", "0", 10, "0", "0", entrada, fatsn, envfin,
             "Ocorrido", "Obs " + QString::number(pedido), "JOANA", "", ""};
-}
-
-// The menu row: code n enabled for print and preview with a description, the defaults.
-QVariantList MenuLinha(const std::map<int, std::pair<const char*, const char*>>& modelos, int imppd, int vispd, QStringList* colunas)
-{
-    QVariantList l;
-    colunas->clear();
-    for (int n = 1; n <= 20; ++n) {
-        const auto it = modelos.find(n);
-        *colunas << QStringLiteral("imp%1").arg(n, 2, 10, QLatin1Char('0')) << QStringLiteral("vis%1").arg(n, 2, 10, QLatin1Char('0'));
-        l << (it != modelos.end() ? it->second.first : "N") << (it != modelos.end() ? it->second.second : "N");
-    }
-    *colunas << "imppd" << "vispd";
-    l << imppd << vispd;
-    return l;
 }
 
 struct Impressao {
