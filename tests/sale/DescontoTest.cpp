@@ -2,6 +2,9 @@
 // server procedure and the payment recorded again.
 #include "tests/sale/PagamentoPaginaTeste.h"
 
+#include <QPushButton>
+#include <QTest>
+
 namespace {
 
 struct DescontoTeste : PagamentoPaginaTeste {
@@ -141,4 +144,52 @@ TEST_F(DescontoTeste, AFailingProcedurePropagatesToTheEventGuard)
     EXPECT_FALSE(ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); }));
     EXPECT_TRUE(operador.last().contains("Timeout"));
     EXPECT_EQ(somas, 0);
+}
+
+// The discount dialog as the operator uses it: the value typed and left shows
+// its percentage, a slip is refused and keeps the dialog, the percentage typed
+// and "Confirmar" clicked without leaving the field sends that discount.
+TEST_F(DescontoTeste, TheOperatorTypesTheDiscountIntoTheDialog)
+{
+    Venda.PagamentoGravado = true;
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "225.00"}});
+    QString titulo, percentualDoValor, recusa;
+    bool abertoAposRecusa = false;
+    operador.onModal("TFDescJusrusTot", [&](QDialog& d) {
+        auto& f = static_cast<TFDescJusrusTot&>(d);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        titulo = d.windowTitle();
+        auto digitar = [](QLineEdit* e, const char* texto) {
+            e->setFocus(Qt::TabFocusReason);
+            e->selectAll();
+            QTest::keyClicks(e, texto);
+        };
+        digitar(f.cxCurrencyEdit1, "50");
+        QTest::keyClick(f.cxCurrencyEdit1, Qt::Key_Tab);
+        percentualDoValor = f.cxCurrencyEdit2->text();
+
+        digitar(f.cxCurrencyEdit2, "dez");
+        f.cxButton1->click();
+        recusa = operador.last();
+        abertoAposRecusa = d.isVisible();
+
+        digitar(f.cxCurrencyEdit2, "10");
+        f.cxButton1->click();
+        return d.result();
+    });
+
+    TotalAjusteBotao(*pagina, 'D');
+
+    EXPECT_EQ(titulo, "Informar Desconto no Total");
+    EXPECT_EQ(percentualDoValor, "20,00 %");
+    EXPECT_EQ(recusa, QString::fromUtf8("Valor inválido!"));
+    EXPECT_TRUE(abertoAposRecusa);
+    const auto chamadas = db.callsTo("SP_VENDA_DESC_JURO");
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(chamadas[0].input("DES")), Money(25));
+    EXPECT_EQ(chamadas[0].input("OPE").toString(), "D");
+    EXPECT_EQ(Totais.VendaDescontoPercentual, Money(10));
+    EXPECT_EQ(valor.text(), "225,00");
 }
