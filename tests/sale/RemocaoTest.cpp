@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,4 +288,55 @@ TEST_F(Remocao, QuantityDialogRefusesZero)
     });
     EXPECT_FALSE(QuantidadeInformar(nullptr, "789100", "Copo", q));
     EXPECT_EQ(q, Money::fromString(u"2.5"));
+}
+
+// The consignment dialog from the sale's button as the operator uses it: a
+// code typed with Enter is returned and the list reloads, "Confirmar" clicked
+// writes every pending return and keeps them.
+TEST_F(Remocao, ConsignmentDialogTypedAndConfirmedFromItsOpener)
+{
+    const QStringList cols{"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN",
+                           "PRODCODBARRA", "PRODNOME"};
+    db.on("FROM SAIDA_PROD_DEVOL,PRODUTO").rows(cols, {{1, 1500, 801, 1, "2.500", QDateTime(), "03", "N", "12", "Camisa"}})
+        .then().rows(cols, {{1, 1500, 801, 1, "2.500", QDateTime(), "03", "N", "12", "Camisa"},
+                            {1, 1500, 802, 2, "1.000", QDateTime(), "00", "N", "13", "Copo"}});
+    db.proc("VENDA_DEV_CONSIGUI").outputs({{"CHE", "S"}, {"RES", ""}});
+    int linhasAntes = -1, linhasDepois = -1;
+    QString campoDepois = "?";
+    operador.onModal("TFExcItemConsigna", [&](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* campo = d.findChild<QLineEdit*>("Edit1");
+        auto* lista = d.findChild<QTableView*>();
+        if (!campo || !lista) {
+            ADD_FAILURE() << "Edit1 or the list not found";
+            return int(QDialog::Rejected);
+        }
+        linhasAntes = lista->model()->rowCount();
+        campo->setFocus();
+        QTest::keyClicks(campo, "13");
+        QTest::keyClick(campo, Qt::Key_Return);
+        linhasDepois = lista->model()->rowCount();
+        campoDepois = campo->text();
+        static_cast<TFExcItemConsigna&>(d).cxButton1->click();
+        return d.result();
+    });
+
+    ExcluirItensConsignacaoAbrir(nullptr);
+
+    EXPECT_EQ(linhasAntes, 1);
+    ASSERT_EQ(db.callsTo("VENDA_DEV_CONSIGUI").size(), 1u);
+    const auto p = db.callsTo("VENDA_DEV_CONSIGUI").at(0);
+    EXPECT_EQ(p.input("PRO").toString(), "13");
+    EXPECT_EQ(p.input("PED").toInt(), 1500);
+    EXPECT_EQ(linhasDepois, 2);
+    EXPECT_EQ(campoDepois, "");
+    EXPECT_TRUE(operador.messages().empty());
+    EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+    const auto lotes = db.callsWith("DECLARE @ITEM int,@GRA VARCHAR(2)");
+    ASSERT_EQ(lotes.size(), 2u);
+    EXPECT_TRUE(lotes[0].sql.contains("SELECT @GRA='03',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
+    EXPECT_TRUE(lotes[1].sql.contains("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
+    EXPECT_TRUE(db.callsWith("PROCESN='N' AND EMPCODIGO").empty());
 }
