@@ -10,10 +10,12 @@
 #include "tests/support/ScriptedResponder.h"
 #include "platform/ui/Ui.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -440,4 +442,47 @@ TEST_F(Entrada, AnEarlierLinesDiscountPercentageHoldsAtTheTablesPrice)
     f.cxCurrencyEdit1PropertiesChange();
     EXPECT_EQ(f.cxCurrencyEdit4->text(), "5,00");
     EXPECT_EQ(f.cxCurrencyEdit5->text(), "45,00");
+}
+
+// The quantity dialog as the operator uses it: the quantity typed, Enter takes
+// the focus to "Confirmar" and F10 confirms; Escape leaves nothing confirmed.
+TEST_F(Entrada, TheOperatorTypesTheQuantityAndConfirmsWithTheKeys)
+{
+    for (const bool confirmar : {true, false}) {
+        SCOPED_TRACE(confirmar ? "F10" : "Escape");
+        db.clearRules();
+        InfoQuantReiniciar();
+        InfoQuant.InfoQuantProduto = "55";
+        InfoQuant.InfoQuantQuantidade = Money(1);
+        InfoQuant.InfoQuantOperacao = "V";
+        Sessao.VendaPedido = "1500";
+        Venda.VendaTipo = "4";
+        valores();
+        atacado(0);
+        TFInfoQuantVenda f;
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_EQ(f.cxCurrencyEdit1->text(), "1,000");
+        f.cxCurrencyEdit1->setFocus();
+        f.cxCurrencyEdit1->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit1, "3");
+        QTest::keyClick(f.cxCurrencyEdit1, Qt::Key_Return);
+        EXPECT_TRUE(f.cxButton1->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), confirmar ? Qt::Key_F10 : Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(InfoQuant.InfoQuantConfirmado, confirmar);
+        if (!confirmar) {
+            EXPECT_EQ(f.result(), int(QDialog::Rejected));
+            continue;
+        }
+        EXPECT_EQ(f.result(), int(QDialog::Accepted));
+        EXPECT_EQ(InfoQuant.InfoQuantQuantidade, Money(3));
+        EXPECT_EQ(InfoQuant.InfoQuantOperacao, "I");
+        const QString doc = InfoQuant.InfoQuantItemJson;
+        EXPECT_EQ(linha(doc, "codigo"), "\"codigo\": 1500,");
+        EXPECT_EQ(linha(doc, "quat"), "\"quat\": 3,");
+        EXPECT_EQ(linha(doc, "produto"), "\"produto\": 55,");
+        EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+    }
 }
