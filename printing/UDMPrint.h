@@ -20,6 +20,9 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+#include <utility>
+
 namespace report { class Report; struct BeforePrint; }
 
 // Print parameters: written by a caller before it calls a print method, read
@@ -454,8 +457,13 @@ private:
     // The account of the first instalment of the selection, renewed first when
     // it has none, is overdue or its boleto expired (`email`: only when it has none).
     void BoletoContaCarregar(bool email);
-    // Adds one title; the codes are computed and written back.
+    // Adds one title with its codes computed.
     void TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa, qint64 titulo, const QString& parcela);
+    // The codes of every loaded title written back in one batch.
+    void BoletoCodigosGravar();
+    // The detail block of a title, read once per load.
+    QStringList BoletoDetalheTitulo(qint64 empresa, qint64 titulo);
+    std::map<std::pair<qint64, qint64>, QStringList> BoletoDetalhes;
     // The payer's address, read again only when the payer changes.
     const BoletoEndereco& BoletoEnderecoLer(qint64 cliente);
     // The detail block's lines of one title.

@@ -465,11 +465,29 @@ void TDMPrint::TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa,
     t.titulo = titulo;
     t.parcela = parcela;
     t.codigos = boleto::Montar(BoletoConta.conta, {t.vencimento, t.valor, t.nossoNumero, t.carteira});
-    // Written before anything prints: the bank may be paid from any copy.
-    ADOQExecut.clear();
-    ADOQExecut.add(BoletoAtualizarSql(empresa, titulo, parcela, t.codigos));
-    ADOQExecut.execSql();
     BoletoTitulos.push_back(std::move(t));
+}
+
+void TDMPrint::BoletoCodigosGravar()
+{
+    if (BoletoTitulos.empty()) return;
+    // Written before anything prints (the bank may be paid from any copy), all
+    // in one batch: a title refused or a write that fails leaves none half written.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    for (const BoletoTitulo& t : BoletoTitulos) l << BoletoAtualizarSql(t.empresa, t.titulo, t.parcela, t.codigos);
+    l << QStringLiteral("COMMIT TRAN");
+    ADOQExecut.clear();
+    ADOQExecut.setText(l.join(QLatin1Char('\n')));
+    ADOQExecut.execSql();
+}
+
+QStringList TDMPrint::BoletoDetalheTitulo(qint64 empresa, qint64 titulo)
+{
+    // The block depends only on the title: its instalments share one reading.
+    const auto chave = std::make_pair(empresa, titulo);
+    auto it = BoletoDetalhes.find(chave);
+    if (it == BoletoDetalhes.end()) it = BoletoDetalhes.emplace(chave, BoletoDetalheLer(empresa, titulo)).first;
+    return it->second;
 }
 
 namespace {
@@ -517,6 +535,7 @@ void TDMPrint::CarregarBoleto()
     if (f.titulo <= 0 || f.empresa <= 0) throw std::runtime_error("Título do boleto não informado.");
     BoletoClienteLido = -1;
     BoletoTitulos.clear();
+    BoletoDetalhes.clear();
     BoletoContaCarregar(false);
     ResultSet titulos;
     {
@@ -529,9 +548,10 @@ void TDMPrint::CarregarBoleto()
         const qint64 empresa = v("EMPCODIGO").asInt(), titulo = v("TITREC").asInt();
         BoletoTituloDados d = BoletoDados(titulos, l);
         d.endereco = BoletoEnderecoLer(v("CLIE").asInt());
-        d.detalhamento = BoletoDetalheLer(empresa, titulo);
+        d.detalhamento = BoletoDetalheTitulo(empresa, titulo);
         TituloBoletoPreencher(d, empresa, titulo, v("PARCTITREC").asTrimmed());
     }
+    BoletoCodigosGravar();
     ADOCExecut.desconectar();
 }
 
@@ -598,6 +618,7 @@ void TDMPrint::BoletoEmail()
     if (para.isEmpty()) throw std::runtime_error("Nenhum destinatário informado para o e-mail do boleto.");
     BoletoClienteLido = -1;
     BoletoTitulos.clear();
+    BoletoDetalhes.clear();
     BoletoContaCarregar(true);
     ResultSet titulos;
     {
@@ -620,7 +641,7 @@ void TDMPrint::BoletoEmail()
         d.aceite = QStringLiteral("S");
         d.endereco = BoletoEnderecoLer(v("CLIE").asInt());
         // Each title with its own detail block.
-        d.detalhamento = BoletoDetalheLer(empresa, titulo);
+        d.detalhamento = BoletoDetalheTitulo(empresa, titulo);
         TituloBoletoPreencher(d, empresa, titulo, v("PARCTITREC").asTrimmed());
         if (i > 0) {
             if (d.sacadoNome != sacado) {
@@ -634,6 +655,7 @@ void TDMPrint::BoletoEmail()
                << QStringLiteral("Vencimento: ") + (d.vencimento.isValid() ? d.vencimento.toString(QStringLiteral("dd/MM/yyyy")) : QString())
                << QStringLiteral("Valor:      R$ ") + d.valor.toBr() << QStringLiteral("Codigo:     ") + BoletoTitulos.back().codigos.linhaDigitavel;
     }
+    BoletoCodigosGravar();
     ADOCExecut.desconectar();
     ImpParam.ImpBoletoEmailMensagem.clear();
     Report r;

@@ -193,7 +193,9 @@ QStringList VendaItensDevolvidosSql(qint64 pedido, qint64 empresa, const QString
     };
     for (const QString& j : kJuncoesItem) l << j;
     l << QStringLiteral("Where") << QStringLiteral("SP.EMPCODIGO=@EMP") << QStringLiteral("and PEDIDO=@COD")
-      << QStringLiteral("and CANCEL='N'") << QStringLiteral("and ITEM_PAI=0") << QStringLiteral("UNION")
+      << QStringLiteral("and CANCEL='N'") << QStringLiteral("and ITEM_PAI=0")
+      // Every returned line carries ITEM 0: a plain UNION would print two equal returns as one.
+      << QStringLiteral("UNION ALL")
       // A returned line of quantity 0 takes its unit price instead of dividing by zero.
       << QStringLiteral("SELECT '1' TIPO,0 ITEM,PRODCODBARRA,CASE DESCRICAO WHEN '' THEN PRODNOME ELSE  DESCRICAO END DESCRICAO,"
                         "FABRNOME,PL.LOCALIZ,SAIDPRODUNID,SAIDPRODQUANT,case SAIDPRODQUANT when 0 then SAIDPRODVALUN else "

@@ -7,6 +7,7 @@
 #include "core/UFunctions.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
 #include "platform/ui/Ui.h"
 
@@ -782,6 +783,28 @@ void TFImpPedido::SBImp40CDiretaClick()
     const QStringList l = Linhas40C(Rota::Arquivo, c);
     c.excedidasRegistrar(QStringLiteral("Vendas Nuvar"));
     Enviar(nome, QStringLiteral("Vendas Nuvar"), textprint::textLines(l));
+}
+
+void TFImpPedido::BitBtn1Click()
+{
+    ui::Protegido([this] {
+        // The 40-column mode reads other items: the preview lists the sale's own.
+        if (!IBQProd.active()) Abrir(IBQProd, ImpPedidoItensSql);
+        report::Report r(QStringLiteral("Pedido %1").arg(ImpPedido.PedidoNumero));
+        const double w = r.pageSetup().usableWidth();
+        const report::Style cab = report::Style().size(9).bold();
+        r.pageHeader().height(8).text(0, 1, 25, 5, QStringLiteral("QTDE"), cab).text(25, 1, w - 65, 5, QStringLiteral("DESCRIÇÃO DOS PRODUTOS"), cab)
+            .text(w - 40, 1, 40, 5, QStringLiteral("PREÇO"), report::Style(cab).right()).line(0, 7, w, 7);
+        r.detail().height(5).field(0, 0, 25, 5, QStringLiteral("SAIDPRODQUANT"), report::Style().size(9).quantity().left())
+            .field(25, 0, w - 65, 5, QStringLiteral("DESCRICAO"), report::Style().size(9))
+            .field(w - 40, 0, 40, 5, QStringLiteral("VLRTOTAL"), report::Style().size(9).money());
+        Money total;
+        for (int i = 0; i < IBQProd.recordCount(); ++i) total += IBQProd.fieldAt(i, QStringLiteral("VLRTOTAL")).asMoney();
+        r.pageFooter().height(9).line(0, 1, w, 1).text(0, 2, w - 45, 6, QStringLiteral("Total do Pedido"), report::Style().size(10).bold())
+            .text(w - 45, 2, 45, 6, QStringLiteral("R$ ") + total.toBr(), report::Style().size(10).bold().right());
+        r.setData(IBQProd.result().colunas, IBQProd.result().linhas);
+        r.preview(this);
+    });
 }
 
 void TDMPrint::ImpressaoMFMatricial()

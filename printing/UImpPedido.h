@@ -62,6 +62,7 @@ public:
     void SBImprimir40CClick();        // 40 columns, on the 40-column printer
     void SBImp40CDiretaNovaClick();   // 40 columns, raw to the spooler
     void SBImp40CDiretaClick();       // 40 columns, as the text route prints them
+    void BitBtn1Click();              // the items and the order's total in a preview
 
 private:
     enum class Rota { Pagina, Bruta, Arquivo };

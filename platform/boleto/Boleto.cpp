@@ -43,12 +43,51 @@ int Modulo11Zero(const QString& d)
     return dv > 9 ? 0 : dv;
 }
 
-QString Bb(const Conta& c, const Titulo& t)
+// Banco do Brasil's check digit of an 11-digit nosso número: weights 9 down
+// to 2 from the right, the remainder itself, 10 written "X".
+QString BbDigito(const QString& d)
+{
+    int soma = 0, peso = 9;
+    for (int i = int(d.size()) - 1; i >= 0; --i) {
+        soma += d.at(i).digitValue() * peso;
+        peso = peso == 2 ? 9 : peso - 1;
+    }
+    const int r = soma % 11;
+    return r == 10 ? QStringLiteral("X") : QString::number(r);
+}
+
+// Banco do Brasil by the length of the agreement: 7 digits put agreement and
+// a sequence of 10 after six zeros; 4 and 6 digits make an 11-digit nosso
+// número (agreement and sequence) followed by agency and account; an agreement
+// of 6 in portfolio 16 or 18 with a sequence longer than 5 uses its 17 free
+// positions and service "21".
+void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre, QString& nosso)
 {
     const QString convenio = Digitos(c.convenio);
-    if (convenio.size() != 7)
-        throw BoletoErro(QStringLiteral("O convênio do Banco do Brasil precisa ter 7 dígitos (\"%1\").").arg(c.convenio).toStdString());
-    return convenio + Zeros(t.nossoNumero, 10, "nosso número");
+    const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("17") : carteira, 2, "carteira");
+    QString seq = Digitos(t.nossoNumero);
+    while (seq.size() > 1 && seq.startsWith(QLatin1Char('0'))) seq.remove(0, 1);
+    switch (convenio.size()) {
+    case 7:
+        nosso = convenio + Zeros(t.nossoNumero, 10, "nosso número");
+        livre = QStringLiteral("000000") + nosso + cart;
+        return;
+    case 6:
+        if (seq.size() > 5 && (cart == QLatin1String("16") || cart == QLatin1String("18"))) {
+            nosso = Zeros(t.nossoNumero, 17, "nosso número");
+            livre = convenio + nosso + QStringLiteral("21");
+            return;
+        }
+        [[fallthrough]];
+    case 4: {
+        const QString nn = convenio + Zeros(t.nossoNumero, 11 - int(convenio.size()), "nosso número");
+        livre = nn + Zeros(c.agencia, 4, "agência") + Zeros(c.conta, 8, "conta") + cart;
+        nosso = nn + QLatin1Char('-') + BbDigito(nn);
+        return;
+    }
+    default:
+        throw BoletoErro(QStringLiteral("O convênio do Banco do Brasil precisa ter 4, 6 ou 7 dígitos (\"%1\").").arg(c.convenio).toStdString());
+    }
 }
 
 } // namespace
@@ -80,7 +119,11 @@ int FatorVencimento(const QDate& vencimento)
 {
     if (!vencimento.isValid()) return 0;
     const qint64 dias = QDate(1997, 10, 7).daysTo(vencimento);
-    if (dias < 1000) throw BoletoErro("Vencimento do boleto anterior a 1997.");
+    // Factor 1000, the first the barcode's four digits hold, is 2000-07-03.
+    if (dias < 1000)
+        throw BoletoErro(QStringLiteral("Vencimento do boleto (%1) anterior a 03/07/2000, a primeira data que o código de barras representa.")
+                             .arg(vencimento.toString(QStringLiteral("dd/MM/yyyy")))
+                             .toStdString());
     return dias <= 9999 ? int(dias) : int((dias - 1000) % 9000 + 1000);
 }
 
@@ -151,12 +194,9 @@ Codigos Montar(const Conta& c, const Titulo& t)
     const QString carteira = t.carteira.trimmed().isEmpty() ? c.carteira.trimmed() : t.carteira.trimmed();
     QString livre, nosso;
     switch (c.banco) {
-    case 1: {
-        // Agreements of 7 digits: the nosso número is the agreement and a sequence of 10, without a check digit.
-        nosso = Bb(c, t);
-        livre = QStringLiteral("000000") + nosso + Zeros(carteira.isEmpty() ? QStringLiteral("17") : carteira, 2, "carteira");
+    case 1:
+        Bb(c, t, carteira, livre, nosso);
         break;
-    }
     case 33: {
         const QString nn = Zeros(t.nossoNumero, 12, "nosso número");
         const QString dv = QString::number(Modulo11Zero(nn));
@@ -168,6 +208,14 @@ Codigos Montar(const Conta& c, const Titulo& t)
     case 104: {
         // Registered ("RG", 1) or not (2); always issued by the beneficiary (4).
         const QString tipo = carteira == QLatin1String("2") || carteira.toUpper() == QLatin1String("SR") ? QStringLiteral("2") : QStringLiteral("1");
+        // Codes of 7 digits have a free field of their own that Caixa does not publish.
+        QString codigo = Digitos(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente);
+        while (codigo.size() > 6 && codigo.startsWith(QLatin1Char('0'))) codigo.remove(0, 1);
+        if (codigo.size() > 6)
+            throw BoletoErro(QStringLiteral("A Caixa com código do beneficiário de 7 dígitos (\"%1\") não é suportada na emissão de boletos: só códigos "
+                                            "de até 6 dígitos.")
+                                 .arg(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente)
+                                 .toStdString());
         const QString nn = tipo + QLatin1Char('4') + Zeros(t.nossoNumero, 15, "nosso número");
         const QString ced = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 6, "código do beneficiário");
         const QString sem = ced + QString::number(Modulo11Zero(ced)) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);

@@ -42,6 +42,18 @@ int DvZero(const std::string& s)   // 11 - r; 10 and 11 are 0
     return r >= 10 ? 0 : r;
 }
 
+// Banco do Brasil's nosso-número digit: weights 9 to 2 from the right, the remainder, 10 is "X".
+std::string BbDv(const std::string& s)
+{
+    int soma = 0, peso = 9;
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        soma += (*it - '0') * peso;
+        if (--peso < 2) peso = 9;
+    }
+    const int r = soma % 11;
+    return r == 10 ? "X" : std::to_string(r);
+}
+
 std::string Barras(const std::string& banco, int fator, const std::string& valor10, const std::string& livre)
 {
     std::string sem = banco + "9" + Pad(std::to_string(fator), 4) + valor10 + livre;
@@ -87,6 +99,17 @@ TEST(Boleto, DueDateFactorRestartsIn2025)
     for (const F& f : {F{QDate(2000, 7, 3), 1000}, F{QDate(2000, 7, 4), 1001}, F{QDate(2025, 2, 21), 9999}, F{QDate(2025, 2, 22), 1000},
                        F{QDate(2025, 3, 10), 1016}, F{QDate(2049, 10, 13), 9999}, F{QDate(2049, 10, 14), 1000}, F{QDate(), 0}})
         EXPECT_EQ(boleto::FatorVencimento(f.data), f.fator) << f.data.toString().toStdString();
+    // The day before factor 1000 is refused, and the message gives that real limit.
+    for (const QDate& d : {QDate(2000, 7, 2), QDate(1999, 12, 31), QDate(1997, 10, 8)}) {
+        try {
+            boleto::FatorVencimento(d);
+            ADD_FAILURE() << "aceitou " << d.toString().toStdString();
+        } catch (const boleto::BoletoErro& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Vencimento do boleto (%1) anterior a 03/07/2000, a primeira data que o código "
+                                                                       "de barras representa.")
+                                                            .arg(d.toString("dd/MM/yyyy")));
+        }
+    }
 }
 
 // Each bank's free field and nosso número, then the barcode and the digitable line.
@@ -96,6 +119,21 @@ TEST(Boleto, CodesOfEachBank)
         {"Banco do Brasil, convênio de 7 dígitos", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "17", "1234567", "", ""},
          {QDate(2025, 3, 10), Reais("150,00"), "42", ""},
          [] { return std::pair{"000000" "1234567" "0000000042" "17", std::string("12345670000000042")}; }},
+        {"Banco do Brasil, convênio de 4 dígitos", {1, "BANCO DO BRASIL", "1234", "X", "567890", "1", "18", "1234", "", ""},
+         {QDate(2026, 1, 15), Reais("89,10"), "4521", ""},
+         [] {
+             const std::string nn = "1234" "0004521";
+             return std::pair{nn + "1234" "00567890" "18", nn + "-" + BbDv(nn)};
+         }},
+        {"Banco do Brasil, convênio de 6 dígitos", {1, "BANCO DO BRASIL", "0548", "7", "1448", "6", "17", "123456", "", ""},
+         {QDate(2026, 2, 28), Reais("1500,00"), "77", ""},
+         [] {
+             const std::string nn = "123456" "00077";
+             return std::pair{nn + "0548" "00001448" "17", nn + "-" + BbDv(nn)};
+         }},
+        {"Banco do Brasil, convênio de 6 dígitos e nosso número de 17", {1, "BANCO DO BRASIL", "0548", "7", "1448", "6", "16", "123456", "", ""},
+         {QDate(2026, 2, 28), Reais("10,00"), "12345678901", ""},
+         [] { return std::pair{"123456" "00000012345678901" "21", std::string("00000012345678901")}; }},
         {"Santander", {33, "SANTANDER", "3456", "", "13000123", "4", "101", "", "1234567", ""}, {QDate(2025, 3, 10), Reais("1234,56"), "123", ""},
          [] {
              const std::string nn = Pad("123", 12);
@@ -217,7 +255,19 @@ TEST(Boleto, Refusals)
     EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "123456789", ""}), boleto::BoletoErro);
     EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("100000000,00"), "1", ""}), boleto::BoletoErro);
     EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("-1,00"), "1", ""}), boleto::BoletoErro);
-    EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""}), boleto::BoletoErro);
+    for (const char* convenio : {"12345", "123", "12345678"})
+        EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", convenio, "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""}), boleto::BoletoErro)
+            << convenio;
+    // An agreement of 6 outside portfolios 16 and 18 has room for 5 digits of sequence only.
+    EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "123456", ""}), boleto::BoletoErro);
+    // Caixa's beneficiary codes of 7 digits are refused by name.
+    try {
+        boleto::Montar({104, "CAIXA", "0123", "", "1", "", "RG", "", "1234567", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""});
+        ADD_FAILURE() << "aceitou o código de 7 dígitos da Caixa";
+    } catch (const boleto::BoletoErro& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QString::fromUtf8("A Caixa com código do beneficiário de 7 dígitos (\"1234567\")")))
+            << e.what();
+    }
     // Leading zeros beyond the field are not digits lost.
     EXPECT_NO_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "0012345678", ""}));
     // The field's text is shown as it is stored, a "%1" in it included.

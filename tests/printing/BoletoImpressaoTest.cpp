@@ -102,9 +102,14 @@ TEST_F(BoletoImpressao, SlipsPrintAfterTheCodesAreWrittenBack)
     EXPECT_EQ(dm.BoletoConta.conta.contaDigito, "7");
     // No account, no renewal: the boleto of a valid account is not renewed.
     EXPECT_EQ(contar("SP_TITULO_REC_BOLETO_ATUALIZAR_TIT"), 0);
-    // Every UPDATE comes before the preview opens.
+    // The codes of the print go in one batch, before the preview opens; the
+    // detail block, the same for every instalment of the title, is read once.
     EXPECT_EQ(previas, 1);
-    EXPECT_EQ(contar("UPDATE PARCEL_TITREC SET BOLCODBARRA="), 2);
+    const auto escritas = db.callsWith("UPDATE PARCEL_TITREC SET BOLCODBARRA=");
+    ASSERT_EQ(escritas.size(), 1u);
+    EXPECT_EQ(escritas[0].sql.count("UPDATE PARCEL_TITREC SET BOLCODBARRA="), 2);
+    EXPECT_TRUE(escritas[0].sql.contains("AND PARCTITREC='1'") && escritas[0].sql.contains("AND PARCTITREC='2'"));
+    EXPECT_EQ(contar("TIT_REC_BAIXA TB"), 1);
     for (const char* t : {"Recibo do Pagador", "341-7", "LOJA CENTRO LTDA", "12.345.678/0001-90", "JOSÉ D'ÁVILA", "123.456.789-00",
                           "RUA DAS FLORES, 10 - CENTRO - 13000-000 - CAMPINAS/SP", "NAO RECEBER APOS 30 DIAS", "SEGUNDA PARCELA", "NF123 - 1",
                           "TOTAL ....", "R$ 300,00", "10/05/2030", "150,00", "RN900 1", "0057 / 12345-7", "109/12345678-", "Ficha de Compensação"})
@@ -271,4 +276,82 @@ TEST_F(BoletoImpressao, PdfToAChatNumber)
     EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     if (tmpAnterior.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpAnterior);
+}
+
+// The codes of one print are one transaction: a title the bank refuses, or a
+// write that fails, leaves none written and nothing shown; the retry writes them all.
+TEST_F(BoletoImpressao, CodesWrittenAllOrNone)
+{
+    db.on("VALBOLETO VALOR")
+        .rows({"CLIENOME", "CLIE", "EMPCODIGO", "TITREC", "PARCTITREC", "MORADIA", "DOCP", "DOCT", "VALOR", "VENBOLETO", "TITRECDATA", "NOSSONRO",
+               "CARTEIRA", "MULTA"},
+              {{"ANA", 12, 2, 315, "1", "0.50", "12345678900", "RN900 1", "150.00", QDate(2030, 5, 10), QDate(2030, 4, 10), "12345678", "109", "2.00"},
+               {"ANA", 12, 2, 315, "2", "0.50", "12345678900", "RN900 2", "150.00", QDate(2030, 6, 10), QDate(2030, 4, 10), "123456789", "109",
+                "2.00"}});
+    {
+        TDMPrint dm;
+        EXPECT_THROW(dm.ImpressaoBoleto(), boleto::BoletoErro);
+    }
+    EXPECT_EQ(contar("UPDATE PARCEL_TITREC"), 0);
+    EXPECT_EQ(previas, 0);
+
+    db.clearRules();
+    regras();
+    db.clearCalls();
+    db.on("UPDATE PARCEL_TITREC SET BOLCODBARRA=").error("Deadlock victim").once();
+    TDMPrint dm;
+    try {
+        dm.ImpressaoBoleto();
+        ADD_FAILURE() << "a escrita falhou e o boleto seguiu";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Deadlock victim")) << e.what();
+    }
+    EXPECT_EQ(previas, 0);
+    EXPECT_TRUE(db.callsWith("UPDATE PARCEL_TITREC").at(0).sql.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    db.clearCalls();
+    dm.ImpressaoBoleto();
+    EXPECT_EQ(previas, 1);
+    const auto escritas = db.callsWith("UPDATE PARCEL_TITREC SET BOLCODBARRA=");
+    ASSERT_EQ(escritas.size(), 1u);
+    EXPECT_EQ(escritas[0].sql.count("UPDATE PARCEL_TITREC"), 2);
+}
+
+// One printed slip of each bank's layout, its barcode read back by zbarimg as
+// the 44 digits computed for it.
+TEST(BoletoLeitura, PrintedBarcodeOfEachLayoutReadsBack)
+{
+    struct Caso {
+        const char* nome;
+        boleto::Conta conta;
+        const char *nossoNumero, *carteira;
+    };
+    const Caso casos[] = {
+        {"Banco do Brasil, convênio de 7", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "17", "1234567", "", ""}, "42", ""},
+        {"Banco do Brasil, convênio de 4", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "18", "1234", "", ""}, "4521", ""},
+        {"Banco do Brasil, nosso número de 17", {1, "BANCO DO BRASIL", "0548", "7", "1448", "6", "16", "123456", "", ""}, "12345678901", ""},
+        {"Santander", {33, "SANTANDER", "3456", "", "13000123", "4", "101", "", "1234567", ""}, "123", ""},
+        {"Caixa", {104, "CAIXA", "0123", "", "123456", "7", "RG", "", "654321", ""}, "987654321", ""},
+        {"Bradesco", {237, "BRADESCO", "1234", "", "12345", "6", "09", "", "", ""}, "12345678901", ""},
+        {"Itaú", {341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""}, "12345678", ""},
+        {"Sicredi", {748, "SICREDI", "0730", "03", "", "", "", "", "12345", ""}, "25200004", ""},
+        {"Sicoob", {756, "SICOOB", "4133", "", "", "", "1", "", "1234567", "01"}, "321", ""},
+    };
+    QTemporaryDir pasta;
+    for (const Caso& c : casos) {
+        BoletoCedente cedente;
+        cedente.conta = c.conta;
+        cedente.nome = "LOJA CENTRO LTDA";
+        BoletoTitulo t;
+        t.vencimento = QDate(2026, 3, 10);
+        t.valor = Money::fromString(u"1234,56");
+        t.nossoNumero = c.nossoNumero;
+        t.carteira = c.carteira;
+        t.sacadoNome = "ANA";
+        t.codigos = boleto::Montar(c.conta, {t.vencimento, t.valor, t.nossoNumero, t.carteira});
+        report::Report r;
+        BoletoRelatorioMontar(r, cedente, {t}, QString());
+        const QString pdf = pasta.filePath(QString::number(c.conta.banco) + ".pdf");
+        ASSERT_TRUE(r.writePdf(pdf)) << c.nome;
+        EXPECT_EQ(PdfCodigosLidos(pdf, pasta.filePath("leitura")), QStringList{"I2/5:" + t.codigos.codigoBarras}) << c.nome;
+    }
 }

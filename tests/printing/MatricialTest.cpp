@@ -329,3 +329,41 @@ TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
     const QByteArray saida = cups.aguardarSaida("balcao-matricial");
     EXPECT_DOURADO("matricial-venda.prn", saida);
 }
+
+// The items preview: quantity, description and line total under "DESCRIÇÃO
+// DOS PRODUTOS" and "PREÇO", and the order's total; nothing goes to a printer.
+// When the items cannot be read the operator is told and no preview opens.
+TEST_F(MatricialTeste, ItemsPreviewWithTheOrderTotal)
+{
+    db.on("SUBGRUPO SG").rows(
+        {"PRODUTO", "SAIDPRODQUANT", "DESCRICAO", "VLRTOTAL"},
+        {{501, "2.000", QString::fromUtf8("TINTA ACRÍLICA BRANCA 18L"), "379.80"}, {502, "1.500", "ROLO DE LA 23CM", "1234.56"}});
+    ImpPedido.PedidoModo = "nenhum";
+    ImpPedido.PedidoNumero = 1500;
+    QString texto;
+    int previas = 0;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        texto = PreviaTexto(d, pasta.filePath("previa.pdf"));
+        ++previas;
+        return int(QDialog::Rejected);
+    });
+    TFImpPedido f;
+    f.BitBtn1Click();
+    ASSERT_EQ(previas, 1) << operador.last().toStdString();
+    for (const char* t : {"DESCRIÇÃO DOS PRODUTOS", "PREÇO", "TINTA ACRÍLICA BRANCA 18L", "2,000", "379,80", "ROLO DE LA 23CM", "1,500", "1.234,56",
+                          "Total do Pedido", "R$ 1.614,36"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+    EXPECT_TRUE(jobs.empty());
+
+    // Items not read yet (the 40-column mode reads others) are read by the preview.
+    TFImpPedido h;
+    h.IBQProd.close();
+    db.on("SUBGRUPO SG").error("Timeout expired");
+    operador.clear();
+    db.clearCalls();
+    h.BitBtn1Click();
+    EXPECT_EQ(db.callsWith("SUBGRUPO SG").size(), 1u);
+    EXPECT_EQ(previas, 1);
+    ASSERT_FALSE(operador.messages().empty());
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+}
