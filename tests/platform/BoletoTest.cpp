@@ -251,6 +251,16 @@ TEST(Boleto, Refusals)
         const QString m = QString::fromStdString(e.what());
         EXPECT_TRUE(m.contains("422") && m.contains("BANCO SAFRA") && m.contains("001, 033, 104, 237, 341, 748 e 756")) << e.what();
     }
+    // Every other bank of the collection table is refused with its number and name.
+    for (int banco : {3, 4, 21, 25, 41, 47, 70, 77, 84, 85, 91, 97, 99, 133, 136, 218, 246, 274, 336, 389, 399, 422, 633, 637, 643, 707, 745}) {
+        try {
+            boleto::Montar({banco, "BANCO X", "1", "", "1", "", "9", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
+            ADD_FAILURE() << "aceitou o banco " << banco;
+        } catch (const boleto::BoletoErro& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QStringLiteral("O banco %1 (BANCO X) não é suportado").arg(banco, 3, 10, QChar('0'))))
+                << e.what();
+        }
+    }
     const boleto::Conta itau{341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""};
     EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "123456789", ""}), boleto::BoletoErro);
     EXPECT_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("100000000,00"), "1", ""}), boleto::BoletoErro);

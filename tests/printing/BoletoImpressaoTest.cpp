@@ -199,6 +199,17 @@ TEST_F(BoletoImpressao, AccountLoadedOnceWithItsDigits)
         EXPECT_EQ(k.contaDigito, c.contaDigito) << c.banco << c.contaTexto;
         EXPECT_EQ(k.modalidade, c.modalidade) << c.banco;
     }
+    // Banks 8 and 353 collect as Santander: their slips carry bank 033.
+    for (const char* banco : {"8", "33", "353"}) {
+        db.on("FROM CONT_BANC C LEFT JOIN BANCO")
+            .row({"CONTAGENCIA", "CARTEIRA", "CONTRATO", "BANCNOME", "CONTBANCTITULAR"}, {"3456", "101", "1234567", "SANTANDER", "T"});
+        dm.ContaBoletoBanco = banco;
+        dm.ContaBoletoConta = "13000123-4";
+        dm.CarregarContaACBR();
+        EXPECT_EQ(dm.BoletoConta.conta.banco, 33) << banco;
+        EXPECT_TRUE(boleto::Montar(dm.BoletoConta.conta, {QDate(2030, 1, 10), Money::fromString(u"10,00"), "123", ""}).codigoBarras.startsWith("0339"))
+            << banco;
+    }
 }
 
 // Refusals: no account after the renewal, an account missing from CONT_BANC,
