@@ -475,6 +475,8 @@ void TFCadProd::FormShow()
     CadProd.CadProdGravado = false;
     CodBarraDuplicado = false;
     DocumentoGravado = false;
+    EstoqueInicialLancado = false;
+    EtiquetasGravadas = EtiquetasTotal = 0;
     PlaceholderExcluir = false;
     Reativado = false;
     CopiaOrigem.clear();
@@ -1240,7 +1242,7 @@ void TFCadProd::dxBarLargeButton1Click()
     // The ICMS row again when it is still being edited; its failure was told above.
     if (TributacaoPostar) TributacaoPostar(true);
     const Money quantidade = valor(cxCurrencyEdit12);
-    if (CadProd.CadProdInclusao && quantidade > Money()) {
+    if (CadProd.CadProdInclusao && quantidade > Money() && !EstoqueInicialLancado) {
         StoredProc& sp = ADOStoredProc1;
         sp.set(QStringLiteral("COD"), CadProd.CadProdProduto);
         sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
@@ -1256,8 +1258,12 @@ void TFCadProd::dxBarLargeButton1Click()
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
             return;
         }
-        etiquetasGerar();
+        EstoqueInicialLancado = true;
+        // The stock posted is the one the labels follow: it no longer changes here.
+        EtiquetasTotal = EtiquetasQuantidade(quantidade);
+        cxCurrencyEdit12->setReadOnly(true);
     }
+    if (EtiquetasGravadas < EtiquetasTotal) etiquetasGerar();
     if (GradeGravar) GradeGravar();
     CadProd.CadProdGravado = true;
     accept();
@@ -1267,7 +1273,7 @@ void TFCadProd::etiquetasGerar()
 {
     const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
                                            valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo);
-    for (int i = EtiquetasQuantidade(valor(cxCurrencyEdit12)); i > 0; --i) {
+    while (EtiquetasGravadas < EtiquetasTotal) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(EtiquetaInserirSql());
         q.setParam(QStringLiteral("CODIGO"), l.codigo);
@@ -1277,6 +1283,7 @@ void TFCadProd::etiquetasGerar()
         q.setParam(QStringLiteral("VALAPR"), l.valApr);
         q.setParam(QStringLiteral("VALAVI"), l.valAvi);
         q.execSql();
+        ++EtiquetasGravadas;
     }
 }
 

@@ -125,6 +125,10 @@ public:
     bool DescricaoVerificar = false;      // switch 233
     bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
     bool DocumentoGravado = false;        // the product document reached the server
+    // What a save that failed later already did, so F10 again does not do it twice.
+    bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
+    int EtiquetasGravadas = 0;            // label rows already queued
+    int EtiquetasTotal = 0;               // labels of the stock posted
     bool Reativado = false;
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
     bool DireitoPreco = false;            // prices may change: the one of the two this opening needs
@@ -187,6 +191,7 @@ private:
     void saidaPendente();
     void reativar();
     bool teclaTratar(QKeyEvent* e);
+    // Queues the labels not yet queued of the stock posted.
     void etiquetasGerar();
     void escolhaMostrar(CadProdListaTipo t, const QString& nome);
     bool fechando_ = false;

@@ -448,6 +448,61 @@ TEST_F(CadProdTela, RefusedInitialStockIsSaidAndTheSavedProductStays)
     EXPECT_FALSE(excluido(5501));
 }
 
+// A save that fails after the initial stock or some labels: the form stays
+// open, and F10 again does only what is left: the stock of 3 posted once,
+// three labels in all.
+TEST_F(CadProdTela, ASaveThatFailsLateIsFinishedByF10WithoutPostingOrQueueingTwice)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> falhar;
+        size_t estoques;   // SP_CONTAGEM_ESTOQUE runs in all
+        size_t rotulos;    // label statements in all
+    };
+    const Caso casos[] = {
+        {"the second label", [](FakeDatabase& d) { d.on("Insert Into ETIQUETA_CODB").affected(1).then().error("Disco cheio").then().affected(1); },
+         1, 4},
+        {"the stock", [](FakeDatabase& d) { d.proc("SP_CONTAGEM_ESTOQUE").error("Disco cheio").then().outputs({{"CHE", "S"}, {"MEN", ""}}); }, 2, 3},
+    };
+    for (const Caso& c : casos) {
+        db.clearCalls();
+        operador.clear();
+        c.falhar(db);
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        EXPECT_TRUE(operador.last().contains("Disco cheio")) << c.nome << ": " << operador.last().toStdString();
+        EXPECT_TRUE(f.isVisible()) << c.nome;
+        EXPECT_FALSE(CadProd.CadProdGravado) << c.nome;
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        EXPECT_FALSE(f.isVisible()) << c.nome << ": " << operador.last().toStdString();
+        EXPECT_TRUE(CadProd.CadProdGravado) << c.nome;
+        EXPECT_EQ(db.callsTo("SP_CONTAGEM_ESTOQUE").size(), c.estoques) << c.nome;
+        for (const FakeCall& e : db.callsTo("SP_CONTAGEM_ESTOQUE")) EXPECT_EQ(Money::fromVariant(e.input("QUA")), Money(3)) << c.nome;
+        EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), c.rotulos) << c.nome;
+        EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 2u) << c.nome << ": the document is sent again, the server updates it";
+        EXPECT_FALSE(excluido(5501)) << c.nome;
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// Once the initial stock is posted its quantity can no longer change on the form.
+TEST_F(CadProdTela, ThePostedStockIsNoLongerEditable)
+{
+    db.on("Insert Into ETIQUETA_CODB").error("Disco cheio");
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    preencher(f);
+    EXPECT_FALSE(f.cxCurrencyEdit12->isReadOnly());
+    QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+    EXPECT_TRUE(f.cxCurrencyEdit12->isReadOnly());
+    EXPECT_EQ(f.cxCurrencyEdit12->valor(), Money(3));
+}
+
 TEST_F(CadProdTela, DuplicateDescriptionOnlyWithSwitch233)
 {
     db.on("From PRODUTO Where PRODUTO<>5501 and PRODNOME=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {77, "TINTA", "I", "111"});
