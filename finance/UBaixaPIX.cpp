@@ -454,14 +454,19 @@ void TFBaixaPIX::GerarPix()
     }
     v.PixCopiaECola = r.pixCopiaECola;
 
+    // The charge and its payment row are one transaction: a charge without its
+    // payment would never be settled, a payment without its charge never paid.
+    const QString lanc = numero(v.PixLancamento), emp = numero(v.PixEmpresa);
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringList{
-        QStringLiteral("DECLARE @CODIGO INT"),
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRAN"),
+        QStringLiteral("DECLARE @CODIGO INT,@PAR INT,@FOR INT=") + numero(v.PixFormaPagamento),
         QStringLiteral("DECLARE @DATA DATETIME=CONVERT(DATETIME,:DataGeracao,120)"),
         QStringLiteral("INSERT INTO CAIXA_PIX (IdEmpresa,IdCaixa,IdLancamento,tiplancamento,TxId,Eid,ChavePix,Valor,"
                        "SolicitacaoPagador,celular,PixCopiaECola,DataGeracao,DataExpiracao,DataPagamento,IdUsuarioBaixa,"
                        "Status,Revisao,pixValorPago,DataCadastro,DataAlteracao,pix_idclie,IdForPagto)"),
-        QStringLiteral("VALUES (") + numero(v.PixEmpresa) + QStringLiteral(",NULL,") + numero(v.PixLancamento)
+        QStringLiteral("VALUES (") + emp + QStringLiteral(",NULL,") + lanc
             + QLatin1Char(',') + numero(v.PixTipoLancamento)
             + QStringLiteral(",:TxId,'',:ChavePix,") + ValorSqlFormatar(valor)
             + QStringLiteral(",:Solicitacao,:Celular,:PixCopiaECola,@DATA,DATEADD(SECOND,")
@@ -469,7 +474,13 @@ void TFBaixaPIX::GerarPix()
             + QStringLiteral(",:Status,0,0,getdate(),NULL,") + numero(v.PixCliente) + QLatin1Char(',')
             + numero(v.PixFormaPagamento) + QLatin1Char(')'),
         QStringLiteral("SET @CODIGO=SCOPE_IDENTITY()"),
-        QStringLiteral("SELECT @CODIGO codigo")}.join(QLatin1Char('\n')));
+        QStringLiteral("SELECT @PAR= ISNULL((SELECT MAX(PARCEL)+1 from RECEB_TIT_PAGAMENTO where RECEBTIT=") + lanc
+            + QStringLiteral(" and EMPCODIGO=") + emp + QStringLiteral("),1)"),
+        QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO (RECEBTIT,EMPCODIGO,PARCEL,VALPAR,FROPAG,pix_txid,pix_status,pix_idcaixa)"),
+        QStringLiteral("VALUES (") + lanc + QLatin1Char(',') + emp + QStringLiteral(",@PAR,") + ValorSqlFormatar(valor)
+            + QStringLiteral(",@FOR,:TxIdPagamento,'N',@CODIGO)"),
+        QStringLiteral("COMMIT TRAN"),
+        QStringLiteral("SELECT @CODIGO codigo,@PAR parcela")}.join(QLatin1Char('\n')));
     q.setParam(QStringLiteral("DataGeracao"), criacao);
     q.setParam(QStringLiteral("TxId"), r.txid);
     q.setParam(QStringLiteral("ChavePix"), v.PixChave);
@@ -477,31 +488,52 @@ void TFBaixaPIX::GerarPix()
     q.setParam(QStringLiteral("Celular"), CBCelular->currentText());
     q.setParam(QStringLiteral("PixCopiaECola"), r.pixCopiaECola);
     q.setParam(QStringLiteral("Status"), r.status);
-    logar(QStringLiteral("Incluir CAIXA PIX"), q.text());
-    q.open();
-    v.PixIdCaixa = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString();
-    q.close();
-
-    SqlQuery p(&DM1->ADOCExecut);
-    const QString lanc = numero(v.PixLancamento), emp = numero(v.PixEmpresa);
-    p.setText(QStringList{
-        QStringLiteral("DECLARE @PAR INT,@FOR INT=") + numero(v.PixFormaPagamento),
-        QStringLiteral("SELECT @PAR= ISNULL((SELECT MAX(PARCEL)+1 from RECEB_TIT_PAGAMENTO where RECEBTIT=") + lanc
-            + QStringLiteral(" and EMPCODIGO=") + emp + QStringLiteral("),1)"),
-        QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO (RECEBTIT,EMPCODIGO,PARCEL,VALPAR,FROPAG,pix_txid,pix_status,pix_idcaixa)"),
-        QStringLiteral("VALUES (") + lanc + QLatin1Char(',') + emp + QStringLiteral(",@PAR,") + ValorSqlFormatar(valor)
-            + QStringLiteral(",@FOR,:TxId,'N',") + numero(v.PixIdCaixa) + QLatin1Char(')'),
-        QStringLiteral("SELECT @PAR parcela")}.join(QLatin1Char('\n')));
-    p.setParam(QStringLiteral("TxId"), r.txid);
-    logar(QStringLiteral("Incluir PARCELA da BAIXA PIX"), p.text());
-    p.open();
-    p.close();
+    q.setParam(QStringLiteral("TxIdPagamento"), r.txid);
+    logar(QStringLiteral("Incluir CAIXA PIX e PARCELA da BAIXA PIX"), q.text());
+    try {
+        q.open();
+        v.PixIdCaixa = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString();
+        q.close();
+    } catch (const std::exception& e) {
+        q.close();
+        if (!cobrancaGravada(r.txid, QString::fromUtf8(e.what()))) return;
+    }
 
     v.PixAlterado = true;
     // The QR code first: whatever happens to the link, the customer can scan.
     QRCodeExibir();
     aguardando();
     if (!CBCelular->currentText().trimmed().isEmpty()) ui::Protegido([this] { linkEnviar(true); });
+}
+
+bool TFBaixaPIX::cobrancaGravada(const QString& txid, const QString& erro)
+{
+    BaixaPIXVariaveis& v = BaixaPIX;
+    // The answer may have been lost after the server committed: the database says.
+    bool gravada = false;
+    try {
+        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON X.IdPix=P.pix_idcaixa "
+                                                "WHERE P.RECEBTIT=")
+                                 + numero(v.PixLancamento) + QStringLiteral(" and P.EMPCODIGO=") + numero(v.PixEmpresa)
+                                 + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
+        gravada = !c.eof();
+        if (gravada) v.PixIdCaixa = c.field(QStringLiteral("IdPix")).asString();
+        c.close();
+    } catch (const std::exception& e) {
+        // Unknown: no second charge from here; the settlement reloads its payments.
+        v.PixAlterado = true;
+        ui::Erro(QString::fromUtf8("Não foi possível saber se o PIX %1 foi gravado:\n%2\nFeche e confira os pagamentos da baixa.")
+                     .arg(txid, QString::fromUtf8(e.what())));
+        return false;
+    }
+    if (gravada) return true;
+    // Nothing of the charge is recorded: a new one may be made.
+    v.PixTxId.clear();
+    v.PixCopiaECola.clear();
+    v.PixIdCaixa.clear();
+    LId->setText(QStringLiteral(" "));
+    ui::Erro(QString::fromUtf8("O PIX não foi gravado:\n") + erro);
+    return false;
 }
 
 void TFBaixaPIX::QRCodeExibir()

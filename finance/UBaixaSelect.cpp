@@ -484,7 +484,7 @@ void TFBaixaSelect::showEvent(QShowEvent* e)
 void TFBaixaSelect::FormShow()
 {
     aguardar(QStringLiteral("Aguarde carregando titulos da baixa!"));
-    ConfirmacaoExecutando = FinalizadaOuRecusada = FinalizacaoSucesso = false;
+    ConfirmacaoExecutando = FinalizadaOuRecusada = FinalizacaoSucesso = FinalizacaoIncerta = false;
     BaixaSelect.BaixaComissaoUsada = Money();
     BaixaSelect.BaixaLiberacaoCodigo = QStringLiteral("0");
     TotalBaixa = Money();
@@ -838,8 +838,8 @@ void TFBaixaSelect::TReceberTimer()
 void TFBaixaSelect::BBRetornarClick()
 {
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo cancelar esta seleção de baixa e retornar a tela anterior?"))) return;
+    if (!BaixaDesfazer()) return;
     listaMostrar({});
-    BaixaDesfazer();
     setWindowTitle(QStringLiteral("Recebimento de titulos"));
     pagina(TabSelecao);
     FocoDefinir(GradeParcelas->tabela());
@@ -881,11 +881,9 @@ void TFBaixaSelect::done(int r)
 {
     for (QTimer* t : {Timer1, Timer2, Timer4, TJuros, TMulta, TDesconto, TReceber}) t->stop();
     if (!FinalizadaOuRecusada) {
-        // Closing must close, whatever the server says about the undo.
-        try {
-            BaixaDesfazer();
-        } catch (...) {
-        }
+        if (!BaixaFechar()) return;
+        // The server had finished it: the form closes as after a confirmation.
+        if (FinalizadaOuRecusada) r = QDialog::Accepted;
     }
     QDialog::done(r);
 }

@@ -174,6 +174,9 @@ public:
     bool ConfirmacaoExecutando = false;
     bool FinalizadaOuRecusada = false;
     bool FinalizacaoSucesso = false;
+    // A finish failed without an answer: whether the server finished the
+    // batch is read from the database before anything is undone.
+    bool FinalizacaoIncerta = false;
 
     // Selection and review.
     void FormShow();
@@ -241,7 +244,20 @@ public:
     void ComissaoIndicadorBaixar();
     void ReciboBaixaImprimir();
     void BoletoRenegociacaoImprimir();
-    void BaixaDesfazer();
+    // After the finish: the commission payout, the receipt and the boletos;
+    // a failure of any of them is told and the batch stays finished.
+    void BaixaFinalizadaConcluir();
+    // Whether the server finished the batch (its receipt header exists); throws when it cannot be read.
+    bool BaixaFinalizadaLer();
+    // The batch's PIX payments the bank has paid, pending ones asked of the
+    // notifications first; throws when a status cannot be read.
+    int PixPagosContar();
+    // The undo when the form closes; false keeps the form open (told why):
+    // a finish of unknown outcome or a PIX status that cannot be read, a paid PIX.
+    bool BaixaFechar();
+    // Removes an unfinished batch; false when it must stay (told why): a paid
+    // PIX, or one whose status cannot be read.
+    bool BaixaDesfazer();
 
     // The batch code, the company and user and the customer as numbers.
     qint64 baixa() const;

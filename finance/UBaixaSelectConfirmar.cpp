@@ -15,6 +15,9 @@
 #include "printing/UDMPrint.h"
 
 #include <QLabel>
+#include <functional>
+#include <utility>
+#include <vector>
 
 void TFBaixaSelect::SBSalvarClick()
 {
@@ -95,17 +98,38 @@ void TFBaixaSelect::SBSalvarClick()
         throw;
     }
 
-    // The batch is finished: what follows never keeps the form open.
+    BaixaFinalizadaConcluir();
+    aguardarFim();
+    accept();
+}
+
+namespace {
+
+// A step after the finish that fails is told; the batch stays finished.
+void PosFinalizacaoExecutar(const QString& oQue, const std::function<void()>& passo)
+{
     try {
-        if (!BaixaSelect.BaixaComissaoUsada.isZero()) ComissaoIndicadorBaixar();
+        passo();
+    } catch (const ui::Abort&) {
+    } catch (const std::exception& e) {
+        ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + oQue + QStringLiteral(":\n") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + oQue + u'.');
+    }
+}
+
+} // namespace
+
+void TFBaixaSelect::BaixaFinalizadaConcluir()
+{
+    if (!BaixaSelect.BaixaComissaoUsada.isZero()) ComissaoIndicadorBaixar();
+    PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [this] {
         bool imprimir = true;
         if (ParamSistemLer(int(empresa()), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
         if (imprimir) ReciboBaixaImprimir();
-        if (BaixaSelect.BaixaRenegociacaoTitulo != u"0") BoletoRenegociacaoImprimir();
-    } catch (...) {
-    }
-    aguardarFim();
-    accept();
+    });
+    if (BaixaSelect.BaixaRenegociacaoTitulo != u"0")
+        PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [this] { BoletoRenegociacaoImprimir(); });
 }
 
 void TFBaixaSelect::PixPendenteVerificar()
@@ -179,6 +203,8 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
     } catch (const ui::Abort&) {
         throw;
     } catch (const std::exception&) {
+        // The server may have finished the batch and only the answer was lost.
+        FinalizacaoIncerta = true;
         ui::Informar(QStringLiteral("Problema na baixa!"));
         return false;
     }
@@ -202,11 +228,8 @@ void TFBaixaSelect::BaixaFinalizarJson()
     const qint64 comissao = ADOSPBaixaJSON.get(QStringLiteral("COM")).asInt();
     if (comissao > 0) {
         ImpParam.ImpDocumento = QString::number(comissao);
-        // The batch is finished: a statement that does not print must not say otherwise.
-        try {
-            FinanceiroImprimir(FinanceiroImpressao::ExtratoIndicador);
-        } catch (...) {
-        }
+        PosFinalizacaoExecutar(QString::fromUtf8("o extrato do indicador não foi impresso"),
+                               [] { FinanceiroImprimir(FinanceiroImpressao::ExtratoIndicador); });
     }
 }
 
@@ -221,7 +244,13 @@ void TFBaixaSelect::ComissaoIndicadorBaixar()
     d.forma = CodigoNumero(BaixaSelect.BaixaComissaoForma);
     d.valor = BaixaSelect.BaixaComissaoUsada;
     ImpParam.ImpDireto = false;
-    ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
+    if (!ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d))) {
+        // Not retried from here: a payout whose answer was lost may stand on the server.
+        ui::Erro(QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ ")
+                 + BaixaSelect.BaixaComissaoUsada.toBr(2, false)
+                 + QString::fromUtf8(") não foi gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
+        return;
+    }
     BaixaSelect.BaixaComissaoUsada = Money();
 }
 
@@ -244,10 +273,76 @@ void TFBaixaSelect::BoletoRenegociacaoImprimir()
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 
-void TFBaixaSelect::BaixaDesfazer()
+bool TFBaixaSelect::BaixaFinalizadaLer()
+{
+    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa(), empresa()));
+    const bool finalizada = !q.eof() && q.field(QStringLiteral("FINALIZADA")).asInt() > 0;
+    q.close();
+    return finalizada;
+}
+
+int TFBaixaSelect::PixPagosContar()
+{
+    std::vector<std::pair<QString, QString>> pix;
+    SqlQuery& q = DM1->Abrir(PixPagamentosSql(baixa(), empresa()));
+    for (q.first(); !q.eof(); q.next())
+        pix.emplace_back(q.field(QStringLiteral("pix_txid")).asTrimmed(), q.field(QStringLiteral("pix_status")).asTrimmed().toUpper());
+    q.close();
+    int pagos = 0;
+    // A pending charge the bank has notified is settled now, and counts as paid.
+    for (const auto& [txid, status] : pix)
+        if (status != u"N" || PixWebhookBaixar(txid)) ++pagos;
+    return pagos;
+}
+
+bool TFBaixaSelect::BaixaFechar()
+{
+    const QString codigo = BaixaSelect.BaixaCodigo;
+    if (FinalizacaoIncerta) {
+        bool finalizada = false;
+        try {
+            finalizada = BaixaFinalizadaLer();
+        } catch (const std::exception& e) {
+            ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa ") + codigo + QString::fromUtf8(" foi finalizada:\n")
+                     + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito; tente de novo."));
+            return false;
+        }
+        FinalizacaoIncerta = false;
+        if (finalizada) {
+            FinalizadaOuRecusada = FinalizacaoSucesso = true;
+            ui::Informar(QStringLiteral("A baixa ") + codigo + QString::fromUtf8(" foi finalizada pelo servidor."));
+            BaixaFinalizadaConcluir();
+            return true;
+        }
+        // Known unfinished: the operator may confirm again as well as cancel.
+        ConfirmacaoExecutando = false;
+    }
+    try {
+        if (!BaixaDesfazer()) return false;
+    } catch (...) {
+        // Closing closes, whatever the server says about the undo: its batch is one transaction.
+    }
+    return true;
+}
+
+bool TFBaixaSelect::BaixaDesfazer()
 {
     const QString digitos = NumerosExtrair(BaixaSelect.BaixaCodigo);
-    if (digitos.isEmpty() || digitos == u"0") return;
+    if (digitos.isEmpty() || digitos == u"0") return true;
+    if (baixa() > 0) {
+        int pagos = 0;
+        try {
+            pagos = PixPagosContar();
+        } catch (const std::exception& e) {
+            ui::Erro(QString::fromUtf8("Não foi possível saber se os PIX da baixa ") + BaixaSelect.BaixaCodigo
+                     + QString::fromUtf8(" foram pagos:\n") + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito."));
+            return false;
+        }
+        if (pagos > 0) {
+            ui::Erro(QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nConfirme a baixa (F10)."));
+            return false;
+        }
+    }
     BaixaDesfazerDados d;
     d.baixa = baixa();
     d.empresa = empresa();
@@ -257,4 +352,5 @@ void TFBaixaSelect::BaixaDesfazer()
     d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
     DM1->Executar(BaixaDesfazerSql(d));
     BaixaSelect.BaixaCodigo.clear();
+    return true;
 }

@@ -133,7 +133,7 @@ QStringList PagamentoExcluirSql(qint64 baixa, qint64 empresa, int parcela, qint6
     };
     if (!troco)
         l << QStringLiteral("ELSE IF @TITINT='R' DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=") + n(renegociacaoTitulo);
-    l << QStringLiteral("ELSE DELETE FROM LANC_CHEQ WHERE RECEBCHEQ=@COD AND FORPAG=@FROPAG");
+    l << QStringLiteral("ELSE DELETE FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@COD AND FORPAG=@FROPAG");
     l << QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
     return l;
 }
@@ -205,8 +205,10 @@ QStringList CreditosChequesSql(qint64 empresa, qint64 baixa)
         QStringLiteral("Select"),
         QStringLiteral("isnuLL((Select SUM(VALPAR) from RECEB_TIT_PAGAMENTO,FORMA_PAGTO Where RECEBTIT=@COD and EMPCODIGO=@EMP and "
                        "FROPAG=FORMPAG and TITINT='D'),0) SALCRED,"),
-        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@COD and LANCHEQTIPCHEQ='A'),0) SALCHEQA,"),
-        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@COD and LANCHEQTIPCHEQ='P'),0) SALCHEQP"),
+        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP and RECEBCHEQ=@COD and LANCHEQTIPCHEQ='A'),0) "
+                       "SALCHEQA,"),
+        QStringLiteral("isnuLL((SELECT SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP and RECEBCHEQ=@COD and LANCHEQTIPCHEQ='P'),0) "
+                       "SALCHEQP"),
     };
 }
 
@@ -247,6 +249,18 @@ QString PixPendentesListaSql(qint64 baixa, qint64 empresa)
         + n(empresa) + QStringLiteral(" and pix_status='N'");
 }
 
+QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM RECEB_TIT WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=")
+        + n(empresa);
+}
+
+QString PixPagamentosSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=") + n(baixa)
+        + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" and ISNULL(pix_txid,'')<>''");
+}
+
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa)
 {
     return {
@@ -269,7 +283,14 @@ QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d)
         QStringLiteral("BEGIN TRAN"),
         QStringLiteral("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
         QStringLiteral("Delete From LANC_CHEQ WHERE EMPCODIGO=") + empresa + QStringLiteral(" and RECEBCHEQ=") + baixa,
-        QStringLiteral("DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=") + baixa,
+        // Only the movements the batch's own rows point to: another company's
+        // batch may carry the same code.
+        QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' and C.CODBAI=") + baixa
+            + QStringLiteral(" and (EXISTS(SELECT P.CAIBAN FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=") + baixa
+            + QStringLiteral(" and P.EMPCODIGO=") + empresa
+            + QStringLiteral(" and P.CAIBAN=C.CAIXBANC and P.EMPBAN=C.EMPCODIGO) OR EXISTS(SELECT T.CAIBAN FROM RECEB_TIT_TROCO T "
+                             "WHERE T.RECEBTIT=")
+            + baixa + QStringLiteral(" and T.EMPCODIGO=") + empresa + QStringLiteral(" and T.CAIBAN=C.CAIXBANC and T.EMPBAN=C.EMPCODIGO))"),
         QStringLiteral("delete from RECEB_TIT WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
         QStringLiteral("Delete from TIT_REC_BAIXA_SIMULADA_CART WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa,
         QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=") + usuario,
@@ -373,11 +394,11 @@ QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
         QStringLiteral("SELECT @FORA=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'H'"),
         QStringLiteral("SELECT @FORP=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'P'"),
         QStringLiteral("IF @FORP IS NULL SET @FORP=@FORA"),
-        QStringLiteral("SELECT @VALA=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
-        QStringLiteral("SELECT @VALP=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
+        QStringLiteral("SELECT @VALA=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
+        QStringLiteral("SELECT @VALP=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
         QStringLiteral("IF @FORP=@FORA SET @VALA=(ISNULL(@VALA,0)+ISNULL(@VALP,0))"),
-        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
-        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORP WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORP WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
         QStringLiteral("IF @VALA > 0"),
         QStringLiteral("BEGIN"),
         QStringLiteral(" IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORA)"),

@@ -69,6 +69,10 @@ QStringList ChequesConferirSql(qint64 baixa, qint64 empresa);
 // The batch's payments and PIX charges (parameters :PARREC and :EMPCOD).
 extern const QString PixPendenteSql;
 QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
+// FINALIZADA above 0 when the server finished the batch: its receipt header exists.
+QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa);
+// pix_txid and pix_status of the batch's PIX payments.
+QString PixPagamentosSql(qint64 baixa, qint64 empresa);
 // conf 'S' when the renegotiation title's payment form generates boletos.
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
 

@@ -90,10 +90,10 @@ QString CadCheqVendaSql(qint64 pedido, qint64 empresa)
     return QStringLiteral("Select VENDEDOR from SAIDA Where PEDIDO=") + n(pedido) + QStringLiteral(" and EMPCODIGO=") + n(empresa);
 }
 
-QString CadCheqNotaSql(qint64 lancamento, std::optional<qint64> nota)
+QString CadCheqNotaSql(qint64 empresa, qint64 lancamento, std::optional<qint64> nota)
 {
-    return QStringLiteral("UPDATE LANC_CHEQ SET CODNFE=") + (nota ? n(*nota) : QStringLiteral("null")) + QStringLiteral(" WHERE LANCCHEQ=")
-           + n(lancamento);
+    return QStringLiteral("UPDATE LANC_CHEQ SET CODNFE=") + (nota ? n(*nota) : QStringLiteral("null")) + QStringLiteral(" WHERE EMPCODIGO=")
+           + n(empresa) + QStringLiteral(" and LANCCHEQ=") + n(lancamento);
 }
 
 TFCadCheq::TFCadCheq(QWidget* parent)
@@ -410,6 +410,17 @@ void TFCadCheq::BBConfirmarClick()
         if (!achou) return recusar(QString::fromUtf8("Pedido não cadastrado!"), EditPedido);
     }
 
+    // A cheque stored by an earlier confirm whose fiscal note failed is not stored again.
+    if (lancamento_ == 0) chequeGravar(empresa, valor, *vencimento, pedido, vendedor);
+    if (lancamento_ == 0) return;
+    std::optional<qint64> nota;
+    if (!vazio(EditNotaFiscal)) nota = Numero(EditNotaFiscal);
+    DM1->Executar(CadCheqNotaSql(empresa, lancamento_, nota));
+    accept();
+}
+
+void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor)
+{
     StoredProc& sp = ADOSPCadCheq;
     sp.set(QStringLiteral("LANCCHEQ"), QVariant());
     sp.set(QStringLiteral("EMPCODIGO"), empresa);
@@ -425,7 +436,7 @@ void TFCadCheq::BBConfirmarClick()
     sp.set(QStringLiteral("LANCHEQSERIE"), EditSerie->text());
     sp.set(QStringLiteral("LANCHEQVALOR"), QVariant::fromValue(valor));
     sp.set(QStringLiteral("LANCHEQNOMECHEQ"), EditEmitente->text());
-    sp.set(QStringLiteral("LANCHEQVENC"), DataCompactaFormatar(*vencimento));
+    sp.set(QStringLiteral("LANCHEQVENC"), DataCompactaFormatar(vencimento));
     sp.set(QStringLiteral("LANCHEQOBS"), MemoObs->toPlainText());
     sp.set(QStringLiteral("CLIECODIGO"), Numero(EditCliente));
     sp.set(QStringLiteral("LANCHEQNOMENOCLIE"), EditNome->text());
@@ -442,12 +453,9 @@ void TFCadCheq::BBConfirmarClick()
         ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
         return;
     }
-    const qint64 codigo = sp.get(QStringLiteral("LANCCHEQ")).asInt();
-    std::optional<qint64> nota;
-    if (!vazio(EditNotaFiscal)) nota = Numero(EditNotaFiscal);
-    DM1->Executar(CadCheqNotaSql(codigo, nota));
+    lancamento_ = sp.get(QStringLiteral("LANCCHEQ")).asInt();
+    // Stored: the settlement takes the cheque even if the fiscal note fails now.
     CadCheq.CadCheqGravou = true;
-    accept();
 }
 
 void TFCadCheq::done(int r)

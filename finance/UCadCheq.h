@@ -53,7 +53,7 @@ QString CadCheqBancoSql(qint64 banco);
 QString CadCheqDuplicadoSql(qint64 empresa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
 QString CadCheqClienteSql(qint64 cliente);
 QString CadCheqVendaSql(qint64 pedido, qint64 empresa);
-QString CadCheqNotaSql(qint64 lancamento, std::optional<qint64> nota);
+QString CadCheqNotaSql(qint64 empresa, qint64 lancamento, std::optional<qint64> nota);
 
 class TFCadCheq : public QDialog {
     Q_OBJECT
@@ -107,6 +107,9 @@ protected:
 
 private:
     void emitenteCopiar();
+    // SP_CADASTRO_CHEQUES_CAIXA with the fields; lancamento_ holds the new cheque unless refused.
+    void chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor);
+    qint64 lancamento_ = 0;        // the cheque this dialog stored
     bool pronto_ = false;
     bool fechando_ = false;
     QList<QWidget*> ordem_;        // where Enter moves

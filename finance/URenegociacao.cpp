@@ -170,9 +170,14 @@ QString RenegociacaoClientesSql(qint64 baixa, int empresa)
         .arg(empresa);
 }
 
-QString RenegociacaoTituloExcluirSql(int empresa, qint64 titulo)
+QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo)
 {
-    return QStringLiteral("Delete From TIT_REC Where EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo);
+    return {QStringLiteral("SET XACT_ABORT ON"),
+            QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("Delete From PARCEL_TITREC Where EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo),
+            QStringLiteral("Delete From TIT_REC_CENTCUST Where EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo),
+            QStringLiteral("Delete From TIT_REC Where EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo),
+            QStringLiteral("COMMIT TRAN")};
 }
 
 // --- The dialog ------------------------------------------------------------------
@@ -794,10 +799,13 @@ void TFRenegociacao::BBConfirmarClick()
 void TFRenegociacao::done(int r)
 {
     if (!Renegociacao.RenegociacaoConfirmou && titulo() != 0) {
-        // A title left unconfirmed would be an open receivable nobody asked for.
+        // A title left unconfirmed would be an open receivable nobody asked
+        // for: the dialog stays open until it is gone or confirmed.
         try {
             DM1->Executar(RenegociacaoTituloExcluirSql(Sessao.EmpresaCodigo, titulo()));
-        } catch (...) {
+        } catch (const std::exception& e) {
+            ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(titulo()).arg(QString::fromUtf8(e.what())));
+            return;
         }
     }
     QDialog::done(r);

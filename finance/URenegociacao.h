@@ -66,7 +66,8 @@ QString RenegociacaoTituloSql(qint64 baixa, int empresa);
 QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, int usuario, qint64 cliente,
                                        const Money& total, const QDate& hoje);
 QString RenegociacaoClientesSql(qint64 baixa, int empresa);
-QString RenegociacaoTituloExcluirSql(int empresa, qint64 titulo);
+// The title with its instalments and cost-centre split, in one transaction.
+QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo);
 
 class CentroCustoEntrada;
 class Grade;

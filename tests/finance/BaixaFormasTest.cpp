@@ -159,7 +159,7 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
          },
          Qt::Key_F3, nullptr,
          {"SELECT @EMP=3,@RECB=55\nSELECT @FORA=FORMPAG FROM FORMA_PAGTO WHERE TITINT = 'H'", "IF @FORP IS NULL SET @FORP=@FORA",
-          "  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)", "UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=900"},
+          "  VALUES(@RECB,@EMP,@PAR,@FORP,@VALP,null,null,null,null)", "UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900"},
          {"95 CHEQUE H 1"}},
         {"bank with switch 110 off: no movement",
          [](Formas& t) {
@@ -265,7 +265,7 @@ TEST_F(Formas, ChequesOnTheRegisterAreSynchronisedAndPassTheConfirmationsCheck)
     tecla(Qt::Key_F3);
     EXPECT_EQ(operador.dialogs().back(), "TFCadCheq");
     EXPECT_EQ(chequesRegistrados, Money(95));
-    ASSERT_EQ(db.callsWith("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'").size(), 1u);
+    ASSERT_EQ(db.callsWith("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'").size(), 1u);
     EXPECT_TRUE(BaixaSelect.BaixaChequesRegistrados);
     EXPECT_EQ(BaixaSelect.BaixaChequesVista, Money(95));
     EXPECT_EQ(total("Recebido"), "95,00");

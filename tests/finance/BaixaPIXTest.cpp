@@ -159,11 +159,11 @@ TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
     EXPECT_TRUE(caixa[0].contains("VALUES (3,NULL,55,2,?,'',?,10.5,?,?,?,@DATA,DATEADD(SECOND,86400,@DATA),NULL,7,?,0,0,getdate(),NULL,11,9)"))
         << caixa[0].sql.toStdString();
     EXPECT_EQ(caixa[0].binds, (QVariantList{"2026-12-13 01:02:03", "TXA1", "chave@pix", QString::fromUtf8(" D'Ávila Souza  - 123.456.789-09"),
-                                            "", QString::fromLatin1(kCopia), "ATIVA"}));
+                                            "", QString::fromLatin1(kCopia), "ATIVA", "TXA1"}));
     const auto parcela = db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO");
     ASSERT_EQ(parcela.size(), 1u);
     EXPECT_TRUE(parcela[0].contains("where RECEBTIT=55 and EMPCODIGO=3),1)"));
-    EXPECT_TRUE(parcela[0].contains("VALUES (55,3,@PAR,10.5,@FOR,?,'N',501)"));
+    EXPECT_TRUE(parcela[0].contains("VALUES (55,3,@PAR,10.5,@FOR,?,'N',@CODIGO)"));
     EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
     EXPECT_TRUE(BaixaPIX.PixAlterado);
     EXPECT_EQ(f->LId->text(), "ID: TXA1");
@@ -236,6 +236,82 @@ TEST_F(Pix, AnExistingChargeIsWatchedUntilPaidThenTheDialogCloses)
     TimerDisparar(f->TimerFechar);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX").size(), 1u) << "a paid charge is not settled again on close";
+}
+
+// The charge's two rows are one transaction. When it fails the database says
+// whether they were written after all; written: the charge goes on; nothing
+// written: nothing of the charge stays and F10 charges anew; unknown: no
+// second charge.
+TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> leitura;   // the read back of the rows
+        bool gravada;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"nothing written", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").rows({"IdPix"}); }, false,
+         QString::fromUtf8("O PIX não foi gravado:\nDeadlock victim")},
+        {"written, the answer lost", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").row({"IdPix"}, {502}); }, true, QString()},
+        {"cannot be read", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").error("Conexão perdida"); }, false,
+         QString::fromUtf8("Não foi possível saber se o PIX TXA1 foi gravado:\nConexão perdida\nFeche e confira os pagamentos da baixa.")},
+    };
+    gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                 R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+    for (const Caso& c : casos) {
+        f.reset();
+        BaixaPIX.PixTxId.clear();
+        BaixaPIX.PixAlterado = false;
+        operador.clear();
+        db.clearCalls();
+        db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
+        c.leitura(db);
+        abrir();
+        f->CBCelular->setCurrentText("");
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        const auto lote = db.callsWith("INSERT INTO CAIXA_PIX");
+        ASSERT_EQ(lote.size(), 1u) << c.nome;
+        EXPECT_TRUE(lote[0].contains("INSERT INTO RECEB_TIT_PAGAMENTO")) << "one batch";
+        ASSERT_EQ(db.undone().size(), 1u) << c.nome;
+        const auto leitura = db.callsWith("JOIN CAIXA_PIX X");
+        ASSERT_EQ(leitura.size(), 1u) << c.nome;
+        EXPECT_TRUE(leitura[0].contains("WHERE P.RECEBTIT=55 and P.EMPCODIGO=3 and P.pix_txid='TXA1'")) << leitura[0].sql.toStdString();
+        EXPECT_EQ(f->BBGerar->isHidden(), c.gravada) << c.nome;
+        EXPECT_EQ(f->TimerPix->isActive(), c.gravada) << c.nome;
+        EXPECT_EQ(f->IQRCode->pixmap().isNull(), !c.gravada) << c.nome;
+        if (c.mensagem.isEmpty()) EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+        else EXPECT_EQ(operador.last(), c.mensagem) << c.nome;
+        if (c.gravada) EXPECT_EQ(BaixaPIX.PixIdCaixa, "502");
+    }
+    // Unknown: F10 makes no second charge, and the settlement reloads its payments.
+    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+    EXPECT_TRUE(BaixaPIX.PixAlterado);
+    const size_t pedidos = gw->http.pedidos.size();
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(gw->http.pedidos.size(), pedidos);
+
+    // Nothing written: the next F10 charges anew and writes it.
+    f.reset();
+    BaixaPIX.PixTxId.clear();
+    BaixaPIX.PixAlterado = false;
+    db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
+    db.on("JOIN CAIXA_PIX X").rows({"IdPix"});
+    db.clearCalls();
+    abrir();
+    f->CBCelular->setCurrentText("");
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
+    EXPECT_FALSE(BaixaPIX.PixAlterado);
+    EXPECT_EQ(f->LId->text(), " ");
+    EXPECT_FALSE(f->EValor->isReadOnly());
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(gw->http.pedidos.size(), pedidos + 2);
+    EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_PIX").size(), 2u);
+    EXPECT_EQ(db.undone().size(), 1u) << "the second batch stands";
+    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+    EXPECT_TRUE(f->BBGerar->isHidden());
+    EXPECT_TRUE(f->TimerPix->isActive());
 }
 
 // The phone of a list entry leaves the note's digits out.

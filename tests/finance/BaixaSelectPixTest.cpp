@@ -82,7 +82,7 @@ TEST_F(BaixaPix, ThePixButtonChargesTheRestWatchesItUntilPaidAndShowsThePayment)
     EXPECT_TRUE(caixa[0].contains(",11,9)")) << "the customer and the PIX form of payment";
     const auto parcela = db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO");
     ASSERT_EQ(parcela.size(), 1u);
-    EXPECT_TRUE(parcela[0].contains("VALUES (55,3,@PAR,95,@FOR,?,'N',501)"));
+    EXPECT_TRUE(parcela[0].contains("VALUES (55,3,@PAR,95,@FOR,?,'N',@CODIGO)")) << "the charge's own row, in the same batch";
     EXPECT_EQ(db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX").size(), 1u);
 
     // Back in the settlement, the payment row carries the charge.

@@ -27,8 +27,8 @@ TEST(CadCheqSql, TypedTextsAreQuotedAndNumbersParsed)
     EXPECT_EQ(CadCheqDuplicadoSql(3, 341, "0001'; drop table X --", "D'Ávila", 123456),
               QString::fromUtf8("Select LANCCHEQ From LANC_CHEQ Where EMPCODIGO=3 and LANCHEQBANCO=341 and "
                                 "LANCHEQAGENCIA='0001''; drop table X --' and LANCHEQCONTA='D''Ávila' and LANCHEQNUMCHEQ=123456"));
-    EXPECT_EQ(CadCheqNotaSql(900, 4512), "UPDATE LANC_CHEQ SET CODNFE=4512 WHERE LANCCHEQ=900");
-    EXPECT_EQ(CadCheqNotaSql(900, std::nullopt), "UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=900");
+    EXPECT_EQ(CadCheqNotaSql(3, 900, 4512), "UPDATE LANC_CHEQ SET CODNFE=4512 WHERE EMPCODIGO=3 and LANCCHEQ=900");
+    EXPECT_EQ(CadCheqNotaSql(3, 900, std::nullopt), "UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900");
     EXPECT_EQ(CadCheqVendaSql(77, 3), "Select VENDEDOR from SAIDA Where PEDIDO=77 and EMPCODIGO=3");
 
     const QDate d(2026, 12, 13);
@@ -157,7 +157,7 @@ TEST_F(CadCheqTela, ConfirmStoresTheFieldCodesAndTheFiscalNote)
     };
     for (const auto& [nome, valor] : esperado) EXPECT_EQ(c.input(nome).toString(), valor.toString()) << nome.toStdString();
     EXPECT_EQ(Money::fromVariant(c.input("LANCHEQVALOR")), Money(95));
-    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE LANCCHEQ=900").size(), 1u);
+    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);
     EXPECT_TRUE(CadCheq.CadCheqGravou);
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(CadCheq.CadCheqBaixa.isEmpty() && CadCheq.CadCheqCliente.isEmpty()) << "cleared on close";
@@ -195,9 +195,30 @@ TEST_F(CadCheqTela, ServerRefusalAndErrorKeepTheDialogOpenWithTheFields)
     // Then it goes through, without a fiscal note.
     db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 901}, {"CHE", "S"}, {"RES", ""}});
     QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
-    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE LANCCHEQ=901").size(), 1u);
+    EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=901").size(), 1u);
     EXPECT_EQ(gravacao().input("EXCLUIDO").toString(), "N");
     EXPECT_TRUE(CadCheq.CadCheqGravou);
+}
+
+// The cheque is stored and then its fiscal note fails: the box says so, the
+// settlement will take the stored cheque, and Confirm again writes only the note.
+TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwice)
+{
+    db.on("UPDATE LANC_CHEQ SET CODNFE").error("Lock request time out").once();
+    abrir();
+    preencher();
+    digitar(f->EditNotaFiscal, "4512");
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains("Lock request time out")) << operador.last().toStdString();
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(CadCheq.CadCheqGravou) << "the cheque is stored: the settlement must take it";
+
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    const auto notas = db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE EMPCODIGO=3 and LANCCHEQ=900");
+    EXPECT_EQ(notas.size(), 2u);
+    EXPECT_FALSE(f->isVisible());
 }
 
 TEST_F(CadCheqTela, MissingFieldsAreRefusedInOrderWithTheFocusOnTheField)

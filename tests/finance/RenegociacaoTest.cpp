@@ -436,3 +436,41 @@ TEST_F(Reneg, CostCentreEntryStoresTheSplitAndDeletesARow)
 }
 
 } // namespace
+
+namespace {
+
+// "Cancelar" after "Gerar Parcela": the title goes with its instalments and
+// cost-centre split, all in one transaction; one that fails keeps the dialog
+// open with everything as it was, and the next "Cancelar" removes it.
+TEST_F(Reneg, CancellingAfterGeneratingDeletesTheInstalmentsAndSplitWithTheTitleInOneTransaction)
+{
+    passos = [this](TFRenegociacao& r) {
+        escolher(r);
+        r.edDiaPagamento->setText(QDate::currentDate().toString("dd/MM"));
+        r.edParcelas->setText("2");
+        parcelasServidor({"47.50", "47.50"});
+        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+        ASSERT_EQ(db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR").size(), 2u);
+        db.clearCalls();
+        db.on("Delete From TIT_REC_CENTCUST Where EMPCODIGO=3 and TITREC=800").error("Deadlock victim").once();
+        QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+        EXPECT_TRUE(r.isVisible()) << "the title is still there";
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O título de renegociação 800 não foi excluído:\nDeadlock victim"));
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        ASSERT_EQ(db.undone().size(), 1u) << "nothing of the title was deleted";
+        EXPECT_TRUE(db.undone()[0].contains("Delete From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800"));
+        // The harness cancels again.
+    };
+    renegociar();
+    const auto exclusoes = db.callsWith("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800");
+    ASSERT_EQ(exclusoes.size(), 2u);
+    EXPECT_EQ(exclusoes[1].sql.split('\n'),
+              (QStringList{"SET XACT_ABORT ON", "BEGIN TRAN", "Delete From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800",
+                           "Delete From TIT_REC_CENTCUST Where EMPCODIGO=3 and TITREC=800", "Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800",
+                           "COMMIT TRAN"}));
+    EXPECT_EQ(db.undone().size(), 1u) << "the second run stands";
+    EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+    EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+}
+
+} // namespace
