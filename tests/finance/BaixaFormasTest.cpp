@@ -275,6 +275,12 @@ TEST_F(Formas, ChequesOnTheRegisterAreSynchronisedAndPassTheConfirmationsCheck)
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
     EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), 1u) << "the cheque check passed";
     EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+    // LANC_CHEQ is keyed by company and cheque: every statement on it names the company.
+    for (const FakeCall& c : db.callsWith("LANC_CHEQ"))
+        for (const QString& linha : c.sql.split('\n'))
+            if (linha.contains("LANC_CHEQ ") && (linha.contains("RECEBCHEQ") || linha.contains("LANCCHEQ=")))
+                EXPECT_TRUE(linha.contains("EMPCODIGO=")) << linha.toStdString();
+    EXPECT_FALSE(db.callsWith("FROM LANC_CHEQ WHERE EMPCODIGO=@EMP and RECEBCHEQ=@COD and LANCHEQTIPCHEQ='A'").empty()) << "the cheque sums";
 
     // A register closed without saving writes nothing and syncs nothing.
     f.reset();
