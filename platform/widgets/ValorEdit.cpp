@@ -24,7 +24,9 @@ std::optional<Money> ValorEdit::CampoLer(QString texto)
 Money ValorEdit::valor() const
 {
     if (exato_ && !text().trimmed().isEmpty()) return *exato_;
-    return Ler(text()).value_or(Money());
+    // What the field shows once left, whether or not it was left: Enter or F10
+    // in the field must not use more places than the operator sees.
+    return Ler(text()).value_or(Money()).rounded(casas_, Arredondamento::MetadeAcima);
 }
 
 void ValorEdit::definirValor(const Money& v)
@@ -38,6 +40,6 @@ void ValorEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     if (exato_ && !text().trimmed().isEmpty()) definirValor(*exato_);
-    else if (const auto v = Ler(text())) definirValor(*v);
+    else if (const auto v = Ler(text())) definirValor(v->rounded(casas_, Arredondamento::MetadeAcima));
     else clear();
 }

@@ -12,7 +12,8 @@ public:
     explicit ValorEdit(QWidget* parent = nullptr, int casas = 2);
 
     bool vazio() const { return text().trimmed().isEmpty(); }
-    // The typed value, zero when empty or unreadable.
+    // The value as the field shows it (its places, ties away from zero), even
+    // before it is left; zero when empty or unreadable.
     Money valor() const;
     void definirValor(const Money& v);
     void limpar() { clear(); }

@@ -244,6 +244,51 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
     EXPECT_EQ(BaixaSelect.BaixaRenegociacaoAcrescimo, Money(4));
 }
 
+TEST_F(Formas, AnAmountConfirmedInItsFieldIsTheAmountShownWithTwoPlaces)
+{
+    // A card of 100,005 in three, F10 pressed in the value.
+    pagamentos();
+    operador.onModal("TFInfoPagto", [](QDialog& d) {
+        auto& i = static_cast<TFInfoPagto&>(d);
+        d.show();
+        QTest::keyClicks(i.EditDocumento, "77");
+        i.EditParcelas->setValue(3);
+        i.EditValor->setFocus();
+        i.EditValor->selectAll();
+        QTest::keyClicks(i.EditValor, "100,005");
+        QTest::keyClick(i.EditValor, Qt::Key_F10);
+        return d.result();
+    });
+    tecla(Qt::Key_F2);
+    Money soma;
+    std::vector<QString> partes;
+    for (int l = 0; l < f->GradePagamentos->linhas(); ++l) {
+        soma += f->GradePagamentos->linha(l).valor;
+        partes.push_back(f->GradePagamentos->linha(l).valor.toSql());
+    }
+    EXPECT_EQ(partes, (std::vector<QString>{"33.34", "33.34", "33.33"}));
+    EXPECT_EQ(soma, Money::fromString(u"100.01"));
+    EXPECT_EQ(db.callsWith(",33.325,").size(), 0u);
+
+    // Customer credit of 10,005 confirmed with Enter in the value.
+    f.reset();
+    db.clearCalls();
+    pagamentos();
+    operador.onModal("TFInfoPagto", [](QDialog& d) {
+        auto& i = static_cast<TFInfoPagto&>(d);
+        d.show();
+        i.EditValor->setFocus();
+        i.EditValor->selectAll();
+        QTest::keyClicks(i.EditValor, "10,005");
+        QTest::keyClick(i.EditValor, Qt::Key_Return);
+        return d.result();
+    });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(db.callsWith("VALUES(55,3,1,7,10.01,null,null,null,null)").size(), 1u);
+    EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money::fromString(u"10.01"));
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+}
+
 TEST_F(Formas, ChequesOnTheRegisterAreSynchronisedAndPassTheConfirmationsCheck)
 {
     // The batch's sums and payment rows as the server keeps them after the synchronisation.

@@ -227,6 +227,24 @@ TEST_F(Movimento, AnotherMovementKeepsTheDialogOpenAndClearsTheEntry)
     EXPECT_EQ(db.callsWith("FROM TIPO_MOV_CAIXA Where CAIVISISN='S' ORDER BY DESMOV").size(), 1u);
 }
 
+TEST_F(Movimento, LinesConfirmedWithEnterInTheValueAddUpToTheDocumentsTotal)
+{
+    db.on("Select USUARIO From USUARIO").rows({"USUARIO"}, {{"ANA"}});
+    abrir();
+    escolher("cxTipoMov", "TRANSFERENCIA");
+    pagamento("DINHEIRO", "10,005", true);
+    pagamento("PIX", "10,005", true);
+    EXPECT_EQ(f->GradePagamentos->rodapeTexto(1), "R$ 20,02");
+    db.on("SELECT USUCOD from USUARIO").row({"USUCOD"}, {12});
+    cabecalho("Troco", "77");
+    escolher("cxTransferir", "ANA");
+    operador.setDefaultAnswer(false);
+    botao("BBConfirma")->click();
+    const QString sql = gravado();
+    EXPECT_TRUE(sql.contains("\"valor\": 20.02, \r")) << sql.toStdString();
+    EXPECT_EQ(sql.count("\"valor\": 10.01\r"), 2) << sql.toStdString();
+}
+
 TEST_F(Movimento, ConfirmRefusesWhatIsMissingInOrderAndWritesNothing)
 {
     db.on("Select CLIENOME from CLIENTE").rows({"CLIENOME"}, {{QString::fromUtf8("TINTAS D'ÁVILA")}});

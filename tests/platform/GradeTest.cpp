@@ -174,6 +174,40 @@ TEST(ValorEdit, ExactValueKeptUnderFewerPlacesUntilTypedOver)
     EXPECT_EQ(e.valor(), Money());
 }
 
+TEST(ValorEdit, TheValueUsedIsTheValueShownBeforeOrAfterLeaving)
+{
+    struct Caso {
+        const char* digitado;
+        bool exato;            // a field that keeps the exact value it was given
+        const char* mostrado;  // once left
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {"100,005", false, "100,01", "100.01"}, {"10,004", false, "10,00", "10"},
+        {"-2,345", false, "-2,35", "-2.35"},     {"10,005", true, "10,01", "10.01"},
+    };
+    for (const Caso& c : casos) {
+        QWidget janela;
+        auto* e = new ValorEdit(&janela);
+        auto* outro = new QLineEdit(&janela);
+        e->manterExato(c.exato);
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        e->setFocus();
+        QTest::keyClicks(e, QString::fromLatin1(c.digitado));
+        // Still in the field, as when Enter or F10 confirms.
+        EXPECT_EQ(e->valor(), Money::fromString(QString::fromLatin1(c.valor))) << c.digitado;
+        outro->setFocus();
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.mostrado)) << c.digitado;
+        EXPECT_EQ(e->valor(), Money::fromString(QString::fromLatin1(c.valor))) << c.digitado;
+    }
+    // A field of four places shows and uses four.
+    ValorEdit quatro(nullptr, 4);
+    QTest::keyClicks(&quatro, "1,23456");
+    EXPECT_EQ(quatro.valor(), Money::fromString(u"1.2346"));
+}
+
 TEST(TabelaModelo, ImageCheckAndRowColours)
 {
     TabelaModelo m({"Situação", "Mostruário", "Estoque"});
