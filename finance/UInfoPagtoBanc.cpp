@@ -196,6 +196,8 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     if (i < 0) return recusar(QString::fromUtf8("Tipo não cadastrado!"), cbForma);
     v.InfoPagtoBancForma = cbForma->itemData(i, Forma).toString();
     const Money valor = EditValor->valor();
+    // A movement of nothing or a negative one would take money off the account.
+    if (valor <= Money()) return recusar(QStringLiteral("O Valor deve ser maior que zero!"), EditValor);
     if (EditDocumento->text().trimmed().isEmpty()) return recusar(QString::fromUtf8("O Nº Documento deve ser informado!"), EditDocumento);
     v.InfoPagtoBancDocumento = EditDocumento->text();
     const QString operacao = cbForma->itemData(i, Operacao).toString().trimmed();

@@ -9,6 +9,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -147,6 +148,33 @@ TEST_F(Banco, RefusalsKeepTheDialogOpen)
     EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
     EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
     EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(Banco, ZeroOrNegativeAmountsAreRefusedInTheValueWithNothingWritten)
+{
+    for (const char* valor : {"0", "-10", "0,004", ""}) {
+        operador.clear();
+        InfoPagtoBancReiniciar();
+        abrir("R", "95");
+        QTest::keyClicks(f->EditDocumento, "123");
+        f->EditValor->setFocus();
+        f->EditValor->selectAll();
+        QTest::keyClick(f->EditValor, Qt::Key_Backspace);
+        QTest::keyClicks(f->EditValor, QString::fromLatin1(valor));
+        QTest::keyClick(f->EditValor, Qt::Key_F10);
+        EXPECT_EQ(operador.texts(), QStringList{"O Valor deve ser maior que zero!"}) << valor;
+        EXPECT_EQ(QApplication::focusWidget(), f->EditValor) << valor;
+        EXPECT_TRUE(f->isVisible()) << valor;
+        EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou) << valor;
+        EXPECT_TRUE(db.callsTo("SP_CAIXA_BANC").empty()) << valor;
+    }
+    // Typed again, the same dialog goes on.
+    f->EditValor->selectAll();
+    QTest::keyClicks(f->EditValor, "10");
+    QTest::keyClick(f->EditValor, Qt::Key_F10);
+    EXPECT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+    ASSERT_EQ(db.callsTo("SP_CAIXA_BANC").size(), 1u);
+    EXPECT_EQ(Money::fromVariant(db.callsTo("SP_CAIXA_BANC").at(0).input("VAL")), Money(10));
 }
 
 TEST_F(Banco, TheEntryDialogsBankClassTakesTheFocusedAccount)
