@@ -17,7 +17,7 @@ LogiTransSaida LogiTrans;
 
 QString LogiTransSenhaSql()
 {
-    return QStringLiteral("SELECT USUCOD FROM USUARIO WHERE USUCOD=:COD AND USUSENHA=:SENHA");
+    return QStringLiteral("SELECT USUSENHA FROM USUARIO WHERE USUCOD=:COD");
 }
 
 TFLogiTrans::TFLogiTrans(QWidget* parent) : QDialog(parent)
@@ -111,9 +111,11 @@ void TFLogiTrans::BBConfirmarClick()
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(LogiTransSenhaSql());
     q.setParam(QStringLiteral("COD"), Sessao.UsuarioCodigo);
-    q.setParam(QStringLiteral("SENHA"), edSenha->text());
     q.open();
-    const bool certa = !q.isEmpty();
+    // Compared here, character for character: the server's "=" ignores case
+    // under the usual collation and trailing blanks under any.
+    const bool certa = !q.isEmpty() && !q.field(QStringLiteral("USUSENHA")).isNull()
+                       && q.field(QStringLiteral("USUSENHA")).asString() == edSenha->text();
     q.close();
     if (certa) {
         LogiTrans.LogiTransConfirmou = true;

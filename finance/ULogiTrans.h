@@ -18,8 +18,9 @@ struct LogiTransSaida {
 extern LogiTransSaida LogiTrans;
 inline void LogiTransReiniciar() { LogiTrans = LogiTransSaida{}; }
 
-// Compared on the server, bound: the stored password never reaches the workstation.
-QString LogiTransSenhaSql();   // :COD, :SENHA
+// The operator's stored password, read by the bound code and compared exactly
+// (case and trailing blanks included) with what was typed.
+QString LogiTransSenhaSql();   // :COD
 
 class TFLogiTrans : public QDialog {
     Q_OBJECT

@@ -309,17 +309,20 @@ TEST_F(Transferencia, BankTransferNeedsAnOperationAndADocument)
 TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
 {
     db.on("SELECT SENHASN FROM TIPO_MOV_CAIXA").row({"SENHASN"}, {"S"});
-    db.on("FROM USUARIO WHERE USUCOD=").rows({"USUCOD"});
-    std::vector<QString> erros;
+    // Wrong only by case or by a trailing blank: neither is the password.
+    const std::pair<const char*, const char*> tentativas[] = {
+        {"ABC123", "errada"}, {"Abc123", "abc123"}, {"ABC123", "abc123 "}, {"ABC123 ", "abc123"}};
     QString grade;
     operador.onModal("TFLogiTrans", [&](QDialog& d) {
         d.show();
         auto* senha = d.findChild<QLineEdit*>("edSenha");
         grade = d.findChild<Grade*>("GradeValores")->rodapeTexto(1);
-        for (int i = 0; i < 4 && d.isVisible(); ++i) {
-            QTest::keyClicks(senha, "errada");
-            EXPECT_EQ(senha->text(), "ERRADA");
-            d.findChild<QPushButton*>("BBConfirmar")->click();
+        for (const auto& [guardada, digitada] : tentativas) {
+            if (!d.isVisible()) break;
+            db.on("FROM USUARIO WHERE USUCOD=").row({"USUSENHA"}, {guardada});
+            QTest::keyClicks(senha, digitada);
+            QTest::keyClick(senha, Qt::Key_Return);
+            QTest::keyClick(d.findChild<QPushButton*>("BBConfirmar"), Qt::Key_Return);
             senha->clear();
         }
         return d.result();
@@ -332,11 +335,10 @@ TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
     EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").empty());
     const auto senhas = db.callsWith("FROM USUARIO WHERE USUCOD=");
     ASSERT_EQ(senhas.size(), 4u);
-    EXPECT_TRUE(senhas[0].binds.contains("ERRADA"));
     EXPECT_TRUE(senhas[0].binds.contains(7));
-    EXPECT_FALSE(senhas[0].sql.contains("SELECT USUSENHA"));
+    EXPECT_FALSE(senhas[0].binds.contains("ERRADA")) << "the typed password never goes into a statement";
 
-    db.on("FROM USUARIO WHERE USUCOD=").row({"USUCOD"}, {7});
+    db.on("FROM USUARIO WHERE USUCOD=").row({"USUSENHA"}, {"ABC123"});
     operador.onModal("TFLogiTrans", [&](QDialog& d) {
         d.show();
         d.findChild<QPushButton*>("BBConfirmar")->click();   // empty
@@ -346,7 +348,7 @@ TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
     });
     w<QPushButton>("BBConfirma")->click();
     EXPECT_TRUE(operador.texts().contains("Erro: A Senha deve ser informada!"));
-    EXPECT_TRUE(db.callsWith("FROM USUARIO WHERE USUCOD=").back().binds.contains("ABC123"));
+    EXPECT_TRUE(LogiTrans.LogiTransConfirmou);
     EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
 }
 
