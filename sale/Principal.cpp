@@ -472,8 +472,8 @@ QWidget* TFPrincipal::itensMontar()
     dxLayoutTamanho->setObjectName(QStringLiteral("dxLayoutTamanho"));
     auto* tl = new QHBoxLayout(dxLayoutTamanho);
     tl->setContentsMargins(0, 0, 0, 0);
+    // The quantity stays outside the size group, which products without sizes hide.
     dxLayoutQtd = item(QStringLiteral("dxLayoutQtd"), QStringLiteral("Quant."), Edit2);
-    tl->addWidget(dxLayoutQtd);
     // The line's sizes, shown only for products with a size grid.
     for (int n = 0; n < 13; ++n) {
         const QString sufixo = QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'));
@@ -494,6 +494,7 @@ QWidget* TFPrincipal::itensMontar()
     pl->addWidget(item(QStringLiteral("dxLayoutTotal"), QStringLiteral("Total"), Edit6));
     gp->addWidget(item(QStringLiteral("dxLayoutProduto"), QStringLiteral("Produto (Alt+B)"), codigo), 2);
     gp->addWidget(item(QStringLiteral("dxLayoutDescricao"), QStringLiteral("Descrição"), descricao), 4);
+    gp->addWidget(dxLayoutQtd);
     gp->addWidget(dxLayoutTamanho);
     gp->addWidget(dxLayoutControl1Group6);
     auto* botoes = new QVBoxLayout;

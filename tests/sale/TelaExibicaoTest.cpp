@@ -192,8 +192,17 @@ TEST_F(TelaExibicao, VerificationIndicatorsFollowThePayments)
     tecla(Qt::Key_F10);
     ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << t.operador.texts().join('|').toStdString();
     f.cxComboBox3->setCurrentText("CARTAO");
-    f.cxButtonEdit1->setText("30");
-    emit f.cxButtonEdit1->returnPressed();
+    // A condition the parser takes, typed and recorded with Enter in its field.
+    t.operador.clear();
+    FocoDefinir(f.cxButtonEdit1);
+    f.cxButtonEdit1->selectAll();
+    QTest::keyClicks(f.cxButtonEdit1, "30 dias");
+    QTest::keyClick(f.cxButtonEdit1, Qt::Key_Return);
+    EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
+    const auto pagamentos = t.db.callsWith("exec sp_venda_pagamento_json");
+    ASSERT_EQ(pagamentos.size(), 1u);
+    for (const char* campo : {"\"qtdpar\": 1,", "\"cond_dia\": \"True\",", "\"cond_text\": \"30\","})
+        EXPECT_TRUE(pagamentos[0].sql.contains(QString::fromLatin1(campo))) << campo << "\n" << pagamentos[0].sql.toStdString();
     tecla(Qt::Key_F10);
     ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << t.operador.texts().join('|').toStdString();
 
@@ -363,12 +372,27 @@ TEST_F(TelaExibicao, EnterMovesAlongTheItemFieldsAndBackToTheCode)
     iniciar();
     // The line's price table names the price button.
     EXPECT_EQ(f.dxLayoutControl1Item5->text(), "TB 3");
+    // The product has no sizes: its size group is hidden, the quantity is not.
+    EXPECT_FALSE(f.dxLayoutTamanho->isVisible());
     const std::pair<QLineEdit*, QLineEdit*> caminho[] = {{f.Edit2, f.Edit4}, {f.Edit4, f.Edit5}, {f.Edit5, f.Edit6}, {f.Edit6, f.Edit1}};
     for (auto [de, para] : caminho) {
         FocoDefinir(de);
+        // The operator is in the field, as a hidden one could never be.
+        ASSERT_EQ(QApplication::focusWidget(), de) << de->objectName().toStdString();
         QTest::keyClick(de, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), para) << de->objectName().toStdString();
     }
+
+    // A quantity of zero typed and confirmed with Enter is refused in the field.
+    t.operador.clear();
+    const auto alteracoes = t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size();
+    FocoDefinir(f.Edit2);
+    f.Edit2->selectAll();
+    QTest::keyClicks(f.Edit2, "0");
+    QTest::keyClick(f.Edit2, Qt::Key_Return);
+    EXPECT_EQ(t.operador.texts(), QStringList{QString::fromUtf8("A quantidade não pode ser 0(zero)!")});
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit2);
+    EXPECT_EQ(t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), alteracoes);
 
     // A table other than 1 to 4 leaves the caption as it was.
     f.cxGrid2TableView1->definir(0, ItemColuna::TabPreco, 7);
