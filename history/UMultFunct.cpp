@@ -85,16 +85,27 @@ QString MultFunctIndicadorSql(const MultFunctAlteracao& a)
     QStringList l;
     if (a.codigo != 0) {
         const QString i = n(a.codigo);
-        l << QStringLiteral("Update SAIDA Set VENDEXTR=") + i + QStringLiteral(",COMISSIND=dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,") + i
-                 + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind + QStringLiteral("',PCOMISS) ")
-                 + QStringLiteral("FROM CLIENTE I Where I.CLIECODIGO=") + i + QStringLiteral(" AND EMPCODIGO=") + emp
-                 + QStringLiteral(" and PEDIDO=") + ped;
+        // The indicator and its percentage are read where the list came from:
+        // a customer (PCOMISS) or an external salesperson (COMICAO).
+        if (a.indicadorCliente)
+            l << QStringLiteral("Update SAIDA Set VENDEXTR=") + i + QStringLiteral(",COMISSIND=dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,") + i
+                     + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind + QStringLiteral("',PCOMISS) ")
+                     + QStringLiteral("FROM CLIENTE I Where I.CLIECODIGO=") + i + QStringLiteral(" AND EMPCODIGO=") + emp
+                     + QStringLiteral(" and PEDIDO=") + ped;
+        else
+            l << QStringLiteral("Update SAIDA Set VENDEXTR=") + i
+                     + QStringLiteral(",COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,") + i + QStringLiteral(",'") + jurc
+                     + QStringLiteral("','") + proind + QStringLiteral("',I.COMICAO) ")
+                     + QStringLiteral("FROM VENDEDOR_EXTERNO I Where I.VENDEXTR=") + i + QStringLiteral(" AND SAIDA.EMPCODIGO=") + emp
+                     + QStringLiteral(" and SAIDA.PEDIDO=") + ped;
         if (a.devolvidos)
             l << QStringLiteral("Update SAIDA_PROD_ENT Set CODINDICADOR=") + i + QStringLiteral(" Where EMPCODIGO=") + emp
                      + QStringLiteral(" and PEDIDO=") + ped;
         l << QStringLiteral("update SAIDA_PROD_ENT set COMISSINDVAL=dbo.FN_COMISS_INDICADO_DEV(S.EMPCODIGO,s.PEDIDO,PRODUTO,ITEMD,") + i
-                 + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind + QStringLiteral("',PCOMISS) from SAIDA s,CLIENTE c ")
-                 + QStringLiteral("where C.CLIECODIGO=VENDEXTR AND S.EMPCODIGO=SAIDA_PROD_ENT.EMPCODIGO and S.PEDIDO=SAIDA_PROD_ENT.PEDIDO "
+                 + QStringLiteral(",'") + jurc + QStringLiteral("','") + proind
+                 + (a.indicadorCliente ? QStringLiteral("',PCOMISS) from SAIDA s,CLIENTE c where C.CLIECODIGO=VENDEXTR")
+                                       : QStringLiteral("',c.COMICAO) from SAIDA s,VENDEDOR_EXTERNO c where c.VENDEXTR=s.VENDEXTR"))
+                 + QStringLiteral(" AND S.EMPCODIGO=SAIDA_PROD_ENT.EMPCODIGO and S.PEDIDO=SAIDA_PROD_ENT.PEDIDO "
                                   "AND SAIDA_PROD_ENT.EMPCODIGO=")
                  + emp + QStringLiteral(" and SAIDA_PROD_ENT.PEDIDO=") + ped;
     } else {
@@ -510,7 +521,8 @@ void TFMultFunct::prepararIndicador()
     cxCheckGroup1->show();
     cxLookupComboBox1->clear();
     QString sql;
-    if (ParamSistemLer(Sessao.EmpresaCodigo, 217) == u"S") {
+    indicadorCliente_ = ParamSistemLer(Sessao.EmpresaCodigo, 217) == u"S";
+    if (indicadorCliente_) {
         sql = QStringLiteral("SELECT CLIECODIGO CODIGO,CLIENOME NOME,PCOMISS PCOM FROM CLIENTE C,TIPO_CADASTRO T where CLIESITUACAO<>'E' AND "
                              "T.TIPCAD=C.TIPCAD AND INDICASN='S'");
         if (Sessao.ParamGrupCliet == u"S")
@@ -669,6 +681,7 @@ void TFMultFunct::SBSalvarClick()
             a.proind = s.fieldAt(0, QStringLiteral("PROIND")).asTrimmed();
             a.jurc = s.fieldAt(0, QStringLiteral("JURC")).asTrimmed();
         }
+        a.indicadorCliente = indicadorCliente_;
         a.empresa = MultFunct.MultFunctEmpresa;
         a.empresaSessao = Sessao.EmpresaCodigo;
         a.pedido = pedido();
@@ -723,6 +736,12 @@ void TFMultFunct::SBSalvarClick()
                       + n(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + n(pedido()));
         fechar(true);
     } else if (m == u"CRED") {
+        // With no type chosen the entry would be saved as a debit.
+        if (cxImageComboBox1->currentIndex() < 0) {
+            ui::Erro(QStringLiteral("O Tipo deve ser informado!"));
+            cxImageComboBox1->setFocus();
+            return;
+        }
         StoredProc& sp = ADOSPCred;
         if (sp.parametros().empty())
             sp.entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)

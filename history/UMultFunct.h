@@ -62,6 +62,7 @@ struct MultFunctAlteracao {
     int usuario = 0;
     QString referencia;           // MultFunctLogReferencia
     QString jurc = QStringLiteral("N"), proind = QStringLiteral("N");   // switches 312 and 311
+    bool indicadorCliente = true; // switch 217: the indicators are customers, else external salespeople
 };
 // "VendExt": the indicator, its commissions and the audit line, one batch.
 QString MultFunctIndicadorSql(const MultFunctAlteracao& a);
@@ -140,6 +141,7 @@ private:
     void fechar(bool confirmado);
     void ajustarAltura();
     bool obsExiste_ = false;
+    bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
 };
 
 extern TFMultFunct* FMultFunct;

@@ -10,6 +10,7 @@
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -419,6 +420,64 @@ TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
     EXPECT_EQ(c.input("CLI").toInt(), 42);
     EXPECT_EQ(Money::fromVariant(c.input("VAL")), Money::fromString(u"150.50"));
     EXPECT_EQ(c.input("TIP").toInt(), 1);
+    EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, AnExternalSalespersonIsReadFromItsOwnTableWhenSwitch217IsOff)
+{
+    db.on("FROM VENDEDOR_EXTERNO where ATIVO='S'").rows({"CODIGO", "NOME", "PCOM"}, {{42, "CARLOS", "3"}, {43, "PAULA", "1"}});
+    db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
+    MultFunct.MultFunctEmpresa = 2;
+    abrir("VendExt");
+    auto* indicador = w<QComboBox>("cxLookupComboBox1");
+    ASSERT_EQ(indicador->count(), 2);
+    indicador->setCurrentIndex(0);
+    confirmar();
+    const QString lote = db.statements().back();
+    EXPECT_TRUE(lote.startsWith("Update SAIDA Set VENDEXTR=42,COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,42,'N','N',"
+                                "I.COMICAO) FROM VENDEDOR_EXTERNO I Where I.VENDEXTR=42 AND SAIDA.EMPCODIGO=2 and SAIDA.PEDIDO=1501\n"))
+        << lote.toStdString();
+    EXPECT_TRUE(lote.contains("ITEMD,42,'N','N',c.COMICAO) from SAIDA s,VENDEDOR_EXTERNO c where c.VENDEXTR=s.VENDEXTR AND "))
+        << lote.toStdString();
+    // Customer 42 is somebody else: neither the sale nor its returns read it.
+    EXPECT_FALSE(lote.contains("CLIENTE")) << lote.toStdString();
+    EXPECT_FALSE(lote.contains("PCOMISS")) << lote.toStdString();
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+TEST_F(MultFunctTela, ACreditEntryWithoutATypeIsRefusedAndItsValueIsTheOneShown)
+{
+    db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 31}});
+    MultFunct.MultFunctEmpresa = 3;
+    abrir("CRED");
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    auto* codigo = w<QLineEdit>("Edit1");
+    auto* valor = w<QLineEdit>("Edit3");
+    auto* tipo = w<QComboBox>("cxImageComboBox1");
+    codigo->setFocus();
+    QTest::keyClicks(codigo, "42");
+    valor->setFocus();
+    EXPECT_EQ(w<QLineEdit>("Edit2")->text(), QString::fromUtf8("MARIA D'ÁVILA"));
+    QTest::keyClicks(valor, "10,005");
+    EXPECT_EQ(tipo->currentIndex(), -1);
+    confirmar();
+    EXPECT_EQ(operador.texts(), QStringList{"O Tipo deve ser informado!"});
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+    EXPECT_EQ(QApplication::focusWidget(), tipo);
+    EXPECT_TRUE(db.callsTo("SP_CREDITO_CLIENTE_INCLUIR").empty());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+    EXPECT_TRUE(f->isVisible());
+
+    QTest::keyClick(tipo, Qt::Key_Down);
+    ASSERT_EQ(tipo->currentText(), "Credito");
+    confirmar();
+    ASSERT_EQ(db.callsTo("SP_CREDITO_CLIENTE_INCLUIR").size(), 1u);
+    const FakeCall c = db.callsTo("SP_CREDITO_CLIENTE_INCLUIR").at(0);
+    EXPECT_EQ(c.input("CLI").toInt(), 42);
+    EXPECT_EQ(c.input("TIP").toInt(), 0);
+    EXPECT_EQ(Money::fromVariant(c.input("VAL")), Money::fromString(u"10.01"));
     EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
