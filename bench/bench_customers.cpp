@@ -3,12 +3,18 @@
 // statements it costs, which must not grow with the rows.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "customers/UCadClie.h"
 #include "customers/UPesqClie.h"
+#include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -56,6 +62,63 @@ void BM_PesquisaClientes(benchmark::State& state)
     DM1 = nullptr;
 }
 BENCHMARK(BM_PesquisaClientes)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The customer record's financial page with 50,000 open instalments (5,000
+// titles of 10): one move of the operator from a title to the next, which
+// lists that title's instalments (nothing is read from the server).
+void BM_FinanceiroTituloMover(benchmark::State& state)
+{
+    const int titulos = int(state.range(0));
+    const int porTitulo = 10;
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm1;
+    DM1 = &dm1;
+    QTemporaryDir pasta;
+    Paths::definirPastaPrograma(pasta.path());
+    SessaoReiniciar();
+    CadClieReiniciar();
+    Sessao.EmpresaCodigo = 1;
+    Sessao.UsuarioCodigo = 7;
+    std::vector<QVariantList> tit, parc;
+    for (int t = 1; t <= titulos; ++t) {
+        const QString chave = QStringLiteral("%1-1").arg(t);
+        tit.push_back({chave, QDate(2026, 1, 5), QStringLiteral("NF %1").arg(t), "100", "1", "150", "50", "0", "BOLETO", "LOJA", 1, "N"});
+        for (int p = 1; p <= porTitulo; ++p)
+            parc.push_back({p, p, "15", "0", QDate(2026, 2, 5).addMonths(p), "0", "0", QVariant(), "15", "0", chave});
+    }
+    db.on("from TIT_REC,FORMA_PAGTO,EMPRESA").rows({"TITREC", "TITRECDATA", "TITRECNUMDOC", "TITRECSALDO", "TITRECSERI", "TITRECVALOR",
+                                                    "TITRECSALDPG", "VALJUROS", "FORMPAGTIPO", "EMPFANTASIA", "EMPCODIGO", "TITOCULT"},
+                                                   tit);
+    db.proc("SP_CLIENTE_RECEB_PARCEL").rows({"COD", "PARCEL", "VALPAR", "VALDES", "DATVEN", "VALMUL", "VALJUR", "DATBAI", "VALSAL", "VALPAG", "TITREC"},
+                                            parc);
+    CadClie.CadClieInclusao = false;
+    CadClie.CadClieChamadaExterna = true;
+    CadClie.CadClieCodigo = 20;
+    TFCadClie f;
+    f.show();
+    QApplication::processEvents();
+    f.PageControl1->setCurrentWidget(f.TSFinanceiro);
+    QApplication::processEvents();
+    auto* grade = f.findChild<Grade*>(QStringLiteral("GradeTitulos"));
+    auto* parcelas = f.findChild<Grade*>(QStringLiteral("GradeParcelas"));
+    if (!grade || !parcelas || grade->modelo()->rowCount() != titulos) {
+        state.SkipWithError("the financial page did not load its titles");
+        DM1 = nullptr;
+        return;
+    }
+    db.clearCalls();
+    int linha = 0;
+    for (auto _ : state) {
+        linha = (linha + 1) % titulos;
+        grade->linhaDefinir(linha);
+    }
+    state.counters["instalments_shown"] = parcelas->modelo()->rowCount();
+    state.counters["statements"] = double(db.calls().size());
+    f.close();
+    DM1 = nullptr;
+}
+BENCHMARK(BM_FinanceiroTituloMover)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

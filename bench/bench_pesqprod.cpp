@@ -1,15 +1,18 @@
 // The product search filling its grid with 50,000 rows from the fake
 // database: the program's own time from "Pesquisar" to a grid ready to
-// scroll (statement, reading the rows, loading the model), and a scroll
-// through the whole result that must read nothing from the server, and a
+// scroll (statement, reading the rows, loading the model), a scroll through
+// the whole result, painting the rows on screen at each step, that must read
+// nothing from the server, and a
 // key typed in the list's description column that finds nothing (the
 // incremental search reads every row of the column).
 #include "bench/AmbienteBench.h"
 #include "platform/widgets/Grade.h"
 #include "products/UPesqProd.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -70,19 +73,45 @@ struct Listada {
     }
 };
 
+// Counts the paint events a widget gets, so the scroll is known to have drawn its rows.
+struct PinturasContar : QObject {
+    int pinturas = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++pinturas;
+        return false;
+    }
+};
+
+// Moves through the whole result 500 rows at a time and paints the rows then
+// on screen each time (the grid's delegate, masks and colours), as the
+// operator sees them scroll by.
 void BM_PesquisaRolar(benchmark::State& state)
 {
     Listada lista;
     auto& [a, f] = lista;
     QTableView* t = f.cxGrid1->tabela();
+    f.resize(1280, 800);
+    if (!QTest::qWaitForWindowExposed(&f)) {
+        state.SkipWithError("the search window was never shown");
+        return;
+    }
+    PinturasContar contador;
+    t->viewport()->installEventFilter(&contador);
+    QImage quadro(t->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int passos = 0;
     for (auto _ : state) {
         for (int l = 0; l < kLinhas; l += 500) {
             f.cxGrid1->linhaDefinir(l);
-            t->viewport()->repaint();
+            t->viewport()->render(&quadro);
+            ++passos;
         }
     }
+    t->viewport()->removeEventFilter(&contador);
     f.Timer1.stop();
     if (!a.db.calls().empty()) state.SkipWithError("scrolling read from the server");
+    if (contador.pinturas < passos) state.SkipWithError("a step of the scroll painted nothing");
+    state.counters["paints_per_step"] = double(contador.pinturas) / double(std::max(passos, 1));
 }
 BENCHMARK(BM_PesquisaRolar)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,8 @@
 # same up to the first time each waits for the operator with nothing left to do
 # (the bare window painted; balcao with its screen built and the message that
 # names the missing ConfigDB.ini up, where a shop's workstation shows the login).
+# First, and the figure that counts: until every visible window is painted and
+# the loop waits with nothing queued (what the operator sees as ready).
 #   bash bench/inicio.sh            (after a build; BUILD_DIR, N and QT_QPA_PLATFORM change it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,7 @@ trap 'rm -rf "$pasta"' EXIT
 export BALCAO_PASTA=$pasta
 
 # Prints "<wall microseconds> <processor microseconds> <KiB>" of one run, up to
-# the point named by ATE (volta or espera).
+# the point named by ATE (pintada, volta or espera).
 medir() {
     local t0 t1 cpu kib
     rm -f "$pasta/volta"
@@ -36,7 +38,7 @@ balcao=$BUILD_DIR/app/balcao
 mediana() { sort -n -k"$2,$2" "$1" | awk -v m=$(((N + 1) / 2)) -v c="$2" 'NR==m{print $c}'; }
 ATE=volta medir "$vazia" >/dev/null   # warms the page cache
 ATE=volta medir "$balcao" >/dev/null
-for ATE in volta espera; do
+for ATE in pintada volta espera; do
     export ATE
     : >"$pasta/vazia"
     : >"$pasta/balcao"
@@ -46,7 +48,11 @@ for ATE in volta espera; do
     done
     tv=$(mediana "$pasta/vazia" 1) cv=$(mediana "$pasta/vazia" 2) kv=$(mediana "$pasta/vazia" 3)
     tb=$(mediana "$pasta/balcao" 1) cb=$(mediana "$pasta/balcao" 2) kb=$(mediana "$pasta/balcao" 3)
-    [ "$ATE" = volta ] && ate="to the first event-loop turn" || ate="until it waits for the operator"
+    case $ATE in
+        pintada) ate="until painted and idle" ;;
+        volta) ate="to the first event-loop turn" ;;
+        *) ate="until its loop first waits" ;;
+    esac
     awk -v tv="$tv" -v cv="$cv" -v kv="$kv" -v tb="$tb" -v cb="$cb" -v kb="$kb" -v n="$N" -v p="$QT_QPA_PLATFORM" -v ate="$ate" 'BEGIN {
         printf "%-12s %10s %10s %10s   (%s; %s, median of %d runs)\n", "", "wall ms", "cpu ms", "peak MiB", ate, p, n
         printf "%-12s %10.1f %10.1f %10.1f\n", "bare window", tv / 1000, cv / 1000, kv / 1024

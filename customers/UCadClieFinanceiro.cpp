@@ -377,9 +377,12 @@ void TCadClieFinanceiro::SBTitAbertClick()
         sp.abrir();
         const ResultSet& rs = sp.resultado().result();
         parcelas_.clear();
+        parcelasPorTitulo_.clear();
+        parcelas_.reserve(rs.linhas.size());
         for (const QVariantList& l : rs.linhas) {
             QVariantMap m;
             for (int c = 0; c < rs.colunas.size(); ++c) m.insert(rs.colunas[c].toUpper(), l.value(c));
+            parcelasPorTitulo_[m.value(QStringLiteral("TITREC")).toString().trimmed()].push_back(int(parcelas_.size()));
             parcelas_.push_back(std::move(m));
         }
         sp.fechar();
@@ -432,8 +435,10 @@ void TCadClieFinanceiro::parcelasMostrar()
     const int l = GradeTitulos->linhaAtual();
     const QString titulo = l >= 0 && l < ADOQTitulos->rowCount() ? ADOQTitulos->valor(l, 10).toString() : QString();
     ADOQParcelas->limpar();
-    for (const QVariantMap& m : parcelas_) {
-        if (m.value(QStringLiteral("TITREC")).toString().trimmed() != titulo) continue;
+    const auto it = parcelasPorTitulo_.constFind(titulo);
+    if (it == parcelasPorTitulo_.cend()) return;
+    for (int i : *it) {
+        const QVariantMap& m = parcelas_[size_t(i)];
         auto v = [&m](const char* c) { return m.value(QLatin1String(c)); };
         ADOQParcelas->adicionar({v("PARCEL"), v("VALPAR"), v("VALDES"), v("DATVEN").toDate().toString(DataFormato), v("VALMUL"), v("VALJUR"),
                                  v("DATBAI").toDate().toString(DataFormato), v("VALSAL"), v("VALPAG")});

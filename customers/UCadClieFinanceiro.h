@@ -4,6 +4,7 @@
 #include "platform/money/Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -110,4 +111,6 @@ private:
     void parcelasMostrar();
     TFCadClie* form_;
     std::vector<QVariantMap> parcelas_;
+    // Rows of parcelas_ per title, made once per load: moving between titles reads only its own.
+    QHash<QString, std::vector<int>> parcelasPorTitulo_;
 };

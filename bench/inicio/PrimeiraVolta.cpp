@@ -4,11 +4,16 @@
 // process at once, so the program's teardown is not measured. With
 // PRIMEIRA_VOLTA_ATE=espera it measures instead the first time the program
 // waits for input with nothing left to do (its start-up finished: the window
-// painted, or a dialog up). The program itself is left unchanged.
+// painted, or a dialog up). With PRIMEIRA_VOLTA_ATE=pintada it waits further,
+// until every visible window has been painted and the loop is about to sleep
+// with nothing queued: what the operator sees as a program ready for use.
+// The program itself is left unchanged.
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include <ctime>
 #include <sys/resource.h>
@@ -40,12 +45,48 @@ void medirESair()
     _exit(0);
 }
 
+// Notes which top-level windows have painted since they were last shown.
+class Pinturas : public QObject {
+public:
+    QSet<const QWidget*> pintadas;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Paint) pintadas.insert(w->window());
+        else if (e->type() == QEvent::Show && w->isWindow()) pintadas.remove(w);
+        return false;
+    }
+    // Every visible window painted: nothing the operator waits to see is left.
+    bool tudoPintado() const
+    {
+        bool alguma = false;
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            alguma = true;
+            if (!pintadas.contains(w)) return false;
+        }
+        return alguma;
+    }
+};
+
 void primeiraVolta()
 {
-    if (qgetenv("PRIMEIRA_VOLTA_ATE") != "espera") medirESair();
+    const QByteArray ate = qgetenv("PRIMEIRA_VOLTA_ATE");
+    if (ate != "espera" && ate != "pintada") medirESair();
     // The dispatcher exists once the loop runs; it says when it is about to
     // sleep with no event, timer or posted work pending.
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, medirESair);
+    if (ate == "espera") {
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, medirESair);
+        return;
+    }
+    auto* p = new Pinturas;
+    qApp->installEventFilter(p);
+    // A nested loop (a message box) has its own dispatcher turns: the signal is
+    // the thread's, so it fires in them too.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [p] {
+        if (p->tudoPintado()) medirESair();
+    });
 }
 
 // Runs inside the QCoreApplication constructor: the zero timer fires at the

@@ -45,6 +45,10 @@ QString restauroMontar(const QSqlRecord& r, const QVariantList& v)
     if (opcoes & 0x0400) l << QStringLiteral("SET ANSI_NULL_DFLT_ON ON;");
     else if (opcoes & 0x0800) l << QStringLiteral("SET ANSI_NULL_DFLT_OFF ON;");
     else l << QStringLiteral("SET ANSI_NULL_DFLT_ON OFF;") << QStringLiteral("SET ANSI_NULL_DFLT_OFF OFF;");
+    // SET LANGUAGE also sets DATEFIRST and DATEFORMAT, so it goes before them.
+    const int idioma = r.indexOf(QLatin1String("IDIOMA"));
+    if (idioma >= 0 && idioma < v.size() && !v[idioma].toString().trimmed().isEmpty())
+        l << QStringLiteral("SET LANGUAGE N'%1';").arg(v[idioma].toString().trimmed().replace(QLatin1Char('\''), QLatin1String("''")));
     l << QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED;")
       << QStringLiteral("SET LOCK_TIMEOUT ") + QString::number(valor("ESPERA", -1)) + QLatin1Char(';')
       << QStringLiteral("SET DATEFIRST ") + QString::number(valor("PRIMEIRODIA", 7)) + QLatin1Char(';')
@@ -153,7 +157,7 @@ QSqlDatabase SqlConnection::banco()
         // the session's options are noted so that they can be put back.
         const QString texto = QStringLiteral(
             "SET DATEFORMAT ymd;\nSELECT @@OPTIONS AS OPCOES, @@LOCK_TIMEOUT AS ESPERA, @@DATEFIRST AS PRIMEIRODIA, "
-            "@@TEXTSIZE AS TAMANHOTEXTO");
+            "@@TEXTSIZE AS TAMANHOTEXTO, @@LANGUAGE AS IDIOMA");
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(texto)) {

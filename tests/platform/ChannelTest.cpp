@@ -229,6 +229,29 @@ TEST(ChannelSession, ABatchThatChangesTheSessionLeavesItAsItFoundIt)
     EXPECT_EQ(db.sessionStatements().size(), antes);
 }
 
+TEST(ChannelSession, ABatchThatChangesTheLanguageLeavesTheLoginsLanguage)
+{
+    // Sale documents and tickets run "set language brazilian"; the next statement
+    // on the same connection must read and write dates as the login's language does.
+    FakeDatabase db;
+    SqlConnection c("ADOCRelatorio", specTeste());
+    SqlQuery q(&c);
+    q.setText("set language brazilian\nselect PEDIDO, PEDDATA from SAIDA where PEDIDO=1");
+    q.open();
+    q.clear();
+    q.setText("select PEDDATA from SAIDA where PEDDATA >= '2026-12-01'");
+    q.open();
+    const auto calls = db.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].language, "us_english");
+    EXPECT_EQ(calls[1].language, "us_english");
+    const QString restauro = db.sessionStatements().last();
+    ASSERT_TRUE(restauro.startsWith(Db::RestauroInicio));
+    // The language goes back before DATEFORMAT, which SET LANGUAGE would otherwise undo.
+    EXPECT_LT(restauro.indexOf("SET LANGUAGE N'us_english';"), restauro.indexOf("SET DATEFORMAT ymd;"));
+    EXPECT_GE(restauro.indexOf("SET LANGUAGE N'us_english';"), 0) << restauro.toStdString();
+}
+
 TEST(ChannelSession, ProcedureRowsComeBeforeItsOutputsAndItsNIsARefusal)
 {
     FakeDatabase db;

@@ -18,6 +18,8 @@ const QRegularExpression kExecNome(QStringLiteral(R"(\bexec(?:ute)?\s+(?:@\w+\s*
                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 const QRegularExpression kDeclare(QStringLiteral(R"(^DECLARE @(\w+) [^=;]+= \?;$)"),
                                   QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression kIdioma(QStringLiteral(R"(\bSET\s+LANGUAGE\s+N?'?([^';\s]+))"),
+                                 QRegularExpression::CaseInsensitiveOption);
 const QRegularExpression kSelectSaida(QStringLiteral(R"(@(\w+) AS \[([^\]]+)\])"),
                                       QRegularExpression::UseUnicodePropertiesOption);
 
@@ -256,11 +258,12 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         // Options as a plain ODBC login has them; the restore sets them back.
         sessao.xactAbort = call.sql.contains(QLatin1String("SET XACT_ABORT ON"));
         sessao.nocount = call.sql.contains(QLatin1String("SET NOCOUNT ON"));
+        if (const auto m = kIdioma.match(call.sql); m.hasMatch()) sessao.language = m.captured(1);
         FakeAnswer a;
         if (setup) {
             a.columns = QStringList{QStringLiteral("OPCOES"), QStringLiteral("ESPERA"), QStringLiteral("PRIMEIRODIA"),
-                                    QStringLiteral("TAMANHOTEXTO")};
-            a.rows = {{0x0038 | 0x0100 | 0x0400 | 0x1000, -1, 7, 2147483647}};
+                                    QStringLiteral("TAMANHOTEXTO"), QStringLiteral("IDIOMA")};
+            a.rows = {{0x0038 | 0x0100 | 0x0400 | 0x1000, -1, 7, 2147483647, sessao.language}};
         }
         return a;
     }
@@ -274,6 +277,8 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
 
     call.inTransaction = sessao.trancount > 0;
     call.xactAbort = sessao.xactAbort;
+    call.language = sessao.language;
+    if (const auto m = kIdioma.match(call.sql); m.hasMatch()) sessao.language = m.captured(1);
     const size_t indice = base_ + calls_.size();
     calls_.push_back(call);
     undone_.push_back(false);

@@ -33,6 +33,7 @@ struct FakeCall {
     // earlier batch, XACT_ABORT left on.
     bool inTransaction = false;
     bool xactAbort = false;
+    QString language;            // the session's language (SET LANGUAGE)
     QVariant input(const QString& nome) const;
     bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
 };
@@ -64,6 +65,7 @@ struct FakeSession {
     int trancount = 0;
     bool xactAbort = false;
     bool nocount = false;
+    QString language = QStringLiteral("us_english");   // the login's default
     std::vector<size_t> pending;   // calls whose writes wait for a COMMIT
     const FakeDatabase* owner = nullptr;
 };
