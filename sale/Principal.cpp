@@ -231,7 +231,8 @@ void TFPrincipal::barraMontar()
     dxBarManager1Bar1->setMovable(false);
     dxBarManager1Bar1->setFloatable(false);
     dxBarManager1Bar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    dxBarManager1Bar1->setIconSize(QSize(24, 24));
+    // The standard images at their own smallest size: one picture read per button.
+    dxBarManager1Bar1->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, dxBarManager1Bar1);
     auto* st = style();
     auto b = [&](const QString& nome, const QString& texto, const QString& dica, QStyle::StandardPixmap icone) {

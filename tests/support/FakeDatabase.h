@@ -65,9 +65,9 @@ struct FakeSession {
     int trancount = 0;
     bool xactAbort = false;
     bool nocount = false;
-    QString language = QStringLiteral("us_english");   // the login's default
     std::vector<size_t> pending;   // calls whose writes wait for a COMMIT
     const FakeDatabase* owner = nullptr;
+    QString language = QStringLiteral("us_english");   // the login's default
 };
 
 class FakeRule {
