@@ -605,6 +605,9 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
         sp.set(QStringLiteral("USU"), usuario);
         sp.set(QStringLiteral("RES"), motivo);
+        // Here 'S' is the refusal: the in/out starts empty, so a procedure that
+        // leaves it untouched on success is not read as refusing.
+        sp.set(QStringLiteral("CHE"), QString());
         sp.executar();
         if (sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());

@@ -483,8 +483,7 @@ void TFPesqV::SBAlterarClienteClick()
             return;
         }
     }
-    DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto));
-    DM1->Executar(ClienteAlteracaoSql(novo, Sessao.EmpresaCodigo, pedido));
+    DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto, novo));
     ListaAbrir(pedido);
 }
 

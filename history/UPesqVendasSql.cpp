@@ -332,6 +332,15 @@ QString ClienteAlteracaoSql(int cliente, int empresa, qint64 pedido)
         + QStringLiteral(",DESCCLIE='' Where EMPCODIGO = ") + Numero(empresa) + QStringLiteral(" and PEDIDO = ") + Numero(pedido);
 }
 
+QStringList ClienteAlteracaoGravarSql(int usuario, int empresa, qint64 pedido, const QString& texto, int cliente)
+{
+    // The audit and the change in one transaction: the log never tells of a change that did not happen.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION")};
+    l << ClienteAlteracaoLogSql(usuario, empresa, pedido, texto) << ClienteAlteracaoSql(cliente, empresa, pedido)
+      << QStringLiteral("COMMIT TRANSACTION");
+    return l;
+}
+
 QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuario)
 {
     const QChar cr = QLatin1Char('\r');
@@ -343,12 +352,18 @@ QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuari
 QStringList StatusOrcamentoSql(qint64 empresa, qint64 pedido, int usuario, const QString& codigo, const QString& mensagem, qint64 motivo)
 {
     const QString e = Numero(empresa), p = Numero(pedido);
-    return {QStringLiteral("DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WHERE CODEMP=") + e
+    // One transaction: an entry is never left without the quote's reason, so a
+    // retry after a failure records one entry; the lock keeps two workstations
+    // from taking the same number.
+    return {QStringLiteral("SET XACT_ABORT ON"),
+            QStringLiteral("BEGIN TRANSACTION"),
+            QStringLiteral("DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WITH (UPDLOCK,HOLDLOCK) WHERE CODEMP=") + e
                 + QStringLiteral(" AND CODPED=") + p,
             QStringLiteral("INSERT INTO SAIDA_ORCAMENTO(CODEMP,CODPED,SEGORC,CODUSU,CODSTA,MENSAG,CODMOTIVO)"),
             QStringLiteral("Values(") + e + QLatin1Char(',') + p + QStringLiteral(",@SEG,") + Numero(usuario) + QLatin1Char(',') + SqlTexto(codigo)
                 + QLatin1Char(',') + SqlTexto(mensagem) + QLatin1Char(',') + Numero(motivo) + QLatin1Char(')'),
-            QStringLiteral("UPDATE SAIDA SET STORCAMENT='") + Numero(motivo) + QStringLiteral("' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p};
+            QStringLiteral("UPDATE SAIDA SET STORCAMENT='") + Numero(motivo) + QStringLiteral("' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p,
+            QStringLiteral("COMMIT TRANSACTION")};
 }
 
 QStringList OrcamentoReabrirLogSql(const QString& tipoNome, int empresa, int usuario, qint64 pedido, qint64 tipo, const QString& total)

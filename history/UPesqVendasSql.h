@@ -78,11 +78,13 @@ QString ClienteAlteracaoDescricao(const QString& antigoCodigo, const QString& an
                                   const QString& tipoNome);
 QStringList ClienteAlteracaoLogSql(int usuario, int empresa, qint64 pedido, const QString& texto);
 QString ClienteAlteracaoSql(int cliente, int empresa, qint64 pedido);
+// The audit and the update as one transaction.
+QStringList ClienteAlteracaoGravarSql(int usuario, int empresa, qint64 pedido, const QString& texto, int cliente);
 
 // The document that starts the cash receipt of a coupon (carriage returns only).
 QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuario);
 
-// The quote's status entry: numbered inside the batch, the quote's reason updated.
+// The quote's status entry: numbered under lock inside its transaction, the quote's reason updated.
 QStringList StatusOrcamentoSql(qint64 empresa, qint64 pedido, int usuario, const QString& codigo, const QString& mensagem, qint64 motivo);
 // The audit of a quote re-opened on the sale screen.
 QStringList OrcamentoReabrirLogSql(const QString& tipoNome, int empresa, int usuario, qint64 pedido, qint64 tipo, const QString& total);

@@ -320,6 +320,8 @@ bool PesqTeclaFiltrar(QDialog* dialogo, QObject* o, QEvent* e, const std::functi
         return true;
     }
     bool tratou = false;
-    ui::Protegido([&] { tratou = tratar(tecla, k->modifiers()); });
-    return tratou;
+    // A key whose action failed was taken all the same: it must not reach the
+    // parent's filter and run the action a second time.
+    const bool terminou = ui::Protegido([&] { tratou = tratar(tecla, k->modifiers()); });
+    return tratou || !terminou;
 }

@@ -83,8 +83,10 @@ bool TFPrincipal::VerificacaoExecutar()
 
 void TFPrincipal::VerificacaoRepetir()
 {
-    // The checks repeat only while the page is on screen and the sale is not verified.
-    if (paginaAtual() == PaginaVenda::Verificacao && Venda.Tipo.TipoGeraVenda == u"S" && !Verificacao.VendaVerificada)
+    // The checks repeat only while the page is on screen and the sale is not
+    // verified, or a check could not run.
+    if (paginaAtual() == PaginaVenda::Verificacao && Venda.Tipo.TipoGeraVenda == u"S"
+        && (!Verificacao.VendaVerificada || VerificacaoPendente()))
         Timer6.start();
     else
         Timer6.stop();
@@ -211,6 +213,7 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.Timer6Parar = [this] { Timer6.stop(); };
     t.Timer6Iniciar = [this] { VerificacaoRepetir(); };
     t.TimerAterarParar = [this] { TimerAterar.stop(); };
+    t.TimerAterarIniciar = [this] { TimerAterar.start(); };
     t.VendaVerificar = [this] { return VerificacaoExecutar(); };
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };

@@ -254,8 +254,8 @@ void TFPrincipal::TipoSaidaCarregar()
 
 void TFPrincipal::VendaTelaLimpar()
 {
-    // A failing step leaves the screen partly reset; the next sale goes on.
-    try {
+    QString falha;
+    {
         Venda.VendaTipo = QStringLiteral("0");
         Venda.VendaTipoOriginal = QStringLiteral("0");
         Sessao.VendedorCodigo = QStringLiteral("0");
@@ -280,10 +280,16 @@ void TFPrincipal::VendaTelaLimpar()
         Label24->hide();
         Label7->hide();
 
-        const TipoPadrao tipo = TipoPadraoLer();
-        cxVerticalGrid2->definir(QStringLiteral("cxVerticalGrid2EditorRow1"), tipo.nome);
-        Venda.Param.EstoqueLojasOculto = tipo.estoqueLojasOculto;
-        BBVisuEstoque->setVisible(!tipo.estoqueLojasOculto);
+        // The default type is the one read from the server: its failure stops
+        // no other step of the reset and is told at the end.
+        try {
+            const TipoPadrao tipo = TipoPadraoLer();
+            cxVerticalGrid2->definir(QStringLiteral("cxVerticalGrid2EditorRow1"), tipo.nome);
+            Venda.Param.EstoqueLojasOculto = tipo.estoqueLojasOculto;
+            BBVisuEstoque->setVisible(!tipo.estoqueLojasOculto);
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what()).trimmed();
+        }
 
         cxSpinEdit2->setValue(100);
         cxImageComboBox1->setCurrentIndex(0);
@@ -308,9 +314,10 @@ void TFPrincipal::VendaTelaLimpar()
         if (Venda.Opcoes.OpcaoTransferencias) cxPageControl1->setCurrentWidget(cxTabSheet1);
         cxPageControl2->setCurrentWidget(cxTabSheet3);
         FocoDefinir(ComboBox2);
-    } catch (...) {
     }
     statusAtualizar();
+    if (!falha.isEmpty())
+        ui::Erro(QStringLiteral("A tela foi limpa, mas o tipo de venda padrão não pôde ser lido: ") + falha);
 }
 
 void TFPrincipal::lercodigovenda()

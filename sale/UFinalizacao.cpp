@@ -69,15 +69,19 @@ bool indicadorResolver(TelaFinalizacao& t, QString* mensagem, bool* erro)
 }
 
 // The finishing flag goes back to False at every stop before the server has
-// finished the sale. A server failure leaves it set: whether the sale was
-// finished is then unknown, and a second finishing must wait for the next sale.
+// finished the sale, a failure included: the screen is ready for F10 again.
+// A finishing whose answer was lost is marked apart (PedidoIncerto).
 struct FinalizandoGuarda {
     bool concluido = false;
     ~FinalizandoGuarda()
     {
-        if (!concluido && std::uncaught_exceptions() == 0) Finalizacao.VendaFinalizando = false;
+        if (!concluido) Finalizacao.VendaFinalizando = false;
     }
 };
+
+QString erroTexto(const std::exception& e) { return QString::fromUtf8(e.what()).trimmed(); }
+
+QString vendaNome(const QString& tipoNome, const QString& pedido) { return tipoNome + QStringLiteral(" Nº ") + pedido; }
 
 // Lines of a query with one column, as texts.
 QStringList coluna(const QString& sql, const QString& nome)
@@ -108,6 +112,8 @@ void FinalizacaoVendaAberta()
 {
     Finalizacao.VendaFinalizando = false;
     Finalizacao.PedidoFinalizado.clear();
+    Finalizacao.PassoPendente = PassoFinal::Nenhum;
+    Finalizacao.PedidoIncerto.clear();
 }
 
 void LogoffMostrar(const std::function<void()>& loginMostrar)
@@ -280,13 +286,148 @@ bool CaixaReceberIniciar(QWidget* pai)
     return true;
 }
 
+bool VendaFinalizadaLer(const QString& pedido)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VENDSTAT From SAIDA Where EMPCODIGO=") + empresaSql() + QStringLiteral(" and PEDIDO=")
+                             + QString::number(pedido.trimmed().toLongLong()));
+    const bool finalizada = !q.isEmpty() && q.field(QStringLiteral("VENDSTAT")).asTrimmed() == kS;
+    q.close();
+    return finalizada;
+}
+
+namespace {
+
+// The sale whose finishing got no answer: the server tells whether it was
+// finished. Returns false, with the operator told, when it cannot be read.
+bool incertezaResolver(TelaFinalizacao& t, const QString& tipoNome, bool* finalizada)
+{
+    *finalizada = false;
+    if (Finalizacao.PedidoIncerto.isEmpty() || Finalizacao.PedidoIncerto != Sessao.VendaPedido) return true;
+    try {
+        *finalizada = VendaFinalizadaLer(Sessao.VendaPedido);
+    } catch (const std::exception& e) {
+        ui::Erro(QStringLiteral("Não foi possível consultar se %1 foi finalizada: %2\rNada foi feito; tente de novo.")
+                     .arg(vendaNome(tipoNome, PedidoSql()), erroTexto(e)));
+        return false;
+    }
+    Finalizacao.PedidoIncerto.clear();
+    if (*finalizada) {
+        Finalizacao.PedidoFinalizado = Sessao.VendaPedido;
+        Finalizacao.PassoPendente = PassoFinal::Titulos;
+        chamar(t.TimerAterarParar);
+    } else {
+        // Still open: the open-sale signal goes on until the sale is finished.
+        chamar(t.TimerAterarIniciar);
+    }
+    return true;
+}
+
+// The steps after the server finished the sale, from the one pending on: the
+// receivables, the coupon, then the print dialog and the reset. A failing step
+// is told, stays pending for the next F10 and nothing after it runs.
+void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
+{
+    const QString pedido = PedidoSql();
+    const bool geraVenda = Venda.Tipo.TipoGeraVenda == kS;
+    auto falhou = [&](const QString& passo, const std::exception& e) {
+        Finalizacao.VendaFinalizando = false;
+        ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.")
+                     .arg(vendaNome(tipoNome, pedido), passo, erroTexto(e)));
+    };
+    if (Finalizacao.PassoPendente == PassoFinal::Nenhum) Finalizacao.PassoPendente = PassoFinal::Titulos;
+    // 10. Receivables.
+    if (Finalizacao.PassoPendente == PassoFinal::Titulos) {
+        try {
+            if (geraVenda && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
+                StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
+                sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+                sp.set(QStringLiteral("PED"), pedido.toLongLong());
+                sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+                sp.set(QStringLiteral("CLI"), Sessao.ClienteCodigo.trimmed().toLongLong());
+                sp.set(QStringLiteral("VEN"), t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0);
+                sp.set(QStringLiteral("TIT"), 0);
+                sp.executar();
+            }
+        } catch (const std::exception& e) {
+            falhou(QStringLiteral("os títulos a receber não foram gerados"), e);
+            return;
+        }
+        Finalizacao.PassoPendente = PassoFinal::Cupom;
+    }
+    // 11. The coupon.
+    bool cupomRecusado = false;
+    try {
+        if (geraVenda && Venda.Param.ParamEmiteCupom) {
+            Finalizacao.CupomEmpresaVenda = Sessao.EmpresaCodigo;
+            bool iniciar = false;
+            if (Venda.Param.ParamCupomInfEmp) {
+                CupomPergunta.CupomPerguntaModelo = QString::number(Venda.Param.ParamNFImp);
+                CupomPergunta.CupomPerguntaConfirmado = false;
+                TFCupomPergunta pergunta(t.pai);
+                ui::ModalExecutar(pergunta);
+                pergunta.hide();
+                if (CupomPergunta.CupomPerguntaConfirmado) {
+                    Finalizacao.CupomEmpresaVenda = CupomPergunta.CupomPerguntaEmpresa.trimmed().toInt();
+                    iniciar = true;
+                }
+            } else if (Venda.Param.ParamPerguntaNFCe) {
+                iniciar = ui::Confirmar(QStringLiteral("Deseja mesmo emitir cupom fiscal desta venda?"));
+            } else {
+                iniciar = true;
+            }
+            if (iniciar && !CaixaReceberIniciar(t.pai)) cupomRecusado = true;
+        }
+    } catch (const ui::Abort&) {
+        Finalizacao.VendaFinalizando = false;
+        throw;
+    } catch (const std::exception& e) {
+        falhou(QStringLiteral("o cupom fiscal não foi iniciado"), e);
+        return;
+    }
+    Finalizacao.PassoPendente = PassoFinal::Nenhum;
+    // 13. The screen is ready for the next sale.
+    ContImpVendas.ContImpPedido = int(pedido.toLongLong());
+    ContImpVendas.ContImpCliente = Sessao.ClienteCodigo;
+    ContImpVendas.ContImpTipoSaida = Venda.VendaTipo.trimmed().toInt();
+    Sessao.VendaPedido = QStringLiteral("0");
+    Venda.VendaAberta = false;
+    chamar(t.VendaTelaLimpar);
+    chamar(t.gravarcodigovenda);
+    if (cupomRecusado) return;
+    {
+        TFContImpVendas impressao(t.pai);
+        ui::ModalExecutar(impressao);
+        impressao.hide();
+    }
+    // 14.
+    LogoffMostrar(t.LoginMostrar);
+}
+
+} // namespace
+
 bool VendaFinalizar(TelaFinalizacao& t)
 {
     if (!Venda.VendaAberta || Finalizacao.VendaFinalizando) return false;
-    if (!Finalizacao.PedidoFinalizado.isEmpty() && Finalizacao.PedidoFinalizado == Sessao.VendaPedido) return false;
     const QString tipoNome = Venda.Tipo.VendaTipoNome;
+    auto finalizada = [] { return !Finalizacao.PedidoFinalizado.isEmpty() && Finalizacao.PedidoFinalizado == Sessao.VendaPedido; };
+    // A sale whose finishing got no answer: the server says whether it was finished.
+    {
+        bool jaFinalizada = false;
+        if (!incertezaResolver(t, tipoNome, &jaFinalizada)) return false;
+    }
+    // A finished sale still on the screen: only a step that failed after the finishing runs again.
+    if (finalizada()) {
+        if (Finalizacao.PassoPendente == PassoFinal::Nenhum) return false;
+        Finalizacao.VendaFinalizando = true;
+        finalizadaConcluir(t, tipoNome);
+        return true;
+    }
 
-    // 1.
+    // 1. A stock check that could not run has not passed, but it found no shortage.
+    if (!Verificacao.EstoqueErro.isEmpty()) {
+        ui::Erro(QStringLiteral("Não foi possível conferir o estoque da venda: ") + Verificacao.EstoqueErro);
+        return false;
+    }
     if (!Verificacao.EstoqueSuficiente) {
         ui::Erro(QStringLiteral("Existem produtos vendidos com estoque insuficiente!"));
         return false;
@@ -388,67 +529,29 @@ bool VendaFinalizar(TelaFinalizacao& t)
         sp.set(QStringLiteral("KMR"), 0);
         sp.set(QStringLiteral("END"), QString());
         sp.set(QStringLiteral("SIT"), t.clienteSituacao);
-        sp.executar();
+        try {
+            sp.executar();
+        } catch (const std::exception& e) {
+            // The server may have finished the sale and lost only the answer:
+            // it is asked before the sale is finished again or cancelled, and
+            // the open-sale signal, which belongs to an open sale, stops.
+            Finalizacao.PedidoIncerto = Sessao.VendaPedido;
+            chamar(t.TimerAterarParar);
+            ui::Erro(QStringLiteral("Sem resposta do servidor ao finalizar %1: %2\r"
+                                    "Tecle F10 para consultar o servidor antes de uma nova tentativa.")
+                         .arg(vendaNome(tipoNome, pedido), erroTexto(e)));
+            return false;
+        }
         if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
         if (sp.che() == u"N") return false;
     }
-    // The sale is finished: whatever follows, the screen lets it go and nothing cancels it.
+    // The sale is finished: whatever follows, nothing cancels it, and the
+    // open-sale signal (12) stops.
     guarda.concluido = true;
     Finalizacao.PedidoFinalizado = Sessao.VendaPedido;
-    const bool geraVenda = Venda.Tipo.TipoGeraVenda == kS;
-    bool cupomRecusado = false;
-    ui::Protegido([&] {
-        // 10. Receivables.
-        if (geraVenda && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
-            StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
-            sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-            sp.set(QStringLiteral("PED"), pedido.toLongLong());
-            sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-            sp.set(QStringLiteral("CLI"), Sessao.ClienteCodigo.trimmed().toLongLong());
-            sp.set(QStringLiteral("VEN"), t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0);
-            sp.set(QStringLiteral("TIT"), 0);
-            sp.executar();
-        }
-    });
-    ui::Protegido([&] {
-        // 11. The coupon.
-        if (!geraVenda || !Venda.Param.ParamEmiteCupom) return;
-        Finalizacao.CupomEmpresaVenda = Sessao.EmpresaCodigo;
-        bool iniciar = false;
-        if (Venda.Param.ParamCupomInfEmp) {
-            CupomPergunta.CupomPerguntaModelo = QString::number(Venda.Param.ParamNFImp);
-            CupomPergunta.CupomPerguntaConfirmado = false;
-            TFCupomPergunta pergunta(t.pai);
-            ui::ModalExecutar(pergunta);
-            pergunta.hide();
-            if (CupomPergunta.CupomPerguntaConfirmado) {
-                Finalizacao.CupomEmpresaVenda = CupomPergunta.CupomPerguntaEmpresa.trimmed().toInt();
-                iniciar = true;
-            }
-        } else if (Venda.Param.ParamPerguntaNFCe) {
-            iniciar = ui::Confirmar(QStringLiteral("Deseja mesmo emitir cupom fiscal desta venda?"));
-        } else {
-            iniciar = true;
-        }
-        if (iniciar && !CaixaReceberIniciar(t.pai)) cupomRecusado = true;
-    });
-    // 12, 13. The open-sale signal stops and the screen is ready for the next sale.
     chamar(t.TimerAterarParar);
-    ContImpVendas.ContImpPedido = int(pedido.toLongLong());
-    ContImpVendas.ContImpCliente = Sessao.ClienteCodigo;
-    ContImpVendas.ContImpTipoSaida = Venda.VendaTipo.trimmed().toInt();
-    Sessao.VendaPedido = QStringLiteral("0");
-    Venda.VendaAberta = false;
-    chamar(t.VendaTelaLimpar);
-    chamar(t.gravarcodigovenda);
-    if (cupomRecusado) return true;
-    {
-        TFContImpVendas impressao(t.pai);
-        ui::ModalExecutar(impressao);
-        impressao.hide();
-    }
-    // 14.
-    LogoffMostrar(t.LoginMostrar);
+    Finalizacao.PassoPendente = PassoFinal::Titulos;
+    finalizadaConcluir(t, tipoNome);
     return true;
 }
 
@@ -456,6 +559,15 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
 {
     if (!Venda.VendaAberta) {
         LogoffMostrar(t.LoginMostrar);
+        return;
+    }
+    // A sale whose finishing got no answer is cancelled only once the server says it is still open.
+    bool jaFinalizada = false;
+    if (!incertezaResolver(t, Venda.Tipo.VendaTipoNome, &jaFinalizada)) return;
+    // A finished sale with a step still to run stays on the screen for F10.
+    if (jaFinalizada || (Finalizacao.PassoPendente != PassoFinal::Nenhum && Finalizacao.PedidoFinalizado == Sessao.VendaPedido)) {
+        ui::Informar(QStringLiteral("%1 já foi finalizada e não pode ser cancelada.\rTecle F10 para concluí-la.")
+                         .arg(vendaNome(Venda.Tipo.VendaTipoNome, PedidoSql())));
         return;
     }
     const bool finalizada = !Finalizacao.PedidoFinalizado.isEmpty() && Finalizacao.PedidoFinalizado == Sessao.VendaPedido;
@@ -471,6 +583,7 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
                           + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal)
                           + QStringLiteral(",'',''"));
     }
+    Finalizacao.PassoPendente = PassoFinal::Nenhum;
     Sessao.VendaPedido = QStringLiteral("0");
     chamar(t.TimerAterarParar);
     Venda.VendaAberta = false;

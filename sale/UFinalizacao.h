@@ -11,6 +11,10 @@
 
 class QWidget;
 
+// The steps after the server's finishing, in order; one that failed is run
+// again, with those after it, by the next "Finalizar venda (F10)".
+enum class PassoFinal { Nenhum, Titulos, Cupom };
+
 struct FinalizacaoEstado {
     bool VendaFinalizando = false;    // a finishing is under way (re-entry guard)
     bool VendaLiberada = false;       // the release dialog reported approval
@@ -20,6 +24,11 @@ struct FinalizacaoEstado {
     int ClienteCondicaoDia = 0;       // due day of the customer's standing terms
     // The sale the server finished: from then on nothing cancels it.
     QString PedidoFinalizado;
+    // The step after the finishing that failed for PedidoFinalizado.
+    PassoFinal PassoPendente = PassoFinal::Nenhum;
+    // The sale whose finishing got no answer: the server may have finished it,
+    // so it is asked before the sale is finished again or cancelled.
+    QString PedidoIncerto;
 };
 extern FinalizacaoEstado Finalizacao;
 inline void FinalizacaoReiniciar() { Finalizacao = FinalizacaoEstado{}; }
@@ -77,7 +86,7 @@ struct TelaFinalizacao {
     std::function<void()> OpcoesIniLer;
     std::function<void(const QString&)> ItemPosicionar;       // ITEM of a sold line
     std::function<void(const QString&)> DevolucaoPosicionar;  // PRODUTO of a returned line
-    std::function<void()> Timer6Parar, Timer6Iniciar, TimerAterarParar;
+    std::function<void()> Timer6Parar, Timer6Iniciar, TimerAterarParar, TimerAterarIniciar;
     std::function<bool()> VendaVerificar;                     // empty: the checks with the values above
     std::function<bool()> LiberacaoSolicitar;                 // empty: the release dialog
     std::function<void()> VendaTelaLimpar;
@@ -92,8 +101,14 @@ QString CaixaInicioVendaJson();
 void VendaAvancar(TelaFinalizacao& t);
 
 // "Finalizar venda (F10)" on the verification page. Returns true when the
-// server finished the sale.
+// server finished the sale. On a finished sale whose later step failed it runs
+// that step again; on a sale whose finishing got no answer it first asks the
+// server whether the sale was finished.
 bool VendaFinalizar(TelaFinalizacao& t);
+
+// Whether the server holds the sale as finished (SAIDA.VENDSTAT 'S'); throws
+// when it cannot be read.
+bool VendaFinalizadaLer(const QString& pedido);
 
 // Starts the coupon of the finished sale; false when the server refused it.
 bool CaixaReceberIniciar(QWidget* pai = nullptr);

@@ -237,10 +237,16 @@ void TClienteVenda::ClienteListaEscolher()
         codigo = r.fieldAt(linha, QStringLiteral("CLIECODIGO")).asString();
         nome = r.fieldAt(linha, QStringLiteral("CLIENOME")).asString();
     }
+    const QString nomeAnterior = ClienteVenda.ClienteNome;
     ClienteVenda.ClienteNome = nome;
     ClienteVenda.ClienteEscolhido = codigo;
-    Sessao.ClienteCodigo = codigo;
-    ClienteInformar();
+    try {
+        ClienteInformar();
+    } catch (...) {
+        // Not attached: the name stays the one of the sale's customer.
+        ClienteVenda.ClienteNome = nomeAnterior;
+        throw;
+    }
     campoEscrever(ClienteVenda.ClienteNome);
     if (t_.ResumoCliente) t_.ResumoCliente(campoTexto());
     if (t_.DBGrid7) t_.DBGrid7->hide();
@@ -263,17 +269,29 @@ void TClienteVenda::ClienteInformar()
         ClienteLimpar();
         return;
     }
-    Sessao.ClienteCodigo = QString::number(codigo);
-    ClienteCarregar();
-
+    // The open sale's header takes the customer first: until it has, the
+    // screen and every later call keep the customer the header holds.
     if (Venda.VendaAberta) {
-        if (!conexaoOk()) return;
+        auto manter = [] { ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo; };
+        if (!conexaoOk()) {
+            manter();
+            return;
+        }
         qint64 pedido = 0;
         codigoLer(Sessao.VendaPedido, pedido);
-        DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + Sessao.ClienteCodigo + QStringLiteral(" Where PEDIDO=")
-                      + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
-        if (t_.VendaSomarProduto) t_.VendaSomarProduto();
+        try {
+            DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + QStringLiteral(" Where PEDIDO=")
+                          + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
+        } catch (const std::exception& e) {
+            manter();
+            if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);
+            ui::Erro(QStringLiteral("O cliente da venda não foi alterado: ") + QString::fromUtf8(e.what()).trimmed());
+            ui::Abortar();
+        }
     }
+    Sessao.ClienteCodigo = QString::number(codigo);
+    ClienteCarregar();
+    if (Venda.VendaAberta && t_.VendaSomarProduto) t_.VendaSomarProduto();
     alertasLer();
 }
 

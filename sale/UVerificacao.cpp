@@ -100,15 +100,49 @@ void VerificacaoChavesLer()
     q.close();
 }
 
+bool VerificacaoPendente() { return !Verificacao.EstoqueErro.isEmpty() || !Verificacao.ChavesErro.isEmpty(); }
+
+namespace {
+
+// The switches decide which checks run: without them no check has run, so
+// the sale is not verified. Returns false with the reason set.
+bool chavesGarantir()
+{
+    try {
+        VerificacaoChavesLer();
+        Verificacao.ChavesErro.clear();
+        return true;
+    } catch (const std::exception& e) {
+        Verificacao.ChavesErro = QStringLiteral("Não foi possível ler a configuração da verificação da venda: ") + erroTexto(e);
+        Verificacao.VendaVerificada = false;
+        Verificacao.VendaLiberacaoMotivo = Verificacao.ChavesErro;
+        return false;
+    }
+}
+
+} // namespace
+
 bool VerificacaoPaginaPreparar(const VerificacaoValores& v, const std::function<void(const QString&)>& legenda)
 {
     Verificacao.TransferenciaVisivel = false;
     Verificacao.EstoqueSuficiente = true;
+    Verificacao.EstoqueErro.clear();
+    Verificacao.ChavesErro.clear();
     Verificacao.VendaVerificada = false;
     const QString pedido = Sessao.VendaPedido.trimmed();
     if (pedido.isEmpty() || pedido == u"0") return false;
+    if (!chavesGarantir()) {
+        // A quote runs no check; a sale is not verified until the switches are read.
+        if (Venda.Tipo.TipoGeraVenda != u"S") {
+            Verificacao.ChavesErro.clear();
+            Verificacao.VendaVerificada = true;
+            return false;
+        }
+        if (legenda) legenda(QStringLiteral("Status de verificação ") + Venda.Tipo.VendaTipoNome);
+        ui::Erro(Verificacao.ChavesErro);
+        return false;
+    }
     Verificacao.VendaVerificada = true;
-    VerificacaoChavesLer();
     bool verificou = false;
     if (Venda.Tipo.TipoGeraVenda == u"S") {
         VendaVerificar(v, legenda);
@@ -128,6 +162,10 @@ bool VendaVerificar(const VerificacaoValores& v, const std::function<void(const 
     const QString pedido = PedidoSql();
     const int empresa = Sessao.EmpresaCodigo;
     const int tipo = Venda.VendaTipo.trimmed().toInt();
+    if (!Verificacao.ChavesErro.isEmpty() && !chavesGarantir()) {
+        if (legenda) legenda(QStringLiteral("Status de verificação ") + tipoNome);
+        return false;
+    }
     progresso(0);
 
     // 1.
@@ -218,6 +256,9 @@ bool VendaVerificar(const VerificacaoValores& v, const std::function<void(const 
     {
         const QString nome = QStringLiteral("Estoque");
         Verificacao.EstoqueStatus = QStringLiteral("S");
+        // A check that could not run found no shortage: this run decides.
+        if (!Verificacao.EstoqueErro.isEmpty()) Verificacao.EstoqueSuficiente = true;
+        Verificacao.EstoqueErro.clear();
         QString men;
         if (Verificacao.VerificarEstoque && Venda.Tipo.TipoEstoque == u"S") {
             try {
@@ -232,7 +273,9 @@ bool VendaVerificar(const VerificacaoValores& v, const std::function<void(const 
                     Verificacao.EstoqueSuficiente = false;
                 }
             } catch (const std::exception& e) {
+                // Not run is not passed, but it is no shortage: the finishing tells the error.
                 men = erroTexto(e);
+                Verificacao.EstoqueErro = men;
                 Verificacao.EstoqueStatus = QStringLiteral("N");
                 Verificacao.EstoqueSuficiente = false;
             }

@@ -24,6 +24,8 @@ struct VerificacaoEstado {
     bool VerificarTransferencia = false; // switch 38
     bool EstoqueSuficiente = true;
     QString EstoqueStatus = QStringLiteral("S");   // 'S', 'N' or 'T' (transfer needed)
+    QString EstoqueErro;                 // the stock check could not run: its error
+    QString ChavesErro;                  // the switches could not be read: no check ran
     Money PagamentoTitulos, PagamentoCheques;
 
     std::vector<LinhaVerificacao> Linhas;   // rows D, P, C, E in that order, each once
@@ -51,10 +53,16 @@ bool VerificacaoPaginaPreparar(const VerificacaoValores& v, const std::function<
 // Reads switches 38, 64, 66 and 371 into the check flags.
 void VerificacaoChavesLer();
 
+// Whether the checks must run again although the sale may be verified: the
+// stock check could not run.
+bool VerificacaoPendente();
+
 // The four checks. The caption callback receives the progress texts of a
 // first run and the final status caption. A check that fails with an error
-// counts as not passed, with the error on its row. Returns VendaVerificada:
-// false asks the caller to repeat the checks in 3 seconds.
+// counts as not passed, with the error on its row; switches that could not be
+// read at the page's show are read first, and while they cannot be, no check
+// runs and the sale is not verified. Returns VendaVerificada: false asks the
+// caller to repeat the checks in 3 seconds.
 bool VendaVerificar(const VerificacaoValores& v, const std::function<void(const QString&)>& legenda = {});
 
 // Whether an item of the open sale needs more stock than the deposit has:

@@ -197,6 +197,21 @@ TEST_F(MultFunctTela, TheServerAnswersDecideWhetherTheSaleIsCancelled)
     }
 }
 
+TEST_F(MultFunctTela, TheRefusalFlagStartsEmptySoAnUntouchedOneIsNoRefusal)
+{
+    // The procedure cancels and leaves @CHE as it came: what the program sent decides.
+    db.proc("VENDA_DELETE").outputs({{"RES", ""}});
+    abrir("Can");
+    motivo("Cliente desistiu");
+    confirmar();
+    ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+    const FakeCall chamada = db.callsTo("VENDA_DELETE").at(0);
+    EXPECT_EQ(chamada.input("CHE").toString(), "");
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+}
+
 TEST_F(MultFunctTela, AFailingServerShowsItsErrorAndKeepsTheDialogOpen)
 {
     db.proc("VENDA_DELETE").error("Deadlock victim");
@@ -206,6 +221,8 @@ TEST_F(MultFunctTela, AFailingServerShowsItsErrorAndKeepsTheDialogOpen)
     EXPECT_TRUE(operador.last().contains("Deadlock victim"));
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+    EXPECT_TRUE(operador.dialogs().empty());   // no cancellation document
+    EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
 }
 
 TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)

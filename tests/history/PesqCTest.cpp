@@ -222,12 +222,16 @@ TEST_F(PesqCTela, AStatusEntryIsNumberedInItsBatchAndTheListKeepsTheNextQuote)
     db.clearCalls();
     tecla(Qt::Key_F2);
     EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
-    EXPECT_EQ(db.callsWith("DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WHERE CODEMP=3 AND CODPED=40\n"
+    EXPECT_EQ(db.callsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n"
+                           "DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WITH (UPDLOCK,HOLDLOCK) "
+                           "WHERE CODEMP=3 AND CODPED=40\n"
                            "INSERT INTO SAIDA_ORCAMENTO(CODEMP,CODPED,SEGORC,CODUSU,CODSTA,MENSAG,CODMOTIVO)\n"
                            "Values(3,40,@SEG,7,'','Cliente vai pensar',4)\n"
-                           "UPDATE SAIDA SET STORCAMENT='4' WHERE EMPCODIGO=3 AND PEDIDO=40")
+                           "UPDATE SAIDA SET STORCAMENT='4' WHERE EMPCODIGO=3 AND PEDIDO=40\n"
+                           "COMMIT TRANSACTION")
                   .size(),
               1u);
+    EXPECT_TRUE(db.undone().empty());
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     EXPECT_EQ(t.pedidoAtual(), 41);
 
@@ -235,6 +239,48 @@ TEST_F(PesqCTela, AStatusEntryIsNumberedInItsBatchAndTheListKeepsTheNextQuote)
     tecla(Qt::Key_F2);
     EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
     EXPECT_TRUE(db.callsWith("SAIDA_ORCAMENTO").empty());
+}
+
+TEST_F(PesqCTela, AFailedStatusBatchRecordsNothingAndTheRetryRecordsOneEntry)
+{
+    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
+    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+    // The quote's reason cannot be written: the entry inserted before it goes back with it.
+    db.on("UPDATE SAIDA SET STORCAMENT").error("Lock request time out period exceeded").once();
+    QStringList vistos;
+    bool abertoAposFalha = false;
+    operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
+        auto& s = static_cast<TFStatusOrcamento&>(d);
+        s.show();
+        s.cxComboBox1->setCurrentIndex(0);
+        s.cxMemo1->setPlainText("Achou caro");
+        s.BBConfirmar->click();
+        vistos = operador.texts();
+        abertoAposFalha = s.isVisible() && !StatusOrc.StatusOrcConfirmado;
+        s.BBConfirmar->click();
+        return s.result();
+    });
+    TFPesqC& t = pesquisar();
+    db.clearCalls();
+    tecla(Qt::Key_F2);
+
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_TRUE(vistos[0].contains("Lock request time out")) << vistos[0].toStdString();
+    EXPECT_TRUE(abertoAposFalha);
+    const auto lotes = db.callsWith("INSERT INTO SAIDA_ORCAMENTO");
+    ASSERT_EQ(lotes.size(), 2u);
+    for (const FakeCall& l : lotes) {
+        EXPECT_TRUE(l.sql.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")) << l.sql.toStdString();
+        EXPECT_TRUE(l.contains("WITH (UPDLOCK,HOLDLOCK)"));
+        EXPECT_TRUE(l.sql.endsWith("\nCOMMIT TRANSACTION"));
+    }
+    // The first attempt is rolled back whole; only the retry's entry stays.
+    const auto desfeitos = db.undone();
+    ASSERT_EQ(desfeitos.size(), 1u);
+    EXPECT_EQ(desfeitos[0].sql, lotes[0].sql);
+    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    EXPECT_EQ(t.pedidoAtual(), 41);
 }
 
 TEST_F(PesqCTela, WithoutTheMenuRightTheButtonsPrintTheDefaultModels)

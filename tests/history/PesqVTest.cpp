@@ -326,6 +326,44 @@ TEST_F(PesqVTela, ChangingTheCustomerFollowsTheServersAnswer)
     EXPECT_TRUE(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").empty());
 }
 
+TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
+{
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 11;
+        PesqClie.PesqClieNome = "ANA";
+        return int(QDialog::Accepted);
+    });
+    // The sale's row is locked by another workstation: the update fails after the audit ran.
+    db.on("Update SAIDA Set CLIECODIGO=11").error("Lock request time out period exceeded").once();
+    abrir();
+    db.clearCalls();
+    tecla(Qt::Key_F2);
+
+    const auto lote = db.callsWith("exec sp_log_sistema_valor @emp,94,@usu,5,@PED,@TIP,@OBSLOG,@VALTOT");
+    ASSERT_EQ(lote.size(), 1u);
+    EXPECT_TRUE(lote[0].sql.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\nDECLARE @TIP INT,@USU INT=7")) << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].sql.endsWith("\nUpdate SAIDA Set CLIECODIGO=11,CLIEFAT=11,DESCCLIE='' Where EMPCODIGO = 3 and PEDIDO = 15\n"
+                                     "COMMIT TRANSACTION"))
+        << lote[0].sql.toStdString();
+    // The audit goes back with the change: the log tells of nothing.
+    ASSERT_EQ(db.undone().size(), 1u);
+    EXPECT_TRUE(db.undone()[0].contains("sp_log_sistema_valor"));
+    EXPECT_TRUE(operador.last().contains("Lock request time out")) << operador.last().toStdString();
+    EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());   // the list is not reloaded as if changed
+    EXPECT_EQ(f->pedidoAtual(), 15);
+
+    // F2 again: one audit and one change, kept.
+    db.clearCalls();
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(db.callsWith("sp_log_sistema_valor").size(), 1u);
+    EXPECT_TRUE(db.undone().empty());
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+}
+
 TEST_F(PesqVTela, TheCouponStartsTheCashReceiptAndOpensTheCouponDialog)
 {
     db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {9, "S", "Caixa aberto"});

@@ -193,9 +193,12 @@ TEST(PesqVendasSql, TheCustomerChangeTheCouponStartAndTheQuoteStatus)
     EXPECT_EQ(ClienteAlteracaoSql(11, 3, 15), "Update SAIDA Set CLIECODIGO=11,CLIEFAT=11,DESCCLIE='' Where EMPCODIGO = 3 and PEDIDO = 15");
     EXPECT_EQ(CupomInicioJson(2, 3, 15, 7), "{\r\"empcod\": 2,\r\"empven\": 3,\r\"codven\": 15,\r\"codusu\": 7\r}");
     EXPECT_EQ(StatusOrcamentoSql(3, 15, 7, "", "Cliente d'outra loja", 4),
-              (QStringList{"DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WHERE CODEMP=3 AND CODPED=15",
+              (QStringList{"SET XACT_ABORT ON", "BEGIN TRANSACTION",
+                           "DECLARE @SEG INT SELECT @SEG=ISNULL(MAX(SEGORC),0)+1 FROM SAIDA_ORCAMENTO WITH (UPDLOCK,HOLDLOCK) "
+                           "WHERE CODEMP=3 AND CODPED=15",
                            "INSERT INTO SAIDA_ORCAMENTO(CODEMP,CODPED,SEGORC,CODUSU,CODSTA,MENSAG,CODMOTIVO)",
-                           "Values(3,15,@SEG,7,'','Cliente d''outra loja',4)", "UPDATE SAIDA SET STORCAMENT='4' WHERE EMPCODIGO=3 AND PEDIDO=15"}));
+                           "Values(3,15,@SEG,7,'','Cliente d''outra loja',4)", "UPDATE SAIDA SET STORCAMENT='4' WHERE EMPCODIGO=3 AND PEDIDO=15",
+                           "COMMIT TRANSACTION"}));
     EXPECT_EQ(OrcamentoReabrirLogSql("Orçamento d'obra", 3, 7, 15, 2, "190.5"),
               (QStringList{QString::fromUtf8("declare @obs_log varchar(500)='Alterar Orçamento d''obra'"),
                            "exec sp_log_sistema_valor 3,94,7,2,15,2,@obs_log,190.5"}));

@@ -196,7 +196,7 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     EXPECT_EQ(CupomSATC.CupomSerie, "1");
     EXPECT_EQ(CupomSATC.CupomNotaCodigo, 0);
     EXPECT_EQ(CupomSATC.CupomCodFat, 88);
-    EXPECT_EQ(eventos, QStringList({"Timer6 parar", "TFCupomSATC", "TimerAterar parar", "limpar 0", "gravarcodigovenda", "TFContImpVendas"}));
+    EXPECT_EQ(eventos, QStringList({"Timer6 parar", "TimerAterar parar", "TFCupomSATC", "limpar 0", "gravarcodigovenda", "TFContImpVendas"}));
     EXPECT_EQ(ContImpVendas.ContImpPedido, 15);
     EXPECT_EQ(ContImpVendas.ContImpCliente, "42");
     EXPECT_EQ(ContImpVendas.ContImpTipoSaida, 1);

@@ -144,7 +144,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         M(v, s, IndicadorResolver), M(v, s, VendedorNomeMostrar), M(v, s, EntregaDadosAbrir), M(v, s, ClienteLimpar);
         M(v, s, ValorPagamentoMostrar), M(v, s, PagamentoRefazer), M(v, s, PagamentoAVista), M(v, s, PagamentoGravar);
         M(v, s, CondicaoDefinir), M(v, s, ClienteCondicaoMostrar), M(v, s, CondicaoBotaoMostrar), M(v, s, OpcoesIniLer), M(v, s, ItemPosicionar);
-        M(v, s, DevolucaoPosicionar), M(v, s, Timer6Parar), M(v, s, Timer6Iniciar), M(v, s, TimerAterarParar);
+        M(v, s, DevolucaoPosicionar), M(v, s, Timer6Parar), M(v, s, Timer6Iniciar), M(v, s, TimerAterarParar), M(v, s, TimerAterarIniciar);
         M(v, s, VendaVerificar), M(v, s, LiberacaoSolicitar), M(v, s, VendaTelaLimpar), M(v, s, gravarcodigovenda);
         M(v, s, LoginMostrar);
         EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();

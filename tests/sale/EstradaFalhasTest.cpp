@@ -1,0 +1,329 @@
+// The road of one sale on the real screen with one of its calls failing: the
+// operator is told what failed, the screen stays usable, nothing is reported
+// as done that was not, and F10 again does only what is still missing.
+#include "PrincipalSupport.h"
+
+#include "sale/UFinalizacao.h"
+#include "sale/USolicitLiberaV.h"
+#include "sale/UTabelaModelo.h"
+#include "sale/UVendaCliente.h"
+#include "sale/UVerificacao.h"
+#include "tests/support/Relogio.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The sale 15 of one item for customer 42, open on the items page, the
+// operator answering Yes to every question but the "A Vista ?" one.
+struct EstradaFalha {
+    TelaVenda t;
+    TFPrincipal& f;
+
+    EstradaFalha() : f(t.f())
+    {
+        t.iniciar();
+        t.vendaResponder();
+        t.operador.setDefaultAnswer(true);
+        t.clienteEscolher("42", "MARIA");
+        f.cxTextEdit2->setText("Maria");
+        t.produtoDigitar("789");
+        EXPECT_TRUE(Venda.VendaAberta) << t.operador.texts().join('|').toStdString();
+    }
+    QString falhas() const { return t.operador.texts().join('|'); }
+    // F10 to the payment page ("A Vista ?" No), "3X" on card, F10 to the verification page.
+    void verificacaoAbrir()
+    {
+        t.operador.answer(false);
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << falhas().toStdString();
+        f.cxComboBox3->setCurrentText("CARTAO");
+        f.cxButtonEdit1->setText("3X");
+        emit f.cxButtonEdit1->returnPressed();
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << falhas().toStdString();
+    }
+    void tecla(int k) { f.teclaTratar(k, Qt::NoModifier); }
+    size_t chamadas(const char* trecho) const { return t.db.callsWith(QLatin1String(trecho)).size(); }
+    bool naTela() const { return Venda.VendaAberta && Sessao.VendaPedido == "15" && f.cxPageControl2->currentWidget() == f.cxTabSheet5; }
+};
+
+} // namespace
+
+TEST(EstradaFalhas, SwitchesThatCannotBeReadRunNoCheckAndLeaveTheSaleUnverifiedUntilTheyAre)
+{
+    EstradaFalha e;
+    e.t.db.on("CODIGO=371").error("Timeout expired").once();
+    e.t.db.on("CODIGO=371").error("Timeout expired").once();
+    e.t.db.on("CODIGO=371").error("Timeout expired").once();
+    e.verificacaoAbrir();
+    const QString motivo = QString::fromUtf8("Não foi possível ler a configuração da verificação da venda: Timeout expired");
+    EXPECT_EQ(e.t.operador.last(), motivo);
+    EXPECT_FALSE(Verificacao.VendaVerificada);
+    EXPECT_EQ(e.chamadas("sp_venda_verificacao_descontos_json") + e.chamadas("[VENDA_VERIF_PAGTO]") + e.chamadas("[VENDA_VERIF_CLIE]")
+                  + e.chamadas("[VENDA_CONFERI_ESTOQ]"),
+              0u);
+    EXPECT_TRUE(e.f.Timer6.isActive());
+
+    // F10: a release granted for checks that never ran finishes nothing; the
+    // repeated read fails again and the reason is told.
+    e.t.operador.onModal("TFSolicitLiberaV", [](QDialog&) {
+        SolicitLiberaV.LiberacaoResultado = "S";
+        return 1;
+    });
+    e.t.operador.clear();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.t.operador.dialogs(), std::vector<QString>{"TFSolicitLiberaV"});
+    EXPECT_EQ(SolicitLiberaV.LiberacaoMotivo, motivo);
+    EXPECT_EQ(e.t.operador.last(), motivo);
+    EXPECT_EQ(e.chamadas("Update SAIDA set SAIDOBS") + e.chamadas("[VENDA_FINAL]"), 0u);
+    EXPECT_TRUE(e.naTela());
+
+    // The 3-second repetition reads them again; once they come the four checks run.
+    TimerDisparar(&e.f.Timer6);
+    EXPECT_FALSE(Verificacao.VendaVerificada);
+    e.t.db.clearCalls();
+    TimerDisparar(&e.f.Timer6);
+    EXPECT_TRUE(Verificacao.VendaVerificada) << e.falhas().toStdString();
+    EXPECT_EQ(e.chamadas("[VENDA_VERIF_CLIE]"), 1u);
+    EXPECT_EQ(e.chamadas("[VENDA_CONFERI_ESTOQ]"), 1u);
+    EXPECT_FALSE(e.f.Timer6.isActive());
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+}
+
+TEST(EstradaFalhas, AStockCheckThatFailsIsToldAsItsErrorAndRunsAgain)
+{
+    {
+    EstradaFalha e;
+    e.t.db.proc("VENDA_CONFERI_ESTOQ").error("Transaction (Process ID 57) was deadlocked").once();
+    e.verificacaoAbrir();
+    EXPECT_TRUE(Verificacao.VendaVerificada);   // the three checks that need a release passed
+    const std::vector<QVariant> linhaE = {"E", "Estoque", "N", "Transaction (Process ID 57) was deadlocked"};
+    ASSERT_EQ(e.f.cxGrid4TableView1->rowCount(), 4);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(e.f.cxGrid4TableView1->valor(3, c), linhaE[c]) << c;
+    EXPECT_TRUE(e.f.Timer6.isActive()) << "a check that could not run is tried again";
+
+    e.t.db.clearCalls();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("Não foi possível conferir o estoque da venda: Transaction (Process ID 57) was deadlocked"));
+    EXPECT_FALSE(e.t.operador.texts().contains("Existem produtos vendidos com estoque insuficiente!"));
+    EXPECT_TRUE(e.t.db.calls().empty());
+    EXPECT_TRUE(e.naTela());
+
+    // The repetition runs the stock check again; it passes and F10 finishes.
+    TimerDisparar(&e.f.Timer6);
+    EXPECT_EQ(e.chamadas("[VENDA_CONFERI_ESTOQ]"), 1u);
+    EXPECT_EQ(e.f.cxGrid4TableView1->valor(3, 2).toString(), "S");
+    EXPECT_FALSE(e.f.Timer6.isActive());
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+    }
+
+    // A real shortage still refuses with its own message.
+    EstradaFalha curta;
+    curta.t.db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "N"}, {"MEN", "Sem estoque do item 1"}});
+    curta.verificacaoAbrir();
+    curta.tecla(Qt::Key_F10);
+    EXPECT_EQ(curta.t.operador.last(), "Existem produtos vendidos com estoque insuficiente!");
+    EXPECT_EQ(curta.chamadas("[VENDA_FINAL]"), 0u);
+}
+
+TEST(EstradaFalhas, AFailureBeforeTheServerFinishesLeavesF10Ready)
+{
+    for (const char* trecho : {"and CANCEL='N' and SAIDPRODQUANT = 0", "From SAIDA_PROD_ENT", "Update SAIDA set SAIDOBS"}) {
+        SCOPED_TRACE(trecho);
+        EstradaFalha e;
+        e.verificacaoAbrir();
+        e.t.db.on(QLatin1String(trecho)).error("Connection reset by peer").once();
+        e.t.db.clearCalls();
+        e.tecla(Qt::Key_F10);
+        EXPECT_TRUE(e.t.operador.last().contains("Connection reset by peer")) << e.falhas().toStdString();
+        EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 0u);
+        EXPECT_FALSE(Finalizacao.VendaFinalizando);
+        EXPECT_TRUE(e.naTela());
+
+        // F10 again runs the whole finishing once.
+        e.t.db.clearCalls();
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.chamadas(trecho), 1u);
+        EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+        EXPECT_EQ(e.chamadas("[SP_CAIXA_RECEB_VENDAS_TITUTOS]"), 1u);
+        EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+    }
+}
+
+TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCancelling)
+{
+    struct Caso {
+        const char* vendstat;   // what the server holds after the lost answer
+        int finais;             // VENDA_FINAL calls in all
+    };
+    for (const Caso c : {Caso{"S", 1}, Caso{"A", 2}}) {
+        SCOPED_TRACE(c.vendstat);
+        EstradaFalha e;
+        e.t.db.proc("VENDA_FINAL").error("Communication link failure").once();
+        e.verificacaoAbrir();
+        e.t.operador.clear();
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("Sem resposta do servidor ao finalizar VENDA Nº 15: Communication link failure\r"
+                                                         "Tecle F10 para consultar o servidor antes de uma nova tentativa."));
+        EXPECT_TRUE(e.naTela());
+        EXPECT_FALSE(Finalizacao.VendaFinalizando);
+        EXPECT_FALSE(e.f.TimerAterar.isActive()) << "the open-sale signal belongs to an open sale";
+        EXPECT_TRUE(e.t.operador.dialogs().empty());
+
+        // The server cannot be asked: neither F10 nor F11 does anything.
+        e.t.db.on("Select VENDSTAT From SAIDA").error("Communication link failure");
+        e.t.db.clearCalls();
+        e.t.operador.clear();
+        e.tecla(Qt::Key_F10);
+        e.tecla(Qt::Key_F11);
+        EXPECT_EQ(e.t.db.statements(), (QStringList{"Select VENDSTAT From SAIDA Where EMPCODIGO=2 and PEDIDO=15",
+                                                    "Select VENDSTAT From SAIDA Where EMPCODIGO=2 and PEDIDO=15"}));
+        ASSERT_EQ(e.t.operador.texts().size(), 2);
+        EXPECT_EQ(e.t.operador.texts()[0], QString::fromUtf8("Não foi possível consultar se VENDA Nº 15 foi finalizada: Communication link failure\r"
+                                                             "Nada foi feito; tente de novo."));
+        EXPECT_TRUE(e.naTela());
+
+        // The server answers.
+        e.t.db.on("Select VENDSTAT From SAIDA").row({"VENDSTAT"}, {c.vendstat});
+        e.t.db.clearCalls();
+        e.t.operador.clear();
+        if (*c.vendstat == 'S') {
+            // Finished: F11 cancels nothing, F10 goes on after the finishing.
+            e.tecla(Qt::Key_F11);
+            EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 já foi finalizada e não pode ser cancelada.\r"
+                                                             "Tecle F10 para concluí-la."));
+            EXPECT_EQ(e.chamadas("VENDSTAT='S'") + e.chamadas("VENDA_CANCELAR"), 0u);
+            EXPECT_TRUE(e.naTela());
+        }
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.chamadas("Select VENDSTAT From SAIDA"), 1u);
+        EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), size_t(c.finais - 1));
+        EXPECT_EQ(e.chamadas("[SP_CAIXA_RECEB_VENDAS_TITUTOS]"), 1u);
+        EXPECT_EQ(e.chamadas("CAIXA_RECEB_INICIO_VENDA_JSON"), 1u);
+        EXPECT_EQ(e.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+        EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+    }
+}
+
+TEST(EstradaFalhas, AStepAfterTheFinishingThatFailsIsToldAndRunAgainByF10)
+{
+    struct Caso {
+        const char* trecho;
+        const char* passo;
+        size_t titulos, cupons;   // calls in all, the failed one included
+    };
+    const Caso casos[] = {
+        {"CODIGO=278", "os títulos a receber não foram gerados", 1, 1},
+        {"[SP_CAIXA_RECEB_VENDAS_TITUTOS]", "os títulos a receber não foram gerados", 2, 1},
+        {"CAIXA_RECEB_INICIO_VENDA_JSON", "o cupom fiscal não foi iniciado", 1, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.trecho);
+        EstradaFalha e;
+        e.verificacaoAbrir();
+        e.t.db.on(QLatin1String(c.trecho)).error("Timeout expired").once();
+        e.t.db.clearCalls();
+        e.t.operador.clear();
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 foi finalizada, mas %1: Timeout expired\rTecle F10 para tentar de novo.")
+                                           .arg(QString::fromUtf8(c.passo)));
+        // Nothing after the failed step ran, nothing claims the sale done.
+        EXPECT_TRUE(e.t.operador.dialogs().empty());
+        if (c.cupons == 1) EXPECT_EQ(e.chamadas("CAIXA_RECEB_INICIO_VENDA_JSON"), 0u);
+        EXPECT_TRUE(e.naTela());
+        EXPECT_FALSE(e.f.TimerAterar.isActive()) << "a finished sale is no open sale";
+
+        // F11 cancels nothing of a finished sale and keeps it; F10 runs what is missing, once.
+        e.tecla(Qt::Key_F11);
+        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 já foi finalizada e não pode ser cancelada.\r"
+                                                         "Tecle F10 para concluí-la."));
+        EXPECT_EQ(e.chamadas("VENDSTAT") + e.chamadas("VENDA_CANCELAR"), 0u);
+        EXPECT_TRUE(e.naTela());
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+        EXPECT_EQ(e.chamadas("Update SAIDA set SAIDOBS"), 1u);
+        EXPECT_EQ(e.chamadas("[SP_CAIXA_RECEB_VENDAS_TITUTOS]"), c.titulos);
+        EXPECT_EQ(e.chamadas("CAIXA_RECEB_INICIO_VENDA_JSON"), c.cupons);
+        EXPECT_EQ(e.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+        EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+    }
+}
+
+TEST(EstradaFalhas, TheCustomerChangesOnScreenOnlyAfterTheSaleHeaderTookIt)
+{
+    EstradaFalha e;
+    e.t.db.proc("SP_PESQUISAS_CADASTROS").rows({"CLIECODIGO", "CLIENOME", "DOC"}, {{43, "JOSE", ""}});
+    e.t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=43").row({"CLIENOME"}, {"JOSE"});
+    e.t.db.on("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"JOSE", "", QDate(1970, 3, 1), "", "", "0", "A", "N", "", "C.P.F.", "0"});
+    e.t.db.on("Update SAIDA set CLIECODIGO=43").error("Lock request time out period exceeded").once();
+    e.f.cxCurrencyEdit1->setText("42");
+    const QString memo = e.f.cxMemo1->toPlainText();
+    e.t.db.clearCalls();
+    e.f.ComboBox2->setEditText("jose");
+    QTest::keyClick(e.f.ComboBox2->lineEdit(), Qt::Key_Return);
+
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("O cliente da venda não foi alterado: Lock request time out period exceeded"));
+    EXPECT_EQ(Sessao.ClienteCodigo, "42");
+    EXPECT_EQ(ClienteVenda.ClienteEscolhido, "42");
+    EXPECT_EQ(e.f.cxCurrencyEdit1->text(), "42");
+    EXPECT_EQ(e.f.cxMemo1->toPlainText(), memo);
+    EXPECT_EQ(e.chamadas("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'"), 0u) << "the new customer's data are not shown";
+    EXPECT_EQ(e.chamadas("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"), 0u);
+
+    // The sale goes on with the customer its header holds.
+    e.t.db.clearCalls();
+    e.verificacaoAbrir();
+    EXPECT_EQ(e.t.db.callsTo("VENDA_VERIF_CLIE").at(0).input("CLI").toInt(), 42);
+    EXPECT_TRUE(e.t.db.callsWith("sp_venda_verificacao_descontos_json").at(0).sql.contains("\"cli\": 42,"));
+
+    // Enter again: the header first, then the screen.
+    e.t.db.clearCalls();
+    e.f.ComboBox2->setEditText("jos");
+    QTest::keyClick(e.f.ComboBox2->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Sessao.ClienteCodigo, "43") << e.falhas().toStdString();
+    const QStringList s = e.t.db.statements();
+    const auto pos = [&](const char* trecho) {
+        for (int i = 0; i < s.size(); ++i)
+            if (s[i].contains(QLatin1String(trecho))) return i;
+        return -1;
+    };
+    ASSERT_GE(pos("Update SAIDA set CLIECODIGO=43 Where PEDIDO=15 and EMPCODIGO=2"), 0);
+    EXPECT_LT(pos("Update SAIDA set CLIECODIGO=43"), pos("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'"));
+    EXPECT_EQ(e.f.cxCurrencyEdit1->text(), "43");
+}
+
+TEST(EstradaFalhas, AScreenResetThatCannotReadTheDefaultTypeStillClearsTheSaleAndSaysSo)
+{
+    EstradaFalha e;
+    e.verificacaoAbrir();
+    e.t.db.on("From USUARIO,TIPO_SAIDA").error("Timeout expired");
+    e.f.cxMemo3->setPlainText("Entregar à tarde");
+    QString naImpressao;
+    e.t.operador.onModal("TFContImpVendas", [&](QDialog&) {
+        naImpressao = e.falhas();
+        return 1;
+    });
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_TRUE(naImpressao.endsWith(QString::fromUtf8("A tela foi limpa, mas o tipo de venda padrão não pôde ser lido: Timeout expired")))
+        << naImpressao.toStdString();
+    EXPECT_TRUE(e.f.cxMemo3->toPlainText().isEmpty());
+    EXPECT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet3);
+    EXPECT_EQ(e.f.cxGrid2TableView1->rowCount(), 0);
+    EXPECT_EQ(e.f.cxGrid4TableView1->rowCount(), 0);
+    EXPECT_TRUE(e.f.ComboBox2->currentText().isEmpty());
+    EXPECT_EQ(Sessao.VendaPedido, "0");
+}
