@@ -9,6 +9,7 @@
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -222,6 +223,11 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCupomSATC"));
     setWindowTitle(QStringLiteral("Cupom"));
+    abertura_ = ui::Abertura::instalar(this, [this] {
+        FCupomSATC = this;
+        // A refused CNPJ question or a failure leaves nothing to show.
+        if (!ui::Protegido([this] { Mostrar(); })) QTimer::singleShot(0, this, &QDialog::reject);
+    });
     setModal(true);
     resize(1000, 680);
 
@@ -377,7 +383,7 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     // Leaving the item grid rewrites the note's line totals; leaving the
     // payment grid reads its rows again.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
-        if (!mostrado_ || !isVisible() || !antes) return;
+        if (!abertura_->aberta() || !isVisible() || !antes) return;
         auto saiu = [&](Grade* g) { return g->isAncestorOf(antes) && !(agora && g->isAncestorOf(agora)); };
         if (saiu(GItens)) ui::Protegido([this] { CupomItensSair(); });
         else if (saiu(GPagamentos)) ui::Protegido([this] { PagamentosAbrir(); });
@@ -413,16 +419,6 @@ void TFCupomSATC::keyPressEvent(QKeyEvent* e)
     // Enter belongs to the document field; it must not close the dialog.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
     QDialog::keyPressEvent(e);
-}
-
-void TFCupomSATC::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    FCupomSATC = this;
-    // A refused CNPJ question or a failure leaves nothing to show.
-    if (!ui::Protegido([this] { Mostrar(); })) QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 QString TFCupomSATC::notaFiltro() const { return notaChave(); }

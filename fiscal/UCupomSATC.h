@@ -16,6 +16,7 @@
 #include <vector>
 
 class Grade;
+namespace ui { class Abertura; }
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -110,7 +111,6 @@ public:
     CupomNFCeTela tela();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -126,10 +126,10 @@ private:
     QString notaFiltro() const;   // " where EMPCODIGO=... and NF=... and MODELO='..' and SERIE='..'"
     Money pagamentoTotal() const;
 
+    ui::Abertura* abertura_ = nullptr;
     SqlConnection ADOConnection1{QStringLiteral("ADOCCupom")};
     ResultSet itens_, pagamentos_;
     std::vector<std::pair<QVariant, QString>> formas_;   // FORMPAG, FORMPAGTIPO
-    bool mostrado_ = false;
 
     QTabWidget* PCPrincipal;
     QWidget *TSCupom, *TSRetorno, *TSErro;

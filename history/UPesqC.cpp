@@ -9,6 +9,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -65,6 +66,7 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqC"));
     setWindowTitle(QStringLiteral("Pasta de Orçamentos"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowState(Qt::WindowMaximized);
     PesqC.PesqCConfirmado = false;
 
@@ -220,13 +222,6 @@ TFPesqC::~TFPesqC()
     delete Lista;
 }
 
-void TFPesqC::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFPesqC::FormShow()
 {

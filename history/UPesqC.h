@@ -87,7 +87,6 @@ public:
     qint64 pedidoAtual() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -102,6 +101,5 @@ private:
     QString sql_;
     PesqFiltros filtrosPesquisa_;
     int produtoOrigem_ = -1;
-    bool mostrado_ = false;
     qint64 mostradoPedido_ = -1;
 };

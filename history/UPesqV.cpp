@@ -12,6 +12,7 @@
 #include "history/UEntragaVendaFutura.h"
 #include "history/UMultFunct.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -94,6 +95,7 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqV"));
     setWindowTitle(QStringLiteral("Pesquisa de Vendas"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowState(Qt::WindowMaximized);
     PesqV.PesqVSelecionou = false;
 
@@ -269,13 +271,6 @@ TFPesqV::~TFPesqV()
     delete Lista;
 }
 
-void TFPesqV::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFPesqV::FormShow()
 {

@@ -116,7 +116,6 @@ public:
     void RelatorioFiltroDefinir();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -128,6 +127,5 @@ private:
     PesqLista* Lista = nullptr;
     QString sql_;
     PesqFiltros filtrosPesquisa_;
-    bool mostrado_ = false;
     qint64 mostradoPedido_ = -1;
 };

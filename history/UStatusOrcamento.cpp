@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ TFStatusOrcamento::TFStatusOrcamento(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FStatusOrcamento"));
     setWindowTitle(QStringLiteral("Informar Status do Orçamento"));
+    ui::Abertura::instalar(this, [this] { MotivosCarregar(); });
     auto* raiz = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     raiz->addLayout(form);
@@ -51,13 +53,6 @@ TFStatusOrcamento::TFStatusOrcamento(QWidget* parent) : QDialog(parent)
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFStatusOrcamento::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    ui::Protegido([this] { MotivosCarregar(); });
-}
 
 void TFStatusOrcamento::MotivosCarregar()
 {

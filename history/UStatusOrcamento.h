@@ -30,8 +30,6 @@ public:
     void BBConfirmarClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
-    bool mostrado_ = false;
 };

@@ -8,6 +8,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/Resposta.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -228,6 +229,7 @@ TFTintometria::TFTintometria(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTintometria"));
     setWindowTitle(QStringLiteral("Tintometria"));
+    ui::Abertura::instalar(this, [this] { mostrar(); });
     auto* raiz = new QVBoxLayout(this);
     paginas_ = new QTabWidget(this);
     paginas_->setObjectName(QStringLiteral("PageControl1"));
@@ -350,13 +352,6 @@ TFTintometria::~TFTintometria()
     if (DM1) DM1->ADOCRelatorio.fechar();
 }
 
-void TFTintometria::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    ui::Protegido([this] { mostrar(); });
-}
 
 void TFTintometria::mostrar()
 {

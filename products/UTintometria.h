@@ -94,7 +94,6 @@ public:
     void Confirmar();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -124,5 +123,4 @@ private:
     QString produtoNome_, base_, medida_, baseCodigo_;
     int percentualLembrado_ = 100;
     std::vector<TintometriaBase> bases_;
-    bool mostrado_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Ui.h"
 
+#include "Abertura.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
@@ -52,7 +54,12 @@ void Informar(const QString& texto) { responder().mensagem(Icone::Informacao, QS
 void Avisar(const QString& texto) { responder().mensagem(Icone::Aviso, QStringLiteral("Atenção"), texto); }
 void Erro(const QString& texto) { responder().mensagem(Icone::Erro, QStringLiteral("Erro"), texto); }
 bool Confirmar(const QString& texto) { return responder().pergunta(QStringLiteral("Confirmar"), texto); }
-int ModalExecutar(QDialog& dialogo) { return responder().modal(dialogo); }
+int ModalExecutar(QDialog& dialogo)
+{
+    // Each modal run is an opening of its own, even of a form kept between runs.
+    if (Abertura* a = Abertura::de(dialogo)) a->encerrar();
+    return responder().modal(dialogo);
+}
 
 void ExcecaoMostrar(const QString& texto)
 {

@@ -28,3 +28,87 @@ TEST(Ui, QuestionsAreAnsweredFromTheScript)
     EXPECT_TRUE(ui::Confirmar("De novo?"));   // default answer
     EXPECT_EQ(r.questions().size(), 2u);
 }
+
+// --- Set-up once per opening ---------------------------------------------------------
+
+#include "platform/ui/Abertura.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+namespace {
+
+struct FormAberto : QDialog {
+    QLineEdit* campo = new QLineEdit(this);
+    int preparos = 0;
+    FormAberto()
+    {
+        ui::Abertura::instalar(this, [this] {
+            ++preparos;
+            campo->clear();
+        });
+    }
+};
+
+} // namespace
+
+TEST(Abertura, RestoreAndHideShowRunNoSetUpAndKeepWhatWasTyped)
+{
+    ScriptedResponder r;
+    const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> casos = {
+        {"minimise and restore", [](QDialog& d) { d.showMinimized(); d.showNormal(); }},
+        {"hide and show", [](QDialog& d) { d.hide(); d.show(); }},
+    };
+    for (const auto& [nome, acao] : casos) {
+        SCOPED_TRACE(nome);
+        FormAberto f;
+        f.show();
+        ASSERT_EQ(f.preparos, 1);
+        f.campo->setText("digitado");
+        acao(f);
+        acao(f);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.preparos, 1);
+        EXPECT_EQ(f.campo->text(), "digitado");
+    }
+}
+
+TEST(Abertura, EachOpeningRunsTheSetUpOnce)
+{
+    ScriptedResponder r;
+    FormAberto f;
+    // A form kept between openings: closed, rejected, or run again modally.
+    f.show();
+    f.close();
+    f.show();
+    EXPECT_EQ(f.preparos, 2);
+    f.reject();
+    f.show();
+    EXPECT_EQ(f.preparos, 3);
+    f.hide();   // hidden, not finished: still the same opening
+    f.show();
+    EXPECT_EQ(f.preparos, 3);
+
+    r.onModal("QDialog", [](QDialog& d) {
+        d.show();
+        d.hide();
+        d.show();
+        return int(QDialog::Accepted);
+    });
+    f.hide();
+    ui::ModalExecutar(f);
+    EXPECT_EQ(f.preparos, 4);
+    f.hide();
+    ui::ModalExecutar(f);
+    EXPECT_EQ(f.preparos, 5);
+}
+
+TEST(Abertura, AFailingSetUpEndsOnlyItsEvent)
+{
+    ScriptedResponder r;
+    QDialog d;
+    ui::Abertura::instalar(&d, [] { throw std::runtime_error("sem conexão"); });
+    d.show();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(r.last(), QString::fromUtf8("sem conexão"));
+}
