@@ -30,11 +30,9 @@ void ProgramaCriar(const QStringList& argumentos)
     // library that builds on finance.
     CadCheqClientePesquisar = [](QWidget* pai) -> std::optional<int> {
         TFPesqClie f(pai);
-        PesqClie.PesqClieSelecao = true;
-        PesqClie.PesqClieSelecionou = false;
-        ui::ModalExecutar(f);
-        if (!PesqClie.PesqClieSelecionou) return std::nullopt;
-        return PesqClie.PesqClieCodigo;
+        const PesqClieResposta r = PesqClieAbrir(f, false);
+        if (!r.selecionou) return std::nullopt;
+        return r.codigo;
     };
 }
 

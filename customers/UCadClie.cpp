@@ -20,6 +20,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -112,6 +113,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadClie"));
     setWindowTitle(QStringLiteral("Cadastro de Cliente"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
 
     auto botao = [this](const char* nome, const char* legenda) {
         auto* b = new QPushButton(QString::fromUtf8(legenda), this);
@@ -559,11 +561,6 @@ void TFCadClie::PaginaCiclar(bool proxima)
         }
 }
 
-void TFCadClie::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
-}
 
 bool TFCadClie::juridica() const { return CBPessoa->currentData().toString() == u"J"; }
 

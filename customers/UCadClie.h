@@ -183,7 +183,6 @@ public:
     void FoneExcluir();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 

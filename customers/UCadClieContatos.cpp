@@ -392,11 +392,9 @@ void TCadClieContatos::Pesquisar()
 {
     TFPesqClie f(form_);
     // Not a picker: a customer included there comes back as the partner.
-    PesqClie.PesqClieSelecao = false;
-    PesqClie.PesqClieSelecionou = false;
-    ui::ModalExecutar(f);
-    if (!PesqClie.PesqClieSelecionou) return;
-    EditRelCodigo->setText(QString::number(PesqClie.PesqClieCodigo));
+    const PesqClieResposta r = PesqClieAbrir(f, false);
+    if (!r.selecionou) return;
+    EditRelCodigo->setText(QString::number(r.codigo));
     CodigoSair();
 }
 

@@ -9,6 +9,8 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "finance/UBaixaSelect.h"
+#include "platform/ui/Abertura.h"
+#include "platform/ui/Preservado.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 
@@ -30,6 +32,17 @@
 
 PesqClieDados PesqClie;
 TFPesqClie* FPesqClie = nullptr;
+
+PesqClieResposta PesqClieAbrir(TFPesqClie& f, bool selecao, bool selecaoDireta)
+{
+    const ui::Preservado<PesqClieDados> guarda(PesqClie);
+    PesqClie.PesqClieSelecao = selecao;
+    PesqClie.PesqClieSelecaoDireta = selecaoDireta;
+    PesqClie.PesqClieSelecionou = false;
+    ui::ModalExecutar(f);
+    if (!PesqClie.PesqClieSelecionou) return {};
+    return {true, PesqClie.PesqClieCodigo, PesqClie.PesqClieNome};
+}
 
 namespace {
 
@@ -61,6 +74,7 @@ TFPesqClie::TFPesqClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqClie"));
     setWindowTitle(QStringLiteral("Pesquisa de Cliente"));
+    ui::Abertura::instalar(this, [this] { setWindowState(windowState() | Qt::WindowMaximized); FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -179,12 +193,6 @@ TFPesqClie::TFPesqClie(QWidget* parent) : QDialog(parent)
     qApp->installEventFilter(this);
 }
 
-void TFPesqClie::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    setWindowState(windowState() | Qt::WindowMaximized);
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFPesqClie::done(int r)
 {
@@ -315,12 +323,16 @@ void TFPesqClie::SBIncluirClick()
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
-    TFCadClie f(this);
-    CadClie.CadClieInclusao = true;
-    CadClie.CadClieChamadaExterna = true;
-    CadClie.CadClieCodigo = 0;
-    CadClie.CadClieTipoPessoa = QStringLiteral("F");
-    ui::ModalExecutar(f);
+    {
+        // A record opened from here may sit inside another record (its partner search).
+        const ui::Preservado<CadClieDados> guarda(CadClie);
+        TFCadClie f(this);
+        CadClie.CadClieInclusao = true;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieCodigo = 0;
+        CadClie.CadClieTipoPessoa = QStringLiteral("F");
+        ui::ModalExecutar(f);
+    }
     if (!PesqClie.PesqClieSelecao && PesqClie.PesqClieSelecionou) accept();
 }
 
@@ -331,6 +343,7 @@ void TFPesqClie::SBAlterarClick()
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
+    const ui::Preservado<CadClieDados> guarda(CadClie);
     TFCadClie f(this);
     CadClie.CadClieInclusao = false;
     CadClie.CadClieChamadaExterna = true;

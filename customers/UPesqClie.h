@@ -90,7 +90,6 @@ public:
     QVariant valor(const char* campo) const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -108,3 +107,15 @@ private:
 };
 
 extern TFPesqClie* FPesqClie;
+
+// What a search hands back to the form that opened it.
+struct PesqClieResposta {
+    bool selecionou = false;
+    int codigo = 0;
+    QString nome;
+};
+// Runs the search for one opener: sets the opener's inputs, runs it modally and
+// reads its answer, then puts the search's variables back as they were (errors
+// included). A search opened inside another opening (a record opened from a
+// search, its partner search...) so hands its pick only to its own opener.
+PesqClieResposta PesqClieAbrir(TFPesqClie& f, bool selecao, bool selecaoDireta = false);

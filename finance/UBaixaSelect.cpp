@@ -9,6 +9,7 @@
 #include "core/UFunctions.h"
 #include "history/UVisulVenda.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
@@ -88,6 +89,7 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
 {
     setObjectName(QStringLiteral("FBaixaSelect"));
     setWindowTitle(QStringLiteral("Recebimento de titulos"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -475,11 +477,6 @@ void TFBaixaSelect::pagina(QWidget* p)
     cxPageControl1->setCurrentWidget(p);
 }
 
-void TFBaixaSelect::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFBaixaSelect::FormShow()
 {

@@ -269,7 +269,6 @@ public:
     bool Marcada(int carregada) const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void done(int r) override;
 

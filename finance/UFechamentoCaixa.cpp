@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
@@ -243,6 +244,7 @@ TFFechamentoCaixa::TFFechamentoCaixa(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FFechamentoCaixa"));
     setWindowTitle(QStringLiteral("Fechamento de Caixa"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -311,11 +313,6 @@ TFFechamentoCaixa::TFFechamentoCaixa(QWidget* parent) : QDialog(parent)
     connect(BBSair, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TFFechamentoCaixa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFFechamentoCaixa::keyPressEvent(QKeyEvent* e)
 {

@@ -94,7 +94,6 @@ public:
     void BBImprimirClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "core/UFunctions.h"
 #include "core/USolicitLiberacao.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
@@ -63,6 +64,7 @@ TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRetiradaCaix"));
     setWindowTitle(QStringLiteral("Movimento do Caixa"));
+    ui::Abertura::instalar(this, [this] { if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center()); FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -149,12 +151,6 @@ TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
     connect(BBCancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFRetiradaCaix::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFRetiradaCaix::keyPressEvent(QKeyEvent* e)
 {

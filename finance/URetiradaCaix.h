@@ -82,7 +82,6 @@ public:
     bool FornecedorMostrado() const { return fornecedorMostrado_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "printing/UDMPrintBoleto.h"
 #include "platform/db/StoredProc.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -194,6 +195,7 @@ TFTransfCaixa::TFTransfCaixa(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTransfCaixa"));
     setWindowTitle(QStringLiteral("Transferencia de Valor"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -300,11 +302,6 @@ TFTransfCaixa::~TFTransfCaixa()
     for (QObject* o : filhos) o->blockSignals(true);
 }
 
-void TFTransfCaixa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFTransfCaixa::keyPressEvent(QKeyEvent* e)
 {
@@ -482,6 +479,8 @@ void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
 
 void TFTransfCaixa::TransferenciaIniciar()
 {
+    // A failed transfer that could not be undone then is undone first.
+    if (desfazerPendente_) TransferenciaDesfazer();
     if (TransferenciaCodigo != QLatin1String("0")) return;
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
     sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
@@ -594,7 +593,27 @@ void TFTransfCaixa::BBConfirmaClick()
         if (senha && !TransferenciaSenhaConfirmar()) return;
     }
 
+    try {
+        TransferenciaGravar(banco);
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        TransferenciaFalhou(e);
+    }
+
+    try {
+        ComprovanteImprimir();
+    } catch (...) {
+        accept();
+        throw;
+    }
+    accept();
+}
+
+void TFTransfCaixa::TransferenciaGravar(bool banco)
+{
     TransferenciaIniciar();
+    const TabelaModelo* m = GradeTransferencia->modelo();
     Money total;
     for (int r = 0; r < m->rowCount(); ++r) {
         const Money valor = Money::fromVariant(m->valor(r, ColValor));
@@ -640,14 +659,37 @@ void TFTransfCaixa::BBConfirmaClick()
     sp.executar();
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
+}
 
+void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
+{
+    // A transfer that failed on its way (a line or the final step) is undone
+    // at once, so the next "Confirmar" writes one whole transfer of its own
+    // instead of sending the lines a second time under the same header.
+    ui::ExcecaoMostrar(erro);
+    if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
+    desfazerPendente_ = true;
+    const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
+                         || !TransfCaixa.TransfChequeTipoD.isZero();
     try {
-        ComprovanteImprimir();
-    } catch (...) {
-        accept();
-        throw;
+        TransferenciaDesfazer();
+    } catch (const std::exception&) {
+        ui::Avisar(QString::fromUtf8("A transferência não foi concluída e ainda não pôde ser desfeita: ela será desfeita antes "
+                                     "da próxima confirmação ou ao fechar."));
+        ui::Abortar();
     }
-    accept();
+    ui::Avisar(QString::fromUtf8("A transferência não foi concluída e foi desfeita.")
+               + (cheques ? QString::fromUtf8(" Os cheques devem ser informados novamente.") : QString()));
+    ui::Abortar();
+}
+
+void TFTransfCaixa::TransferenciaDesfazer()
+{
+    DM1->Executar(TransferenciaDesfazerSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
+    desfazerPendente_ = false;
+    TransferenciaCodigo = QStringLiteral("0");
+    // The cheque links went with the header.
+    TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
 }
 
 void TFTransfCaixa::ComprovanteImprimir()

@@ -116,11 +116,14 @@ public:
     bool Banco() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void done(int r) override;
 
 private:
     void LinhaGravar(qint64 forma, const QString& descricao, const Money& valor);
+    void TransferenciaGravar(bool banco);
+    [[noreturn]] void TransferenciaFalhou(const std::exception& erro);
+    void TransferenciaDesfazer();
     bool desfeito_ = false;
+    bool desfazerPendente_ = false;
 };

@@ -816,11 +816,9 @@ void TFMultFunct::Edit1Sair()
 void TFMultFunct::ClientePesquisar()
 {
     if (!FPesqClie) FPesqClie = new TFPesqClie(this);
-    PesqClie.PesqClieSelecao = true;
-    PesqClie.PesqClieSelecionou = false;
-    ui::ModalExecutar(*FPesqClie);
-    if (!PesqClie.PesqClieSelecionou) return;
-    Edit1->setText(n(PesqClie.PesqClieCodigo));
+    const PesqClieResposta r = PesqClieAbrir(*FPesqClie, false);
+    if (!r.selecionou) return;
+    Edit1->setText(n(r.codigo));
     Edit1Sair();
 }
 

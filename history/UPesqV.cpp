@@ -13,6 +13,7 @@
 #include "history/UMultFunct.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
+#include "platform/ui/Preservado.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -44,14 +45,14 @@ namespace {
 
 bool LiberarPadrao(const QString& mensagem, const QString& texto, qint64 pedido)
 {
-    // The request dialog follows the session's sale; it is lent this one for the request.
-    const QString antes = Sessao.VendaPedido;
-    Sessao.VendaPedido = QString::number(pedido);
+    // The request names the searched sale; the counter's own sale (its open-sale
+    // signal, its release poll) is never changed by the search.
+    const ui::Preservado<SolicitLiberaVVariaveis> guarda(SolicitLiberaV);
+    SolicitLiberaV.LiberacaoPedido = QString::number(pedido);
     SolicitLiberaV.LiberacaoMotivo = mensagem.trimmed() + QLatin1Char('\n') + texto.trimmed();
     SolicitLiberaV.LiberacaoResultado.clear();
     TFSolicitLiberaV d;
     ui::ModalExecutar(d);
-    Sessao.VendaPedido = antes;
     return SolicitLiberaV.LiberacaoResultado == u"S";
 }
 
@@ -438,17 +439,15 @@ void TFPesqV::SBAlterarClienteClick()
     if (!direito(QStringLiteral("ALTERAR"), PesqDireitoSql(QStringLiteral("ALTERAR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
     if (!VendaAlterarPermitir(pedido)) return;
 
-    PesqClieReiniciar();
-    PesqClie.PesqClieSelecao = true;
     int novo = 0;
     QString novoNome;
     {
         TFPesqClie pesquisa(this);
-        ui::ModalExecutar(pesquisa);
+        const PesqClieResposta r = PesqClieAbrir(pesquisa, true);
         pesquisa.hide();
-        if (!PesqClie.PesqClieSelecionou) return;
-        novo = PesqClie.PesqClieCodigo;
-        novoNome = PesqClie.PesqClieNome;
+        if (!r.selecionou) return;
+        novo = r.codigo;
+        novoNome = r.nome;
     }
     const QString texto = ClienteAlteracaoDescricao(campo(QStringLiteral("CLIECODIGO")).toString(), campo(QStringLiteral("CLIENTE")).toString(), novo,
                                                     novoNome, tipoNome);

@@ -15,6 +15,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -82,6 +83,7 @@ TFCadProd::TFCadProd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadProd"));
     setWindowTitle(QStringLiteral("Cadastrar Produto"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     montar();
     ADOSPIncluir.retorno()
         .entrada(QStringLiteral("COD"), ParamTipo::Char, 1)
@@ -457,11 +459,6 @@ QWidget* TFCadProd::campo(CadProdCampo c) const
 
 // --- Show -----------------------------------------------------------------------------
 
-void TFCadProd::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
-}
 
 void TFCadProd::FormShow()
 {

@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -103,6 +104,7 @@ TFConsultPreco::TFConsultPreco(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FConsultPreco"));
     setWindowTitle(QStringLiteral("Consulta de Preço"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     ConsultPreco.ConsultPrecoSelecionou = false;
 
     auto nome = [](QWidget* w, const char* n) { w->setObjectName(QLatin1String(n)); };
@@ -205,12 +207,6 @@ TFConsultPreco::TFConsultPreco(QWidget* parent) : QDialog(parent)
     resize(760, 520);
 }
 
-void TFConsultPreco::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFConsultPreco::FormShow()
 {

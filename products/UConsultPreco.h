@@ -78,7 +78,6 @@ public:
     Money ParcelaValor;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -210,6 +211,7 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("FContagemDiariaEstoque"));
     setWindowTitle(QStringLiteral("CDE Contagem Diária Estoque"));
+    ui::Abertura::instalar(this, [this] { if (DM1) ADOConnection1.definirDestino(DM1->ADOConnection1.destino()); ContagemCarregar(); });
     auto* l = new QVBoxLayout(this);
     PCabecalho = new QLabel(QStringLiteral("CDE - "), this);
     PCabecalho->setObjectName(QStringLiteral("PCabecalho"));
@@ -252,13 +254,6 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
     resize(820, 560);
 }
 
-void TFContagemDiariaEstoque::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    if (DM1) ADOConnection1.definirDestino(DM1->ADOConnection1.destino());
-    ui::Protegido([this] { ContagemCarregar(); });
-}
 
 void TFContagemDiariaEstoque::gradeAbrir()
 {

@@ -68,7 +68,6 @@ public:
     QString Data;
 
 protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     void gradeAbrir();

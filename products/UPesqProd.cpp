@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/StoredProc.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "core/UEmpresa.h"
 #include "platform/widgets/Grade.h"
@@ -136,6 +137,7 @@ TFPesqProd::TFPesqProd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqProd"));
     setWindowTitle(QStringLiteral("Pesquisa de Produto"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     if (DM1) {
         for (SqlConnection* c : {&ADOCListPesq, &ADOCExecutPesq, &ADOCProduto}) c->definirDestino(DM1->ADOConnection1.destino());
     }
@@ -533,12 +535,6 @@ void TFPesqProd::montar()
 
 // --- Show and close ----------------------------------------------------------------------
 
-void TFPesqProd::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFPesqProd::statusReiniciar()
 {

@@ -225,7 +225,6 @@ public:
     int origem(const QString& nome) const { return origem_.value(nome.toUpper(), -1); }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 

@@ -264,6 +264,8 @@ void TFPrincipal::VendaTelaLimpar()
         Venda.PagamentoGravado = false;
         Venda.VendaReaberta = false;
         Venda.ClienteCondicaoCadastrada = false;
+        // A delivery of an earlier sale ends with the sale it was set for.
+        Venda.VendaFuturaPedido = 0;
         VendaTotaisReiniciar();
 
         cxGrid2TableView1->limpar();

@@ -178,8 +178,17 @@ void BarraFerramentas::SBPesqPendClick()
 void BarraFerramentas::SBPesqVendClick()
 {
     PesqV.PesqVSelecionou = false;
+    const int futura = Venda.VendaFuturaPedido;
     Abrir<TFPesqV>(&f_);
-    if (PesqV.PesqVSelecionou) VendaEscolhidaCarregar(PesqV.PesqVPedido);
+    if (PesqV.PesqVSelecionou) {
+        VendaEscolhidaCarregar(PesqV.PesqVPedido);
+    } else if (Venda.VendaFuturaPedido != 0 && Venda.VendaFuturaPedido != futura) {
+        // "Entregar Produtos": the delivered sale's customer is the counter's, on screen too.
+        if (auto* cliente = f_.findChild<TClienteVenda*>()) {
+            ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo;
+            cliente->ClienteInformar();
+        }
+    }
 }
 
 void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
@@ -194,6 +203,8 @@ void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
         if (Venda.VendaAberta) return;
     }
     Sessao.VendaPedido = novo;
+    // A delivery of an earlier sale belongs to the sale it was set for, not to this one.
+    Venda.VendaFuturaPedido = 0;
     if (f_.VendaCarregar) f_.VendaCarregar();
 }
 

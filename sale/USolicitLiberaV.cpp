@@ -118,7 +118,8 @@ void TFSolicitLiberaV::done(int r)
 void TFSolicitLiberaV::acompanhar(const QString& mensagem, const QString& motivo)
 {
     StoredProc& sp = ADOSPAcompanha;
-    sp.set(QStringLiteral("COD"), Sessao.VendaPedido.trimmed().toLongLong());
+    const QString& pedido = SolicitLiberaV.LiberacaoPedido.trimmed().isEmpty() ? Sessao.VendaPedido : SolicitLiberaV.LiberacaoPedido;
+    sp.set(QStringLiteral("COD"), pedido.trimmed().toLongLong());
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("V"));
     sp.set(QStringLiteral("OPE"), QStringLiteral("L"));

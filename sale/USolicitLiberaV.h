@@ -19,6 +19,7 @@ class QTimer;
 struct SolicitLiberaVVariaveis {
     QString LiberacaoMotivo;      // in: the reasons of the block
     QString LiberacaoResultado;   // out: 'A' waiting (set at show), 'S' approved, 'N' refused, or another status
+    QString LiberacaoPedido;      // in: the sale asked for when it is not the counter's open sale; empty for that one
 };
 extern SolicitLiberaVVariaveis SolicitLiberaV;
 inline void SolicitLiberaVReiniciar() { SolicitLiberaV = SolicitLiberaVVariaveis{}; }

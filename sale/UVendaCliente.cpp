@@ -536,12 +536,9 @@ void TClienteVenda::ClientePesquisaAbrir()
 {
     TimerPausa pausa(t_.Timer4);
     TFPesqClie f(t_.ComboBox2 ? t_.ComboBox2->window() : nullptr);
-    PesqClie.PesqClieSelecao = true;
-    PesqClie.PesqClieSelecaoDireta = true;
-    PesqClie.PesqClieSelecionou = false;
-    ui::ModalExecutar(f);
-    if (PesqClie.PesqClieSelecionou) {
-        ClienteVenda.ClienteEscolhido = QString::number(PesqClie.PesqClieCodigo);
+    const PesqClieResposta r = PesqClieAbrir(f, true, true);
+    if (r.selecionou) {
+        ClienteVenda.ClienteEscolhido = QString::number(r.codigo);
         ClienteInformar();
         FocoDefinir(t_.Edit1);
     } else {

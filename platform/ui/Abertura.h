@@ -11,6 +11,7 @@ class QDialog;
 namespace ui {
 
 class Abertura : public QObject {
+    Q_OBJECT
 public:
     // Installs the set-up on form (the object is a child of the form). The
     // set-up runs inside the event guard, on the first show of each opening,

@@ -38,10 +38,10 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     EXPECT_FALSE(Venda.TelaIniciada);
     EXPECT_EQ(Venda.AtualizaSqlVersao, "2");
     EXPECT_TRUE(db.calls().empty());
-    // The cheque register's customer search is the registry's, as a picker.
+    // The cheque register's customer search is the registry's; it sets no picker mode.
     ASSERT_TRUE(CadCheqClientePesquisar);
     operador.onModal("TFPesqClie", [](QDialog&) {
-        EXPECT_TRUE(PesqClie.PesqClieSelecao);
+        EXPECT_FALSE(PesqClie.PesqClieSelecao);
         PesqClie.PesqClieSelecionou = true;
         PesqClie.PesqClieCodigo = 42;
         return QDialog::Accepted;

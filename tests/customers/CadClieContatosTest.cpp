@@ -1,6 +1,7 @@
 // Contacts, relationships, references and observations: their statements, and
 // the record's pages as the operator uses them.
 #include "CadClieSupport.h"
+#include "customers/UPesqClie.h"
 #include "customers/UCadClieContatos.h"
 #include "customers/UCadClieObservacoes.h"
 #include "customers/UCadClieReferencias.h"
@@ -190,6 +191,67 @@ TEST_F(Laterais, RelacionamentoPorCodigoEPorDocumentoMascarado)
     EXPECT_FALSE(selecao);
     EXPECT_EQ(codigo->text(), "33");
     EXPECT_EQ(w<QLineEdit>(f, "EditRelNome")->text(), "MARIA");
+}
+
+// The record of ANA (20) opens the partner search, and "Alterar" there opens
+// the record of customer 30, which the operator closes. The outer record is
+// still ANA's: a relationship added afterwards is hers, and her code is the one saved.
+TEST_F(Laterais, CadastroAbertoDentroDoCadastroDeixaOExternoComOSeuCliente)
+{
+    db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{1, "Cônjuge"}, {2, "Sócio"}});
+    db.on("From CLIENTE Where CLIECODIGO=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
+                                               {33, "MARIA", "F", "123.456.789-09", ""});
+    db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"}, {"ANA", "F", "529.982.247-25", 1, "L"});
+    db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    db.proc("SP_PESQUISAS_CADASTROS")
+        .rows({"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANTASIA", "CLIECIDADE", "CLIECPF", "CLIECNPJ", "CLIECEP", "CLIEUF", "FONE",
+               "CLIEBAIRRO", "COMPEND"},
+              {{30, "PEDRO", "", "", "", "111.111.111-11", "", "", "", "", "", ""}});
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    int interno = 0;
+    operador.onModal("TFCadClie", [&interno](QDialog& d) {
+        auto& g = static_cast<TFCadClie&>(d);
+        g.show();
+        interno = CadClie.CadClieCodigo;
+        QTest::keyClick(g.EditNome, Qt::Key_F4);
+        return g.result();
+    });
+    operador.onModal("TFPesqClie", [](QDialog& d) {
+        auto& s = static_cast<TFPesqClie&>(d);
+        s.show();
+        s.TimerProntoTimer();
+        QTest::keyClicks(s.EditNome, "pedro");
+        QTest::keyClick(s.EditNome, Qt::Key_Return);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F2);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Escape);
+        return s.result();
+    });
+    TFCadClie f;
+    abrir(f);
+    f.EditNome->clear();
+    QTest::keyClicks(f.EditNome, "ANA");
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    QTest::mouseClick(w<QPushButton>(f, "BRelPesquisar"), Qt::LeftButton);
+    EXPECT_EQ(f.EditNome->text(), "ANA");
+    EXPECT_EQ(interno, 30);
+    EXPECT_EQ(CadClie.CadClieCodigo, 20);
+    EXPECT_TRUE(w<QLineEdit>(f, "EditRelCodigo")->text().isEmpty());   // the search was left without a pick
+
+    auto* codigo = w<QLineEdit>(f, "EditRelCodigo");
+    codigo->setFocus();
+    QTest::keyClicks(codigo, "33");
+    w<QComboBox>(f, "CBRelTipo")->setFocus();
+    QApplication::processEvents();
+    w<QComboBox>(f, "CBRelTipo")->setCurrentIndex(1);
+    QTest::mouseClick(w<QPushButton>(f, "BRelAdicionar"), Qt::LeftButton);
+    const auto rel = db.callsWith("CLIENTE_RELACIONAMENTO SET TIPREL");
+    ASSERT_EQ(rel.size(), 1u) << operador.last().toStdString();
+    EXPECT_TRUE(rel[0].contains("WHERE CODCLI=20 AND CODREL=33")) << rel[0].sql.toStdString();
+
+    // The record the outer form saves is still ANA's.
+    EXPECT_EQ(CadClie.CadClieCodigo, 20);
+    EXPECT_FALSE(CadClie.CadClieInclusao);
 }
 
 TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)

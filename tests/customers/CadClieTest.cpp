@@ -15,6 +15,7 @@
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 #include "CadClieSupport.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -315,6 +316,36 @@ TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLate
     EXPECT_EQ(operador.questions().size(), 1u);
     EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001").size(), 1u);
     EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
+}
+
+// Restored after being minimised or shown again after a hide: a new customer's
+// name and the provisional row its first phone created stay; nothing is sent,
+// and closing it unsaved still takes that row away.
+TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
+{
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        CadClieReiniciar();
+        db.clearCalls();
+        TFCadClie f;
+        abrirNovo(f);
+        QTest::keyClicks(f.EditNome, "JOSE D'AVILA");
+        f.CBTipoFone->setEditText("Celular");
+        QTest::keyClicks(f.EditFone, "11999990000");
+        QTest::keyClick(f.EditFone, Qt::Key_Return);
+        ASSERT_EQ(CadClie.CadClieCodigo, 10000001);
+
+        SegundaExibicaoSemComandos(f, db, c);
+        EXPECT_EQ(f.EditNome->text(), "JOSE D'AVILA");
+        EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+
+        operador.answer(true);
+        QTest::keyClick(f.EditNome, Qt::Key_F4);
+        EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001").size(), 1u);
+        EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
+    }
 }
 
 TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)

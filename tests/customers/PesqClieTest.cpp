@@ -12,6 +12,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QEventLoop>
 #include <QLineEdit>
@@ -211,6 +212,79 @@ TEST_F(PesqClieTela, InactivateRepositionsOnTheNeighbour)
     EXPECT_EQ(f.ADOSPPesquisaLista->rowCount(), 2);
     EXPECT_EQ(f.cxGrid1->linhaAtual(), 1);   // the last row was inactivated: the new last one
     EXPECT_EQ(db.callsWith("SET PESQT").size(), 1u);   // the rerun stores nothing
+}
+
+// Restored after being minimised or shown again after a hide: the search
+// fields, the list and a customer the record just saved stay for the opener;
+// nothing is sent.
+TEST_F(PesqClieTela, ASecondShowKeepsTheFieldsAndTheSavedCustomer)
+{
+    operador.onModal("TFCadClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;   // the record saved customer 12
+        PesqClie.PesqClieCodigo = 12;
+        return int(QDialog::Accepted);
+    });
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        PesqClieReiniciar();
+        PesqClie.PesqClieSelecao = true;
+        TFPesqClie f;
+        abrir(f);
+        QTest::keyClicks(f.EditCodigo, "1");
+        QTest::keyClicks(f.EditEndereco, "RUA A");
+        QTest::keyClicks(f.EditDocumento, "123");
+        pesquisarNome(f, "silva");
+        QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F2);
+        ASSERT_TRUE(PesqClie.PesqClieSelecionou);
+
+        SegundaExibicaoSemComandos(f, db, c);
+        EXPECT_EQ(f.EditNome->text(), "silva");
+        EXPECT_EQ(f.EditEndereco->text(), "RUA A");
+        EXPECT_EQ(f.ADOSPPesquisaLista->rowCount(), 3);
+        EXPECT_TRUE(PesqClie.PesqClieSelecionou);
+        EXPECT_EQ(PesqClie.PesqClieCodigo, 12);
+        EXPECT_FALSE(f.SBTransp->isHidden());
+    }
+}
+
+// Each opener hands its own picker mode to the search and gets back only that
+// search's pick; the search's variables are as before once it is over.
+TEST_F(PesqClieTela, AnOpenerGetsOnlyItsOwnSearchsPick)
+{
+    struct Caso {
+        const char* nome;
+        bool selecao;
+        std::function<void(TFPesqClie&)> operador;
+        bool escolheu;
+    };
+    const std::vector<Caso> casos = {
+        {"F8 on the second row", true, [](TFPesqClie& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Down); QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F8); }, true},
+        {"Escape", true, [](TFPesqClie& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Escape); }, false},
+        {"Enter out of picker mode", false, [](TFPesqClie& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Down); QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Return); }, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PesqClieReiniciar();
+        PesqClie.PesqClieSelecao = true;   // an outer search's own state
+        PesqClie.PesqClieCodigo = 77;
+        bool transporte = false;
+        operador.onModal("TFPesqClie", [&](QDialog& d) {
+            auto& s = static_cast<TFPesqClie&>(d);
+            abrir(s);
+            transporte = !s.SBTransp->isHidden();
+            pesquisarNome(s, "silva");
+            c.operador(s);
+            return s.result();
+        });
+        TFPesqClie f;
+        const PesqClieResposta r = PesqClieAbrir(f, c.selecao);
+        EXPECT_EQ(transporte, c.selecao);
+        EXPECT_EQ(r.selecionou, c.escolheu);
+        EXPECT_EQ(r.codigo, c.escolheu ? 11 : 0);
+        EXPECT_EQ(r.nome, c.escolheu ? "JOSE SILVA" : "");
+        EXPECT_TRUE(PesqClie.PesqClieSelecao);
+        EXPECT_FALSE(PesqClie.PesqClieSelecionou);
+        EXPECT_EQ(PesqClie.PesqClieCodigo, 77);
+    }
 }
 
 TEST_F(PesqClieTela, RefusedRightsAndTheFormsItOpens)

@@ -1,6 +1,7 @@
 // The settlement form as the operator uses it, against the fake database.
 #include "BaixaTela.h"
 #include "CentralPix.h"
+#include "tests/support/SegundaExibicao.h"
 
 TEST_F(Baixa, LoadShowsTheCustomersOpenInstalmentsAndTheirTotals)
 {
@@ -217,6 +218,21 @@ TEST_F(Baixa, CashAboveTheTotalWritesThePaymentAndTheChangeAndMovesToConfirm)
     EXPECT_EQ(total("Troco"), "5,00");
     EXPECT_EQ(total("Troco informado"), "5,00");
     EXPECT_EQ(f->focusWidget(), f->SBSalvar);
+}
+
+// Restored after being minimised or shown again after a hide with a batch in
+// progress: the form stays on its page with its payments; nothing is sent.
+TEST_F(Baixa, ASecondShowKeepsTheBatchInProgress)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        pagarComTroco();
+        const QString lote = BaixaSelect.BaixaCodigo;
+        SegundaExibicaoSemComandos(*f, db, c);
+        EXPECT_EQ(pagina(), f->TabPagamento);
+        EXPECT_EQ(BaixaSelect.BaixaCodigo, lote);
+        EXPECT_EQ(f->GradePagamentos->linhas(), 1);
+        EXPECT_EQ(total("Recebido"), "100,00");
+    }
 }
 
 TEST_F(Baixa, ChangeEnteredAfterTheBatchIsPaidGoesUnderTheFirstCashForm)

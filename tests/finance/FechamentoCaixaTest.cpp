@@ -7,6 +7,7 @@
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -92,6 +93,37 @@ protected:
 
     std::array<const char*, 6> saldos_{"0", "0", "0", "0", "0", "0"};
 };
+
+// Restored after being minimised or shown again after a hide, in the middle of
+// the blind count and after the closing: the attempts already made still
+// count, the amounts stay, and a closed till offers no second closing.
+TEST_F(Fechamento, ASecondShowKeepsTheAttemptsAndTheClosing)
+{
+    saldos({"100", "0", "0", "0", "0", "0"});
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        db.clearCalls();
+        abrir();
+        digitar({"90", "", "", "", "", ""});
+        confirmar();
+        confirmar();
+        ASSERT_EQ(f->FechamentoTentativas, 2);
+
+        SegundaExibicaoSemComandos(*f, db, c);
+        EXPECT_EQ(f->FechamentoTentativas, 2);
+        EXPECT_EQ(rotulo("LBTentativas")->text(), QString::fromUtf8("Número de tentativas 2 de 3"));
+
+        // The third attempt is the last: the till closes, once.
+        confirmar();
+        ASSERT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+        SegundaExibicaoSemComandos(*f, db, c);
+        EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+        EXPECT_TRUE(visivel("BBImprimir"));
+        EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+        confirmar();
+        EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").empty());
+    }
+}
 
 TEST_F(Fechamento, OpeningReadsTheSwitchesAndTheUsersTill)
 {

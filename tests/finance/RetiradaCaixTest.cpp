@@ -13,6 +13,7 @@
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -119,6 +120,34 @@ protected:
 };
 
 } // namespace
+
+// Restored after being minimised or shown again after a hide: the type, the
+// payments, the cost centre and the header typed so far stay; nothing is sent,
+// and the movement is then written once.
+TEST_F(Movimento, ASecondShowKeepsWhatWasTypedAndRunsNothing)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        f = std::make_unique<TFRetiradaCaix>();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA");
+        esperarNiveis();
+        pagamento("DINHEIRO", "50", true);
+        cabecalho();
+        QTest::keyClicks(texto("cxValor"), "12");
+
+        SegundaExibicaoSemComandos(*f, db, c);
+        EXPECT_EQ(lista("cxTipoMov")->currentText(), "RETIRADA");
+        EXPECT_EQ(texto("cxDocumento")->text(), "1234");
+        EXPECT_EQ(f->GradePagamentos->rodapeTexto(1), "R$ 50,00");
+        EXPECT_EQ(f->CentroCusto->nivel(3)->text(), "00003");
+
+        texto("cxValor")->clear();
+        operador.answer(false);   // no voucher
+        operador.answer(false);   // no further movement
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+    }
+}
 
 TEST_F(Movimento, ShowFillsTheListsAndTheLevelsOfTheCompany)
 {

@@ -11,6 +11,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -387,15 +388,129 @@ TEST_F(Transferencia, AVoucherThatFailsAfterTheRecordingKeepsTheTransfer)
     EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
 }
 
-TEST_F(Transferencia, AServerErrorInTheRecordingKeepsTheDialogOpenAndClosingUndoesIt)
+TEST_F(Transferencia, AServerErrorInTheRecordingKeepsTheDialogOpenAndUndoesTheTransferOnce)
 {
     db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock");
     abrir();
     w<QPushButton>("BBConfirma")->click();
-    EXPECT_EQ(operador.last(), "Deadlock");
+    ASSERT_GE(operador.texts().size(), 2);
+    EXPECT_EQ(operador.texts()[0], "Deadlock");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência não foi concluída e foi desfeita."));
     EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->Concluida);
     f->close();
     EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 1u);
+}
+
+// A failure on the way (a line or the final step) is undone at once; the next
+// "Confirmar" writes one whole transfer under a header of its own, and nothing
+// is sent twice under the first one.
+TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> falhar;
+        bool desfazerFalha;     // the undo itself fails the first time
+    };
+    const std::vector<Caso> casos = {
+        {"final step fails", [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once(); }, false},
+        {"second line fails",
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().error("Deadlock").once(); }, false},
+        {"final step and the undo fail",
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once();
+             d.on("Delete From CAIXA_FRENTE").error("Sem conexao").once();
+         },
+         true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
+        abrir();
+        linhaDigitar("PIX", "20");
+        c.falhar(db);
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_EQ(operador.texts().value(0), "Deadlock");
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Concluida);
+        if (c.desfazerFalha) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não pôde ser desfeita"))) << operador.last().toStdString();
+            EXPECT_EQ(f->TransferenciaCodigo, "812");
+        } else {
+            EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência não foi concluída e foi desfeita."));
+            EXPECT_EQ(f->TransferenciaCodigo, "0");
+        }
+
+        operador.clear();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_TRUE(f->Concluida);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        const auto desfazer = db.callsWith("Delete From CAIXA_FRENTE");
+        ASSERT_EQ(desfazer.size(), c.desfazerFalha ? 2u : 1u);
+        for (const FakeCall& d : desfazer) EXPECT_TRUE(d.sql.startsWith("Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2"));
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 2u);
+        int segundo = 0;
+        for (const FakeCall& forma : db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"))
+            if (forma.input("COD").toInt() == 813) ++segundo;
+        EXPECT_EQ(segundo, 2);
+        const auto finais = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL");
+        ASSERT_EQ(finais.size(), QString(c.nome).startsWith("final") ? 2u : 1u);
+        EXPECT_EQ(finais.back().input("COD").toInt(), 813);
+        EXPECT_EQ(Money::fromVariant(finais.back().input("VAL")), Money(170));
+        // The transfer that went through is not undone on close.
+        db.clearCalls();
+        f->close();
+        EXPECT_TRUE(db.callsWith("Delete From").empty());
+    }
+}
+
+TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysTheChequesGo)
+{
+    operador.onModal("TFChequeNoCaixa", [&](QDialog&) {
+        TransfCaixa.TransfChequeAVista = Money(100);
+        return int(QDialog::Accepted);
+    });
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock");
+    abrir();
+    w<QPushButton>("BBInformarCheque")->click();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência não foi concluída e foi desfeita. Os cheques devem ser informados novamente."));
+    EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
+    w<QPushButton>("BBCancela")->click();
+    EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE").size(), 1u);
+    EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 1u);
+}
+
+// Restored after being minimised or shown again after a hide: the lines, the
+// entry and the transfer already begun stay; nothing is sent.
+TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
+{
+    operador.onModal("TFChequeNoCaixa", [&](QDialog&) { return int(QDialog::Accepted); });
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        db.clearCalls();
+        abrir();
+        linhaDigitar("PIX", "20");
+        w<QPushButton>("BBInformarCheque")->click();
+        w<QRadioButton>("rbBanco")->click();
+        w<QComboBox>("cxOperacao")->setCurrentText("DEPOSITO");
+        QTest::keyClicks(w<QLineEdit>("edDocumento"), "4471");
+        ASSERT_EQ(f->TransferenciaCodigo, "812");
+
+        SegundaExibicaoSemComandos(*f, db, c);
+        EXPECT_EQ(f->TransferenciaCodigo, "812");
+        EXPECT_EQ(linhas()->rowCount(), 2);
+        EXPECT_TRUE(w<QRadioButton>("rbBanco")->isChecked());
+        EXPECT_EQ(w<QLineEdit>("edDocumento")->text(), "4471");
+        EXPECT_EQ(w<QComboBox>("cxOperacao")->currentText(), "DEPOSITO");
+
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 0u);
+        ASSERT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL")[0].input("COD").toInt(), 812);
+        EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+    }
 }
 
 } // namespace

@@ -275,8 +275,9 @@ TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
     }
     EXPECT_TRUE(db.callsWith("CLIECODIGO=12").empty());
 
-    // F5 opens the customer search; its choice fills the code and the name.
+    // F5 opens the customer search, out of picker mode; its choice fills the code and the name.
     operador.onModal("TFPesqClie", [](QDialog&) {
+        EXPECT_FALSE(PesqClie.PesqClieSelecao);
         PesqClie.PesqClieSelecionou = true;
         PesqClie.PesqClieCodigo = 42;
         return 1;

@@ -13,6 +13,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/MenuImpressaoLinha.h"
@@ -362,6 +363,46 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
     EXPECT_EQ(db.callsWith("sp_log_sistema_valor").size(), 1u);
     EXPECT_TRUE(db.undone().empty());
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+}
+
+// The release request of a customer change names the searched sale; the
+// counter's own sale, which its open-sale signal and release poll follow, is
+// never changed by the search, whatever the request answers.
+TEST_F(PesqVTela, TheCustomerChangesReleaseLeavesTheCountersSaleAlone)
+{
+    ClienteAlteracaoLiberar = nullptr;
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 11;
+        PesqClie.PesqClieNome = "ANA";
+        return int(QDialog::Accepted);
+    });
+    for (const char* resposta : {"S", "N"}) {
+        SCOPED_TRACE(resposta);
+        db.clearCalls();
+        Sessao.VendaPedido = "55";
+        SolicitLiberaVReiniciar();
+        QString durante;
+        operador.onModal("TFSolicitLiberaV", [&](QDialog& d) {
+            d.show();
+            durante = Sessao.VendaPedido;
+            SolicitLiberaV.LiberacaoResultado = resposta;
+            d.hide();
+            return int(QDialog::Accepted);
+        });
+        abrir();
+        tecla(Qt::Key_F2);
+        EXPECT_EQ(durante, "55");
+        const auto pedido = db.callsTo("SP_LIBERCAO_ACOMPANHAMENTO");
+        ASSERT_FALSE(pedido.empty());
+        EXPECT_EQ(pedido[0].input("COD").toInt(), 15);
+        EXPECT_EQ(Sessao.VendaPedido, "55");
+        EXPECT_TRUE(SolicitLiberaV.LiberacaoPedido.isEmpty());
+        EXPECT_EQ(db.callsWith("Update SAIDA Set CLIECODIGO=11").size(), *resposta == 'S' ? 1u : 0u);
+    }
 }
 
 TEST_F(PesqVTela, TheCouponStartsTheCashReceiptAndOpensTheCouponDialog)

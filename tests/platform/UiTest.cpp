@@ -34,6 +34,7 @@ TEST(Ui, QuestionsAreAnsweredFromTheScript)
 #include "platform/ui/Abertura.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 
 namespace {
@@ -62,12 +63,25 @@ TEST(Abertura, RestoreAndHideShowRunNoSetUpAndKeepWhatWasTyped)
     for (const auto& [nome, acao] : casos) {
         SCOPED_TRACE(nome);
         FormAberto f;
+        // The show events do arrive: the form is really shown again.
+        int mostras = 0;
+        struct Contador : QObject {
+            int& n;
+            explicit Contador(int& c) : n(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show) ++n;
+                return false;
+            }
+        } contador(mostras);
+        f.installEventFilter(&contador);
         f.show();
         ASSERT_EQ(f.preparos, 1);
         f.campo->setText("digitado");
         acao(f);
         acao(f);
         EXPECT_TRUE(f.isVisible());
+        EXPECT_GT(mostras, 1);
         EXPECT_EQ(f.preparos, 1);
         EXPECT_EQ(f.campo->text(), "digitado");
     }

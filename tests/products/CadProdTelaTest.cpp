@@ -11,6 +11,7 @@
 #include "products/UPesqProd.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 #include "CadProdTela.h"
 
 #include <QApplication>
@@ -90,6 +91,30 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
     EXPECT_FALSE(excluido(5501));
     EXPECT_FALSE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
     EXPECT_EQ(s.linhaAtual(), 1);
+}
+
+// Restored after being minimised or shown again after a hide: a new product's
+// typed fields stay, no second placeholder is made, nothing is sent, and F10
+// then sends the document once.
+TEST_F(CadProdTela, ASecondShowKeepsTheTypedProductAndMakesNoSecondPlaceholder)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        db.clearCalls();
+        CadProdReiniciar();
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        ASSERT_EQ(db.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);
+
+        SegundaExibicaoSemComandos(f, db, c);
+        EXPECT_EQ(f.cxTextEdit2->text(), "7891000");
+        EXPECT_EQ(f.cxComboBox4->currentText(), "TINTAS");
+
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_EQ(db.callsTo("SP_PRODUTO_INCLUIR").size(), 0u);
+        EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u) << operador.last().toStdString();
+    }
 }
 
 TEST_F(CadProdTela, ListsAreReadOnceAndLeavingAnUnchangedListQueriesNothing)

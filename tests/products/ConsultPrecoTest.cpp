@@ -7,6 +7,7 @@
 #include "products/UConsultPreco.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -154,6 +155,24 @@ TEST_F(ConsultPrecoTela, ShortBarcodeReadAsANumberAndTheProductShown)
 
     digitar("0001579");
     EXPECT_TRUE(db.callsWith("Where PRODCODBARRA = '0001579'").size() == 1u);
+}
+
+// Restored after being minimised or shown again after a hide: the product
+// shown, the instalments typed and the mode stay; nothing is sent.
+TEST_F(ConsultPrecoTela, ASecondShowKeepsTheProductShown)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        d = std::make_unique<TFConsultPreco>();
+        d->show();
+        digitar("000157");
+        QTest::keyClick(w<QLineEdit>("EParcelas"), Qt::Key_Backspace);
+        QTest::keyClicks(w<QLineEdit>("EParcelas"), "4");
+        SegundaExibicaoSemComandos(*d, db, c);
+        EXPECT_EQ(texto("LDescricao"), "TINTA AZUL");
+        EXPECT_EQ(texto("LValor"), "100,00");
+        EXPECT_EQ(texto("LParcela"), "25,00");
+        EXPECT_EQ(w<QLineEdit>("EParcelas")->text(), "4");
+    }
 }
 
 TEST_F(ConsultPrecoTela, ModeKeysAndAReferenceSearchAgain)

@@ -9,6 +9,7 @@
 #include "products/UContagemDiariaEstoque.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QFile>
 #include <QLabel>
@@ -124,6 +125,27 @@ TEST_F(ContagemTela, OpensTheLowestOpenCountWithTheWaitingOnes)
     auto* m = d.findChild<Grade*>("cxGrid1")->modelo();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->data(m->index(0, 4), Qt::DisplayRole).toString(), "OK");
+}
+
+// Restored after being minimised or shown again after a hide after an
+// attempt: the count, its rows and the attempt's status stay; nothing is sent.
+TEST_F(ContagemTela, ASecondShowKeepsTheCountAndItsAttempt)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {QVariant(), 0, "N"});
+        TFContagemDiariaEstoque d;
+        d.show();
+        db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {1, 2, "N"});
+        QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+        auto* s = d.findChild<QLabel*>("PSituacao");
+        const QString situacao = s->text();
+        ASSERT_TRUE(s->isVisible());
+        SegundaExibicaoSemComandos(d, db, c);
+        EXPECT_TRUE(s->isVisible());
+        EXPECT_EQ(s->text(), situacao);
+        EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+        EXPECT_EQ(d.findChild<Grade*>("cxGrid1")->modelo()->rowCount(), 2);
+    }
 }
 
 TEST_F(ContagemTela, NoOpenCountAndAnEmptyFinish)

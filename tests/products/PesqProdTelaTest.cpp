@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -458,6 +459,35 @@ TEST_F(PesqProdTela, StorePricesRowButtonsAndTheEnds)
     f.close();
     EXPECT_FALSE(PesqProd.PesqProdSelecionou);
     EXPECT_EQ(db.callsWith("INSERT INTO PARAMETRO_GRIDS").size(), 1u);
+}
+
+// Restored after being minimised or shown again after a hide: the typed text
+// and the rows found stay; nothing is sent. The next run of the one kept
+// instance is a new opening and sets itself up again.
+TEST_F(PesqProdTela, ASecondShowKeepsTheSearchAndANewRunSetsUpAgain)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        TFPesqProd f;
+        abrir(f);
+        pesquisar(f, "tinta azul");
+        ASSERT_EQ(f.cxGrid1DBTableView1->rowCount(), 3);
+        SegundaExibicaoSemComandos(f, db, c);
+        EXPECT_EQ(f.EditQ->text(), "tinta azul");
+        EXPECT_EQ(f.cxGrid1DBTableView1->rowCount(), 3);
+    }
+    PesqProdLiberar();
+    std::vector<bool> preparou;
+    operador.onModal("TFPesqProd", [&](QDialog& d) {
+        db.clearCalls();
+        d.show();
+        preparou.push_back(!db.calls().empty());
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    PesqProdExecutar();
+    PesqProdExecutar();
+    EXPECT_EQ(preparou, (std::vector<bool>{true, true}));
+    PesqProdLiberar();
 }
 
 TEST_F(PesqProdTela, ClosingSavesTheLayoutAndTheNextShowRestoresIt)

@@ -92,10 +92,57 @@ TEST_F(ClienteAbertura, SearchButtonHandsThePickedCustomerToTheSale)
     QTest::mouseClick(pesquisar, Qt::LeftButton);
     ASSERT_EQ(std::count(t.operador.dialogs().begin(), t.operador.dialogs().end(), "TFPesqClie"), 1);
     EXPECT_TRUE(t.db.callsTo("SP_PESQUISAS_CADASTROS").back().input("SQL").toString().contains("like '%silva%'"));
-    EXPECT_EQ(PesqClie.PesqClieCodigo, 11);
-    EXPECT_EQ(PesqClie.PesqClieNome, "JOSE SILVA");
     EXPECT_EQ(Sessao.ClienteCodigo, "11");
     EXPECT_EQ(t.f().ComboBox2->currentText(), "JOSE SILVA");
+    // The pick went to the sale; nothing of it stays behind for another opener.
+    EXPECT_FALSE(PesqClie.PesqClieSelecionou);
+    EXPECT_FALSE(PesqClie.PesqClieSelecao);
+}
+
+// Alt+C, "Alterar" on JOSE; in his record the partner search picks ANA (10);
+// the record is closed unsaved and the search left with Escape: the sale gets
+// no customer, and the record's pick reached only the record.
+TEST_F(ClienteAbertura, APickInsideANestedSearchReachesOnlyItsOpener)
+{
+    t.db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    t.db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"},
+                                       {"JOSE SILVA", "F", "123.456.789-09", 1, "L"});
+    t.db.on("From CLIENTE Where CLIECODIGO=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
+                                                 {10, "ANA SILVA", "F", "111.111.111-11", ""});
+    int pesquisas = 0;
+    QString parceiro;
+    t.operador.onModal("TFPesqClie", [&pesquisas](QDialog& d) {
+        auto& s = static_cast<TFPesqClie&>(d);
+        const bool externa = pesquisas++ == 0;
+        s.show();
+        s.TimerProntoTimer();
+        QTest::keyClicks(s.EditNome, "silva");
+        QTest::keyClick(s.EditNome, Qt::Key_Return);
+        if (externa) {
+            QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Down);
+            QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F2);   // JOSE's record
+            QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F8);     // ANA
+        }
+        return s.result();
+    });
+    t.operador.onModal("TFCadClie", [&parceiro](QDialog& d) {
+        auto& g = static_cast<TFCadClie&>(d);
+        g.show();
+        g.PageControl1->setCurrentWidget(g.TSContatos);
+        QTest::mouseClick(g.findChild<QPushButton*>("BRelPesquisar"), Qt::LeftButton);
+        parceiro = g.findChild<QLineEdit*>("EditRelCodigo")->text();
+        QTest::keyClick(g.EditNome, Qt::Key_F4);
+        return g.result();
+    });
+    t.db.clearCalls();
+    QTest::keyClick(t.f().ComboBox2, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(pesquisas, 2);
+    EXPECT_EQ(parceiro, "10");
+    EXPECT_EQ(Sessao.ClienteCodigo, "");
+    EXPECT_FALSE(PesqClie.PesqClieSelecionou);
+    EXPECT_TRUE(t.db.callsWith("Update SAIDA set CLIECODIGO").empty());
 }
 
 TEST_F(ClienteAbertura, AltCOpensTheSearchAndLeavingItKeepsTheSale)

@@ -10,7 +10,9 @@
 #include "sale/UVendaEstado.h"
 #include "tests/sale/PrincipalSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -90,6 +92,41 @@ TEST_F(PesquisasEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
 
     EXPECT_TRUE(PesqV.PesqVSelecionou);
     VendaCarregadaConferir(t);
+}
+
+// "Entregar Produtos" hands the earlier sale and its customer to the counter:
+// the customer is shown on the screen, and the delivery ends with the sale it
+// was set for: another sale loaded, or the screen reset when a sale is
+// finished or cancelled, leaves nothing of it.
+TEST_F(PesquisasEstrada, TheDeliveryOfAnEarlierSaleEndsWithItsSale)
+{
+    CarregamentoResponder(t.db);
+    t.db.proc("SP_PESQUISAS_CADASTROS")
+        .rows(kVendas, {{"JOÃO D'ÁVILA", 20, QDate::currentDate(), "VENDA", 4, "190", 8, "S", "N", "N"}});
+    VendaEstadoReiniciar();
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) {
+            emit s.PopupMenu1->aboutToShow();
+            s.MenuEntregarProdutos->trigger();
+        });
+    });
+    t.f().SBPesqVend->click();
+    EXPECT_EQ(Venda.VendaFuturaPedido, 20);
+    EXPECT_EQ(Sessao.ClienteCodigo, "8");
+    EXPECT_EQ(t.f().cxCurrencyEdit1->text(), "8");
+    EXPECT_EQ(t.f().ComboBox2->currentText(), QString::fromUtf8("JOÃO D'ÁVILA"));
+
+    t.f().VendaTelaLimpar();
+    EXPECT_EQ(Venda.VendaFuturaPedido, 0);
+
+    t.f().SBPesqVend->click();
+    ASSERT_EQ(Venda.VendaFuturaPedido, 20);
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1); });
+    });
+    t.f().SBPesqVend->click();
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Venda.VendaFuturaPedido, 0);
 }
 
 TEST_F(PesquisasEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
