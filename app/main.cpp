@@ -2,11 +2,13 @@
 
 #include "platform/ui/EstiloIconesTardios.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/TextoSimples.h"
 #include "sale/Principal.h"
 
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
+    ui::TextoSimplesPadraoInstalar();
     QApplication::setStyle(new EstiloIconesTardios);
     ProgramaCriar(app.arguments());
     FPrincipal->show();

@@ -81,8 +81,14 @@ void TFAltenticarUsu::cxButton1Click()
         cxTextEdit2->setFocus();
         return;
     }
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT USUCOD FROM USUARIO WHERE USUARIO=") + SqlTexto(cxTextEdit1->text())
-                             + QStringLiteral(" and USUSENHA=") + SqlTexto(cxTextEdit2->text()));
+    // The password goes bound, never into the statement's text (traces, error log).
+    SqlQuery& q = DM1->ADOQExecut;
+    q.close();
+    q.clear();
+    q.setText(QStringLiteral("SELECT USUCOD FROM USUARIO WHERE USUARIO=") + SqlTexto(cxTextEdit1->text())
+              + QStringLiteral(" and USUSENHA=:SENHA"));
+    q.setParam(QStringLiteral("SENHA"), cxTextEdit2->text());
+    q.open();
     if (q.isEmpty()) {
         q.close();
         ui::Informar(QStringLiteral("O Usuário ou senha invado!"));

@@ -305,9 +305,13 @@ void AtualizaSqlExecutar(const AtualizaSqlEntrada& e)
             const QSet<qint64> copiados = copiarScripts(sup, exec, versao);
             executarPendentes(leitura, exec, copiados, verificada);
         });
-        protegido([&] { documentosImpressao(sup, exec); });
-        protegido([&] { tabelasNcm(sup, exec); });
-        protegido([&] { modulosEDireitos(sup, exec); });
+        // Print menus, NCM rates and the module catalogue shape what the shop
+        // prints, charges and may do: refreshed only from a checked link.
+        if (verificada) {
+            protegido([&] { documentosImpressao(sup, exec); });
+            protegido([&] { tabelasNcm(sup, exec); });
+            protegido([&] { modulosEDireitos(sup, exec); });
+        }
     }
     Db::fecharConexoesDaThread();
 }

@@ -197,6 +197,13 @@ void ThreadAtualexe::Execute()
             o.AtualizacaoLink = q.field(QStringLiteral("link")).asString();
             o.AtualizacaoMensagem = q.field(QStringLiteral("mensg")).asTrimmed();
             o.AtualizacaoFechar = q.field(QStringLiteral("fechar")).asTrimmed();
+            // The updater's address and the order to close are obeyed only when
+            // read over a checked link; otherwise the offer is a notice.
+            if (!entrada_.suporte.certificadoVerificado(Db::driverOdbc())) {
+                o.AtualizacaoMensagem = QStringLiteral("S");
+                o.AtualizacaoLink.clear();
+                o.AtualizacaoFechar = QStringLiteral("N");
+            }
             {
                 QMutexLocker l(&c.mutex);
                 c.oferta = o;

@@ -1,5 +1,6 @@
 #include "UConexao.h"
 #include "Sessao.h"
+#include "UErroSql.h"
 
 #include "platform/db/FreeTdsConf.h"
 #include "platform/db/SqlConnection.h"
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 namespace {
 // Each pair maps a character to the one at the mirrored position of the same
@@ -74,6 +77,8 @@ ConfigBanco ConfigDBLer(const QString& caminho)
     c.centralBanco = lerEmbaralhado(ini, cen, QStringLiteral("Banco"), {});
     c.centralUsuario = lerEmbaralhado(ini, cen, QStringLiteral("Usuario"), {});
     c.centralSenha = lerEmbaralhado(ini, cen, QStringLiteral("Senha"), {});
+    c.centralVerificarCertificado = ini.readBool(cen, QStringLiteral("VerificarCertificado"), true);
+    c.centralCertificadoCA = ini.readString(cen, QStringLiteral("CertificadoCA")).trimmed();
     return c;
 }
 
@@ -105,6 +110,10 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     if (!c.centralBanco.isEmpty()) w(cen, QStringLiteral("Banco"), c.centralBanco);
     if (!c.centralUsuario.isEmpty()) w(cen, QStringLiteral("Usuario"), c.centralUsuario);
     if (!c.centralSenha.isEmpty()) w(cen, QStringLiteral("Senha"), c.centralSenha);
+    if (!c.centralVerificarCertificado || ini.valueExists(cen, QStringLiteral("VerificarCertificado")))
+        ini.writeString(cen, QStringLiteral("VerificarCertificado"),
+                        QLatin1String(c.centralVerificarCertificado ? "1" : "0"));
+    if (!c.centralCertificadoCA.isEmpty()) ini.writeString(cen, QStringLiteral("CertificadoCA"), c.centralCertificadoCA);
     // Created owner-only before any secret is written into it.
     {
         QFile f(caminho);
@@ -126,8 +135,10 @@ Conexoes ConexoesMontar(const ConfigBanco& lido)
     padrao(c.suporteUsuario, SuportePadrao::Usuario);
     padrao(c.suporteSenha, SuportePadrao::Senha);
     Conexoes r;
-    const QString flag = c.conf7 == QLatin1String("True") ? QStringLiteral("yes") : QStringLiteral("no");
-    const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : flag;
+    // Always encrypted: the support password, the error log and the fiscal
+    // copies go over it. conf7 is kept in the file and decides nothing.
+    const QString flag = QStringLiteral("yes");
+    const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : QStringLiteral("yes");
     r.StringConexao = QStringLiteral("Provider=SQLOLEDB.1;Password=") + c.senha
                       + QStringLiteral(";Persist Security Info=True;User ID=") + c.usuario
                       + QStringLiteral(";Initial Catalog=") + c.banco + QStringLiteral(";Data Source=") + c.servidor;
@@ -164,7 +175,43 @@ Conexoes ConexoesMontar(const ConfigBanco& lido)
     r.central.user = c.centralUsuario;
     r.central.password = c.centralSenha;
     r.central.odbcDriver = c.driverOdbc;
+    r.central.encrypt = true;
+    r.central.trustServerCertificate = !c.centralVerificarCertificado;
+    if (c.centralVerificarCertificado) {
+        r.central.certificadoCA = c.centralCertificadoCA.isEmpty() ? SuportePadrao::CertificadoCA : c.centralCertificadoCA;
+        r.central.servidorNome = SuportePadrao::CentralNome;
+    }
     return r;
+}
+
+namespace {
+QMutex g_avisosMutex;
+QStringList g_avisos;
+QSet<QString> g_avisosRegistrados;
+
+// One line per connection and start in the error log, however often the
+// connections are set up again.
+void avisosRegistrar(const QStringList& avisos)
+{
+    QStringList novos;
+    {
+        QMutexLocker l(&g_avisosMutex);
+        g_avisos = avisos;
+        for (const QString& a : avisos)
+            if (!g_avisosRegistrados.contains(a)) {
+                g_avisosRegistrados.insert(a);
+                novos << a;
+            }
+    }
+    for (const QString& a : novos)
+        ErroSqlRegistrar(a, QStringLiteral("ERP"), QStringLiteral("Conexões"), QStringLiteral("Certificado do servidor"));
+}
+}
+
+QStringList ConexaoAvisosCertificado()
+{
+    QMutexLocker l(&g_avisosMutex);
+    return g_avisos;
 }
 
 QString ConfigDBAusenteTexto(const QString& caminho)
@@ -184,14 +231,36 @@ void ConexaoConfigurar()
         r.principal.erroConfiguracao = ConfigDBAusenteTexto(caminho);
         r.central.erroConfiguracao = r.principal.erroConfiguracao;
     }
-    if (r.suporte.usaFreeTds(Db::driverOdbc()) && !r.suporte.servidorNome.isEmpty()) {
-        if (!QFileInfo(r.suporte.certificadoCA).isReadable() || FreeTdsConfTexto({r.suporte}).isEmpty()
-            || FreeTdsConfInstalar({r.suporte}).isEmpty()) {
-            r.suporte.certificadoCA.clear();
-            r.suporte.servidorNome.clear();
-            r.suporte.trustServerCertificate = true;
-        }
+    QStringList avisos;
+    // A connection whose check cannot be set up is still encrypted, trusting
+    // the certificate; what needs a checked link then waits.
+    auto semVerificacao = [&avisos](ConnectionSpec& d, const QString& secao, const QString& motivo) {
+        avisos << QStringLiteral("Conexão [%1] criptografada sem verificar o certificado do servidor: %2").arg(secao, motivo);
+        d.certificadoCA.clear();
+        d.servidorNome.clear();
+        d.trustServerCertificate = true;
+    };
+    QList<ConnectionSpec*> entradas;
+    const std::pair<ConnectionSpec*, QString> verificadas[] = {{&r.suporte, QStringLiteral("Suporte")},
+                                                               {&r.central, QStringLiteral("Central")}};
+    for (const auto& [d, secao] : verificadas) {
+        if (!d->usaFreeTds(Db::driverOdbc()) || d->servidorNome.isEmpty() || d->server.trimmed().isEmpty()) continue;
+        if (!QFileInfo(d->certificadoCA).isReadable())
+            semVerificacao(*d, secao, QStringLiteral("o arquivo de autoridades ") + d->certificadoCA + QStringLiteral(" não pôde ser lido"));
+        else if (FreeTdsConfTexto({*d}).isEmpty())
+            semVerificacao(*d, secao, QStringLiteral("o servidor ou o arquivo de autoridades não cabe no freetds.conf"));
+        else
+            entradas << d;
     }
+    if (!entradas.isEmpty()) {
+        QList<ConnectionSpec> destinos;
+        for (ConnectionSpec* d : entradas) destinos << *d;
+        if (FreeTdsConfInstalar(destinos).isEmpty())
+            for (ConnectionSpec* d : entradas)
+                semVerificacao(*d, d == &r.suporte ? QStringLiteral("Suporte") : QStringLiteral("Central"),
+                               QStringLiteral("o freetds.conf do programa não pôde ser gravado"));
+    }
+    avisosRegistrar(avisos);
     Sessao.StringConexao = r.StringConexao;
     Sessao.StringConexaoSuporte = r.StringConexaoSuporte;
     Sessao.ConexaoPrincipal = r.principal;

@@ -14,14 +14,18 @@ struct ConfigBanco {
     QString driverOdbc;                 // [ODBC] Driver, plain text; empty: the default
     // Support database: [Suporte] Servidor, Banco, Usuario, Senha (scrambled).
     QString suporteServidor, suporteBanco, suporteUsuario, suporteSenha;
-    // [Suporte] VerificarCertificado (plain, default 1): with conf7 "True" the
-    // support connection is encrypted and the server's certificate is checked
-    // against [Suporte] CertificadoCA (plain; empty: the system's CA bundle).
-    // 0 trusts any certificate, as the maker's string did.
+    // The support connection is always encrypted. [Suporte] VerificarCertificado
+    // (plain, default 1): the server's certificate is checked against
+    // [Suporte] CertificadoCA (plain; empty: the system's CA bundle); 0 trusts
+    // any certificate, as the maker's string did.
     bool suporteVerificarCertificado = true;
     QString suporteCertificadoCA;
-    // Central application database: [Central] Servidor, Banco, Usuario, Senha (scrambled).
+    // Central application database: [Central] Servidor, Banco, Usuario, Senha (scrambled);
+    // encrypted, its certificate checked as the support's is by
+    // [Central] VerificarCertificado and [Central] CertificadoCA.
     QString centralServidor, centralBanco, centralUsuario, centralSenha;
+    bool centralVerificarCertificado = true;
+    QString centralCertificadoCA;
 };
 
 // Defaults of the maker's support database when ConfigDB.ini does not name it.
@@ -33,6 +37,8 @@ inline const QString Senha = QStringLiteral("qdn*518349");
 inline const QString CertificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 // The freetds.conf entry the support connection goes by when its certificate is checked.
 inline const QString ServidorNome = QStringLiteral("balcao-suporte");
+// The entry of the central application database.
+inline const QString CentralNome = QStringLiteral("balcao-central");
 }
 
 ConfigBanco ConfigDBLer(const QString& caminho);
@@ -51,8 +57,12 @@ QString ConfigDBAusenteTexto(const QString& caminho);
 
 // Reads ConfigDB.ini beside the executable and sets the session's connections.
 // Without the file, every use of the shop's database fails with that message.
-// A support connection that checks its certificate through FreeTDS gets its
-// freetds.conf entry written here, before any connection; when the CA file is
-// missing or the entry cannot be written, the connection trusts the
-// certificate as before and the downloaded scripts wait.
+// The support and central connections that check their certificate through
+// FreeTDS get their freetds.conf entries written here, before any connection;
+// when a CA file is missing or the entries cannot be written, that connection
+// is encrypted but trusts the certificate, which is logged once per start, and
+// nothing that needs a checked link is done over it.
 void ConexaoConfigurar();
+// The lines ConexaoConfigurar logged (at most one per connection and start);
+// empty when every certificate check it was asked for is in place.
+QStringList ConexaoAvisosCertificado();

@@ -22,8 +22,14 @@ QString UmaLinha(QString texto)
 
 void ArquivoAcrescentar(const QString& linha)
 {
+    // Failed statements carry customer data: the file is its owner's only,
+    // created so and put back so when it was made before.
+    const QFileDevice::Permissions dono = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(Paths::arquivoPrograma(QStringLiteral("Nuvar_Log.ini")));
-    if (!f.open(QIODevice::ReadWrite)) return;
+    if (!f.open(QIODevice::ReadWrite, dono)) return;
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (f.permissions() & outros) f.setPermissions(dono);
     QByteArray dados = linha.toUtf8() + '\n';
     // A last line without its line break keeps its own line.
     if (f.size() > 0 && f.seek(f.size() - 1)) {

@@ -164,6 +164,16 @@ bool PixWebhookBaixar(const QString& txId)
 {
     if (txId.isEmpty()) return false;
     SqlQuery& pix = ServicosImpressaoAtual().PixConsulta();
+    // Whoever sits on an unchecked link could confirm an unpaid charge: the
+    // notification is not read, and the operator hears it once per charge.
+    if (!ConexaoFabricanteVerificada(pix)) {
+        static QString avisado;
+        if (avisado != txId) {
+            avisado = txId;
+            ui::Avisar(PixNaoVerificadoTexto);
+        }
+        return false;
+    }
     pix.close();
     if (pix.conexao()) pix.conexao()->desconectar();
     pix.setText(PixWebhookSql);

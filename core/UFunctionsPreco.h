@@ -38,5 +38,11 @@ bool ComissaoIndicadorBaixaGravar(const QString& json);
 // Closes the pending cash transfers of a company and user.
 void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
 // Settles the PIX payment the bank notified for a transaction id; true when a
-// received-payment notification existed and went to the settlement.
+// received-payment notification existed and went to the settlement. Only over
+// a checked link to the central database: otherwise nothing is read, false,
+// and the operator is told once per charge.
 bool PixWebhookBaixar(const QString& txId);
+// What the operator is told when the central database's link is not checked.
+inline const QString PixNaoVerificadoTexto = QStringLiteral(
+    "O pagamento PIX não pôde ser confirmado com segurança: a conexão com o banco central não verifica o "
+    "certificado do servidor (ConfigDB.ini, [Central] VerificarCertificado e CertificadoCA).");

@@ -1,5 +1,8 @@
 #include "UServicosFabricante.h"
 
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+
 #include <stdexcept>
 
 namespace {
@@ -14,4 +17,9 @@ ServicosImpressao& ServicosImpressaoAtual()
 {
     if (!g_impressao) throw std::runtime_error("Módulo de impressão não carregado.");
     return *g_impressao;
+}
+
+bool ConexaoFabricanteVerificada(const SqlQuery& q)
+{
+    return q.conexao() && q.conexao()->destino().certificadoVerificado(Db::driverOdbc());
 }

@@ -32,6 +32,11 @@ public:
     virtual void ExtratoIndicadorImprimir(const QString& documento) = 0;
 };
 
+// True when the query's connection is encrypted and the driver checks the
+// server's certificate: what is read from the maker's databases is acted on,
+// and what is sent there goes, only over such a link.
+bool ConexaoFabricanteVerificada(const SqlQuery& q);
+
 // The print data module registers itself (nullptr when it goes away).
 void ServicosImpressaoDefinir(ServicosImpressao* s);
 // The registered print data module; throws std::runtime_error when there is none.

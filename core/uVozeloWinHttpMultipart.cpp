@@ -137,8 +137,12 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
     status = 0;
     resposta.clear();
     const UrlPartes partes = UrlDecompor(url);
+    // The bearer token and the customer's documents never travel in the clear.
+    if (!partes.seguro)
+        throw VozeloErro(QStringLiteral("O endereço do Vozelo deve começar com https:// (campo vozelourl da empresa): ")
+                         + url.trimmed());
     QUrl destino;
-    destino.setScheme(partes.seguro ? QStringLiteral("https") : QStringLiteral("http"));
+    destino.setScheme(QStringLiteral("https"));
     destino.setHost(partes.host);
     destino.setPort(partes.porta);
     destino.setPath(partes.caminho);

@@ -340,6 +340,8 @@ Money CadClieMoedaLer(const QString& texto)
 void ClienteExportar(int codigo)
 {
     try {
+        // The customer's data go to the maker only over a checked link.
+        if (ServicosImpressaoDisponiveis() && !ConexaoFabricanteVerificada(ServicosImpressaoAtual().PixConsulta())) return;
         SqlQuery& r = DM1->Abrir(QStringLiteral("exec sp_api_web_exportar_cliente ") + QString::number(codigo));
         const QString documento = r.isEmpty() ? QString() : r.field(QStringLiteral("cliente_josn")).asString();
         r.close();

@@ -293,8 +293,10 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     MCriticas->definirImagem(0, QStringLiteral("A"), style()->standardIcon(QStyle::SP_MessageBoxWarning), QStringLiteral("Alerta"));
 
     LProdutos = new QLabel(QStringLiteral("<a href=\"#\">Listagem de produtos do cupom</a>"), this);
+    LProdutos->setTextFormat(Qt::RichText);   // a link of the program's own
     LProdutos->setObjectName(QStringLiteral("LProdutos"));
     LCondicao = new QLabel(QStringLiteral("<a href=\"#\">Condição de pagamento</a>"), this);
+    LCondicao->setTextFormat(Qt::RichText);   // a link of the program's own
     LCondicao->setObjectName(QStringLiteral("LCondicao"));
     LStatus = new QLabel(this);
     LStatus->setObjectName(QStringLiteral("LStatus"));

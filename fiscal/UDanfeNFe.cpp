@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <iterator>
 
@@ -235,6 +236,11 @@ QString TDMS1::ImprimirPDF()
     const nfe::RenderizadorDanfe& cfg = d.modelo == QLatin1String("65") ? *ACBrNFe1.danfe : ACBrNFeDANFeRL1;
     report::Report r;
     DanfeMontar(r, d, cfg, DanfeCancelada, DMS1Valores.Config.CASADVUNIT);
+    // The file is named by the XML's Id: only a key of 44 digits may name it,
+    // so no Id can reach a name outside the PDF folder.
+    static const QRegularExpression chave44(QStringLiteral("^[0-9]{44}$"));
+    if (!chave44.match(d.chave).hasMatch())
+        throw nfe::NFeErro(QStringLiteral("O XML da nota não traz uma chave de acesso válida: o PDF não foi gravado."));
     QString pasta = cfg.pathPDF.trimmed().isEmpty() ? ACBrNFeDANFeRL1.pathPDF : cfg.pathPDF;
     if (pasta.trimmed().isEmpty()) pasta = QStringLiteral("C:\\Nota Fiscal-e\\PDF");
     const QString destino = nfe::CaminhoFiscal(pasta) + QLatin1Char('/') + d.chave + QStringLiteral("-nfe.pdf");

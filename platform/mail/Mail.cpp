@@ -30,6 +30,16 @@ QByteArray Cabecalho(const QString& texto)
     return ascii ? u : "=?UTF-8?B?" + u.toBase64() + "?=";
 }
 
+// A header's text on one line: a line break in it would start a header of its own.
+QString UmaLinha(QString texto)
+{
+    texto.remove(QLatin1Char('\r'));
+    texto.remove(QLatin1Char('\n'));
+    return texto;
+}
+
+bool QuebraContem(const QString& t) { return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')); }
+
 // libcurl brings some twenty-five libraries (GnuTLS, LDAP, Kerberos...) of
 // its own: it is loaded at the first e-mail.
 struct CurlApi {
@@ -98,6 +108,11 @@ bool Enviar(const Servidor& s, const Mensagem& m, QString* erro)
         return falha(QStringLiteral("O servidor de e-mail da empresa não está configurado (servidor, usuário e senha)."));
     const QStringList para = m.para;
     if (para.isEmpty()) return falha(QStringLiteral("Nenhum destinatário informado para o e-mail."));
+    // An address with a line break would add commands or headers of its own.
+    QStringList enderecos = para;
+    enderecos << m.remetente;
+    for (const QString& e : enderecos)
+        if (QuebraContem(e)) return falha(QStringLiteral("Endereço de e-mail inválido: ") + UmaLinha(e));
     const CurlApi* api = curlApi();
     if (!api) return falha(QStringLiteral("Não foi possível iniciar o envio de e-mail: a biblioteca libcurl não foi encontrada."));
     const CurlApi& lc = *api;
@@ -119,9 +134,9 @@ bool Enviar(const Servidor& s, const Mensagem& m, QString* erro)
         c.rcpt = lc.slist_append(c.rcpt, guardados.back().constData());
     }
     lc.easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
-    const QByteArray from = "From: " + Cabecalho(m.remetenteNome) + " <" + m.remetente.toUtf8() + ">";
+    const QByteArray from = "From: " + Cabecalho(UmaLinha(m.remetenteNome)) + " <" + m.remetente.toUtf8() + ">";
     const QByteArray to = "To: " + para.join(QStringLiteral(", ")).toUtf8();
-    const QByteArray assunto = "Subject: " + Cabecalho(m.assunto);
+    const QByteArray assunto = "Subject: " + Cabecalho(UmaLinha(m.assunto));
     for (const QByteArray* h : {&from, &to, &assunto}) c.cabecalhos = lc.slist_append(c.cabecalhos, h->constData());
     lc.easy_setopt(c.h, CURLOPT_HTTPHEADER, c.cabecalhos);
     c.mime = lc.mime_init(c.h);

@@ -21,11 +21,13 @@ public:
         if (icone == Icone::Aviso) i = QMessageBox::Warning;
         else if (icone == Icone::Erro) i = QMessageBox::Critical;
         QMessageBox box(i, titulo, texto, QMessageBox::Ok, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     bool pergunta(const QString& titulo, const QString& texto) override
     {
         QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
         QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
         box.setDefaultButton(sim);

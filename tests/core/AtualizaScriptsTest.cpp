@@ -184,7 +184,7 @@ TEST(AtualizaScripts, ModulesAndDefaultRights)
     FakeDatabase db;
     db.on("isnull(MODTIP,0) MODTIP FROM MODULO")
         .rows({"MODULO", "MODNOME", "TIP", "SUBTIP", "APLICATE", "GESTAO", "MODTIP"}, {{63, "Configuração d'loja", "A", "B", "1", "N", 0}});
-    AtualizaSqlExecutar(entrada(false));
+    AtualizaSqlExecutar(entrada(true));
     const auto mod = db.callsWith("INSERT INTO MODULO(");
     ASSERT_EQ(mod.size(), 1u);
     EXPECT_TRUE(mod[0].contains(" VALUES(63,'Configuração d''loja','A','B','1','N',0)"));
@@ -193,6 +193,29 @@ TEST(AtualizaScripts, ModulesAndDefaultRights)
     EXPECT_TRUE(direitos[0].contains("FROM USUARIO WHERE ATIVO='S' AND USUNIV>=3 AND"));
     EXPECT_TRUE(direitos[0].contains("SELECT USUCOD,@codmod,1,'S','S','S','S','S' FROM USUARIO WHERE ATIVO='S' AND USUNIV<3"));
     EXPECT_TRUE(direitos[0].contains("RIGHT('00000'+CONVERT(VARCHAR,ACESSO.USUCOD),6))"));
+}
+
+// Print menus, NCM rates and the module catalogue from a support link whose
+// certificate is not checked are not read, and nothing of them is written.
+TEST(AtualizaScripts, ReferenceTablesWaitForACheckedLink)
+{
+    FakeDatabase db;
+    db.on("FROM MENU_IMPRESSAO ORDER BY CODSET")
+        .rows({"CODSET", "CODIMP", "DESIMP", "IMPSN", "VISUALSN", "VISDESCPSN", "VISDESCTSN", "PADRAOVIS", "PADRAOIMP", "OBS"},
+              {{1, 2, "Pedido", "S", "N", "S", "N", "S", "N", ""}});
+    db.on("QTD FROM NCM_IBPT").row({"QTD"}, {11});
+    db.on("QTD,ISNULL(MAX(SEG_NCM),0) SEG FROM NCM_IBPT").row({"QTD", "SEG"}, {10, 55});
+    db.on("isnull(MODTIP,0) MODTIP FROM MODULO")
+        .rows({"MODULO", "MODNOME", "TIP", "SUBTIP", "APLICATE", "GESTAO", "MODTIP"}, {{63, "Configuração", "A", "B", "1", "N", 0}});
+    AtualizaSqlEntrada e = entrada(true);
+    e.suporte.trustServerCertificate = true;
+    AtualizaSqlExecutar(e);
+    for (const char* t : {"MENU_IMPRESSAO", "NCM_IBPT", "MODULO", "DECLARE @tab TABLE"})
+        EXPECT_TRUE(db.callsWith(t).empty()) << t;
+    // The same rows over the checked link are taken.
+    AtualizaSqlExecutar(entrada(true));
+    for (const char* t : {"IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO", "INSERT INTO MODULO("})
+        EXPECT_FALSE(db.callsWith(t).empty()) << t;
 }
 
 TEST(AtualizaScripts, NumbersFromTheSupportDatabase)

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UAtualizacao.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ struct Ambiente {
         SessaoReiniciar();
         Paths::definirPastaPrograma(dir.path());
         Sessao.UsuarioCodigo = 12;
+        Sessao.ConexaoSuporte = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
         Sessao.ConexaoSuporte.server = QStringLiteral("suporte");
         Sessao.ConexaoSuporte.database = QStringLiteral("NuvarSuporte");
         AtualizacaoDefinirEncerramento([this] { encerrado = true; });
@@ -146,6 +148,31 @@ TEST(Atualizacao, OtherOfferSchedulesTheUpdaterWithItsEightArguments)
     const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     const QString maquina = MaquinaIdAtual();
     EXPECT_EQ(args, QStringList({maquina, "4", "7", "5", link, "PBalcao.exe", "12", "S"}));
+}
+
+// An offer read over a support link whose certificate is not checked could
+// come from anyone on the way: its updater address and its order to close the
+// program are not obeyed; it only shows the strip.
+TEST(Atualizacao, AnOfferOverAnUncheckedLinkIsOnlyANotice)
+{
+    Ambiente amb;
+    Sessao.ConexaoSuporte.trustServerCertificate = true;
+    amb.db.on("from app_modelo_atualizacao").rows(kOferta, {{"http://intruso/falso.exe", "7", "N", "S"}});
+    int faixa = 0, agendar = 0;
+    QObject ctx;
+    QObject::connect(AtualizacaoSinais(), &TAtualizacaoSinais::faixaMostrar, &ctx, [&] { ++faixa; });
+    QObject::connect(AtualizacaoSinais(), &TAtualizacaoSinais::atualizadorAgendar, &ctx, [&] { ++agendar; });
+    AtualizacaoEmpresaCarregada(5);
+    ThreadAtualexeIniciar();
+    ASSERT_TRUE(amb.esperar([&] { return faixa > 0; }));
+    ASSERT_TRUE(AtualizacaoAguardar(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(agendar, 0);
+    EXPECT_FALSE(AtualizacaoExecutarPendente());
+    const AtualizacaoOferta o = AtualizacaoOfertaLer();
+    EXPECT_TRUE(o.AtualizacaoLink.isEmpty());
+    EXPECT_NE(o.AtualizacaoFechar, "S");
+    EXPECT_FALSE(amb.encerrado);
 }
 
 TEST(Atualizacao, UpdaterArgumentsAndProgram)

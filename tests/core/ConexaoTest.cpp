@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,14 @@ struct PastaPrograma {
     ~PastaPrograma() { Paths::definirPastaPrograma({}); SessaoReiniciar(); }
     QString ini() const { return dir.filePath("ConfigDB.ini"); }
 };
+
+// A readable CA file (its contents are not looked at here); empty when it could not be written.
+QString CaArquivo(const QTemporaryDir& dir, const char* nome)
+{
+    QFile f(dir.filePath(nome));
+    if (!f.open(QIODevice::WriteOnly) || f.write("-----BEGIN CERTIFICATE-----\n") <= 0) return {};
+    return f.fileName();
+}
 }
 
 TEST(TextoEmbaralhar, RoundTripsAndDropsUnknownCharacters)
@@ -64,16 +73,16 @@ TEST(ConexaoConfigurar, BuildsBothTextsFromTheIni)
 
 TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
 {
-    struct Caso { const char* conf7; const char* flag; };
-    const Caso casos[] = {{"True", "yes"}, {"true", "no"}, {"TRUE", "no"}, {"", "no"}, {"1", "no"}};
-    for (const auto& caso : casos) {
+    // conf7 no longer turns the support connection's encryption off.
+    for (const char* conf7 : {"True", "true", "TRUE", "", "1", "False"}) {
         ConfigBanco c;
-        c.conf7 = QString::fromUtf8(caso.conf7);
+        c.conf7 = QString::fromUtf8(conf7);
         c.usuario = "sa";
-        c.suporteVerificarCertificado = false;   // the flag written twice, as the maker's string has it
+        c.suporteVerificarCertificado = false;
         const Conexoes r = ConexoesMontar(c);
-        EXPECT_TRUE(r.StringConexaoSuporte.endsWith(QStringLiteral(";Encrypt=%1;TrustServerCertificate=%1;").arg(caso.flag)))
-            << caso.conf7;
+        EXPECT_TRUE(r.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=yes;")) << conf7;
+        EXPECT_TRUE(r.suporte.encrypt) << conf7;
+        EXPECT_TRUE(r.suporte.odbcString("FreeTDS").contains("Encryption=require;")) << conf7;
     }
 
     PastaPrograma p;
@@ -108,8 +117,9 @@ TEST(ConexaoConfigurar, SupportCertificateIsCheckedUnlessTurnedOff)
         {"True", true, "", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/etc/ssl/certs/ca-certificates.crt"},
         {"True", true, "/opt/loja/ca.pem", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/opt/loja/ca.pem"},
         {"True", false, "", true, false, ";Encrypt=yes;TrustServerCertificate=yes;", ""},
-        {"true", true, "", false, false, ";Encrypt=no;TrustServerCertificate=no;", ""},
-        {"", true, "", false, false, ";Encrypt=no;TrustServerCertificate=no;", ""},
+        {"true", true, "", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/etc/ssl/certs/ca-certificates.crt"},
+        {"", true, "", true, true, ";Encrypt=yes;TrustServerCertificate=no;", "/etc/ssl/certs/ca-certificates.crt"},
+        {"", false, "", true, false, ";Encrypt=yes;TrustServerCertificate=yes;", ""},
     };
     for (const Caso& k : casos) {
         ConfigBanco c;
@@ -139,12 +149,8 @@ TEST(ConexaoConfigurar, CheckedSupportGoesByAPrivateFreeTdsEntry)
 {
     PastaPrograma p;
     QTemporaryDir outra;
-    const QString ca = outra.filePath("ca da loja.pem");
-    {
-        QFile f(ca);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("-----BEGIN CERTIFICATE-----\n");
-    }
+    const QString ca = CaArquivo(outra, "ca da loja.pem");
+    ASSERT_FALSE(ca.isEmpty());
     ConfigBanco c;
     c.conf7 = "True";
     c.suporteServidor = "sup.exemplo.com.br,14330";
@@ -172,12 +178,77 @@ TEST(ConexaoConfigurar, CheckedSupportGoesByAPrivateFreeTdsEntry)
               QFileDevice::Permissions());
     EXPECT_FALSE(texto.contains("qdn*518349"));
 
-    // A CA file that is not there: connected as before, certificate trusted, scripts wait.
+    // A CA file that is not there: encrypted, certificate trusted, scripts wait;
+    // one line in the error log however often the connections are set up.
     c.suporteCertificadoCA = outra.filePath("nao-existe.pem");
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     ConexaoConfigurar();
     EXPECT_FALSE(Sessao.ConexaoSuporte.certificadoVerificado("FreeTDS"));
-    EXPECT_TRUE(Sessao.ConexaoSuporte.odbcString("FreeTDS").contains("SERVER={sup.exemplo.com.br};PORT={14330};"));
+    const QString odbc = Sessao.ConexaoSuporte.odbcString("FreeTDS");
+    EXPECT_TRUE(odbc.contains("SERVER={sup.exemplo.com.br};PORT={14330};")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains("Encryption=require;"));
+    ConexaoConfigurar();
+    ASSERT_EQ(ConexaoAvisosCertificado().size(), 1);
+    EXPECT_TRUE(ConexaoAvisosCertificado()[0].contains("[Suporte]"));
+    EXPECT_TRUE(ConexaoAvisosCertificado()[0].contains(c.suporteCertificadoCA));
+    QFile log(p.dir.filePath("Nuvar_Log.ini"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas[0].contains(c.suporteCertificadoCA)) << linhas[0].toStdString();
+}
+
+// The central application database: encrypted, its certificate checked by
+// default through an entry of its own, settings like the support's.
+TEST(ConexaoConfigurar, CentralIsEncryptedAndCheckedByDefault)
+{
+    PastaPrograma p;
+    QTemporaryDir outra;
+    const QString ca = CaArquivo(outra, "central.pem");
+    ASSERT_FALSE(ca.isEmpty());
+    ConfigBanco c;
+    c.centralServidor = "app.exemplo.com.br,1444";
+    c.centralBanco = "NuvarApp";
+    c.centralUsuario = "app";
+    c.centralSenha = "s";
+    c.centralCertificadoCA = ca;
+    c.suporteCertificadoCA = ca;
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    EXPECT_FALSE(IniFile(p.ini()).valueExists("Central", "VerificarCertificado"));
+    EXPECT_EQ(IniFile(p.ini()).readString("Central", "CertificadoCA"), ca);
+    ConexaoConfigurar();
+    EXPECT_TRUE(ConexaoAvisosCertificado().isEmpty()) << ConexaoAvisosCertificado().join('\n').toStdString();
+    const ConnectionSpec& central = Sessao.ConexaoCentral;
+    EXPECT_TRUE(central.encrypt);
+    ASSERT_TRUE(central.certificadoVerificado("FreeTDS"));
+    EXPECT_TRUE(central.odbcString("FreeTDS").contains("SERVERNAME={balcao-central};")) << central.odbcString("FreeTDS").toStdString();
+    EXPECT_TRUE(central.odbcString("ODBC Driver 18 for SQL Server").contains("Encrypt=yes;TrustServerCertificate=no;"));
+    QFile f(QString::fromLocal8Bit(qgetenv("FREETDSCONF")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains("[balcao-central]\n\thost = app.exemplo.com.br\n\tport = 1444\n")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("[balcao-suporte]\n"));
+    EXPECT_FALSE(texto.contains("\tpassword"));
+
+    // Relaxed by the setting: encrypted, any certificate trusted.
+    c.centralVerificarCertificado = false;
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    EXPECT_EQ(IniFile(p.ini()).readString("Central", "VerificarCertificado"), "0");
+    ConexaoConfigurar();
+    EXPECT_TRUE(Sessao.ConexaoCentral.encrypt);
+    EXPECT_FALSE(Sessao.ConexaoCentral.certificadoVerificado("FreeTDS"));
+    EXPECT_TRUE(Sessao.ConexaoCentral.odbcString("FreeTDS").contains("SERVER={app.exemplo.com.br};PORT={1444};"));
+    EXPECT_TRUE(Sessao.ConexaoCentral.odbcString("FreeTDS").contains("Encryption=require;"));
+
+    // Its CA file missing: encrypted and trusting, logged.
+    c.centralVerificarCertificado = true;
+    c.centralCertificadoCA = outra.filePath("sumiu.pem");
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    ConexaoConfigurar();
+    EXPECT_FALSE(Sessao.ConexaoCentral.certificadoVerificado("FreeTDS"));
+    EXPECT_TRUE(Sessao.ConexaoSuporte.certificadoVerificado("FreeTDS"));
+    ASSERT_EQ(ConexaoAvisosCertificado().size(), 1);
+    EXPECT_TRUE(ConexaoAvisosCertificado()[0].contains("[Central]"));
 }
 
 TEST(ConexaoConfigurar, SupportCertificateCanBeCheckedInsteadOfTrusted)
@@ -236,4 +307,74 @@ TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     EXPECT_EQ(IniFile(p.ini()).readString("Suporte", "VerificarCertificado"), "0");
     EXPECT_FALSE(ConfigDBLer(p.ini()).suporteVerificarCertificado);
+}
+
+namespace {
+struct Execucao {
+    int codigo = -1;
+    QString saida, erros;
+};
+Execucao ConfigDBRodar(const QString& arquivo, const QByteArray& entrada)
+{
+    QProcess p;
+    p.start(QStringLiteral(BALCAO_CONFIGDB), {QStringLiteral("--arquivo"), arquivo});
+    p.write(entrada);
+    p.closeWriteChannel();
+    Execucao r;
+    if (!p.waitForFinished(30000)) return r;
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.saida = QString::fromUtf8(p.readAllStandardOutput());
+    r.erros = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+}
+
+// Fed from a pipe, the tool takes one answer per line as from a terminal, and
+// says "gravado" only when the file gives back what was typed.
+TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("ConfigDB.ini");
+    Execucao r = ConfigDBRodar(ini, "db01,1433\nLOJA\ncaixa\np;w}d\n\n");
+    EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+    EXPECT_TRUE(r.saida.contains(ini + " gravado.")) << r.saida.toStdString();
+    ConfigBanco c = ConfigDBLer(ini);
+    EXPECT_EQ(c.servidor, "db01,1433");
+    EXPECT_EQ(c.banco, "LOJA");
+    EXPECT_EQ(c.usuario, "caixa");
+    EXPECT_EQ(c.senha, "p;w}d");
+    EXPECT_EQ(c.driverOdbc, "FreeTDS");
+    EXPECT_EQ(QFile(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // Enter keeps each value the file holds.
+    r = ConfigDBRodar(ini, "\n\n\n\n\n");
+    EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+    c = ConfigDBLer(ini);
+    EXPECT_EQ(c.banco, "LOJA");
+    EXPECT_EQ(c.senha, "p;w}d");
+
+    struct Caso {
+        const char* nome;
+        QByteArray entrada;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"the input ends before the password", "db02\nOUTRA\n", "terminou antes"},
+        {"a password the file cannot keep", "db02\nOUTRA\nsa\nsenha-ação\n\n", "Senha"},
+        {"blanks around the database", "db02\n OUTRA \nsa\nx\n\n", "Banco de dados"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QFile antes(ini);
+        ASSERT_TRUE(antes.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = antes.readAll();
+        antes.close();
+        r = ConfigDBRodar(ini, k.entrada);
+        EXPECT_NE(r.codigo, 0);
+        EXPECT_FALSE(r.saida.contains("gravado")) << r.saida.toStdString();
+        EXPECT_TRUE(r.erros.contains(k.motivo)) << r.erros.toStdString();
+        QFile depois(ini);
+        ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+        EXPECT_EQ(depois.readAll(), conteudo);
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 #include "tests/core/HttpTeste.h"
+#include "tests/support/fiscal/HttpsTeste.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -189,10 +190,12 @@ TEST(ImpPadraoGeral, ChatSendChecksItsInputsFirst)
 
 TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
 {
+    // The test's certificates are made before the temporary folder is watched.
+    CaTesteConfiavel ca;
+    HttpTeste gateway(HttpsServidorTeste());
     Ambiente a;
-    HttpTeste gateway;
     Sessao.TokenVozelo = "token-da-loja";
-    Sessao.VozeloUrl = QString("http://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
     TFrm_Imp_Padrao_Geral f;
     f.PP_Relatorio = &a.relatorio;
     f.cxComboBox1->setEditText("(11) 98765-4321");
@@ -240,7 +243,7 @@ TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
         livre = s.serverPort();
     }
     Sessao.TokenVozelo = "segredo";
-    Sessao.VozeloUrl = QString("127.0.0.1:%1").arg(livre);
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1").arg(livre);
     TFrm_Imp_Padrao_Geral f;
     f.PP_Relatorio = &a.relatorio;
     f.cxComboBox1->setEditText("11987654321");

@@ -217,9 +217,13 @@ TEST_F(LoginTest, ServerErrorKeepsTheDialogAndTheSession)
 
 TEST_F(LoginTest, ReauthenticationAcceptsOnlyTheMainPassword)
 {
-    // SENLEB is not looked at: the statement asks for USUSENHA.
-    db.on("USUSENHA='PRIMEIRA'").rows({"USUCOD"}, {{9}});
-    db.on("USUSENHA='SEGUNDA'").rows({"USUCOD"});
+    // SENLEB is not looked at: the statement asks for USUSENHA, the password bound.
+    db.on("from USUARIO").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"USUCOD"};
+        if (c.binds.value(0).toString() == "PRIMEIRA") a.rows = {{9}};
+        return a;
+    });
     TFAltenticarUsu a;
     a.show();
     EXPECT_EQ(a.windowTitle(), "Autenticar senha de usuário");
@@ -229,7 +233,14 @@ TEST_F(LoginTest, ReauthenticationAcceptsOnlyTheMainPassword)
     a.cxButton1Click();
     EXPECT_EQ(operador.last(), "O Usuário ou senha invado!");
     EXPECT_FALSE(Autenticar.AutenticarOk);
-    EXPECT_EQ(db.calls().back().sql, "SELECT USUCOD FROM USUARIO WHERE USUARIO='D''AVILA' and USUSENHA='SEGUNDA'");
+    EXPECT_EQ(db.calls().back().sql, "SELECT USUCOD FROM USUARIO WHERE USUARIO='D''AVILA' and USUSENHA=?");
+    EXPECT_EQ(db.calls().back().binds, QVariantList{"SEGUNDA"});
+
+    // A password with quotes and SQL in it is a value, not text of the statement.
+    a.cxTextEdit2->setText("x' or '1'='1");
+    a.cxButton1Click();
+    EXPECT_FALSE(Autenticar.AutenticarOk);
+    EXPECT_FALSE(db.calls().back().sql.contains("'1'='1"));
 
     a.cxTextEdit2->setText("PRIMEIRA");
     a.cxButton1Click();

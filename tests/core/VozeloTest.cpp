@@ -1,6 +1,7 @@
 // The chat-gateway client against an HTTP server of the test's own.
 #include "core/uVozeloWinHttpMultipart.h"
 #include "tests/core/HttpTeste.h"
+#include "tests/support/fiscal/HttpsTeste.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -50,7 +51,8 @@ TEST(Vozelo, BoundariesHaveTheirFormAndDiffer)
 
 TEST(Vozelo, RequestCarriesTheFieldsInOrderWithTheFileAndHeaders)
 {
-    HttpTeste servidor;
+    CaTesteConfiavel ca;
+    HttpTeste servidor(HttpsServidorTeste());
     servidor.status = 201;
     servidor.resposta = QString::fromUtf8("{\"mensagem\":\"recebido ✓\"}").toUtf8();
     QTemporaryDir dir;
@@ -64,7 +66,7 @@ TEST(Vozelo, RequestCarriesTheFieldsInOrderWithTheFileAndHeaders)
 
     QString resposta;
     int status = -1;
-    const QString url = QString("127.0.0.1:%1/api/messages/send?token=nao").arg(servidor.porta());
+    const QString url = QString("https://127.0.0.1:%1/api/messages/send?token=nao").arg(servidor.porta());
     ArquivoWhatsAppEnviar("segredo-do-token", url, "5511987654321", resposta, status, arquivo,
                           QString::fromUtf8("Olá, segue o relatório"));
     EXPECT_EQ(status, 201);
@@ -97,11 +99,12 @@ TEST(Vozelo, RequestCarriesTheFieldsInOrderWithTheFileAndHeaders)
 
 TEST(Vozelo, OptionalPartsAreLeftOut)
 {
-    HttpTeste servidor;
+    CaTesteConfiavel ca;
+    HttpTeste servidor(HttpsServidorTeste());
     auto nomesEnviados = [&](bool semArquivo, const QString& arquivo, const QString& mensagem) {
         QString resposta;
         int status = 0;
-        MultipartEnviar("t", QString("http://127.0.0.1:%1").arg(servidor.porta()), "55119", resposta, status, semArquivo,
+        MultipartEnviar("t", QString("https://127.0.0.1:%1").arg(servidor.porta()), "55119", resposta, status, semArquivo,
                         arquivo, mensagem);
         EXPECT_EQ(status, 200);
         const HttpPedido& p = servidor.pedidos.back();
@@ -121,12 +124,13 @@ TEST(Vozelo, OptionalPartsAreLeftOut)
 
 TEST(Vozelo, ErrorStatusIsAnAnswerAndAFailedConnectionAnError)
 {
-    HttpTeste servidor;
+    CaTesteConfiavel ca;
+    HttpTeste servidor(HttpsServidorTeste());
     servidor.status = 500;
     servidor.resposta = "falhou";
     QString resposta;
     int status = 0;
-    MultipartEnviar("t", QString("127.0.0.1:%1/x").arg(servidor.porta()), "1", resposta, status, true, "", "m");
+    MultipartEnviar("t", QString("https://127.0.0.1:%1/x").arg(servidor.porta()), "1", resposta, status, true, "", "m");
     EXPECT_EQ(status, 500);
     EXPECT_EQ(resposta, "falhou");
 
@@ -138,11 +142,34 @@ TEST(Vozelo, ErrorStatusIsAnAnswerAndAFailedConnectionAnError)
         livre = s.serverPort();
     }
     try {
-        MultipartEnviar("token-secreto", QString("127.0.0.1:%1").arg(livre), "1", resposta, status, true, "", "m");
+        MultipartEnviar("token-secreto", QString("https://127.0.0.1:%1").arg(livre), "1", resposta, status, true, "", "m");
         FAIL() << "no error";
     } catch (const VozeloErro& e) {
         EXPECT_STREQ(e.what(), "Falha ao conectar no servidor Vozelo");
     }
     EXPECT_EQ(status, 0);
     EXPECT_THROW(MultipartEnviar("t", "https://", "1", resposta, status, true, "", "m"), VozeloErro);
+}
+
+// The token and the documents go only over HTTPS: a plain or scheme-less
+// address is refused, naming the setting, before anything is sent.
+TEST(Vozelo, APlainAddressIsRefused)
+{
+    HttpTeste servidor;
+    for (const QString& url : {QString("http://127.0.0.1:%1/api/messages/send").arg(servidor.porta()),
+                               QString("127.0.0.1:%1/api/messages/send").arg(servidor.porta())}) {
+        QString resposta;
+        int status = -1;
+        try {
+            ArquivoWhatsAppEnviar("token-secreto", url, "5511987654321", resposta, status, "", "oi");
+            ADD_FAILURE() << url.toStdString();
+        } catch (const VozeloErro& e) {
+            const QString texto = QString::fromUtf8(e.what());
+            EXPECT_TRUE(texto.contains("vozelourl")) << e.what();
+            EXPECT_TRUE(texto.contains("https://")) << e.what();
+            EXPECT_FALSE(texto.contains("token-secreto"));
+        }
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_TRUE(servidor.pedidos.empty());
 }

@@ -11,6 +11,7 @@
 #include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
 #include "tests/core/HttpTeste.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
@@ -752,7 +753,7 @@ TEST_F(CadClieAlterar, AvisoDeCobrancaEFaixaSCPCSemDireitoDeAlterarNome)
 namespace {
 
 struct CentralFalsa : ServicosImpressao {
-    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
+    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX"), ConexaoVerificadaTeste()};
     SqlQuery pix{&ADOCPIX};
     SqlQuery suporte;
     SqlQuery& SuporteConsulta() override { return suporte; }
@@ -782,6 +783,18 @@ TEST_F(CadClieBase, ExportacaoDoClienteVaiAoBancoCentralESuasFalhasNaoParam)
     db.on("sp_api_web_exportar_cliente").row({"cliente_josn"}, {"{}"});
     db.on("sp_import_cliente_json").error("Login failed");
     ClienteExportar(10000001);
+    EXPECT_TRUE(operador.messages().empty());
+
+    // Over a link whose certificate is not checked nothing goes to the maker.
+    db.clearCalls();
+    db.clearRules();
+    db.on("sp_api_web_exportar_cliente").row({"cliente_josn"}, {"{\"nome\":\"Ana\"}"});
+    ConnectionSpec confiada = ConexaoVerificadaTeste();
+    confiada.trustServerCertificate = true;
+    central.ADOCPIX.definirDestino(confiada);
+    ClienteExportar(10000001);
+    for (const FakeCall& c : db.calls()) EXPECT_NE(c.connection, "ADOCPIX") << c.sql.toStdString();
+    EXPECT_TRUE(db.callsWith("sp_import_cliente_json").empty());
     EXPECT_TRUE(operador.messages().empty());
     ServicosImpressaoDefinir(nullptr);
 }

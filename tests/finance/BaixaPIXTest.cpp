@@ -1,6 +1,7 @@
 // The PIX charge dialog as the operator uses it: a gateway of the test's own
 // over HTTPS on 127.0.0.1, the fake database, and QR codes read back by zbarimg.
 #include "CentralPix.h"
+#include "core/UFunctionsPreco.h"
 #include "GatewayPix.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -312,6 +313,29 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
     EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
     EXPECT_TRUE(f->BBGerar->isHidden());
     EXPECT_TRUE(f->TimerPix->isActive());
+
+// Over a central link whose certificate is not checked the bank's
+// notification is never read: the watch goes on, nothing is settled, and the
+// operator hears once that the payment could not be confirmed safely.
+TEST_F(Pix, APaymentIsNotSettledOverAnUncheckedCentralLink)
+{
+    ConnectionSpec confiada = central.ADOCPIX.destino();
+    confiada.trustServerCertificate = true;
+    central.ADOCPIX.definirDestino(confiada);
+    BaixaPIX.PixTxId = "TX-SEM-VERIFICACAO";
+    BaixaPIX.PixCliente = "1";
+    db.on("where TxId=?").row({"IdPix", "Eid", "PixCopiaECola", "Status"}, {77, "", QString::fromLatin1(kCopia), "ATIVA"});
+    db.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TX-SEM-VERIFICACAO\"}"}});
+    abrir();
+    TimerDisparar(f->TimerPix);
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_EQ(operador.texts(), QStringList{PixNaoVerificadoTexto});
+    EXPECT_TRUE(db.callsWith("WEBHOOK_BB_PIX").empty());
+    EXPECT_TRUE(db.callsWith("SP_WEBHOOK_BB_PIX_JSON_BX").empty());
+    EXPECT_TRUE(f->LRecebido->isHidden());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->TimerPix->isActive());
+    EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
 }
 
 // The phone of a list entry leaves the note's digits out.

@@ -4,11 +4,12 @@
 #include "core/UServicosFabricante.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoVerificada.h"
 
 #include <QStringList>
 
 struct CentralPix : ServicosImpressao {
-    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX")};
+    SqlConnection ADOCPIX{QStringLiteral("ADOCPIX"), ConexaoVerificadaTeste()};
     SqlQuery pix{&ADOCPIX};
     SqlQuery suporte;
     SqlQuery& SuporteConsulta() override { return suporte; }

@@ -4,24 +4,14 @@
 #include "finance/UBaixaPIX.h"
 #include "tests/core/HttpTeste.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
+#include "tests/support/fiscal/HttpsTeste.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSslKey>
 #include <QTemporaryDir>
 
-inline QSslConfiguration ServidorTlsTeste()
-{
-    const auto& c = CertificadosTeste::obter();
-    QFile cert(c.servidorCertPem), chave(c.servidorChavePem);
-    cert.open(QIODevice::ReadOnly);
-    chave.open(QIODevice::ReadOnly);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setLocalCertificate(QSslCertificate(cert.readAll()));
-    ssl.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
-    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return ssl;
-}
+inline QSslConfiguration ServidorTlsTeste() { return HttpsServidorTeste(); }
 
 inline QList<QSslCertificate> CaTeste()
 {

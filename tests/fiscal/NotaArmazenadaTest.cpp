@@ -11,6 +11,8 @@
 #include "tests/support/PdfTexto.h"
 #include "tests/support/fiscal/NFCeExemplo.h"
 
+#include <QDir>
+
 namespace {
 
 class NotaGuardada : public NotaSefaz {
@@ -308,6 +310,27 @@ TEST_F(NotaGuardada, PdfNaPastaDaLoja)
     EXPECT_TRUE(PdfArquivoTexto(feito).contains(DanfeChaveFormatada(k65).left(24)));
     // The file it printed from was restored first.
     EXPECT_TRUE(QFile::exists(local(arquivo.toString())));
+}
+
+// The file's name comes from the XML's Id only when that is a key of 44
+// digits: anything else never names a file, inside the folder or out of it.
+TEST_F(NotaGuardada, PdfSoComChaveDe44Digitos)
+{
+    const QString pdfs = pasta.filePath(QStringLiteral("raiz/C/NFe/PDF"));
+    for (const QString& id : {QStringLiteral("NFe../../../fora"), QStringLiteral("NFe/tmp/fora"), QStringLiteral("NFe") + k65.left(43),
+                              QStringLiteral("NFe") + k65.left(43) + QStringLiteral("x")}) {
+        SCOPED_TRACE(id.toStdString());
+        QByteArray x = xml65;
+        x.replace(("Id=\"NFe" + k65 + "\"").toUtf8(), ("Id=\"" + id + "\"").toUtf8());
+        ASSERT_NE(x, xml65);
+        QFile::remove(local(arquivo.toString()));
+        guardado = x;
+        EXPECT_THROW(s1.ImprimirPDF(), std::exception);
+        const QStringList feitos = QDir(pdfs).entryList(QDir::Files);
+        EXPECT_TRUE(feitos.isEmpty()) << feitos.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(pasta.filePath(QStringLiteral("raiz/C/fora-nfe.pdf"))));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/fora-nfe.pdf")));
+    }
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "platform/ui/Ui.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -125,4 +130,60 @@ TEST(Abertura, AFailingSetUpEndsOnlyItsEvent)
     d.show();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(r.last(), QString::fromUtf8("sem conexão"));
+}
+
+// A name typed by a customer, shown by the real boxes: as typed, never as a
+// link or a picture.
+TEST(Ui, RealBoxesShowOutsideTextAsTyped)
+{
+    ui::definirResponder(nullptr);
+    const QString nome = QStringLiteral("<a href=\"file:///etc\">Ana</a><img src=\"/etc/passwd\">");
+    struct Visto {
+        Qt::TextFormat caixa = Qt::AutoText, rotulo = Qt::AutoText;
+        QString texto;
+    };
+    auto observar = [](Visto& v, bool responderNao) {
+        QTimer::singleShot(0, [&v, responderNao] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            v.caixa = box->textFormat();
+            if (auto* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                v.rotulo = l->textFormat();
+                v.texto = l->text();
+            }
+            if (responderNao) {
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::NoRole) b->click();
+            } else {
+                box->accept();
+            }
+        });
+    };
+    Visto aviso, pergunta;
+    observar(aviso, false);
+    ui::Avisar(nome);
+    observar(pergunta, true);
+    EXPECT_FALSE(ui::Confirmar(QStringLiteral("Excluir ") + nome + QStringLiteral("?")));
+    for (const Visto* v : {&aviso, &pergunta}) {
+        EXPECT_EQ(v->caixa, Qt::PlainText);
+        EXPECT_EQ(v->rotulo, Qt::PlainText);
+        EXPECT_TRUE(v->texto.contains(nome)) << v->texto.toStdString();
+    }
+}
+
+// Every label that does not ask for rich text is plain text once it is shown;
+// one that asks keeps it.
+TEST(Ui, LabelsArePlainTextUnlessTheyAskForRichText)
+{
+    QWidget w;
+    auto* nome = new QLabel(QStringLiteral("<b>Ana</b> <a href=\"x\">clique</a>"), &w);
+    auto* link = new QLabel(QStringLiteral("<a href=\"#\">Listagem</a>"), &w);
+    link->setTextFormat(Qt::RichText);
+    w.show();
+    EXPECT_EQ(nome->textFormat(), Qt::PlainText);
+    EXPECT_EQ(nome->text(), QStringLiteral("<b>Ana</b> <a href=\"x\">clique</a>"));
+    EXPECT_EQ(link->textFormat(), Qt::RichText);
+    // Set after it was shown, too.
+    nome->setText(QStringLiteral("<img src=\"/etc/passwd\">"));
+    EXPECT_EQ(nome->textFormat(), Qt::PlainText);
 }

@@ -241,3 +241,33 @@ TEST_F(BoletoEmail, RefusedWithoutConfigurationOrSecureConnection)
     EXPECT_TRUE(smtp.auth.isEmpty());
     EXPECT_TRUE(smtp.dados.isEmpty());
 }
+
+// A line break in the subject cannot start a header of its own; one in an
+// address refuses the e-mail before anything is sent.
+TEST_F(BoletoEmail, LineBreaksNeverReachTheHeaders)
+{
+    SmtpTeste smtp(true, true);
+    servidor(smtp.porta(), "S");
+    ImpParam.ImpBoletoEmailAssunto = "Seus boletos\r\nBcc: intruso@exemplo.com";
+    ImpParam.ImpBoletoEmailMensagem = "";
+    TDMPrint dm;
+    dm.EmailAutoridades = CertificadosTeste::obter().caPem;
+    dm.BoletoEmail();
+    EXPECT_TRUE(smtp.dados.contains("Subject: Seus boletosBcc: intruso@exemplo.com\r\n")) << smtp.dados.left(600).toStdString();
+    EXPECT_FALSE(smtp.dados.contains("\r\nBcc:"));
+
+    smtp.dados.clear();
+    smtp.para.clear();
+    for (const char* para : {"ana@cliente.com.br\r\nRCPT TO:<intruso@exemplo.com>", "ana@cliente.com.br\nBcc: intruso@exemplo.com"}) {
+        ImpParam.ImpBoletoEmailPara = para;
+        ImpParam.ImpBoletoEmailAssunto = "Seus boletos";
+        try {
+            dm.BoletoEmail();
+            ADD_FAILURE() << para;
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Endereço de e-mail inválido")) << e.what();
+        }
+        EXPECT_TRUE(smtp.para.isEmpty());
+        EXPECT_TRUE(smtp.dados.isEmpty());
+    }
+}

@@ -4,6 +4,7 @@
 #include "VendaDocumentoTeste.h"
 
 #include "tests/core/HttpTeste.h"
+#include "tests/support/fiscal/HttpsTeste.h"
 
 #include <QDir>
 
@@ -255,13 +256,14 @@ TEST_F(BoletoImpressao, Refusals)
 // the send whether the gateway takes it or not.
 TEST_F(BoletoImpressao, PdfToAChatNumber)
 {
-    HttpTeste servidor;
+    CaTesteConfiavel ca;
+    HttpTeste servidor(HttpsServidorTeste());
     const QString temporaria = pasta.filePath("tmp");
     ASSERT_TRUE(QDir().mkpath(temporaria));
     const QByteArray tmpAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporaria.toUtf8());
     Sessao.TokenVozelo = "token";
-    Sessao.VozeloUrl = QString("127.0.0.1:%1/api/messages/send").arg(servidor.porta());
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(servidor.porta());
     for (int status : {201, 500}) {
         servidor.status = status;
         servidor.resposta = status == 201 ? "{\"ok\":true}" : "falhou";

@@ -89,6 +89,20 @@ TEST_F(ErroSqlTest, NoSupportConnectionStartsTheFile)
     EXPECT_TRUE(db.calls().empty());
 }
 
+TEST_F(ErroSqlTest, TheFileIsReadableByItsOwnerOnly)
+{
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther;
+    // Created by the log, and one made open to everybody before.
+    ErroSqlRegistrar("update CLIENTE set CLIENOME='ANA' where CLICOD=1", "ERP", "Clientes", "Salvar");
+    ASSERT_TRUE(QFile::exists(log()));
+    EXPECT_EQ(QFile(log()).permissions() & outros, QFileDevice::Permissions());
+    ASSERT_TRUE(QFile::setPermissions(log(), QFile(log()).permissions() | outros));
+    ErroSqlRegistrar("exec X", "ERP", "Vendas", "Salvar");
+    EXPECT_EQ(QFile(log()).permissions() & outros, QFileDevice::Permissions());
+    EXPECT_EQ(linhas().size(), 2);
+}
+
 TEST_F(ErroSqlTest, AnUnwritableFileLosesTheRecordSilently)
 {
     db.failConnect("sem rede");

@@ -6,6 +6,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctionsPreco.h"
 #include "printing/UDMPrint.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -100,6 +101,7 @@ TEST_F(ServicosTest, ComissaoSaldoAndCaixaTransferencia)
 
 TEST_F(ServicosTest, PixWebhookBaixar)
 {
+    Sessao.ConexaoCentral = ConexaoVerificadaTeste();
     TDMPrint imp;
     EXPECT_FALSE(PixWebhookBaixar(""));
     EXPECT_TRUE(db.calls().empty());
@@ -124,6 +126,33 @@ TEST_F(ServicosTest, PixWebhookBaixar)
 
     db.on("WEBHOOK_BB_PIX").error("Central fora do ar");
     EXPECT_ANY_THROW(PixWebhookBaixar("TX3"));
+}
+
+// A notification read over a link whose certificate is not checked could come
+// from anyone on the way: nothing is read or settled, and the operator hears
+// once per charge that the payment could not be confirmed safely.
+TEST_F(ServicosTest, PixIsSettledOnlyOverACheckedLink)
+{
+    ConnectionSpec semCa = ConexaoVerificadaTeste();
+    semCa.certificadoCA.clear();          // encrypted, any certificate accepted
+    ConnectionSpec confiada = ConexaoVerificadaTeste();
+    confiada.trustServerCertificate = true;
+    ConnectionSpec aberta = ConexaoVerificadaTeste();
+    aberta.encrypt = false;
+    int n = 0;
+    for (const ConnectionSpec& d : {semCa, confiada, aberta}) {
+        Sessao.ConexaoCentral = d;
+        TDMPrint imp;
+        db.clearCalls();
+        operador.clear();
+        db.on("WEBHOOK_BB_PIX").rows({"JsonRetorno"}, {{"{\"pix\":1}"}});
+        const QString tx = "TXN" + QString::number(++n);
+        EXPECT_FALSE(PixWebhookBaixar(tx));
+        EXPECT_FALSE(PixWebhookBaixar(tx));   // the payment watch asks again
+        EXPECT_TRUE(db.calls().empty());
+        EXPECT_EQ(operador.texts(), QStringList{PixNaoVerificadoTexto});
+    }
+    EXPECT_TRUE(PixNaoVerificadoTexto.contains("com segurança"));
 }
 
 TEST_F(ServicosTest, CompanyLoadClearsTheBoletoKeysEvenWithoutACompany)

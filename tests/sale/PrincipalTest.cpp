@@ -29,6 +29,22 @@ namespace {
 const QString kConfig = QString::fromUtf8("VENDA_CONFIGURACÃO");
 }
 
+// A user name holding tags shows on the screen as typed, not as a link.
+TEST(PrincipalInicio, AUserNameWithTagsShowsAsTyped)
+{
+    TelaVenda t;
+    t.ini("[Inicio]\nParametroInicial=1\n");
+    t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
+    t.db.proc(kConfig).outputs({{"N04", "S"}});
+    const QString nome = "<a href=\"x\">ANA</a><img src=\"/etc\">";
+    Sessao.UsuarioNome = ParametroMontar(7, 2, nome);
+    t.f().show();
+    t.f().FormShow();
+    EXPECT_EQ(Sessao.UsuarioNome, nome);
+    EXPECT_EQ(t.f().Label2->text(), nome);
+    EXPECT_EQ(t.f().Label2->textFormat(), Qt::PlainText);
+}
+
 TEST(PrincipalInicio, ParameterEnabledInTheIniOpensTheSessionWithoutLogin)
 {
     TelaVenda t;

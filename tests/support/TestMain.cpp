@@ -1,5 +1,6 @@
 // Every test program runs with a QApplication on the offscreen platform.
 #include "platform/nfe/BibliotecaFiscal.h"
+#include "platform/ui/TextoSimples.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QApplication app(argc, argv);
+    ui::TextoSimplesPadraoInstalar();   // as the program does
     nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

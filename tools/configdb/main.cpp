@@ -1,16 +1,22 @@
 // Writes ConfigDB.ini for a shop: balcao-configdb [--arquivo PATH]
-// Asks for each value on the terminal; the password is not echoed.
+// Asks for each value on the terminal, or reads the answers one per line from
+// a pipe; the password is not echoed.
 #include "core/UConexao.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-QString perguntar(const QString& rotulo, const QString& padrao, bool secreto = false)
+// One answer per line, from the same stream whether a terminal or a pipe
+// feeds it; nothing when the input ended.
+std::optional<QString> perguntar(const QString& rotulo, const QString& padrao, bool secreto = false)
 {
     QTextStream out(stdout);
     out << rotulo;
@@ -24,13 +30,34 @@ QString perguntar(const QString& rotulo, const QString& padrao, bool secreto = f
         novo.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &novo);
     }
-    QTextStream in(stdin);
-    QString v = in.readLine();
+    std::string linha;
+    const bool lida = bool(std::getline(std::cin, linha));
     if (tty) {
         tcsetattr(STDIN_FILENO, TCSANOW, &antigo);
         out << "\n";
     }
+    if (!lida) return std::nullopt;
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    const QString v = QString::fromStdString(linha);
     return v.isEmpty() ? padrao : v;
+}
+
+// The values the file would not give back as typed (its scrambling trims and
+// keeps only the characters of its tables).
+QStringList naoGuardados(const ConfigBanco& c)
+{
+    QStringList r;
+    const std::pair<const char*, QString> campos[] = {
+        {"Servidor", c.servidor}, {"Banco de dados", c.banco}, {"Usuário", c.usuario}, {"Senha", c.senha}};
+    for (const auto& [nome, v] : campos)
+        if (TextoEmbaralhar(TextoEmbaralhar(v)) != v) r << QString::fromUtf8(nome);
+    return r;
+}
+
+bool iguais(const ConfigBanco& a, const ConfigBanco& b)
+{
+    return a.servidor == b.servidor && a.banco == b.banco && a.usuario == b.usuario && a.senha == b.senha
+           && a.conf7 == b.conf7 && a.driverOdbc == b.driverOdbc;
 }
 }
 
@@ -47,13 +74,36 @@ int main(int argc, char** argv)
         }
     }
     ConfigBanco c = QFileInfo::exists(arquivo) ? ConfigDBLer(arquivo) : ConfigBanco{};
-    c.servidor = perguntar(QStringLiteral("Servidor (host ou host,porta)"), c.servidor);
-    c.banco = perguntar(QStringLiteral("Banco de dados"), c.banco);
-    c.usuario = perguntar(QStringLiteral("Usuário"), c.usuario.isEmpty() ? QStringLiteral("sa") : c.usuario);
-    c.senha = perguntar(QStringLiteral("Senha (Enter mantém a atual)"), c.senha, true);
-    c.conf7 = perguntar(QStringLiteral("Criptografar conexão de suporte (True/False)"), c.conf7);
-    c.driverOdbc = perguntar(QStringLiteral("Driver ODBC"), c.driverOdbc.isEmpty() ? QStringLiteral("FreeTDS") : c.driverOdbc);
-    if (!ConfigDBGravar(arquivo, c)) {
+    const struct {
+        QString rotulo;
+        QString* campo;
+        QString padrao;
+        bool secreto;
+    } perguntas[] = {
+        {QStringLiteral("Servidor (host ou host,porta)"), &c.servidor, c.servidor, false},
+        {QStringLiteral("Banco de dados"), &c.banco, c.banco, false},
+        {QStringLiteral("Usuário"), &c.usuario, c.usuario.isEmpty() ? QStringLiteral("sa") : c.usuario, false},
+        {QStringLiteral("Senha (Enter mantém a atual)"), &c.senha, c.senha, true},
+        {QStringLiteral("Driver ODBC"), &c.driverOdbc, c.driverOdbc.isEmpty() ? QStringLiteral("FreeTDS") : c.driverOdbc, false},
+    };
+    for (const auto& p : perguntas) {
+        const std::optional<QString> v = perguntar(p.rotulo, p.padrao, p.secreto);
+        if (!v) {
+            std::fprintf(stderr, "\nA entrada terminou antes de todas as respostas: %s não foi gravado.\n", qPrintable(arquivo));
+            return 1;
+        }
+        *p.campo = *v;
+    }
+    const QStringList recusados = naoGuardados(c);
+    if (!recusados.isEmpty()) {
+        std::fprintf(stderr,
+                     "O arquivo não guarda como foi digitado (espaços nas pontas ou caracteres fora de A-Z, 0-9 e "
+                     "sinais): %s. %s não foi gravado.\n",
+                     qPrintable(recusados.join(QStringLiteral(", "))), qPrintable(arquivo));
+        return 1;
+    }
+    // Only what reads back as typed is reported as saved.
+    if (!ConfigDBGravar(arquivo, c) || !iguais(ConfigDBLer(arquivo), c)) {
         std::fprintf(stderr, "Não foi possível gravar %s\n", qPrintable(arquivo));
         return 1;
     }

@@ -1,0 +1,48 @@
+// The maker's databases as ConfigDB.ini sets them up, against a TLS peer on
+// 127.0.0.1 with certificates of the test's own: the central database is
+// encrypted with its certificate checked, the support connection is encrypted
+// whatever conf7 says.
+#include "core/UConexao.h"
+#include "tests/support/TdsTlsPar.h"
+
+#include <gtest/gtest.h>
+
+using namespace tdstls;
+
+TEST(ConexaoTls, CentralAndSupportAreEncryptedAndCheckedAsConfigured)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+    Certificados certs;
+    ASSERT_TRUE(certs.criar()) << "openssl";
+
+    struct Caso {
+        const char* nome;
+        bool central;          // the central database, else the support
+        bool verificar;        // [..] VerificarCertificado
+        const char* certServidor;
+        const char* visto;
+    };
+    const Caso casos[] = {
+        {"central, the shop's CA and the right name", true, true, "localhost", "LOGIN"},
+        {"central, a certificate for another name", true, true, "outro.exemplo", "RECUSADO"},
+        {"central, check relaxed: encrypted all the same", true, false, "outro.exemplo", "LOGIN"},
+        {"support without conf7, checked", false, true, "localhost", "LOGIN"},
+        {"support without conf7, another name", false, true, "outro.exemplo", "RECUSADO"},
+        {"support without conf7, check relaxed: encrypted", false, false, "outro.exemplo", "LOGIN"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ConfigBanco c;
+        c.conf7 = QString();   // the file as most shops have it
+        c.centralServidor = QStringLiteral("localhost");
+        c.centralBanco = QStringLiteral("NuvarApp");
+        c.centralUsuario = QStringLiteral("app");
+        c.centralSenha = QStringLiteral("x");
+        c.centralVerificarCertificado = c.suporteVerificarCertificado = k.verificar;
+        c.centralCertificadoCA = c.suporteCertificadoCA = certs.caminho(QStringLiteral("ca.pem"));
+        const Conexoes r = ConexoesMontar(c);
+        const ConnectionSpec& d = k.central ? r.central : r.suporte;
+        EXPECT_EQ(d.certificadoVerificado(QStringLiteral("FreeTDS")), k.verificar);
+        EXPECT_EQ(conectar(certs, QString::fromUtf8(k.certServidor), d), k.visto);
+    }
+}
