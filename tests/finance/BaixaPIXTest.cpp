@@ -313,6 +313,7 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
     EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
     EXPECT_TRUE(f->BBGerar->isHidden());
     EXPECT_TRUE(f->TimerPix->isActive());
+}
 
 // Over a central link whose certificate is not checked the bank's
 // notification is never read: the watch goes on, nothing is settled, and the
