@@ -477,6 +477,7 @@ void TFCadProd::FormShow()
     PlaceholderExcluir = false;
     Reativado = false;
     CopiaOrigem.clear();
+    SimilarCarregado.clear();
     CamposLimpar();
     CadProd.CadProdPastaFotos = PesqProdPastaFotos();
     ParametrosProdutoCarregar();
@@ -665,6 +666,7 @@ void TFCadProd::ProdutoCarregar()
         CodBarraAceito = cxTextEdit2->text();
         cxTextEdit3->setText(s("CODINTERNO"));
         cxTextEdit4->setText(s("CODFINAME"));
+        SimilarCarregado = cxTextEdit4->text().trimmed();
         cxTextEdit5->setText(s("PRODNOME"));
         cxTextEdit6->setText(s("PRODDESRED"));
         cxMemo2->setPlainText(q.field(QStringLiteral("ATLICAC")).asString());
@@ -955,6 +957,8 @@ void TFCadProd::ProdutoCopiar()
 {
     if (!Parametros.similar || cxTextEdit4->text().trimmed().isEmpty()) return;
     const QString texto = cxTextEdit4->text().trimmed();
+    // Tabbing through a product's own similar code must not replace its data.
+    if (texto == SimilarCarregado) return;
     SqlQuery q(&ADOCPesquisas);
     q.setText(QStringLiteral("Select PRODUTO,PRODNOME,PRODATIV,PRODCODBARRA From PRODUTO Where PRODCODBARRA=:COD"));
     q.setParam(QStringLiteral("COD"), texto);
@@ -967,6 +971,14 @@ void TFCadProd::ProdutoCopiar()
     const qint64 origem = q.field(QStringLiteral("PRODUTO")).asInt();
     // Enter and then leaving the field would copy the same product twice.
     if (CopiaOrigem == QString::number(origem)) return;
+    // An existing product's description, prices, sizes, composition, services and
+    // options are replaced only when the operator says so.
+    if (!CadProd.CadProdInclusao &&
+        !ui::Confirmar(QStringLiteral("Copiar os dados do produto similar \"") + q.field(QStringLiteral("PRODNOME")).asTrimmed() +
+                       QStringLiteral("\"? Descrição, preços, grades, composição, serviços e opcionais deste produto serão substituídos."))) {
+        SimilarCarregado = texto;
+        return;
+    }
     SqlQuery p(&ADOCProduto);
     p.setText(QStringLiteral("Select PRODPRECVEND,PRODLUCRO,PRODPESOL,PRODPESOB,PRODVOLUME,PRODVALVEND2,PRODCUSTMEDIO,"
                              "PRODULTPCCOMP,PRODNOME,CODINTERNO,PRODDESRED,CLASSFFISC,ATLICAC,MARGMIN,CFOPD,CFOPF "

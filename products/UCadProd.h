@@ -133,6 +133,7 @@ public:
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
     bool DireitoPreco = false;            // prices may change: the one of the two this opening needs
     QString CopiaOrigem;                  // the similar product last copied
+    QString SimilarCarregado;             // "Produto Similar" as loaded (or last declined): leaving it so copies nothing
     QString TintaTextos[10];              // tinting selections kept for the document
     QString Log;                          // the load's and the save's statements
     // The units of the price panel and of the later tabs.

@@ -101,13 +101,19 @@ std::optional<QString> ComplementosCopiarSql(qint64 produto, const QString& orig
     bool ok = false;
     const qint64 o = origem.trimmed().toLongLong(&ok);
     if (!ok || o <= 0) return std::nullopt;
-    return QStringList{QStringLiteral("DECLARE @COD INT,@COP INT"),
+    // One transaction that replaces the items with their groups: a key violation
+    // halfway leaves the product's complements as they were.
+    return QStringList{QStringLiteral("SET XACT_ABORT ON"),
+                       QStringLiteral("DECLARE @COD INT,@COP INT"),
                        QStringLiteral("SELECT @COD=") + num(produto) + QStringLiteral(",@COP=") + num(o),
+                       QStringLiteral("BEGIN TRAN"),
+                       QStringLiteral("DELETE FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=@COD"),
                        QStringLiteral("DELETE FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=@COD"),
                        QStringLiteral("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO(CODPRO,CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS)"),
                        QStringLiteral("SELECT @COD,CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=@COP"),
                        QStringLiteral("INSERT INTO PRODUTO_COMPLEMENTOS(CODPRO,GRUCOM,CODCOM,ITEM,ATIVSN,QUAMAX,QUAGRA)"),
-                       QStringLiteral("SELECT @COD,GRUCOM,CODCOM,ITEM,ATIVSN,QUAMAX,QUAGRA FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=@COP")}
+                       QStringLiteral("SELECT @COD,GRUCOM,CODCOM,ITEM,ATIVSN,QUAMAX,QUAGRA FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=@COP"),
+                       QStringLiteral("COMMIT TRAN")}
         .join(QLatin1Char('\n'));
 }
 

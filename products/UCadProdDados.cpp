@@ -172,7 +172,24 @@ QStringList FecharSql(qint64 produto)
             QStringLiteral("UPDATE PRODUTO SET QMINIMA=@QMIN,QMAXIMA=@QMAX WHERE PRODUTO=") + c};
 }
 
-QString PlaceholderExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO Where PRODUTO = ") + n(produto); }
+QStringList PlaceholderExcluirSql(qint64 produto)
+{
+    const QString c = n(produto);
+    // Every row the unsaved product got while open goes with it, or none does.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    const std::pair<const char*, const char*> filhos[] = {
+        {"PRODUTO_RELACIONADOS", "PROCOD"}, {"PRODUTO_LOCAL", "PRODUTO"},    {"PRODUTO_ICMS", "CODPRO"},
+        {"PRODUTO_IPI", "CODPRO"},          {"PRODUTO_PIS", "CODPRO"},       {"PRODUTO_COFINS", "CODPRO"},
+        {"MATPRIM_PROD", "PRODUTO"},        {"PRODUTO_GRADE_COD", "PRODUTO"}, {"PRODUTO_GRADE", "PRODUTO"},
+        {"PRODUTO_SERV_EXT", "PROCOD"},     {"SERV_PROD", "PRODUTO"},        {"PRODUTO_OPCIONAL", "CODPRO"},
+        {"PRODUTO_COURO", "CODPRO"},        {"PRODUTO_COR", "CODPRO"},       {"PRODUTO_PALMILHA", "CODPRO"},
+        {"PRODUTO_SOLADO", "CODPRO"},       {"PRODUTO_COMPLEMENTOS", "CODPRO"}, {"PRODUTO_COMPLEMENTOS_GRUPO", "CODPRO"},
+        {"PRODUTO_COND_PAG", "PROCOD"}};
+    for (const auto& [tabela, chave] : filhos)
+        l << QStringLiteral("Delete from %1 Where %2 = ").arg(QLatin1String(tabela), QLatin1String(chave)) + c;
+    l << QStringLiteral("Delete from PRODUTO Where PRODUTO = ") + c << QStringLiteral("COMMIT TRAN");
+    return l;
+}
 
 QString RegistroAlteracoesSql()
 {

@@ -56,7 +56,7 @@ QString CadProdFotoCaminho(const QString& pasta, const QString& arquivo);
 QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);
 // The close batch: showroom state and the minimum and maximum stock.
 QStringList FecharSql(qint64 produto);
-QString PlaceholderExcluirSql(qint64 produto);
+QStringList PlaceholderExcluirSql(qint64 produto);
 
 // The change log and the promotions of the product (read-only tabs), keyed :COD and :PRO.
 QString RegistroAlteracoesSql();

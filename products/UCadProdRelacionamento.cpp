@@ -235,10 +235,9 @@ void CadProdRelacionamento::Excluir(int linha)
     const qint64 produto = CadProd.CadProdProduto;
     const qint64 listado = ADOQProdRelacionados->valor(linha, Produto).toLongLong();
     if (ADOQProdRelacionados->valor(linha, RelacionadoValor).toString() == QLatin1String("S")) {
-        DM1->Executar(RelacRetirarSql(produto, listado));
-        cxTabSheet5Show();
         // The product does not stay alone in a group.
-        if (ADOQProdRelacionados->rowCount() == 0) DM1->Executar(RelacDissolverSql(produto));
+        DM1->Executar(RelacRetirarDissolverSql(produto, listado));
+        cxTabSheet5Show();
         return;
     }
     ProdRelacReiniciar();

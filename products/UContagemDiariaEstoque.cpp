@@ -231,6 +231,9 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
                                               QStringLiteral("Tentativas"), QStringLiteral("Status")},
                                              this);
     cxGrid1->definirModelo(cxGrid1DBTableView1);
+    // The counted quantity is typed straight into its cell.
+    cxGrid1->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhum item para ser contado"));
     BBImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
     BBImprimir->setObjectName(QStringLiteral("BBImprimir"));

@@ -531,6 +531,7 @@ void TFPesqProd::montar()
             }));
 
     resize(1100, 720);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // --- Show and close ----------------------------------------------------------------------
@@ -876,7 +877,8 @@ void TFPesqProd::ProdutoSelecionar()
         cxGrid2->tabela()->setFocus();
         return;
     }
-    if (Chaves.INFQTD) {
+    // A caller that asked for a product back gets it, whatever switch 289 says.
+    if (Chaves.INFQTD && !PesqProd.PesqProdSelecao) {
         ItemPesquisaAdicionar();
         if (EnvioConfirmado) accept();
         return;
@@ -969,7 +971,7 @@ bool TFPesqProd::teclaTratar(QKeyEvent* k, QObject* alvo)
     if (alvo == cxGrid1->tabela() && enter) {
         if (linhaAtual() < 0) return true;
         ProdutoSelecionar();
-        if (Chaves.INFQTD && isVisible() && !ui::Confirmar(QStringLiteral("Deseja selecionar mais itens?"))) reject();
+        if (Chaves.INFQTD && !PesqProd.PesqProdSelecao && isVisible() && !ui::Confirmar(QStringLiteral("Deseja selecionar mais itens?"))) reject();
         return true;
     }
     if (alvo == cxGrid2->tabela() && enter) {

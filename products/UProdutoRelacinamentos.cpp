@@ -202,6 +202,18 @@ QString RelacRetirarSql(qint64 principal, qint64 membro)
 
 QString RelacDissolverSql(qint64 produto) { return QStringLiteral("DELETE FROM PRODUTO_RELACIONADOS WHERE PROCOD=") + n(produto); }
 
+QString RelacRetirarDissolverSql(qint64 principal, qint64 membro)
+{
+    // Out of the group, and the principal's own row too when no active product
+    // stays beside it: both or neither.
+    return transacao({RelacRetirarSql(principal, membro),
+                      QStringLiteral("IF NOT EXISTS(SELECT PROCOD FROM PRODUTO_RELACIONADOS AS TAB1,PRODUTO WHERE PROCOD=PRODUTO AND "
+                                     "PRODATIV='A' AND ATIVSN='S' AND PROCOD<>%1 AND EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS "
+                                     "AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=%1))")
+                          .arg(principal),
+                      QStringLiteral(" ") + RelacDissolverSql(principal)});
+}
+
 QString RelacGrupoRetirarSql(qint64 grupo, qint64 produto)
 {
     return QStringLiteral("DELETE FROM PRODUTO_RELACIONADOS WHERE CODREL=%1 AND PROCOD=%2").arg(grupo).arg(produto);

@@ -57,6 +57,8 @@ QString RelacParSql(qint64 principal, qint64 outro, QChar tipo);
 QString RelacRetirarSql(qint64 principal, qint64 membro);
 // Every row of the product: a group of one is dissolved.
 QString RelacDissolverSql(qint64 produto);
+// Takes the member out and dissolves what would leave the principal alone, in one transaction.
+QString RelacRetirarDissolverSql(qint64 principal, qint64 membro);
 // One product out of one group; a group left with one member is dissolved.
 QString RelacGrupoRetirarSql(qint64 grupo, qint64 produto);
 // Every member of the other group chosen: the principal's group and the other

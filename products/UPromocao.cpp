@@ -54,6 +54,8 @@ TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
     cxGrid1->definirModelo(cxGrid1DBTableView1);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhum produmo em Promoção"));
     cxGrid1->definirBotoes(0, {QStringLiteral("🛒")});
+    cxGrid1->definirAgrupavel(true);
+    cxGrid1->definirGrupoContagem(QStringLiteral("Quant. "));
     l->addWidget(Label1);
     l->addWidget(Label2);
     l->addWidget(cxGrid1, 1);

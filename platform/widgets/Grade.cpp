@@ -284,6 +284,10 @@ Grade::Grade(QWidget* parent) : QWidget(parent), tabela_(new GradeTabela(this)),
     tabela_->viewport()->installEventFilter(this);
     setFocusProxy(tabela_);
     rodapeSeguir(tabela_->horizontalHeader(), tabela_, rodape_);
+    // A hidden column reads 0 wide: the layout keeps the width it last had.
+    connect(tabela_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int largura) {
+        if (largura > 0) larguras_[c] = largura;
+    });
     tabela_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tabela_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         const int c = tabela_->horizontalHeader()->logicalIndexAt(p);
@@ -327,7 +331,7 @@ QString Grade::grupoTexto(const TabelaModelo::Grupo& g) const
         const auto r = modelo_->resumo(c);
         if (r == TabelaModelo::Resumo::Nenhum) continue;
         if (r == TabelaModelo::Resumo::Contagem) {
-            if (!contado) partes.prepend(QStringLiteral("Quant ") + modelo_->resumoTexto(c, g.linhas));
+            if (!contado) partes.prepend(grupoContagem_ + modelo_->resumoTexto(c, g.linhas));
             contado = true;
             continue;
         }
@@ -435,6 +439,7 @@ void Grade::arvoreMontar()
 void Grade::definirModelo(TabelaModelo* m)
 {
     modelo_ = m;
+    larguras_.clear();
     tabela_->setModel(m);
     auto repintar = [this] { rodape_->update(); };
     connect(m, &QAbstractItemModel::modelReset, rodape_, repintar);
@@ -668,8 +673,10 @@ std::vector<ColunaLayout> Grade::layout() const
     std::vector<ColunaLayout> l;
     if (!modelo_) return l;
     const QHeaderView* h = tabela_->horizontalHeader();
-    for (int c = 0; c < modelo_->columnCount(); ++c)
-        l.push_back({c + 1, h->visualIndex(c), h->sectionSize(c), !h->isSectionHidden(c), modelo_->titulo(c)});
+    for (int c = 0; c < modelo_->columnCount(); ++c) {
+        const bool oculta = h->isSectionHidden(c);
+        l.push_back({c + 1, h->visualIndex(c), oculta ? larguras_.value(c, -1) : h->sectionSize(c), !oculta, modelo_->titulo(c)});
+    }
     return l;
 }
 
@@ -689,7 +696,8 @@ void Grade::aplicarLayout(const std::vector<ColunaLayout>& l)
         }
         h->showSection(logica);
         if (c.posicao >= 0 && c.posicao < h->count()) h->moveSection(h->visualIndex(logica), c.posicao);
-        if (c.tamanho >= 0) h->resizeSection(logica, c.tamanho);
+        // 0 is a hidden column's width saved as it read: keep the width it has.
+        if (c.tamanho > 0) h->resizeSection(logica, c.tamanho);
     }
     rodape_->update();
 }

@@ -31,7 +31,7 @@ class QTreeView;
 
 // One column's saved place: its number (the logical column + 1, stable
 // whatever the order on screen), its place on screen, its width (-1: keep),
-// whether it is shown, and its caption.
+// (0 too: a hidden column read as 0 wide), whether it is shown, and its caption.
 struct ColunaLayout {
     int coluna = 0;
     int posicao = 0;
@@ -137,6 +137,8 @@ public:
     // the count from a column counted in the footer, the sums and averages
     // of the others.
     QString grupoTexto(const TabelaModelo::Grupo& g) const;
+    // The caption before a group's count ("Quant " unless a form says otherwise).
+    void definirGrupoContagem(const QString& rotulo) { grupoContagem_ = rotulo; }
     // The header's menu for a column ("Agrupar por esta coluna", "Desagrupar").
     QMenu* cabecalhoMenu(int coluna);
 
@@ -178,11 +180,13 @@ private:
     GradeRodape* rodape_;
     GradeFiltro* filtro_ = nullptr;
     std::vector<bool> ocultas_;   // rows the filter leaves out, as of its last change
+    QHash<int, int> larguras_;    // each column's last width above zero, kept while it is hidden
     TabelaModelo* modelo_ = nullptr;
     QHash<int, QStringList> botoes_;
     QHash<int, QStringList> listas_;
     int agrupamento_ = -1;
     bool agrupavel_ = false;
+    QString grupoContagem_ = QStringLiteral("Quant ");
     QTreeView* arvore_ = nullptr;
     QStandardItemModel* arvoreModelo_ = nullptr;
     QMenu* menu_ = nullptr;

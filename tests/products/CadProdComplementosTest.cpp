@@ -92,6 +92,25 @@ TEST_F(CadProdComplementosTela, FirstItemSavesItsGroupFirst)
     EXPECT_FALSE(c->cxButtonEdit6->isVisible());
 }
 
+TEST_F(CadProdComplementosTela, ACopyStoppedByAKeyViolationLeavesTheComplementsAsTheyWere)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet14);
+    CadProdComplementos* c = f.Complementos;
+    db.on("DECLARE @COD INT,@COP INT").error("Violation of PRIMARY KEY constraint 'PK_PRODUTO_COMPLEMENTOS'");
+    QTest::mouseClick(c->dxBarButton12, Qt::LeftButton);
+    QTest::keyClicks(c->cxButtonEdit6, "42");
+    f.findChild<QAction*>("cxButtonEdit6Copiar")->trigger();
+    EXPECT_TRUE(operador.last().contains("PRIMARY KEY"));
+    const auto copia = db.callsWith("DECLARE @COD INT,@COP INT");
+    ASSERT_EQ(copia.size(), 1u);
+    // The items go with their groups, and the whole batch is undone.
+    EXPECT_TRUE(copia[0].sql.contains("DELETE FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=@COD"));
+    EXPECT_EQ(db.undone().size(), 1u);
+    EXPECT_TRUE(c->cxButtonEdit6->isVisible());   // not taken as copied
+}
+
 TEST_F(CadProdComplementosTela, DescriptionTypeAheadTakesTheChosenProduct)
 {
     TFCadProd f;

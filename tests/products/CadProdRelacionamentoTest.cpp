@@ -163,14 +163,26 @@ TEST_F(CadProdRelacionamentoTela, RemovingStraightOrThroughTheDialog)
     r->cxGrid3->botaoClicado(0, 0, 0);
     EXPECT_TRUE(escritas().empty());
 
-    // In one group: out of it; the list then empty, the product's own row goes too.
+    // In one group, the batch failing: nothing of it stays, the list is as it was.
+    db.on("DELETE FROM PRODUTO_RELACIONADOS WHERE CODREL=@COD AND PROCOD=30").error("Lock request time out period exceeded").once();
+    operador.answer(true);
+    r->cxGrid3->botaoClicado(0, 0, 0);
+    EXPECT_TRUE(operador.last().contains("Lock request"));
+    EXPECT_EQ(db.undone().size(), 1u);
+    EXPECT_EQ(r->ADOQProdRelacionados->rowCount(), 2);
+
+    // In one group: out of it, and the product's own row too when nobody stays, in one transaction.
+    db.clearCalls();
     lista({});
     operador.answer(true);
     r->cxGrid3->botaoClicado(0, 0, 0);
     const auto w = escritas();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0].sql, RelacRetirarSql(900, 30));
-    EXPECT_EQ(w[1].sql, RelacDissolverSql(900));
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].sql, RelacRetirarDissolverSql(900, 30));
+    EXPECT_TRUE(w[0].sql.contains("BEGIN TRAN"));
+    EXPECT_TRUE(w[0].sql.contains(RelacRetirarSql(900, 30)));
+    EXPECT_TRUE(w[0].sql.contains("PROCOD<>900"));
+    EXPECT_TRUE(w[0].sql.contains(RelacDissolverSql(900)));
     EXPECT_EQ(r->ADOQProdRelacionados->rowCount(), 0);
     EXPECT_EQ(r->cxGrid3->textoVazio(), "Nenhum produto relacionado cadastrado");
 }

@@ -226,6 +226,39 @@ TEST_F(CadProdTela, CloseTable)
     }
 }
 
+TEST_F(CadProdTela, AnUnsavedNewProductTakesEveryRowWrittenForItWithItInOneTransaction)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+    EXPECT_FALSE(f.isVisible());
+    const auto c = db.callsWith("Delete from PRODUTO Where PRODUTO = 5501");
+    ASSERT_EQ(c.size(), 1u);
+    const QString lote = c[0].sql;
+    EXPECT_TRUE(lote.contains("BEGIN TRAN"));
+    EXPECT_TRUE(lote.contains("SET XACT_ABORT ON"));
+    for (const char* t : {"PRODUTO_RELACIONADOS Where PROCOD = 5501", "PRODUTO_LOCAL Where PRODUTO = 5501",
+                          "PRODUTO_ICMS Where CODPRO = 5501", "MATPRIM_PROD Where PRODUTO = 5501",
+                          "PRODUTO_GRADE Where PRODUTO = 5501", "PRODUTO_GRADE_COD Where PRODUTO = 5501",
+                          "SERV_PROD Where PRODUTO = 5501", "PRODUTO_OPCIONAL Where CODPRO = 5501",
+                          "PRODUTO_COMPLEMENTOS Where CODPRO = 5501", "PRODUTO_COND_PAG Where PROCOD = 5501"})
+        EXPECT_TRUE(lote.contains(QStringLiteral("Delete from ") + t)) << t;
+    // The product row goes last, after the rows that point at it.
+    EXPECT_GT(lote.indexOf("Delete from PRODUTO Where"), lote.indexOf("Delete from PRODUTO_COND_PAG"));
+}
+
+TEST_F(CadProdTela, AFailedRemovalOfAnUnsavedNewProductLeavesNoneOfItsRowsHalfGone)
+{
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    db.on("Delete from PRODUTO Where PRODUTO = 5501").error("The DELETE statement conflicted with the REFERENCE constraint");
+    QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(db.undone().size(), 1u);
+}
+
 TEST_F(CadProdTela, ActiveDuplicateBarcodeAsksToCancel)
 {
     TFCadProd f;
@@ -314,6 +347,54 @@ TEST_F(CadProdTela, SimilarCopyFailingHalfwayLeavesTheChildRowsAsTheyWereAndCanB
     QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
     EXPECT_EQ(db.callsWith("Delete From PRODUTO_GRADE").size(), antes + 1);
     EXPECT_EQ(db.undone().size(), desfeitas.size());
+}
+
+TEST_F(CadProdTela, AnExistingProductKeepsItsDataWhenItsSimilarCodeIsTabbedThroughOrTheCopyDeclined)
+{
+    parametros["SIMILSN"] = "S";
+    placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TINTA AZUL"}, {"CODFINAME", "4242"}, {"PRODPRECVEND", "25.9"}});
+    CadProd.CadProdProduto = 900;
+    TFCadProd f;
+    abrir(f);
+    db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {43, "TINTA BASE", "A", "4343"});
+    db.on("Where PRODUTO.PRODUTO =")
+        .row({"PRODPRECVEND", "PRODLUCRO", "PRODPESOL", "PRODPESOB", "PRODVOLUME", "PRODVALVEND2", "PRODCUSTMEDIO", "PRODULTPCCOMP",
+              "PRODNOME", "CODINTERNO", "PRODDESRED", "CLASSFFISC", "ATLICAC", "MARGMIN", "CFOPD", "CFOPF"},
+             {"59.9", "40", "3.6", "3.8", "3.6", "17.1", "42.8", "41", "TINTA BASE", "REF42", "TB", "32091010", "PAREDES", "30",
+              "5102", "6102"});
+    db.clearCalls();
+    // Tabbing through the code it was loaded with, and Enter on it: nothing is read or replaced.
+    f.cxTextEdit4->setFocus();
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Tab);
+    EXPECT_TRUE(db.callsWith("From PRODUTO Where PRODCODBARRA=").empty());
+    EXPECT_TRUE(db.callsWith("PRODUTO_GRADE").empty());
+    EXPECT_TRUE(operador.questions().empty());
+
+    // Another code: asked first; No replaces nothing and is not asked again on leaving.
+    f.cxTextEdit4->setFocus();
+    f.cxTextEdit4->selectAll();
+    QTest::keyClicks(f.cxTextEdit4, "4343");
+    operador.answer(false);
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    ASSERT_EQ(operador.questions().size(), 1u);
+    EXPECT_TRUE(operador.questions()[0].contains("TINTA BASE"));
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Tab);
+    EXPECT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(f.cxTextEdit5->text(), "TINTA AZUL");
+    EXPECT_EQ(f.cxCurrencyEdit32->text(), "25,90");
+    for (const char* t : {"PRODUTO_GRADE", "MATPRIM_PROD", "SERV_PROD", "PRODUTO_OPCIONAL"}) EXPECT_TRUE(db.callsWith(t).empty()) << t;
+
+    // Yes copies.
+    db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {44, "TINTA BASE", "A", "4444"});
+    f.cxTextEdit4->setFocus();
+    f.cxTextEdit4->selectAll();
+    QTest::keyClicks(f.cxTextEdit4, "4444");
+    operador.answer(true);
+    QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+    EXPECT_EQ(operador.questions().size(), 2u);
+    EXPECT_EQ(f.cxTextEdit5->text(), "TINTA BASE");
+    EXPECT_EQ(db.callsWith("Delete From PRODUTO_GRADE Where PRODUTO = 900").size(), 1u);
 }
 
 TEST_F(CadProdTela, PlusButtonChoosesTheNewRecordAndTheSubgroupNeedsAGroup)

@@ -11,7 +11,10 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -167,15 +170,27 @@ TEST_F(ContagemTela, TypedQuantitySavedThenTheAttemptAndItsStatus)
     d.show();
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
-    ASSERT_TRUE(m->setData(m->index(0, 2), "4,5", Qt::EditRole));
+    QTableView* t = g->tabela();
+    // The operator types into the "Quantidade" cell: a digit opens it, Enter posts it.
+    auto digitar = [&](int linha, const char* texto) {
+        t->setFocus();
+        t->setCurrentIndex(m->index(linha, 2));
+        QTest::keyClicks(t, QString::fromLatin1(texto).left(1));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the cell opens for typing";
+        QTest::keyClicks(editor, QString::fromLatin1(texto).mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    digitar(0, "4,5");
     EXPECT_TRUE(db.callsWith("SET QUACON=").empty());   // saved when the row is left
-    g->linhaDefinir(1);
+    QTest::keyClick(t, Qt::Key_Down);
     const auto u = db.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=");
     ASSERT_EQ(u.size(), 1u);
     EXPECT_EQ(u[0].connection, "FContagemDiariaEstoque.ADOConnection1");
     EXPECT_EQ(u[0].binds.value(0).toString(), "4.5");
 
-    ASSERT_TRUE(m->setData(m->index(1, 2), "2", Qt::EditRole));
+    digitar(1, "2");
     db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {{4, 7, 101, "2026-12-10", "4.5", "-0.5", "7891", "COLA", 1, "N"},
                                               {4, 7, 102, "2026-12-10", "2", "-1", "7892", "LIXA", 1, "N"}});
     db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {1, 2, "N"});

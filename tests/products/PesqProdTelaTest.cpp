@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -431,6 +432,24 @@ TEST_F(PesqProdTela, SwitchInfqtdSendsThePickToTheItemEntry)
     EXPECT_TRUE(PesqProd.PesqProdItemIncluido);
 }
 
+TEST_F(PesqProdTela, OpenedToPickAProductEnterHandsItBackEvenWithSwitchInfqtd)
+{
+    chaves["INFQTD"] = "S";
+    TFPesqProd f;
+    PesqProd.PesqProdSelecao = true;   // as the customer record and the coupon dialog open it
+    abrir(f);
+    pesquisar(f, "tinta");
+    QTest::keyClick(f.EditQ, Qt::Key_Down);
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_Return);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(PesqProd.PesqProdSelecionou);
+    EXPECT_EQ(PesqProd.PesqProdProduto, 101);
+    EXPECT_EQ(PesqProd.PesqProdCodBarra, "7891");
+    EXPECT_TRUE(entradas.empty());
+    EXPECT_TRUE(db.callsTo("sp_venda_produto_pesq_json").empty());
+    EXPECT_TRUE(operador.questions().empty());
+}
+
 TEST_F(PesqProdTela, StorePricesRowButtonsAndTheEnds)
 {
     chaves["VLRPLOJA"] = "S";
@@ -514,6 +533,35 @@ TEST_F(PesqProdTela, ClosingSavesTheLayoutAndTheNextShowRestoresIt)
     EXPECT_EQ(hg->visualIndex(PesqColuna::Descricao), 0);
     EXPECT_EQ(hg->sectionSize(PesqColuna::Descricao), 333);
     EXPECT_TRUE(db.callsWith("FROM PARAMETRO_GRIDS").back().binds.contains(6));
+}
+
+TEST_F(PesqProdTela, OpensMaximisedAndAColumnHiddenByASwitchComesBackWithAUsableWidth)
+{
+    Sessao.ParamMargem = false;   // "Custo" hidden by the switch
+    TFPesqProd f;
+    abrir(f);
+    EXPECT_TRUE(f.isMaximized());
+    QHeaderView* h = f.cxGrid1->tabela()->horizontalHeader();
+    EXPECT_TRUE(h->isSectionHidden(PesqColuna::Custo));
+    QTest::keyClick(f.EditQ, Qt::Key_F11);
+    const auto gravou = db.callsWith("INSERT INTO PARAMETRO_GRIDS");
+    ASSERT_EQ(gravou.size(), 1u);
+    const QString custo = QString::number(PesqColuna::Custo + 1);
+    EXPECT_FALSE(gravou[0].sql.contains(QRegularExpression(" set POSICAO=\\d+,TAMANHO=0,[^\\n]*AND COLUMA=" + custo + " ")))
+        << "a hidden column is not saved 0 wide";
+
+    // Rows saved 0 wide before, then the switch turned on: the column shows with a usable width.
+    std::vector<QVariantList> linhas;
+    for (const ColunaLayout& c : f.cxGrid1->layout())
+        linhas.push_back({c.coluna, c.posicao, c.coluna == PesqColuna::Custo + 1 ? 0 : c.tamanho, c.titulo, QVariant()});
+    db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"}, linhas);
+    Sessao.ParamMargem = true;
+    TFPesqProd g;
+    abrir(g);
+    EXPECT_TRUE(g.isMaximized());
+    QHeaderView* hg = g.cxGrid1->tabela()->horizontalHeader();
+    EXPECT_FALSE(hg->isSectionHidden(PesqColuna::Custo));
+    EXPECT_GT(hg->sectionSize(PesqColuna::Custo), 20);
 }
 
 TEST_F(PesqProdTela, RightsOfModuleTwoAndTheProductForm)

@@ -8,7 +8,11 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QTreeView>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,6 +79,32 @@ TEST_F(PromocaoTela, ListsTheRowsAndTheCartHandsTheBarcodeBack)
     EXPECT_TRUE(Promocao.PromocaoSelecionou);
     EXPECT_EQ(Promocao.PromocaoProduto, "7892");
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(PromocaoTela, GroupedByAColumnFromItsHeaderEachGroupCountsItsRows)
+{
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+                                                   {101, 6, "2026-12-10", "2026-12-20", "11", "7891", "COLA", "12.5", "12"},
+                                                   {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
+    TFPromocao d;
+    d.show();
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    // The operator's right click on the header of "Promoção" offers the grouping.
+    QHeaderView* h = g->tabela()->horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(5) + 5, 5);
+    emit h->customContextMenuRequested(p);
+    auto* agrupar = g->findChild<QAction*>("acaoAgrupar");
+    ASSERT_NE(agrupar, nullptr) << "the header offers no grouping";
+    agrupar->trigger();
+    ASSERT_EQ(g->agrupamento(), 5);
+    auto* arvore = g->findChild<QTreeView*>("grupos");
+    ASSERT_NE(arvore, nullptr);
+    const QAbstractItemModel* a = arvore->model();
+    ASSERT_EQ(a->rowCount(), 2);
+    EXPECT_EQ(a->index(0, 0).data().toString(), QString::fromUtf8("Promoção: 5 (Quant. 1)"));
+    EXPECT_EQ(a->index(1, 0).data().toString(), QString::fromUtf8("Promoção: 6 (Quant. 2)"));
+    EXPECT_EQ(g->rodapeTexto(0), "3");
+    for (QMenu* m : g->findChildren<QMenu*>()) m->close();
 }
 
 TEST_F(PromocaoTela, EmptyListFailingServerAndClosingWithoutTheCart)
