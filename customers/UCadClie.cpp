@@ -167,9 +167,6 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 
     // Identity, capped at the sizes the save's procedure takes.
     CBTipoCadastro = combo("CBTipoCadastro", false);
-    CBPessoa = combo("CBPessoa", false);
-    CBPessoa->addItem(QString::fromUtf8("Física"), QStringLiteral("F"));
-    CBPessoa->addItem(QString::fromUtf8("Jurídica"), QStringLiteral("J"));
     LDocumento = rotulo("LDocumento", "C.P.F. :");
     LRgIe = rotulo("LRgIe", "R.G. :");
     LNascimento = rotulo("LNascimento", "Nascimento :");
@@ -277,7 +274,6 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     auto* ident = new QFormLayout;
     identidade_ = ident;
     ident->addRow(QStringLiteral("Tipo de Cadastro"), CBTipoCadastro);
-    ident->addRow(QStringLiteral("Pessoa"), CBPessoa);
     auto* doc = new QHBoxLayout;
     doc->addWidget(EditDocumento);
     doc->addWidget(LDocMarca);
@@ -311,7 +307,11 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
     le->addWidget(GradeEnderecos, 1);
     auto* fe = new QGridLayout;
     auto par = [fe](int linha, int col, const QString& r, QWidget* w) {
-        fe->addWidget(new QLabel(r), linha, col * 2);
+        // The caption is the field's buddy ("L" + its name), so it can hide with it.
+        auto* rotulo = new QLabel(r);
+        rotulo->setObjectName(QLatin1Char('L') + w->objectName());
+        rotulo->setBuddy(w);
+        fe->addWidget(rotulo, linha, col * 2);
         fe->addWidget(w, linha, col * 2 + 1);
     };
     par(0, 0, QString::fromUtf8("Tipo Endereço"), CBTipoEndereco);
@@ -562,7 +562,7 @@ void TFCadClie::PaginaCiclar(bool proxima)
 }
 
 
-bool TFCadClie::juridica() const { return CBPessoa->currentData().toString() == u"J"; }
+bool TFCadClie::juridica() const { return PessoaJuridica; }
 
 void TFCadClie::marcaDefinir(DocumentoMarca m)
 {
@@ -604,6 +604,7 @@ void TFCadClie::FormShow()
     LSituacao->hide();
     LSCPC->hide();
     EditCidadeExterior->hide();
+    findChild<QLabel*>(QStringLiteral("LEditCidadeExterior"))->hide();
     setWindowTitle(QStringLiteral("Cadastro de Pessoas"));
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->clear();
     for (QComboBox* c : {CBTipoCliente, CBClasse, CBComoConheceu, CBVendedor, CBRegiao, CBTransportadora, CBTipoFone})
@@ -688,7 +689,7 @@ void TFCadClie::FormShow()
         CadClie.CadClieCepConsultado.clear();
         CadClie.CadClieChamadaExterna = true;
         for (QWidget* p : {TSAgendados, TSMovimentacao, TSFinanceiro}) PageControl1->setTabVisible(PageControl1->indexOf(p), false);
-        CBPessoa->setCurrentIndex(CBPessoa->findData(CadClie.CadClieTipoPessoa == u"J" ? QStringLiteral("J") : QStringLiteral("F")));
+        PessoaJuridica = CadClie.CadClieTipoPessoa == u"J";
         CadClie.CadClieDocumento.clear();
         LData->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         const QString paineis[] = {QStringLiteral("Código "), QStringLiteral("Incluir"),
@@ -773,7 +774,7 @@ void TFCadClie::ClienteCarregar()
     EditPixChave->setText(texto(m, "PIX_CHAVE"));
     EditPixBeneficiario->setText(texto(m, "PIX_BENEFICIARIO"));
     CKProdutor->setChecked(texto(m, "PRODUTORRUAL") == u"S");
-    CBPessoa->setCurrentIndex(CBPessoa->findData(pj ? QStringLiteral("J") : QStringLiteral("F")));
+    PessoaJuridica = pj;
 
     {
         SqlQuery q(&DM1->ADOCExecut);
@@ -890,7 +891,7 @@ void TFCadClie::TipoCadastroSair()
 {
     if (CBTipoCadastro->currentIndex() < 0 || !NumerosExtrair(EditDocumento->text()).isEmpty()) return;
     const bool pf = CBTipoCadastro->currentData(Qt::UserRole + 2).toString().trimmed() == u"F";
-    CBPessoa->setCurrentIndex(CBPessoa->findData(pf ? QStringLiteral("F") : QStringLiteral("J")));
+    PessoaJuridica = !pf;
     PessoaAplicar();
 }
 
@@ -1152,24 +1153,29 @@ void TFCadClie::done(int r)
         return;
     }
     // A new customer is permanent only through a completed save; the form
-    // removes no row but the one it wrote itself.
+    // removes no row but the one it wrote itself, and never leaves a row
+    // pointing at it: the rows written for it go with it, in one transaction,
+    // or the operator keeps the record open to save it.
     if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {
+        if (lateraisGravadas_ &&
+            !ui::Confirmar(QString::fromUtf8("Este cadastro não foi gravado. Excluir o cliente com os endereços, telefones e demais "
+                                             "registros gravados nele? (Não: o cadastro continua aberto)"))) {
+            fechando_ = false;
+            return;
+        }
         ui::Protegido([this] {
             const QString c = QString::number(codigoProprio_);
-            if (lateraisGravadas_ &&
-                ui::Confirmar(QString::fromUtf8("Excluir também os endereços, telefones e demais registros gravados neste cadastro?"))) {
-                // Consultations are written only by their procedure and stay.
-                static const char* const laterais[][2] = {
-                    {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},   {"CONTAT_CLIE", "CLIECODIGO"},
-                    {"CLIENTE_REF", "CLIECODIGO"},      {"CLIENTE_RELACIONAMENTO", "CODCLI"}, {"CLIENTE_OBSERV", "CLICOD"},
-                    {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},     {"CLIENTE_PRECO", "CLICOD"},
-                    {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"}};
-                QStringList lote;
+            static const char* const laterais[][2] = {
+                {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},     {"CONTAT_CLIE", "CLIECODIGO"},
+                {"CLIENTE_REF", "CLIECODIGO"},      {"CLIENTE_RELACIONAMENTO", "CODCLI"}, {"CLIENTE_OBSERV", "CLICOD"},
+                {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},       {"CLIENTE_PRECO", "CLICOD"},
+                {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"},      {"CLIENTE_CONSULTA", "CLIECODIGO"}};
+            QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+            if (lateraisGravadas_)
                 for (const auto& [tabela, coluna] : laterais)
                     lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
-                DM1->Executar(lote);
-            }
-            DM1->Executar(QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c);
+            lote << QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c << QStringLiteral("COMMIT TRAN");
+            DM1->Executar(lote);
         });
     }
     if (CadClie.CadClieCodigo > 0) {

@@ -91,7 +91,7 @@ public:
     QWidget *TSDados, *TSContatos, *TSParametros, *TSReferencias, *TSObservacao, *TSAlertas, *TSFinanceiro, *TSMovimentacao,
         *TSConsultas, *TSAgendados, *TSNotaFiscal, *TSLiberacoes, *TSContrato, *TSFranquias;
     // Identity.
-    QComboBox *CBTipoCadastro, *CBPessoa;
+    QComboBox* CBTipoCadastro;
     QLabel *LDocumento, *LRgIe, *LNascimento, *LDocMarca, *LVendedor;
     QLineEdit *EditDocumento, *EditRgIe, *EditOrgao, *EditEmissao, *EditNome, *EditFantasia, *EditEmail, *EditHome,
         *EditNascimento, *EditRenda, *EditLimite;
@@ -196,6 +196,9 @@ private:
     void comboCodigo(QComboBox* c, const QVariant& codigo);
     int tipoFone(const QString& descricao, QString* tipo) const;
     bool juridica() const;
+    // The person kind: set by the opener for a new record, by the record loaded, and
+    // by the registration type left while no document is typed.
+    bool PessoaJuridica = false;
     QWidget* pagina(CadCliePagina p) const;
     std::vector<QVariantMap> enderecos_, fones_;
     DocumentoMarca marca_ = DocumentoMarca::Nenhuma;

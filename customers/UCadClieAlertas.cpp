@@ -263,6 +263,12 @@ void TCadClieAlertas::ConfirmarClick()
 {
     const AlertaDados a = editor();
     if (!direito(a.codigo == 0 ? "I" : "A")) return;
+    // A date typed that does not exist ("31/02/2026") is refused, not stored as none.
+    if (!NumerosExtrair(EditAvisarAte->text()).isEmpty() && !a.avisarAte.isValid()) {
+        ui::Erro(QStringLiteral("Data invalida!"));
+        EditAvisarAte->setFocus();
+        return;
+    }
     if (!form_->LateralClienteGarantir()) return;
     const QString apresentacao = QString::fromUtf8(ListaApresentacao[std::clamp(a.apresentacao, 0, 4)]);
     if (a.codigo == 0) {

@@ -22,12 +22,25 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString FoneMascara = QStringLiteral("(99) 9999-9999;_");
 QString t(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
 const QString ParceiroSql = QStringLiteral("Select CLIECODIGO,CLIENOME,CLIEFISIJUR,CLIECPF,CLIECNPJ From CLIENTE Where ");
 }  // namespace
 
 QString FoneMascaradoLer(const QString& texto) { return NumerosExtrair(texto).isEmpty() ? QString() : texto.trimmed(); }
+
+QString FoneDigitadoFormatar(const QString& digitos)
+{
+    // Area code and then 8 digits (landline) or 9 (mobile), grouped as typed.
+    const QString d = digitos.left(11);
+    if (d.isEmpty()) return {};
+    QString r = QLatin1Char('(') + d.left(2);
+    if (d.size() <= 2) return r;
+    const QString resto = d.mid(2);
+    const int prefixo = d.size() == 11 ? 5 : 4;
+    r += QStringLiteral(") ") + resto.left(prefixo);
+    if (resto.size() > prefixo) r += QLatin1Char('-') + resto.mid(prefixo);
+    return r;
+}
 
 QString ContatoIncluirSql(int cliente, int terminal, const ContatoDados& c)
 {
@@ -79,6 +92,10 @@ TCadClieContatos::TCadClieContatos(TFCadClie* form, QWidget* pagina) : QObject(p
     EditContFone1 = campo("EditContFone1", 15);
     EditContFone2 = campo("EditContFone2", 15);
     EditContCel = campo("EditContCel", 15);
+    for (QLineEdit* e : {EditContFone1, EditContFone2, EditContCel})
+        connect(e, &QLineEdit::textEdited, this, [this, e](const QString& texto) {
+            if (formatarFones_) e->setText(FoneDigitadoFormatar(NumerosExtrair(texto)));
+        });
 
     EditRelCodigo = campo("EditRelCodigo", 10);
     EditRelCodigo->setValidator(nullptr);
@@ -194,10 +211,13 @@ void TCadClieContatos::navegar(bool sim)
 
 void TCadClieContatos::foneMascara(bool sim)
 {
+    // While a contact is typed its phones take 10 or 11 digits; a number stored
+    // in another shape is shown, and kept, as it is until it is typed again.
+    formatarFones_ = sim;
+    if (!sim) return;
     for (QLineEdit* e : {EditContFone1, EditContFone2, EditContCel}) {
-        const QString texto = e->text();
-        e->setInputMask(sim ? FoneMascara : QString());
-        e->setText(sim ? NumerosExtrair(texto) : texto);
+        const QString digitos = NumerosExtrair(e->text());
+        if (digitos.size() == 10 || digitos.size() == 11) e->setText(FoneDigitadoFormatar(digitos));
     }
 }
 

@@ -26,6 +26,8 @@ QString ContatoAlterarSql(int cliente, const ContatoDados& c);
 QStringList RelacionamentoGravarSql(int cliente, int parceiro, int tipo);
 // A phone typed under its mask, or nothing when no digit was typed.
 QString FoneMascaradoLer(const QString& texto);
+// Digits as typed into a phone field: "(11) 3333-4444" for 10, "(11) 93333-4444" for 11.
+QString FoneDigitadoFormatar(const QString& digitos);
 
 class TCadClieContatos : public QObject {
     Q_OBJECT
@@ -77,5 +79,6 @@ private:
     int atual_ = -1;
     int lembrado_ = 0;
     bool incluir_ = false;
+    bool formatarFones_ = false;
     bool tiposAbertos_ = false;
 };

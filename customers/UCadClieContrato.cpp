@@ -210,6 +210,9 @@ void TCadClieContrato::Confirmar()
     if (CBDiaVencContrato->currentIndex() < 0) return recusar(QStringLiteral("O Dia do vencimento deve ser informado!"), CBDiaVencContrato);
     // Without a payment form the statement cannot be written at all.
     if (CBFormaContrato->currentIndex() < 0) return recusar(QStringLiteral("A Forma de pagto deve ser informada!"), CBFormaContrato);
+    // A date typed that does not exist ("31/02/2026") is refused, not stored as none.
+    if (!NumerosExtrair(EditTermino->text()).isEmpty() && !QDate::fromString(EditTermino->text(), DataFormato).isValid())
+        return recusar(QStringLiteral("Data invalida!"), EditTermino);
     if (!form_->LateralClienteGarantir()) return;
     ContratoDados c;
     c.empresa = codigo_ > 0 ? empresa_ : Sessao.EmpresaCodigo;

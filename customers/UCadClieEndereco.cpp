@@ -1,5 +1,7 @@
 // The customer record's addresses, phones and postal-code lookup.
 #include "UCadClie.h"
+
+#include <QLabel>
 #include "core/Sessao.h"
 #include "core/UCepConsulta.h"
 #include "core/UDM1.h"
@@ -10,6 +12,7 @@
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -124,9 +127,12 @@ void TFCadClie::EnderecoCancelar()
 void TFCadClie::PaisSair()
 {
     const bool brasil = CBPais->currentData().toInt() == Brasil || CBPais->currentIndex() < 0;
-    CBUF->setVisible(brasil);
-    CBCidade->setVisible(brasil);
-    EditCidadeExterior->setVisible(!brasil);
+    // Each field with its caption.
+    const std::pair<QWidget*, bool> campos[] = {{CBUF, brasil}, {CBCidade, brasil}, {EditCidadeExterior, !brasil}};
+    for (const auto& [campo, visivel] : campos) {
+        campo->setVisible(visivel);
+        if (auto* rotulo = findChild<QLabel*>(QLatin1Char('L') + campo->objectName())) rotulo->setVisible(visivel);
+    }
     if (!brasil) EditCidadeExterior->setMinimumWidth(333);
 }
 

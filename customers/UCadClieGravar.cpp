@@ -92,6 +92,15 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
 
 int ClienteProvisorioIncluir(const CadClieValores& v)
 {
+    // A code is a 32-bit integer: the company number followed by seven digits
+    // fits it only up to company 214.
+    if (Sessao.EmpresaCodigo > kNumeracaoEmpresaMaxima && ParamSistemLer(Sessao.EmpresaCodigo, 52) == u"S") {
+        ui::Erro(QStringLiteral("A numeração de clientes por empresa (chave 52) vai até a empresa %1: o código da empresa %2 "
+                                "seguido de sete dígitos não cabe no código do cliente. Desligue a chave 52 desta empresa.")
+                     .arg(kNumeracaoEmpresaMaxima)
+                     .arg(Sessao.EmpresaCodigo));
+        return 0;
+    }
     SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
     r.close();

@@ -39,7 +39,9 @@ struct CadClieValores {
 // The provisional customer row: numbered by switch 52 (company number followed
 // by a seven-digit sequence), situation 'P' under switch 215; answers CODIGO.
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
-// Writes it; the new code, or 0 when nothing was written.
+// The last company whose codes switch 52 can number (2140000001 and on still fit an INT).
+constexpr int kNumeracaoEmpresaMaxima = 214;
+// Writes it; the new code, or 0 when nothing was written (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.

@@ -131,6 +131,24 @@ TEST_F(Alertas, AlterarComDireitoMudaALinhaSemDireitoNada)
     EXPECT_EQ(g->modelo()->rowCount(), 2);
 }
 
+TEST_F(Alertas, AvisarAteImpossivelRecusadoSemGravar)
+{
+    duasAtivas();
+    direito("ALTERAR", "S");
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSAlertas);
+    w<Grade>(f, "cxGridAlertas")->linhaDefinir(0);
+    auto* data = w<QLineEdit>(f, "EditAvisarAte");
+    data->setFocus();
+    data->setCursorPosition(0);
+    QTest::keyClicks(data, "31022026");
+    QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Data invalida!");
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_ALERT_VENDA").empty());
+    EXPECT_EQ(QApplication::focusWidget(), data);
+}
+
 // An expired alert is still active and still shows at the sale, so its button
 // switches it off; deactivated alerts come back with the right to consult.
 TEST_F(Alertas, BotaoDaLinhaDesativaVencidoEReativaInativo)

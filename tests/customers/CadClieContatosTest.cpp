@@ -89,12 +89,23 @@ TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
     EXPECT_FALSE(CadClie.CadClieContatoPendente);
     EXPECT_TRUE(w<QPushButton>(f, "SBIncCont")->isEnabled());
 
-    // Closing the unsaved customer takes its contacts away with it, when the operator agrees.
+    // Closing the unsaved customer: No keeps the record open with every row it wrote.
+    const QString pergunta = QString::fromUtf8("Este cadastro não foi gravado. Excluir o cliente com os endereços, telefones e demais "
+                                               "registros gravados nele? (Não: o cadastro continua aberto)");
+    operador.answer(false);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_EQ(operador.questions().back(), pergunta);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(db.callsWith("DELETE FROM").empty());
+    // Yes takes its contacts away with it, in the same transaction.
     operador.answer(true);
     QTest::keyClick(f.EditNome, Qt::Key_F4);
-    EXPECT_EQ(operador.questions().back(), "Excluir também os endereços, telefones e demais registros gravados neste cadastro?");
-    EXPECT_EQ(db.callsWith("DELETE FROM CONTAT_CLIE WHERE CLIECODIGO=10000001").size(), 1u);
-    EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
+    EXPECT_EQ(operador.questions().back(), pergunta);
+    EXPECT_FALSE(f.isVisible());
+    const auto apagou = db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001");
+    ASSERT_EQ(apagou.size(), 1u);
+    EXPECT_TRUE(apagou[0].contains("DELETE FROM CONTAT_CLIE WHERE CLIECODIGO=10000001"));
+    EXPECT_TRUE(apagou[0].contains("BEGIN TRAN"));
 }
 
 TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)
@@ -125,6 +136,45 @@ TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)
         << upd[0].sql.toStdString();
     EXPECT_TRUE(upd[0].contains("Where CLIECODIGO = 20 and CONTCODIGO = 1"));
     EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE(").empty());
+}
+
+TEST_F(Laterais, FonesDoContatoComDezOuOnzeDigitosEOGuardadoFicaComoEsta)
+{
+    db.on("From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
+                                         {{1, "RITA", "3333-4444", "", "", "", ""}});
+    db.on("MAX(CONTCODIGO)").row({"CODIGO"}, {2});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto* fone1 = w<QLineEdit>(f, "EditContFone1");
+    auto* fone2 = w<QLineEdit>(f, "EditContFone2");
+    auto* cel = w<QLineEdit>(f, "EditContCel");
+    // Changing another field keeps an old number as stored.
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCont"), Qt::LeftButton);
+    EXPECT_EQ(fone1->text(), "3333-4444");
+    QTest::keyClicks(w<QLineEdit>(f, "EditContCargo"), "Compras");
+    QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+    const auto upd = db.callsWith("Update CONTAT_CLIE");
+    ASSERT_EQ(upd.size(), 1u);
+    EXPECT_TRUE(upd[0].contains("CONTFONE1 = '3333-4444'")) << upd[0].sql.toStdString();
+
+    // A new contact: a mobile number of 11 digits and a landline of 10, typed.
+    operador.answer(false);
+    QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+    QTest::keyClicks(w<QLineEdit>(f, "EditContNome"), "JOAO");
+    fone1->setFocus();
+    QTest::keyClicks(fone1, "11987654321");
+    EXPECT_EQ(fone1->text(), "(11) 98765-4321");
+    fone2->setFocus();
+    QTest::keyClicks(fone2, "1133334444");
+    EXPECT_EQ(fone2->text(), "(11) 3333-4444");
+    cel->setFocus();
+    QTest::keyClicks(cel, "119876543210");   // a twelfth digit is not taken
+    EXPECT_EQ(cel->text(), "(11) 98765-4321");
+    QTest::keyClick(cel, Qt::Key_Return);
+    const auto ins = db.callsWith("Insert Into CONTAT_CLIE");
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(ins[0].contains("'JOAO','(11) 98765-4321','(11) 3333-4444','(11) 98765-4321'")) << ins[0].sql.toStdString();
 }
 
 TEST_F(Laterais, RelacionamentoPorCodigoEPorDocumentoMascarado)
@@ -275,6 +325,79 @@ TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
     ASSERT_EQ(ins.size(), 1u);
     EXPECT_TRUE(ins[0].contains("Values(2,20,'Loja d''Ouro','','','','N')")) << ins[0].sql.toStdString();
     EXPECT_FALSE(CadClie.CadClieReferenciaPendente);
+}
+
+// Removing a contact, a reference and a relationship from their pages: No removes
+// nothing, a failing server keeps the row listed, Yes removes that row only and
+// the list comes back from the server.
+TEST_F(Laterais, ContatoReferenciaERelacionamentoExcluidos)
+{
+    const QStringList contatos = {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"};
+    db.on("From CONTAT_CLIE Where").rows(contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}});
+    const QStringList referencias = {"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"};
+    db.on("From CLIENTE_REF Where").rows(referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}});
+    const QStringList relacoes = {"CODCLI", "CODREL", "DATLAN", "ATIVSN", "CLIENOME", "DOCUMENTO", "DESREL", "TIPREL"};
+    db.on("From CLIENTE_RELACIONAMENTO R").rows(relacoes, {{20, 33, "", "S", "MARIA", "123.456.789-09", "Sócio", 2},
+                                                         {20, 40, "", "S", "LOJA X", "11.222.333/0001-81", "Sócio", 2}});
+    db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{2, "Sócio"}});
+    TFCadClie f;
+    abrir(f);
+
+    struct Caso {
+        const char* nome;
+        QWidget* pagina;
+        const char* botao;
+        const char* apaga;     // the delete of the first row
+        std::function<void()> primeiraLinha;
+        std::function<void()> semAPrimeira;   // the server's list once it is gone
+        std::function<QString()> mostrada;    // the row the page shows
+    };
+    auto* nome = w<QLineEdit>(f, "EditContNome");
+    auto* gradeRef = w<Grade>(f, "GradeReferencias");
+    auto* gradeRel = w<Grade>(f, "GradeRelacionamentos");
+    const Caso casos[] = {
+        {"contato", f.TSContatos, "SBExcCont", "Delete CONTAT_CLIE Where CLIECODIGO = 20 and CONTCODIGO = 1",
+         [&] { QTest::mouseClick(w<QPushButton>(f, "SBPriCont"), Qt::LeftButton); },
+         [&] { db.on("From CONTAT_CLIE Where").rows(contatos, {{2, "JOAO", "", "", "", "", ""}}); },
+         [&] { return nome->text(); }},
+        {"referencia", f.TSReferencias, "SBExcRef", "Delete CLIENTE_REF Where CLIECODIGO = 20 and CODIGO = 1",
+         [&] { gradeRef->linhaDefinir(0); },
+         [&] { db.on("From CLIENTE_REF Where").rows(referencias, {{2, "LOJA D'OURO", "", "", "", "N"}}); },
+         [&] { return gradeRef->modelo()->valor(gradeRef->linhaAtual(), 2).toString(); }},
+        {"relacionamento", f.TSContatos, "BRelExcluir", "DELETE FROM CLIENTE_RELACIONAMENTO Where CODCLI=20 and CODREL=33",
+         [&] { gradeRel->linhaDefinir(0); },
+         [&] { db.on("From CLIENTE_RELACIONAMENTO R").rows(relacoes, {{20, 40, "", "S", "LOJA X", "11.222.333/0001-81", "Sócio", 2}}); },
+         [&] { return gradeRel->modelo()->valor(gradeRel->linhaAtual(), 1).toString(); }},
+    };
+    const QStringList primeiros = {"RITA", "BAR DO ZE", "MARIA"};
+    const QStringList segundos = {"JOAO", "LOJA D'OURO", "LOJA X"};
+    int i = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.PageControl1->setCurrentWidget(c.pagina);
+        c.primeiraLinha();
+        ASSERT_EQ(c.mostrada(), primeiros[i]);
+        auto* excluir = w<QPushButton>(f, c.botao);
+        db.clearCalls();
+        operador.answer(false);
+        QTest::mouseClick(excluir, Qt::LeftButton);
+        EXPECT_EQ(operador.questions().back(), "Deseja Excluir este Registo?");
+        EXPECT_TRUE(db.callsWith(c.apaga).empty());
+        EXPECT_EQ(c.mostrada(), primeiros[i]);
+
+        db.on(c.apaga).error("Lock request time out period exceeded").once();
+        operador.answer(true);
+        QTest::mouseClick(excluir, Qt::LeftButton);
+        EXPECT_TRUE(operador.last().contains("Lock request")) << operador.last().toStdString();
+        EXPECT_EQ(c.mostrada(), primeiros[i]);
+
+        c.semAPrimeira();
+        operador.answer(true);
+        QTest::mouseClick(excluir, Qt::LeftButton);
+        EXPECT_EQ(db.callsWith(c.apaga).size(), 2u);   // the failed one and this one
+        EXPECT_EQ(c.mostrada(), segundos[i]);
+        ++i;
+    }
 }
 
 TEST_F(Laterais, DuasObservacoesRefazemCLIEOBSNaOrdemEComAChave219SoOTexto)

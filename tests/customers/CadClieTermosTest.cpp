@@ -426,6 +426,15 @@ TEST_F(Termos, ContratoIndexadoComDiaDeDoisDigitosEFormaExigida)
     EXPECT_EQ(operador.last(), "A Forma de pagto deve ser informada!");
     EXPECT_TRUE(db.callsWith("CLIENTE_CONTRATO(").empty());
     w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
+    // A "Termino" that does not exist is refused, not stored as none.
+    auto* termino = w<QLineEdit>(f, "EditTermino");
+    termino->setFocus();
+    termino->setCursorPosition(0);
+    QTest::keyClicks(termino, "31022026");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "Data invalida!");
+    EXPECT_TRUE(db.callsWith("CLIENTE_CONTRATO(").empty());
+    termino->clear();
     QTest::mouseClick(confirmar, Qt::LeftButton);
     const auto ins = db.callsWith("INSERT INTO CLIENTE_CONTRATO");
     ASSERT_EQ(ins.size(), 1u);

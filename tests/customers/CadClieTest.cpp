@@ -209,6 +209,30 @@ TEST_F(CadClieTela, CpfDeNoveDigitosVerificadoComZerosEDuplicadoExcluido)
     EXPECT_EQ(f.marca(), DocumentoMarca::Invalido);
 }
 
+TEST_F(CadClieTela, TipoDePessoaSegueOTipoDeCadastroSemComboProprio)
+{
+    TFCadClie f;
+    abrirNovo(f);
+    // No combo of its own to set the person kind against the document typed.
+    EXPECT_EQ(f.findChild<QComboBox*>("CBPessoa"), nullptr);
+    struct Caso { const char* tipo; const char* rotulo; const char* documento; };
+    const Caso casos[] = {{"EMPRESA", "C.N.P.J. :", "11222333000181"}, {"CLIENTE", "C.P.F. :", "52998224725"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        operador.clear();
+        f.EditDocumento->clear();
+        f.CBTipoCadastro->setFocus();
+        QTest::keyClicks(f.CBTipoCadastro, c.tipo);
+        ASSERT_EQ(f.CBTipoCadastro->currentText(), c.tipo);
+        sair(f.CBTipoCadastro, f.EditDocumento);
+        EXPECT_EQ(f.LDocumento->text(), c.rotulo);
+        QTest::keyClicks(f.EditDocumento, c.documento);
+        sair(f.EditDocumento, f.EditNome);
+        EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+        EXPECT_EQ(f.marca(), DocumentoMarca::Valido);
+    }
+}
+
 TEST_F(CadClieTela, GravaNovoClienteENumeraPelaEmpresa)
 {
     db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
@@ -346,6 +370,56 @@ TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
         QTest::keyClick(f.EditNome, Qt::Key_F4);
         EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001").size(), 1u);
         EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
+    }
+}
+
+TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
+{
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    TFCadClie f;
+    abrirNovo(f);
+    f.CBTipoFone->setEditText("Celular");
+    QTest::keyClicks(f.EditFone, "11999990000");
+    QTest::keyClick(f.EditFone, Qt::Key_Return);
+    ASSERT_EQ(CadClie.CadClieCodigo, 10000001);
+    db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").error("The DELETE statement conflicted with the REFERENCE constraint");
+    operador.answer(true);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_TRUE(operador.last().contains("REFERENCE constraint"));
+    const auto apagou = db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001");
+    ASSERT_EQ(apagou.size(), 1u);
+    EXPECT_TRUE(apagou[0].contains("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001"));
+    EXPECT_EQ(db.undone().size(), 1u);   // the phone's delete went back with the customer's
+}
+
+TEST_F(CadClieTela, NumeracaoPorEmpresaAlemDaEmpresa214AvisaSemGravarNada)
+{
+    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {2140000001});
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    struct Caso { int empresa; const char* chave52; bool grava; };
+    const Caso casos[] = {{215, "S", false}, {214, "S", true}, {215, "N", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.empresa);
+        SCOPED_TRACE(c.chave52);
+        db.clearCalls();
+        operador.clear();
+        CadClieReiniciar();
+        Sessao.EmpresaCodigo = c.empresa;
+        db.on(QStringLiteral("EMP=%1 and CODIGO=52)").arg(c.empresa)).row({"ABILIT", "VALOR"}, {c.chave52, ""});
+        TFCadClie f;
+        abrirNovo(f);
+        f.CBTipoFone->setEditText("Celular");
+        QTest::keyClicks(f.EditFone, "11999990000");
+        QTest::keyClick(f.EditFone, Qt::Key_Return);
+        EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), c.grava ? 1u : 0u);
+        if (!c.grava) {
+            EXPECT_TRUE(operador.last().contains("vai até a empresa 214")) << operador.last().toStdString();
+            EXPECT_TRUE(db.callsWith("Insert Into CLIENTE_FONE").empty());
+            EXPECT_EQ(CadClie.CadClieCodigo, 0);
+            EXPECT_TRUE(f.isVisible());
+        }
     }
 }
 
@@ -679,12 +753,18 @@ TEST_F(CadClieAlterar, EnderecoEstrangeiroExcluirETelefoneAlterado)
     TFCadClie f;
     abrir(f);
     EXPECT_EQ(f.ADOQEndereco->valor(0, 3).toString(), "MIAMI");
+    EXPECT_TRUE(f.findChild<QLabel*>("LEditCidadeExterior")->isHidden());   // one "Cidade" shows
+    EXPECT_FALSE(f.findChild<QLabel*>("LCBCidade")->isHidden());
     // A foreign address needs neither CEP, state nor city.
     QTest::mouseClick(f.BEndAlterar, Qt::LeftButton);
     f.CBPais->setCurrentIndex(f.CBPais->findData("249"));
     f.PaisSair();
     EXPECT_FALSE(f.EditCidadeExterior->isHidden());
     EXPECT_TRUE(f.CBUF->isHidden());
+    // Their captions go with them.
+    EXPECT_TRUE(f.findChild<QLabel*>("LCBUF")->isHidden());
+    EXPECT_TRUE(f.findChild<QLabel*>("LCBCidade")->isHidden());
+    EXPECT_FALSE(f.findChild<QLabel*>("LEditCidadeExterior")->isHidden());
     f.EditCidadeExterior->setText("O'HARE");
     db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", "Alterado"}, {"SEG", 1}, {"CLI", 20}});
     QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
