@@ -113,16 +113,34 @@ QString ClienteSituacaoVerificar(const QString& cliente, QString& situacao, bool
     return banner;
 }
 
+void LegendaAvisoDefinir(QLabel* legenda, const QString& aviso)
+{
+    if (!legenda) return;
+    const bool ha = !aviso.trimmed().isEmpty();
+    legenda->setProperty("icone", ha ? QStringLiteral("aviso") : QString());
+    legenda->setToolTip(ha ? aviso.trimmed() : QString());
+    // The warning icon is drawn at the caption's left, its text moved past it;
+    // clicks go through to the caption.
+    auto* icone = legenda->findChild<QLabel*>(QStringLiteral("LegendaAviso"), Qt::FindDirectChildrenOnly);
+    if (!icone && ha) {
+        icone = new QLabel(legenda);
+        icone->setObjectName(QStringLiteral("LegendaAviso"));
+        icone->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icone->setPixmap(legenda->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+        icone->setFixedSize(16, 16);
+        icone->move(0, 0);
+        legenda->setMinimumHeight(16);
+    }
+    if (icone) icone->setVisible(ha);
+    legenda->setIndent(ha ? 20 : -1);
+}
+
 void ClienteBannerMostrar(const QString& banner, bool bannerVisivel, QPlainTextEdit* memo, QWidget* painel,
                           QLabel* legenda, QTimer* corMensagem)
 {
     if (memo) memo->setPlainText(banner);
     if (!banner.isEmpty()) ui::Informar(banner);
-    if (legenda) {
-        const bool aviso = !banner.trimmed().isEmpty();
-        legenda->setProperty("icone", aviso ? QStringLiteral("aviso") : QString());
-        legenda->setToolTip(aviso ? banner.trimmed() : QString());
-    }
+    LegendaAvisoDefinir(legenda, banner);
     if (painel) painel->setVisible(!banner.isEmpty() && bannerVisivel);
     if (corMensagem) corMensagem->start();
 }

@@ -37,6 +37,9 @@ QString ClienteSaldoSql(qint64 cliente, qint64 pedido);
 // Runs both checks for a registered customer: returns the banner and turns
 // `situacao` into 'S' when a credit sale needs a release.
 QString ClienteSituacaoVerificar(const QString& cliente, QString& situacao, bool consultaCliente);
+// The customer field's caption with the warning icon drawn beside its text
+// (and the text as its tip) while the banner is not empty; none otherwise.
+void LegendaAvisoDefinir(QLabel* legenda, const QString& aviso);
 // Shows the banner: memo, panel, an information box, the caption's icon and the colouring timer.
 void ClienteBannerMostrar(const QString& banner, bool bannerVisivel, QPlainTextEdit* memo, QWidget* painel,
                           QLabel* legenda, QTimer* corMensagem);

@@ -399,7 +399,7 @@ void TClienteVenda::ClienteCarregar()
         botoes_[Alterar]->setVisible(false);
         botoes_[Foto]->setVisible(false);
         if (t_.Panel3) t_.Panel3->hide();
-        if (t_.legenda) t_.legenda->setProperty("icone", QString());
+        LegendaAvisoDefinir(t_.legenda, QString());
         ClienteVenda.ClienteDocumento.clear();
         ClienteVenda.ClienteSituacao = QStringLiteral("N");
         ClienteStatus.ClienteSaldo = Money();
@@ -468,8 +468,7 @@ void TClienteVenda::ClienteLimpar()
     }
     if (t_.legenda) {
         t_.legenda->setText(Venda.Param.ClientePesquisaTitulo);
-        t_.legenda->setProperty("icone", QString());
-        t_.legenda->setToolTip(QString());
+        LegendaAvisoDefinir(t_.legenda, QString());
     }
     if (t_.infoLegenda) t_.infoLegenda->setText(QStringLiteral("Informação do Cliente"));
     ClienteVenda.ClienteSituacao = QStringLiteral("N");

@@ -367,6 +367,34 @@ TEST_F(TelaExibicao, CustomerStatusBirthdayAndCreditAndTheirClearing)
     EXPECT_FALSE(f.Image12->isVisible());
 }
 
+TEST_F(TelaExibicao, CustomerWithABannerShowsTheWarningIconOnTheCustomerCaption)
+{
+    iniciar();
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
+    t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
+        .row(kCliente, {"ANA", "", QDate(1980, 1, 1), "", "", "0", "L", "N", "123.456.789-09", "C.P.F.", "0"});
+    t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {2, 10, "S"});
+    t.db.on("declare @CLI").row({"saldo"}, {"0"});
+    QLabel* legenda = f.dxLayoutControl1Item2;
+    auto icone = [legenda] { return legenda->findChild<QLabel*>("LegendaAviso"); };
+    EXPECT_TRUE(icone() == nullptr || !icone()->isVisible());
+    f.cxCurrencyEdit1->setText("8");
+    f.cxCurrencyEdit1->setFocus();
+    QTest::keyClick(f.cxCurrencyEdit1, Qt::Key_Return);
+    ASSERT_EQ(Sessao.ClienteCodigo, "8") << t.operador.texts().join('|').toStdString();
+    ASSERT_FALSE(legenda->toolTip().isEmpty());
+    // Drawn on the screen: a visible picture at the caption's left, the text past it.
+    ASSERT_NE(icone(), nullptr);
+    EXPECT_TRUE(icone()->isVisible());
+    EXPECT_FALSE(icone()->pixmap().isNull());
+    EXPECT_EQ(icone()->geometry().left(), 0);
+    EXPECT_GE(legenda->indent(), icone()->width());
+    // A click on it shows the banner again, as a click on the caption does.
+    f.Panel3->hide();
+    QTest::mouseClick(legenda, Qt::LeftButton, {}, icone()->geometry().center());
+    EXPECT_TRUE(f.Panel3->isVisible());
+}
+
 TEST_F(TelaExibicao, EnterMovesAlongTheItemFieldsAndBackToTheCode)
 {
     iniciar();
