@@ -35,3 +35,6 @@ Q_DECLARE_INTERFACE(GraficoDesenho, GraficoDesenho_iid)
 GraficoDesenho* GraficoDesenhoCarregar(QString* erro = nullptr);
 // Tests name the built plugin file.
 void GraficoPluginDefinir(const QString& arquivo);
+// The 3D view ("balcao_graficos3d", Qt Data Visualization), loaded the first time it is asked for.
+GraficoDesenho* Grafico3DDesenhoCarregar(QString* erro = nullptr);
+void Grafico3DPluginDefinir(const QString& arquivo);

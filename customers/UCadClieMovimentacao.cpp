@@ -15,6 +15,7 @@
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +30,7 @@ namespace {
 
 const QString DataFormato = QStringLiteral("dd/MM/yyyy");
 QString graficosPlugin;
+QString graficos3dPlugin;
 
 ResultSet ler(const QString& sql, const QVariantMap& parametros = {}, SqlConnection* conexao = nullptr)
 {
@@ -94,6 +96,13 @@ void GraficoPluginDefinir(const QString& arquivo) { graficosPlugin = arquivo; }
 GraficoDesenho* GraficoDesenhoCarregar(QString* erro)
 {
     return PluginInterface<GraficoDesenho>(QStringLiteral("balcao_graficos"), graficosPlugin, erro);
+}
+
+void Grafico3DPluginDefinir(const QString& arquivo) { graficos3dPlugin = arquivo; }
+
+GraficoDesenho* Grafico3DDesenhoCarregar(QString* erro)
+{
+    return PluginInterface<GraficoDesenho>(QStringLiteral("balcao_graficos3d"), graficos3dPlugin, erro);
 }
 
 TCadClieMovimentacao::TCadClieMovimentacao(TFCadClie* form, QWidget* pagina) : QObject(pagina), form_(form)
@@ -234,6 +243,8 @@ TCadClieMovimentacao::TCadClieMovimentacao(TFCadClie* form, QWidget* pagina) : Q
     SBBarras = CadClieBotao(TSGrafico, "SBBarras", "Barras");
     CKLegenda = new QCheckBox(QStringLiteral("Legenda"), TSGrafico);
     CKLegenda->setObjectName(QStringLiteral("CKLegenda"));
+    CK3D = new QCheckBox(QStringLiteral("3D"), TSGrafico);
+    CK3D->setObjectName(QStringLiteral("CK3D"));
     ResumoGrafico = new GradeVertical(TSGrafico);
     ResumoGrafico->setObjectName(QStringLiteral("ResumoGrafico"));
     const std::pair<const char*, const char*> resumo[] = {
@@ -247,7 +258,7 @@ TCadClieMovimentacao::TCadClieMovimentacao(TFCadClie* form, QWidget* pagina) : Q
     {
         auto* l = new QVBoxLayout(TSGrafico);
         l->addLayout(filtros(TSGrafico, {{nullptr, SBGrafComp}, {"Periodo :", EditPeriodo}, {nullptr, SBPesqG}, {"Grafico :", SBLinha},
-                                         {nullptr, SBBarras}, {nullptr, CKLegenda}}));
+                                         {nullptr, SBBarras}, {nullptr, CK3D}, {nullptr, CKLegenda}}));
         auto* corpo = new QHBoxLayout;
         corpo->addWidget(GraficoVendas, 3);
         corpo->addWidget(ResumoGrafico, 1);
@@ -307,13 +318,17 @@ TCadClieMovimentacao::TCadClieMovimentacao(TFCadClie* form, QWidget* pagina) : Q
     auto trocar = [this](GraficoSerie::Tipo t) {
         if (serieVendas_.valores.empty()) return;
         serieVendas_.tipo = t;
-        graficoDesenhar(GraficoVendas, graficoVendas_, "GraficoVendasDesenho", QStringLiteral("Grafico de Compras"), serieVendas_);
+        vendasDesenhar();
     };
     connect(SBLinha, &QPushButton::clicked, this, ui::guardado([trocar] { trocar(GraficoSerie::Tipo::Linha); }));
     connect(SBBarras, &QPushButton::clicked, this, ui::guardado([trocar] { trocar(GraficoSerie::Tipo::Barras); }));
     connect(CKLegenda, &QCheckBox::toggled, this, ui::guardado([this](bool marcado) {
                 for (QWidget* g : {graficoVendas_, graficoPreco_})
                     if (g && desenho_) desenho_->marcasMostrar(g, marcado);
+                if (graficoVendas3d_ && desenho3d_) desenho3d_->marcasMostrar(graficoVendas3d_, marcado);
+            }));
+    connect(CK3D, &QCheckBox::toggled, this, ui::guardado([this] {
+                if (!serieVendas_.valores.empty()) vendasDesenhar();
             }));
     connect(BitBtn5, &QPushButton::clicked, this, ui::guardado([this] { BitBtn5Click(); }));
     connect(BitBtn6, &QPushButton::clicked, this, ui::guardado([this] { BitBtn6Click(); }));
@@ -508,6 +523,37 @@ void TCadClieMovimentacao::graficoDesenhar(QWidget* lugar, QWidget*& grafico, co
     desenho_->marcasMostrar(grafico, CKLegenda->isChecked());
 }
 
+void TCadClieMovimentacao::vendasDesenhar()
+{
+    const QString titulo = QStringLiteral("Grafico de Compras");
+    if (CK3D->isChecked()) {
+        QString erro;
+        if (!desenho3d_) desenho3d_ = Grafico3DDesenhoCarregar(&erro);
+        if (desenho3d_ && !graficoVendas3d_) {
+            graficoVendas3d_ = desenho3d_->graficoCriar(GraficoVendas);
+            if (!graficoVendas3d_) erro = QString::fromUtf8("esta estação não desenha em 3D (sem OpenGL)");
+            else {
+                graficoVendas3d_->setObjectName(QStringLiteral("GraficoVendas3D"));
+                GraficoVendas->layout()->addWidget(graficoVendas3d_);
+            }
+        }
+        if (graficoVendas3d_) {
+            desenho3d_->desenhar(graficoVendas3d_, titulo, serieVendas_);
+            desenho3d_->marcasMostrar(graficoVendas3d_, CKLegenda->isChecked());
+            graficoVendas3d_->show();
+            if (graficoVendas_) graficoVendas_->hide();
+            return;
+        }
+        // The flat chart stays, and the switch with it.
+        const QSignalBlocker b(CK3D);
+        CK3D->setChecked(false);
+        ui::Erro(QString::fromUtf8("Não foi possível abrir o gráfico 3D: ") + erro);
+    }
+    if (graficoVendas3d_) graficoVendas3d_->hide();
+    graficoDesenhar(GraficoVendas, graficoVendas_, "GraficoVendasDesenho", titulo, serieVendas_);
+    if (graficoVendas_) graficoVendas_->show();
+}
+
 void TCadClieMovimentacao::SBGrafCompClick() { graficoMontar({}); }
 
 void TCadClieMovimentacao::SBPesqGClick()
@@ -547,7 +593,7 @@ void TCadClieMovimentacao::graficoMontar(const QString& periodo)
         serieVendas_.rotulos << dataTexto(MovimentoCampo(serie, l, "SAIDATA"));
         serieVendas_.valores.push_back(Money::fromVariant(MovimentoCampo(serie, l, "TOTAL")).toDouble());
     }
-    graficoDesenhar(GraficoVendas, graficoVendas_, "GraficoVendasDesenho", QStringLiteral("Grafico de Compras"), serieVendas_);
+    vendasDesenhar();
 }
 
 void TCadClieMovimentacao::BitBtn5Click()

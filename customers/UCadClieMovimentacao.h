@@ -117,7 +117,7 @@ public:
     // Sales chart.
     QPushButton *SBGrafComp, *SBPesqG, *SBLinha, *SBBarras;
     QLineEdit* EditPeriodo;
-    QCheckBox* CKLegenda;
+    QCheckBox *CKLegenda, *CK3D;
     GradeVertical* ResumoGrafico;
     QWidget* GraficoVendas;    // "Grafico de Compras"
     // Products bought.
@@ -151,6 +151,8 @@ private:
     void compraLinhasMostrar();
     void graficoMontar(const QString& periodo);
     void graficoDesenhar(QWidget* lugar, QWidget*& grafico, const char* nome, const QString& titulo, const GraficoSerie& s);
+    // The sales chart, flat or in 3D as "3D" says.
+    void vendasDesenhar();
     bool filtroValido(const HistoricoFiltro& f);
     void parcelasCarregar(TabelaModelo* m, int empresa, int pedido);
     ProdutosVendidosFiltroDados produtosFiltro() const;
@@ -158,6 +160,8 @@ private:
     TFCadClie* form_;
     bool margemLida_ = false;
     GraficoDesenho* desenho_ = nullptr;
+    GraficoDesenho* desenho3d_ = nullptr;   // loaded the first time "3D" is switched on
+    QWidget* graficoVendas3d_ = nullptr;
     QWidget *graficoVendas_ = nullptr, *graficoPreco_ = nullptr;
     GraficoSerie serieVendas_;
     std::vector<QVariantList> compraLinhas_;   // every purchase line; each product shows its own

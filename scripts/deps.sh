@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-odbc libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev libegl-dev libopengl-dev libglx-dev libvulkan-dev
-  qt6-serialport-dev qt6-charts-dev qt6-multimedia-dev qt6-webengine-dev
+  qt6-serialport-dev qt6-charts-dev qt6-datavisualization-dev qt6-multimedia-dev qt6-webengine-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libxlsxwriter-dev libzint-dev libcups2-dev libcurl4-openssl-dev
   libxml2-dev libxmlsec1-dev libssl-dev

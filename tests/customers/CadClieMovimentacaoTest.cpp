@@ -11,6 +11,13 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 
 #include <QBarSeries>
+#include <QGuiApplication>
+#include <QtDataVisualization/Q3DBars>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/QBar3DSeries>
+#include <QtDataVisualization/QBarDataProxy>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,6 +285,62 @@ TEST_F(Movimentacao, UmaVendaDaBarrasDuasDaoLinhaEPeriodoEmBrancoERecusado)
     w<QCheckBox>(f, "CKLegenda")->setChecked(true);
     auto* barras = static_cast<QBarSeries*>(f.findChild<QChartView*>("GraficoVendasDesenho")->chart()->series().at(0));
     EXPECT_TRUE(barras->isLabelsVisible());
+}
+
+// "3D" draws the sales chart with Qt Data Visualization, loaded on first use.
+// It needs OpenGL: the offscreen platform has none, so there the operator is
+// told and the flat chart stays; the same test runs again under Xvfb (xcb),
+// where the chart is drawn in 3D.
+TEST_F(Movimentacao, GraficoDeVendasEm3DPeloSeuBotao)
+{
+    Grafico3DPluginDefinir(BALCAO_GRAFICOS3D_PLUGIN);
+    db.on("Count(PEDIDO)").row({"QUANT", "PRIMEIRA", "ULTIMA", "MENOR", "MAIOR", "TOTAL"},
+                               {2, QDate(2026, 3, 1), QDate(2026, 3, 9), "50", "120", "170"});
+    db.on("Select SAIDATA,((SAIDVALPROD").rows({"SAIDATA", "TOTAL"}, {{QDate(2026, 3, 1), "50"}, {QDate(2026, 3, 9), "120"}});
+    TFCadClie f;
+    abrirPagina(f);
+    w<QTabWidget>(f, "PageControlMov")->setCurrentIndex(2);
+    QTest::mouseClick(w<QPushButton>(f, "SBGrafComp"), Qt::LeftButton);
+    auto* plano = f.findChild<QChartView*>("GraficoVendasDesenho");
+    ASSERT_NE(plano, nullptr);
+    auto* tres = w<QCheckBox>(f, "CK3D");
+    EXPECT_EQ(tres->text(), "3D");
+    QTest::mouseClick(tres, Qt::LeftButton);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Não foi possível abrir o gráfico 3D: "))) << operador.last().toStdString();
+        EXPECT_FALSE(tres->isChecked());
+        EXPECT_TRUE(plano->isVisible());
+        EXPECT_EQ(f.findChild<QWidget*>("GraficoVendas3D"), nullptr);
+        return;
+    }
+    ASSERT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+    auto* vista = f.findChild<QWidget*>("GraficoVendas3D");
+    ASSERT_NE(vista, nullptr);
+    EXPECT_TRUE(vista->isVisible());
+    EXPECT_FALSE(plano->isVisible());
+    // Two sales: a line, as a ribbon through both values.
+    auto* superficie = qobject_cast<Q3DSurface*>(vista->property("grafico3d").value<QObject*>());
+    ASSERT_NE(superficie, nullptr);
+    EXPECT_EQ(superficie->title(), "Grafico de Compras");
+    const QSurfaceDataProxy* p = superficie->seriesList().at(0)->dataProxy();
+    ASSERT_EQ(p->columnCount(), 2);
+    EXPECT_FLOAT_EQ(p->itemAt(0, 0)->y(), 50.0f);
+    EXPECT_FLOAT_EQ(p->itemAt(0, 1)->y(), 120.0f);
+    // "Barras" in 3D, and "Legenda" on its values.
+    QTest::mouseClick(w<QPushButton>(f, "SBBarras"), Qt::LeftButton);
+    auto* barras = qobject_cast<Q3DBars*>(vista->property("grafico3d").value<QObject*>());
+    ASSERT_NE(barras, nullptr);
+    const QBarDataProxy* b = barras->seriesList().at(0)->dataProxy();
+    ASSERT_EQ(b->rowCount(), 1);
+    EXPECT_FLOAT_EQ(b->itemAt(0, 1)->value(), 120.0f);
+    EXPECT_EQ(b->columnLabels().size(), 2);
+    w<QCheckBox>(f, "CKLegenda")->setChecked(true);
+    EXPECT_TRUE(barras->seriesList().at(0)->isItemLabelVisible());
+    // Off again: the flat chart, as bars.
+    QTest::mouseClick(tres, Qt::LeftButton);
+    EXPECT_FALSE(vista->isVisible());
+    EXPECT_TRUE(plano->isVisible());
+    EXPECT_EQ(tipo(f, "GraficoVendasDesenho"), QAbstractSeries::SeriesTypeBar);
 }
 
 TEST_F(Movimentacao, ImpressaoDosProdutosVendidosNaSaidaDeRelatorios)
