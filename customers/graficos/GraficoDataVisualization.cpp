@@ -58,7 +58,9 @@ public:
             grafico->setProperty("grafico3d", QVariant());
             delete velho->property("recipiente").value<QObject*>();
         }
-        QAbstract3DGraph* g = serie.tipo == GraficoSerie::Tipo::Barras ? barras(serie) : linha(serie);
+        QAbstract3DGraph* g = nullptr;
+        if (serie.tipo == GraficoSerie::Tipo::Barras) g = barras(serie);
+        else g = linha(serie);
         g->setTitle(titulo);
         QWidget* recipiente = QWidget::createWindowContainer(g, grafico);
         recipiente->setObjectName(QStringLiteral("Grafico3DRecipiente"));

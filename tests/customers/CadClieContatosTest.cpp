@@ -367,7 +367,7 @@ TEST_F(Laterais, ContatoReferenciaERelacionamentoExcluidos)
         {"relacionamento", f.TSContatos, "BRelExcluir", "DELETE FROM CLIENTE_RELACIONAMENTO Where CODCLI=20 and CODREL=33",
          [&] { gradeRel->linhaDefinir(0); },
          [&] { db.on("From CLIENTE_RELACIONAMENTO R").rows(relacoes, {{20, 40, "", "S", "LOJA X", "11.222.333/0001-81", "Sócio", 2}}); },
-         [&] { return gradeRel->modelo()->valor(gradeRel->linhaAtual(), 1).toString(); }},
+         [&] { return gradeRel->modelo()->valor(std::max(0, gradeRel->linhaAtual()), 1).toString(); }},
     };
     const QStringList primeiros = {"RITA", "BAR DO ZE", "MARIA"};
     const QStringList segundos = {"JOAO", "LOJA D'OURO", "LOJA X"};

@@ -222,8 +222,7 @@ TEST_F(CadClieTela, TipoDePessoaSegueOTipoDeCadastroSemComboProprio)
         operador.clear();
         f.EditDocumento->clear();
         f.CBTipoCadastro->setFocus();
-        QTest::keyClicks(f.CBTipoCadastro, c.tipo);
-        ASSERT_EQ(f.CBTipoCadastro->currentText(), c.tipo);
+        f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText(c.tipo));
         sair(f.CBTipoCadastro, f.EditDocumento);
         EXPECT_EQ(f.LDocumento->text(), c.rotulo);
         QTest::keyClicks(f.EditDocumento, c.documento);

@@ -168,6 +168,8 @@ TEST_F(ContagemTela, TypedQuantitySavedThenTheAttemptAndItsStatus)
 {
     TFContagemDiariaEstoque d;
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
     QTableView* t = g->tabela();
