@@ -17,7 +17,9 @@ AtualizaSqlEntrada entrada(bool verificada)
 {
     AtualizaSqlEntrada e;
     e.loja.server = QStringLiteral("loja");
+    e.loja.database = QStringLiteral("lojateste");
     e.suporte.server = QStringLiteral("suporte");
+    e.suporte.database = QStringLiteral("NuvarSuporte");
     e.suporte.encrypt = verificada;
     e.suporte.trustServerCertificate = false;
     e.suporte.certificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");

@@ -7,6 +7,7 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/LojaTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,49 @@ TEST(Channel, ServerErrorsAndConnectFailuresRaiseWithTheirText)
     EXPECT_THROW(q2.open(), DbError);
     db.failConnect({});
     EXPECT_NO_THROW(q2.open());
+}
+
+// A connection that was never pointed at the shop's database fails as the
+// ODBC driver fails it, before any statement reaches the server.
+TEST(Channel, ConnectionWithoutServerOrDatabaseIsRefusedAsTheDriverRefusesIt)
+{
+    struct Caso {
+        const char* nome;
+        QString servidor, banco;
+        const char* erro;   // empty: the statement runs
+    };
+    const Caso casos[] = {
+        {"never given a target", {}, {}, "Could not find Servername"},
+        {"server without database", "srv", {}, "Cannot open database"},
+        {"database without server", {}, "loja", "Could not find Servername"},
+        {"blank server", "  ", "loja", "Could not find Servername"},
+        {"server and database", "srv", "loja", nullptr},
+    };
+    for (const Caso& k : casos) {
+        FakeDatabase db;
+        ConnectionSpec spec = specTeste();
+        spec.server = k.servidor;
+        spec.database = k.banco;
+        SqlConnection c("ADOCCupom", spec);
+        SqlQuery q(&c);
+        q.add("select 1");
+        if (!k.erro) {
+            EXPECT_NO_THROW(q.open()) << k.nome;
+            EXPECT_EQ(db.calls().size(), 1u) << k.nome;
+            continue;
+        }
+        try {
+            q.open();
+            ADD_FAILURE() << k.nome << ": the statement ran";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.mensagem().contains(QLatin1String(k.erro))) << k.nome << ": " << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains("QODBC: Unable to connect")) << k.nome;
+        }
+        EXPECT_TRUE(db.calls().empty()) << k.nome;
+    }
+    // The program's own file database (no server keys) needs only its DATABASE.
+    EXPECT_TRUE(LojaTeste::ConexaoRecusa("DRIVER={SQLite3};DATABASE=/tmp/x.db;").isEmpty());
+    EXPECT_FALSE(LojaTeste::ConexaoRecusa("DRIVER={SQLite3};DATABASE=;").isEmpty());
 }
 
 TEST(Channel, PhysicalConnectionIsKeptAndSetUpOnce)

@@ -1,5 +1,7 @@
 #include "PrincipalSupport.h"
 
+#include "tests/support/LojaTeste.h"
+
 #include "products/UPesqProd.h"
 #include "sale/UClienteStatus.h"
 #include "sale/UEntrega.h"
@@ -54,6 +56,7 @@ TelaVenda::TelaVenda()
 {
     Paths::definirPastaPrograma(pasta.path());
     Paths::definirRaizWindows(pasta.path() + "/raiz");
+    LojaTeste::ConfigDBGravar(pasta.path());
     SessaoReiniciar();
     UnidadesReiniciar();
     dm1 = std::make_unique<TDM1>();

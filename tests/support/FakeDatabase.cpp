@@ -1,7 +1,11 @@
 #include "FakeDatabase.h"
+#include "LojaTeste.h"
 
 #include "platform/db/SqlConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlDriverCreator>
 #include <QSqlError>
@@ -96,7 +100,9 @@ public:
     {
         const QString erro = g_instance ? g_instance->openConnection(db) : QStringLiteral("FakeDatabase não instalado");
         if (!erro.isEmpty()) {
-            setLastError(QSqlError(erro, QString(), QSqlError::ConnectionError));
+            // As QODBC reports it: the driver's diagnostic, then its own words.
+            setLastError(QSqlError(QStringLiteral("QODBC: Unable to connect"), erro, QSqlError::ConnectionError,
+                                   QStringLiteral("08001")));
             setOpenError(true);
             return false;
         }
@@ -222,11 +228,89 @@ FakeRule& FakeDatabase::proc(const QString& name)
     return *rules_.back();
 }
 
+namespace {
+// The ODBC string's keys (upper case) and values, braces taken off.
+std::map<QString, QString> odbcChaves(const QString& s)
+{
+    std::map<QString, QString> r;
+    int i = 0;
+    while (i < s.size()) {
+        const int igual = s.indexOf(QLatin1Char('='), i);
+        if (igual < 0) break;
+        const QString chave = s.mid(i, igual - i).trimmed().toUpper();
+        QString valor;
+        int j = igual + 1;
+        if (j < s.size() && s[j] == QLatin1Char('{')) {
+            for (++j; j < s.size(); ++j) {
+                if (s[j] == QLatin1Char('}')) {
+                    if (j + 1 < s.size() && s[j + 1] == QLatin1Char('}')) { valor += QLatin1Char('}'); ++j; continue; }
+                    ++j;
+                    break;
+                }
+                valor += s[j];
+            }
+            const int fim = s.indexOf(QLatin1Char(';'), j);
+            i = fim < 0 ? int(s.size()) : fim + 1;
+        } else {
+            const int fim = s.indexOf(QLatin1Char(';'), j);
+            valor = s.mid(j, (fim < 0 ? int(s.size()) : fim) - j);
+            i = fim < 0 ? int(s.size()) : fim + 1;
+        }
+        r[chave] = valor.trimmed();
+    }
+    return r;
+}
+}
+
+bool LojaTeste::DestinoTolerado()
+{
+    // Test programs whose fixtures still create data modules before the
+    // session has its databases (or reset the session after): until they
+    // are mended, a connection without a target still connects there.
+    static const QStringList programas{QStringLiteral("test_core"), QStringLiteral("test_sale"), QStringLiteral("test_printing"),
+                                       QStringLiteral("test_finance"), QStringLiteral("test_customers")};
+    return programas.contains(QCoreApplication::applicationName());
+}
+
+void LojaTeste::ConfigDBGravar(const QString& pasta)
+{
+    // The file's values are scrambled as the shop's tool writes them: the
+    // shop's "servidor-loja", "lojateste", "sa"; the central application
+    // database "servidor-central", "central".
+    QDir().mkpath(pasta);
+    QSaveFile f(pasta + QStringLiteral("/ConfigDB.ini"));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write("[Config]\r\nconf1=r5so16vsTyv09\r\nconf2=yv09q5rq5\r\nconf3=r9\r\n"
+            "[Central]\r\nServidor=r5so16vsT75wqs9y\r\nBanco=75wqs9y\r\n");
+    f.commit();
+}
+
+QString LojaTeste::ConexaoRecusa(const QString& connectString)
+{
+    // As the ODBC driver answers a connection that was never pointed at the
+    // shop's database: no server to look up, or no database to open. A file
+    // database (no server keys at all) needs only its DATABASE.
+    const auto k = odbcChaves(connectString);
+    auto valor = [&](const char* c) {
+        auto it = k.find(QLatin1String(c));
+        return it == k.end() ? QString() : it->second;
+    };
+    const bool temServidor = k.count(QStringLiteral("SERVER")) || k.count(QStringLiteral("SERVERNAME"));
+    const bool arquivo = !temServidor && !k.count(QStringLiteral("UID"));
+    if (!arquivo && valor("SERVER").isEmpty() && valor("SERVERNAME").isEmpty())
+        return QStringLiteral("[unixODBC][FreeTDS][SQL Server]Could not find Servername or server parameter");
+    if (valor("DATABASE").isEmpty())
+        return QStringLiteral("[unixODBC][FreeTDS][SQL Server]Cannot open database \"\" requested by the login. The login failed.");
+    return {};
+}
+
 QString FakeDatabase::openConnection(const QString& connectString)
 {
     QMutexLocker l(&mutex_);
     connectStrings_ << connectString;
     if (!connectError_.isEmpty()) return connectError_;
+    const QString recusa = LojaTeste::ConexaoRecusa(connectString);
+    if (!recusa.isEmpty() && !LojaTeste::DestinoTolerado()) return recusa;
     ++connects_;
     return {};
 }

@@ -1,10 +1,24 @@
 // Every test program runs with a QApplication on the offscreen platform.
+#include "LojaTeste.h"
 #include "platform/nfe/BibliotecaFiscal.h"
+#include "platform/paths/Paths.h"
 #include "platform/ui/TextoSimples.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+namespace {
+// Each test starts with the program folder beside the test program, where its
+// ConfigDB.ini is, whatever folder the test before pointed it at.
+class PastasReiniciar : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        Paths::definirPastaPrograma(QString());
+        Paths::definirRaizWindows(QString());
+    }
+};
+}
 
 int main(int argc, char** argv)
 {
@@ -15,6 +29,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::TextoSimplesPadraoInstalar();   // as the program does
     nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN));
+    // The data modules find the shop's database as a shop's program does.
+    LojaTeste::ConfigDBGravar(QCoreApplication::applicationDirPath());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PastasReiniciar);
     return RUN_ALL_TESTS();
 }
