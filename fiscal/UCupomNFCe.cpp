@@ -257,8 +257,11 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
     a.sepPorModelo = false;
     a.pathSalvar = dirNFe.trimmed().isEmpty() ? pasta : dirNFe;
     a.pathNFe = a.pathInu = a.pathEvento = pasta;
-    // The shipped schemas live in "Schemas/NFe" beside the executable.
+    // The shipped schemas live in "Schemas/NFe" beside the executable. The
+    // document's schema is compiled now, while the dialog opens, not in the
+    // first coupon's issue.
     a.pathSchemas = nfe::EsquemasPasta();
+    nfe::XmlEsquemaPreparar(QStringLiteral("nfe_v4.00.xsd"));
     m.ACBrNFeDANFCEFR1.pathPDF = pdf;
 
     // 9. The component's DANFE.
@@ -448,7 +451,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
             "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
             "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n"
             "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
-            "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
+            "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
         notaVincular(q);
         q.setParam(QStringLiteral("XML"), g.xml);
         try {

@@ -392,6 +392,8 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     });
     // F10 anywhere in the dialog, even in a field that would take the key.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    // The dialog's own connection goes to the shop's database, as every form's does.
+    if (DM1) ADOConnection1.definirDestino(DM1->ADOConnection1.destino());
 }
 
 TFCupomSATC::~TFCupomSATC()
@@ -455,6 +457,7 @@ void TFCupomSATC::Mostrar()
     // 1.
     c.CupomOcupado = false;
     c.CupomNotaGerada = false;
+    c.CupomRecusado = false;
     CupomNFCe.CupomAutorizado = false;
     // The file of the coupon shown before is not this one's.
     CupomNFCe.CupomArquivoXml.clear();
@@ -497,8 +500,10 @@ void TFCupomSATC::Mostrar()
     // 4.
     if (c.CupomDocumento.size() == 18) {
         c.CupomDocumento.clear();
-        if (!ui::Confirmar(QStringLiteral("Não e permitido a emissãp de cupom fiscal para CNPJ deseja mesmo continuar a emissão sem o CNPJ?")))
+        if (!ui::Confirmar(QStringLiteral("Não e permitido a emissãp de cupom fiscal para CNPJ deseja mesmo continuar a emissão sem o CNPJ?"))) {
+            c.CupomRecusado = true;
             ui::Abortar();
+        }
     }
     // 5.
     PCPrincipal->setCurrentWidget(TSCupom);
@@ -514,11 +519,12 @@ void TFCupomSATC::Mostrar()
     // 8.
     CBVisualizar->setChecked(c.CupomPreVisualizar != 0);
     CBDireto->setChecked(c.CupomPreVisualizar != 1);
-    // 9.
+    // 9. An opener's model "55" is issued as an NFC-e: settled before the
+    // fiscal component chooses the services' addresses by the model.
+    if (c.CupomModelo.trimmed() == u"55") c.CupomModelo = QStringLiteral("65");
     CupomVendasCarregar();
     CupomNFCeConfigurar(tela());
     // 10.
-    if (c.CupomModelo.trimmed() == u"55") c.CupomModelo = QStringLiteral("65");
     const bool sat = c.CupomModelo.trimmed() == u"59";
     c.CupomTipoEvento = sat ? QStringLiteral("1") : QStringLiteral("9");
     c.CupomDocumentoRotulo = sat ? QStringLiteral("SAT") : QStringLiteral("NFCe");

@@ -35,6 +35,10 @@ struct CupomSATCVariaveis {
     int CupomCodFat = 0;        // the cash receipt answered by its start
     QString CupomMensagem;      // the cash-receipt start's message
 
+    // Output: the operator refused the coupon without the CNPJ, which ends the
+    // opener's further steps too.
+    bool CupomRecusado = false;
+
     // State of the showing.
     bool CupomNotaGerada = false;
     bool CupomOcupado = false;  // a Confirm is generating the coupon

@@ -5,6 +5,7 @@
 #include "UDanfeNFe.h"
 #include "core/UFunctions.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/nfe/ComponenteNFe.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
@@ -32,7 +33,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
                                     "vFrete", "vNF", "tPag", "xPag", "vPag", "vTroco", "qrCode", "urlChave",
                                     "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod",
                                     "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF",
-                                    "orig", "CST", "CSOSN", "pICMS", "pIPI"};
+                                    "orig", "CST", "CSOSN", "pICMS", "pIPI", "modFrete", "xEnder", "placa", "RNTC",
+                                    "qVol", "esp", "marca", "nVol", "pesoL", "pesoB", "IM", "vServ", "vISS"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -40,6 +42,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             d.itens.back().nItem = at.value(QLatin1String("nItem")).toString();
         }
         if (n == QLatin1String("detPag")) d.pagamentos.emplace_back();
+        if (n == QLatin1String("vol")) d.volumes.emplace_back();
+        if (n == QLatin1String("ISSQNtot")) d.temIssqn = true;
     };
     auto folha = [&](const QString& pai, const QString& n, const QString& v) {
         if (pai == QLatin1String("ide")) {
@@ -65,6 +69,33 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("xNome")) d.emitNome = v;
             else if (n == QLatin1String("xFant")) d.emitFantasia = v;
             else if (n == QLatin1String("IE")) d.emitIE = v;
+            else if (n == QLatin1String("IM")) d.emitIM = v;
+        } else if (pai == QLatin1String("transp")) {
+            if (n == QLatin1String("modFrete")) d.modFrete = v;
+        } else if (pai == QLatin1String("transporta")) {
+            if (n == QLatin1String("CNPJ")) d.transpCnpj = v;
+            else if (n == QLatin1String("CPF")) d.transpCpf = v;
+            else if (n == QLatin1String("xNome")) d.transpNome = v;
+            else if (n == QLatin1String("IE")) d.transpIE = v;
+            else if (n == QLatin1String("xEnder")) d.transpEndereco = v;
+            else if (n == QLatin1String("xMun")) d.transpMunicipio = v;
+            else if (n == QLatin1String("UF")) d.transpUF = v;
+        } else if (pai == QLatin1String("veicTransp")) {
+            if (n == QLatin1String("placa")) d.veicPlaca = v;
+            else if (n == QLatin1String("UF")) d.veicUF = v;
+            else if (n == QLatin1String("RNTC")) d.veicRNTC = v;
+        } else if (pai == QLatin1String("vol") && !d.volumes.empty()) {
+            auto& o = d.volumes.back();
+            if (n == QLatin1String("qVol")) o.qVol = v;
+            else if (n == QLatin1String("esp")) o.esp = v;
+            else if (n == QLatin1String("marca")) o.marca = v;
+            else if (n == QLatin1String("nVol")) o.nVol = v;
+            else if (n == QLatin1String("pesoL")) o.pesoL = valor(v);
+            else if (n == QLatin1String("pesoB")) o.pesoB = valor(v);
+        } else if (pai == QLatin1String("ISSQNtot")) {
+            if (n == QLatin1String("vServ")) d.vServ = valor(v);
+            else if (n == QLatin1String("vBC")) d.vBCISS = valor(v);
+            else if (n == QLatin1String("vISS")) d.vISS = valor(v);
         } else if (pai == QLatin1String("enderEmit")) {
             if (n == QLatin1String("xLgr")) logradouro = v;
             else if (n == QLatin1String("nro")) numero = v;
@@ -128,6 +159,16 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
     d.emitEndereco = logradouro + QStringLiteral(", ") + numero + QStringLiteral(", ") + bairro + QStringLiteral(", ") + municipio
         + QStringLiteral(", ") + uf;
     return d;
+}
+
+QImage DanfeLogoCarregar(const QString& caminho)
+{
+    if (caminho.trimmed().isEmpty()) return {};
+    try {
+        return QImage(nfe::CaminhoFiscal(caminho));
+    } catch (const nfe::NFeErro&) {
+        return {};
+    }
 }
 
 DanfeNFCeDados DanfeNFCeLer(const QByteArray& xml)
@@ -197,6 +238,13 @@ void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCe
         b.line(0, y + 0.6, w, y + 0.6);
         y += 1.4;
     };
+    if (!o.logo.isNull()) {
+        // Centred, its proportions kept, at most 16 mm high.
+        const double altura = std::min(16.0, w * o.logo.height() / std::max(1, o.logo.width()));
+        const double largura = altura * o.logo.width() / std::max(1, o.logo.height());
+        t.image((w - largura) / 2, y, largura, altura, o.logo).named(QStringLiteral("Logo"));
+        y += altura + 1;
+    }
     if (o.nomeFantasia && !d.emitFantasia.isEmpty()) {
         linha(t, d.emitFantasia, Style(negrito).size(8), 3.6);
         linha(t, d.emitNome, centro);

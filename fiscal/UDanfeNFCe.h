@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -41,6 +42,19 @@ struct DanfeNFCeDados {
     std::vector<Pagamento> pagamentos;
     QString destCpf, destCnpj, destNome;
     QString qrCode, urlChave;
+    // Transport (transp): who pays the freight, the carrier, its vehicle and the volumes.
+    QString modFrete;
+    QString transpCnpj, transpCpf, transpNome, transpIE, transpEndereco, transpMunicipio, transpUF;
+    QString veicPlaca, veicUF, veicRNTC;
+    struct Volume {
+        QString qVol, esp, marca, nVol;
+        Money pesoL, pesoB;
+    };
+    std::vector<Volume> volumes;
+    // Services under the municipal tax (ISSQNtot), with the issuer's municipal registration.
+    bool temIssqn = false;
+    QString emitIM;
+    Money vServ, vBCISS, vISS;
 };
 
 // Throws NFeErro when the text is not an NFC-e.
@@ -66,7 +80,11 @@ struct DanfeNFCeOpcoes {
     int casasQuantidade = 3, casasValor = 2;
     bool nomeFantasia = false;   // the trade name heads it, above the legal name
     double margemEsquerda = 3, margemDireita = 3, margemSuperior = 3, margemInferior = 3;
+    QImage logo;                 // the company's logo, above the issuer; none when null
 };
+// The company's logo of the fiscal settings (LOGO_MARCA, a Windows path mapped
+// below the program's root); a null image when unset or unreadable.
+QImage DanfeLogoCarregar(const QString& caminho);
 void DanfeNFCeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFCeOpcoes& o);
 
 // The last authorised coupon (CupomNFCe) to the coupon printer of the fiscal

@@ -13,10 +13,15 @@
 #include <QFileInfo>
 #include <iterator>
 
-namespace {
-
-
-} // namespace
+QString DanfeModFreteTexto(const QString& modFrete)
+{
+    static const std::pair<const char*, const char*> textos[] = {
+        {"0", "0-Por conta do Rem"}, {"1", "1-Por conta do Dest"}, {"2", "2-Por conta de Terceiros"},
+        {"3", "3-Próprio por conta do Rem"}, {"4", "4-Próprio por conta do Dest"}, {"9", "9-Sem Transporte"}};
+    for (const auto& [codigo, texto] : textos)
+        if (modFrete.trimmed() == QLatin1String(codigo)) return QString::fromUtf8(texto);
+    return modFrete;
+}
 
 void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOpcoes& o)
 {
@@ -40,8 +45,16 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     double y = 0;
     // Issuer, the document's name and its number.
     t.frame(0, y, w * 0.42, 30);
-    t.text(2, y + 2, w * 0.42 - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
-    t.text(2, y + 10, w * 0.42 - 4, 14, d.emitEndereco, Style(normal).center().wrap());
+    double xe = 0;
+    if (!o.logo.isNull()) {
+        // At the box's left, its proportions kept, within 26 x 26 mm.
+        const double escala = std::min(26.0 / std::max(1, o.logo.width()), 26.0 / std::max(1, o.logo.height()));
+        const double lw = o.logo.width() * escala, lh = o.logo.height() * escala;
+        t.image(2, y + (30 - lh) / 2, lw, lh, o.logo).named(QStringLiteral("Logo"));
+        xe = lw + 2;
+    }
+    t.text(xe + 2, y + 2, w * 0.42 - xe - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
+    t.text(xe + 2, y + 10, w * 0.42 - xe - 4, 14, d.emitEndereco, Style(normal).center().wrap());
     t.frame(w * 0.42, y, w * 0.18, 30);
     t.text(w * 0.42, y + 1, w * 0.18, 6, QStringLiteral("DANFE"), Style().size(12).bold().center());
     t.text(w * 0.42 + 1, y + 7, w * 0.18 - 2, 8, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
@@ -91,6 +104,37 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     caixa(t, 4 * q, y, q, QStringLiteral("VALOR TOTAL DO IPI"), d.vIPI.toBr(2), true);
     caixa(t, 5 * q, y, q, QStringLiteral("V. TOTAL DA NOTA"), d.vNF.toBr(2), true);
     y += 10;
+    // The carrier and the volumes, as the note's transport group holds them.
+    t.text(0, y, w, 3, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"), Style(rotulo).bold());
+    y += 3;
+    caixa(t, 0, y, w * 0.30, QStringLiteral("NOME / RAZÃO SOCIAL"), d.transpNome);
+    caixa(t, w * 0.30, y, w * 0.17, QStringLiteral("FRETE POR CONTA"), DanfeModFreteTexto(d.modFrete));
+    caixa(t, w * 0.47, y, w * 0.12, QStringLiteral("CÓDIGO ANTT"), d.veicRNTC);
+    caixa(t, w * 0.59, y, w * 0.12, QStringLiteral("PLACA DO VEÍCULO"), d.veicPlaca);
+    caixa(t, w * 0.71, y, w * 0.06, QStringLiteral("UF"), d.veicUF);
+    caixa(t, w * 0.77, y, w * 0.23, QStringLiteral("CNPJ / CPF"),
+          DanfeDocumentoFormatar(d.transpCnpj.isEmpty() ? d.transpCpf : d.transpCnpj));
+    y += 8;
+    caixa(t, 0, y, w * 0.42, QStringLiteral("ENDEREÇO"), d.transpEndereco);
+    caixa(t, w * 0.42, y, w * 0.29, QStringLiteral("MUNICÍPIO"), d.transpMunicipio);
+    caixa(t, w * 0.71, y, w * 0.06, QStringLiteral("UF"), d.transpUF);
+    caixa(t, w * 0.77, y, w * 0.23, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.transpIE);
+    y += 8;
+    std::vector<DanfeNFCeDados::Volume> volumes = d.volumes;
+    if (volumes.empty()) volumes.emplace_back();
+    const double v6 = w / 6;
+    for (const auto& v : volumes) {
+        // A volume without weights leaves its weight boxes blank.
+        const bool pesos = !v.pesoB.isZero() || !v.pesoL.isZero();
+        caixa(t, 0, y, v6, QStringLiteral("QUANTIDADE"), v.qVol, true);
+        caixa(t, v6, y, v6, QStringLiteral("ESPÉCIE"), v.esp);
+        caixa(t, 2 * v6, y, v6, QStringLiteral("MARCA"), v.marca);
+        caixa(t, 3 * v6, y, v6, QStringLiteral("NUMERAÇÃO"), v.nVol);
+        caixa(t, 4 * v6, y, v6, QStringLiteral("PESO BRUTO"), pesos ? DanfeNumero(v.pesoB, 3) : QString(), true);
+        caixa(t, 5 * v6, y, v6, QStringLiteral("PESO LÍQUIDO"), pesos ? DanfeNumero(v.pesoL, 3) : QString(), true);
+        y += 8;
+    }
+    y += 2;
     if (d.tpAmb == 2) {
         t.text(0, y, w, 5, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), Style().size(9).bold().center());
         y += 5;
@@ -140,14 +184,26 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     det.height(4.2);
 
     report::Band& s = r.summary();
-    s.text(0, 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
-    s.frame(0, 5, w, 20);
+    double ys = 0;
+    if (d.temIssqn) {
+        // Only a note with services under the municipal tax has this block.
+        s.text(0, ys + 2, w, 3, QStringLiteral("CÁLCULO DO ISSQN"), Style(rotulo).bold());
+        ys += 5;
+        const double q4 = w / 4;
+        caixa(s, 0, ys, q4, QStringLiteral("INSCRIÇÃO MUNICIPAL"), d.emitIM);
+        caixa(s, q4, ys, q4, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), d.vServ.toBr(2), true);
+        caixa(s, 2 * q4, ys, q4, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), d.vBCISS.toBr(2), true);
+        caixa(s, 3 * q4, ys, q4, QStringLiteral("VALOR DO ISSQN"), d.vISS.toBr(2), true);
+        ys += 8;
+    }
+    s.text(0, ys + 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
+    s.frame(0, ys + 5, w, 20);
     // The authority's remarks come first, then the shop's.
     const QString adicionais = d.infAdFisco.isEmpty() ? d.infCpl
                                                       : d.infAdFisco + (d.infCpl.isEmpty() ? QString() : QStringLiteral("\n") + d.infCpl);
-    s.text(1, 6, w - 2, 18, adicionais, Style(normal).wrap());
-    if (!o.sistema.isEmpty()) s.text(0, 26, w, 3, o.sistema, Style().size(6).right());
-    s.height(29);
+    s.text(1, ys + 6, w - 2, 18, adicionais, Style(normal).wrap());
+    if (!o.sistema.isEmpty()) s.text(0, ys + 26, w, 3, o.sistema, Style().size(6).right());
+    s.height(ys + 29);
 }
 
 void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::RenderizadorDanfe& cfg, bool cancelada, int casasValor)
@@ -166,6 +222,7 @@ void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::Renderiz
         o.sistema = cfg.sistema;
         o.cancelada = cancelada;
         o.nomeFantasia = cfg.imprimeNomeFantasia;
+        o.logo = DanfeLogoCarregar(cfg.logo);
         if (casasValor > 0) o.casasQuantidade = o.casasValor = casasValor;
         margens(o);
         r.setDocumentName(QStringLiteral("cupom NFCe"));
@@ -174,6 +231,7 @@ void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::Renderiz
         DanfeNFeOpcoes o;
         o.cancelada = cancelada;
         o.sistema = cfg.sistema;
+        o.logo = DanfeLogoCarregar(cfg.logo);
         // The shop's decimals of quantity and unit value.
         if (casasValor > 0) o.casasQuantidade = o.casasValor = casasValor;
         margens(o);

@@ -12,7 +12,10 @@ struct DanfeNFeOpcoes {
     int casasValor = 4;
     QString sistema;
     double margemEsquerda = 5, margemDireita = 5, margemSuperior = 7, margemInferior = 7;
+    QImage logo;   // the company's logo, in the issuer's box; none when null
 };
+// How the freight is paid (modFrete), as the DANFE names it.
+QString DanfeModFreteTexto(const QString& modFrete);
 void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOpcoes& o);
 
 // The laid-out DANFE of a document (A4 for an NF-e, the 80 mm roll for an

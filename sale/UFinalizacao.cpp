@@ -280,10 +280,11 @@ bool CaixaReceberIniciar(QWidget* pai)
     CupomSATC.CupomSerie = Sessao.EmpNFSerie;
     CupomSATC.CupomNotaCodigo = 0;
     CupomSATC.CupomCodFat = Finalizacao.CaixaReceberCodigo;
+    CupomSATC.CupomRecusado = false;
     TFCupomSATC dialogo(pai);
     ui::ModalExecutar(dialogo);
     dialogo.hide();
-    return true;
+    return !CupomSATC.CupomRecusado;
 }
 
 bool VendaFinalizadaLer(const QString& pedido)

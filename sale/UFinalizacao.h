@@ -110,7 +110,8 @@ bool VendaFinalizar(TelaFinalizacao& t);
 // when it cannot be read.
 bool VendaFinalizadaLer(const QString& pedido);
 
-// Starts the coupon of the finished sale; false when the server refused it.
+// Starts the coupon of the finished sale; false when the server refused it
+// or the operator refused the coupon without the CNPJ.
 bool CaixaReceberIniciar(QWidget* pai = nullptr);
 
 // The sale-release dialog for a sale that is not verified; true when approved.

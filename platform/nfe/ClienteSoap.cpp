@@ -44,6 +44,17 @@ bool ArquivoPrivadoGravar(const QString& pasta, const QString& nome, const QByte
     return f.write(dados) == dados.size();
 }
 
+QList<QSslCertificate> AutoridadesServidores(const QString& caBundle, QString* erro)
+{
+    const QList<QSslCertificate> cas = QSslCertificate::fromPath(caBundle, QSsl::Pem);
+    if (cas.isEmpty()) {
+        if (erro) *erro = QStringLiteral("Arquivo de autoridades certificadoras inválido ou ausente: %1").arg(caBundle);
+        return {};
+    }
+    // Added to the system's store: a server the system trusts stays trusted.
+    return QSslConfiguration::systemCaCertificates() + cas;
+}
+
 QByteArray SoapEnvelope(const WebServiceEndereco& ws, const QByteArray& dados)
 {
     QByteArray corpo = dados;
@@ -76,11 +87,8 @@ RespostaSoap SoapEnviar(const ConfigSoap& cfg, const WebServiceEndereco& ws, con
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!cfg.caBundle.isEmpty()) {
-        const QList<QSslCertificate> cas = QSslCertificate::fromPath(cfg.caBundle, QSsl::Pem);
-        if (cas.isEmpty()) {
-            r.erro = QStringLiteral("Arquivo de autoridades certificadoras inválido ou ausente: %1").arg(cfg.caBundle);
-            return r;
-        }
+        const QList<QSslCertificate> cas = AutoridadesServidores(cfg.caBundle, &r.erro);
+        if (cas.isEmpty()) return r;
         ssl.setCaCertificates(cas);
     }
     if (cfg.certificado && cfg.certificado->carregado()) {

@@ -1,13 +1,15 @@
 #pragma once
 // SOAP 1.2 over HTTPS to the authorities' web services, with the company's
 // certificate as the client certificate. The server's certificate is always
-// verified, against a CA bundle setting when the system's store lacks the
-// authorities' chain. Synchronous for the caller: a local event loop runs
+// verified, against the system's store and a CA bundle setting that adds
+// the authorities' chains the system lacks. Synchronous for the caller: a local event loop runs
 // while it waits, so the screen keeps painting.
 #include "Segredo.h"
 #include "WebServices.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 
 namespace nfe {
@@ -17,7 +19,7 @@ class ComponenteDocumentos;
 
 struct ConfigSoap {
     const Certificado* certificado = nullptr;   // none: no client certificate (the authority will refuse)
-    QString caBundle;                           // PEM file; empty: the system's store
+    QString caBundle;                           // PEM file added to the system's store; empty: the store alone
     QString proxyHost;
     int proxyPorta = 0;
     QString proxyUsuario;
@@ -33,6 +35,11 @@ struct RespostaSoap {
     QByteArray retorno;     // the result element inside nfeResultMsg / cteResultMsg
     QString erro;           // why not ok, for the operator
 };
+
+// The authorities a server's certificate is checked against when the
+// setting names a PEM file: the system's store and the file's certificates.
+// Empty, with the message in `erro`, when the file holds none.
+QList<QSslCertificate> AutoridadesServidores(const QString& caBundle, QString* erro = nullptr);
 
 // The request's envelope around the message `dados`.
 QByteArray SoapEnvelope(const WebServiceEndereco& ws, const QByteArray& dados);

@@ -41,4 +41,17 @@ bool XmlValidar(const QByteArray& xml, const QString& esquema, QStringList* erro
     return ok;
 }
 
+bool XmlEsquemaPreparar(const QString& esquema)
+{
+    // Validating a document compiles the schema and keeps it; the document's
+    // own verdict does not matter here.
+    try {
+        QStringList erros;
+        XmlValidar(QByteArrayLiteral("<NFe/>"), esquema, &erros);
+        return true;
+    } catch (const NFeErro&) {
+        return false;
+    }
+}
+
 } // namespace nfe

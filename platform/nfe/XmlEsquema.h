@@ -15,5 +15,8 @@ void EsquemasPastaDefinir(const QString& pasta);
 // Validates against `esquema` (a file name in the schema folder, or a path).
 // Returns true when valid; the errors (line and message) go to `erros`.
 bool XmlValidar(const QByteArray& xml, const QString& esquema, QStringList* erros = nullptr);
+// Reads and compiles the schema now, so that the first document validated
+// against it does not wait for that; false when it cannot be read.
+bool XmlEsquemaPreparar(const QString& esquema);
 
 } // namespace nfe

@@ -7,7 +7,13 @@
 #include "platform/report/Report.h"
 #include "tests/support/PdfTexto.h"
 
+#include "platform/paths/Paths.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +214,92 @@ TEST_F(DanfeConteudo, NFCeComNomeFantasiaQuandoORenderizadorPede)
         EXPECT_EQ(t.contains(QStringLiteral("LOJA DA AVENIDA")), fantasia) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("EMPRESA TESTE LTDA"))) << t.toStdString();
     }
+}
+
+// The A4 DANFE's transport and ISSQN blocks read back against the note's XML:
+// a carrier with its vehicle and two volumes, a note without transport, and
+// a note with services under the municipal tax.
+TEST_F(DanfeConteudo, A4TransporteEIssqnComoOXml)
+{
+    const QByteArray base = nota(55, QStringLiteral("<qCom>1.0000</qCom><vUnCom>0.12</vUnCom><vProd>0.12</vProd>"));
+    auto comTransp = [&](const QByteArray& transp, const QByteArray& issqn = {}, const QByteArray& im = {}) {
+        QByteArray x = base;
+        x.replace("</total><pag>", issqn + "</total>" + transp + "<pag>");
+        if (!im.isEmpty()) x.replace("<IE>111111111119</IE>", "<IE>111111111119</IE><IM>" + im + "</IM>");
+        return x;
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray xml;
+        std::vector<QString> esperados;
+        std::vector<QString> ausentes;
+    };
+    const Caso casos[] = {
+        {"transportadora e volumes",
+         comTransp("<transp><modFrete>1</modFrete><transporta><CNPJ>11222333000181</CNPJ><xNome>TRANSPORTES RAPIDO LTDA</xNome>"
+                   "<IE>222333444555</IE><xEnder>AV DAS CARGAS, 900</xEnder><xMun>CAMPINAS</xMun><UF>SP</UF></transporta>"
+                   "<veicTransp><placa>ABC1D23</placa><UF>MG</UF><RNTC>12345678</RNTC></veicTransp>"
+                   "<vol><qVol>5</qVol><esp>CAIXA</esp><marca>ACME</marca><nVol>1-5</nVol><pesoL>10.000</pesoL><pesoB>12.500</pesoB></vol>"
+                   "<vol><qVol>2</qVol><esp>FARDO</esp><pesoL>3.250</pesoL><pesoB>3.400</pesoB></vol></transp>"),
+         {"TRANSPORTADOR / VOLUMES TRANSPORTADOS", "TRANSPORTES RAPIDO LTDA", "1-Por conta do Dest", "11.222.333/0001-81",
+          "222333444555", "AV DAS CARGAS, 900", "CAMPINAS", "ABC1D23", "MG", "12345678", "CAIXA", "ACME", "1-5", "12,500", "10,000",
+          "FARDO", "3,400", "3,250"},
+         {"CÁLCULO DO ISSQN"}},
+        {"sem transporte", comTransp("<transp><modFrete>9</modFrete></transp>"),
+         {"TRANSPORTADOR / VOLUMES TRANSPORTADOS", "9-Sem Transporte", "FRETE POR CONTA", "PESO BRUTO"},
+         {"CÁLCULO DO ISSQN", "TRANSPORTES"}},
+        {"serviços com ISSQN",
+         comTransp("<transp><modFrete>0</modFrete></transp>",
+                   "<ISSQNtot><vServ>150.00</vServ><vBC>150.00</vBC><vISS>7.50</vISS><dCompet>2026-12-01</dCompet></ISSQNtot>", "4455667"),
+         {"0-Por conta do Rem", "CÁLCULO DO ISSQN", "INSCRIÇÃO MUNICIPAL", "4455667", "VALOR TOTAL DOS SERVIÇOS", "150,00",
+          "BASE DE CÁLCULO DO ISSQN", "VALOR DO ISSQN", "7,50"},
+         {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        report::Report r;
+        DanfeMontar(r, DanfeDadosLer(c.xml), nfe::RenderizadorDanfe{}, false, 0);
+        const QString t = texto(r);
+        for (const QString& e : c.esperados) EXPECT_TRUE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+        for (const QString& e : c.ausentes) EXPECT_FALSE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+    }
+}
+
+// The company's logo (LOGO_MARCA, a Windows path below the program's root)
+// is printed on the A4 DANFE and on the NFC-e's roll alike; a logo that is
+// not there prints the DANFE without it.
+TEST_F(DanfeConteudo, LogoDaEmpresaEmTodoDanfe)
+{
+    Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
+    QDir().mkpath(pasta.filePath(QStringLiteral("raiz/C/Logos")));
+    QImage logo(120, 60, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(pasta.filePath(QStringLiteral("raiz/C/Logos/marca.png"))));
+    auto imagens = [&](const QString& pdf) {
+        QProcess p;
+        p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        p.waitForFinished(30000);
+        // A header of two lines, then one line per image.
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() - 2;
+    };
+    for (int modelo : {55, 65}) {
+        SCOPED_TRACE(modelo);
+        const QByteArray xml = nota(modelo, QStringLiteral("<qCom>1.0000</qCom><vUnCom>0.12</vUnCom><vProd>0.12</vProd>"));
+        std::map<QString, int> contagem;
+        for (const QString& caminho : {QString(), QStringLiteral("C:\\Logos\\marca.png"), QStringLiteral("C:\\Logos\\falta.png")}) {
+            nfe::RenderizadorDanfe cfg;
+            cfg.logo = caminho;
+            report::Report r;
+            DanfeMontar(r, DanfeDadosLer(xml), cfg, false, 0);
+            const QString pdf = pasta.filePath(QStringLiteral("logo%1.pdf").arg(++n));
+            ASSERT_TRUE(r.writePdf(pdf));
+            contagem[caminho] = imagens(pdf);
+            EXPECT_TRUE(PdfArquivoTexto(pdf).contains(QStringLiteral("EMPRESA TESTE LTDA")));
+        }
+        EXPECT_EQ(contagem[QStringLiteral("C:\\Logos\\marca.png")], contagem[QString()] + 1);
+        EXPECT_EQ(contagem[QStringLiteral("C:\\Logos\\falta.png")], contagem[QString()]);
+    }
+    Paths::definirRaizWindows(QString());
 }
 
 } // namespace

@@ -15,6 +15,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -283,6 +288,80 @@ TEST_F(WebServicesNFe, FalhasDeConexaoNuncaViramSucesso)
     // A plain-HTTP address is refused before anything is sent.
     w.url = QStringLiteral("http://127.0.0.1:%1/ws").arg(sefaz.porta());
     EXPECT_FALSE(SoapEnviar(cfg, w, ConsStatServTeste(2)).ok);
+}
+
+// As the authority's table has it, each model and each service has its own
+// address: a document of the other model is refused there, and an address
+// answers no other service's SOAP action or namespace.
+TEST_F(WebServicesNFe, CadaModeloEServicoNoSeuEndereco)
+{
+    const WebServiceEndereco nfce = ws("NfeAutorizacao");
+    const WebServiceEndereco nfe = tabela.exigir(55, QStringLiteral("SP"), 2, QStringLiteral("NfeAutorizacao"));
+    EXPECT_NE(nfce.url, nfe.url);
+    EXPECT_NE(ws("NfeStatusServico").url, tabela.exigir(55, QStringLiteral("SP"), 2, QStringLiteral("NfeStatusServico")).url);
+
+    // The NFC-e at the NF-e's address: refused, nothing authorised.
+    NFCeExemploDados d;
+    RespostaSoap r = SoapEnviar(cfg, nfe, assinada(d, cert));
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    EXPECT_EQ(campo(r.retorno, "cStat"), "450");
+    EXPECT_EQ(campo(r.retorno, "xMotivo"), QString::fromUtf8("Rejeição: Modelo da NF-e diferente de 55"));
+    EXPECT_TRUE(respostaValida(r, "retEnviNFe_v4.00.xsd"));
+    EXPECT_TRUE(sefaz.notas().isEmpty());
+    r = SoapEnviar(cfg, tabela.exigir(55, QStringLiteral("SP"), 2, QStringLiteral("NfeConsultaProtocolo")),
+                   ConsSitNFeTeste(2, NFCeExemploChave(d)));
+    EXPECT_EQ(campo(r.retorno, "cStat"), "450");
+    // At its own address it is authorised.
+    r = SoapEnviar(cfg, nfce, assinada(d, cert));
+    EXPECT_EQ(nota(r, "cStat"), "100");
+
+    // Another service's message at the authorisation's address: its action
+    // and namespace are the status service's, and the address refuses it.
+    WebServiceEndereco outro = ws("NfeStatusServico");
+    outro.url = nfce.url;
+    r = SoapEnviar(cfg, outro, ConsStatServTeste(2));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.erro.startsWith("Web service recusou a mensagem")) << r.erro.toStdString();
+    EXPECT_TRUE(r.erro.contains("NFeAutorizacao4")) << r.erro.toStdString();
+
+    // The right action over another service's namespace is refused too.
+    QNetworkRequest req{QUrl(nfce.url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader,
+                  QStringLiteral("application/soap+xml; charset=utf-8; action=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLote\""));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(CertificadosTeste::obter().caPem, QSsl::Pem));
+    ssl.setLocalCertificate(cert.certificadoQt());
+    ssl.setPrivateKey(cert.chaveQt());
+    req.setSslConfiguration(ssl);
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply* resp = nam.post(req, SoapEnvelope(ws("NfeStatusServico"), ConsStatServTeste(2)));
+    QEventLoop laco;
+    QObject::connect(resp, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    if (!resp->isFinished()) laco.exec();
+    const QByteArray corpo = resp->readAll();
+    EXPECT_EQ(resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+    EXPECT_TRUE(corpo.contains("Envelope SOAP de outro serviço")) << corpo.toStdString();
+    delete resp;
+    // Neither refused request reached a service.
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 0);
+    EXPECT_EQ(sefaz.notas().size(), 1);
+}
+
+// [Certificado] CAServidores adds the authorities' chains to the system's
+// store: what the system trusts stays trusted, and the file's CA is trusted too.
+TEST(AutoridadesServidores, ArquivoSomaAoRepositorioDoSistema)
+{
+    const QList<QSslCertificate> sistema = QSslConfiguration::systemCaCertificates();
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(CertificadosTeste::obter().caPem, QSsl::Pem);
+    ASSERT_FALSE(ca.isEmpty());
+    const QList<QSslCertificate> todas = AutoridadesServidores(CertificadosTeste::obter().caPem);
+    EXPECT_TRUE(todas.contains(ca.first()));
+    EXPECT_FALSE(sistema.contains(ca.first()));
+    for (const QSslCertificate& c : sistema) EXPECT_TRUE(todas.contains(c)) << c.subjectDisplayName().toStdString();
+    QString erro;
+    EXPECT_TRUE(AutoridadesServidores(QStringLiteral("/nao/existe.pem"), &erro).isEmpty());
+    EXPECT_TRUE(erro.contains("/nao/existe.pem"));
 }
 
 namespace {

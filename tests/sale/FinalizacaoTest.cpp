@@ -13,6 +13,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -337,6 +338,34 @@ TEST_F(Finalizar, RefusedCouponStillLetsTheFinishedSaleGo)
     ASSERT_TRUE(rodar([&] { VendaCancelarPerguntar(t); }));
     EXPECT_FALSE(VendaFinalizar(t));
     EXPECT_TRUE(db.calls().empty());
+}
+
+TEST_F(Finalizar, CouponRefusedWithoutItsCnpjEndsTheFinishingBeforeThePrint)
+{
+    // The note carries a CNPJ; the operator refuses the coupon without it.
+    db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}});
+    db.on("left join EMPRESA_SAT").row({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"},
+                                       {"N", "", "N", "MARIA", "42", "11.222.333/0001-81", 0});
+    bool mostrado = true;
+    operador.onModal("TFCupomSATC", [&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        mostrado = d.isVisible();
+        return d.result();
+    });
+    operador.answer(true);    // "Deseja Confimar esta Venda?"
+    operador.answer(false);   // the coupon without the CNPJ
+    ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
+    ASSERT_EQ(operador.questions().size(), 2u);
+    EXPECT_EQ(operador.questions()[1],
+              QString::fromUtf8("Não e permitido a emissãp de cupom fiscal para CNPJ deseja mesmo continuar a emissão sem o CNPJ?"));
+    EXPECT_FALSE(mostrado);
+    EXPECT_TRUE(CupomSATC.CupomRecusado);
+    // The finished sale leaves the screen; the print dialog does not follow.
+    EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFCupomSATC"});
+    EXPECT_TRUE(eventos.contains("limpar 0"));
+    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
 }
 
 TEST_F(Finalizar, FinishedSaleStillOnScreenIsNeverCancelled)

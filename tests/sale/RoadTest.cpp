@@ -159,6 +159,9 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     // Start-up by the start parameter, company 2, user 7; the company asks
     // which shop issues the coupon.
     t.chaves({{"CUPOMINFEMP", "S"}});
+    // The company prints model 55: the coupon issues it as an NFC-e.
+    t.db.on("FROM PARAMPROG P,EMPRESA E").row({"NFIMP", "LOGOFF", "PEDIDOCOMGRADE", "ENDE", "CID", "CODREGIAO"},
+                                             {55, "N", "N", "RUA A, 1", "CIDADE - SP - CEP 01000-000", "3"});
     t.iniciar();
     ASSERT_TRUE(Venda.TelaPronta);
     t.vendaResponder();
@@ -307,6 +310,19 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     EXPECT_TRUE(imprimirVisivel);
     ASSERT_EQ(sefaz.pedidos().size(), 2u);
     EXPECT_EQ(sefaz.pedidos()[1].cStat, 100);
+    // At the NFC-e's own address of the authority.
+    for (const auto& p : sefaz.pedidos()) EXPECT_EQ(p.modelo, 65) << p.servico.toStdString();
+    EXPECT_EQ(sefaz.pedidos()[1].servico, "NFeAutorizacao4");
+    // The dialog read the note, its items, payments and sales on its own
+    // connection, pointed at the shop's database.
+    int noCupom = 0;
+    for (const FakeCall& c : t.db.calls()) noCupom += c.connection == QLatin1String("ADOCCupom");
+    EXPECT_GE(noCupom, 4);
+    EXPECT_TRUE(t.db.callsWith("left join EMPRESA_SAT").at(0).connection == QLatin1String("ADOCCupom"));
+    // The receipt's sales are marked for the note's own company.
+    const auto marcadas = t.db.callsWith("UPDATE SAIDA SET FATSN='S'");
+    ASSERT_EQ(marcadas.size(), 1u);
+    EXPECT_TRUE(marcadas[0].sql.contains("C.EMPCOD=N.EMPCODIGO")) << marcadas[0].sql.toStdString();
     const auto cabecalho = t.db.callsWith("exec sp_nota_fiscal_final_json");
     ASSERT_EQ(cabecalho.size(), 1u);
     EXPECT_TRUE(cabecalho[0].sql.contains("\"empcod\":2,\"modelo\":\"65\",\"serie\":\"1\",\"nfe\":123,\"usucod\":7,"))

@@ -38,6 +38,59 @@ QString campo(const QByteArray& xml, const QString& nome, const QString& atribut
     return {};
 }
 
+// The services as the authority publishes them: operation (the address's
+// service and the SOAP namespace's last part), method (the SOAP action's last part).
+struct Servico { const char* servico; const char* operacao; const char* metodo; const char* versao; };
+const Servico kServicosNFe[] = {{"NfeStatusServico", "NFeStatusServico4", "nfeStatusServicoNF", "4.00"},
+                                {"NfeAutorizacao", "NFeAutorizacao4", "nfeAutorizacaoLote", "4.00"},
+                                {"NfeConsultaProtocolo", "NFeConsultaProtocolo4", "nfeConsultaNF", "4.00"},
+                                {"RecepcaoEvento", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", "1.00"},
+                                {"NfeInutilizacao", "NFeInutilizacao4", "nfeInutilizacaoNF", "4.00"}};
+const Servico kServicoCTe{"RecepcaoEvento", "CTeRecepcaoEventoV4", "cteRecepcaoEvento", "4.00"};
+
+// Each model has its own host part, as the authority's NF-e and NFC-e hosts differ.
+QString raizModelo(int modelo) { return modelo == 65 ? QStringLiteral("nfce") : modelo == 57 ? QStringLiteral("cte") : QStringLiteral("nfe"); }
+
+const Servico* servicoDe(int modelo, const QString& operacao)
+{
+    if (modelo == 57) return operacao == QLatin1String(kServicoCTe.operacao) ? &kServicoCTe : nullptr;
+    for (const Servico& s : kServicosNFe)
+        if (operacao == QLatin1String(s.operacao)) return &s;
+    return nullptr;
+}
+
+// The action parameter of a SOAP 1.2 Content-Type header.
+QString acaoSoap(const QByteArray& cabecalho)
+{
+    for (const QByteArray& l : cabecalho.split('\n')) {
+        if (!l.toLower().startsWith("content-type:")) continue;
+        const int i = l.indexOf("action=");
+        if (i < 0) return {};
+        QByteArray v = l.mid(i + 7).trimmed();
+        if (v.startsWith('"')) v = v.mid(1, v.indexOf('"', 1) - 1);
+        else v = v.split(';').first();
+        return QString::fromUtf8(v);
+    }
+    return {};
+}
+
+// The envelope's SOAP namespace and the namespace of its data element.
+std::pair<QString, QString> envelopeEspacos(const QByteArray& envelope, const QString& dados)
+{
+    QXmlStreamReader r(envelope);
+    QString soap, espaco;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == QLatin1String("Envelope") && soap.isEmpty()) soap = r.namespaceUri().toString();
+        if (r.name() == dados) {
+            espaco = r.namespaceUri().toString();
+            break;
+        }
+    }
+    return {soap, espaco};
+}
+
 QString agora() { return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate); }
 
 // The signer's certificate against the tests' CA: 0 when it is good, else the authority's code.
@@ -83,6 +136,13 @@ int certificadoAssinaturaConferir(const QByteArray& der, const QString& cnpjEmit
     return cStat;
 }
 
+// A document of the other model at a model's address.
+QString modeloMotivo(int modelo)
+{
+    return modelo == 65 ? QStringLiteral("Rejeição: Modelo da NFC-e diferente de 65")
+                        : QStringLiteral("Rejeição: Modelo da NF-e diferente de 55");
+}
+
 QByteArray envelopeResposta(const QString& operacao, const QByteArray& conteudo)
 {
     const QByteArray doc = operacao.startsWith(QLatin1String("CTe")) ? "cte" : "nfe";
@@ -126,28 +186,22 @@ SefazFalsa::~SefazFalsa() = default;
 
 quint16 SefazFalsa::porta() const { return servidor_->serverPort(); }
 
-QString SefazFalsa::url(const QString& servico) const
+QString SefazFalsa::url(int modelo, const QString& operacao) const
 {
-    return QStringLiteral("https://127.0.0.1:%1/ws/%2").arg(porta()).arg(servico);
+    return QStringLiteral("https://127.0.0.1:%1/%2/ws/%3.asmx").arg(porta()).arg(raizModelo(modelo), operacao);
 }
 
 void SefazFalsa::tabelaEscrever(const QString& pasta) const
 {
     QDir().mkpath(pasta);
     QByteArray ws = "model,uf,tpAmb,service,operation,method,version,url\n";
-    struct S { const char* servico; const char* operacao; const char* metodo; const char* versao; };
-    const S servicos[] = {{"NfeStatusServico", "NFeStatusServico4", "nfeStatusServicoNF", "4.00"},
-                          {"NfeAutorizacao", "NFeAutorizacao4", "nfeAutorizacaoLote", "4.00"},
-                          {"NfeConsultaProtocolo", "NFeConsultaProtocolo4", "nfeConsultaNF", "4.00"},
-                          {"RecepcaoEvento", "NFeRecepcaoEvento4", "nfeRecepcaoEvento", "1.00"},
-                          {"NfeInutilizacao", "NFeInutilizacao4", "nfeInutilizacaoNF", "4.00"}};
-    for (const char* modelo : {"55", "65"})
+    for (int modelo : {55, 65})
         for (const char* amb : {"1", "2"}) {
-            for (const S& s : servicos)
-                ws += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n").arg(QLatin1String(modelo), o_.uf, QLatin1String(amb), QLatin1String(s.servico),
+            for (const Servico& s : kServicosNFe)
+                ws += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n").arg(QString::number(modelo), o_.uf, QLatin1String(amb), QLatin1String(s.servico),
                                                                       QLatin1String(s.operacao), QLatin1String(s.metodo), QLatin1String(s.versao),
-                                                                      url(QLatin1String(s.operacao))).toUtf8();
-            if (QByteArray(modelo) == "65")
+                                                                      url(modelo, QLatin1String(s.operacao))).toUtf8();
+            if (modelo == 65)
                 ws += QStringLiteral("65,%1,%2,NfeConsultaQR,NfeConsultaQR,QR-CODE,300,https://127.0.0.1:%3/qrcode\n")
                           .arg(o_.uf, QLatin1String(amb)).arg(porta()).toUtf8();
         }
@@ -158,7 +212,7 @@ void SefazFalsa::tabelaEscrever(const QString& pasta) const
     };
     for (const char* amb : {"1", "2"})
         ws += QStringLiteral("57,%1,%2,RecepcaoEvento,CTeRecepcaoEventoV4,cteRecepcaoEvento,4.00,%3\n")
-                  .arg(o_.uf, QLatin1String(amb), url(QStringLiteral("CTeRecepcaoEventoV4")))
+                  .arg(o_.uf, QLatin1String(amb), url(57, QStringLiteral("CTeRecepcaoEventoV4")))
                   .toUtf8();
     gravar("webservices.csv", ws);
     gravar("authorisers.csv", QStringLiteral("model,uf,authoriser\n55,%1,%1\n65,%1,%1\n57,%1,%1\n").arg(o_.uf).toUtf8());
@@ -217,12 +271,12 @@ void SefazFalsa::ler(QSslSocket* s)
     const QList<QByteArray> primeira = cab.left(cab.indexOf("\r\n")).split(' ');
     const QString caminho = primeira.size() > 1 ? QString::fromLatin1(primeira[1]) : QString();
     b.clear();
-    const QByteArray resposta = atender(caminho.section(QLatin1Char('/'), -1), corpo);
+    const QByteArray resposta = atender(caminho, acaoSoap(cab), corpo);
     const bool falha = resposta.contains("<soap:Fault>");
     const QByteArray http = (falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n")
         + QByteArray("Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: ") + QByteArray::number(resposta.size())
         + "\r\nConnection: close\r\n\r\n" + resposta;
-    if (atraso_ > 0 && caminho.endsWith(QLatin1String("NFeAutorizacao4"))) {
+    if (atraso_ > 0 && caminho.endsWith(QLatin1String("NFeAutorizacao4.asmx"))) {
         QPointer<QSslSocket> alvo(s);
         QTimer::singleShot(std::exchange(atraso_, 0), this, [alvo, http] {
             if (!alvo || alvo->state() != QAbstractSocket::ConnectedState) return;
@@ -235,12 +289,44 @@ void SefazFalsa::ler(QSslSocket* s)
     s->disconnectFromHost();
 }
 
-QByteArray SefazFalsa::atender(const QString& servico, const QByteArray& envelope)
+QByteArray SefazFalsa::atender(const QString& caminho, const QString& acao, const QByteArray& envelope)
 {
+    // The address names the model and the service: /nfe/ws/NFeAutorizacao4.asmx.
+    const QStringList partes = caminho.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int modelo = 0;
+    QString servico;
+    if (partes.size() == 3 && partes[1] == QLatin1String("ws") && partes[2].endsWith(QLatin1String(".asmx"))) {
+        for (int m : {55, 65, 57})
+            if (partes[0] == raizModelo(m)) modelo = m;
+        servico = partes[2].chopped(5);
+    }
     Pedido p;
     p.servico = servico;
-    p.mensagem = nfe::XmlPrimeiroFilho(envelope, servico.startsWith(QLatin1String("CTe")) ? QStringLiteral("cteDadosMsg")
-                                                                                         : QStringLiteral("nfeDadosMsg"));
+    p.modelo = modelo;
+    p.acao = acao;
+    const Servico* s = modelo ? servicoDe(modelo, servico) : nullptr;
+    if (!s) {
+        p.xMotivo = QStringLiteral("Endereço desconhecido: ") + caminho;
+        pedidos_.push_back(p);
+        return falhaSoap(p.xMotivo);
+    }
+    // The service answers only its own operation: the SOAP action and the
+    // data's namespace must both be this address's.
+    const QString doc = modelo == 57 ? QStringLiteral("cte") : QStringLiteral("nfe");
+    const QString espaco = QStringLiteral("http://www.portalfiscal.inf.br/%1/wsdl/%2").arg(doc, servico);
+    const QString dados = doc + QStringLiteral("DadosMsg");
+    const auto [soap, espacoDados] = envelopeEspacos(envelope, dados);
+    if (acao != espaco + QLatin1Char('/') + QLatin1String(s->metodo)) {
+        p.xMotivo = QStringLiteral("Ação SOAP não reconhecida por %1: %2").arg(servico, acao);
+        pedidos_.push_back(p);
+        return falhaSoap(p.xMotivo);
+    }
+    if (soap != QLatin1String("http://www.w3.org/2003/05/soap-envelope") || espacoDados != espaco) {
+        p.xMotivo = QStringLiteral("Envelope SOAP de outro serviço: %1 em %2").arg(espacoDados.isEmpty() ? soap : espacoDados, servico);
+        pedidos_.push_back(p);
+        return falhaSoap(p.xMotivo);
+    }
+    p.mensagem = nfe::XmlPrimeiroFilho(envelope, dados);
     if (p.mensagem.isEmpty()) {
         p.cStat = 244;
         p.xMotivo = QStringLiteral("Rejeição: Falha na descompactação da área de dados");
@@ -281,6 +367,7 @@ QByteArray SefazFalsa::autorizar(Pedido& p)
     if (const int c = certificadoAssinaturaConferir(v.certificadoDer, cnpj, &motivo)) return lote(c, motivo);
     if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
         return lote(252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
+    if (campo(p.mensagem, QStringLiteral("mod")).toInt() != p.modelo) return lote(450, modeloMotivo(p.modelo));
 
     const QString chave = campo(p.mensagem, QStringLiteral("infNFe"), QStringLiteral("Id")).mid(3);
     p.chave = chave;
@@ -342,6 +429,9 @@ QByteArray SefazFalsa::consultar(Pedido& p)
     if (!nfe::XmlValidar(p.mensagem, esquema("consSitNFe_v4.00.xsd"))) {
         p.cStat = 215;
         p.xMotivo = QStringLiteral("Rejeição: Falha no schema XML");
+    } else if (chave.mid(20, 2).toInt() != p.modelo) {
+        p.cStat = 450;
+        p.xMotivo = modeloMotivo(p.modelo);
     } else if (!notas_.contains(chave) && inutilizados_.contains(chave.mid(6, 14) + QLatin1Char('|') + chave.mid(20, 2) + QLatin1Char('|')
                                                                    + QString::number(chave.mid(22, 3).toInt()) + QLatin1Char('|')
                                                                    + QString::number(chave.mid(25, 9).toLongLong()))) {
@@ -391,6 +481,9 @@ QByteArray SefazFalsa::evento(Pedido& p)
         return recusa(252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento"));
     const QString chave = campo(p.mensagem, QStringLiteral("chNFe"));
     p.chave = chave;
+    // A key of the other fiscal model has no place here (other keys are no note of either).
+    const int modeloChave = chave.mid(20, 2).toInt();
+    if ((modeloChave == 55 || modeloChave == 65) && modeloChave != p.modelo) return recusa(450, modeloMotivo(p.modelo));
     QString nProtEvento;
     if (!notas_.contains(chave)) {
         p.cStat = 217;
@@ -447,6 +540,7 @@ QByteArray SefazFalsa::inutilizar(Pedido& p)
         if (const int c = certificadoAssinaturaConferir(v.certificadoDer, cnpj, &motivo)) return std::pair{c, motivo};
         if (campo(p.mensagem, QStringLiteral("tpAmb")).toInt() != o_.tpAmb)
             return std::pair{252, QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento")};
+        if (mod.toInt() != p.modelo) return std::pair{450, modeloMotivo(p.modelo)};
         const QString faixa = QStringLiteral("%1|%2|%3|%4|%5").arg(cnpj, mod, serie).arg(ini).arg(fin);
         if (faixas_.contains(faixa))
             return std::pair{563, QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização")};

@@ -13,6 +13,10 @@
 //   NFeStatusServico4    107 in operation
 //   CTeRecepcaoEventoV4  CT-e cancellation 135, 631 duplicate event, 217 unknown CT-e
 // A message that fails the schema or the signature never gets a success.
+// Like the authority's table, each model and service has its own address
+// (/nfe/ws/NFeAutorizacao4.asmx, /nfce/ws/NFeAutorizacao4.asmx); an address
+// answers only its service (SOAP action and the data's namespace, else a SOAP
+// fault) and only its model's documents (else 450).
 //
 //   SefazFalsa sefaz;                       // listens on a free port
 //   sefaz.tabelaEscrever(pasta);            // web-service tables pointing at it
@@ -40,7 +44,9 @@ public:
         int cUF = 35;
     };
     struct Pedido {
-        QString servico;     // "NFeAutorizacao4"...
+        QString servico;     // "NFeAutorizacao4"... of the address
+        int modelo = 0;      // of the address: 55, 65 or 57
+        QString acao;        // the SOAP action the request carried
         QByteArray mensagem; // the content of nfeDadosMsg
         int cStat = 0;       // of the document (or of the lot when it was refused whole)
         QString xMotivo;
@@ -60,7 +66,7 @@ public:
     ~SefazFalsa() override;
 
     quint16 porta() const;
-    QString url(const QString& servico) const;
+    QString url(int modelo, const QString& operacao) const;
     // webservices.csv, authorisers.csv and nfce-consulta.csv for models 55 and 65
     // of its state in both environments, every address pointing at this server.
     void tabelaEscrever(const QString& pasta) const;
@@ -84,7 +90,7 @@ public:
 private:
     void conexaoNova();
     void ler(QSslSocket* s);
-    QByteArray atender(const QString& servico, const QByteArray& envelope);
+    QByteArray atender(const QString& caminho, const QString& acao, const QByteArray& envelope);
     QByteArray autorizar(Pedido& p);
     QByteArray consultar(Pedido& p);
     QByteArray evento(Pedido& p);
