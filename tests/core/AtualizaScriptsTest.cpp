@@ -234,6 +234,7 @@ TEST(AtualizaScripts, StartsOnceOnAThreadOfItsOwn)
     AtualizaSqlReiniciar();
     SessaoReiniciar();
     FakeDatabase db;
+    Sessao.ConexaoPrincipal = entrada(true).loja;
     Sessao.ConexaoSuporte = entrada(true).suporte;
     tresScripts(db);
     ASSERT_TRUE(ThreadAtualizaSQLIniciar());
@@ -252,6 +253,7 @@ TEST(AtualizaScripts, HeldBackScriptsLeaveOneLogLinePerStart)
     Paths::definirPastaPrograma(dir.path());
     FakeDatabase db;
     tresScripts(db);
+    Sessao.ConexaoPrincipal = entrada(true).loja;
     Sessao.ConexaoSuporte = entrada(true).suporte;
     Sessao.ConexaoSuporte.certificadoCA.clear();   // encrypted, but nothing to check the certificate against
     ASSERT_TRUE(ThreadAtualizaSQLIniciar());

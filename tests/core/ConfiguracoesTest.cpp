@@ -39,7 +39,12 @@ struct Ambiente {
         Config.impressoras = [] { return QStringList{"Caixa", "Escritorio", "Deposito"}; };
         DM1 = &dm;
     }
-    ~Ambiente() { DM1 = nullptr; ConfigReiniciar(); }
+    ~Ambiente()
+    {
+        DM1 = nullptr;
+        ConfigReiniciar();
+        Paths::definirPastaPrograma({});   // the next one's DM1 reads the ConfigDB.ini beside the program
+    }
 
     void satLinha(const QVariantList& valores) { db.on("from USUARIO U").row(kColunas, valores); }
     QVariantList linhaPadrao() const

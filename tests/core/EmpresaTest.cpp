@@ -4,6 +4,7 @@
 #include "core/UEmpresa.h"
 #include "platform/db/DbError.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,13 @@ class EmpresaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SessaoReiniciar();
         Sessao.UsuarioCodigo = 12;
         Sessao.EmpresaCodigo = 3;
         DM1 = &dm;
     }
     void TearDown() override { DM1 = nullptr; }
 
+    SessaoNova sessao;
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;

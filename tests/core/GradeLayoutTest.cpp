@@ -39,7 +39,7 @@ TEST(GradeLayout, SaveThenLoadRestoresOrderWidthsAndHiddenColumns)
                                        {{3, 0, -1, "Preço", "S"}, {1, 1, 171, "x", QVariant()}, {2, 2, 90, "y", "N"}});
     Grade b;
     montar(b);
-    SqlConnection conexao(QStringLiteral("ADOCExecut"));
+    SqlConnection conexao(QStringLiteral("ADOCExecut"), dm.ADOCExecut.destino());
     GradeLayoutCarregar(b, &conexao, 6, 15);
     const auto leu = db.callsWith("FROM PARAMETRO_GRIDS");
     ASSERT_EQ(leu.size(), 1u);

@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UServicosFabricante.h"
+#include "tests/support/ModulosTeste.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UBaixaSelect.h"
 #include "finance/UFinanceiroImpressao.h"
@@ -48,6 +49,7 @@ QVariantList simulada(const char* parcela, const char* receber, const char* juro
 
 class Baixa : public ::testing::Test {
 public:
+    SessaoNova sessao;
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
@@ -58,7 +60,6 @@ public:
     void SetUp() override
     {
         DM1 = &dm;
-        SessaoReiniciar();
         BaixaSelectReiniciar();
         InfoPagtoReiniciar();
         SolicitLiberacaoReiniciar();

@@ -51,6 +51,7 @@ const std::vector<QVariantList> kVendas{
 
 class Comiss : public ::testing::Test {
 public:
+    SessaoNova sessao;
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
@@ -63,7 +64,6 @@ public:
     void SetUp() override
     {
         DM1 = &dm;
-        SessaoReiniciar();
         ComissIndicadorReiniciar();
         Sessao.EmpresaCodigo = 3;
         Sessao.UsuarioCodigo = 7;
