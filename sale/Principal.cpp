@@ -154,15 +154,34 @@ TFPrincipal::TFPrincipal(QWidget* parent) : QMainWindow(parent)
 
 void TFPrincipal::TelaCompletar()
 {
-    // Runs at the first turn of the event loop, before the login: the fonts
-    // and the pages are the bulk of a start-up.
-    if (telaCompleta_) return;
-    telaCompleta_ = true;
+    TelaInicialMontar();
+    PaginasCompletar();
+}
+
+void TFPrincipal::TelaInicialMontar()
+{
+    // Runs at the first turn of the event loop, before the login: what the
+    // operator sees behind it (the fonts and the items page are the bulk).
+    if (telaInicial_) return;
+    telaInicial_ = true;
     TelaMontar();
+    qApp->installEventFilter(this);
+}
+
+void TFPrincipal::PaginasCompletar()
+{
+    // The payment and verification pages and the handlers of every page: no
+    // one reaches them before the login is answered, so the login comes up
+    // without their cost.
+    if (telaCompleta_) return;
+    TelaInicialMontar();
+    telaCompleta_ = true;
     cxTabSheet4 = pagamentoMontar();
     cxTabSheet5 = verificacaoMontar();
     cxPageControl2->addWidget(cxTabSheet4);
     cxPageControl2->addWidget(cxTabSheet5);
+    // What the start-up already read for these pages.
+    SBCalcParcel->setVisible(Venda.Opcoes.CalculoJurosVisivel);
     acoesPadrao();
     FinalizacaoLigar();
     barra = new BarraFerramentas(*this);
@@ -170,7 +189,6 @@ void TFPrincipal::TelaCompletar()
     PagamentoVendaLigar(*this);
     ItensVendaLigar(*this);
     CamposVendaLigar(*this);
-    qApp->installEventFilter(this);
 }
 
 TFPrincipal::~TFPrincipal()
@@ -900,6 +918,13 @@ bool TFPrincipal::eventFilter(QObject* o, QEvent* e)
 {
     // Key preview: the screen sees its keys before any of its widgets, so
     // function keys and Alt + letter reach their handlers on every page.
+    if (!telaCompleta_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride
+                           || e->type() == QEvent::MouseButtonPress)) {
+        // The operator's first key or click on the screen before the login
+        // (a start-up that stopped at an error) finds every page and handler.
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w->window() == this) PaginasCompletar();
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && w->window() == this) {

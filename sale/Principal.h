@@ -206,9 +206,11 @@ public:
     // The items page as handed to the item units (owned by the wiring).
     const ItensTela* itensTela = nullptr;
 
-    // The screen's pages, toolbar, status line and wiring are built at the
-    // first turn of the event loop (the window comes up empty); this builds
-    // them now when they are not yet (tests, and any key before).
+    // The items page, toolbar and status line are built at the first turn of
+    // the event loop (the window comes up empty); the payment and verification
+    // pages and the screen's wiring once the login is answered, or at the
+    // operator's first key or click on the screen before it. This builds all
+    // of it now when it is not yet (tests).
     void TelaCompletar();
     bool telaCompleta() const { return telaCompleta_; }
 
@@ -269,6 +271,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void TelaInicialMontar();
+    void PaginasCompletar();
     void TelaMontar();
     QWidget* itensMontar();
     QWidget* pagamentoMontar();
@@ -282,6 +286,7 @@ private:
     void statusAtualizar();
 
     std::map<AcaoTecla, std::function<void()>> acoes_;
+    bool telaInicial_ = false;
     bool telaCompleta_ = false;
 };
 

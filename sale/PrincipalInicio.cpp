@@ -58,7 +58,7 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
 
 void TFPrincipal::FormShow()
 {
-    TelaCompletar();
+    TelaInicialMontar();
     // 1. The screen's starting values.
     Sessao.AppId = QStringLiteral("4");
     Sessao.AppVersao = QStringLiteral("5");
@@ -103,6 +103,7 @@ void TFPrincipal::FormShow()
             ui::ModalExecutar(LoginFormulario());
             if (ProgramaEncerrando() || !Sessao.LoginEfetuado) ui::Abortar();
         }
+        PaginasCompletar();
         Label2->setText(Sessao.UsuarioNome);
         if (Sessao.UsuarioModulo > 0) {
             Venda.VendaTipo = QString::number(Sessao.UsuarioModulo);
@@ -116,6 +117,8 @@ void TFPrincipal::FormShow()
         Timer3Timer();
         Venda.TelaIniciada = true;
     }
+
+    PaginasCompletar();
 
     // 7. The sale configuration.
     Venda.ClienteObrigatorio = VendaConfiguracaoLer();
@@ -169,7 +172,7 @@ void TFPrincipal::OpcoesIniLer()
     dxLayoutEndereco->setVisible(o.EnderecoEntregaVisivel);
     LIndicador->setText(o.IndicadorTitulo);
     Venda.Param.ParamValorTotal = o.AltTotal;
-    SBCalcParcel->setVisible(o.CalculoJurosVisivel);
+    if (SBCalcParcel) SBCalcParcel->setVisible(o.CalculoJurosVisivel);
 }
 
 void TFPrincipal::LojaSelecaoAplicar(const LojaSelecao& s)

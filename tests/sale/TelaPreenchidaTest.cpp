@@ -10,7 +10,11 @@
 #include "sale/UVendaCliente.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVendedor.h"
+#include "platform/ui/Ui.h"
+#include "platform/widgets/TabelaModelo.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -60,6 +64,15 @@ QStringList LimiteVazios(const LimiteTela& t)
     Vazios v;
     M(v, t, item10), M(v, t, icone10), M(v, t, Label10), M(v, t, icone11), M(v, t, Label11);
     return v.r;
+}
+
+// The screen as the program creates it, before the first turn of its event loop.
+TFPrincipal& TelaNova(TelaVenda& t)
+{
+    FPrincipal = nullptr;
+    t.tela = std::make_unique<TFPrincipal>();
+    FPrincipal = t.tela.get();
+    return t.f();
 }
 
 } // namespace
@@ -155,10 +168,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
 TEST(TelaReal, TheWindowComesUpEmptyAndTheStartUpBuildsTheScreen)
 {
     TelaVenda t;
-    FPrincipal = nullptr;
-    t.tela = std::make_unique<TFPrincipal>();
-    FPrincipal = t.tela.get();
-    TFPrincipal& f = t.f();
+    TFPrincipal& f = TelaNova(t);
     EXPECT_FALSE(f.telaCompleta());
     EXPECT_EQ(f.cxPageControl2, nullptr);
     EXPECT_EQ(f.cxTabSheet3, nullptr);
@@ -181,6 +191,68 @@ TEST(TelaReal, TheWindowComesUpEmptyAndTheStartUpBuildsTheScreen)
     // Built once: a second start-up adds no pages.
     f.TelaCompletar();
     EXPECT_EQ(f.cxPageControl2->count(), 3);
+}
+
+// The login comes up over the items page alone; the payment and verification
+// pages and the handlers come once it is answered, with what the start-up read
+// before them, and the sale goes through them with the keys.
+TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
+{
+    TelaVenda t;
+    TFPrincipal& f = TelaNova(t);
+    t.ini("[Conf]\nCalculoJur=1\n");
+    bool soItens = false;
+    t.operador.onModal("TFLogin", [&](QDialog&) {
+        soItens = f.cxTabSheet3 && f.cxPageControl2->count() == 1 && !f.cxTabSheet4 && !f.cxTabSheet5
+            && !f.findChild<QWidget*>("cxTabSheet4") && !f.findChild<QWidget*>("cxTabSheet5") && !f.itensTela;
+        Sessao.UsuarioCodigo = 3;
+        Sessao.UsuarioNome = "JOSE";
+        Sessao.UsuarioModulo = 1;
+        Sessao.LoginEfetuado = true;
+        return 1;
+    });
+    t.db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS", "PAGAMENT",
+                                               "VENDDIRET", "VENDEDOR", "DATPROG"},
+                                              {"VENDA", "S", "N", "S", "N", 1, "S", "N", "N", "N"});
+    t.db.proc(QString::fromUtf8("VENDA_CONFIGURACÃO")).outputs({{"N04", "N"}});
+    f.FormShow();
+    EXPECT_TRUE(soItens);
+    ASSERT_EQ(f.cxPageControl2->count(), 3);
+    EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet4"), f.cxTabSheet4);
+    EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet5"), f.cxTabSheet5);
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+    // The workstation's option, read while the page did not exist yet.
+    EXPECT_FALSE(f.SBCalcParcel->isHidden());
+    EXPECT_EQ(f.cxVerticalGrid4->valor("cxVerticalGrid4EditorRow1").toString(), "VENDA");
+
+    f.ParametrosEmpresaCarregar();
+    t.vendaResponder();
+    t.clienteEscolher("10", "ANA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    EXPECT_EQ(t.vendaConcluir().toStdString(), "");
+}
+
+// A start-up stopped by the server before the login leaves the items page; the
+// operator's first key on it builds the rest and reaches its handler.
+TEST(TelaReal, AStartUpStoppedBeforeTheLoginBuildsThePagesAtTheFirstKey)
+{
+    TelaVenda t;
+    TFPrincipal& f = TelaNova(t);
+    t.loginResponder(3, "JOSE");
+    t.db.on("SELECT MIN(EMPCODIGO)").error("Servidor fora do ar");
+    EXPECT_FALSE(ui::Protegido([&] { f.FormShow(); }));
+    ASSERT_EQ(t.operador.messages().size(), 1u);
+    EXPECT_TRUE(t.operador.last().contains("Servidor fora do ar"));
+    ASSERT_TRUE(f.cxPageControl2);
+    EXPECT_EQ(f.cxPageControl2->count(), 1);
+    EXPECT_FALSE(f.findChild<QWidget*>("cxTabSheet4"));
+
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_D, Qt::AltModifier);   // Alt+D: the return operation
+    QApplication::sendEvent(f.Edit1, &e);
+    ASSERT_EQ(f.cxPageControl2->count(), 3);
+    EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet4"), f.cxTabSheet4);
+    EXPECT_EQ(f.cxImageComboBox1->currentData().toString(), "D");
 }
 
 TEST(TelaReal, AScreenClosedBeforeItsFirstTurnLeavesCleanly)
