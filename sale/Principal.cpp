@@ -165,14 +165,17 @@ void TFPrincipal::TelaInicialMontar()
     if (telaInicial_) return;
     telaInicial_ = true;
     TelaMontar();
+    acoesPadrao();
+    barra = new BarraFerramentas(*this);
     qApp->installEventFilter(this);
 }
 
 void TFPrincipal::PaginasCompletar()
 {
-    // The payment and verification pages and the handlers of every page: no
-    // one reaches them before the login is answered, so the login comes up
-    // without their cost.
+    // The payment and verification pages and the handlers that work on the
+    // sale: no one reaches them before the login is answered, so the login
+    // comes up without their cost. The toolbar's menus and the keys' own
+    // actions are there from the first turn (their timers may fire before).
     if (telaCompleta_) return;
     TelaInicialMontar();
     telaCompleta_ = true;
@@ -180,11 +183,10 @@ void TFPrincipal::PaginasCompletar()
     cxTabSheet5 = verificacaoMontar();
     cxPageControl2->addWidget(cxTabSheet4);
     cxPageControl2->addWidget(cxTabSheet5);
+    listasMontar();
     // What the start-up already read for these pages.
     SBCalcParcel->setVisible(Venda.Opcoes.CalculoJurosVisivel);
-    acoesPadrao();
     FinalizacaoLigar();
-    barra = new BarraFerramentas(*this);
     ClienteVendaLigar(*this);
     PagamentoVendaLigar(*this);
     ItensVendaLigar(*this);
@@ -620,19 +622,6 @@ QWidget* TFPrincipal::itensMontar()
     meio->addWidget(cxPageControl1, 0, Qt::AlignTop);
     raiz->addLayout(meio, 1);
 
-    // Drop-down lists of the customer and product fields, shown over the page.
-    DBGrid7 = grade(QStringLiteral("DBGrid7"), new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Nome"),
-                                                                 QStringLiteral("Documento")},
-                                                                this));
-    DBGrid7->setParent(pagina);
-    DBGrid7->hide();
-    DBGrid1 = grade(QStringLiteral("DBGrid1"),
-                    new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Marca"),
-                                      QStringLiteral("Preço"), QStringLiteral("Estoque")},
-                                     this));
-    DBGrid1->setParent(pagina);
-    DBGrid1->hide();
-
     // Footer: sale number, margin and the page buttons.
     auto* rodape = new QHBoxLayout;
     LPedido = criar<QLabel>(QStringLiteral("LPedido"));
@@ -662,6 +651,23 @@ QWidget* TFPrincipal::itensMontar()
     rodape->addWidget(BBAvancar);
     raiz->addLayout(rodape);
     return pagina;
+}
+
+void TFPrincipal::listasMontar()
+{
+    // Drop-down lists of the customer and product fields, shown over the items
+    // page; only the wiring of those fields shows them.
+    DBGrid7 = grade(QStringLiteral("DBGrid7"), new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Nome"),
+                                                                 QStringLiteral("Documento")},
+                                                                this));
+    DBGrid7->setParent(cxTabSheet3);
+    DBGrid7->hide();
+    DBGrid1 = grade(QStringLiteral("DBGrid1"),
+                    new TabelaModelo({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Marca"),
+                                      QStringLiteral("Preço"), QStringLiteral("Estoque")},
+                                     this));
+    DBGrid1->setParent(cxTabSheet3);
+    DBGrid1->hide();
 }
 
 QWidget* TFPrincipal::pagamentoMontar()

@@ -275,6 +275,7 @@ private:
     void PaginasCompletar();
     void TelaMontar();
     QWidget* itensMontar();
+    void listasMontar();
     QWidget* pagamentoMontar();
     QWidget* verificacaoMontar();
     QWidget* statusMontar();

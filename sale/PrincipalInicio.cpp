@@ -499,7 +499,8 @@ void TFPrincipal::PromocaoVerificar()
 void TFPrincipal::acoesPadrao()
 {
     using A = AcaoTecla;
-    auto foco = [this](QWidget* w) { return [w] { FocoDefinir(w); }; };
+    // The field as it is when the key comes: the payment page's are built after these actions.
+    auto foco = [](auto*& w) { return [&w] { FocoDefinir(w); }; };
     acoes_[A::TransferenciasFoco] = [this] {
         if (cxGrid3TableView1->rowCount() == 0) FocoDefinir(cxGrid3);
     };

@@ -201,10 +201,12 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     TelaVenda t;
     TFPrincipal& f = TelaNova(t);
     t.ini("[Conf]\nCalculoJur=1\n");
-    bool soItens = false;
+    bool soItens = false, ganchos = false;
     t.operador.onModal("TFLogin", [&](QDialog&) {
         soItens = f.cxTabSheet3 && f.cxPageControl2->count() == 1 && !f.cxTabSheet4 && !f.cxTabSheet5
             && !f.findChild<QWidget*>("cxTabSheet4") && !f.findChild<QWidget*>("cxTabSheet5") && !f.itensTela;
+        // The screen's timers run from its creation: what they call is there while the login is up.
+        ganchos = f.PaineisColorir && f.EntregasContar;
         Sessao.UsuarioCodigo = 3;
         Sessao.UsuarioNome = "JOSE";
         Sessao.UsuarioModulo = 1;
@@ -217,6 +219,7 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     t.db.proc(QString::fromUtf8("VENDA_CONFIGURACÃO")).outputs({{"N04", "N"}});
     f.FormShow();
     EXPECT_TRUE(soItens);
+    EXPECT_TRUE(ganchos);
     ASSERT_EQ(f.cxPageControl2->count(), 3);
     EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet4"), f.cxTabSheet4);
     EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet5"), f.cxTabSheet5);
