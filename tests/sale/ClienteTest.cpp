@@ -11,6 +11,7 @@
 #include "sale/UVendaCliente.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QAction>
@@ -83,15 +84,13 @@ struct Tela {
 struct Cliente : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     Tela tela;
     std::unique_ptr<TClienteVenda> c;
     void SetUp() override
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         ClienteVendaReiniciar();
         ClienteStatusReiniciar();

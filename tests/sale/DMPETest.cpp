@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "sale/UDMPE.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,9 @@ namespace {
 
 struct Modulos {
     FakeDatabase db;
-    TDM1 dm1;
-    TDMPE dmpe;
-    Modulos() { DM1 = &dm1; DMPE = &dmpe; }
-    ~Modulos() { DMPE = nullptr; DM1 = nullptr; }
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm1{DM1};
+    ModuloGlobal<TDMPE> dmpe{DMPE};
 };
 
 // Component, procedure, number of parameters after @RETURN_VALUE, and one

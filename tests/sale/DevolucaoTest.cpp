@@ -13,6 +13,7 @@
 #include "sale/UVendaEstado.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 #include "platform/ui/Ui.h"
 
@@ -41,13 +42,11 @@ QVariantList venda(int pedido, const char* quant, const char* desv, const char* 
 struct Devolucao : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     Devolucao()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         InfoQuantReiniciar();
         LiberarDevolucaoReiniciar();

@@ -11,6 +11,7 @@
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -28,13 +29,11 @@ namespace {
 struct Dialogos : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     Dialogos()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         OperacaoReiniciar();
         ObservReiniciar();

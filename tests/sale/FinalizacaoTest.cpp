@@ -11,6 +11,7 @@
 #include "sale/UVendaEstado.h"
 #include "sale/UVerificacao.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -26,16 +27,14 @@ const QStringList kAcompanha{"MEN", "STATUS", "COD"};
 struct Finalizar : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     TelaFinalizacao t;
     QStringList eventos;   // what the screen was asked to do, in order
 
     Finalizar()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         VerificacaoReiniciar();
         FinalizacaoReiniciar();

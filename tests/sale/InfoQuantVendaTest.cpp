@@ -7,6 +7,7 @@
 #include "sale/UVendaEstado.h"
 #include "sale/UVendaItemJson.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 #include "platform/ui/Ui.h"
 
@@ -25,13 +26,11 @@ const QStringList kLinha{"VDCT1", "VDCT2", "VDCT3", "VDCT4", "CUSMED", "ULTCUS",
 struct Entrada : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     Entrada()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         InfoQuantReiniciar();
         InfoQuantVendaGanchos = {};

@@ -9,6 +9,7 @@
 #include "sale/UVendaEstado.h"
 #include "sale/UVendaItens.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QAction>
@@ -57,8 +58,9 @@ struct Balcao : ::testing::Test {
     QWidget raiz;       // never shown: its children count as shown unless hidden
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm1;
-    TDMPE dmpe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm1{DM1};
+    ModuloGlobal<TDMPE> dmpe{DMPE};
     QLineEdit edit1, label1, edit2, edit3, edit4, edit5, edit6, codigoCliente, retirado;
     QComboBox operacao, cliente, vendedor, indicador;
     QWidget vendedorItem, qtdItem, tamanhos, estoque;
@@ -78,9 +80,6 @@ struct Balcao : ::testing::Test {
 
     void SetUp() override
     {
-        DM1 = &dm1;
-        DMPE = &dmpe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         ItensEstadoReiniciar();
         VendaTotaisReiniciar();

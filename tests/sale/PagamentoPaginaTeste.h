@@ -11,6 +11,7 @@
 #include "sale/UVendaEstado.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
@@ -34,8 +35,9 @@ inline QVariantList Parcela(int n, const char* valor, int forma = 3)
 struct PagamentoPaginaTeste : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm1;
-    TDMPE dmpe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm1{DM1};
+    ModuloGlobal<TDMPE> dmpe{DMPE};
     QComboBox forma, entrada;
     QLineEdit valor, condicao;
     QTableView grade;
@@ -49,14 +51,11 @@ struct PagamentoPaginaTeste : ::testing::Test {
 
     void SetUp() override
     {
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         PagamentoEstadoReiniciar();
         VendaTotaisReiniciar();
         DescontoJurosReiniciar();
         DescJusrusTotReiniciar();
-        DM1 = &dm1;
-        DMPE = &dmpe;
         Sessao.EmpresaCodigo = 1;
         Sessao.VendaPedido = "15";
         Sessao.UsuarioCodigo = 7;

@@ -11,6 +11,7 @@
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -26,14 +27,12 @@ namespace {
 struct Remocao : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     int totais = 0, excluidas = 0;
     Remocao()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         ExcProdReiniciar();
         ExcItemConsignaReiniciar();

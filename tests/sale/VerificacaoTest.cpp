@@ -6,6 +6,7 @@
 #include "sale/UVendaEstado.h"
 #include "sale/UVerificacao.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,13 @@ namespace {
 struct Verificar : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
-    TDMPE pe;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
     VerificacaoValores valores{QStringLiteral("42"), Money::fromString(u"1.5"), Money::fromUnits(10)};
 
     Verificar()
     {
-        DM1 = &dm;
-        DMPE = &pe;
-        SessaoReiniciar();
         VendaEstadoReiniciar();
         VerificacaoReiniciar();
         Sessao.VendaPedido = QStringLiteral("15");

@@ -267,7 +267,7 @@ bool LojaTeste::DestinoTolerado()
     // Test programs whose fixtures still create data modules before the
     // session has its databases (or reset the session after): until they
     // are mended, a connection without a target still connects there.
-    static const QStringList programas{QStringLiteral("test_sale"), QStringLiteral("test_printing")};
+    static const QStringList programas{QStringLiteral("test_printing")};
     return programas.contains(QCoreApplication::applicationName());
 }
 
