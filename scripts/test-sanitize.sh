@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 raiz=$(pwd)
 bash scripts/deps.sh
 ASAN_DIR=${ASAN_DIR:-build-asan}
-cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALCAO_SANITIZE=ON -DBALCAO_BENCH=OFF >/dev/null
+# -O1 and line tables only: the sanitizers find the same faults and the build takes a
+# third of the time it takes at -O2 with full debug information.
+cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DBALCAO_SANITIZE=ON -DBALCAO_BENCH=OFF >/dev/null
 cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
 cd "$ASAN_DIR"
 export ASAN_OPTIONS=detect_leaks=1
