@@ -20,6 +20,9 @@ protected:
         anterior = Paths::pastaPrograma();
         Paths::definirPastaPrograma(pasta.path());
         SessaoReiniciar();
+        // The support database, as the start reads it from ConfigDB.ini.
+        Sessao.ConexaoSuporte.server = QStringLiteral("suporte");
+        Sessao.ConexaoSuporte.database = QStringLiteral("NuvarSuporte");
         Sessao.EmpresaCliCod = 501;
         Sessao.UsuarioCodigo = 7;
     }

@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -78,12 +79,10 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         anterior = Paths::pastaPrograma();
         Paths::definirPastaPrograma(pasta.path());
-        SessaoReiniciar();
         ImpParamReiniciar();
         ImpEstReiniciar();
         Sessao.EmpresaCodigo = 2;
         Sessao.ClientePadrao = "1";
-        DM1 = &dm1;
     }
     // Every report the report output gets is read back as text into `saidaTexto`.
     void saidaLer()
@@ -118,7 +117,8 @@ protected:
     QString anterior;
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm1;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm1{DM1};
     QString saidaTexto;
     int saidas = 0;
 };

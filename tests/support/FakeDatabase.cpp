@@ -3,7 +3,6 @@
 
 #include "platform/db/SqlConnection.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QSqlDriver>
@@ -262,15 +261,6 @@ std::map<QString, QString> odbcChaves(const QString& s)
 }
 }
 
-bool LojaTeste::DestinoTolerado()
-{
-    // Test programs whose fixtures still create data modules before the
-    // session has its databases (or reset the session after): until they
-    // are mended, a connection without a target still connects there.
-    static const QStringList programas{QStringLiteral("test_printing")};
-    return programas.contains(QCoreApplication::applicationName());
-}
-
 void LojaTeste::ConfigDBGravar(const QString& pasta)
 {
     // The file's values are scrambled as the shop's tool writes them: the
@@ -309,7 +299,7 @@ QString FakeDatabase::openConnection(const QString& connectString)
     connectStrings_ << connectString;
     if (!connectError_.isEmpty()) return connectError_;
     const QString recusa = LojaTeste::ConexaoRecusa(connectString);
-    if (!recusa.isEmpty() && !LojaTeste::DestinoTolerado()) return recusa;
+    if (!recusa.isEmpty()) return recusa;
     ++connects_;
     return {};
 }

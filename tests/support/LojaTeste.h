@@ -16,6 +16,4 @@ void ConfigDBGravar(const QString& pasta);
 // DATABASE); empty when it would connect. The fake database refuses such a
 // connection with this text.
 QString ConexaoRecusa(const QString& odbc);
-// True in the test programs that do not refuse such a connection yet.
-bool DestinoTolerado();
 }
