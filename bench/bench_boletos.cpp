@@ -15,9 +15,9 @@
 static void BM_Boletos500(benchmark::State& state)
 {
     FakeDatabase db;
+    SessaoReiniciar();
     TDM1 dm1;
     DM1 = &dm1;
-    SessaoReiniciar();
     Sessao.EmpresaCodigo = 2;
     Sessao.UsuarioCodigo = 7;
     ImpParamReiniciar();

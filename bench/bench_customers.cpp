@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -24,9 +25,9 @@ void BM_PesquisaClientes(benchmark::State& state)
     const int quantos = int(state.range(0));
     FakeDatabase db;
     ScriptedResponder operador;
+    SessaoReiniciar();
     TDM1 dm1;
     DM1 = &dm1;
-    SessaoReiniciar();
     PesqClieReiniciar();
     Sessao.EmpresaCodigo = 1;
     Sessao.UsuarioCodigo = 7;
@@ -72,11 +73,13 @@ void BM_FinanceiroTituloMover(benchmark::State& state)
     const int porTitulo = 10;
     FakeDatabase db;
     ScriptedResponder operador;
+    SessaoReiniciar();
     TDM1 dm1;
     DM1 = &dm1;
     QTemporaryDir pasta;
     Paths::definirPastaPrograma(pasta.path());
-    SessaoReiniciar();
+    // The next run's DM1 finds the ConfigDB.ini beside the program again.
+    const auto pastaDevolver = qScopeGuard([] { Paths::definirPastaPrograma({}); });
     CadClieReiniciar();
     Sessao.EmpresaCodigo = 1;
     Sessao.UsuarioCodigo = 7;

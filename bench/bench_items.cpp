@@ -70,11 +70,11 @@ void BM_ItemPorCodigo(benchmark::State& state)
     const int base = int(state.range(0));
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm1;
-    TDMPE dmpe;
-    DM1 = &dm1;
-    DMPE = &dmpe;
     SessaoReiniciar();
+    TDM1 dm1;
+    DM1 = &dm1;
+    TDMPE dmpe;
+    DMPE = &dmpe;
     VendaEstadoReiniciar();
     ItensEstadoReiniciar();
     VendaTotaisReiniciar();
