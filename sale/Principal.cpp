@@ -183,6 +183,7 @@ void TFPrincipal::PaginasCompletar()
     cxTabSheet5 = verificacaoMontar();
     cxPageControl2->addWidget(cxTabSheet4);
     cxPageControl2->addWidget(cxTabSheet5);
+    totaisMontar();
     listasMontar();
     // What the start-up already read for these pages.
     SBCalcParcel->setVisible(Venda.Opcoes.CalculoJurosVisivel);
@@ -576,37 +577,7 @@ QWidget* TFPrincipal::itensMontar()
     for (auto [coluna, largura] : {std::pair{0, 55}, std::pair{2, 55}, std::pair{3, 75}, std::pair{4, 75}})
         cxGrid3->setColumnWidth(coluna, largura);
     t1->addWidget(cxGrid3);
-    cxTabSheet2 = criar<QWidget>(QStringLiteral("cxTabSheet2"));
-    auto* t2 = new QVBoxLayout(cxTabSheet2);
-    t2->setContentsMargins(0, 0, 0, 0);
-    auto* lto = new QLabel(QStringLiteral("Total"));
-    negrito(lto);
-    t2->addWidget(lto);
-    cxVerticalGrid1 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid1"));
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("cxVerticalGrid1EditorRow1"), QStringLiteral("Operação"));
-    // Captions as the totals fill them.
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("DescontoProduto"), QStringLiteral("Vlr. Desc. Produto"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Vlr. Desc Total"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Vlr. Acrecimo"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr. Total"), 0);
-    cxVerticalGrid1->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
-    cxVerticalGrid1->modelo()->definirCasas(1, 2);
-    t2->addWidget(cxVerticalGrid1);
-    auto* fat = new QHBoxLayout;
-    cxSpinEdit2 = criar<QSpinBox>(QStringLiteral("cxSpinEdit2"));
-    cxSpinEdit2->setRange(0, 100);
-    cxSpinEdit2->setValue(100);
-    cxSpinEdit2->setSuffix(QStringLiteral(" %"));
-    cxImageComboBox2 = criar<QComboBox>(QStringLiteral("cxImageComboBox2"));
-    cxImageComboBox2->addItem(QStringLiteral("Consumidor Final"), QStringLiteral("N"));
-    cxImageComboBox2->addItem(QStringLiteral("Revenda"), QStringLiteral("S"));
-    cxImageComboBox2->setCurrentIndex(1);
-    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoP"), QStringLiteral("% para Faturamento"), cxSpinEdit2));
-    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoT"), QStringLiteral("Tipo Faturamento"), cxImageComboBox2));
-    t2->addLayout(fat);
     cxPageControl1->addWidget(cxTabSheet1);
-    cxPageControl1->addWidget(cxTabSheet2);
     cxPageControl1->setFixedWidth(340);
 
     auto* meio = new QHBoxLayout;
@@ -651,6 +622,42 @@ QWidget* TFPrincipal::itensMontar()
     rodape->addWidget(BBAvancar);
     raiz->addLayout(rodape);
     return pagina;
+}
+
+void TFPrincipal::totaisMontar()
+{
+    // The totals panel, behind the transfers at the first show; the sale's
+    // totals and the invoicing fields are written from the login on.
+    cxTabSheet2 = criar<QWidget>(QStringLiteral("cxTabSheet2"));
+    auto* t2 = new QVBoxLayout(cxTabSheet2);
+    t2->setContentsMargins(0, 0, 0, 0);
+    auto* lto = new QLabel(QStringLiteral("Total"));
+    negrito(lto);
+    t2->addWidget(lto);
+    cxVerticalGrid1 = criar<GradeVertical>(QStringLiteral("cxVerticalGrid1"));
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("cxVerticalGrid1EditorRow1"), QStringLiteral("Operação"));
+    // Captions as the totals fill them.
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("SubTotal"), QStringLiteral("Sub Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("DescontoProduto"), QStringLiteral("Vlr. Desc. Produto"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Desconto"), QStringLiteral("Vlr. Desc Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Acrescimo"), QStringLiteral("Vlr. Acrecimo"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("Total"), QStringLiteral("Vlr. Total"), 0);
+    cxVerticalGrid1->linhaAdicionar(QStringLiteral("TotalImpostos"), QStringLiteral("Total c/ Impostos"), 0);
+    cxVerticalGrid1->modelo()->definirCasas(1, 2);
+    t2->addWidget(cxVerticalGrid1);
+    auto* fat = new QHBoxLayout;
+    cxSpinEdit2 = criar<QSpinBox>(QStringLiteral("cxSpinEdit2"));
+    cxSpinEdit2->setRange(0, 100);
+    cxSpinEdit2->setValue(100);
+    cxSpinEdit2->setSuffix(QStringLiteral(" %"));
+    cxImageComboBox2 = criar<QComboBox>(QStringLiteral("cxImageComboBox2"));
+    cxImageComboBox2->addItem(QStringLiteral("Consumidor Final"), QStringLiteral("N"));
+    cxImageComboBox2->addItem(QStringLiteral("Revenda"), QStringLiteral("S"));
+    cxImageComboBox2->setCurrentIndex(1);
+    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoP"), QStringLiteral("% para Faturamento"), cxSpinEdit2));
+    fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoT"), QStringLiteral("Tipo Faturamento"), cxImageComboBox2));
+    t2->addLayout(fat);
+    cxPageControl1->addWidget(cxTabSheet2);
 }
 
 void TFPrincipal::listasMontar()

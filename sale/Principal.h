@@ -275,6 +275,7 @@ private:
     void PaginasCompletar();
     void TelaMontar();
     QWidget* itensMontar();
+    void totaisMontar();
     void listasMontar();
     QWidget* pagamentoMontar();
     QWidget* verificacaoMontar();

@@ -204,7 +204,8 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     bool soItens = false, ganchos = false;
     t.operador.onModal("TFLogin", [&](QDialog&) {
         soItens = f.cxTabSheet3 && f.cxPageControl2->count() == 1 && !f.cxTabSheet4 && !f.cxTabSheet5
-            && !f.findChild<QWidget*>("cxTabSheet4") && !f.findChild<QWidget*>("cxTabSheet5") && !f.itensTela;
+            && !f.findChild<QWidget*>("cxTabSheet4") && !f.findChild<QWidget*>("cxTabSheet5") && !f.itensTela
+            && f.cxPageControl1->count() == 1 && !f.cxTabSheet2 && !f.findChild<QWidget*>("DBGrid1");
         // The screen's timers run from its creation: what they call is there while the login is up.
         ganchos = f.PaineisColorir && f.EntregasContar;
         Sessao.UsuarioCodigo = 3;
@@ -224,6 +225,10 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet4"), f.cxTabSheet4);
     EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet5"), f.cxTabSheet5);
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+    ASSERT_EQ(f.cxPageControl1->count(), 2);
+    EXPECT_EQ(f.cxPageControl1->widget(1), f.cxTabSheet2);
+    EXPECT_EQ(f.findChild<QWidget*>("DBGrid1"), f.DBGrid1);
+    EXPECT_EQ(f.cxVerticalGrid1->valor("cxVerticalGrid1EditorRow1").toString(), "VENDA");
     // The workstation's option, read while the page did not exist yet.
     EXPECT_FALSE(f.SBCalcParcel->isHidden());
     EXPECT_EQ(f.cxVerticalGrid4->valor("cxVerticalGrid4EditorRow1").toString(), "VENDA");
