@@ -184,6 +184,7 @@ void TFPrincipal::PaginasCompletar()
     cxPageControl2->addWidget(cxTabSheet4);
     cxPageControl2->addWidget(cxTabSheet5);
     totaisMontar();
+    tamanhosMontar();
     listasMontar();
     // What the start-up already read for these pages.
     SBCalcParcel->setVisible(Venda.Opcoes.CalculoJurosVisivel);
@@ -496,16 +497,6 @@ QWidget* TFPrincipal::itensMontar()
     tl->setContentsMargins(0, 0, 0, 0);
     // The quantity stays outside the size group, which products without sizes hide.
     dxLayoutQtd = item(QStringLiteral("dxLayoutQtd"), QStringLiteral("Quant."), Edit2);
-    // The line's sizes, shown only for products with a size grid.
-    for (int n = 0; n < 13; ++n) {
-        const QString sufixo = QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'));
-        cxCTam[size_t(n)] = edit(QStringLiteral("cxCTam") + sufixo, true);
-        cxCTam[size_t(n)]->setReadOnly(true);
-        cxCTam[size_t(n)]->setMaximumWidth(40);
-        dxLayoutTamanhoN[size_t(n)] = item(QStringLiteral("dxLayoutTamanho") + sufixo, QString(), cxCTam[size_t(n)]);
-        dxLayoutTamanhoN[size_t(n)]->hide();
-        tl->addWidget(dxLayoutTamanhoN[size_t(n)]);
-    }
     dxLayoutControl1Group6 = new QWidget;
     dxLayoutControl1Group6->setObjectName(QStringLiteral("dxLayoutControl1Group6"));
     auto* pl = new QHBoxLayout(dxLayoutControl1Group6);
@@ -658,6 +649,22 @@ void TFPrincipal::totaisMontar()
     fat->addWidget(item(QStringLiteral("dxLayoutFaturamentoT"), QStringLiteral("Tipo Faturamento"), cxImageComboBox2));
     t2->addLayout(fat);
     cxPageControl1->addWidget(cxTabSheet2);
+}
+
+void TFPrincipal::tamanhosMontar()
+{
+    // The line's sizes, shown only for products with a size grid: only an
+    // item of the sale fills them.
+    auto* tl = dxLayoutTamanho->layout();
+    for (int n = 0; n < 13; ++n) {
+        const QString sufixo = QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'));
+        cxCTam[size_t(n)] = edit(QStringLiteral("cxCTam") + sufixo, true);
+        cxCTam[size_t(n)]->setReadOnly(true);
+        cxCTam[size_t(n)]->setMaximumWidth(40);
+        dxLayoutTamanhoN[size_t(n)] = item(QStringLiteral("dxLayoutTamanho") + sufixo, QString(), cxCTam[size_t(n)]);
+        dxLayoutTamanhoN[size_t(n)]->hide();
+        tl->addWidget(dxLayoutTamanhoN[size_t(n)]);
+    }
 }
 
 void TFPrincipal::listasMontar()

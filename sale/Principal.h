@@ -276,6 +276,7 @@ private:
     void TelaMontar();
     QWidget* itensMontar();
     void totaisMontar();
+    void tamanhosMontar();
     void listasMontar();
     QWidget* pagamentoMontar();
     QWidget* verificacaoMontar();

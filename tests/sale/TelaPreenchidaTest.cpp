@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -205,7 +206,8 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     t.operador.onModal("TFLogin", [&](QDialog&) {
         soItens = f.cxTabSheet3 && f.cxPageControl2->count() == 1 && !f.cxTabSheet4 && !f.cxTabSheet5
             && !f.findChild<QWidget*>("cxTabSheet4") && !f.findChild<QWidget*>("cxTabSheet5") && !f.itensTela
-            && f.cxPageControl1->count() == 1 && !f.cxTabSheet2 && !f.findChild<QWidget*>("DBGrid1");
+            && f.cxPageControl1->count() == 1 && !f.cxTabSheet2 && !f.findChild<QWidget*>("DBGrid1")
+            && !f.findChild<QWidget*>("cxCTam01");
         // The screen's timers run from its creation: what they call is there while the login is up.
         ganchos = f.PaineisColorir && f.EntregasContar;
         Sessao.UsuarioCodigo = 3;
@@ -228,6 +230,12 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     ASSERT_EQ(f.cxPageControl1->count(), 2);
     EXPECT_EQ(f.cxPageControl1->widget(1), f.cxTabSheet2);
     EXPECT_EQ(f.findChild<QWidget*>("DBGrid1"), f.DBGrid1);
+    // The sizes in their group, in order, hidden until a product with sizes.
+    for (int n : {0, 12}) {
+        EXPECT_EQ(f.dxLayoutTamanho->layout()->indexOf(f.dxLayoutTamanhoN[size_t(n)]), n);
+        EXPECT_TRUE(f.dxLayoutTamanhoN[size_t(n)]->isHidden());
+    }
+    EXPECT_EQ(f.findChild<QLineEdit*>("cxCTam13"), f.cxCTam[12]);
     EXPECT_EQ(f.cxVerticalGrid1->valor("cxVerticalGrid1EditorRow1").toString(), "VENDA");
     // The workstation's option, read while the page did not exist yet.
     EXPECT_FALSE(f.SBCalcParcel->isHidden());
