@@ -3,8 +3,9 @@
 // (CupomNFCeXml) with its QR code (text and image), signed and validated
 // against the official schema. What the coupon dialog does when it opens
 // comes first (the schema compiled, the certificate loaded to show its
-// expiry); every coupon is then timed on its own, the first of the process
-// included, and the slowest and the first are reported beside the mean.
+// expiry, the signing and barcode libraries started); every coupon is then
+// timed on its own, the first of the process included, and the slowest and
+// the first are reported beside the mean.
 #include "fiscal/UCupomNFCeDocumento.h"
 #include "platform/nfe/Certificado.h"
 #include "platform/nfe/QrCodeNFCe.h"
@@ -64,6 +65,8 @@ static void BM_NFCe50ItensCaminhoDoPrograma(benchmark::State& state)
     nfe::XmlEsquemaPreparar(QStringLiteral("nfe_v4.00.xsd"));
     const ResultSet linhas = itensNota(50);
     const nfe::Certificado cert = nfe::Certificado::carregarPfx(t.empresaPfx, t.senha);
+    nfe::XmlAssinaturaPreparar(cert);
+    report::barcodePreparar();
     QImage imagem(300, 300, QImage::Format_RGB32);
     qint64 numero = 1;
     // Over every run of the process: its very first coupon, and the slowest.

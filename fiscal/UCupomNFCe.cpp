@@ -16,6 +16,7 @@
 #include "platform/nfe/XmlAssinatura.h"
 #include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
@@ -285,6 +286,14 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
     // 11. The certificate's expiry.
     const CertificadoAviso aviso = CertificadoAvisar(c, hoje);
     tela.certificado(aviso.linha, aviso.vermelho);
+    // The signing library and the QR code's are started while the dialog
+    // opens, not in the first coupon's issue.
+    try {
+        nfe::XmlAssinaturaPreparar(c.certificadoCarregado());
+    } catch (const nfe::NFeErro&) {
+        // No certificate: the line above says so, and the issue will.
+    }
+    report::barcodePreparar();
 }
 
 namespace {

@@ -14,6 +14,15 @@ QByteArray XmlAssinar(const QByteArray& xml, const QString& elemento, const Cert
     return r;
 }
 
+bool XmlAssinaturaPreparar(const Certificado& certificado)
+{
+    try {
+        return !XmlAssinar(QByteArrayLiteral("<NFe><infNFe Id=\"NFe0\"/></NFe>"), QStringLiteral("infNFe"), certificado).isEmpty();
+    } catch (const NFeErro&) {
+        return false;
+    }
+}
+
 VerificacaoAssinatura XmlVerificarAssinatura(const QByteArray& xml)
 {
     VerificacaoAssinatura v;

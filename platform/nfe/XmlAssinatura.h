@@ -16,6 +16,11 @@ class Certificado;
 // (or its absence) and adds no line breaks.
 QByteArray XmlAssinar(const QByteArray& xml, const QString& elemento, const Certificado& certificado);
 
+// Signs a small document with the certificate and throws it away: the signing
+// library starts and its algorithms are set up now (as a dialog opens), not in
+// the first document's issue. False when it cannot sign.
+bool XmlAssinaturaPreparar(const Certificado& certificado);
+
 struct VerificacaoAssinatura {
     bool valida = false;
     QString erro;                 // why not, for the log and the authority's answer

@@ -6,6 +6,8 @@
 
 namespace report {
 
+bool barcodePreparar() { return zintApi() != nullptr; }
+
 bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados)
 {
     const ZintApi* z = zintApi();

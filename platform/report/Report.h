@@ -247,4 +247,8 @@ private:
 // false when the data cannot be encoded in that symbology.
 bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados);
 
+// Loads the barcode library now (as a dialog opens that will draw one), not at
+// the first code drawn; false when it is not there.
+bool barcodePreparar();
+
 } // namespace report
