@@ -1,5 +1,7 @@
 #include "configuraserial.h"
+#include "PortasSeriais.h"
 
+#include "platform/ui/PluginCarregar.h"
 #include "platform/ui/Ui.h"
 
 #include <QCheckBox>
@@ -9,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -27,6 +27,17 @@ int posicao(const char* const (&lista)[N], const QString& v, int padrao)
         if (v.compare(QLatin1String(lista[i]), Qt::CaseInsensitive) == 0) return int(i);
     return padrao;
 }
+}
+
+namespace {
+QString serialPluginArquivo;
+}
+
+void SerialPluginDefinir(const QString& arquivo) { serialPluginArquivo = arquivo; }
+
+PortasSeriais* PortasSeriaisCarregar(QString* erro)
+{
+    return PluginInterface<PortasSeriais>(QStringLiteral("balcao_serial"), serialPluginArquivo, erro);
 }
 
 void SerialConfig::definirHandshake(int h)
@@ -83,24 +94,6 @@ SerialConfig SerialConfig::deParams(const QString& texto)
     return c;
 }
 
-bool SerialPortaAplicar(QSerialPort& p, const SerialConfig& c)
-{
-    static const QSerialPort::Parity paridades[] = {QSerialPort::NoParity, QSerialPort::OddParity,
-                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
-                                                    QSerialPort::SpaceParity};
-    static const QSerialPort::StopBits paradas[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
-                                                    QSerialPort::TwoStop};
-    const QSerialPort::FlowControl fluxo = c.hardFlow   ? QSerialPort::HardwareControl
-                                           : c.softFlow ? QSerialPort::SoftwareControl
-                                                        : QSerialPort::NoFlowControl;
-    bool ok = p.setBaudRate(c.baud);
-    ok = p.setDataBits(QSerialPort::DataBits(c.dataBits)) && ok;
-    ok = p.setParity(paridades[c.paridade]) && ok;
-    ok = p.setStopBits(paradas[c.stopBits]) && ok;
-    ok = p.setFlowControl(fluxo) && ok;
-    return ok;
-}
-
 TfrConfiguraSerial::TfrConfiguraSerial(QWidget* owner, const QString& porta, const QString& params)
     : QDialog(owner, Qt::Tool)
 {
@@ -111,7 +104,8 @@ TfrConfiguraSerial::TfrConfiguraSerial(QWidget* owner, const QString& porta, con
 
     cmbPortaSerial = new QComboBox(this);
     cmbPortaSerial->setEditable(true);
-    for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts()) cmbPortaSerial->addItem(i.systemLocation());
+    // Without the plugin the list is empty; the port can still be typed.
+    if (const PortasSeriais* p = PortasSeriaisCarregar()) cmbPortaSerial->addItems(p->portas());
     cmbBaudRate = new QComboBox(this);
     cmbBaudRate->setEditable(true);
     for (int b : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200})

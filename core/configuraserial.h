@@ -1,14 +1,13 @@
 #pragma once
 // The serial-port settings of the ESC/POS receipt printer: the settings as a
-// value with their own text form (stored in EMPRESA_SAT.PARAMS), the mapping
-// onto QSerialPort, and the dialog TfrConfiguraSerial that edits them.
+// value with their own text form (stored in EMPRESA_SAT.PARAMS) and the dialog
+// TfrConfiguraSerial that edits them (the ports themselves: PortasSeriais.h).
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 class QCheckBox;
 class QComboBox;
-class QSerialPort;
 class QSpinBox;
 class QPushButton;
 
@@ -40,8 +39,6 @@ struct SerialConfig {
     bool operator==(const SerialConfig&) const = default;
 };
 
-// Applies the settings to a port (open or not); false when the port refuses one.
-bool SerialPortaAplicar(QSerialPort& porta, const SerialConfig& c);
 
 class TfrConfiguraSerial : public QDialog {
     Q_OBJECT

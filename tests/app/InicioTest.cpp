@@ -14,8 +14,9 @@ TEST(Inicio, TheBrowserIsAPluginBesideTheProgramNotLinkedIntoIt)
     ASSERT_TRUE(readelf.waitForFinished(30000));
     const QString dinamica = QString::fromLocal8Bit(readelf.readAllStandardOutput());
     ASSERT_TRUE(dinamica.contains("libQt6Widgets")) << dinamica.toStdString();
-    for (const char* pesada : {"WebEngine", "Qt6Quick", "Qt6Charts", "Qt6Multimedia", "libxml2", "libxmlsec1", "libcrypto", "libssl"})
+    for (const char* pesada : {"WebEngine", "Qt6Quick", "Qt6Charts", "Qt6Multimedia", "Qt6SerialPort", "libxml2", "libxmlsec1",
+                               "libcrypto", "libssl"})
         EXPECT_FALSE(dinamica.contains(pesada)) << pesada;
-    for (const char* plugin : {"balcao_mapa.so", "balcao_graficos.so", "balcao_camera.so", "balcao_nfe.so"})
+    for (const char* plugin : {"balcao_mapa.so", "balcao_graficos.so", "balcao_camera.so", "balcao_nfe.so", "balcao_serial.so"})
         EXPECT_TRUE(QFileInfo(QFileInfo(BALCAO_EXECUTAVEL).dir().filePath(plugin)).isFile()) << plugin;
 }

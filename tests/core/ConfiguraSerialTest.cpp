@@ -1,6 +1,7 @@
 // The serial-port settings: their text form, the dialog, and a real port
 // (a socat pseudo-terminal pair).
 #include "core/configuraserial.h"
+#include "core/PortasSeriais.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,8 +52,37 @@ TEST(ConfiguraSerial, HandshakeAndFlowFollowEachOther)
     EXPECT_FALSE(d.chSoftFlow->isChecked());
 }
 
+// The ports come from the serial plugin, loaded when the dialog first lists them;
+// without it the list is empty and a port can still be typed.
+TEST(ConfiguraSerial, ThePortListComesFromThePlugin)
+{
+    SerialPluginDefinir(QDir(QDir::tempPath()).filePath("nao_existe/balcao_serial.so"));
+    QString erro;
+    EXPECT_EQ(PortasSeriaisCarregar(&erro), nullptr);
+    EXPECT_FALSE(erro.isEmpty());
+    {
+        TfrConfiguraSerial d(nullptr, "/dev/ttyS7", {});
+        ASSERT_EQ(d.cmbPortaSerial->count(), 1);   // the stored port alone
+        EXPECT_EQ(d.cmbPortaSerial->currentText(), "/dev/ttyS7");
+    }
+
+    SerialPluginDefinir(BALCAO_SERIAL_PLUGIN);
+    ASSERT_TRUE(PortasSeriaisCarregar(&erro)) << erro.toStdString();
+    QStringList sistema;
+    for (const QSerialPortInfo& i : QSerialPortInfo::availablePorts()) sistema << i.systemLocation();
+    TfrConfiguraSerial d(nullptr, {}, {});
+    QStringList lista;
+    for (int i = 0; i < d.cmbPortaSerial->count(); ++i) lista << d.cmbPortaSerial->itemText(i);
+    EXPECT_EQ(lista, sistema);
+    QObject outro;
+    EXPECT_FALSE(PortasSeriaisCarregar()->aplicar(&outro, SerialConfig{}));
+}
+
 TEST(ConfiguraSerial, DialogOnAPseudoTerminalPair)
 {
+    SerialPluginDefinir(BALCAO_SERIAL_PLUGIN);
+    PortasSeriais* portas = PortasSeriaisCarregar();
+    ASSERT_TRUE(portas);
     const QString socat = QStandardPaths::findExecutable("socat");
     if (socat.isEmpty()) GTEST_SKIP() << "socat is not installed";
     QTemporaryDir dir;
@@ -79,11 +110,11 @@ TEST(ConfiguraSerial, DialogOnAPseudoTerminalPair)
     // The settings reach the port and it carries data to the other end.
     QSerialPort porta(QFileInfo(a).canonicalFilePath());
     ASSERT_TRUE(porta.open(QIODevice::ReadWrite)) << porta.errorString().toStdString();
-    ASSERT_TRUE(SerialPortaAplicar(porta, SerialConfig::deParams(d.Device.params())));
+    ASSERT_TRUE(portas->aplicar(&porta, SerialConfig::deParams(d.Device.params())));
     EXPECT_EQ(porta.baudRate(), 19200);
     EXPECT_EQ(porta.stopBits(), QSerialPort::TwoStop);
     EXPECT_EQ(porta.flowControl(), QSerialPort::HardwareControl);
-    ASSERT_TRUE(SerialPortaAplicar(porta, SerialConfig{}));
+    ASSERT_TRUE(portas->aplicar(&porta, SerialConfig{}));
     QSerialPort outra(QFileInfo(b).canonicalFilePath());
     ASSERT_TRUE(outra.open(QIODevice::ReadWrite));
     porta.write("\x1b@ola");
