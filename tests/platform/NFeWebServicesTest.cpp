@@ -283,7 +283,7 @@ TEST_F(WebServicesNFe, FalhasDeConexaoNuncaViramSucesso)
     r = SoapEnviar(rapido, w, ConsStatServTeste(2));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.erro.startsWith("Tempo esgotado")) << r.erro.toStdString();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 15000);   // ended by its own 300 ms, not by the 20 s default
 
     // A plain-HTTP address is refused before anything is sent.
     w.url = QStringLiteral("http://127.0.0.1:%1/ws").arg(sefaz.porta());

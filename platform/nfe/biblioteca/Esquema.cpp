@@ -14,7 +14,14 @@ namespace nfe::biblioteca {
 
 namespace {
 QMutex g_mutex;
-QHash<QString, xmlSchema*> g_esquemas;
+// Freed at exit so that a schema the program forgets shows in a leak check.
+struct Esquemas : QHash<QString, xmlSchema*> {
+    ~Esquemas()
+    {
+        for (xmlSchema* s : std::as_const(*this)) xmlSchemaFree(s);
+    }
+};
+Esquemas g_esquemas;
 
 void erroColetar(void* ctx, xmlError* e)
 {

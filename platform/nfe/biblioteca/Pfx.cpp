@@ -28,14 +28,20 @@ struct Pkcs12 {
 };
 
 // Many A1 files are still made with RC2/3DES, which OpenSSL 3 keeps in its
-// legacy provider.
+// legacy provider. Loaded once; unloaded at exit, before OpenSSL's own clean-up.
+struct Provedores {
+    OSSL_PROVIDER* legado = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* padrao = OSSL_PROVIDER_load(nullptr, "default");
+    ~Provedores()
+    {
+        if (padrao) OSSL_PROVIDER_unload(padrao);
+        if (legado) OSSL_PROVIDER_unload(legado);
+    }
+};
+
 void provedoresCarregar()
 {
-    static std::once_flag uma;
-    std::call_once(uma, [] {
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-    });
+    static Provedores provedores;
 }
 
 QDateTime asn1Data(const ASN1_TIME* t)

@@ -153,6 +153,8 @@ const CertificadosTeste& CertificadosTeste::obter()
         Ca estranha = caNova(QStringLiteral("AC Desconhecida"));
         c.estranhoPfx = c.pasta + QStringLiteral("/estranho.pfx");
         gravar(c.estranhoPfx, pfxEmpresa(estranha, QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia, dia * 365, c.senha, 7));
+        X509_free(estranha.cert);
+        EVP_PKEY_free(estranha.chave);
 
         EVP_PKEY* ks = chaveNova();
         X509* xs = certNovo(ks, QStringLiteral("localhost"), g_ca.cert, g_ca.chave, -dia, dia * 365, ++g_serial);
