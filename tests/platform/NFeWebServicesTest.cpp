@@ -61,7 +61,10 @@ protected:
         cert = Certificado::carregarPfx(t.empresaPfx, t.senha);
         cfg.certificado = &cert;
         cfg.caBundle = t.caPem;
-        cfg.timeoutMs = 10000;
+        // The stand-in checks schema and signature in this process: under the
+        // sanitizers on a loaded machine an answer can take over 10 s. The
+        // time-out itself is tested with a short one of its own.
+        cfg.timeoutMs = 60000;
         sefaz.tabelaEscrever(dir.path());
         tabela = TabelaWebServices::carregar(dir.path());
     }
