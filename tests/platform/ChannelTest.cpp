@@ -167,10 +167,10 @@ TEST(Channel, ConnectionWithoutServerOrDatabaseIsRefusedAsTheDriverRefusesIt)
     };
     for (const Caso& k : casos) {
         FakeDatabase db;
-        ConnectionSpec spec = specTeste();
-        spec.server = k.servidor;
-        spec.database = k.banco;
-        SqlConnection c("ADOCCupom", spec);
+        ConnectionSpec destino = specTeste();
+        destino.server = k.servidor;
+        destino.database = k.banco;
+        SqlConnection c("ADOCCupom", destino);
         SqlQuery q(&c);
         q.add("select 1");
         if (!k.erro) {
