@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     ui::TextoSimplesPadraoInstalar();
     QApplication::setStyle(new EstiloIconesTardios);
     ProgramaCriar(app.arguments());
-    FPrincipal->show();
+    FPrincipal->Abrir();
     const int r = app.exec();
     ProgramaLiberar();
     return r;

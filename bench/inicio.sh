@@ -5,7 +5,7 @@
 # each (no database: the program folder is an empty temporary folder). Then the
 # same up to the first time each waits for the operator with nothing left to do
 # (the bare window painted; balcao with its screen built and the message that
-# names the missing ConfigDB.ini up, where a shop's workstation shows the login).
+# names the missing ConfigDB.ini up, before its screen is shown, as a shop's login is).
 # First, and the figure that counts: until every visible window is painted and
 # the loop waits with nothing queued (what the operator sees as ready).
 #   bash bench/inicio.sh            (after a build; BUILD_DIR, N and QT_QPA_PLATFORM change it)

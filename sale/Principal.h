@@ -214,7 +214,9 @@ public:
     void TelaCompletar();
     bool telaCompleta() const { return telaCompleta_; }
 
-    // The screen's start-up and shell.
+    // The screen's start-up and shell. Abrir is the program's first opening:
+    // the start-up first, the window once it is done.
+    void Abrir();
     void FormShow();
     void OpcoesIniLer();
     void ParametrosEmpresaCarregar();
@@ -291,6 +293,7 @@ private:
     std::map<AcaoTecla, std::function<void()>> acoes_;
     bool telaInicial_ = false;
     bool telaCompleta_ = false;
+    bool inicioFeito_ = false;   // the show that follows Abrir's start-up runs none
 };
 
 extern TFPrincipal* FPrincipal;

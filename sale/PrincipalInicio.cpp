@@ -40,10 +40,32 @@
 #include <QTableView>
 #include <QToolButton>
 
+void TFPrincipal::Abrir()
+{
+    // The program's first opening runs the start-up, and with it the login,
+    // before the window appears: the login comes up alone, at once, and the
+    // screen is shown once, already holding the session, when it is answered.
+    QTimer::singleShot(0, this, [this] {
+        // Until then a message of the start-up is the only window: closing it
+        // must not end the program.
+        const bool sair = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        ui::Protegido([this] { FormShow(); });
+        QApplication::setQuitOnLastWindowClosed(sair);
+        if (ProgramaEncerrando()) return;
+        inicioFeito_ = true;
+        show();
+    });
+}
+
 void TFPrincipal::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (e->spontaneous()) return;
+    if (inicioFeito_) {
+        inicioFeito_ = false;
+        return;
+    }
     // The start-up runs after the window is on screen, inside the event guard.
     QTimer::singleShot(0, this, [this] { ui::Protegido([this] { FormShow(); }); });
 }
@@ -138,7 +160,9 @@ void TFPrincipal::FormShow()
     AcessoClienteLer();
 
     // 11, 12. The focus, then the promotions question and the company load.
-    FocoDefinir(cxCurrencyEdit1);
+    // Before the window is up the field is given the focus it takes when the window appears.
+    if (isVisible()) FocoDefinir(cxCurrencyEdit1);
+    else cxCurrencyEdit1->setFocus(Qt::OtherFocusReason);
     Timer7.start();
     TimerAtualEmp.start();
 

@@ -60,7 +60,7 @@ TEST(Entrada, CreatesTheScreenAndModulesWithoutTouchingTheDatabase)
     SessaoReiniciar();
 }
 
-TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
+TEST(Entrada, WithoutConfigDbTheErrorComesBeforeTheWindowWhichClosesCleanly)
 {
     QTemporaryDir pasta;   // a program folder without ConfigDB.ini
     Paths::definirPastaPrograma(pasta.path());
@@ -69,11 +69,15 @@ TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
     SessaoReiniciar();
     VendaEstadoReiniciar();
     ProgramaCriar({"balcao"});
-    FPrincipal->show();
-    EXPECT_TRUE(FPrincipal->isVisible());
-
-    // The start-up runs at the first show; then the operator closes the window.
-    QTimer::singleShot(1500, FPrincipal, [] { FPrincipal->close(); });
+    FPrincipal->Abrir();   // as main does
+    EXPECT_FALSE(FPrincipal->isVisible());
+    // The start-up runs at the first turn and the window comes after its
+    // message; then the operator closes the window.
+    bool visivel = false;
+    QTimer::singleShot(1500, FPrincipal, [&visivel] {
+        visivel = FPrincipal->isVisible();
+        FPrincipal->close();
+    });
     QTimer guarda;
     guarda.setSingleShot(true);
     bool travou = false;
@@ -84,6 +88,7 @@ TEST(Entrada, WithoutConfigDbTheWindowShowsTheErrorAndClosesCleanly)
     guarda.start(15000);
     const int r = qApp->exec();
     EXPECT_FALSE(travou);
+    EXPECT_TRUE(visivel);
     EXPECT_EQ(r, 0);
     EXPECT_FALSE(FPrincipal->isVisible());
     ASSERT_FALSE(operador.messages().empty());

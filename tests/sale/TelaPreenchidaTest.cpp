@@ -14,6 +14,7 @@
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QLayout>
 #include <QLineEdit>
@@ -282,4 +283,79 @@ TEST(TelaReal, AScreenClosedBeforeItsFirstTurnLeavesCleanly)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(t.db.calls().size(), antes);
+}
+
+// The program's opening: the login comes up before the screen, alone; the
+// screen appears once it is answered, already started, with the focus on the
+// customer's code, and its showing runs no second start-up.
+TEST(TelaReal, TheProgramsOpeningShowsTheLoginAloneAndTheScreenOnceItIsAnswered)
+{
+    TelaVenda t;
+    TFPrincipal& f = TelaNova(t);
+    bool telaVisivel = true, sairAoFechar = true;
+    t.operador.onModal("TFLogin", [&](QDialog&) {
+        telaVisivel = f.isVisible();
+        sairAoFechar = QApplication::quitOnLastWindowClosed();
+        Sessao.UsuarioCodigo = 3;
+        Sessao.UsuarioNome = "JOSE";
+        Sessao.LoginEfetuado = true;
+        return 1;
+    });
+    t.db.proc(QString::fromUtf8("VENDA_CONFIGURACÃO")).outputs({{"N04", "N"}});
+    const bool sair = QApplication::quitOnLastWindowClosed();
+    f.Abrir();
+    EXPECT_FALSE(f.isVisible());   // nothing before the event loop's first turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 5000));
+    EXPECT_FALSE(telaVisivel);
+    EXPECT_FALSE(sairAoFechar);   // a message of the start-up, the only window, must not end the program
+    EXPECT_EQ(QApplication::quitOnLastWindowClosed(), sair);
+    EXPECT_TRUE(Venda.TelaIniciada);
+    EXPECT_TRUE(f.telaCompleta());
+    EXPECT_EQ(f.Label2->text(), "JOSE");
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), f.cxCurrencyEdit1);
+    Esperar(50);
+    EXPECT_EQ(t.db.callsTo(QString::fromUtf8("VENDA_CONFIGURACÃO")).size(), 1u);
+    EXPECT_EQ(t.db.callsWith("SELECT MIN(EMPCODIGO)").size(), 1u);
+    EXPECT_EQ(t.operador.dialogs(), std::vector<QString>{"TFLogin"});
+}
+
+// A start-up the server stops before the login says so, then shows the screen,
+// which works from the operator's first key; a login that ends the program
+// shows nothing.
+TEST(TelaReal, TheProgramsOpeningAfterAStoppedStartUpOrARefusedLogin)
+{
+    {
+        TelaVenda t;
+        TFPrincipal& f = TelaNova(t);
+        t.loginResponder(3, "JOSE");
+        t.db.on("SELECT MIN(EMPCODIGO)").error("Servidor fora do ar");
+        f.Abrir();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 5000));
+        ASSERT_EQ(t.operador.messages().size(), 1u);
+        EXPECT_TRUE(t.operador.last().contains("Servidor fora do ar"));
+        EXPECT_TRUE(t.operador.dialogs().empty());
+        ASSERT_TRUE(f.cxPageControl2);
+        EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_D, Qt::AltModifier);
+        QApplication::sendEvent(f.Edit1, &e);
+        EXPECT_EQ(f.cxPageControl2->count(), 3);
+    }
+    {
+        TelaVenda t;
+        TFPrincipal& f = TelaNova(t);
+        int encerramentos = 0;
+        ProgramaEncerrarDefinir([&] { ++encerramentos; });
+        t.operador.onModal("TFLogin", [](QDialog&) {
+            ProgramaEncerrar();
+            return 0;
+        });
+        f.Abrir();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return encerramentos > 0; }, 5000));
+        Esperar(50);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(t.operador.messages().empty());
+        ProgramaEncerrarDefinir({});
+    }
 }
