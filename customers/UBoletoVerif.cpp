@@ -4,6 +4,7 @@
 #include "UPesqClie.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 
@@ -22,6 +23,7 @@ TFBoletoVerif::TFBoletoVerif(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FBoletoVerif"));
     setWindowTitle(QStringLiteral("Cadastros de clientes com problemas"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     cxGrid1 = new Grade(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     QStringList titulos;
@@ -45,7 +47,6 @@ void TFBoletoVerif::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFBoletoVerif::FormShow()

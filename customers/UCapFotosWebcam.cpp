@@ -5,6 +5,7 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/PluginCarregar.h"
 #include "platform/ui/Ui.h"
 
@@ -19,7 +20,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -98,6 +98,7 @@ TFCapFotosWebcam::TFCapFotosWebcam(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCapFotosWebcam"));
     setWindowTitle(QStringLiteral("Capitura de Fotos - Webcam"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     auto botao = [this](QWidget* pai, const char* nome, const char* legenda) {
         auto* b = new QPushButton(QString::fromUtf8(legenda), pai);
         b->setObjectName(QLatin1String(nome));
@@ -164,12 +165,6 @@ TFCapFotosWebcam::~TFCapFotosWebcam()
     // The camera goes before the form's widgets.
     delete previa_;
     previa_ = nullptr;
-}
-
-void TFCapFotosWebcam::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 void TFCapFotosWebcam::FormShow()

@@ -69,7 +69,6 @@ public:
     int fotos() const { return int(fotos_.size()); }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
 
 private:

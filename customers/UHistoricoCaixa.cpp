@@ -1,6 +1,7 @@
 #include "UHistoricoCaixa.h"
 
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 
@@ -15,6 +16,7 @@ TFHistoricoCaixa::TFHistoricoCaixa(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FHistoricoCaixa"));
     setWindowTitle(QString::fromUtf8("Histórico"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     cxGrid1 = new Grade(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     HistoricoLista = new TabelaModelo({QString::fromUtf8("Histórico"), QStringLiteral("Data"), QStringLiteral("Valor")}, cxGrid1);
@@ -27,12 +29,6 @@ TFHistoricoCaixa::TFHistoricoCaixa(QWidget* parent) : QDialog(parent)
     auto* l = new QVBoxLayout(this);
     l->addWidget(cxGrid1);
     resize(700, 400);
-}
-
-void TFHistoricoCaixa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFHistoricoCaixa::FormShow()

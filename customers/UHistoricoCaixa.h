@@ -21,9 +21,6 @@ public:
     Grade* cxGrid1;
     TabelaModelo* HistoricoLista;
     void FormShow();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFHistoricoCaixa* FHistoricoCaixa;

@@ -11,6 +11,7 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "history/UVisulVenda.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 
@@ -120,6 +121,7 @@ TFPastClie::TFPastClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPastClie"));
     setWindowTitle(QStringLiteral("Financeiro do Cliente"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -309,7 +311,6 @@ void TFPastClie::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     setWindowState(windowState() | Qt::WindowMaximized);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFPastClie::FormShow()

@@ -2,6 +2,7 @@
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -39,6 +40,10 @@ TFPesqCFOP::TFPesqCFOP(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqCFOP"));
     setWindowTitle(QStringLiteral("Pesquisa de (CFOP)"));
+    ui::Abertura::instalar(this, [this] {
+        Edit1->clear();
+        PesqCFOP.PesqCFOPConfirmado = false;
+    });
     auto* v = new QVBoxLayout(this);
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](QPushButton*& b, const char* nome, const QString& texto) {
@@ -110,14 +115,6 @@ TFPesqCFOP::TFPesqCFOP(QWidget* parent) : QDialog(parent)
     connect(BBProximo, &QPushButton::clicked, this, [this, mover] { mover(cxGrid1->linhaAtual() + 1); });
     connect(BBUltimo, &QPushButton::clicked, this, [this, mover] { mover(ADOQCFOP->rowCount() - 1); });
     cxGrid1->tabela()->installEventFilter(this);
-}
-
-void TFPesqCFOP::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    Edit1->clear();
-    PesqCFOP.PesqCFOPConfirmado = false;
 }
 
 bool TFPesqCFOP::eventFilter(QObject* o, QEvent* e)

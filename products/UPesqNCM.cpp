@@ -2,6 +2,7 @@
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -31,6 +32,7 @@ TFPesqNCM::TFPesqNCM(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqNCM"));
     setWindowTitle(QStringLiteral("Pesquisa de NCM"));
+    ui::Abertura::instalar(this, [] { PesqNCM.PesqNCMConfirmado = false; });
     auto* v = new QVBoxLayout(this);
     auto* barra = new QHBoxLayout;
     BBTransp = new QPushButton(QStringLiteral("Transportar"), this);
@@ -63,12 +65,6 @@ TFPesqNCM::TFPesqNCM(QWidget* parent) : QDialog(parent)
     connect(BBTransp, &QPushButton::clicked, this, ui::guardado([this] { BBTranspClick(); }));
     connect(BBCancelar, &QPushButton::clicked, this, [this] { reject(); });
     for (QObject* o : std::initializer_list<QObject*>{cxTextEdit1, cxTextEdit2, cxGrid1->tabela()}) o->installEventFilter(this);
-}
-
-void TFPesqNCM::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) PesqNCM.PesqNCMConfirmado = false;
 }
 
 bool TFPesqNCM::eventFilter(QObject* o, QEvent* e)

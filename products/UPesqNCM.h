@@ -32,6 +32,5 @@ public:
     void BBTranspClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 };

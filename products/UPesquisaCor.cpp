@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -31,6 +32,10 @@ TFPesquisaCor::TFPesquisaCor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesquisaCor"));
     setWindowTitle(QStringLiteral("Pesquisar Cor"));
+    ui::Abertura::instalar(this, [this] {
+        PesquisaCor.PesquisaCorSelecionou = false;
+        edit_->setFocus();
+    });
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("Pesquisar Cor"), this));
     edit_ = new QLineEdit(this);
@@ -52,13 +57,6 @@ TFPesquisaCor::TFPesquisaCor(QWidget* parent) : QDialog(parent)
                 grade_->linhaDefinir(linha);
                 CorEscolher();
             }));
-}
-
-void TFPesquisaCor::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    PesquisaCor.PesquisaCorSelecionou = false;
-    edit_->setFocus();
 }
 
 void TFPesquisaCor::CorPesquisar()

@@ -26,9 +26,6 @@ public:
     void CorPesquisar();
     void CorEscolher();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     QLineEdit* edit_ = nullptr;
     Grade* grade_ = nullptr;

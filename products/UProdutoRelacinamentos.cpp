@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -266,6 +266,7 @@ TFProdutoRelacinamentos::TFProdutoRelacinamentos(QWidget* parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("FProdutoRelacinamentos"));
     setWindowTitle(QStringLiteral("Produtos similares"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     montar();
     resize(900, 600);
 }
@@ -431,12 +432,6 @@ void TFProdutoRelacinamentos::montar()
     connect(cxGrid5, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { GrupoMembroRetirar(linha); }));
     connect(cxButton4, &QPushButton::clicked, this, ui::guardado([this] { ExcluirTodos(); }));
     connect(cxButton5, &QPushButton::clicked, this, ui::guardado([this] { Voltar(); }));
-}
-
-void TFProdutoRelacinamentos::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 void TFProdutoRelacinamentos::FormShow()

@@ -118,9 +118,6 @@ public:
     void ExcluirTodos();
     void Voltar();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void montar();
     RelacFiltros filtros() const;

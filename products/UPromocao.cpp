@@ -3,12 +3,12 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QLabel>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +32,7 @@ TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPromocao"));
     setWindowTitle(QStringLiteral("Produtos em Promoção"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     Promocao.PromocaoSelecionou = false;
     Promocao.PromocaoProduto.clear();
 
@@ -72,13 +73,6 @@ TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
     });
     Timer1->start();
     resize(900, 500);
-}
-
-void TFPromocao::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFPromocao::FormShow()

@@ -39,6 +39,5 @@ public:
     QTimer* Timer1;        // 500 ms from creation
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
 };

@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "sale/UPagamento.h"
 
@@ -51,6 +52,7 @@ TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAlterarParcela"));
     setWindowTitle(QStringLiteral("Alterar Parcela"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     cxTextEdit1 = new QLineEdit(this);
     cxTextEdit1->setReadOnly(true);
     cxDateEdit1 = new QDateEdit(this);
@@ -65,6 +67,12 @@ TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
     cxComboBox1->setEditable(false);
     cxBConfirnar = new QPushButton(QStringLiteral("Confirnar"), this);
     cxBCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
+    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
+    cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));
+    cxComboBox1->setObjectName(QStringLiteral("cxComboBox1"));
+    cxBConfirnar->setObjectName(QStringLiteral("cxBConfirnar"));
+    cxBCancelar->setObjectName(QStringLiteral("cxBCancelar"));
 
     auto* campos = new QFormLayout;
     campos->addRow(QStringLiteral("Parcela"), cxTextEdit1);
@@ -81,12 +89,6 @@ TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
 
     connect(cxBConfirnar, &QPushButton::clicked, this, ui::guardado([this] { cxBConfirnarClick(); }));
     connect(cxBCancelar, &QPushButton::clicked, this, ui::guardado([this] { cxBCancelarClick(); }));
-}
-
-void TFAlterarParcela::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 bool TFAlterarParcela::vencimentoVazio() const { return !cxDateEdit1->date().isValid() || cxDateEdit1->date() <= DataVazia; }

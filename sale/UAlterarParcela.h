@@ -54,7 +54,4 @@ public:
     // An empty due date: the edit's blank first value.
     bool vencimentoVazio() const;
     void vencimentoLimpar();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };

@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -88,6 +89,7 @@ TFClienVend::TFClienVend(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FClienVend"));
     setWindowTitle(QStringLiteral("Dados do Cliente "));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     auto* raiz = new QVBoxLayout(this);
 
     auto* barra = new QHBoxLayout;
@@ -167,12 +169,6 @@ bool TFClienVend::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
-void TFClienVend::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!mostrado_) ui::Protegido([this] { FormShow(); });
-}
-
 bool TFClienVend::avulso() const
 {
     bool ok = false;
@@ -184,7 +180,6 @@ bool TFClienVend::cidadeListaVisivel() const { return !itemCidadeLista->isHidden
 
 void TFClienVend::FormShow()
 {
-    mostrado_ = true;
     ClienVend.ClienVendConfirmado = false;
     ClienVend.ClienVendNovo = false;
     cxBarEditItem1->clear();

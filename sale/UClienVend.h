@@ -87,7 +87,6 @@ signals:
     void cepConsultado(bool ok);
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -100,7 +99,6 @@ private:
     QString clientePadrao_, cepCarregado_, ufAtual_, ibge_ = QStringLiteral("0"), cidade_, tipEnd_ = QStringLiteral("4"), endDes_;
     QString fone_, celular_;
     bool carregado_ = false;
-    bool mostrado_ = false;
     QNetworkAccessManager* rede_ = nullptr;
     QNetworkReply* resposta_ = nullptr;
 };

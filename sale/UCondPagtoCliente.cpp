@@ -8,6 +8,7 @@
 #include "core/UFunctions.h"
 #include "core/USolicitLiberacao.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +54,7 @@ TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCondPagtoCliente"));
     setWindowTitle(QStringLiteral("Condição de Pagto do Cliente"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setModal(true);
     auto* raiz = new QVBoxLayout(this);
     for (const char* l : {"Combinar com o cliente qual a melhor forma", "para ele evetuar os pagamentos antes de proceguir",
@@ -64,6 +65,9 @@ TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
     cxButton1 = new QPushButton(QStringLiteral("Avista"), this);
     cxButton2 = new QPushButton(QStringLiteral("Acertar na loja"), this);
     cxButton3 = new QPushButton(QStringLiteral("Fechamento mensal"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton3->setObjectName(QStringLiteral("cxButton3"));
     for (QPushButton* b : {cxButton1, cxButton2, cxButton3}) {
         b->setAutoDefault(false);
         tipos->addWidget(b);
@@ -111,6 +115,8 @@ TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
     auto* g = new QGridLayout;
     cxLookupComboBox2 = new QComboBox(this);
     cxLookupComboBox13 = new QComboBox(this);
+    cxLookupComboBox2->setObjectName(QStringLiteral("cxLookupComboBox2"));
+    cxLookupComboBox13->setObjectName(QStringLiteral("cxLookupComboBox13"));
     LDiaGravado = new QLabel(this);
     LCondicaoGravada = new QLabel(this);
     g->addWidget(new QLabel(QStringLiteral("Dia do Vencimento"), this), 0, 0);
@@ -134,6 +140,9 @@ TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
     texto(this, l3, QStringLiteral("prazo maximo para baixar 7 dias"));
     rodape(l3, &LData3, &CheckBox1, Image10, Image9);
     raiz->addStretch();
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { TipoMostrar(1); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { TipoMostrar(3); });
@@ -145,12 +154,6 @@ TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
     connect(Image2, &QToolButton::clicked, this, ui::guardado([this] { SalvarMensal(); }));
     connect(Image11, &QToolButton::clicked, this, ui::guardado([this] { Alterar(); }));
     for (QToolButton* b : {Image4, Image6, Image9}) connect(b, &QToolButton::clicked, this, ui::guardado([this] { Remover(); }));
-}
-
-void TFCondPagtoCliente::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 QString TFCondPagtoCliente::cliente() const

@@ -56,9 +56,6 @@ public:
     void CondicaoGuardar();      // the close step: the chosen condition kept with the stored terms
     void done(int r) override;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     QString cliente() const;
     void termosMostrar();

@@ -5,6 +5,7 @@
 #include "UTabelaModelo.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -62,6 +62,7 @@ TFConfVenda::TFConfVenda(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FConfVenda"));
     setWindowTitle(QStringLiteral("Produto com estoque infuficiente"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     resize(820, 480);
     SqlConnection* c = DM1 ? &DM1->ADOConnection1 : nullptr;
     ADOQProdutos.definirConexao(c);
@@ -100,13 +101,6 @@ TFConfVenda::TFConfVenda(QWidget* parent) : QDialog(parent)
 }
 
 TFConfVenda::~TFConfVenda() = default;
-
-void TFConfVenda::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
-}
 
 void TFConfVenda::keyPressEvent(QKeyEvent* e)
 {

@@ -1,0 +1,67 @@
+#pragma once
+// A form opened as its caller opens it (a modal run): the operator works on
+// it, it is shown again within that opening (restored, hidden and shown) and
+// nothing is sent nor changed; closed and run again, the new opening runs its
+// set-up again.
+#include "platform/ui/Ui.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+struct AberturaCaso {
+    const char* nome;
+    std::function<void()> regras;                      // the caller's inputs and the answers the set-up needs, before each opening
+    std::function<std::unique_ptr<QDialog>()> criar;   // the form, and what the caller fills in before running it
+    const char* preparo;                               // a statement the set-up sends ("" when it sends none)
+    std::function<void(QDialog&)> operar;              // what the operator does in the opening
+    std::function<void(QDialog&)> mantido;             // what a second show must keep beyond the named fields
+    std::function<void(QDialog&)> fechar;              // how the operator ends the opening (rejected when empty)
+    std::function<void(QDialog&)> reaberto;            // what the next opening finds
+};
+
+inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
+{
+    SCOPED_TRACE(c.nome);
+    auto mostrar = [](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        (void)QTest::qWaitForWindowActive(&d);
+        QCoreApplication::processEvents();
+    };
+    for (const SegundaExibicao& s : SegundasExibicoes()) {
+        SCOPED_TRACE(s.nome);
+        c.regras();
+        std::unique_ptr<QDialog> f = c.criar();
+        const QString classe = QString::fromLatin1(f->metaObject()->className());
+        db.clearCalls();
+        operador.onModal(classe, [&](QDialog& d) {
+            mostrar(d);
+            if (*c.preparo) EXPECT_FALSE(db.callsWith(QString::fromUtf8(c.preparo)).empty()) << "the set-up sent nothing";
+            c.operar(d);
+            SegundaExibicaoSemComandos(d, db, s);
+            if (c.mantido) c.mantido(d);
+            if (c.fechar) c.fechar(d);
+            else d.reject();
+            EXPECT_FALSE(d.isVisible()) << "the opening did not end";
+            return d.result();
+        });
+        ui::ModalExecutar(*f);
+
+        c.regras();
+        db.clearCalls();
+        operador.onModal(classe, [&](QDialog& d) {
+            mostrar(d);
+            if (*c.preparo) EXPECT_FALSE(db.callsWith(QString::fromUtf8(c.preparo)).empty()) << "a new opening ran no set-up";
+            if (c.reaberto) c.reaberto(d);
+            d.reject();
+            return d.result();
+        });
+        ui::ModalExecutar(*f);
+    }
+}
