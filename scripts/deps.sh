@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev libqt6sql6-odbc libqt6sql6-sqlite libqt6opengl6-dev
   libgl-dev libegl-dev libopengl-dev libglx-dev libvulkan-dev
   qt6-serialport-dev qt6-charts-dev qt6-datavisualization-dev qt6-multimedia-dev qt6-webengine-dev
