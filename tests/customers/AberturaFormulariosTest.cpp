@@ -22,6 +22,7 @@
 namespace {
 
 struct AberturaClientes : ::testing::Test {
+    std::vector<AberturaCaso> casos();
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
@@ -63,9 +64,10 @@ struct AberturaClientes : ::testing::Test {
 
 } // namespace
 
-TEST_F(AberturaClientes, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+// Each dialog as its caller opens it, with what the operator does in it.
+std::vector<AberturaCaso> AberturaClientes::casos()
 {
-    const std::vector<AberturaCaso> casos = {
+    return {
         {"problem list",
          [this] {
              // The settlement runs the check before each opening and leaves its rows open.
@@ -150,5 +152,15 @@ TEST_F(AberturaClientes, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgai
          [](QDialog& d) { EXPECT_EQ(static_cast<TFCapFotosWebcam&>(d).fotoAtual(), 1); }, nullptr,
          [](QDialog& d) { EXPECT_EQ(static_cast<TFCapFotosWebcam&>(d).fotoAtual(), 0); }},
     };
-    for (const AberturaCaso& c : casos) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaClientes, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+{
+    for (const AberturaCaso& c : casos()) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaClientes, AFailingSetUpIsToldOnceAndTriedAgainOnlyByTheNextOpening)
+{
+    for (const AberturaCaso& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(c, db, operador);
 }

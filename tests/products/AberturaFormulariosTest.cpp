@@ -28,6 +28,7 @@ QVariantList relacProduto(int codigo, const QString& nome)
 }
 
 struct AberturaProdutos : ::testing::Test {
+    std::vector<AberturaCaso> casos();
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
@@ -73,9 +74,10 @@ struct AberturaProdutos : ::testing::Test {
 
 } // namespace
 
-TEST_F(AberturaProdutos, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+// Each dialog as its caller opens it, with what the operator does in it.
+std::vector<AberturaCaso> AberturaProdutos::casos()
 {
-    const std::vector<AberturaCaso> casos = {
+    return {
         {"NCM search",
          [this] { db.on("FROM NCM").rows({"NCMCOD", "NCMDES", "NCMUN"}, {{"32091010", "Tintas acrílicas", "KG"}, {"32099011", "Vernizes", "KG"}}); },
          [] { return std::make_unique<TFPesqNCM>(); }, "",
@@ -181,5 +183,15 @@ TEST_F(AberturaProdutos, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgai
              EXPECT_EQ(grade(d, "cxGrid1").linhaAtual(), 0);
          }},
     };
-    for (const AberturaCaso& c : casos) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaProdutos, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+{
+    for (const AberturaCaso& c : casos()) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaProdutos, AFailingSetUpIsToldOnceAndTriedAgainOnlyByTheNextOpening)
+{
+    for (const AberturaCaso& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(c, db, operador);
 }

@@ -25,6 +25,7 @@
 namespace {
 
 struct AberturaVenda : ::testing::Test {
+    std::vector<AberturaCaso> casos();
     FakeDatabase db;
     ScriptedResponder operador;
     SessaoNova sessao;
@@ -70,9 +71,10 @@ struct AberturaVenda : ::testing::Test {
 
 } // namespace
 
-TEST_F(AberturaVenda, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+// Each dialog as its caller opens it, with what the operator does in it.
+std::vector<AberturaCaso> AberturaVenda::casos()
 {
-    const std::vector<AberturaCaso> casos = {
+    return {
         {"instalment edit",
          [this] {
              AlterarParcela.AlterarParcelaPedido = "15";
@@ -176,5 +178,15 @@ TEST_F(AberturaVenda, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
              EXPECT_EQ(w<QTableView>(d, "cxGrid1")->model()->rowCount(), 2);
          }},
     };
-    for (const AberturaCaso& c : casos) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaVenda, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
+{
+    for (const AberturaCaso& c : casos()) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaVenda, AFailingSetUpIsToldOnceAndTriedAgainOnlyByTheNextOpening)
+{
+    for (const AberturaCaso& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(c, db, operador);
 }

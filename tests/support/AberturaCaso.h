@@ -65,3 +65,47 @@ inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedRe
         ui::ModalExecutar(*f);
     }
 }
+
+// The set-up's statement fails: the operator is told once, the form stays up;
+// a restore or a hide and show neither tries again nor tells again; the next
+// opening tries again and, the server answering, tells nothing.
+inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
+{
+    SCOPED_TRACE(c.nome);
+    ASSERT_TRUE(*c.preparo) << "a set-up that sends nothing cannot fail on the server";
+    const QString preparo = QString::fromUtf8(c.preparo);
+    for (const SegundaExibicao& s : SegundasExibicoes()) {
+        SCOPED_TRACE(s.nome);
+        c.regras();
+        db.on(preparo).error(QStringLiteral("Timeout expired"));
+        std::unique_ptr<QDialog> f = c.criar();
+        const QString classe = QString::fromLatin1(f->metaObject()->className());
+        db.clearCalls();
+        operador.clear();
+        operador.onModal(classe, [&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(db.callsWith(preparo).size(), 1u);
+            EXPECT_EQ(operador.messages().size(), 1u);
+            EXPECT_TRUE(operador.last().contains(QStringLiteral("Timeout expired"))) << operador.last().toStdString();
+            SegundaExibicaoSemComandos(d, db, s);
+            EXPECT_EQ(operador.messages().size(), 1u) << "a second show told the failure again";
+            d.reject();
+            return d.result();
+        });
+        ui::ModalExecutar(*f);
+
+        c.regras();
+        db.clearCalls();
+        operador.clear();
+        operador.onModal(classe, [&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(db.callsWith(preparo).size(), 1u) << "a new opening did not try again";
+            EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+            d.reject();
+            return d.result();
+        });
+        ui::ModalExecutar(*f);
+    }
+}
