@@ -3,6 +3,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/PluginCarregar.h"
 #include "platform/ui/Ui.h"
 
@@ -58,6 +59,7 @@ MapaNavegador* MapaNavegadorCarregar(QString* erro)
 TfmBuscaEndereco::TfmBuscaEndereco(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmBuscaEndereco"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Busca Enredeço no Google"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setModal(true);
@@ -107,7 +109,6 @@ void TfmBuscaEndereco::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TfmBuscaEndereco::FormShow()

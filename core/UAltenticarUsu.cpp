@@ -3,6 +3,7 @@
 #include "UCampos.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QFormLayout>
@@ -18,6 +19,7 @@ AutenticarResultado Autenticar;
 TFAltenticarUsu::TFAltenticarUsu(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAltenticarUsu"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Autenticar senha de usuário"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -59,7 +61,6 @@ void TFAltenticarUsu::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    FormShow();
 }
 
 void TFAltenticarUsu::FormShow()

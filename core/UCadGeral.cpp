@@ -3,6 +3,7 @@
 #include "Sessao.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QFormLayout>
@@ -87,6 +88,7 @@ QString insertSql(const QString& k, const QString& textoCodigo)
 TFCadGeral::TFCadGeral(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadGeral"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Cadastro Geral"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -128,7 +130,6 @@ void TFCadGeral::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFCadGeral::FormShow()

@@ -4,6 +4,7 @@
 #include "UCampos.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,7 @@ void ProgramaEncerrarDefinir(std::function<void()> f)
 TFLogin::TFLogin(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FLogin"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Login do Sistema"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
@@ -194,7 +196,6 @@ void TFLogin::showEvent(QShowEvent* e)
     if (auto* logo = findChild<QLabel*>(QStringLiteral("Image1")); logo && logo->pixmap().isNull())
         logo->setPixmap(LogoDesenhar(logo->width(), logo->height(), devicePixelRatioF()));
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    FormShow();
 }
 
 void TFLogin::FormShow()

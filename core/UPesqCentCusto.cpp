@@ -3,6 +3,7 @@
 #include "UCadGeral.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ TFPesqCentCusto* FPesqCentCusto = nullptr;
 TFPesqCentCusto::TFPesqCentCusto(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqCentCusto"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Pesquisar Centro de Custo"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -85,7 +87,6 @@ void TFPesqCentCusto::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFPesqCentCusto::keyPressEvent(QKeyEvent* e)

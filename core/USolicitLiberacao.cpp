@@ -2,6 +2,7 @@
 
 #include "UDM1.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ QLabel* figura(QWidget* pai, QStyle::StandardPixmap p)
 TFSolicitLiberacao::TFSolicitLiberacao(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FSolicitLiberacao"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Solicitação de Liberação"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -69,6 +71,7 @@ TFSolicitLiberacao::TFSolicitLiberacao(QWidget* parent) : QDialog(parent)
     Image2 = figura(this, QStyle::SP_DialogCancelButton);
     Image3 = figura(this, QStyle::SP_BrowserReload);
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setMaximumHeight(80);
     sBitBtn1 = new QPushButton(QStringLiteral("Mensagem"), this);
     sBitBtn2 = new QPushButton(QStringLiteral("OK"), this);
@@ -105,7 +108,6 @@ void TFSolicitLiberacao::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFSolicitLiberacao::done(int r)

@@ -6,6 +6,7 @@
 #include "uVozeloWinHttpMultipart.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QButtonGroup>
@@ -71,6 +72,7 @@ QString WhatsAppNumeroMontar(const QString& celular)
 TFrm_Imp_Padrao_Geral::TFrm_Imp_Padrao_Geral(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Frm_Imp_Padrao_Geral"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Relatório:"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -121,7 +123,6 @@ void TFrm_Imp_Padrao_Geral::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFrm_Imp_Padrao_Geral::done(int r)

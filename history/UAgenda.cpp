@@ -3,6 +3,7 @@
 #include "UCompromisso.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -83,6 +84,7 @@ bool AgendaAtrasado(const QDateTime& agendado, const QDateTime& agora) { return 
 TFAgenda::TFAgenda(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAgenda"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Agenda"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -191,12 +193,6 @@ TFAgenda::TFAgenda(QWidget* parent) : QDialog(parent)
         if (GradeAgenda->linhaAtual() + 1 < GradeAgenda->modelo()->rowCount()) GradeAgenda->linhaDefinir(GradeAgenda->linhaAtual() + 1);
     });
     connect(BBSair, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TFAgenda::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFAgenda::keyPressEvent(QKeyEvent* e)

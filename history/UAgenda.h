@@ -64,6 +64,5 @@ public:
     void CompromissoAbrir(int codigo);
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };

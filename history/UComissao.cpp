@@ -4,6 +4,7 @@
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -213,6 +214,7 @@ QStringList ComissaoMetasSql(int empresa, int vendedor, const QDate& hoje)
 TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FComissao"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QString::fromUtf8("Comissão"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowState(Qt::WindowMaximized);
@@ -310,12 +312,6 @@ TFComissao::~TFComissao()
     Timer1.stop();
     const auto filhos = findChildren<QObject*>();
     for (QObject* o : filhos) o->blockSignals(true);
-}
-
-void TFComissao::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFComissao::FaixasComissaoMostrar() { PainelFaixas->show(); }

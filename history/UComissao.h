@@ -86,9 +86,6 @@ public:
     void SBAbriVClick();
     void FaixasComissaoMostrar();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     // The seller whose figures are computed; none for "TODOS".
     std::optional<int> vendedorEscolhido() const;

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -70,6 +71,7 @@ QVariant CodigoVincular(const QString& codigo)
 TFCompromisso::TFCompromisso(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCompromisso"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Compromisso"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -177,12 +179,6 @@ QComboBox* TFCompromisso::lista(CompromissoLista l) const
     case CompromissoLista::Usuario: return cbUsuario;
     }
     return cbAcao;
-}
-
-void TFCompromisso::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFCompromisso::keyPressEvent(QKeyEvent* e)

@@ -70,7 +70,6 @@ public:
     void BBConfirmarClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/UFunctions.h"
 #include "core/UValorExtenso.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
@@ -163,6 +164,7 @@ std::unique_ptr<report::Report> ContratoRelatorio(const SqlQuery& contrato, cons
 TFContrato::TFContrato(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FContrato"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QString::fromUtf8("Impressão de Contrato"));
     EditNotaFiscal = new QLineEdit(this);
     EditNotaFiscal->setObjectName(QStringLiteral("EditNotaFiscal"));
@@ -185,12 +187,6 @@ TFContrato::TFContrato(QWidget* parent) : QDialog(parent)
     auto* principal = new QVBoxLayout(this);
     principal->addLayout(campos);
     principal->addLayout(botoes);
-}
-
-void TFContrato::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFContrato::FormShow()

@@ -56,9 +56,6 @@ public:
     void FormShow();
     // Both buttons; the dialog closes afterwards, unless the server failed.
     void ContratoImprimir(bool impressora);
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFContrato* FContrato;

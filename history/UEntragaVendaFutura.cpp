@@ -4,6 +4,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -159,6 +160,7 @@ std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, cons
 TFEntragaVendaFutura::TFEntragaVendaFutura(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FEntragaVendaFutura"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Entrega de Venda Futura"));
 
     cxTipo = new QComboBox(this);
@@ -215,12 +217,6 @@ TFEntragaVendaFutura::TFEntragaVendaFutura(QWidget* parent) : QDialog(parent)
     principal->addWidget(DBGrid1, 1);
     principal->addLayout(botoes);
     resize(900, 520);
-}
-
-void TFEntragaVendaFutura::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 qint64 TFEntragaVendaFutura::empresa() const { return CodigoNumero(EntregaVendaFutura.EntregaEmpresa); }

@@ -67,9 +67,6 @@ public:
     // The delivery type's code; false (after its message) when the name is not a delivery type.
     bool TipoEntregaValidar();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     friend class EntregaModelo;
     void produtoAbrir(qint64 produto = -1);

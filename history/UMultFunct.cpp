@@ -7,6 +7,7 @@
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -243,6 +244,10 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
 TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FMultFunct"));
+    // A set-up that fails leaves nothing confirmed.
+    ui::Abertura::instalar(this, [this] {
+        if (!ui::Protegido([this] { FormShow(); })) MultFunct.MultFunctConfirmado = false;
+    });
     MultFunct.MultFunctConfirmado = false;
 
     auto* grade = new QGridLayout;
@@ -346,12 +351,6 @@ TFMultFunct::~TFMultFunct()
         delete FPesqClie;
         FPesqClie = nullptr;
     }
-}
-
-void TFMultFunct::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!ui::Protegido([this] { FormShow(); })) MultFunct.MultFunctConfirmado = false;
 }
 
 qint64 TFMultFunct::pedido() const { return CodigoNumero(MultFunct.MultFunctPedido); }

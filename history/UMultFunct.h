@@ -125,7 +125,6 @@ public:
     void CancelamentoImprimir();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -114,6 +115,7 @@ std::array<QString, 13> VisulVendaTamanhos(const SqlQuery& nomes, const SqlQuery
 TFVisulVenda::TFVisulVenda(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FVisulVenda"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Visualizar Venda"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -221,12 +223,6 @@ TFVisulVenda::TFVisulVenda(QWidget* parent) : QDialog(parent)
         else if (p == GradeVistoria) VistoriaAbrir();
         else if (i == 0) TamanhosMostrar(false);
     }));
-}
-
-void TFVisulVenda::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFVisulVenda::FormShow()

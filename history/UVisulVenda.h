@@ -65,9 +65,6 @@ public:
     void TamanhosMostrar(bool devolvidos);
     void ServicosAbrir();
     void VistoriaAbrir();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFVisulVenda* FVisulVenda;

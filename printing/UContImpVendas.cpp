@@ -7,6 +7,7 @@
 #include "core/UFunctions.h"
 #include "platform/money/Money.h"
 #include "platform/textprint/TextPrint.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ QPushButton* Botao(const QString& nome, const QString& texto)
 TFContImpVendas::TFContImpVendas(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FContImpVendas"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Imprimir"));
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -160,12 +162,6 @@ TFContImpVendas::TFContImpVendas(QWidget* parent) : QDialog(parent)
 }
 
 TFContImpVendas::~TFContImpVendas() { qApp->removeEventFilter(this); }
-
-void TFContImpVendas::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
-}
 
 bool TFContImpVendas::teclaTratar(int tecla)
 {

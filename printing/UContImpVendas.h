@@ -67,7 +67,6 @@ public:
     bool teclaTratar(int tecla);
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -111,19 +111,39 @@ TEST_F(LoginTest, TheFourthFailureOfAnyKindEndsTheProgram)
     EXPECT_FALSE(Sessao.LoginEfetuado);
 }
 
-TEST_F(LoginTest, ShowingAgainResetsTheCountAndTheFields)
+// Each opening (the start-up's, a logoff's) starts the count and the fields
+// afresh; the window hidden and shown again within an opening does not, so
+// the fourth failure still ends the program.
+TEST_F(LoginTest, ANewOpeningResetsTheCountAndTheFieldsAHideAndShowDoesNot)
 {
     db.on("from USUARIO").rows(ColunasUsuario);
     TFLogin f;
-    f.show();
-    for (int i = 0; i < 3; ++i) entrar(f, "ZE", "X");
-    f.hide();
-    f.show();
-    EXPECT_EQ(Login.LoginTentativas, 0);
-    EXPECT_TRUE(f.EditUsuario->text().isEmpty());
-    EXPECT_TRUE(f.EditSenha->text().isEmpty());
-    entrar(f, "ZE", "X");
-    EXPECT_EQ(encerramentos, 0);
+    int aberturas = 0;
+    operador.onModal("TFLogin", [&](QDialog&) {
+        ++aberturas;
+        f.show();
+        EXPECT_EQ(Login.LoginTentativas, 0);
+        EXPECT_TRUE(f.EditUsuario->text().isEmpty());
+        EXPECT_TRUE(f.EditSenha->text().isEmpty());
+        if (aberturas == 1) {
+            for (int i = 0; i < 3; ++i) entrar(f, "ZE", "X");
+            f.hide();
+            f.show();
+            EXPECT_EQ(Login.LoginTentativas, 3);
+            EXPECT_EQ(encerramentos, 0);
+            entrar(f, "ZE", "X");
+            EXPECT_EQ(encerramentos, 1);
+            EXPECT_FALSE(f.isVisible());
+        } else {
+            entrar(f, "ZE", "X");
+            EXPECT_EQ(Login.LoginTentativas, 1);
+            EXPECT_EQ(encerramentos, 1);
+        }
+        return f.result();
+    });
+    ui::ModalExecutar(f);
+    ui::ModalExecutar(f);
+    EXPECT_EQ(aberturas, 2);
 }
 
 TEST_F(LoginTest, NameWithApostropheAndSecondPassword)

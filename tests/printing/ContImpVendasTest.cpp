@@ -5,6 +5,7 @@
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "printing/UContImpVendas.h"
+#include "tests/support/AberturaTeste.h"
 #include "tests/support/CupsPrivado.h"
 
 #include <QApplication>
@@ -156,6 +157,20 @@ TEST_F(ContImpVendasTest, CouponHiddenAndForeignCustomerCode)
     EXPECT_TRUE(f->cxCheckGroup1->isHidden());
     EXPECT_EQ(f->cxComboBox3->count(), 0);
     EXPECT_TRUE(db.callsWith("FN_SNumeros").empty());
+}
+
+// Restored after being minimised or shown again after a hide, the copies typed
+// and the model stay and nothing is read again; the next sale's opening reads
+// the settings again and starts from the company's defaults.
+TEST_F(ContImpVendasTest, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
+{
+    AberturasConferir(db, operador,
+                      {"imprimir venda", [](FakeDatabase&) { ContImpVendas.ModeloImpressao = 5; },   // the previous sale's
+                       FormularioCriar<TFContImpVendas>(), "cxSpinEdit1", "3", "MODULO_IMP FROM", true,
+                       [](QDialog& d) {
+                           EXPECT_EQ(ContImpVendas.ModeloImpressao, 9);
+                           EXPECT_EQ(d.findChild<QComboBox*>("cxComboBox1")->currentText(), "009 - Venda LOGO");
+                       }});
 }
 
 // F10 prints the chosen model on the chosen printer, with the keys seen before
