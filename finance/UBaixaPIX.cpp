@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/QRCode.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -204,6 +205,7 @@ TFBaixaPIX::TFBaixaPIX(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FBaixaPIX"));
     setWindowTitle(QStringLiteral("Baixa com PIX"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     BaixaPIX.PixAlterado = false;
 
     auto* lay = new QVBoxLayout(this);
@@ -347,68 +349,63 @@ void TFBaixaPIX::logar(const QString& titulo, const QString& texto)
     MLog->appendPlainText(texto);
 }
 
-void TFBaixaPIX::showEvent(QShowEvent* e)
+void TFBaixaPIX::FormShow()
 {
-    QDialog::showEvent(e);
-    if (mostrado_) return;
-    mostrado_ = true;
-    ui::Protegido([this] {
-        BaixaPIXVariaveis& v = BaixaPIX;
-        v.PixRecebido = false;
-        TimerPix->stop();
-        TimerFechar->stop();
-        LId->setText(QStringLiteral(" "));
-        IQRCode->show();
-        BBGerar->show();
-        ICheck->hide();
-        LRecebido->hide();
-        BBEnviarLink->hide();
-        BBCopiaCola->hide();
-        BBCopiarLink->hide();
-        EValor->setReadOnly(false);
-        CBCelular->clear();
-        const bool consumidor = v.PixCliente.trimmed() == Sessao.ClientePadrao.trimmed();
-        if (!consumidor && !v.PixCliente.trimmed().isEmpty()) {
-            SqlQuery& q = DM1->Abrir(QStringList{
-                QStringLiteral("SELECT case RTRIM(ISNULL(OBS,'')) when '' then FONE else FONE+' - '+OBS end fone"),
-                QStringLiteral("FROM CLIENTE_FONE"),
-                QStringLiteral("where len(dbo.FN_SNumeros(FONE))=11 and CLIECODIGO=") + numero(v.PixCliente)});
-            for (q.first(); !q.eof(); q.next()) CBCelular->addItem(q.field(QStringLiteral("fone")).asString());
-            q.close();
-            if (CBCelular->count() > 0) CBCelular->setCurrentIndex(0);
+    BaixaPIXVariaveis& v = BaixaPIX;
+    v.PixRecebido = false;
+    TimerPix->stop();
+    TimerFechar->stop();
+    LId->setText(QStringLiteral(" "));
+    IQRCode->show();
+    BBGerar->show();
+    ICheck->hide();
+    LRecebido->hide();
+    BBEnviarLink->hide();
+    BBCopiaCola->hide();
+    BBCopiarLink->hide();
+    EValor->setReadOnly(false);
+    CBCelular->clear();
+    const bool consumidor = v.PixCliente.trimmed() == Sessao.ClientePadrao.trimmed();
+    if (!consumidor && !v.PixCliente.trimmed().isEmpty()) {
+        SqlQuery& q = DM1->Abrir(QStringList{
+            QStringLiteral("SELECT case RTRIM(ISNULL(OBS,'')) when '' then FONE else FONE+' - '+OBS end fone"),
+            QStringLiteral("FROM CLIENTE_FONE"),
+            QStringLiteral("where len(dbo.FN_SNumeros(FONE))=11 and CLIECODIGO=") + numero(v.PixCliente)});
+        for (q.first(); !q.eof(); q.next()) CBCelular->addItem(q.field(QStringLiteral("fone")).asString());
+        q.close();
+        if (CBCelular->count() > 0) CBCelular->setCurrentIndex(0);
+    }
+    SqlQuery& c = DM1->Abrir(QStringList{
+        QStringLiteral("SELECT IdCompany,DescBanco,ChavePix,ExpiracaoClieSegundos,ExpiracaoConsumidorSegundos"),
+        QStringLiteral("FROM PIX_CONFIG_EMPRESA"),
+        QStringLiteral("where Ativo='S' and IdEmpresa=") + numero(v.PixEmpresa)});
+    if (!c.isEmpty()) {
+        c.first();
+        v.PixIdCompany = c.field(QStringLiteral("IdCompany")).asString();
+        v.PixBanco = c.field(QStringLiteral("DescBanco")).asString();
+        v.PixChave = c.field(QStringLiteral("ChavePix")).asString();
+        v.PixExpiracao = c.field(consumidor ? QStringLiteral("ExpiracaoConsumidorSegundos")
+                                            : QStringLiteral("ExpiracaoClieSegundos")).asInt();
+    }
+    c.close();
+    if (!v.PixTxId.trimmed().isEmpty()) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT IdPix,Eid,PixCopiaECola,Status\nFROM CAIXA_PIX\nwhere TxId=:TxId"));
+        q.setParam(QStringLiteral("TxId"), v.PixTxId);
+        q.open();
+        if (!q.isEmpty()) {
+            q.first();
+            v.PixCopiaECola = q.field(QStringLiteral("PixCopiaECola")).asString();
+            v.PixIdCaixa = q.field(QStringLiteral("IdPix")).asString();
         }
-        SqlQuery& c = DM1->Abrir(QStringList{
-            QStringLiteral("SELECT IdCompany,DescBanco,ChavePix,ExpiracaoClieSegundos,ExpiracaoConsumidorSegundos"),
-            QStringLiteral("FROM PIX_CONFIG_EMPRESA"),
-            QStringLiteral("where Ativo='S' and IdEmpresa=") + numero(v.PixEmpresa)});
-        if (!c.isEmpty()) {
-            c.first();
-            v.PixIdCompany = c.field(QStringLiteral("IdCompany")).asString();
-            v.PixBanco = c.field(QStringLiteral("DescBanco")).asString();
-            v.PixChave = c.field(QStringLiteral("ChavePix")).asString();
-            v.PixExpiracao = c.field(consumidor ? QStringLiteral("ExpiracaoConsumidorSegundos")
-                                                : QStringLiteral("ExpiracaoClieSegundos")).asInt();
-        }
-        c.close();
-        if (!v.PixTxId.trimmed().isEmpty()) {
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("SELECT IdPix,Eid,PixCopiaECola,Status\nFROM CAIXA_PIX\nwhere TxId=:TxId"));
-            q.setParam(QStringLiteral("TxId"), v.PixTxId);
-            q.open();
-            if (!q.isEmpty()) {
-                q.first();
-                v.PixCopiaECola = q.field(QStringLiteral("PixCopiaECola")).asString();
-                v.PixIdCaixa = q.field(QStringLiteral("IdPix")).asString();
-            }
-            q.close();
-            LId->setText(QStringLiteral("ID: ") + v.PixTxId);
-            v.PixAlterado = true;
-            QRCodeExibir();
-            aguardando();
-            PixPagamentoVerificar();
-        }
-        EValor->setText(v.PixValor.toBr(2, false));
-    });
+        q.close();
+        LId->setText(QStringLiteral("ID: ") + v.PixTxId);
+        v.PixAlterado = true;
+        QRCodeExibir();
+        aguardando();
+        PixPagamentoVerificar();
+    }
+    EValor->setText(v.PixValor.toBr(2, false));
 }
 
 void TFBaixaPIX::aguardando()

@@ -109,9 +109,9 @@ public:
     void PixPagamentoVerificar();
     void PixLinkEnviar();
     void QRCodeExibir();
+    void FormShow();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -125,7 +125,6 @@ private:
     void logoAtualizar();
     // Automatic after a charge: no word when the company has no chat token.
     void linkEnviar(bool automatico);
-    bool mostrado_ = false;
 };
 
 extern TFBaixaPIX* FBaixaPIX;

@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 
@@ -103,6 +104,7 @@ TFCadCheq::TFCadCheq(QWidget* parent)
     setWindowTitle(QStringLiteral("Cadastro de Cheque"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
 
     EditBanco = Campo(this, "EditBanco", 6, true);
     EditComp = Campo(this, "EditComp", 2, true);
@@ -225,7 +227,6 @@ void TFCadCheq::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     fechando_ = false;
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFCadCheq::FormShow()

@@ -7,6 +7,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -221,6 +222,7 @@ TFChequeNoCaixa::TFChequeNoCaixa(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Cheques no Caixa para transferencia"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
 
     edData = new DataHoraEdit(this);
     edData->setObjectName(QStringLiteral("edData"));
@@ -345,7 +347,6 @@ void TFChequeNoCaixa::showEvent(QShowEvent* e)
 {
     setWindowState(windowState() | Qt::WindowMaximized);
     QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFChequeNoCaixa::keyPressEvent(QKeyEvent* e)

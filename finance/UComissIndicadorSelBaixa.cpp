@@ -6,6 +6,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -103,6 +104,7 @@ TFComissIndicadorSelBaixa::TFComissIndicadorSelBaixa(QWidget* parent)
     setObjectName(QStringLiteral("FComissIndicadorSelBaixa"));
     setWindowTitle(QString::fromUtf8("Comissão Indicador Selecionar Baixa"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     ADOSPPesquisa.retorno().entrada(QStringLiteral("SQL"), ParamTipo::VarChar, ComissaoIndicadorSqlMaximo);
 
     LBTitulo = new QLabel(this);
@@ -168,12 +170,6 @@ TFComissIndicadorSelBaixa::TFComissIndicadorSelBaixa(QWidget* parent)
     connect(AcaoPesquisar, &QAction::triggered, this, ui::guardado([this] { ComissaoIndicadorPesquisar(); }));
     connect(BBImprimir, &QPushButton::clicked, this, ui::guardado([this] { BBImprimirClick(); }));
     connect(BBFechar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFComissIndicadorSelBaixa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFComissIndicadorSelBaixa::FormShow()

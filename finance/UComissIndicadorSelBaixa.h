@@ -89,7 +89,6 @@ public:
     void BBImprimirClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     QDate data(const QLineEdit* e) const;

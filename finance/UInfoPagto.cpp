@@ -6,6 +6,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 
@@ -51,6 +52,7 @@ TFInfoPagto::TFInfoPagto(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Informar Pagamento"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
 
     RBRecebimento = new QRadioButton(QStringLiteral("Recebimento"), this);
     RBRecebimento->setObjectName(QStringLiteral("RBRecebimento"));
@@ -114,7 +116,6 @@ void TFInfoPagto::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFInfoPagto::FormShow()

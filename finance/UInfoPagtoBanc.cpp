@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 
@@ -42,6 +43,7 @@ TFInfoPagtoBanc::TFInfoPagtoBanc(QWidget* parent)
     setWindowTitle(QStringLiteral("Informar Pagamento"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     ADOSPCaixaB.retorno()
         .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
         .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
@@ -116,7 +118,6 @@ void TFInfoPagtoBanc::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFInfoPagtoBanc::FormShow()

@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -26,6 +27,8 @@ TFLogiTrans::TFLogiTrans(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Login"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    // A restore keeps the password typed and the count of wrong ones.
+    ui::Abertura::instalar(this, [this] { FormShow(); });
 
     auto* titulo = new QLabel(QStringLiteral("Transferencia de Valores"), this);
     titulo->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
@@ -74,12 +77,6 @@ void TFLogiTrans::ValoresDefinir(const std::vector<std::pair<QString, Money>>& l
 {
     GradeValores->modelo()->limpar();
     for (const auto& [forma, valor] : linhas) GradeValores->modelo()->adicionar({forma, QVariant::fromValue(valor)});
-}
-
-void TFLogiTrans::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    FormShow();
 }
 
 void TFLogiTrans::keyPressEvent(QKeyEvent* e)

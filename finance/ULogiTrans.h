@@ -38,6 +38,5 @@ public:
     void BBConfirmarClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };

@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -22,6 +23,7 @@ TFParcelasBaixa::TFParcelasBaixa(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FParcelasBaixa"));
     setWindowTitle(QStringLiteral("Parcelas da Baixa"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     cxGrid1 = new Grade(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     ADOQBaixaSel = new TabelaModelo({QString::fromUtf8("Cobrança"), QStringLiteral("Documento"), QStringLiteral("Parcela"),
@@ -44,12 +46,6 @@ TFParcelasBaixa::TFParcelasBaixa(QWidget* parent) : QDialog(parent)
     raiz->addWidget(new QLabel(QStringLiteral("Listagem das Parcelas a ser baixadas"), this));
     raiz->addWidget(cxGrid1);
     resize(1000, 480);
-}
-
-void TFParcelasBaixa::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFParcelasBaixa::FormShow()

@@ -15,12 +15,9 @@ public:
 
     Grade* cxGrid1;              // "Listagem das Parcelas a ser baixadas"
     TabelaModelo* ADOQBaixaSel;
-    BaixaSomas Somas;            // recomputed from zero at every show
+    BaixaSomas Somas;            // recomputed from zero at each opening
 
     void FormShow();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFParcelasBaixa* FParcelasBaixa;

@@ -8,6 +8,7 @@
 #include "core/UFunctions.h"
 #include "core/UPesqCentCusto.h"
 #include "platform/db/StoredProc.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -240,6 +241,7 @@ TFRenegociacao::TFRenegociacao(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8("Lançamento de Renegociamento de Titulos"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     Renegociacao.RenegociacaoConfirmou = false;
 
     auto combo = [this](const char* nome) {
@@ -380,12 +382,6 @@ Money TFRenegociacao::centrosTotal() const
     Money s;
     for (int i = 0; i < centros_->rowCount(); ++i) s += Money::fromVariant(centros_->valor(i, 3));
     return s;
-}
-
-void TFRenegociacao::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFRenegociacao::keyPressEvent(QKeyEvent* e)

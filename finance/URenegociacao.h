@@ -118,7 +118,6 @@ public:
     void CentroCustoExcluir(int linha);
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 

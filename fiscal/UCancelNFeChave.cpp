@@ -11,6 +11,7 @@
 #include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlAssinatura.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -210,6 +211,7 @@ TFCancelNFeChave::TFCancelNFeChave(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCancelNFeChave"));
     setWindowTitle(QStringLiteral("Cancelamento de NF-e por Chave de acesso"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     auto* v = new QVBoxLayout(this);
     LTitulo = new QLabel(this);
     LTitulo->setObjectName(QStringLiteral("LTitulo"));
@@ -242,12 +244,6 @@ TFCancelNFeChave::TFCancelNFeChave(QWidget* parent) : QDialog(parent)
     connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
     connect(BBSair, &QPushButton::clicked, this, &QDialog::reject);
     resize(520, 260);
-}
-
-void TFCancelNFeChave::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    FormShow();
 }
 
 void TFCancelNFeChave::FormShow()

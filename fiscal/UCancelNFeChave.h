@@ -62,7 +62,6 @@ public:
     QLabel* LAguarde;   // "Aguarde enviando cancelamento!"
 
 protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFCancelNFeChave* FCancelNFeChave;

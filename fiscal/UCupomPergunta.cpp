@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ TFCupomPergunta::TFCupomPergunta(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FCupomPergunta"));
     setWindowTitle(QStringLiteral("Cupom Fiscal"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     LPergunta = new QLabel(this);
     LPergunta->setObjectName(QStringLiteral("LPergunta"));
     auto* lLoja = new QLabel(QStringLiteral("Selecionar a Loja"), this);
@@ -53,12 +55,11 @@ TFCupomPergunta::TFCupomPergunta(QWidget* parent) : QDialog(parent)
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFCupomPergunta::showEvent(QShowEvent* e)
+void TFCupomPergunta::FormShow()
 {
     CupomPergunta.CupomPerguntaConfirmado = false;
     LPergunta->setText(CupomPerguntaTexto(CupomPergunta.CupomPerguntaModelo));
-    ui::Protegido([this] { LojasCarregar(); });
-    QDialog::showEvent(e);
+    LojasCarregar();
 }
 
 void TFCupomPergunta::LojasCarregar()

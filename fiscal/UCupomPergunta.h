@@ -27,10 +27,8 @@ public:
 
     void BBConfirmarClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
+    void FormShow();
     void LojasCarregar();
 
     QLabel* LPergunta;

@@ -2,6 +2,7 @@
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -68,6 +69,7 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FParcelaNFe"));
     setWindowTitle(QStringLiteral("Alterar Parcela da NFe"));
     setModal(true);
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     EParcela = new QLineEdit(this);
     EParcela->setObjectName(QStringLiteral("EParcela"));
     EParcela->setReadOnly(true);
@@ -100,9 +102,8 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFParcelaNFe::showEvent(QShowEvent* e)
+void TFParcelaNFe::FormShow()
 {
-    QDialog::showEvent(e);
     ParcelaNFe.ParcelaNFeGravou = false;
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());

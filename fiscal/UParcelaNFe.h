@@ -44,10 +44,9 @@ public:
     explicit TFParcelaNFe(QWidget* parent = nullptr);
     void BBConfirmarClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
+    void FormShow();
+
     QLabel *LParcela, *LVencimento;
     QLineEdit *EParcela, *EValor;
     QDateEdit* EVencimento;

@@ -11,6 +11,7 @@
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/AberturaTabela.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
@@ -56,12 +57,18 @@ protected:
         Sessao.ClientePadrao = "1";
         Sessao.UsuarioCodigo = 7;
         gw = std::make_unique<GatewayPix>();
+        entradas(db);
+        db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
+        db.on("SELECT @PAR parcela").row({"parcela"}, {2});
+    }
+    // A new charge of 10.50 for customer 11, as the settlement sets it before each opening.
+    static void entradas(FakeDatabase& db)
+    {
+        BaixaPIXReiniciar();
         db.on("FROM PIX_CONFIG_EMPRESA").row(
             {"IdCompany", "DescBanco", "ChavePix", "ExpiracaoClieSegundos", "ExpiracaoConsumidorSegundos"},
             {"C77", "bb", "chave@pix", 86400, 3600});
         db.on("FROM CLIENTE_FONE").rows({"fone"}, {{"(11) 98765-4321 - Recado"}, {"11999990000"}});
-        db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
-        db.on("SELECT @PAR parcela").row({"parcela"}, {2});
         BaixaPIX.PixFormaPagamento = "9";
         BaixaPIX.PixCliente = "11";
         BaixaPIX.PixDocumento = "123.456.789-09";
@@ -178,6 +185,16 @@ TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
     // A second F10 changes nothing.
     QTest::keyClick(f.get(), Qt::Key_F10);
     EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_PIX").size(), 1u);
+}
+
+// The value typed for a new charge survives a restore or a hide/show, and
+// nothing is read again; the next opening reads the company's settings again
+// and starts from the caller's value.
+TEST_F(Pix, ASecondShowKeepsTheValueTypedAndANewOpeningSetsUpAgain)
+{
+    AberturasVerificar({{"TFBaixaPIX", entradas, [] { return std::make_unique<TFBaixaPIX>(); }, "EValor",
+                         [](QWidget& w) { CampoDigitar(w, "20,00"); }, "FROM PIX_CONFIG_EMPRESA", "10,50"}},
+                       db, operador);
 }
 
 TEST_F(Pix, RepliesWithoutAChargeWriteNothing)

@@ -6,6 +6,7 @@
 #include "finance/UBaixaSelectSql.h"
 #include "finance/UCentroCusto.h"
 #include "finance/URenegociacao.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -271,6 +272,35 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
     EXPECT_EQ(db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG").size(), 1u);
     EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
     EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
+}
+
+// Restored after being minimised or shown again after a hide: no second
+// title, the choices and the document typed stay; the next opening from the
+// settlement starts again from the caller's values.
+TEST_F(Reneg, ASecondShowKeepsWhatWasTypedAndMakesNoSecondTitle)
+{
+    passos = [this](TFRenegociacao& r) {
+        ASSERT_EQ(db.callsWith("SCOPE_IDENTITY()").size(), 1u);
+        escolher(r);
+        digitar(r.edDocumento, "D'Avila 9");
+        for (const SegundaExibicao& c : SegundasExibicoes()) {
+            SegundaExibicaoSemComandos(r, db, c);
+            EXPECT_EQ(r.edDocumento->text(), "D'Avila 9");
+            EXPECT_EQ(r.cbFormaPagto->currentText(), "CARNE");
+            EXPECT_EQ(r.LBTitulo->text(), "800");
+        }
+        QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+    };
+    renegociar();
+    EXPECT_TRUE(mensagensNoDialogo.isEmpty()) << mensagensNoDialogo.join('|').toStdString();
+
+    db.clearCalls();
+    passos = [this](TFRenegociacao& r) {
+        EXPECT_EQ(db.callsWith("SCOPE_IDENTITY()").size(), 1u) << "the new opening makes its title";
+        EXPECT_EQ(r.edDocumento->text(), "800");
+        EXPECT_EQ(r.cbFormaPagto->currentIndex(), -1);
+    };
+    renegociar();
 }
 
 TEST_F(Reneg, GenerationRefusesMissingOrImpossibleFieldsWithoutLosingInstalments)

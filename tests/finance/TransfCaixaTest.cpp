@@ -318,6 +318,7 @@ TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
         d.show();
         auto* senha = d.findChild<QLineEdit*>("edSenha");
         grade = d.findChild<Grade*>("GradeValores")->rodapeTexto(1);
+        size_t vez = 0;
         for (const auto& [guardada, digitada] : tentativas) {
             if (!d.isVisible()) break;
             db.on("FROM USUARIO WHERE USUCOD=").row({"USUSENHA"}, {guardada});
@@ -325,6 +326,8 @@ TEST_F(Transferencia, TreasuryPasswordTheFourthWrongOneAbortsTheRightOneGoesOn)
             QTest::keyClick(senha, Qt::Key_Return);
             QTest::keyClick(d.findChild<QPushButton*>("BBConfirmar"), Qt::Key_Return);
             senha->clear();
+            // Restoring the window between tries does not start the count again.
+            if (d.isVisible()) SegundasExibicoes()[vez++ % SegundasExibicoes().size()].executar(d);
         }
         return d.result();
     });
