@@ -1,5 +1,6 @@
 #include "sale/UDescJusrusTot.h"
 
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
 
@@ -27,9 +28,12 @@ Money AjusteValorCalcular(const Money& percentual, const Money& subTotal) { retu
 TFDescJusrusTot::TFDescJusrusTot(const TotaisVendaRef& totais, QWidget* parent) : QDialog(parent), totais_(totais)
 {
     setObjectName(QStringLiteral("FDescJusrusTot"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     cxCurrencyEdit1 = new QLineEdit(this);
+    cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));
     cxCurrencyEdit1->setAlignment(Qt::AlignRight);
     cxCurrencyEdit2 = new QLineEdit(this);
+    cxCurrencyEdit2->setObjectName(QStringLiteral("cxCurrencyEdit2"));
     cxCurrencyEdit2->setAlignment(Qt::AlignRight);
     cxButton1 = new QPushButton(QStringLiteral("Confirmar"), this);
     auto* campos = new QFormLayout;
@@ -44,12 +48,6 @@ TFDescJusrusTot::TFDescJusrusTot(const TotaisVendaRef& totais, QWidget* parent) 
     cxCurrencyEdit1->installEventFilter(this);
     cxCurrencyEdit2->installEventFilter(this);
     connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
-}
-
-void TFDescJusrusTot::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 bool TFDescJusrusTot::eventFilter(QObject* o, QEvent* e)

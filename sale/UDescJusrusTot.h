@@ -42,7 +42,6 @@ public:
     Money percentual() const { return percentual_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

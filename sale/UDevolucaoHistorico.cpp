@@ -4,6 +4,7 @@
 #include "UTabelaModelo.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QFormLayout>
@@ -17,6 +18,7 @@ DevolucaoHistoricoVariaveis DevolucaoHist;
 TFDevolucaoHistorico::TFDevolucaoHistorico(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FDevolucaoHistorico"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QString::fromUtf8("Histórico de Devolução"));
     setModal(true);
     Label1 = new QLabel(this);
@@ -32,6 +34,7 @@ TFDevolucaoHistorico::TFDevolucaoHistorico(QWidget* parent) : QDialog(parent)
         this);
     for (int c : {6, 7, 8, 9, 10}) cxGrid1DBTableView1->definirCasas(c, 2);
     cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(cxGrid1DBTableView1);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -49,12 +52,6 @@ TFDevolucaoHistorico::TFDevolucaoHistorico(QWidget* parent) : QDialog(parent)
     l->addWidget(cxGrid1);
     l->addWidget(Rodape);
     resize(900, 420);
-}
-
-void TFDevolucaoHistorico::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFDevolucaoHistorico::FormShow()

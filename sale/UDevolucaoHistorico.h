@@ -38,7 +38,4 @@ public:
     QLabel* Rodape;                    // count, returned quantity and the money sums
 
     void FormShow();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };

@@ -3,12 +3,12 @@
 #include "UTabelaModelo.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -114,6 +114,7 @@ void EntregasAviso::piscar()
 TFEntregas::TFEntregas(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FEntregas"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Entregas"));
     resize(1000, 520);
     cxImage1 = new QLabel(this);
@@ -144,13 +145,6 @@ TFEntregas::TFEntregas(QWidget* parent) : QDialog(parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->addLayout(topo);
     raiz->addWidget(cxGrid1, 1);
-}
-
-void TFEntregas::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFEntregas::FormShow()

@@ -55,9 +55,6 @@ public:
     TabelaModelo* cxGrid1DBTableView2;
 
     void FormShow();
-
-protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TFEntregas* FEntregas;

@@ -4,6 +4,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -156,6 +156,7 @@ bool EstoqInfoModelo::setData(const QModelIndex& i, const QVariant& v, int role)
 TFEstoqInfo::TFEstoqInfo(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FEstoqInfo"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Informação de Estoque"));
     resize(860, 420);
     auto rotulo = [this](const char* nome) {
@@ -210,13 +211,6 @@ TFEstoqInfo::TFEstoqInfo(QWidget* parent) : QDialog(parent)
                 if (anterior.isValid() && atual.row() != anterior.row() && !LinhaSair(anterior.row()))
                     cxGrid1->setCurrentIndex(anterior);
             }));
-}
-
-void TFEstoqInfo::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFEstoqInfo::keyPressEvent(QKeyEvent* e)

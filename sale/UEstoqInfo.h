@@ -83,7 +83,6 @@ public:
     void cxButton1Click();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
 

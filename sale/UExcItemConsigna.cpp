@@ -9,6 +9,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Resposta.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "products/UPesqProd.h"
 
@@ -55,6 +56,7 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
       ADOSPDevolucao(DM1 ? &DM1->ADOCExecut : nullptr, QStringLiteral("VENDA_DEV_CONSIGUI;1"))
 {
     setObjectName(QStringLiteral("FExcItemConsigna"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QString::fromUtf8("Excluir Item da Consignação"));
     setModal(true);
     ADOQProdDev.setText(QStringLiteral(
@@ -83,6 +85,7 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
                                             QString()},
                                            this);
     cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(cxGrid1DBTableView1);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,12 +111,6 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
     connect(cxGrid1, &QTableView::clicked, this, ui::guardado([this](const QModelIndex& i) {
                 if (i.column() == 5) DevolucaoExcluir(i.row());
             }));
-}
-
-void TFExcItemConsigna::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 bool TFExcItemConsigna::eventFilter(QObject* o, QEvent* e)

@@ -52,7 +52,6 @@ public:
     void FormClose();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 };

@@ -7,6 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QFormLayout>
@@ -84,9 +85,11 @@ ExcProdLeitura ExcProdCodigoLer(const QString& codigo, bool comGrade)
 TFExcProd::TFExcProd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FExcProd"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Excluir Produto"));
     setModal(true);
     cxTextEdit1 = new QLineEdit(this);
+    cxTextEdit1->setObjectName(QStringLiteral("cxTextEdit1"));
     SBConf = new QPushButton(QString::fromUtf8("Confrimar Exclusão (F10)"), this);
     BBCancelar = new QPushButton(QStringLiteral("Cancelar (F9)"), this);
     for (QPushButton* b : {SBConf, BBCancelar}) b->setAutoDefault(false);
@@ -102,12 +105,6 @@ TFExcProd::TFExcProd(QWidget* parent) : QDialog(parent)
     connect(SBConf, &QPushButton::clicked, this, ui::guardado([this] { SBConfClick(); }));
     connect(cxTextEdit1, &QLineEdit::returnPressed, this, ui::guardado([this] { SBConfClick(); }));
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFExcProd::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFExcProd::keyPressEvent(QKeyEvent* e)

@@ -47,7 +47,6 @@ public:
     bool SBConfClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
 

@@ -13,6 +13,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <utility>
 
 InfoQuantVendaVariaveis InfoQuant;
 InfoQuantGanchos InfoQuantVendaGanchos;
@@ -134,6 +137,7 @@ const char* const kTransferencia[] = {"Receber", "Enviar", "Receber e Enviar"};
 TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FInfoQuantVenda"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Informar Quantidade de Venda"));
     setModal(true);
 
@@ -262,6 +266,15 @@ TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
     raiz->addWidget(Memo1);
     raiz->addLayout(botoes);
 
+    for (const auto& [w, nome] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {cxComboBox1, "cxComboBox1"}, {cxImageComboBox1, "cxImageComboBox1"}, {cxButtonEdit3, "cxButtonEdit3"},
+             {cxCurrencyEdit1, "cxCurrencyEdit1"}, {cxCurrencyEdit2, "cxCurrencyEdit2"},
+             {cxCurrencyEdit3, "cxCurrencyEdit3"}, {cxCurrencyEdit4, "cxCurrencyEdit4"},
+             {cxCurrencyEdit5, "cxCurrencyEdit5"}, {cxGrid1, "cxGrid1"}, {cxGrid2, "cxGrid2"}, {cxGrid4, "cxGrid4"},
+             {Memo1, "Memo1"}, {cxButtonEdit1, "cxButtonEdit1"}, {cxTextEdit1, "cxTextEdit1"},
+             {cxTextEdit2, "cxTextEdit2"}})
+        w->setObjectName(QLatin1String(nome));
+
     connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
     connect(cxButton2, &QPushButton::clicked, this, ui::guardado([this] { cxButton2Click(); }));
     connect(cxGrid1, &QTableView::clicked, this,
@@ -287,12 +300,6 @@ TFInfoQuantVenda::TFInfoQuantVenda(QWidget* parent) : QDialog(parent)
     connect(cxButtonEdit1, &QLineEdit::textChanged, this, ui::guardado([this] {
                 if (guarda_) VendaDevolucaoSelecionar();
             }));
-}
-
-void TFInfoQuantVenda::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFInfoQuantVenda::done(int r)

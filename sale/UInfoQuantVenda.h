@@ -195,7 +195,6 @@ public:
     bool PainelVisivel() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void done(int r) override;

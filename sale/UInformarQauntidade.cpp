@@ -1,6 +1,7 @@
 #include "UInformarQauntidade.h"
 
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ InformarQauntidadeVariaveis InformarQtd;
 TFInformarQauntidade::TFInformarQauntidade(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FInformarQauntidade"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Informar Qauntidade do produto"));
     setModal(true);
     Label1 = new QLabel(this);
@@ -23,9 +25,11 @@ TFInformarQauntidade::TFInformarQauntidade(QWidget* parent) : QDialog(parent)
     f.setBold(true);
     Label1->setFont(f);
     cxMemo1 = new QPlainTextEdit(this);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     cxMemo1->setReadOnly(true);
     cxMemo1->setMaximumHeight(60);
     cxCurrencyEdit1 = new QLineEdit(this);
+    cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));
     cxCurrencyEdit1->setAlignment(Qt::AlignRight);
     cxButton1 = new QPushButton(QStringLiteral("Confirmar F10"), this);
     cxButton2 = new QPushButton(QStringLiteral("Cancelar F4"), this);
@@ -42,12 +46,6 @@ TFInformarQauntidade::TFInformarQauntidade(QWidget* parent) : QDialog(parent)
     connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
     connect(cxCurrencyEdit1, &QLineEdit::returnPressed, this, ui::guardado([this] { cxButton1Click(); }));
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFInformarQauntidade::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 void TFInformarQauntidade::keyPressEvent(QKeyEvent* e)

@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "history/UPesqV.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@ LiberarDevolucaoVariaveis LiberarDev;
 TFLiberarDevolucao::TFLiberarDevolucao(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FLiberarDevolucao"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QString::fromUtf8("Liberar Devolução"));
     setModal(true);
     if (DM1) ADOQDevoluVerif.definirConexao(&DM1->ADOCExecut);
@@ -36,13 +38,19 @@ TFLiberarDevolucao::TFLiberarDevolucao(QWidget* parent) : QDialog(parent)
         "WHERE P.CANCEL='N' AND P.EMPCODIGO=:EMP AND P.PEDIDO=:PED AND P.PRODUTO=:PRO AND S.CLIECODIGO=:CLI"));
 
     EditCodBarra = new QLineEdit(this);
+    EditCodBarra->setObjectName(QStringLiteral("EditCodBarra"));
     EditDescricao = new QLineEdit(this);
+    EditDescricao->setObjectName(QStringLiteral("EditDescricao"));
     EditValor = new QLineEdit(this);
+    EditValor->setObjectName(QStringLiteral("EditValor"));
     for (QLineEdit* e : {EditCodBarra, EditDescricao, EditValor}) e->setReadOnly(true);
     cxTextEdit3 = new QLineEdit(this);
+    cxTextEdit3->setObjectName(QStringLiteral("cxTextEdit3"));
     cxTextEdit4 = new QLineEdit(this);
+    cxTextEdit4->setObjectName(QStringLiteral("cxTextEdit4"));
     cxTextEdit4->setEchoMode(QLineEdit::Password);
     cxButtonEdit1 = new QLineEdit(this);
+    cxButtonEdit1->setObjectName(QStringLiteral("cxButtonEdit1"));
     cxButtonEdit1->installEventFilter(this);
     QAction* pesquisar = cxButtonEdit1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                                   QLineEdit::TrailingPosition);
@@ -68,12 +76,6 @@ TFLiberarDevolucao::TFLiberarDevolucao(QWidget* parent) : QDialog(parent)
     connect(cxButton2, &QPushButton::clicked, this, ui::guardado([this] { cxButton2Click(); }));
     connect(pesquisar, &QAction::triggered, this, ui::guardado([this] { VendaPesquisar(); }));
     connect(cxButtonEdit1, &QLineEdit::textEdited, this, ui::guardado([this] { cxButtonEdit1PropertiesChange(); }));
-}
-
-void TFLiberarDevolucao::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ui::Protegido([this] { FormShow(); });
 }
 
 bool TFLiberarDevolucao::eventFilter(QObject* o, QEvent* e)

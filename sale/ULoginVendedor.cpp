@@ -5,6 +5,7 @@
 #include "core/UConfiguracoes.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QFormLayout>
@@ -39,6 +40,7 @@ QPushButton* botao(const QString& nome, const QString& texto)
 TFLoginVendedor::TFLoginVendedor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FLoginVendedor"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Login do Vendedor"));
     auto* raiz = new QVBoxLayout(this);
     paginas = new QStackedWidget;
@@ -96,12 +98,6 @@ TFLoginVendedor::TFLoginVendedor(QWidget* parent) : QDialog(parent)
 
 TFLoginVendedor::~TFLoginVendedor() = default;
 
-void TFLoginVendedor::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!mostrado_) ui::Protegido([this] { FormShow(); });
-}
-
 void TFLoginVendedor::paginaMostrar(QWidget* pagina)
 {
     paginas->setCurrentWidget(pagina);
@@ -110,7 +106,6 @@ void TFLoginVendedor::paginaMostrar(QWidget* pagina)
 
 void TFLoginVendedor::FormShow()
 {
-    mostrado_ = true;
     LoginVendedor.LoginVendedorConfirmado = false;
     LoginVendedor.LoginVendedorUsuarioTrocado = false;
     // Only whether a password exists: the password itself stays on the server.

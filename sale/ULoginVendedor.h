@@ -51,13 +51,9 @@ public:
     void cxButton3Click();   // "Alterar senha"
     void cxButton4Click();   // "Confirmar"
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     bool senhaConferir();
     void paginaMostrar(QWidget* pagina);
     void usuarioAtivar();
     bool temSenha_ = false;   // the seller has a stored password
-    bool mostrado_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ TFObserv* FObserv = nullptr;
 TFObserv::TFObserv(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FObserv"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Observação"));
     setModal(true);
     auto botao = [this](const QString& texto) {
@@ -47,12 +49,6 @@ QString TFObserv::condicao() const
 {
     return QStringLiteral(" Where PEDIDO=") + QString::number(Observ.ObservVendaPedido.trimmed().toLongLong())
            + QStringLiteral(" and EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo);
-}
-
-void TFObserv::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 void TFObserv::FormShow()

@@ -26,7 +26,6 @@ public:
     void BBConfirmarClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     // A drag anywhere on the window's own area moves the window.
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@ TFOperacao* FOperacao = nullptr;
 TFOperacao::TFOperacao(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FOperacao"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Operação"));
     setModal(true);
     cxComboBox1 = new QComboBox(this);
@@ -40,12 +42,6 @@ TFOperacao::TFOperacao(QWidget* parent) : QDialog(parent)
     raiz->addLayout(botoes);
     connect(BBConfirmar, &QPushButton::clicked, this, ui::guardado([this] { BBConfirmarClick(); }));
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFOperacao::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 void TFOperacao::FormShow()

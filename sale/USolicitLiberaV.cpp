@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -34,6 +34,7 @@ QIcon iconeStatus(QStyle* s, const QString& st)
 TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FSolicitLiberaV"));
+    ui::Abertura::instalar(this, [this] { FormShow(); });
     setWindowTitle(QStringLiteral("Solicitação de Liberação de Venda"));
     setModal(true);
 
@@ -58,6 +59,7 @@ TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
     DSAcompanha = new QStandardItemModel(0, 2, this);
     DSAcompanha->setHorizontalHeaderLabels({QString(), QStringLiteral("Mensagem")});
     cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(DSAcompanha);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,6 +71,7 @@ TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
     Vazio = new QLabel(QStringLiteral("Nenhuma Solicitação encontrada"), this);
     Vazio->setAlignment(Qt::AlignCenter);
     cxMemo1 = new QPlainTextEdit(this);
+    cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     cxMemo1->setMaximumHeight(80);
     cxButton1 = new QPushButton(QStringLiteral("Enviar"), this);
     cxButton2 = new QPushButton(QStringLiteral("Ok"), this);
@@ -100,12 +103,6 @@ TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
     });
     connect(cxButton1, &QPushButton::clicked, this, ui::guardado([this] { cxButton1Click(); }));
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TFSolicitLiberaV::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) ui::Protegido([this] { FormShow(); });
 }
 
 void TFSolicitLiberaV::done(int r)

@@ -47,7 +47,6 @@ public:
     void cxButton1Click();        // "Enviar"
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void done(int r) override;
 
 private:
