@@ -13,7 +13,7 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
-#include "tests/support/AberturaTeste.h"
+#include "tests/support/AberturaCampo.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,73 +54,87 @@ protected:
         ProgramaEncerrarDefinir({});
         DM1 = nullptr;
     }
+    std::vector<CampoDigitado> casos();
 };
 
 } // namespace
 
-TEST_F(AberturaCore, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
+// Each form as its caller opens it, the field the operator types into and what
+// the next opening finds there.
+std::vector<CampoDigitado> AberturaCore::casos()
 {
-    const FormularioAbertura casos[] = {
+    const auto vazio = [] { return QString(); };
+    return {
         {"mapa do endereço",
-         [](FakeDatabase&) {
+         [] {
              BuscaEnd.BuscaEndCidade = "Campinas";
              BuscaEnd.BuscaEndUF = "SP";
          },
-         FormularioCriar<TfmBuscaEndereco>(), "Cidade", "Nova ", nullptr},
+         FormularioCriar<TfmBuscaEndereco>(), "", "Cidade", "Nova ", [] { return QStringLiteral("Campinas"); }},
         // A user name typed stays for the form's life; each opening asks the proof again.
         {"autenticar usuário",
-         [](FakeDatabase&) {
+         [] {
              Autenticar.AutenticarOk = true;
              Autenticar.AutenticarUsuario = 9;
          },
-         FormularioCriar<TFAltenticarUsu>(), "cxTextEdit1", "ana", nullptr, false,
+         FormularioCriar<TFAltenticarUsu>(), "", "cxTextEdit1", "ana", {},
          [](QDialog&) {
              EXPECT_FALSE(Autenticar.AutenticarOk);
              EXPECT_EQ(Autenticar.AutenticarUsuario, 0);
          }},
         {"cadastro geral",
-         [](FakeDatabase& d) {
+         [this] {
              CadGeral.CadGeralTabela = "GRUP";
              CadGeral.CadGeralGravado = true;   // the previous row's
-             d.on("FROM PARAMPROG").row({"QGRAU"}, {3});
-             d.on(" COD From ").row({"COD"}, {8});
+             db.on("FROM PARAMPROG").row({"QGRAU"}, {3});
+             db.on(" COD From ").row({"COD"}, {8});
          },
-         FormularioCriar<TFCadGeral>(), "Edit2", "TINTAS", "SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=3", true,
+         FormularioCriar<TFCadGeral>(), "SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=3", "Edit2", "TINTAS", vazio,
          [](QDialog&) { EXPECT_FALSE(CadGeral.CadGeralGravado); }},
         {"login",
-         [](FakeDatabase&) { Sessao.LoginEfetuado = true; },   // shown again at a logoff
-         FormularioCriar<TFLogin>(), "EditUsuario", "ana", nullptr, true,
+         [] { Sessao.LoginEfetuado = true; },   // shown again at a logoff
+         FormularioCriar<TFLogin>(), "", "EditUsuario", "ana", vazio,
          [](QDialog&) {
              EXPECT_FALSE(Sessao.LoginEfetuado);
              EXPECT_EQ(Login.LoginTentativas, 0);
          }},
         {"pesquisar centro de custo",
-         [](FakeDatabase&) {
+         [] {
              PesqCentCusto.PesqCentCustoGraus = 2;
              PesqCentCusto.PesqCentCustoSelecionou = true;   // the previous pick's
          },
-         FormularioCriar<TFPesqCentCusto>(), "cxButtonEdit1", "VENDAS", nullptr, true,
+         FormularioCriar<TFPesqCentCusto>(), "", "cxButtonEdit1", "VENDAS", vazio,
          [](QDialog&) { EXPECT_FALSE(PesqCentCusto.PesqCentCustoSelecionou); }},
         {"solicitar liberação",
-         [](FakeDatabase& d) {
+         [this] {
              SolicitLiberacao.SolicitLibCodigo = 41;
              SolicitLiberacao.SolicitLibEmpresa = 3;
              SolicitLiberacao.SolicitLibUsuario = 7;
-             d.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}});
+             db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}});
          },
-         FormularioCriar<TFSolicitLiberacao>(), "Memo1", "Preciso hoje", "SP_LIBERCAO_MENSAGEM"},
+         FormularioCriar<TFSolicitLiberacao>(), "SP_LIBERCAO_MENSAGEM", "Memo1", "Preciso hoje", vazio},
         {"saída do relatório",
-         [](FakeDatabase& d) {
+         [this] {
              ImpPadrao.ImpPadraoCliente = "152";
              ImpPadrao.ImpPadraoMensagem = QString::fromUtf8("Segue seu relatório");
-             d.on("from CLIENTE_FONE").rows({"fone"}, {{"(11) 98765-4321"}});
+             db.on("from CLIENTE_FONE").rows({"fone"}, {{"(11) 98765-4321"}});
          },
          [this] {
              auto f = std::make_unique<TFrm_Imp_Padrao_Geral>();
              f->PP_Relatorio = &relatorio;
              return std::unique_ptr<QDialog>(std::move(f));
          },
-         "cxMemo1", "Bom dia. ", "from CLIENTE_FONE"},
+         "from CLIENTE_FONE", "cxMemo1", "Bom dia. ", [] { return QString::fromUtf8("Segue seu relatório"); }},
     };
-    for (const FormularioAbertura& c : casos) AberturasConferir(db, operador, c);
+}
+
+TEST_F(AberturaCore, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
+{
+    for (const CampoDigitado& c : casos()) AberturaConferir(CampoDigitadoCaso(c), db, operador);
+}
+
+TEST_F(AberturaCore, ASetUpThatFailsIsToldOnceAndTriedAgainByTheNextOpening)
+{
+    for (const CampoDigitado& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(CampoDigitadoCaso(c), db, operador);
 }

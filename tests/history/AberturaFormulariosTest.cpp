@@ -11,7 +11,7 @@
 #include "history/UEntragaVendaFutura.h"
 #include "history/UMultFunct.h"
 #include "history/UVisulVenda.h"
-#include "tests/support/AberturaTeste.h"
+#include "tests/support/AberturaCampo.h"
 
 #include <gtest/gtest.h>
 
@@ -37,57 +37,74 @@ protected:
         Sessao.UsuarioCodigo = 7;
     }
     void TearDown() override { DM1 = nullptr; }
+    std::vector<CampoDigitado> casos();
 };
 
 } // namespace
 
-TEST_F(AberturaHistorico, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
+// Each form as its caller opens it, the field the operator types into and what
+// the next opening finds there.
+std::vector<CampoDigitado> AberturaHistorico::casos()
 {
-    const FormularioAbertura casos[] = {
+    const auto vazio = [] { return QString(); };
+    return {
         {"agenda",
-         [](FakeDatabase& d) {
-             d.on("From ACOMPANHAMENTO,USUARIO").rows({"CODACOM", "ASSUNTO", "DATLANC", "DATAGEN", "DATSOLU", "USUARIO", "ACANOM", "TIPNOM",
-                                                        "STANOM", "CONCLU"});
+         [this] {
+             db.on("From ACOMPANHAMENTO,USUARIO").rows({"CODACOM", "ASSUNTO", "DATLANC", "DATAGEN", "DATSOLU", "USUARIO", "ACANOM", "TIPNOM",
+                                                         "STANOM", "CONCLU"});
          },
-         FormularioCriar<TFAgenda>(), "edAssunto", "cobranca", "From ACOMPANHAMENTO,USUARIO"},
+         FormularioCriar<TFAgenda>(), "From ACOMPANHAMENTO,USUARIO", "edAssunto", "cobranca", vazio},
         {"comissão",
-         [](FakeDatabase& d) {
-             d.on("From USUARIO where USUCOD").row({"USUNIV", "VENDEDOR"}, {1, 0});
-             d.on("From VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{5, "ANA"}, {6, "BIA"}});
+         [this] {
+             db.on("From USUARIO where USUCOD").row({"USUNIV", "VENDEDOR"}, {1, 0});
+             db.on("From VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{5, "ANA"}, {6, "BIA"}});
          },
-         FormularioCriar<TFComissao>(), "MaskEdit1", "05/2024", "From USUARIO where USUCOD", true, {},
+         FormularioCriar<TFComissao>(), "From USUARIO where USUCOD", "MaskEdit1", "05/2024",
+         [] { return QDate::currentDate().toString("MM/yyyy"); },
          // Its first search runs half a second after the opening.
          [](QDialog& d) { EXPECT_TRUE(QTest::qWaitFor([&] { return !static_cast<TFComissao&>(d).Timer1.isActive(); })); }},
-        {"compromisso",
-         [](FakeDatabase& d) { d.on("From ACOMPANHAMENTO_ACAO").rows({"ACACOD", "ACANOM"}, {{1, "LIGAR"}}); },
-         FormularioCriar<TFCompromisso>(), "edAssunto", "Visita", "From ACOMPANHAMENTO_ACAO"},
-        {"contrato", [](FakeDatabase&) { Contrato.ContratoNotaFiscal = "  123 "; }, FormularioCriar<TFContrato>(), "EditNotaFiscal", "9",
-         nullptr},
+        {"compromisso", [this] { db.on("From ACOMPANHAMENTO_ACAO").rows({"ACACOD", "ACANOM"}, {{1, "LIGAR"}}); },
+         FormularioCriar<TFCompromisso>(), "From ACOMPANHAMENTO_ACAO", "edAssunto", "Visita", vazio},
+        {"contrato", [] { Contrato.ContratoNotaFiscal = "  123 "; }, FormularioCriar<TFContrato>(), "", "EditNotaFiscal", "9",
+         [] { return QStringLiteral("123"); }},
         {"entrega de venda futura",
-         [](FakeDatabase& d) {
+         [this] {
              EntregaVendaFutura.EntregaEmpresa = "2";
              EntregaVendaFutura.EntregaPedido = "950";
              EntregaVendaFutura.EntregaGravada = true;   // the previous delivery's
-             d.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}});
+             db.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}});
          },
-         FormularioCriar<TFEntragaVendaFutura>(), "EditRetirado", "PEDRO", "FROM TIPO_SAIDA WHERE TIPCOD=3", true,
+         FormularioCriar<TFEntragaVendaFutura>(), "FROM TIPO_SAIDA WHERE TIPCOD=3", "EditRetirado", "PEDRO", vazio,
          [](QDialog&) { EXPECT_FALSE(EntregaVendaFutura.EntregaGravada); }},
         {"cancelamento da venda",
-         [](FakeDatabase& d) {
+         [this] {
              MultFunct.MultFunctModo = "Can";
              MultFunct.MultFunctPedido = "950";
              MultFunct.MultFunctConfirmado = true;   // the previous action's
-             d.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
+             db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
          },
-         FormularioCriar<TFMultFunct>(), "Memo1", "cliente desistiu", "FROM PARAMPROG WHERE EMPCODIGO=2", true,
+         FormularioCriar<TFMultFunct>(), "FROM PARAMPROG WHERE EMPCODIGO=2", "Memo1", "cliente desistiu", vazio,
          [](QDialog&) { EXPECT_FALSE(MultFunct.MultFunctConfirmado); }},
         {"visualizar venda",
-         [](FakeDatabase& d) {
+         [this] {
              VisulVenda.VisulVendaEmpresa = 2;
              VisulVenda.VisulVendaPedido = 1501;
-             d.on("From SAIDA\n").row({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "VLRTOTAL"}, {1501, "2024-05-10", "VENDA", "10.00"});
+             db.on("From SAIDA\n")
+                 .row({"PEDIDO", "SAIDATA", "VENDENOME", "TIPSAIDNOME", "SAIDOBS", "DESCSER", "CLIENTE", "INDICADOR", "SAIDVALPROD",
+                       "TOTSERV", "VALFRETCOB", "VALJURO", "VALDESCADI", "VALHAVER", "VLRTOTAL", "RETIRADPOR"},
+                      {1501, "2024-05-10", "JOANA", "VENDA", "", "", "MARIA", "", "10.00", "0", "0", "0", "0", "0", "10.00", ""});
          },
-         FormularioCriar<TFVisulVenda>(), "Paginas", "", "From SAIDA\n"},
+         FormularioCriar<TFVisulVenda>(), "From SAIDA\n", "Paginas", "", [] { return QStringLiteral("0"); }},
     };
-    for (const FormularioAbertura& c : casos) AberturasConferir(db, operador, c);
+}
+
+TEST_F(AberturaHistorico, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
+{
+    for (const CampoDigitado& c : casos()) AberturaConferir(CampoDigitadoCaso(c), db, operador);
+}
+
+TEST_F(AberturaHistorico, ASetUpThatFailsIsToldOnceAndTriedAgainByTheNextOpening)
+{
+    for (const CampoDigitado& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(CampoDigitadoCaso(c), db, operador);
 }

@@ -5,7 +5,7 @@
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "printing/UContImpVendas.h"
-#include "tests/support/AberturaTeste.h"
+#include "tests/support/AberturaCampo.h"
 #include "tests/support/CupsPrivado.h"
 
 #include <QApplication>
@@ -164,13 +164,14 @@ TEST_F(ContImpVendasTest, CouponHiddenAndForeignCustomerCode)
 // the settings again and starts from the company's defaults.
 TEST_F(ContImpVendasTest, EachOpeningRunsItsSetUpOnceAndASecondShowKeepsWhatWasTyped)
 {
-    AberturasConferir(db, operador,
-                      {"imprimir venda", [](FakeDatabase&) { ContImpVendas.ModeloImpressao = 5; },   // the previous sale's
-                       FormularioCriar<TFContImpVendas>(), "cxSpinEdit1", "3", "MODULO_IMP FROM", true,
-                       [](QDialog& d) {
-                           EXPECT_EQ(ContImpVendas.ModeloImpressao, 9);
-                           EXPECT_EQ(d.findChild<QComboBox*>("cxComboBox1")->currentText(), "009 - Venda LOGO");
-                       }});
+    AberturaConferir(CampoDigitadoCaso({"imprimir venda", [] { ContImpVendas.ModeloImpressao = 5; },   // the previous sale's
+                                        FormularioCriar<TFContImpVendas>(), "MODULO_IMP FROM", "cxSpinEdit1", "3",
+                                        [] { return QStringLiteral("2"); },
+                                        [](QDialog& d) {
+                                            EXPECT_EQ(ContImpVendas.ModeloImpressao, 9);
+                                            EXPECT_EQ(d.findChild<QComboBox*>("cxComboBox1")->currentText(), "009 - Venda LOGO");
+                                        }}),
+                     db, operador);
 }
 
 // F10 prints the chosen model on the chosen printer, with the keys seen before
