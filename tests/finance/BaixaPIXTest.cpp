@@ -11,7 +11,7 @@
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/paths/Paths.h"
-#include "tests/support/AberturaTabela.h"
+#include "tests/support/AberturaCaso.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
@@ -189,12 +189,25 @@ TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
 
 // The value typed for a new charge survives a restore or a hide/show, and
 // nothing is read again; the next opening reads the company's settings again
-// and starts from the caller's value.
+// and starts from the caller's value. Settings that cannot be read are told
+// once, and read again only by the next opening.
 TEST_F(Pix, ASecondShowKeepsTheValueTypedAndANewOpeningSetsUpAgain)
 {
-    AberturasVerificar({{"TFBaixaPIX", entradas, [] { return std::make_unique<TFBaixaPIX>(); }, "EValor",
-                         [](QWidget& w) { CampoDigitar(w, "20,00"); }, "FROM PIX_CONFIG_EMPRESA", "10,50"}},
-                       db, operador);
+    const AberturaCaso pix{
+        "PIX charge", [this] { entradas(db); }, [] { return std::make_unique<TFBaixaPIX>(); }, "FROM PIX_CONFIG_EMPRESA",
+        [](QDialog& d) {
+            auto* valor = d.findChild<QLineEdit*>("EValor");
+            valor->setFocus();
+            valor->selectAll();
+            QTest::keyClicks(valor, "20,00");
+        },
+        [](QDialog& d) { EXPECT_EQ(d.findChild<QLineEdit*>("EValor")->text(), "20,00"); }, nullptr,
+        [](QDialog& d) {
+            EXPECT_EQ(d.findChild<QLineEdit*>("EValor")->text(), "10,50");
+            EXPECT_FALSE(d.findChild<QLineEdit*>("EValor")->isReadOnly());
+        }};
+    AberturaConferir(pix, db, operador);
+    AberturaFalhaConferir(pix, db, operador);
 }
 
 TEST_F(Pix, RepliesWithoutAChargeWriteNothing)

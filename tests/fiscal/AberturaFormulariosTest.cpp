@@ -1,36 +1,78 @@
-// The fiscal dialogs opened as their callers open them: a restore from
-// minimised or a hide/show keeps what the operator typed and sends nothing;
-// closing and opening again runs the set-up again.
+// The fiscal dialogs run their set-up once per opening: restored after being
+// minimised or hidden and shown again, they send nothing and keep what the
+// operator typed; the next opening runs the set-up again.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
 #include "fiscal/UCancelNFeChave.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UParcelaNFe.h"
-#include "tests/support/AberturaTabela.h"
+#include "tests/support/AberturaCaso.h"
+#include "tests/support/ModulosTeste.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
 
 namespace {
 
-const std::vector<FormularioAbertura>& Formularios()
+template <class T>
+T& campo(QDialog& d, const char* nome)
 {
-    static const std::vector<FormularioAbertura> casos = {
-        {"TFCancelNFeChave",
-         [](FakeDatabase&) {
+    T* w = d.findChild<T*>(QLatin1String(nome));
+    EXPECT_NE(w, nullptr) << nome;
+    return *w;
+}
+
+struct AberturaFiscal : ::testing::Test {
+    std::vector<AberturaCaso> casos();
+    SessaoNova sessao;
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+
+    void SetUp() override
+    {
+        DM1 = &dm;
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 9;
+    }
+    void TearDown() override { DM1 = nullptr; }
+};
+
+} // namespace
+
+// Each dialog as its caller opens it, with what the operator types in it.
+std::vector<AberturaCaso> AberturaFiscal::casos()
+{
+    return {
+        {"cancellation by key",
+         [] {
              CancelNFeChaveReiniciar();
              CancelNFeChave.CancelChaveNumero = "123";
              CancelNFeChave.CancelChaveModelo = "65";
          },
-         [] { return std::make_unique<TFCancelNFeChave>(); }, "MJustificativa",
-         [](QWidget& w) { CampoDigitar(w, "Venda digitada em duplicidade"); }, nullptr, ""},
-        {"TFCupomPergunta",
-         [](FakeDatabase& db) {
+         [] { return std::make_unique<TFCancelNFeChave>(); }, "",
+         [](QDialog& d) { QTest::keyClicks(&campo<QPlainTextEdit>(d, "MJustificativa"), "Venda digitada em duplicidade"); },
+         [](QDialog& d) { EXPECT_EQ(campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), "Venda digitada em duplicidade"); },
+         nullptr, [](QDialog& d) { EXPECT_EQ(campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), ""); }},
+        {"coupon's shop",
+         [this] {
              CupomPerguntaReiniciar();
              CupomPergunta.CupomPerguntaModelo = "65";
              db.on("from EMPRESA E,USUARIO_EMPRESA UE")
                  .rows({"EMPCODIGO", "EMPFANTASIA", "PRIMARIA"}, {{3, "LOJA CENTRO", "S"}, {5, "LOJA NORTE", "N"}});
          },
-         [] { return std::make_unique<TFCupomPergunta>(); }, "CBLoja",
-         [](QWidget& w) { CampoTecla(w, Qt::Key_Down); },
-         "from EMPRESA E,USUARIO_EMPRESA UE", "LOJA CENTRO"},
-        {"TFParcelaNFe",
-         [](FakeDatabase& db) {
+         [] { return std::make_unique<TFCupomPergunta>(); }, "from EMPRESA E,USUARIO_EMPRESA UE",
+         [](QDialog& d) {
+             QComboBox& c = campo<QComboBox>(d, "CBLoja");
+             c.setFocus();
+             QTest::keyClick(&c, Qt::Key_Down);
+         },
+         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "CBLoja").currentText(), "LOJA NORTE"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "CBLoja").currentText(), "LOJA CENTRO"); }},
+        {"note's instalment",
+         [this] {
              ParcelaNFeReiniciar();
              ParcelaNFe.ParcelaNFeModelo = "55";
              ParcelaNFe.Parcela = "2";
@@ -39,17 +81,28 @@ const std::vector<FormularioAbertura>& Formularios()
              ParcelaNFe.ParcelaNFeFormaPagtoNome = "DINHEIRO";
              db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"BOLETO"}});
          },
-         [] { return std::make_unique<TFParcelaNFe>(); }, "EValor", [](QWidget& w) { CampoDigitar(w, "30,00"); },
-         "select FORMPAGTIPO from FORMA_PAGTO", "12,50"},
+         [] { return std::make_unique<TFParcelaNFe>(); }, "select FORMPAGTIPO from FORMA_PAGTO",
+         [](QDialog& d) {
+             QLineEdit& e = campo<QLineEdit>(d, "EValor");
+             e.setFocus();
+             e.selectAll();
+             QTest::keyClicks(&e, "30,00");
+         },
+         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EValor").text(), "30,00"); }, nullptr,
+         [](QDialog& d) {
+             EXPECT_EQ(campo<QLineEdit>(d, "EValor").text(), "12,50");
+             EXPECT_EQ(campo<QComboBox>(d, "CBForma").currentText(), "DINHEIRO");
+         }},
     };
-    return casos;
 }
 
-class AberturaFiscal : public AberturaTela {};
-
-} // namespace
-
-TEST_F(AberturaFiscal, ASecondShowKeepsWhatWasTypedAndANewOpeningSetsUpAgain)
+TEST_F(AberturaFiscal, ASecondShowChangesNothingAndANewOpeningRunsTheSetUpAgain)
 {
-    AberturasVerificar(Formularios(), db, operador);
+    for (const AberturaCaso& c : casos()) AberturaConferir(c, db, operador);
+}
+
+TEST_F(AberturaFiscal, AFailingSetUpIsToldOnceAndTriedAgainOnlyByTheNextOpening)
+{
+    for (const AberturaCaso& c : casos())
+        if (*c.preparo) AberturaFalhaConferir(c, db, operador);
 }
