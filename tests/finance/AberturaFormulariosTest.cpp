@@ -25,14 +25,6 @@
 
 namespace {
 
-template <class T>
-T& campo(QDialog& d, const char* nome)
-{
-    T* w = d.findChild<T*>(QLatin1String(nome));
-    EXPECT_NE(w, nullptr) << nome;
-    return *w;
-}
-
 // Over what the field holds, as the operator types it.
 void digitar(QWidget& w, const char* texto)
 {
@@ -70,9 +62,9 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
 {
     return {
         {"treasury password", [] { LogiTransReiniciar(); }, [] { return std::make_unique<TFLogiTrans>(); }, "",
-         [](QDialog& d) { digitar(campo<QLineEdit>(d, "edSenha"), "segredo"); },
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "edSenha").text(), "SEGREDO"); }, nullptr,
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "edSenha").text(), ""); }},
+         [](QDialog& d) { digitar(Campo<QLineEdit>(d, "edSenha"), "segredo"); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "edSenha").text(), "SEGREDO"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "edSenha").text(), ""); }},
         {"cheque",
          [this] {
              CadCheqReiniciar();
@@ -89,11 +81,11 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
              db.on("CODIGO=227").row({"ABILIT", "VALOR"}, {"N", ""});
          },
          [] { return std::make_unique<TFCadCheq>(); }, "CODIGO=227",
-         [](QDialog& d) { digitar(campo<QPlainTextEdit>(d, "MemoObs"), "Cheque de terceiro"); },
-         [](QDialog& d) { EXPECT_EQ(campo<QPlainTextEdit>(d, "MemoObs").toPlainText(), "Cheque de terceiro"); }, nullptr,
+         [](QDialog& d) { digitar(Campo<QPlainTextEdit>(d, "MemoObs"), "Cheque de terceiro"); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QPlainTextEdit>(d, "MemoObs").toPlainText(), "Cheque de terceiro"); }, nullptr,
          [](QDialog& d) {
-             EXPECT_EQ(campo<QPlainTextEdit>(d, "MemoObs").toPlainText(), "");
-             EXPECT_EQ(campo<QLineEdit>(d, "EditCliente").text(), "11");
+             EXPECT_EQ(Campo<QPlainTextEdit>(d, "MemoObs").toPlainText(), "");
+             EXPECT_EQ(Campo<QLineEdit>(d, "EditCliente").text(), "11");
          }},
         {"cheques in the till",
          [this] {
@@ -104,9 +96,9 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
              db.on("From LANC_CHEQ,BANCO,USUARIO").rows({"LANCCHEQ"});
          },
          [] { return std::make_unique<TFChequeNoCaixa>(); }, "From LANC_CHEQ,BANCO,USUARIO",
-         [](QDialog& d) { tecla(campo<QComboBox>(d, "cbSituacao"), Qt::Key_Down); },
-         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "cbSituacao").currentText(), "Descontado"); }, nullptr,
-         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "cbSituacao").currentText(), "Caixa"); }},
+         [](QDialog& d) { tecla(Campo<QComboBox>(d, "cbSituacao"), Qt::Key_Down); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QComboBox>(d, "cbSituacao").currentText(), "Descontado"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QComboBox>(d, "cbSituacao").currentText(), "Caixa"); }},
         {"referrer's commission",
          [this] {
              ComissIndicadorReiniciar();
@@ -114,9 +106,9 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
              db.proc("SP_PESQUISAS_CADASTROS").rows({"FATENV"});
          },
          [] { return std::make_unique<TFComissIndicadorSelBaixa>(); }, "SP_PESQUISAS_CADASTROS",
-         [](QDialog& d) { tecla(campo<QCheckBox>(d, "CBConsolidar"), Qt::Key_Space); },
-         [](QDialog& d) { EXPECT_TRUE(campo<QCheckBox>(d, "CBConsolidar").isChecked()); }, nullptr,
-         [](QDialog& d) { EXPECT_FALSE(campo<QCheckBox>(d, "CBConsolidar").isChecked()); }},
+         [](QDialog& d) { tecla(Campo<QCheckBox>(d, "CBConsolidar"), Qt::Key_Space); },
+         [](QDialog& d) { EXPECT_TRUE(Campo<QCheckBox>(d, "CBConsolidar").isChecked()); }, nullptr,
+         [](QDialog& d) { EXPECT_FALSE(Campo<QCheckBox>(d, "CBConsolidar").isChecked()); }},
         {"payment",
          [this] {
              InfoPagtoReiniciar();
@@ -127,9 +119,9 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
              db.on("TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"VALE"}});
          },
          [] { return std::make_unique<TFInfoPagto>(); }, "TITINT IN('A')",
-         [](QDialog& d) { digitar(campo<QLineEdit>(d, "EditValor"), "12,34"); },
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EditValor").text(), "12,34"); }, nullptr,
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EditValor").text(), "95,00"); }},
+         [](QDialog& d) { digitar(Campo<QLineEdit>(d, "EditValor"), "12,34"); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "EditValor").text(), "12,34"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "EditValor").text(), "95,00"); }},
         {"bank payment",
          [this] {
              InfoPagtoBancReiniciar();
@@ -140,9 +132,9 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
              db.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}});
          },
          [] { return std::make_unique<TFInfoPagtoBanc>(); }, "TITINT='B'",
-         [](QDialog& d) { digitar(campo<QLineEdit>(d, "EditValor"), "12,34"); },
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EditValor").text(), "12,34"); }, nullptr,
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EditValor").text(), "95,00"); }},
+         [](QDialog& d) { digitar(Campo<QLineEdit>(d, "EditValor"), "12,34"); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "EditValor").text(), "12,34"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "EditValor").text(), "95,00"); }},
         {"settlement's instalments",
          [this] {
              BaixaSelectReiniciar();
@@ -155,15 +147,15 @@ std::vector<AberturaCaso> AberturaFinanceiro::casos()
          },
          [] { return std::make_unique<TFParcelasBaixa>(); }, "FROM TIT_REC_BAIXA_SIMULADA TBS",
          [](QDialog& d) {
-             Grade& g = campo<Grade>(d, "cxGrid1");
+             Grade& g = Campo<Grade>(d, "cxGrid1");
              g.tabela()->setFocus();
              QTest::keyClick(g.tabela(), Qt::Key_Down);
              if (g.linhaAtual() == 0) QTest::keyClick(g.tabela(), Qt::Key_Down);
              ASSERT_EQ(g.linhaAtual(), 1);
          },
-         [](QDialog& d) { EXPECT_EQ(campo<Grade>(d, "cxGrid1").linhaAtual(), 1); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<Grade>(d, "cxGrid1").linhaAtual(), 1); }, nullptr,
          [](QDialog& d) {
-             EXPECT_EQ(campo<Grade>(d, "cxGrid1").modelo()->rowCount(), 2);
+             EXPECT_EQ(Campo<Grade>(d, "cxGrid1").modelo()->rowCount(), 2);
              EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money(95));
          }},
     };

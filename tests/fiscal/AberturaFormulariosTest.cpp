@@ -16,14 +16,6 @@
 
 namespace {
 
-template <class T>
-T& campo(QDialog& d, const char* nome)
-{
-    T* w = d.findChild<T*>(QLatin1String(nome));
-    EXPECT_NE(w, nullptr) << nome;
-    return *w;
-}
-
 struct AberturaFiscal : ::testing::Test {
     std::vector<AberturaCaso> casos();
     SessaoNova sessao;
@@ -53,9 +45,9 @@ std::vector<AberturaCaso> AberturaFiscal::casos()
              CancelNFeChave.CancelChaveModelo = "65";
          },
          [] { return std::make_unique<TFCancelNFeChave>(); }, "",
-         [](QDialog& d) { QTest::keyClicks(&campo<QPlainTextEdit>(d, "MJustificativa"), "Venda digitada em duplicidade"); },
-         [](QDialog& d) { EXPECT_EQ(campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), "Venda digitada em duplicidade"); },
-         nullptr, [](QDialog& d) { EXPECT_EQ(campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), ""); }},
+         [](QDialog& d) { QTest::keyClicks(&Campo<QPlainTextEdit>(d, "MJustificativa"), "Venda digitada em duplicidade"); },
+         [](QDialog& d) { EXPECT_EQ(Campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), "Venda digitada em duplicidade"); },
+         nullptr, [](QDialog& d) { EXPECT_EQ(Campo<QPlainTextEdit>(d, "MJustificativa").toPlainText(), ""); }},
         {"coupon's shop",
          [this] {
              CupomPerguntaReiniciar();
@@ -65,12 +57,12 @@ std::vector<AberturaCaso> AberturaFiscal::casos()
          },
          [] { return std::make_unique<TFCupomPergunta>(); }, "from EMPRESA E,USUARIO_EMPRESA UE",
          [](QDialog& d) {
-             QComboBox& c = campo<QComboBox>(d, "CBLoja");
+             QComboBox& c = Campo<QComboBox>(d, "CBLoja");
              c.setFocus();
              QTest::keyClick(&c, Qt::Key_Down);
          },
-         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "CBLoja").currentText(), "LOJA NORTE"); }, nullptr,
-         [](QDialog& d) { EXPECT_EQ(campo<QComboBox>(d, "CBLoja").currentText(), "LOJA CENTRO"); }},
+         [](QDialog& d) { EXPECT_EQ(Campo<QComboBox>(d, "CBLoja").currentText(), "LOJA NORTE"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QComboBox>(d, "CBLoja").currentText(), "LOJA CENTRO"); }},
         {"note's instalment",
          [this] {
              ParcelaNFeReiniciar();
@@ -83,15 +75,15 @@ std::vector<AberturaCaso> AberturaFiscal::casos()
          },
          [] { return std::make_unique<TFParcelaNFe>(); }, "select FORMPAGTIPO from FORMA_PAGTO",
          [](QDialog& d) {
-             QLineEdit& e = campo<QLineEdit>(d, "EValor");
+             QLineEdit& e = Campo<QLineEdit>(d, "EValor");
              e.setFocus();
              e.selectAll();
              QTest::keyClicks(&e, "30,00");
          },
-         [](QDialog& d) { EXPECT_EQ(campo<QLineEdit>(d, "EValor").text(), "30,00"); }, nullptr,
+         [](QDialog& d) { EXPECT_EQ(Campo<QLineEdit>(d, "EValor").text(), "30,00"); }, nullptr,
          [](QDialog& d) {
-             EXPECT_EQ(campo<QLineEdit>(d, "EValor").text(), "12,50");
-             EXPECT_EQ(campo<QComboBox>(d, "CBForma").currentText(), "DINHEIRO");
+             EXPECT_EQ(Campo<QLineEdit>(d, "EValor").text(), "12,50");
+             EXPECT_EQ(Campo<QComboBox>(d, "CBForma").currentText(), "DINHEIRO");
          }},
     };
 }

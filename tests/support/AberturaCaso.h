@@ -14,6 +14,15 @@
 #include <functional>
 #include <memory>
 
+// The form's field of that name; the test fails when there is none.
+template <class T>
+T& Campo(QDialog& d, const char* nome)
+{
+    T* w = d.findChild<T*>(QLatin1String(nome));
+    EXPECT_NE(w, nullptr) << nome;
+    return *w;
+}
+
 struct AberturaCaso {
     const char* nome;
     std::function<void()> regras;                      // the caller's inputs and the answers the set-up needs, before each opening
