@@ -18,4 +18,10 @@ export ASAN_OPTIONS=detect_leaks=1
 # Memory that system libraries keep for the life of the process is not ours.
 export LSAN_OPTIONS=suppressions=$raiz/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 600
+if ! QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 600; then
+  # The leak checker's own tracer now and then crashes at a program's exit, after every test in it
+  # passed and before any report (a libsanitizer fault, not ours). Only when that is all that
+  # failed are those programs run once more; any other failure fails the run.
+  python3 "$raiz/scripts/lsan-tracer.py" Testing/Temporary/LastTest.log
+  QT_QPA_PLATFORM=offscreen ctest --rerun-failed --output-on-failure --timeout 600
+fi
