@@ -21,7 +21,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if ! QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 600; then
   # The leak checker's own tracer now and then crashes at a program's exit, after every test in it
   # passed and before any report (a libsanitizer fault, not ours). Only when that is all that
-  # failed are those programs run once more; any other failure fails the run.
+  # failed are those programs run again, twice at most; any other failure fails the run.
   python3 "$raiz/scripts/lsan-tracer.py" Testing/Temporary/LastTest.log
-  QT_QPA_PLATFORM=offscreen ctest --rerun-failed --output-on-failure --timeout 600
+  vezes=2
+  until QT_QPA_PLATFORM=offscreen ctest --rerun-failed --output-on-failure --timeout 600; do
+    vezes=$((vezes - 1))
+    [ "$vezes" -gt 0 ] || exit 1
+    python3 "$raiz/scripts/lsan-tracer.py" Testing/Temporary/LastTest.log
+  done
 fi
