@@ -14,6 +14,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 #include "tests/support/AberturaCampo.h"
+#include "tests/support/ModulosTeste.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,16 +24,15 @@ namespace {
 class AberturaCore : public ::testing::Test {
 protected:
     FakeDatabase db;
+    SessaoNova sessao;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
     QTemporaryDir pasta;
     report::Report relatorio{"Vendas do dia"};
     int encerramentos = 0;
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
         LoginReiniciar();
         AutenticarReiniciar();
         BuscaEnderecoReiniciar();
@@ -52,7 +52,6 @@ protected:
         MapaPluginDefinir({});
         Paths::definirPastaPrograma({});
         ProgramaEncerrarDefinir({});
-        DM1 = nullptr;
     }
     std::vector<CampoDigitado> casos();
 };

@@ -11,6 +11,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/AberturaCaso.h"
+#include "tests/support/ModulosTeste.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,15 +25,14 @@ namespace {
 struct AberturaClientes : ::testing::Test {
     std::vector<AberturaCaso> casos();
     FakeDatabase db;
+    SessaoNova sessao;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
     QTemporaryDir pasta;
     QString programa = Paths::pastaPrograma();
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
         PastClieReiniciar();
         HistoricoCaixaReiniciar();
         CapFotosWebcamReiniciar();
@@ -45,7 +45,6 @@ struct AberturaClientes : ::testing::Test {
     void TearDown() override
     {
         Paths::definirPastaPrograma(programa);
-        DM1 = nullptr;
     }
     static Grade& grade(QDialog& d, const char* nome)
     {

@@ -44,15 +44,13 @@ struct AberturaFinanceiro : ::testing::Test {
     SessaoNova sessao;
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
 
     void SetUp() override
     {
-        DM1 = &dm;
         Sessao.EmpresaCodigo = 3;
         Sessao.UsuarioCodigo = 7;
     }
-    void TearDown() override { DM1 = nullptr; }
 };
 
 } // namespace

@@ -21,15 +21,13 @@ struct AberturaFiscal : ::testing::Test {
     SessaoNova sessao;
     FakeDatabase db;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
 
     void SetUp() override
     {
-        DM1 = &dm;
         Sessao.EmpresaCodigo = 3;
         Sessao.UsuarioCodigo = 9;
     }
-    void TearDown() override { DM1 = nullptr; }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "history/UMultFunct.h"
 #include "history/UVisulVenda.h"
 #include "tests/support/AberturaCampo.h"
+#include "tests/support/ModulosTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,12 @@ namespace {
 class AberturaHistorico : public ::testing::Test {
 protected:
     FakeDatabase db;
+    SessaoNova sessao;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
         AutenticarReiniciar();
         CompromissoReiniciar();
         ContratoReiniciar();
@@ -36,7 +36,6 @@ protected:
         Sessao.EmpresaCodigo = 2;
         Sessao.UsuarioCodigo = 7;
     }
-    void TearDown() override { DM1 = nullptr; }
     std::vector<CampoDigitado> casos();
 };
 

@@ -10,6 +10,7 @@
 #include "products/UProdutoRelacinamentos.h"
 #include "products/UPromocao.h"
 #include "tests/support/AberturaCaso.h"
+#include "tests/support/ModulosTeste.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -30,13 +31,12 @@ QVariantList relacProduto(int codigo, const QString& nome)
 struct AberturaProdutos : ::testing::Test {
     std::vector<AberturaCaso> casos();
     FakeDatabase db;
+    SessaoNova sessao;
     ScriptedResponder operador;
-    TDM1 dm;
+    ModuloGlobal<TDM1> dm{DM1};
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
         PesqNCMReiniciar();
         PesqCFOPReiniciar();
         PesquisaCorReiniciar();
@@ -44,7 +44,6 @@ struct AberturaProdutos : ::testing::Test {
         PromocaoReiniciar();
         Sessao.EmpresaCodigo = 3;
     }
-    void TearDown() override { DM1 = nullptr; }
     static Grade& grade(QDialog& d, const char* nome)
     {
         Grade* g = d.findChild<Grade*>(QLatin1String(nome));
