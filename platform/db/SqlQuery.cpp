@@ -169,7 +169,7 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
             conexao_->sessaoRestaurar();
         QString msg = e.databaseText().trimmed();
         if (msg.isEmpty()) msg = e.text().trimmed();
-        throw DbError(msg, text(), code);
+        throw DbError(msg, text(), code, Db::FalhaDeDesfechoIncerto(code, msg + QLatin1Char(' ') + e.driverText()));
     }
     if (afetadas) *afetadas = q.numRowsAffected();
     if (comResultado) {

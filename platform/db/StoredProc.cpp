@@ -178,7 +178,9 @@ void StoredProc::saidasLer(const ResultSet& rs)
     bool completa = !rs.linhas.empty();
     for (const auto& p : params_)
         if (p.direcao != ParamDirecao::Input && rs.indice(p.nome) < 0) completa = false;
-    if (!completa) throw DbError(QStringLiteral("O procedimento %1 não devolveu seus parâmetros de saída.").arg(nome_));
+    // The procedure ran, so whatever it wrote may stand: its outcome is unknown.
+    if (!completa)
+        throw DbError(QStringLiteral("O procedimento %1 não devolveu seus parâmetros de saída.").arg(nome_), {}, {}, true);
     const QVariantList& linha = rs.linhas.front();
     for (auto& p : params_) {
         if (p.direcao == ParamDirecao::Input) continue;

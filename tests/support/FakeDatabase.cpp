@@ -136,6 +136,16 @@ bool FakeResult::run(const QString& texto, const QVariantList& binds)
     if (call.sql.startsWith(QLatin1String("SET NOCOUNT ON;\n"))) call.sql = call.sql.mid(16);
     call.binds = binds;
     ans_ = db->answer(call, sessao);
+    if (!ans_.linkState.isEmpty()) {
+        // As FreeTDS reports a link that died under a running statement.
+        const QString texto = ans_.linkState.startsWith(QLatin1String("HYT"))
+                                  ? QStringLiteral("[FreeTDS][SQL Server]Query timeout expired")
+                                  : QStringLiteral("[FreeTDS][SQL Server]Read from the server failed");
+        setLastError(QSqlError(QStringLiteral("QODBC: Unable to execute statement"), texto, QSqlError::StatementError,
+                               ans_.linkState));
+        ans_ = {};
+        return false;
+    }
     if (!ans_.error.isEmpty()) {
         setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
         return false;
@@ -170,6 +180,18 @@ FakeRule& FakeRule::outputs(const std::map<QString, QVariant>& values)
 }
 FakeRule& FakeRule::affected(int n) { atual().affected = n; return *this; }
 FakeRule& FakeRule::error(const QString& message) { atual().error = message; return *this; }
+FakeRule& FakeRule::lost(const QString& sqlState)
+{
+    atual().linkState = sqlState;
+    atual().lostAfterCommit = true;
+    return *this;
+}
+FakeRule& FakeRule::dropped(const QString& sqlState)
+{
+    atual().linkState = sqlState;
+    atual().lostAfterCommit = false;
+    return *this;
+}
 FakeRule& FakeRule::next(const QStringList& columns, const std::vector<QVariantList>& r)
 {
     atual().more.push_back(FakeSet{columns, r});
@@ -375,7 +397,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         QStringLiteral(R"(\b(BEGIN\s+TRAN(?:SACTION)?|COMMIT(?:\s+TRAN(?:SACTION)?)?|ROLLBACK(?:\s+TRAN(?:SACTION)?)?)\b|)"
                        R"(\bSET\s+(XACT_ABORT|NOCOUNT)\s+(ON|OFF)\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    const bool falhou = !a.error.isEmpty();
+    const bool falhou = !a.error.isEmpty() || (!a.linkState.isEmpty() && !a.lostAfterCommit);
     auto desfazer = [&] {
         for (size_t i : sessao.pending) undo(i);
         undo(indice);
@@ -400,6 +422,15 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
     }
     if (falhou && sessao.xactAbort && sessao.trancount > 0) desfazer();
+    // A link that drops takes the session with it: the server rolls back what
+    // is still open, and before its commit that is the whole batch.
+    if (!a.linkState.isEmpty()) {
+        if (!a.lostAfterCommit) undo(indice);
+        for (size_t i : sessao.pending) undo(i);
+        sessao.pending.clear();
+        sessao.trancount = 0;
+        return a;
+    }
 
     // A component's batch answers one row of its outputs: what the rule says,
     // else the in-out values as sent and a zero return value.
@@ -479,3 +510,16 @@ void FakeDatabase::clearCalls()
     connectStrings_.clear();
 }
 void FakeDatabase::clearRules() { QMutexLocker l(&mutex_); rules_.clear(); }
+
+int FakeDatabase::committed(const QString& fragmentOrProcedure) const
+{
+    QMutexLocker l(&mutex_);
+    const QString n = nomeLimpo(fragmentOrProcedure);
+    int k = 0;
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        const FakeCall& c = calls_[i];
+        if (undone_[i]) continue;
+        if (c.procedure.compare(n, Qt::CaseInsensitive) == 0 || c.sql.contains(fragmentOrProcedure, Qt::CaseInsensitive)) ++k;
+    }
+    return k;
+}

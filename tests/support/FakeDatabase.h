@@ -5,7 +5,10 @@
 //   FakeDatabase db;                                   // installs itself
 //   db.proc("VENDA_FINAL").outputs({{"CHE","N"},{"MEN","Sem estoque"}});
 //   db.on("from USUARIO").rows({"USUCOD","USUSENHA"}, {{7, "X"}});
-//   db.on("update SAIDA").error("deadlock");
+//   db.on("update SAIDA").error("deadlock");            // refused: nothing of it stays
+//   db.proc("SP_X").lost();        // runs and commits, then the link drops: the answer is lost
+//   db.proc("SP_X").dropped();     // the link drops before it commits: nothing stays, no answer
+//   db.committed("SP_X");          // how many such calls the server holds (read-backs ask this)
 //   ... run the screen ...
 //   EXPECT_EQ(db.callsTo("VENDA_FINAL").at(0).input("PED"), 15);
 //
@@ -14,6 +17,7 @@
 #include "platform/money/Money.h"
 
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -50,6 +54,10 @@ struct FakeAnswer {
     std::map<QString, QVariant> outputs;   // procedure outputs by name
     int affected = 0;
     QString error;                         // non-empty: the statement fails with this text
+    // Non-empty: the link drops with this SQLSTATE. `lost` after the batch ran
+    // (its writes stay as they would have), otherwise before it committed.
+    QString linkState;
+    bool lostAfterCommit = false;
     // Result sets after the first. A procedure batch that a rule answers with
     // rows gets its outputs row here, as a procedure returning rows does.
     std::vector<FakeSet> more;
@@ -77,6 +85,11 @@ public:
     FakeRule& outputs(const std::map<QString, QVariant>& values);
     FakeRule& affected(int n);
     FakeRule& error(const QString& message);
+    // The batch runs in full, then its answer is lost (a dropped link, 08S01,
+    // or a wait that ran out, HYT00): what it committed stays.
+    FakeRule& lost(const QString& sqlState = QStringLiteral("08S01"));
+    // The link drops before the batch commits: nothing of it stays.
+    FakeRule& dropped(const QString& sqlState = QStringLiteral("08S01"));
     FakeRule& next(const QStringList& columns, const std::vector<QVariantList>& rows = {});  // a further result set
     FakeRule& then();          // starts the next answer of this rule
     FakeRule& once();          // the rule is removed after its answers are used
@@ -122,6 +135,10 @@ public:
     QStringList connectStrings() const { QMutexLocker l(&mutex_); return connectStrings_; }
     void clearCalls();
     void clearRules();
+    // Calls containing this text (or to this procedure) whose writes the server
+    // holds: not rolled back, not undone by their connection's end. Safe to call
+    // from a reply().
+    int committed(const QString& fragmentOrProcedure) const;
 
     // Used by the driver.
     FakeAnswer answer(FakeCall& call, FakeSession& session);
@@ -129,7 +146,7 @@ public:
     void closeConnection(FakeSession& session);
 
 private:
-    mutable QMutex mutex_;
+    mutable QRecursiveMutex mutex_;
     std::vector<std::unique_ptr<FakeRule>> rules_;
     std::vector<FakeCall> calls_;
     std::vector<bool> undone_;
