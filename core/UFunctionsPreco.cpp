@@ -189,3 +189,13 @@ bool PixWebhookBaixar(const QString& txId)
     DM1->Executar(QStringLiteral("exec SP_WEBHOOK_BB_PIX_JSON_BX ") + SqlTexto(json) + QStringLiteral(",0"));
     return true;
 }
+
+PixWebhookSituacao PixWebhookConsultar(const QString& txId)
+{
+    if (txId.isEmpty()) return PixWebhookSituacao::NaoPago;
+    if (!ConexaoFabricanteVerificada(ServicosImpressaoAtual().PixConsulta())) {
+        PixWebhookBaixar(txId);   // tells the operator why
+        return PixWebhookSituacao::Desconhecido;
+    }
+    return PixWebhookBaixar(txId) ? PixWebhookSituacao::Pago : PixWebhookSituacao::NaoPago;
+}

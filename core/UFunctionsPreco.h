@@ -42,6 +42,11 @@ void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
 // a checked link to the central database: otherwise nothing is read, false,
 // and the operator is told once per charge.
 bool PixWebhookBaixar(const QString& txId);
+// The same, telling a charge with no payment notification (NaoPago) from one
+// whose notifications were not read (Desconhecido: the link is not checked):
+// such a charge may have been paid. A failing read throws.
+enum class PixWebhookSituacao { Pago, NaoPago, Desconhecido };
+PixWebhookSituacao PixWebhookConsultar(const QString& txId);
 // What the operator is told when the central database's link is not checked.
 inline const QString PixNaoVerificadoTexto = QStringLiteral(
     "O pagamento PIX não pôde ser confirmado com segurança: a conexão com o banco central não verifica o "

@@ -394,13 +394,8 @@ void TFPesqClie::SBBaixaClick()
         ui::ModalExecutar(lista);
         FBoletoVerif = nullptr;
     };
-    TFBaixaSelect f(this);
-    FBaixaSelect = &f;
-    BaixaSelect.BaixaCliente = QString::number(codigo);
-    BaixaSelect.BaixaClienteNome = valor("CLIENOME").toString();
-    BaixaSelect.BaixaClienteDocumento = PesqClieDocumento(valor("CLIECPF").toString(), valor("CLIECNPJ").toString());
-    ui::ModalExecutar(f);
-    FBaixaSelect = nullptr;
+    BaixaSelectAbrir(this, QString::number(codigo), valor("CLIENOME").toString(),
+                     PesqClieDocumento(valor("CLIECPF").toString(), valor("CLIECNPJ").toString()));
 }
 
 void TFPesqClie::SBPastaClick()

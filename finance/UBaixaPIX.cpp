@@ -422,7 +422,9 @@ void TFBaixaPIX::GerarPix()
 {
     BaixaPIXVariaveis& v = BaixaPIX;
     if (!v.PixTxId.isEmpty()) ui::Abortar();
-    const Money valor = Money::fromString(EValor->text());
+    // The charge, its row and the field all hold the amount in cents, as shown.
+    const Money valor = Money::fromString(EValor->text()).rounded(2, Arredondamento::MetadeAcima);
+    EValor->setText(valor.toBr(2, false));
     if (valor.isZero()) {
         EValor->setFocus();
         ui::Avisar(QStringLiteral("O Valor deve ser informado!"));

@@ -9,6 +9,7 @@
 #include "core/UFunctions.h"
 #include "history/UVisulVenda.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -32,6 +33,25 @@
 
 BaixaSelectEstado BaixaSelect;
 TFBaixaSelect* FBaixaSelect = nullptr;
+
+bool BaixaSelectAbrir(QWidget* pai, const QString& cliente, const QString& nome, const QString& documento)
+{
+    if (FBaixaSelect) {
+        ui::Informar(QString::fromUtf8("Já existe uma baixa de títulos aberta (cliente ") + BaixaSelect.BaixaClienteNome
+                     + QString::fromUtf8("). Conclua ou cancele essa baixa antes de iniciar outra."));
+        return false;
+    }
+    TFBaixaSelect f(pai);
+    FBaixaSelect = &f;
+    struct Soltar {
+        ~Soltar() { FBaixaSelect = nullptr; }
+    } soltar;
+    BaixaSelect.BaixaCliente = cliente;
+    BaixaSelect.BaixaClienteNome = nome;
+    BaixaSelect.BaixaClienteDocumento = documento;
+    ui::ModalExecutar(f);
+    return true;
+}
 std::function<void(QWidget*)> BaixaProblemasMostrar;
 
 namespace {
@@ -482,6 +502,7 @@ void TFBaixaSelect::FormShow()
 {
     aguardar(QStringLiteral("Aguarde carregando titulos da baixa!"));
     ConfirmacaoExecutando = FinalizadaOuRecusada = FinalizacaoSucesso = FinalizacaoIncerta = false;
+    baixaConferir_ = simuladaRecarregar_ = listasRecarregar_ = false;
     BaixaSelect.BaixaComissaoUsada = Money();
     BaixaSelect.BaixaLiberacaoCodigo = QStringLiteral("0");
     TotalBaixa = Money();
@@ -711,17 +732,39 @@ void TFBaixaSelect::BaixaGerar()
     ADOSPGeraBaixa.set(QStringLiteral("COD"), 0);
     EditDataBaixa->setText(BaixaSelect.BaixaData.date().toString(QStringLiteral("dd/MM/yyyy")));
     EditDataBaixa->setReadOnly(DireitoData != u"S");
+    // A batch whose answer was lost is found by its simulation of the user's
+    // marked instalments (only the batch start makes it): never a second batch.
+    qint64 lida = 0;
+    auto conferir = [&] {
+        SqlQuery& q = DM1->Abrir(BaixaCriadaSql(empresa(), usuario()));
+        lida = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+        q.close();
+        return lida > 0;
+    };
     try {
-        ADOSPGeraBaixa.executar();
+        if (baixaConferir_) {
+            conferir();
+            baixaConferir_ = false;
+            if (lida > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a baixa")));
+        }
+        if (lida <= 0) {
+            try {
+                Db::EscritaConferida([&] { ADOSPGeraBaixa.executar(); }, conferir, QStringLiteral("a baixa"));
+            } catch (const DbError& e) {
+                baixaConferir_ = e.incerto();
+                throw;
+            }
+        }
     } catch (...) {
         aguardarFim();
         throw;
     }
-    const QString res = ADOSPGeraBaixa.get(QStringLiteral("RES")).asTrimmed();
-    const QString che = ADOSPGeraBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
+    const QString res = lida > 0 ? QString() : ADOSPGeraBaixa.get(QStringLiteral("RES")).asTrimmed();
+    const QString che = lida > 0 ? QStringLiteral("S") : ADOSPGeraBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
     aguardarFim();
     if (!res.isEmpty()) ui::Informar(res);
-    if (che == u"S") BaixaSelect.BaixaCodigo = QString::number(ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
+    if (che == u"S")
+        BaixaSelect.BaixaCodigo = QString::number(lida > 0 ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
     if (che == u"N") {
         pagina(TabSelecao);
         return;
@@ -796,7 +839,24 @@ void TFBaixaSelect::acertoExecutar(int operacao, const Money& valor)
     ADOSPAcerto.set(QStringLiteral("USU"), usuario());
     ADOSPAcerto.set(QStringLiteral("OPE"), operacao);
     ADOSPAcerto.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
-    ADOSPAcerto.executar();
+    try {
+        ADOSPAcerto.executar();
+    } catch (const DbError&) {
+        // The value sent is absolute, so sending it again is safe; but the
+        // next surplus is worked out from the sums, which must be the server's.
+        acertoRecarregar();
+        throw;
+    }
+}
+
+void TFBaixaSelect::acertoRecarregar()
+{
+    try {
+        BaixaSimuladaCarregar();
+        simuladaRecarregar_ = false;
+    } catch (const std::exception&) {
+        simuladaRecarregar_ = true;
+    }
 }
 
 void TFBaixaSelect::AcertoTimer(int operacao)
@@ -804,6 +864,12 @@ void TFBaixaSelect::AcertoTimer(int operacao)
     ValorEdit* campo = operacao == 1 ? EditJuros : operacao == 2 ? EditMulta : EditDesconto;
     QTimer* t = operacao == 1 ? TJuros : operacao == 2 ? TMulta : TDesconto;
     t->stop();
+    if (simuladaRecarregar_) {
+        // The sums on screen are not the server's: show those first.
+        BaixaSimuladaCarregar();
+        simuladaRecarregar_ = false;
+        return;
+    }
     const Money atual = operacao == 1 ? Somas.juros : operacao == 2 ? Somas.multa : Somas.desconto;
     const Money valor = figura(campo);
     if (valor == atual) return;
@@ -814,6 +880,11 @@ void TFBaixaSelect::AcertoTimer(int operacao)
 void TFBaixaSelect::TReceberTimer()
 {
     TReceber->stop();
+    if (simuladaRecarregar_) {
+        BaixaSimuladaCarregar();
+        simuladaRecarregar_ = false;
+        return;
+    }
     const Money valor = figura(EditReceber);
     if (valor == BaixaSelect.BaixaValorTotal) return;
     const Money total = TotalMostrado;

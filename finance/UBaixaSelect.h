@@ -212,6 +212,11 @@ public:
     // The referrer's commissioned sales, from the button of the "Comissão" row.
     void ComissaoIndicadorMostrar();
     void CreditosChequesSomar();
+    // Writes a payment (or change) row numbered `parcela`; a lost answer is
+    // read back by that number, and any failure reloads the lists.
+    void LinhaGravar(bool troco, int parcela, const QStringList& lote);
+    void ListasRecarregar();   // the lists and the credit used as the server holds them; remembers a failure
+    void ListasConferir();     // reloads first when the last reload failed
     void PixBaixar();
     void ParcelasBaixaMostrar();
     void TotaisMostrar();
@@ -249,6 +254,7 @@ public:
     void BaixaFinalizadaConcluir();
     // Whether the server finished the batch (its receipt header exists); throws when it cannot be read.
     bool BaixaFinalizadaLer();
+    bool PixExcluivel(const QString& txid);
     // The batch's PIX payments the bank has paid, pending ones asked of the
     // notifications first; throws when a status cannot be read.
     int PixPagosContar();
@@ -289,6 +295,11 @@ private:
     // Runs one of the two finishing procedures; true when it finished the batch.
     bool finalizacaoExecutar(StoredProc& sp, const QString& nome);
     void acertoExecutar(int operacao, const Money& valor);
+    void acertoRecarregar();
+    void listasRecarregarJa();
+    bool listasRecarregar_ = false;
+    bool baixaConferir_ = false;        // a batch start's answer was lost: read back before starting another
+    bool simuladaRecarregar_ = false;   // an adjustment failed and the sums could not be reloaded
     Money figura(ValorEdit* campo) const;
     void pagina(QWidget* p);
     // The loaded open instalments, with their marks.
@@ -299,3 +310,8 @@ private:
 };
 
 extern TFBaixaSelect* FBaixaSelect;
+
+// The one way to open the settlement: for a customer, modally. Its batch state
+// is process-wide, so a settlement asked for while another is open (a road
+// through the forms it opens) is refused and the operator told; false then.
+bool BaixaSelectAbrir(QWidget* pai, const QString& cliente, const QString& nome, const QString& documento);

@@ -11,6 +11,8 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
@@ -24,6 +26,30 @@ void TFBaixaSelect::SBSalvarClick()
     aguardar(QStringLiteral("Aguarde processando a baixa de titulos!"));
     if (LBNaoAprovada->isVisible())
         ui::Informar(QString::fromUtf8("O Desconto da Baixa não foi aprovado! \rClique em \"Cancelar\" para iniciar a baixa novamente!"));
+    if (FinalizacaoIncerta) {
+        // The last finish's answer was lost and not read back: read it now.
+        // Finished: closes as after a confirmation; unfinished: confirms again.
+        bool finalizada = false;
+        try {
+            finalizada = BaixaFinalizadaLer();
+        } catch (const std::exception& e) {
+            aguardarFim();
+            ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa ") + BaixaSelect.BaixaCodigo
+                     + QString::fromUtf8(" foi finalizada:\n") + QString::fromUtf8(e.what())
+                     + QString::fromUtf8("\nNada foi repetido; tente de novo."));
+            return;
+        }
+        FinalizacaoIncerta = false;
+        if (finalizada) {
+            FinalizadaOuRecusada = FinalizacaoSucesso = true;
+            ui::Informar(QStringLiteral("A baixa ") + BaixaSelect.BaixaCodigo + QString::fromUtf8(" foi finalizada pelo servidor."));
+            BaixaFinalizadaConcluir();
+            aguardarFim();
+            accept();
+            return;
+        }
+        ConfirmacaoExecutando = false;
+    }
     if (ConfirmacaoExecutando) {
         aguardarFim();
         return;
@@ -191,6 +217,7 @@ bool TFBaixaSelect::ChequesConferir()
 bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
 {
     FinalizacaoSucesso = false;
+    Db::Escrita r;
     try {
         sp.set(QStringLiteral("EMP"), empresa());
         sp.set(QStringLiteral("COD"), baixa());
@@ -199,13 +226,31 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(QStringLiteral("CLI"), cliente());
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
-        sp.executar();
+        r = Db::Escrever([&] { sp.executar(); }, [this] { return BaixaFinalizadaLer(); },
+                         QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo);
     } catch (const ui::Abort&) {
         throw;
     } catch (const std::exception&) {
-        // The server may have finished the batch and only the answer was lost.
-        FinalizacaoIncerta = true;
-        ui::Informar(QStringLiteral("Problema na baixa!"));
+        // Not a database answer: what the server did is not known.
+        r.desfecho = Db::Desfecho::Desconhecido;
+        r.respostaPerdida = true;
+    }
+    if (r.respostaPerdida && r.feita()) {
+        // Finished on the server; its answer (message, payout code) is lost.
+        ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo));
+        FinalizadaOuRecusada = true;
+        FinalizacaoSucesso = true;
+        return false;
+    }
+    if (!r.feita()) {
+        ui::Informar(QStringLiteral("Problema na baixa!") + (r.erro.isEmpty() ? QString() : QStringLiteral("\n") + r.erro));
+        if (r.respostaPerdida && r.desfecho == Db::Desfecho::NaoFeito) {
+            // Read back as unfinished: nothing of the finish stands, it may be confirmed again.
+            ConfirmacaoExecutando = false;
+        } else if (r.desfecho == Db::Desfecho::Desconhecido) {
+            // May be finished: nothing is undone nor finished again before it is read back.
+            FinalizacaoIncerta = true;
+        }
         return false;
     }
     const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
@@ -275,7 +320,7 @@ void TFBaixaSelect::BoletoRenegociacaoImprimir()
 
 bool TFBaixaSelect::BaixaFinalizadaLer()
 {
-    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa(), empresa()));
+    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa(), cliente()));
     const bool finalizada = !q.eof() && q.field(QStringLiteral("FINALIZADA")).asInt() > 0;
     q.close();
     return finalizada;
@@ -289,9 +334,18 @@ int TFBaixaSelect::PixPagosContar()
         pix.emplace_back(q.field(QStringLiteral("pix_txid")).asTrimmed(), q.field(QStringLiteral("pix_status")).asTrimmed().toUpper());
     q.close();
     int pagos = 0;
-    // A pending charge the bank has notified is settled now, and counts as paid.
-    for (const auto& [txid, status] : pix)
-        if (status != u"N" || PixWebhookBaixar(txid)) ++pagos;
+    // A pending charge the bank has notified is settled now, and counts as paid;
+    // one whose notifications cannot be read may be paid, so it stops the undo.
+    for (const auto& [txid, status] : pix) {
+        if (status != u"N") {
+            ++pagos;
+            continue;
+        }
+        const PixWebhookSituacao s = PixWebhookConsultar(txid);
+        if (s == PixWebhookSituacao::Desconhecido)
+            throw DbError(QString::fromUtf8("O pagamento do PIX %1 não pôde ser consultado com segurança.").arg(txid));
+        if (s == PixWebhookSituacao::Pago) ++pagos;
+    }
     return pagos;
 }
 
@@ -314,7 +368,7 @@ bool TFBaixaSelect::BaixaFechar()
             BaixaFinalizadaConcluir();
             return true;
         }
-        // Known unfinished: the operator may confirm again as well as cancel.
+        // Known unfinished: it is undone as any unfinished batch and the form closes.
         ConfirmacaoExecutando = false;
     }
     try {

@@ -12,21 +12,24 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 void TFBaixaSelect::BBCartaoClick()
 {
+    ListasConferir();
     if (!PagamentoInformar(QStringLiteral("C"), QStringLiteral("S"))) return;
     const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
     const QString nome = InfoPagto.InfoPagtoFormaNome;
     if (InfoPagto.InfoPagtoModo == u"R") {
         const std::vector<Money> parcelas = CartaoParcelasDividir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoParcelas);
         const int primeira = GradePagamentos->parcelaMaior() + 1;
-        DM1->Executar(CartaoParcelasSql(baixa(), empresa(), primeira, forma, parcelas, InfoPagto.InfoPagtoDocumento));
+        LinhaGravar(false, primeira, CartaoParcelasSql(baixa(), empresa(), primeira, forma, parcelas, InfoPagto.InfoPagtoDocumento));
         for (size_t i = 0; i < parcelas.size(); ++i) PagamentoLinhaIncluir(parcelas[i], nome, primeira + int(i), QStringLiteral("C"));
     } else {
         const int parcela = GradeTrocos->parcelaMaior() + 1;
-        DM1->Executar(PagamentoLinhaSql(true, baixa(), empresa(), parcela, forma, InfoPagto.InfoPagtoValor));
+        LinhaGravar(true, parcela, {PagamentoLinhaSql(true, baixa(), empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
         TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, nome, parcela, QStringLiteral("C"));
     }
     PagamentoConcluido();
@@ -41,7 +44,7 @@ void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
     const bool troco = InfoPagto.InfoPagtoModo != u"R";
     BaixaLinhasGrade* grade = troco ? f.GradeTrocos : f.GradePagamentos;
     const int parcela = grade->parcelaMaior() + 1;
-    DM1->Executar(PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor));
+    f.LinhaGravar(troco, parcela, {PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
     if (troco) f.TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
     else f.PagamentoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
 }
@@ -50,6 +53,7 @@ void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
 
 void TFBaixaSelect::BBCreditoClick()
 {
+    ListasConferir();
     BaixaSelectEstado& b = BaixaSelect;
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
     const Money livre = b.BaixaCreditoSaldo - b.BaixaCreditoUsado;
@@ -65,6 +69,7 @@ void TFBaixaSelect::BBCreditoClick()
 
 void TFBaixaSelect::BBChequeClick()
 {
+    ListasConferir();
     BaixaSelectEstado& b = BaixaSelect;
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
     b.BaixaChequesRegistrados = ParamSistemLer(int(empresa()), 190) == u"S" && falta >= Money();
@@ -99,6 +104,7 @@ void TFBaixaSelect::BBChequeClick()
 
 void TFBaixaSelect::BBBancoClick()
 {
+    ListasConferir();
     if (ParamSistemLer(int(empresa()), 110) != u"S") {
         if (!PagamentoInformar(QStringLiteral("B"), QStringLiteral("N"))) return;
         BancoLinha l;
@@ -112,7 +118,7 @@ void TFBaixaSelect::BBBancoClick()
         const bool troco = InfoPagto.InfoPagtoModo != u"R";
         BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
         const int parcela = grade->parcelaMaior() + 1;
-        DM1->Executar(BancoLinhaSql(troco, baixa(), empresa(), parcela, l));
+        LinhaGravar(troco, parcela, {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
         if (troco) TrocoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
         else PagamentoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
         PagamentoConcluido();
@@ -143,17 +149,68 @@ void TFBaixaSelect::BBBancoClick()
     l.movimento = v.InfoPagtoBancMovimento;
     l.contaEmpresa = v.InfoPagtoBancContaEmpresa;
     if (v.InfoPagtoBancModo == u"R" && v.InfoPagtoBancAcao == u"A") {
-        DM1->Executar(BancoPagamentoAlterarSql(baixa(), empresa(), l));
+        try {
+            DM1->Executar(BancoPagamentoAlterarSql(baixa(), empresa(), l));
+        } catch (const DbError&) {
+            ListasRecarregar();
+            throw;
+        }
         PagamentosCarregar();
     } else {
         const bool troco = v.InfoPagtoBancModo != u"R";
         BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
         const int parcela = grade->parcelaMaior() + 1;
-        DM1->Executar(BancoLinhaSql(troco, baixa(), empresa(), parcela, l));
+        LinhaGravar(troco, parcela, {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
         if (troco) TrocoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
         else PagamentoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
     }
     PagamentoConcluido();
+}
+
+void TFBaixaSelect::LinhaGravar(bool troco, int parcela, const QStringList& lote)
+{
+    // The row's number is the program's: after a lost answer the row with that
+    // number says whether it was written; after any failure the lists are the server's.
+    try {
+        Db::EscritaConferida([&] { DM1->Executar(lote); },
+                             [&] {
+                                 SqlQuery& q = DM1->Abrir(LinhaExisteSql(troco, baixa(), empresa(), parcela));
+                                 const bool existe = !q.eof() && q.field(QStringLiteral("N")).asInt() > 0;
+                                 q.close();
+                                 return existe;
+                             },
+                             troco ? QStringLiteral("o troco") : QStringLiteral("o recebimento"));
+    } catch (const DbError&) {
+        ListasRecarregar();
+        throw;
+    }
+}
+
+void TFBaixaSelect::ListasRecarregar()
+{
+    try {
+        listasRecarregarJa();
+    } catch (const std::exception&) {
+        listasRecarregar_ = true;
+    }
+}
+
+void TFBaixaSelect::ListasConferir()
+{
+    if (listasRecarregar_) listasRecarregarJa();
+}
+
+void TFBaixaSelect::listasRecarregarJa()
+{
+    PagamentosCarregar();
+    TrocosCarregar();
+    // The credit taken in this batch is its credit payment rows, as the server holds them.
+    Money credito;
+    for (int i = 0; i < GradePagamentos->linhas(); ++i)
+        if (GradePagamentos->linha(i).classe == u"D") credito += GradePagamentos->linha(i).valor;
+    BaixaSelect.BaixaCreditoUsado = credito;
+    CreditosChequesSomar();
+    listasRecarregar_ = false;
 }
 
 void TFBaixaSelect::BBComissaoClick()

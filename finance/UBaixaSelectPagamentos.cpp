@@ -88,6 +88,12 @@ void TFBaixaSelect::PagamentoExcluir()
     if (linha < 0 || linha >= GradePagamentos->linhas()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Recebimento\"?"))) return;
     const BaixaLinha l = GradePagamentos->linha(linha);
+    if (!l.pixId.trimmed().isEmpty() && !PixExcluivel(l.pixId.trimmed())) {
+        // The screen shows what the server holds (a charge settled just now included).
+        PagamentosCarregar();
+        CreditosChequesSomar();
+        return;
+    }
     DM1->Executar(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
     if (l.classe == u"R") {
         BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
@@ -99,6 +105,48 @@ void TFBaixaSelect::PagamentoExcluir()
     }
     GradePagamentos->remover(linha);
     CreditosChequesSomar();
+}
+
+bool TFBaixaSelect::PixExcluivel(const QString& txid)
+{
+    // Money a paid charge brought in must stay inside a batch: a PIX row is
+    // deleted only when the server says it is pending and the bank has no
+    // payment for it.
+    const QString naoExcluido = QString::fromUtf8(" O recebimento não foi excluído.");
+    QString status;
+    bool achou = false;
+    try {
+        SqlQuery& q = DM1->Abrir(PixPagamentosSql(baixa(), empresa()));
+        for (q.first(); !q.eof(); q.next())
+            if (q.field(QStringLiteral("pix_txid")).asTrimmed() == txid) {
+                achou = true;
+                status = q.field(QStringLiteral("pix_status")).asTrimmed().toUpper();
+            }
+        q.close();
+        if (!achou) {
+            ui::Informar(QString::fromUtf8("Este PIX não está mais nesta baixa.") + naoExcluido);
+            return false;
+        }
+        if (status == u"N") {
+            const PixWebhookSituacao s = PixWebhookConsultar(txid);
+            if (s == PixWebhookSituacao::Desconhecido) {
+                ui::Erro(QString::fromUtf8("Não foi possível confirmar se este PIX foi pago.") + naoExcluido);
+                return false;
+            }
+            if (s == PixWebhookSituacao::Pago) status = QStringLiteral("S");
+        }
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::Erro(QString::fromUtf8("Não foi possível saber se este PIX foi pago:\n") + QString::fromUtf8(e.what()) + u'\n'
+                 + naoExcluido.trimmed());
+        return false;
+    }
+    if (status != u"N") {
+        ui::Erro(QString::fromUtf8("Este PIX já foi pago: o recebimento não pode ser excluído."));
+        return false;
+    }
+    return true;
 }
 
 void TFBaixaSelect::TrocoExcluir()

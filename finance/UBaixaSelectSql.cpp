@@ -249,10 +249,29 @@ QString PixPendentesListaSql(qint64 baixa, qint64 empresa)
         + n(empresa) + QStringLiteral(" and pix_status='N'");
 }
 
-QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa)
+QString LinhaExisteSql(bool troco, qint64 baixa, qint64 empresa, int parcela)
 {
-    return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM RECEB_TIT WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=")
-        + n(empresa);
+    return QStringLiteral("SELECT COUNT(*) N FROM ") + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
+        + QStringLiteral(" WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" and PARCEL=")
+        + QString::number(parcela);
+}
+
+QString BaixaCriadaSql(qint64 empresa, qint64 usuario)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" AND EXISTS(SELECT 1 FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND "
+                         "P.PARCTITREC=S.PARCTITREC AND P.CHEC=")
+        + n(usuario) + QLatin1Char(')');
+}
+
+QString BaixaFinalizadaSql(qint64 baixa, qint64 cliente)
+{
+    // The receipt header exists before the finish (the undo deletes it); only
+    // the finish settles the instalments, in TIT_REC_BAIXA under the batch.
+    return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=") + n(baixa)
+        + QStringLiteral(" AND EXISTS(SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND "
+                         "T.CLIECODIGO=")
+        + n(cliente) + QLatin1Char(')');
 }
 
 QString PixPagamentosSql(qint64 baixa, qint64 empresa)

@@ -70,7 +70,11 @@ QStringList ChequesConferirSql(qint64 baixa, qint64 empresa);
 extern const QString PixPendenteSql;
 QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
 // FINALIZADA above 0 when the server finished the batch: its receipt header exists.
-QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa);
+// The batch the start made from the user's marked instalments (its simulation); 0 when none.
+QString BaixaCriadaSql(qint64 empresa, qint64 usuario);
+// Whether the payment (or change) row of that number exists.
+QString LinhaExisteSql(bool troco, qint64 baixa, qint64 empresa, int parcela);
+QString BaixaFinalizadaSql(qint64 baixa, qint64 cliente);
 // pix_txid and pix_status of the batch's PIX payments.
 QString PixPagamentosSql(qint64 baixa, qint64 empresa);
 // conf 'S' when the renegotiation title's payment form generates boletos.

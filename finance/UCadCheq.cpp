@@ -1,4 +1,5 @@
 #include "UCadCheq.h"
+#include "platform/db/Escrita.h"
 
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
@@ -82,6 +83,14 @@ QString CadCheqDuplicadoSql(qint64 empresa, qint64 banco, const QString& agencia
     return QStringLiteral("Select LANCCHEQ From LANC_CHEQ Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and LANCHEQBANCO=")
            + n(banco) + QStringLiteral(" and LANCHEQAGENCIA=") + SqlTexto(agencia) + QStringLiteral(" and LANCHEQCONTA=")
            + SqlTexto(conta) + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
+}
+
+QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" and RECEBCHEQ=") + n(baixa) + QStringLiteral(" and LANCHEQBANCO=") + n(banco)
+        + QStringLiteral(" and LANCHEQAGENCIA=") + SqlTexto(agencia) + QStringLiteral(" and LANCHEQCONTA=") + SqlTexto(conta)
+        + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
 }
 
 QString CadCheqClienteSql(qint64 cliente) { return QStringLiteral("Select CLIENOME From CLIENTE Where CLIECODIGO=") + n(cliente); }
@@ -449,12 +458,43 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
     sp.set(QStringLiteral("CAIREC"), CadCheq.CadCheqCaixa);
     sp.set(QStringLiteral("FORPAG"), 1);
     sp.set(QStringLiteral("RES"), QString());
-    sp.executar();
-    if (sp.get(QStringLiteral("CHE")).asTrimmed().toUpper() == u"N") {
-        ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
-        return;
+    // The cheque of this batch with these bank, agency, account and number is
+    // the mark the register leaves: a lost answer is read back, never stored twice.
+    const QString gravado = CadCheqGravadoSql(empresa, CodigoNumero(CadCheq.CadCheqBaixa.trimmed()), Numero(EditBanco),
+                                              EditAgencia->text(), EditConta->text(), Numero(EditNumero));
+    qint64 lido = 0;
+    auto conferir = [&] {
+        SqlQuery& q = DM1->Abrir(gravado);
+        lido = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+        q.close();
+        return lido > 0;
+    };
+    if (conferirAntes_) {
+        // The last answer was lost and not read back: read it now.
+        conferir();
+        conferirAntes_ = false;
+        if (lido > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o cheque")));
     }
-    lancamento_ = sp.get(QStringLiteral("LANCCHEQ")).asInt();
+    if (lido <= 0) {
+        bool perdida = false;
+        try {
+            Db::EscritaConferida([&] { sp.executar(); },
+                                 [&] {
+                                     perdida = true;
+                                     return conferir();
+                                 },
+                                 QStringLiteral("o cheque"));
+        } catch (const DbError& e) {
+            conferirAntes_ = e.incerto();
+            throw;
+        }
+        if (!perdida && sp.get(QStringLiteral("CHE")).asTrimmed().toUpper() == u"N") {
+            ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
+            return;
+        }
+        if (!perdida) lido = sp.get(QStringLiteral("LANCCHEQ")).asInt();
+    }
+    lancamento_ = lido;
     // Stored: the settlement takes the cheque even if the fiscal note fails now.
     CadCheq.CadCheqGravou = true;
 }

@@ -184,3 +184,25 @@ QString FornecedorCodigoSql(const QString& nome)
     // the same name is never taken for the supplier.
     return QStringLiteral("SELECT CLIECODIGO from CLIENTE WHERE CLIESITUACAO<>'E' AND TIPCAD=2 AND CLIENOME=") + SqlTexto(nome);
 }
+
+QString CaixaMarcaSql() { return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE"); }
+
+QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE CAICOD>") + QString::number(marca)
+        + QStringLiteral(" AND EMPCODIGO=") + QString::number(CodigoNumero(empresa)) + QStringLiteral(" AND USUCOD=")
+        + QString::number(CodigoNumero(usuario)) + QStringLiteral(" AND CAIDOC=") + QString::number(CodigoNumero(documento));
+}
+
+QString LiberacaoMarcaSql(const QString& empresa)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + QString::number(CodigoNumero(empresa));
+}
+
+QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca)
+{
+    return QStringLiteral("SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + QString::number(CodigoNumero(empresa))
+        + QStringLiteral(" AND CODLIB>") + QString::number(marca) + QStringLiteral(" AND TIPMOV=5 AND USUCOD=")
+        + QString::number(CodigoNumero(usuario)) + QStringLiteral(" AND CAST(doc_json AS NVARCHAR(MAX))=") + SqlTexto(documento)
+        + QStringLiteral(" ORDER BY CODLIB DESC");
+}

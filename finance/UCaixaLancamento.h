@@ -57,6 +57,13 @@ struct LiberacaoLoteDados {
 // The release batch: answers CHE (status), LIB (request number) and MEN.
 QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d);
 
+// Read-backs of a movement and of a new request whose answers were lost: the
+// highest code before sending, then what was made after it for this document.
+QString CaixaMarcaSql();
+QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
+QString LiberacaoMarcaSql(const QString& empresa);
+QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
+
 // Statements of the dialog.
 QString TiposMovimentoSql();
 QString FormasPagamentoCaixaSql();

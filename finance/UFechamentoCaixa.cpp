@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
@@ -234,6 +235,13 @@ QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& ca
     };
 }
 
+QString FechamentoGravadoSql(const QString& conferencia)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(F.CODFECH),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F ON "
+                          "F.CODFECH=V.FECHACX WHERE V.CODFECHA=")
+        + CaixaNumeroSql(conferencia);
+}
+
 QString FechamentoDivergenciaTexto(const Money& saldo, const Money& contado, bool ultima)
 {
     if (!ultima) return QString::fromUtf8("Divergência confira os valores e corrija se necessário");
@@ -335,6 +343,7 @@ void TFFechamentoCaixa::FormShow()
     FechamentoCaixaNumero = QStringLiteral("0");
     FechamentoTentativas = 0;
     fechamentoPendente_ = false;
+    fechamentoConferir_ = false;
     Ultima = FechamentoTentativa{};
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
         Valores[i]->setReadOnly(false);
@@ -445,12 +454,36 @@ void TFFechamentoCaixa::CaixaFechar()
     // Until the closing is recorded the operator may try it again; the till
     // reads as open to the sale screen meanwhile.
     BBConfirmar->show();
-    const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
-                                                     Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
-    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
-    SqlQuery& q = DM1->Abrir(sql);
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
+    qint64 cod = 0;
+    const QString oQue = QStringLiteral("o fechamento do caixa");
+    // A closing whose answer was lost and could not be read back then is read
+    // back before anything is sent again: a second closing row must never be made.
+    if (fechamentoConferir_) {
+        cod = FechamentoGravadoLer();
+        fechamentoConferir_ = false;
+        if (cod > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+    }
+    if (cod <= 0) {
+        const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
+                                                         Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
+        MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(sql);
+                    cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                    q.close();
+                },
+                [&] {
+                    cod = FechamentoGravadoLer();
+                    return cod > 0;
+                },
+                oQue);
+        } catch (const DbError& e) {
+            fechamentoConferir_ = e.incerto();
+            throw;
+        }
+    }
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     BBConfirmar->hide();
     fechamentoPendente_ = false;
@@ -463,6 +496,15 @@ void TFFechamentoCaixa::CaixaFechar()
     ImpParam.ImpDireto = false;
     if (IMPVEND == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ResumoVendas);
     if (IMPPROD == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ProdutosVendidos);
+}
+
+qint64 TFFechamentoCaixa::FechamentoGravadoLer()
+{
+    // Only the closing batch links this attempt's row to a closing row.
+    SqlQuery& q = DM1->Abrir(FechamentoGravadoSql(FechamentoConferenciaCodigo));
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
 }
 
 void TFFechamentoCaixa::BBImprimirClick()

@@ -61,6 +61,8 @@ QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empre
 // The closing after a count: one transaction that records the closing with the
 // balance total, closes the till's open movements and the company's open
 // occurrences, adds the closing occurrence and links the attempt row; answers COD.
+// The closing this attempt's row was linked to (only the closing batch links it); 0 when none.
+QString FechamentoGravadoSql(const QString& conferencia);
 QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
                                      const QString& usuarioNome, const QString& conferencia);
 // A diverging tender's caption: a hint while attempts remain, the balance and
@@ -99,8 +101,10 @@ protected:
 private:
     void FechamentoConferenciaGravar();
     void CaixaFechar();
+    qint64 FechamentoGravadoLer();
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
+    bool fechamentoConferir_ = false;   // a closing's answer was lost: read back before sending it again
 };

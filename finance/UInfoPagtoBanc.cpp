@@ -1,4 +1,5 @@
 #include "UInfoPagtoBanc.h"
+#include "platform/db/Escrita.h"
 
 #include "UContasBancarias.h"
 #include "UFinanceiroTela.h"
@@ -25,6 +26,17 @@ TFInfoPagtoBanc* FInfoPagtoBanc = nullptr;
 
 namespace {
 enum Papel { Forma = Qt::UserRole, Operacao };
+}
+
+QString MovimentoAvulsoSql(int baixa, const QString& tipoBaixa, int empresa, int banco, const QString& conta, const Money& valor)
+{
+    const QString b = QString::number(baixa);
+    return QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC C WHERE CODBAI=") + b + QStringLiteral(" AND TIPBAI=")
+        + SqlTexto(tipoBaixa) + QStringLiteral(" AND EMPCODIGO=") + QString::number(empresa) + QStringLiteral(" AND BANCO=")
+        + QString::number(banco) + QStringLiteral(" AND CONTBAN=") + SqlTexto(conta) + QStringLiteral(" AND CAIXBANCVALOR=")
+        + ValorSqlFormatar(valor) + QStringLiteral(" AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=") + b
+        + QStringLiteral(" AND P.CAIBAN=C.CAIXBANC) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE T.RECEBTIT=") + b
+        + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC)");
 }
 
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco)
@@ -233,12 +245,37 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     ADOSPCaixaB.set(QStringLiteral("BDE"), 0);
     ADOSPCaixaB.set(QStringLiteral("CHE"), v.InfoPagtoBancTipoBaixa);
     ADOSPCaixaB.set(QStringLiteral("RES"), QString());
-    ADOSPCaixaB.executar();
-    if (ADOSPCaixaB.che().toUpper() == u"N") {
+    // A new movement whose answer was lost is found among the batch's
+    // movements that no payment row holds yet: never a second one.
+    const bool novo = v.InfoPagtoBancAcao != u"A";
+    const QString avulso = MovimentoAvulsoSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancContaEmpresa,
+                                              v.InfoPagtoBancBanco, v.InfoPagtoBancConta, valor);
+    qint64 lido = 0;
+    auto conferir = [&] {
+        SqlQuery& q = DM1->Abrir(avulso);
+        lido = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+        q.close();
+        return lido > 0;
+    };
+    if (novo && conferirAntes_) {
+        conferir();
+        conferirAntes_ = false;
+        if (lido > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o movimento bancário")));
+    }
+    if (lido <= 0) {
+        try {
+            if (novo) Db::EscritaConferida([&] { ADOSPCaixaB.executar(); }, conferir, QStringLiteral("o movimento bancário"));
+            else ADOSPCaixaB.executar();   // a change of a known movement: its values are absolute
+        } catch (const DbError& e) {
+            conferirAntes_ = novo && e.incerto();
+            throw;
+        }
+    }
+    if (lido <= 0 && ADOSPCaixaB.che().toUpper() == u"N") {
         ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
         return;
     }
-    v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+    v.InfoPagtoBancMovimento = int(lido > 0 ? lido : ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
     v.InfoPagtoBancValor = valor;
     v.InfoPagtoBancModo = RBRecebimento->isChecked() ? QStringLiteral("R") : QStringLiteral("T");
     v.InfoPagtoBancConfirmou = true;

@@ -45,6 +45,8 @@ inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{};
 // batch and kind of settlement, held by a row of the same mode (a change
 // never reopens a payment's movement, nor the other way round).
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco);
+// The batch's movement in that account of that value that no payment or change row holds (a lost answer's read-back).
+QString MovimentoAvulsoSql(int baixa, const QString& tipoBaixa, int empresa, int banco, const QString& conta, const Money& valor);
 
 class TFInfoPagtoBanc : public QDialog {
     Q_OBJECT
@@ -62,6 +64,7 @@ public:
     QPushButton* BBCancelar;           // "Cancelar F9"
 
     StoredProc ADOSPCaixaB;            // SP_CAIXA_BANC
+    bool conferirAntes_ = false;       // a new movement's answer was lost: read it back before sending again
 
     void FormShow();
     void BBConfirmarClick();

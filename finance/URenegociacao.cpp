@@ -1,4 +1,5 @@
 #include "URenegociacao.h"
+#include "platform/db/Escrita.h"
 
 #include "UBaixaSelectSql.h"
 #include "UCentroCusto.h"
@@ -204,8 +205,10 @@ public:
     bool setData(const QModelIndex& i, const QVariant& v, int role) override
     {
         if (role != Qt::EditRole || i.column() != ColValor) return false;
-        const std::optional<Money> m = Money::parse(v.toString());
+        std::optional<Money> m = Money::parse(v.toString());
         if (!m) return false;
+        // The grid shows cents: what is stored and spread is what is shown.
+        m = m->rounded(2, Arredondamento::MetadeAcima);
         if (m == Money::fromVariant(valor(i.row(), ColValor))) return true;
         definir(i.row(), ColValor, QVariant::fromValue(*m));
         pendente_ = {i.row(), *m};
@@ -370,6 +373,16 @@ TFRenegociacao::~TFRenegociacao()
 }
 
 qint64 TFRenegociacao::titulo() const { return CodigoNumero(Renegociacao.RenegociacaoTitulo); }
+
+bool TFRenegociacao::TituloExiste()
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=%1 and TITREC=%2")
+                                 .arg(Sessao.EmpresaCodigo)
+                                 .arg(titulo()));
+    const bool existe = !q.eof() && q.field(QStringLiteral("N")).asInt() > 0;
+    q.close();
+    return existe;
+}
 qint64 TFRenegociacao::baixa() const { return CodigoNumero(Renegociacao.RenegociacaoBaixa); }
 qint64 TFRenegociacao::formaCodigo() const { return cbFormaPagto->currentIndex() < 0 ? 0 : cbFormaPagto->currentData().toLongLong(); }
 qint64 TFRenegociacao::cobrancaCodigo() const
@@ -434,6 +447,7 @@ void TFRenegociacao::FormShow()
     Pronto = false;
     EntradaPendente = false;
     Renegociacao.RenegociacaoConfirmou = false;
+    tituloConferir_ = tituloExcluido_ = false;
     Data = QDate::currentDate();
     const int empresa = Sessao.EmpresaCodigo;
     Saldo = Renegociacao.RenegociacaoValor;
@@ -777,6 +791,19 @@ void TFRenegociacao::BBConfirmarClick()
         FocoDefinir(CentroCusto->nivel(1));
         return;
     }
+    if (tituloConferir_) {
+        // A close whose delete failed may have removed the title: a payment by
+        // a title that no longer exists must never be recorded.
+        if (!TituloExiste()) {
+            tituloExcluido_ = true;
+            ui::Erro(QString::fromUtf8("O título de renegociação %1 foi excluído ao fechar: a renegociação não foi confirmada. "
+                                       "Abra a renegociação de novo.")
+                         .arg(titulo()));
+            reject();
+            return;
+        }
+        tituloConferir_ = false;
+    }
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
                              "TITRECDATA='%4' Where EMPCODIGO=%5 and TITREC=%6")
@@ -794,15 +821,20 @@ void TFRenegociacao::BBConfirmarClick()
 
 void TFRenegociacao::done(int r)
 {
-    if (!Renegociacao.RenegociacaoConfirmou && titulo() != 0) {
+    if (!Renegociacao.RenegociacaoConfirmou && titulo() != 0 && !tituloExcluido_) {
         // A title left unconfirmed would be an open receivable nobody asked
         // for: the dialog stays open until it is gone or confirmed.
         try {
-            DM1->Executar(RenegociacaoTituloExcluirSql(Sessao.EmpresaCodigo, titulo()));
+            Db::EscritaConferida([this] { DM1->Executar(RenegociacaoTituloExcluirSql(Sessao.EmpresaCodigo, titulo())); },
+                                 [this] { return !TituloExiste(); },
+                                 QString::fromUtf8("a exclusão do título de renegociação %1").arg(titulo()));
         } catch (const std::exception& e) {
+            // Whatever failed, the title may be gone: "Confirmar" reads it first.
+            tituloConferir_ = true;
             ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(titulo()).arg(QString::fromUtf8(e.what())));
             return;
         }
+        tituloExcluido_ = true;
     }
     QDialog::done(r);
 }

@@ -128,6 +128,9 @@ private:
     void CentrosCarregar();
     Money centrosTotal() const;
     qint64 titulo() const;
+    bool TituloExiste();
+    bool tituloConferir_ = false;   // a close's delete failed: the title may be gone
+    bool tituloExcluido_ = false;   // the title is gone: closing deletes nothing more
     qint64 baixa() const;
     qint64 formaCodigo() const;
     qint64 cobrancaCodigo() const;

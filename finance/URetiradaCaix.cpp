@@ -1,4 +1,5 @@
 #include "URetiradaCaix.h"
+#include "platform/db/Escrita.h"
 
 #include "UCentroCusto.h"
 #include "UFinanceiroImpressao.h"
@@ -212,6 +213,8 @@ void TFRetiradaCaix::LancamentoNovo()
     CODMOV = QStringLiteral("0");
     CODLIB = QStringLiteral("0");
     FornecedorCodigo = QStringLiteral("0");
+    marcaCaixa_ = marcaLiberacao_ = -1;
+    caixaConferir_ = liberacaoConferir_ = false;
     Entrada->setEnabled(true);
     BBConfirma->setEnabled(true);
     LBNaoAprovado->hide();
@@ -416,15 +419,50 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     const QStringList lote = LiberacaoLoteMontar(d);
     MemoLote->setPlainText(lote.join(u'\n'));
 
-    SqlQuery& q = DM1->Abrir(lote);
     QString che, men;
-    if (!q.eof()) {
-        che = q.field(QStringLiteral("CHE")).asTrimmed().toUpper();
-        const QString lib = q.field(QStringLiteral("LIB")).asTrimmed();
-        if (!lib.isEmpty()) CODLIB = lib;
-        men = q.field(QStringLiteral("MEN")).asTrimmed();
+    // A new request whose answer was lost is read back (this document's
+    // request made after the mark taken before sending): never a second one.
+    const bool novo = CODLIB == u"0";
+    bool achou = false;
+    auto conferir = [&] {
+        SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario, documento, marcaLiberacao_));
+        if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0) {
+            achou = true;
+            CODLIB = QString::number(l.field(QStringLiteral("LIB")).asInt());
+            che = l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper();
+            if (che == u"A") men = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
+        }
+        l.close();
+        return achou;
+    };
+    if (novo && liberacaoConferir_) {
+        conferir();
+        liberacaoConferir_ = false;
+        if (achou) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a solicitação de liberação")));
     }
-    q.close();
+    if (!achou) {
+        if (novo && marcaLiberacao_ < 0) marcaLiberacao_ = MarcaLer(LiberacaoMarcaSql(RetiradaCaix.RetiradaEmpresa));
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(lote);
+                    if (!q.eof()) {
+                        che = q.field(QStringLiteral("CHE")).asTrimmed().toUpper();
+                        const QString lib = q.field(QStringLiteral("LIB")).asTrimmed();
+                        if (!lib.isEmpty()) CODLIB = lib;
+                        men = q.field(QStringLiteral("MEN")).asTrimmed();
+                    }
+                    q.close();
+                },
+                // A known request only refreshes its document: sending it again is safe.
+                novo ? std::function<bool()>(conferir) : std::function<bool()>([] { return false; }),
+                QString::fromUtf8("a solicitação de liberação"));
+        } catch (const DbError& e) {
+            liberacaoConferir_ = novo && e.incerto();
+            throw;
+        }
+    }
+    if (CODLIB != u"0") marcaLiberacao_ = -1;
     // Once a request holds this document, the entry is frozen: what is
     // recorded after the approval is what the supervisor saw.
     if (CODLIB != u"0") Entrada->setEnabled(false);
@@ -453,6 +491,14 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
+qint64 TFRetiradaCaix::MarcaLer(const QString& sql)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    const qint64 m = q.eof() ? 0 : q.field(QStringLiteral("M")).asInt();
+    q.close();
+    return m;
+}
+
 void TFRetiradaCaix::LancamentoNaoAprovado()
 {
     LBNaoAprovado->setText(QString::fromUtf8("Lancamento não aprovado"));
@@ -462,9 +508,38 @@ void TFRetiradaCaix::LancamentoNaoAprovado()
 
 void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
 {
-    SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
-    const QString codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-    q.close();
+    // The movement's code is the server's; a lost answer is read back as the
+    // till's movement of this document made after the mark taken before sending.
+    const QString doc = cxDocumento->text().trimmed();
+    QString codigo;
+    auto conferir = [&] {
+        SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario, doc, marcaCaixa_));
+        const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
+        l.close();
+        if (c > 0) codigo = QString::number(c);
+        return c > 0;
+    };
+    if (caixaConferir_) {
+        conferir();
+        caixaConferir_ = false;
+        if (!codigo.isEmpty()) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("o lançamento de caixa")));
+    }
+    if (codigo.isEmpty()) {
+        if (marcaCaixa_ < 0) marcaCaixa_ = MarcaLer(CaixaMarcaSql());
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+                    codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+                    q.close();
+                },
+                conferir, QString::fromUtf8("o lançamento de caixa"));
+        } catch (const DbError& e) {
+            caixaConferir_ = e.incerto();
+            throw;
+        }
+    }
+    marcaCaixa_ = -1;
     // Without its code the movement is not known to be recorded.
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;

@@ -89,6 +89,11 @@ private:
     bool fornecedorMostrado_ = false;
     bool usuariosCarregados_ = false;
     bool fornecedoresCarregados_ = false;
+    // Marks read before a movement or a new request is sent (the highest code
+    // then), so a lost answer is read back as what was made after them.
+    qint64 marcaCaixa_ = -1, marcaLiberacao_ = -1;
+    bool caixaConferir_ = false, liberacaoConferir_ = false;   // read back before sending again
+    qint64 MarcaLer(const QString& sql);
     Money pagamentosTotal() const;
     Money centrosTotal() const;
 };

@@ -1,4 +1,5 @@
 #include "UTransfCaixa.h"
+#include "platform/db/Escrita.h"
 
 #include "UChequeNoCaixa.h"
 #include "ULogiTrans.h"
@@ -107,6 +108,14 @@ QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa)
 {
     return QStringLiteral("Delete From CAIXA_FRENTE Where CAICOD=%1 and EMPCODIGO=%2\nDelete from LANC_CHEQ_CAIXA Where CODCAI=%1 "
                           "and EMPCAI=%2")
+        .arg(transferencia)
+        .arg(empresa);
+}
+
+QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa)
+{
+    // Only the final step writes the transferred amount into the header.
+    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2 AND ISNULL(VALDEB,0)<>0")
         .arg(transferencia)
         .arg(empresa);
 }
@@ -319,6 +328,7 @@ void TFTransfCaixa::FormShow()
 {
     desfeito_ = false;
     Concluida = false;
+    conferirPendente_ = false;
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -523,6 +533,16 @@ bool TFTransfCaixa::TransferenciaSenhaConfirmar()
 
 void TFTransfCaixa::BBConfirmaClick()
 {
+    if (conferirPendente_ && TransferenciaConferir()) {
+        try {
+            ComprovanteImprimir();
+        } catch (...) {
+            accept();
+            throw;
+        }
+        accept();
+        return;
+    }
     TabelaModelo* m = GradeTransferencia->modelo();
     if (m->rowCount() == 0) {
         ui::Informar(QStringLiteral("Os Valore da transferencia deve ser informada!"));
@@ -656,7 +676,8 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     sp.set(QStringLiteral("CON"), conta.contban);
     sp.set(QStringLiteral("OPF"), OPFINANC);
     sp.set(QStringLiteral("DOC"), edDocumento->text().trimmed().isEmpty() ? QVariant(0) : QVariant(edDocumento->text().trimmed()));
-    sp.executar();
+    Db::EscritaConferida([&] { sp.executar(); }, [this] { return TransferenciaFinalizadaLer(); },
+                         QString::fromUtf8("a transferência"));
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
 }
@@ -668,6 +689,13 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     // instead of sending the lines a second time under the same header.
     ui::ExcecaoMostrar(erro);
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
+    const auto* db = dynamic_cast<const DbError*>(&erro);
+    if (db && db->incerto()) {
+        // The final step may have gone through: nothing is undone nor sent
+        // again before the server is read back.
+        conferirPendente_ = true;
+        ui::Abortar();
+    }
     desfazerPendente_ = true;
     const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
                          || !TransfCaixa.TransfChequeTipoD.isZero();
@@ -681,6 +709,29 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::Avisar(QString::fromUtf8("A transferência não foi concluída e foi desfeita.")
                + (cheques ? QString::fromUtf8(" Os cheques devem ser informados novamente.") : QString()));
     ui::Abortar();
+}
+
+bool TFTransfCaixa::TransferenciaFinalizadaLer()
+{
+    SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
+    const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
+    q.close();
+    return feita;
+}
+
+bool TFTransfCaixa::TransferenciaConferir()
+{
+    // Answers whether the transfer whose final answer was lost is recorded;
+    // throws while the server still cannot be read (the state stays).
+    const bool feita = TransferenciaFinalizadaLer();
+    conferirPendente_ = false;
+    if (feita) {
+        Concluida = true;
+        ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a transferência")));
+    } else {
+        desfazerPendente_ = true;
+    }
+    return feita;
 }
 
 void TFTransfCaixa::TransferenciaDesfazer()
@@ -719,6 +770,18 @@ void TFTransfCaixa::ComprovanteImprimir()
 
 void TFTransfCaixa::done(int r)
 {
+    if (conferirPendente_ && !Concluida) {
+        // Never undo a transfer that may be recorded: read it back first; when
+        // that fails too the header stays and the operator is told.
+        try {
+            TransferenciaConferir();
+        } catch (const std::exception&) {
+            desfeito_ = true;
+            ui::Avisar(QString::fromUtf8("Não foi possível saber se a transferência %1 foi gravada: ela não foi desfeita. "
+                                         "Confira a movimentação do caixa.")
+                           .arg(TransferenciaCodigo));
+        }
+    }
     if (!Concluida && !desfeito_ && TransferenciaCodigo != QLatin1String("0")) {
         desfeito_ = true;
         // An abandoned transfer leaves neither its header nor its cheque links.

@@ -54,6 +54,7 @@ QString TransferenciaSaldosSql(int empresa, int usuario);
 QString ContasBancariasSql();
 QString ContaBoletoSql(int empresa);
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
+QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa);   // read-back of the final step
 QString TransferenciaCabecalhoSql();   // :COD, :EMP
 QString TransferenciaFormasSql();      // :COD, :EMP
 
@@ -124,6 +125,9 @@ private:
     void TransferenciaGravar(bool banco);
     [[noreturn]] void TransferenciaFalhou(const std::exception& erro);
     void TransferenciaDesfazer();
+    bool TransferenciaFinalizadaLer();
+    bool TransferenciaConferir();
     bool desfeito_ = false;
     bool desfazerPendente_ = false;
+    bool conferirPendente_ = false;   // the final step's answer was lost and is not yet read back
 };

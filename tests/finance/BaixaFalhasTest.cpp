@@ -17,60 +17,111 @@ public:
     }
 };
 
-// "Problema na baixa!": before anything is undone the batch's receipt header
-// says whether the server finished it.
-TEST_F(BaixaFalhas, AFinishWhoseAnswerWasLostIsReadFromTheDatabaseBeforeAnyUndo)
+// The finish's answer lost after it committed, lost before it committed, and
+// lost with the read-back failing too: the finish is read back (a settlement
+// row of the batch, which only the finish writes) before anything is undone or
+// finished again. The operator's next move is "Confirmar (F10)" or "Cancelar".
+TEST_F(BaixaFalhas, AFinishWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry)
 {
     struct Caso {
         const char* nome;
-        QVariant finalizada;      // invalid: the read fails
-        bool fecha;
+        bool commitou;
+        bool conferenciaFalha;
+        int proximo;            // Qt::Key_F10 confirms again, Qt::Key_F11 cancels
         bool desfaz;
-        QString mensagem;
     };
     const Caso casos[] = {
-        {"finished on the server", 1, true, false, QString::fromUtf8("A baixa 55 foi finalizada pelo servidor.")},
-        {"not finished", 0, true, true, QString()},
-        {"cannot be read", QVariant(), false, false, QString::fromUtf8("Não foi possível saber se a baixa 55 foi finalizada:\nConexão perdida\n"
-                                                                      "Nada foi desfeito; tente de novo.")},
+        {"committed, answer lost", true, false, 0, false},
+        {"dropped before commit, confirmed again", false, false, Qt::Key_F10, false},
+        {"dropped before commit, cancelled", false, false, Qt::Key_F11, true},
+        {"committed, read-back fails, confirmed again", true, true, Qt::Key_F10, false},
+        {"committed, read-back fails, cancelled", true, true, Qt::Key_F11, false},
+        {"dropped, read-back fails, confirmed again", false, true, Qt::Key_F10, false},
+        {"dropped, read-back fails, cancelled", false, true, Qt::Key_F11, true},
     };
+    const QString gravada = QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor mostra que a baixa 55 foi "
+                                              "gravado(a).");
+    const QString desconhecida = QString::fromUtf8("Problema na baixa!\nA conexão com o servidor caiu e não foi possível saber se a "
+                                                   "baixa 55 foi gravado(a). Nada será repetido antes de conferir o que o servidor tem.");
+    const QString nada = QString::fromUtf8("Problema na baixa!\nA conexão com o servidor caiu e a conferência mostra que a baixa 55 não "
+                                           "foi gravado(a). Nada foi gravado; pode tentar de novo.");
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         f.reset();
         impressos.clear();
         operador.clear();
-        pagarComTroco();
-        db.proc("SP_TITULO_REC_BLOCO_FIM").error("Timeout expired");
-        tecla(Qt::Key_F10);
-        ASSERT_EQ(operador.last(), "Problema na baixa!") << c.nome;
-        EXPECT_TRUE(impressos.empty()) << c.nome;
-        if (c.finalizada.isValid()) db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {c.finalizada});
-        else db.on("COUNT(*) FINALIZADA").error("Conexão perdida");
         db.clearCalls();
-        operador.clear();
-        confirmarCancelamento();
-        const auto leitura = db.callsWith("COUNT(*) FINALIZADA");
-        ASSERT_EQ(leitura.size(), 1u) << c.nome;
-        EXPECT_EQ(leitura[0].sql, "SELECT COUNT(*) FINALIZADA FROM RECEB_TIT WHERE RECEBTIT=55 and EMPCODIGO=3");
-        EXPECT_EQ(desfeitas(), c.desfaz ? 1 : 0) << c.nome;
-        EXPECT_EQ(f->isVisible(), !c.fecha) << c.nome;
-        if (!c.mensagem.isEmpty()) EXPECT_TRUE(operador.texts().contains(c.mensagem)) << c.nome << ": " << operador.texts().join('|').toStdString();
-        if (c.finalizada == 1) {
-            // Treated as finished: the receipt as after a confirmation, the form accepted.
-            EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
-            EXPECT_EQ(f->result(), QDialog::Accepted);
-            EXPECT_TRUE(f->FinalizadaOuRecusada);
+        pagarComTroco();
+        db.on("COUNT(*) FINALIZADA").reply([this](const FakeCall& call) {
+            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND EXISTS(SELECT 1 FROM TIT_REC "
+                                "T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND T.CLIECODIGO=11)");
+            FakeAnswer a;
+            a.columns = {"FINALIZADA"};
+            a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM")}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on("COUNT(*) FINALIZADA").dropped().once();
+        if (c.commitou)
+            db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
+        else
+            db.proc("SP_TITULO_REC_BLOCO_FIM").dropped("HYT00").once();
+        tecla(Qt::Key_F10);
+        if (c.conferenciaFalha) {
+            EXPECT_EQ(operador.last(), desconhecida);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(impressos.empty());
+        } else if (!c.commitou) {
+            EXPECT_EQ(operador.last(), nada);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(impressos.empty());
         }
-        if (c.finalizada == 0) EXPECT_EQ(f->result(), QDialog::Rejected);
+        if (c.proximo == Qt::Key_F11) {
+            confirmarCancelamento();
+        } else if (c.proximo == Qt::Key_F10) {
+            tecla(Qt::Key_F10);
+        }
+        // One finish on the server; nothing undone that was finished.
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.desfaz ? 0 : 1);
+        EXPECT_EQ(desfeitas(), c.desfaz ? 1 : 0);
+        EXPECT_FALSE(f->isVisible());
+        if (c.desfaz) {
+            EXPECT_EQ(f->result(), QDialog::Rejected);
+            EXPECT_TRUE(impressos.empty());
+            continue;
+        }
+        // Finished: the receipt as after a confirmation, the form accepted.
+        EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_TRUE(f->FinalizadaOuRecusada);
+        if (c.commitou && !c.conferenciaFalha) EXPECT_TRUE(operador.texts().contains(gravada)) << operador.texts().join('|').toStdString();
+        if (c.commitou && c.conferenciaFalha)
+            EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A baixa 55 foi finalizada pelo servidor.")));
     }
-    // The read works again: the next cancel finds the batch unfinished and undoes it.
-    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {0});
+}
+
+// The read-back itself fails at "Cancelar": nothing is deleted, the operator is
+// told and the form stays; the next try reads back again.
+TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM").dropped().once();
+    db.on("COUNT(*) FINALIZADA").error("Conexão perdida").then().error("Conexão perdida").once();
+    tecla(Qt::Key_F10);
     db.clearCalls();
+    operador.clear();
+    confirmarCancelamento();
+    EXPECT_EQ(desfeitas(), 0);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Não foi possível saber se a baixa 55 foi finalizada:\nConexão perdida\n"
+                                                 "Nada foi desfeito; tente de novo."));
+    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {0});
     confirmarCancelamento();
     EXPECT_EQ(desfeitas(), 1);
     EXPECT_FALSE(f->isVisible());
 }
 
-// Known unfinished after a lost answer: the operator may confirm again instead of cancelling.
+// Known unfinished after a lost answer, and a paid PIX keeps the batch from the
+// undo: the operator confirms again instead.
 TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 {
     pagarComTroco();
@@ -78,7 +129,7 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
     db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {0});
     db.on("SELECT pix_txid,pix_status").rows({"pix_txid", "pix_status"}, {{"TX1", "S"}});
     tecla(Qt::Key_F10);
-    EXPECT_EQ(operador.last(), "Problema na baixa!");
+    EXPECT_TRUE(operador.last().startsWith("Problema na baixa!"));
     // A paid PIX keeps the batch: it cannot be undone, so it must be finished.
     confirmarCancelamento();
     EXPECT_TRUE(f->isVisible());
@@ -89,6 +140,107 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(desfeitas(), 0);
+}
+
+// The batch start's answer lost after it made the batch, before it, and with
+// the read-back failing too; the operator confirms the selection again: one
+// batch on the server, the review of that batch, the operator told.
+TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool conferenciaFalha;
+    } casos[] = {
+        {"committed, answer lost", true, false},
+        {"dropped before commit", false, false},
+        {"committed, read-back fails", true, true},
+        {"dropped, read-back fails", false, true},
+    };
+    const QString leitura = "SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=3 AND EXISTS(SELECT 1 "
+                            "FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND P.PARCTITREC=S.PARCTITREC "
+                            "AND P.CHEC=7)";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        BaixaSelectReiniciar();
+        BaixaSelect.BaixaCliente = "11";
+        BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+        db.on(leitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI") ? 55 : 0}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.commitou) db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").lost().once();
+        else db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").dropped("HYT00").once();
+        abrir();
+        marcar({0, 1});
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        if (!c.commitou || c.conferenciaFalha) {
+            EXPECT_EQ(pagina(), f->TabSelecao);
+            EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
+            tecla(Qt::Key_F10);
+            TimerDisparar(f->Timer2);
+        }
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI"), 1);
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(BaixaSelect.BaixaCodigo, "55");
+        EXPECT_EQ(pagina(), f->TabBaixa);
+        EXPECT_EQ(f->SimuladaLista->rowCount(), 2);
+        if (c.commitou)
+            EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
+                                                                    "mostra que a baixa foi gravado(a).")))
+                << operador.texts().join('|').toStdString();
+    }
+}
+
+// The surplus of the amount to receive, sent as interest, with its answer lost
+// (or refused): the review shows the server's sums, and the same amount typed
+// again adds nothing a second time.
+TEST_F(BaixaFalhas, ASurplusWhoseAnswerWasLostIsNotAddedTwice)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+    } casos[] = {{"committed, answer lost", true}, {"dropped before commit", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        criarBaixa();
+        db.on("From TIT_REC_BAIXA_SIMULADA S").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kSimulada;
+            if (db.committed("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO"))
+                a.rows = {simulada("01/02", "56.5", "5.5", "1", "56.5"), simulada("02/02", "43.5", "0", "0", "43.5")};
+            else
+                a.rows = {simulada("01/02", "51.5", "0.5", "1", "51.5"), simulada("02/02", "43.5", "0", "0", "43.5")};
+            return a;
+        });
+        if (c.commitou) db.proc("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO").lost().once();
+        else db.proc("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO").dropped().once();
+        f->EditReceber->selectAll();
+        QTest::keyClicks(f->EditReceber, "100");
+        TimerDisparar(f->TReceber);
+        EXPECT_FALSE(operador.texts().isEmpty()) << "the failure is told";
+        EXPECT_EQ(f->EditJuros->text(), c.commitou ? "5,50" : "0,50") << "the server's interest";
+        EXPECT_EQ(f->EditReceber->text(), c.commitou ? "100,00" : "95,00");
+
+        f->EditReceber->selectAll();
+        QTest::keyClicks(f->EditReceber, "100");
+        TimerDisparar(f->TReceber);
+        const auto acertos = db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO");
+        for (const FakeCall& a : acertos) EXPECT_EQ(Money::fromVariant(a.input("VAL")), Money::fromString(u"5.5"));
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO"), 1);
+        EXPECT_EQ(f->EditJuros->text(), "5,50");
+        EXPECT_EQ(BaixaSelect.BaixaValorTotal, Money(100));
+    }
 }
 
 // The payout of the commission taken as payment fails: told, with the amount
@@ -215,10 +367,21 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
          [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").error("Servidor central fora do ar"); },
          false,
          "Não foi possível saber se os PIX da baixa 55 foram pagos:\nServidor central fora do ar\nNada foi desfeito."},
+        // [Central] VerificarCertificado=0: the notifications are never read, so the charge may be paid.
+        {"unchecked central link",
+         "N",
+         [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TX1\"}"}}); },
+         false,
+         "Não foi possível saber se os PIX da baixa 55 foram pagos:\nO pagamento do PIX TX1 não pôde ser consultado com "
+         "segurança.\nNada foi desfeito."},
     };
     CentralPix central;
     ServicosImpressaoDefinir(&central);
+    const ConnectionSpec verificada = central.ADOCPIX.destino();
     for (const Caso& c : casos) {
+        ConnectionSpec destino = verificada;
+        destino.trustServerCertificate = QString::fromLatin1(c.nome).startsWith(QStringLiteral("unchecked"));
+        central.ADOCPIX.definirDestino(destino);
         f.reset();
         pagarComTroco();
         db.on("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 and EMPCODIGO=3 and ISNULL(pix_txid,'')<>''")
@@ -236,6 +399,73 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         }
         // The notification found is settled on the server before anything else.
         EXPECT_EQ(db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX").size(), QString::fromLatin1(c.nome).startsWith(QStringLiteral("paid")) ? 1u : 0u) << c.nome;
+    }
+    ServicosImpressaoDefinir(nullptr);
+}
+
+// "Excluir" (Alt+E) on a PIX payment row: only a charge the server holds as
+// pending, with no payment at the bank, is deleted; a paid one, or one whose
+// status cannot be read, stays, the operator is told and the list is the server's.
+TEST_F(BaixaFalhas, DeletingAPixPaymentRowNeverDropsAPaidOrUnreadableCharge)
+{
+    struct Caso {
+        const char* nome;
+        const char* status;             // the server's pix_status of the row
+        std::function<void(FakeDatabase&)> preparar;
+        bool verificada;
+        bool exclui;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"paid", "S", [](FakeDatabase&) {}, true, false, "Este PIX já foi pago: o recebimento não pode ser excluído."},
+        {"paid, notified to the bank only", "N",
+         [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TX1\"}"}}); }, true, false,
+         "Este PIX já foi pago: o recebimento não pode ser excluído."},
+        {"pending and unpaid", "N", [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}); }, true, true,
+         nullptr},
+        {"unchecked central link", "N",
+         [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TX1\"}"}}); }, false, false,
+         "Não foi possível confirmar se este PIX foi pago. O recebimento não foi excluído."},
+        {"the notifications cannot be read", "N",
+         [](FakeDatabase& d) { d.on("TipoEvento='PIX_RECEBIDO'").error("Servidor central fora do ar"); }, true, false,
+         "Não foi possível saber se este PIX foi pago:\nServidor central fora do ar\nO recebimento não foi excluído."},
+        {"the row cannot be read", "N",
+         [](FakeDatabase& d) { d.on("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO").dropped().once(); }, true, false,
+         nullptr},
+    };
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    const ConnectionSpec verificada = central.ADOCPIX.destino();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConnectionSpec destino = verificada;
+        destino.trustServerCertificate = !c.verificada;
+        central.ADOCPIX.definirDestino(destino);
+        f.reset();
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
+            .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
+                  {{1, "80", "DINHEIRO", "A", QVariant(), QVariant()}, {2, "20", "PIX", "B", c.status, "TX1"}});
+        pagarComTroco();
+        f->PagamentosCarregar();   // the batch holds a PIX payment too
+        ASSERT_EQ(f->GradePagamentos->linhas(), 2);
+        db.on("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 and EMPCODIGO=3 and ISNULL(pix_txid,'')<>''")
+            .rows({"pix_txid", "pix_status"}, {{"TX1", c.status}});
+        c.preparar(db);
+        db.clearCalls();
+        operador.clear();
+        f->GradePagamentos->linhaDefinir(1);
+        operador.answer(true);
+        tecla(Qt::Key_E, Qt::AltModifier);
+        const auto exclusao = db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+        EXPECT_EQ(exclusao.size(), c.exclui ? 1u : 0u);
+        if (c.exclui) {
+            EXPECT_EQ(f->GradePagamentos->linhas(), 1);
+            continue;
+        }
+        EXPECT_EQ(f->GradePagamentos->linhas(), 2) << "the server's list";
+        EXPECT_FALSE(db.callsWith("from RECEB_TIT_PAGAMENTO\nLeft Join").empty()) << "reloaded from the server";
+        if (c.mensagem) EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+        else EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Não foi possível saber se este PIX foi pago:"))) << operador.last().toStdString();
     }
     ServicosImpressaoDefinir(nullptr);
 }

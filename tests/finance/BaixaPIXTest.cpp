@@ -141,6 +141,40 @@ TEST(PixCobranca, TheScreenQrCodeDecodesToTheCode)
     EXPECT_EQ(ZbarLer(img), QString::fromLatin1(kCopia));
 }
 
+// The amount typed with more than two decimals: the gateway, the charge's row,
+// the payment row and the field all hold the same cents.
+TEST_F(Pix, TheChargeUsesTheAmountShownInCents)
+{
+    struct Caso {
+        const char *digitado, *mostrado, *json, *sql;
+    } casos[] = {
+        {"100,005", "100,01", "100.01", "100.01"},
+        {"100,004", "100,00", "100.00", "100"},
+        {"0,125", "0,13", "0.13", "0.13"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        f.reset();
+        BaixaPIX.PixTxId.clear();
+        db.clearCalls();
+        gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                     R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+        abrir();
+        f->EValor->clear();
+        QTest::keyClicks(f->EValor, QString::fromLatin1(c.digitado));
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        const QJsonDocument enviado = QJsonDocument::fromJson(gw->ultimo().corpo);
+        EXPECT_EQ(enviado["params_pix"]["valor"]["original"].toString(), QString::fromLatin1(c.json));
+        EXPECT_EQ(f->EValor->text(), QString::fromLatin1(c.mostrado));
+        const auto caixa = db.callsWith("INSERT INTO CAIXA_PIX");
+        ASSERT_EQ(caixa.size(), 1u);
+        EXPECT_TRUE(caixa[0].contains(QStringLiteral("?,'',?,%1,?").arg(QLatin1String(c.sql)))) << caixa[0].sql.toStdString();
+        const auto parcela = db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO");
+        ASSERT_EQ(parcela.size(), 1u);
+        EXPECT_TRUE(parcela[0].contains(QStringLiteral("VALUES (55,3,@PAR,%1,@FOR").arg(QLatin1String(c.sql)))) << parcela[0].sql.toStdString();
+    }
+}
+
 TEST_F(Pix, GeneratingPostsTheChargeAndWritesItsRows)
 {
     gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"

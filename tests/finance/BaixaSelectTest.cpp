@@ -369,11 +369,61 @@ TEST_F(Baixa, FinishAnsweredNoShowsItsMessageAndAFailureKeepsOnlyCancel)
 
     db.proc("SP_TITULO_REC_BLOCO_FIM").error("timeout");
     tecla(Qt::Key_F10);
-    EXPECT_EQ(operador.last(), "Problema na baixa!");
+    EXPECT_EQ(operador.last(), "Problema na baixa!\ntimeout");
     EXPECT_TRUE(f->ConfirmacaoExecutando);
     const size_t verificacoes = db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size();
     tecla(Qt::Key_F10);
     EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), verificacoes) << "only Cancel remains";
+}
+
+// The settlement opened through its one opener, and inside its confirmation
+// the problem list's road (the list's edit button, the customer record, its
+// partner search, "Baixar") asks for a second settlement: it is refused, and
+// the outer finish runs with its own batch and customer.
+TEST_F(Baixa, ASecondSettlementAskedForInsideTheFirstIsRefused)
+{
+    int aninhadas = 0;
+    bool abriuSegunda = true;
+    operador.onModal("TFBaixaSelect", [&](QDialog& d) {
+        if (++aninhadas > 1) return int(QDialog::Rejected);
+        f.reset(static_cast<TFBaixaSelect*>(&d));
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        TimerDisparar(f->Timer1);
+        TimerDisparar(f->Timer4);
+        marcar({0, 1});
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        tecla(Qt::Key_F10);
+        db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
+        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+        aVista("100");
+        db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE", "Nome"}, {{11, "JOSE"}}).then().rows({"CLIE", "Nome"}, {}).once();
+        BaixaProblemasMostrar = [&](QWidget* pai) {
+            abriuSegunda = BaixaSelectAbrir(pai, "99", "OUTRO CLIENTE", "987.654.321-00");
+        };
+        tecla(Qt::Key_F10);
+        const int r = f->result();
+        (void)f.release();
+        return r;
+    });
+    EXPECT_TRUE(BaixaSelectAbrir(nullptr, "11", "JOSE SILVA", "123.456.789-09"));
+    EXPECT_FALSE(abriuSegunda);
+    EXPECT_EQ(aninhadas, 1) << "the second settlement never opened";
+    EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("Já existe uma baixa de títulos aberta (cliente JOSE SILVA). Conclua ou "
+                                                            "cancele essa baixa antes de iniciar outra.")))
+        << operador.texts().join('|').toStdString();
+    const auto fim = db.callsTo("SP_TITULO_REC_BLOCO_FIM");
+    ASSERT_EQ(fim.size(), 1u);
+    EXPECT_EQ(fim[0].input("COD").toInt(), 55);
+    EXPECT_EQ(fim[0].input("CLI").toInt(), 11);
+    EXPECT_EQ(BaixaSelect.BaixaCliente, "11");
+    EXPECT_EQ(FBaixaSelect, nullptr);
+    // Closed, the settlement opens again.
+    operador.onModal("TFBaixaSelect", [](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_TRUE(BaixaSelectAbrir(nullptr, "99", "OUTRO CLIENTE", "987.654.321-00"));
+    EXPECT_EQ(BaixaSelect.BaixaCliente, "99");
 }
 
 TEST_F(Baixa, BoletoProblemsPixUsedElsewhereAndChequesStopTheConfirmation)

@@ -184,9 +184,9 @@ TEST_F(CadCheqTela, ServerRefusalAndErrorKeepTheDialogOpenWithTheFields)
     EXPECT_FALSE(CadCheq.CadCheqGravou);
     EXPECT_TRUE(f->isVisible());
 
-    db.proc("SP_CADASTRO_CHEQUES_CAIXA").error("Timeout expired");
+    db.proc("SP_CADASTRO_CHEQUES_CAIXA").error("Deadlock victim");
     QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
-    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
     EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
     EXPECT_FALSE(CadCheq.CadCheqGravou);
     EXPECT_TRUE(f->isVisible());
@@ -219,6 +219,59 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
     const auto notas = db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE EMPCODIGO=3 and LANCCHEQ=900");
     EXPECT_EQ(notas.size(), 2u);
     EXPECT_FALSE(f->isVisible());
+}
+
+// The register's answer lost after it stored the cheque, before it stored it,
+// and with the read-back failing too; then "Confirmar" again: one cheque on
+// the server, the dialog closed with it, the operator told.
+TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool conferenciaFalha;
+    } casos[] = {
+        {"committed, answer lost", true, false},
+        {"dropped before commit", false, false},
+        {"committed, read-back fails", true, true},
+        {"dropped, read-back fails", false, true},
+    };
+    const QString leitura = "SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and "
+                            "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        CadCheqReiniciar();
+        SetUp();
+        db.on(leitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("SP_CADASTRO_CHEQUES_CAIXA") ? 900 : 0}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.commitou) db.proc("SP_CADASTRO_CHEQUES_CAIXA").lost().once();
+        else db.proc("SP_CADASTRO_CHEQUES_CAIXA").dropped("HYT00").once();
+        abrir();
+        preencher();
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        if (c.commitou && !c.conferenciaFalha) {
+            EXPECT_EQ(operador.last(), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor mostra que o "
+                                                         "cheque foi gravado(a)."));
+        } else {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(CadCheq.CadCheqGravou);
+            EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").empty());
+            QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        }
+        EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), 1);
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), c.commitou ? 1u : 2u);
+        EXPECT_TRUE(CadCheq.CadCheqGravou);
+        EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);
+        EXPECT_FALSE(f->isVisible());
+    }
 }
 
 TEST_F(CadCheqTela, MissingFieldsAreRefusedInOrderWithTheFocusOnTheField)

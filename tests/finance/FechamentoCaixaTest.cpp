@@ -302,6 +302,76 @@ TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
     EXPECT_EQ(f->FechamentoTentativas, 1);
 }
 
+// The closing batch's answer lost after it committed, lost before it
+// committed, and lost with the read-back failing too; then "Confirmar" again.
+// The server ends with one closing, the screen shows it, the operator is told.
+TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool conferenciaFalha;
+        const char* primeiraMensagem;
+    } casos[] = {
+        {"committed, answer lost", true, false,
+         "A resposta do servidor se perdeu, mas a conferência no servidor mostra que o fechamento do caixa foi gravado(a)."},
+        {"dropped before commit", false, false,
+         "A conexão com o servidor caiu e a conferência mostra que o fechamento do caixa não foi gravado(a). Nada foi "
+         "gravado; pode tentar de novo."},
+        {"committed, read-back fails", true, true,
+         "A conexão com o servidor caiu e não foi possível saber se o fechamento do caixa foi gravado(a). Nada será "
+         "repetido antes de conferir o que o servidor tem."},
+        {"dropped, read-back fails", false, true,
+         "A conexão com o servidor caiu e não foi possível saber se o fechamento do caixa foi gravado(a). Nada será "
+         "repetido antes de conferir o que o servidor tem."},
+    };
+    saldos({"10", "0", "0", "0", "0", "0"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        FechamentoCaixaReiniciar();
+        impressos.clear();
+        db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.endsWith("WHERE V.CODFECHA=55")) << call.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO(") ? 901 : 0}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").dropped().once();
+        if (c.commitou)
+            db.on("INSERT INTO CAIXA_FECHAMENTO(").lost().once();
+        else
+            db.on("INSERT INTO CAIXA_FECHAMENTO(").dropped("HYT00").once();
+        abrir();
+        digitar({"10", "", "", "", "", ""});
+        confirmar();
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.primeiraMensagem));
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
+
+        if (c.commitou && !c.conferenciaFalha) {
+            // Read back as closed: the screen is the closed till, "Confirmar" is gone.
+            EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+        } else {
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_TRUE(impressos.empty());
+            ASSERT_FALSE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+            confirmar();
+        }
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), c.commitou ? 1u : 2u);
+        EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+        EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+        EXPECT_TRUE(visivel("BBImprimir"));
+        EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+        if (c.commitou && c.conferenciaFalha)
+            EXPECT_EQ(operador.last(), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
+                                                         "mostra que o fechamento do caixa foi gravado(a)."));
+        f.reset();
+    }
+}
+
 TEST(FechamentoComparacao, TheTillOrTheUsersOwnMovementsAndAnEmptyTillComparesAsZero)
 {
     const std::array<Money, 6> contado{Money::fromString(u"10.5"), Money(), Money(), Money(), Money(3), Money()};

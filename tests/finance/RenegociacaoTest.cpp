@@ -274,6 +274,64 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
     EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
 }
 
+// Closing deletes the title; that delete's answer is lost (after it committed,
+// or before), or the delete and its read-back both fail; the operator then
+// presses "Confirmar": a title that is gone is never recorded as a payment,
+// and one that is still there is confirmed once.
+TEST_F(Reneg, ATitleDeletedOnCloseWhoseAnswerWasLostIsNeverConfirmed)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool conferenciaFalha;
+    } casos[] = {
+        {"committed, answer lost", true, false},
+        {"dropped before commit", false, false},
+        {"committed, read-back fails", true, true},
+        {"dropped, read-back fails", false, true},
+    };
+    const QString leitura = "SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=3 and TITREC=800";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        SetUp();
+        BaixaSelect.BaixaRenegociacaoTitulo = "800";
+        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
+        parcelasServidor({"52.25", "52.25"});
+        db.on(leitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"N"};
+            a.rows = {{db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") ? 0 : 1}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.commitou) db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").lost().once();
+        else db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").dropped("HYT00").once();
+        bool aberto = false;
+        passos = [&](TFRenegociacao& r) {
+            QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+            aberto = r.isVisible();
+            if (aberto) QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+        };
+        renegociar();
+        const bool removido = db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") > 0;
+        EXPECT_TRUE(removido || !c.commitou);
+        EXPECT_EQ(aberto, !(c.commitou && !c.conferenciaFalha)) << "read back as deleted, the dialog closes";
+        if (c.commitou) {
+            // Gone: never confirmed, the settlement drops its payment row.
+            EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+            EXPECT_TRUE(db.callsWith("Update TIT_REC Set CLIECODIGO").empty());
+            EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+            EXPECT_TRUE(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO").empty());
+        } else {
+            // Still there: "Confirmar" records it once.
+            EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
+            EXPECT_EQ(db.callsWith("Update TIT_REC Set CLIECODIGO").size(), 1u);
+            EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
+        }
+    }
+}
+
 // Restored after being minimised or shown again after a hide: no second
 // title, the choices and the document typed stay; the next opening from the
 // settlement starts again from the caller's values.
@@ -408,6 +466,16 @@ TEST_F(Reneg, EditingAnInstalmentReSpreadsTheLaterOnesInTheDatabase)
         EXPECT_FALSE(lote.contains("PARCTITREC='01-04'")) << "the earlier instalment stays";
         EXPECT_TRUE(lote.contains("Update TIT_REC Set TITRECSALDO ="));
         EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+
+        // More decimals than the grid shows: stored and spread as shown, in cents.
+        db.clearCalls();
+        parcelasServidor({"100", "160.01", "70", "69.99"});
+        editar(1, "160,005");
+        const QString lote2 = db.statements().join(QLatin1Char(10));
+        EXPECT_TRUE(lote2.contains("Update PARCEL_TITREC Set PARTITRECVAL=160.01 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='02-04'"))
+            << lote2.toStdString();
+        EXPECT_FALSE(lote2.contains("160.005"));
+        EXPECT_EQ(Money::fromVariant(r.GradeParcelas->modelo()->valor(1, 2)), Money::fromString(u"160.01"));
 
         // The last instalment has nobody to take the rest: the values no longer add up.
         parcelasServidor({"100", "160", "70", "90"});

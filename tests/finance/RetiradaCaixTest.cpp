@@ -486,6 +486,77 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
+// The movement's answer lost after it was recorded, before it, and with the
+// read-back failing too, for a type without release and for one whose new
+// release request is the write that loses its answer; then "Confirmar" again:
+// one movement (one request) on the server, the operator told.
+TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
+{
+    struct Caso {
+        const char* nome;
+        bool liberacao;         // the lost write is the new release request
+        bool commitou;
+        bool conferenciaFalha;
+    } casos[] = {
+        {"movement committed, answer lost", false, true, false},
+        {"movement dropped before commit", false, false, false},
+        {"movement committed, read-back fails", false, true, true},
+        {"movement dropped, read-back fails", false, false, true},
+        {"request committed, answer lost", true, true, false},
+        {"request dropped before commit", true, false, false},
+        {"request committed, read-back fails", true, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        const char* escrita = c.liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
+        const char* leitura = c.liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
+        db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE").row({"M"}, {700});
+        db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").row({"M"}, {40});
+        db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
+                << call.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"LIB", "LIBESN"};
+            if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
+            return a;
+        });
+        db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
+            return a;
+        });
+        // The request is approved at once (the user holds the right).
+        db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
+        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.commitou) db.on(escrita).lost().once();
+        else db.on(escrita).dropped("HYT00").once();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho();
+        operador.setDefaultAnswer(false);
+        botao("BBConfirma")->click();
+        if (!(c.commitou && !c.conferenciaFalha)) {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(f->Gravado);
+            botao("BBConfirma")->click();
+        }
+        EXPECT_EQ(db.committed(escrita), 1);
+        EXPECT_EQ(db.callsWith(escrita).size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+        EXPECT_TRUE(f->Gravado);
+        EXPECT_EQ(f->LancamentoCodigo, "981");
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        if (c.liberacao) EXPECT_EQ(f->CODLIB, "41");
+        f->close();
+    }
+}
+
 TEST_F(Movimento, RefusedTypeIsReportedAndCanBeChosenAgain)
 {
     db.on("DESMOV='RETIRADA'").rows({"CODMOV", "CREDEB", "FORNECSN", "CONTA", "LIBERASN"});
@@ -523,7 +594,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
         f = std::make_unique<TFRetiradaCaix>();
         db.clearCalls();
         operador.clear();
-        db.on("LIBERACAO_PROCESSOS").row(kLote, {c.che, 41, c.che == std::string("A") ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()});
+        db.on("@json NVARCHAR(max)=").row(kLote, {c.che, 41, c.che == std::string("A") ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()});
         if (c.status) db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", c.status}});
         int seguido = 0;
         operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
@@ -561,7 +632,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
 
 TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
 {
-    db.on("LIBERACAO_PROCESSOS").row(kLote, {"A", 41, ""});
+    db.on("@json NVARCHAR(max)=").row(kLote, {"A", 41, ""});
     db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", "A"}});
     operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
         static_cast<TFSolicitLiberacao&>(d).FormShow();
@@ -574,10 +645,10 @@ TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
     botao("BBConfirma")->click();
     EXPECT_TRUE(gravado().isEmpty());
 
-    db.on("LIBERACAO_PROCESSOS").row(kLote, {"S", 41, ""});
+    db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
     operador.setDefaultAnswer(false);
     botao("BBConfirma")->click();
-    const auto lotes = db.callsWith("FROM LIBERACAO_PROCESSOS");
+    const auto lotes = db.callsWith("@json NVARCHAR(max)=");
     ASSERT_EQ(lotes.size(), 2u);
     EXPECT_TRUE(lotes[1].sql.contains("@LIB INT=41,"));
     EXPECT_TRUE(lotes[1].sql.contains("UPDATE LIBERACAO_PROCESSOS SET doc_json=@json WHERE CODLIB=@LIB AND EMPCOD=@EMP"));

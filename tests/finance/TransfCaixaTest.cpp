@@ -469,6 +469,90 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
     }
 }
 
+// The final step's answer lost: after it committed, before it committed, and
+// with the read-back failing too. A recorded transfer is never undone nor
+// written twice; one that was not recorded is undone and written once again.
+TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool conferenciaFalha;
+        bool fecharDepois;   // the operator closes instead of confirming again
+    } casos[] = {
+        {"committed, answer lost", true, false, false},
+        {"dropped before commit", false, false, false},
+        {"committed, read-back fails, confirmed again", true, true, false},
+        {"dropped, read-back fails, confirmed again", false, true, false},
+        {"committed, read-back fails, closed while the server still cannot be read", true, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        voucher.clear();
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
+        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").reply([this](const FakeCall& call) {
+            int n = 0;
+            for (const FakeCall& f : db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL"))
+                if (call.sql.contains(QStringLiteral("CAICOD=%1 ").arg(f.input("COD").toInt()))) ++n;
+            FakeAnswer a;
+            a.columns = {"N"};
+            a.rows = {{std::min(n, db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"))}};
+            return a;
+        });
+        if (c.conferenciaFalha) {
+            FakeRule& r = db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped();
+            if (c.fecharDepois) r.then().dropped();
+            r.once();
+        }
+        if (c.commitou)
+            db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").lost().once();
+        else
+            db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped("HYT00").once();
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+
+        if (c.conferenciaFalha) {
+            EXPECT_TRUE(operador.texts().value(0).contains(QString::fromUtf8("não foi possível saber se a transferência")))
+                << operador.texts().value(0).toStdString();
+            EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());   // nothing undone blind
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(f->Concluida);
+            operador.clear();
+            if (c.fecharDepois) {
+                w<QPushButton>("BBCancela")->click();
+                EXPECT_TRUE(db.callsWith("Delete From").empty());
+                EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi desfeita"))) << operador.last().toStdString();
+                EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+                continue;
+            }
+            w<QPushButton>("BBConfirma")->click();
+        }
+        if (c.commitou) {
+            EXPECT_EQ(operador.texts().value(0), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
+                                                                   "mostra que a transferência foi gravado(a)."));
+            EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+        } else if (!c.conferenciaFalha) {
+            EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência não foi concluída e foi desfeita."));
+            EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 1u);
+            EXPECT_TRUE(f->isVisible());
+            w<QPushButton>("BBConfirma")->click();
+        } else {
+            // Read back as not recorded: undone, then written once under a header of its own.
+            EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 1u);
+        }
+        EXPECT_TRUE(f->Concluida);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), c.commitou ? 1u : 2u);
+        EXPECT_TRUE(voucher.contains("170,00"));
+        db.clearCalls();
+        f->close();
+        EXPECT_TRUE(db.callsWith("Delete From").empty());
+    }
+}
+
 TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysTheChequesGo)
 {
     operador.onModal("TFChequeNoCaixa", [&](QDialog&) {
