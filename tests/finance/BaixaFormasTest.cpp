@@ -459,6 +459,86 @@ TEST_F(Formas, CommissionNeedsAPixKeyABalanceAndSomethingToReceive)
     EXPECT_EQ(operador.dialogs().size(), dialogos);
 }
 
+// A payment row whose answer was lost after it was written, before it, or
+// with the read-back failing too: the row the form numbered is read back; the
+// lists and the credit used are the server's; pressed again, one row stands.
+TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
+{
+    struct Caso {
+        const char* nome;
+        Qt::Key tecla;
+        const char* classe;
+        const char* escrita;     // the row's insert (the first one for a card)
+        bool commitou;
+        bool conferenciaFalha;
+        std::vector<QString> linhas;
+    } casos[] = {
+        {"credit, committed, answer lost", Qt::Key_F5, "D", "VALUES(55,3,1,7,10,null", true, false, {"10 CREDITO CLIENTE D 1"}},
+        {"credit, dropped before commit", Qt::Key_F5, "D", "VALUES(55,3,1,7,10,null", false, false, {"10 CREDITO CLIENTE D 1"}},
+        {"credit, committed, read-back fails", Qt::Key_F5, "D", "VALUES(55,3,1,7,10,null", true, true, {"10 CREDITO CLIENTE D 1"}},
+        {"credit, dropped, read-back fails", Qt::Key_F5, "D", "VALUES(55,3,1,7,10,null", false, true, {"10 CREDITO CLIENTE D 1"}},
+        {"card, committed, answer lost", Qt::Key_F2, "C", "VALUES(55,3,1,4,5,'A1',null", true, false,
+         {"5 VISA C 1", "5 VISA C 2"}},
+        {"card, dropped before commit", Qt::Key_F2, "C", "VALUES(55,3,1,4,5,'A1',null", false, false, {"5 VISA C 1", "5 VISA C 2"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        const QString escrita = QString::fromLatin1(c.escrita);
+        const bool cartao = QString::fromLatin1(c.classe) == u"C";
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").reply([this, escrita, cartao](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"};
+            if (db.committed(escrita)) {
+                if (cartao) a.rows = {{1, "5", "VISA", "C", "", ""}, {2, "5", "VISA", "C", "", ""}};
+                else a.rows = {{1, "10", "CREDITO CLIENTE", "D", "", ""}};
+            }
+            return a;
+        });
+        const QString leitura = "SELECT COUNT(*) N FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 and EMPCODIGO=3 and PARCEL=1";
+        db.on(leitura).reply([this, escrita](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"N"};
+            a.rows = {{db.committed(escrita)}};
+            return a;
+        });
+        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.commitou) db.on(escrita).lost().once();
+        else db.on(escrita).dropped("HYT00").once();
+        pagamentos();
+        entrada(QString::fromLatin1(c.classe), [cartao](TFInfoPagto& i) {
+            valorDigitar(i, "10");
+            if (cartao) {
+                QTest::keyClicks(i.EditDocumento, "A1");
+                i.EditParcelas->setValue(2);
+            }
+        });
+        tecla(c.tecla);
+        if (!c.commitou) {
+            // Nothing stands: the lists are the server's, and pressed again it is written once.
+            EXPECT_EQ(f->GradePagamentos->linhas(), 0);
+            EXPECT_TRUE(BaixaSelect.BaixaCreditoUsado.isZero());
+            tecla(c.tecla);
+        } else if (c.conferenciaFalha) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+        } else {
+            EXPECT_EQ(operador.last(), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor mostra que o "
+                                                         "recebimento foi gravado(a)."));
+        }
+        EXPECT_EQ(db.committed(escrita), 1);
+        EXPECT_EQ(db.callsWith(escrita).size(), c.commitou ? 1u : 2u);
+        std::vector<QString> linhas;
+        for (int i = 0; i < f->GradePagamentos->linhas(); ++i) {
+            const BaixaLinha l = f->GradePagamentos->linha(i);
+            linhas.push_back(l.valor.toSql() + ' ' + l.forma + ' ' + l.classe + ' ' + QString::number(l.parcela));
+        }
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, cartao ? Money() : Money(10)) << "credit spent once";
+    }
+}
+
 TEST_F(Formas, DeletingARowUndoesWhatItsClassCreated)
 {
     struct Caso {
