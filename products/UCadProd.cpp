@@ -15,13 +15,17 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
+#include "platform/ui/Preservado.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 
 #include <QButtonGroup>
+#include <QTimer>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -42,6 +46,21 @@
 #include <QVBoxLayout>
 
 CadProdDados CadProd;
+
+CadProdResposta CadProdAbrir(QWidget* pai, bool inclusao, int produto)
+{
+    const ui::Preservado<CadProdDados> guarda(CadProd);
+    CadProd.CadProdInclusao = inclusao;
+    CadProd.CadProdProduto = inclusao ? 0 : produto;
+    CadProd.CadProdGravado = false;
+    CadProd.CadProdCodBarra.clear();
+    {
+        TFCadProd f(pai);
+        ui::ModalExecutar(f);
+        f.hide();
+    }
+    return {CadProd.CadProdGravado, CadProd.CadProdProduto, CadProd.CadProdCodBarra};
+}
 
 namespace {
 
@@ -466,14 +485,21 @@ void TFCadProd::FormShow()
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     const bool estreita = ParamSistemLer(Sessao.EmpresaCodigo, 252) == QLatin1String("S");
     setGeometry(area.left(), area.top(), estreita ? 1089 : area.width(), area.height());
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, estreita);
+    // Changing a shown window's flags hides it (Qt makes it again): only a
+    // change is applied, and the window is shown again once set up.
+    if (windowFlags().testFlag(Qt::WindowMinMaxButtonsHint) != estreita) {
+        const bool visivel = isVisible();
+        setWindowFlag(Qt::WindowMinMaxButtonsHint, estreita);
+        if (visivel) QTimer::singleShot(0, this, [this] { if (!isVisible() && !fechando_) show(); });
+    }
     for (SqlConnection* c : {&ADOCProduto, &ADOCTabelas, &ADOCPesquisas}) c->definirDestino(DM1->ADOConnection1.destino());
     cxPageControl1->setEnabled(false);
     CadProd.CadProdGravado = false;
     CodBarraDuplicado = false;
     DocumentoGravado = false;
-    EstoqueInicialLancado = false;
+    EstoqueInicialLancado = EstoqueConferir = false;
     EtiquetasGravadas = EtiquetasTotal = 0;
+    EtiquetasBase = -1;
     PlaceholderExcluir = false;
     Reativado = false;
     CopiaOrigem.clear();
@@ -1261,9 +1287,34 @@ void TFCadProd::dxBarLargeButton1Click()
         sp.set(QStringLiteral("FOT"), QString());
         sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
         sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
-        sp.executar();
+        // The product is new: any stock it holds in the deposit is this posting's.
+        auto conferir = [this] {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=") +
+                                     QString::number(CadProd.CadProdProduto) + QStringLiteral(" AND DEPOSITO=") +
+                                     QString::number(CodigoNumero(Parametros.deposito)));
+            const bool tem = !q.isEmpty() && !q.field(QStringLiteral("QESTOQ")).asMoney().isZero();
+            q.close();
+            return tem;
+        };
+        bool respondeu = false;
+        if (EstoqueConferir && conferir()) {
+            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o estoque inicial")));
+        } else {
+            try {
+                Db::EscritaConferida(
+                    [&] {
+                        sp.executar();
+                        respondeu = true;
+                    },
+                    conferir, QStringLiteral("o estoque inicial"));
+            } catch (const DbError& e) {
+                EstoqueConferir = e.incerto();
+                throw;
+            }
+        }
+        EstoqueConferir = false;
         // A refusal of the stock is said, not passed over as a saved stock.
-        if (sp.che().toUpper() == QLatin1String("N")) {
+        if (respondeu && sp.che().toUpper() == QLatin1String("N")) {
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
             return;
         }
@@ -1282,6 +1333,16 @@ void TFCadProd::etiquetasGerar()
 {
     const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
                                            valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo);
+    // The queue is counted before the first label and again before any further
+    // run, so a label whose answer was lost is never queued twice.
+    auto contar = [&] {
+        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM ETIQUETA_CODB WHERE CODBARRA=") + SqlTexto(l.codBarra));
+        const int n = c.isEmpty() ? 0 : int(c.field(QStringLiteral("N")).asInt());
+        c.close();
+        return n;
+    };
+    if (EtiquetasBase < 0) EtiquetasBase = contar() - EtiquetasGravadas;
+    else EtiquetasGravadas = std::clamp(contar() - EtiquetasBase, EtiquetasGravadas, EtiquetasTotal);
     while (EtiquetasGravadas < EtiquetasTotal) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(EtiquetaInserirSql());
@@ -1291,7 +1352,8 @@ void TFCadProd::etiquetasGerar()
         q.setParam(QStringLiteral("DESCRI"), l.descri);
         q.setParam(QStringLiteral("VALAPR"), l.valApr);
         q.setParam(QStringLiteral("VALAVI"), l.valAvi);
-        q.execSql();
+        Db::EscritaConferida([&] { q.execSql(); }, [&] { return contar() > EtiquetasBase + EtiquetasGravadas; },
+                             QStringLiteral("a etiqueta"));
         ++EtiquetasGravadas;
     }
 }

@@ -50,6 +50,15 @@ struct CadProdDados {
 extern CadProdDados CadProd;
 inline void CadProdReiniciar() { CadProd = CadProdDados{}; }
 
+// The one way to open the form: the globals above belong to the open form, so
+// an opener keeps its own state and gets this form's results back.
+struct CadProdResposta {
+    bool gravado = false;
+    int produto = 0;
+    QString codBarra;
+};
+CadProdResposta CadProdAbrir(QWidget* pai, bool inclusao, int produto);
+
 // The company settings that shape the form (PARAMPROG / PARAMPROG_PRODUTO).
 struct CadProdParametros {
     QString deposito = QStringLiteral("1");
@@ -127,7 +136,9 @@ public:
     bool DocumentoGravado = false;        // the product document reached the server
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
+    bool EstoqueConferir = false;         // its answer was lost unread: read the stock back before posting again
     int EtiquetasGravadas = 0;            // label rows already queued
+    int EtiquetasBase = -1;               // this barcode's queued labels before the first, once read
     int EtiquetasTotal = 0;               // labels of the stock posted
     bool Reativado = false;
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190

@@ -4,12 +4,14 @@
 #include "UCadProdComposicao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 
 #include <QAction>
+#include <QSet>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -443,9 +445,28 @@ void CadProdComplementos::GrupoComplementoGravar()
         GruposComplementoCarregar();
         return;
     }
-    SqlQuery& q = DM1->Abrir(sql);
-    GrupoAtual = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
-    q.close();
+    // The server numbers a new group: one whose answer was lost is a group of
+    // this name the list did not have before the write.
+    QSet<qint64> antes;
+    for (int i = 0; i < Grupos->rowCount(); ++i) antes.insert(CodigoNumero(Grupos->valor(i, 0).toString()));
+    QString codigo;
+    Db::EscritaConferida(
+        [&] {
+            SqlQuery& q = DM1->Abrir(sql);
+            codigo = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
+            q.close();
+        },
+        [&] {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") +
+                                     num(CadProd.CadProdProduto) + QStringLiteral(" AND GRUNOM=") + SqlTexto(cxTextEdit1->text()) +
+                                     QStringLiteral(" ORDER BY CODGRU"));
+            for (const QVariantList& r : q.result().linhas)
+                if (!antes.contains(r.value(0).toLongLong())) codigo = QString::number(r.value(0).toLongLong());
+            q.close();
+            return !codigo.isEmpty() && codigo != QLatin1String("0");
+        },
+        QStringLiteral("o grupo de complementos"));
+    GrupoAtual = codigo;
     Grupos->adicionar({GrupoAtual, cxTextEdit1->text(), cxSpinEdit3->value(), cxSpinEdit4->value(),
                        obrigatorio ? QStringLiteral("S") : QStringLiteral("N"), ativo ? QStringLiteral("S") : QStringLiteral("N")});
 }
@@ -518,8 +539,25 @@ void CadProdComplementos::ComplementoConfirmar()
     if (CodigoNumero(GrupoAtual) <= 0) GrupoComplementoGravar();
     const qint64 grupo = CodigoNumero(GrupoAtual);
     const bool ativo = cxImageComboBox5->currentIndex() == 0;
-    DM1->Executar(ComplementoGravarSql(CadProd.CadProdProduto, grupo, CodigoNumero(ItemProduto), NovoItem, cxSpinEdit6->value(),
-                                       cxSpinEdit5->value(), ativo));
+    // A new item is numbered by the server: one whose answer was lost is this
+    // complement in the group, which the list did not have before the write.
+    bool listado = false;
+    for (int i = 0; i < Itens->rowCount(); ++i) listado = listado || CodigoNumero(Itens->valor(i, 8).toString()) == CodigoNumero(ItemProduto);
+    Db::EscritaConferida(
+        [&] {
+            DM1->Executar(ComplementoGravarSql(CadProd.CadProdProduto, grupo, CodigoNumero(ItemProduto), NovoItem, cxSpinEdit6->value(),
+                                               cxSpinEdit5->value(), ativo));
+        },
+        [&] {
+            if (!NovoItem || listado) return false;
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(CadProd.CadProdProduto) +
+                                     QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") +
+                                     num(CodigoNumero(ItemProduto)));
+            const bool ha = !q.isEmpty();
+            q.close();
+            return ha;
+        },
+        QStringLiteral("o complemento"));
     const QVariantList linha = {cxButtonEdit2->text(), cxButtonEdit5->text(), ComplCusto->valor().toSql(),
                                 ComplVenda->valor().toSql(), ComplMarketplace->valor().toSql(), cxSpinEdit6->value(),
                                 cxSpinEdit5->value(), ativo ? QStringLiteral("S") : QStringLiteral("N"), ItemProduto};

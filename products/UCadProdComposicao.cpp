@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -555,7 +556,20 @@ void CadProdComposicao::SBGravMatPriClick()
     l.unidade = Edit33->text();
     l.quantidade = Edit34->valor();
     l.perca = cxCurrencyEdit20->valor();
-    DM1->Executar(NovaLinha ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l));
+    // The line's key is the product and its material: a new line whose answer
+    // was lost is that row on the server, never inserted a second time.
+    auto conferir = [&] {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
+                                 QStringLiteral(" AND PRODMAT=") + num(l.materia));
+        const bool ha = !q.isEmpty();
+        q.close();
+        return ha;
+    };
+    if (NovaLinha)
+        Db::EscritaConferida([&] { DM1->Executar(ComposicaoInserirSql(l)); }, conferir,
+                             QString::fromUtf8("a linha da composição"));
+    else
+        DM1->Executar(ComposicaoAtualizarSql(l));
     DM1->Executar(MateriaSetorSql(l));
     ComposicaoAbrir(l.materia);
     // The composition's total is the product's cost.

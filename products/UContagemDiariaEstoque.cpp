@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Abertura.h"
@@ -60,16 +61,33 @@ public:
     {
         if (!i.isValid() || i.column() != Quantidade || role != Qt::EditRole) return false;
         const QString t = v.toString().trimmed();
-        const auto m = Money::parse(t);
+        const auto m = ContagemQuantidadeLer(t);
         if (!t.isEmpty() && !m) {
             ui::Erro(QStringLiteral("'%1' não é uma quantidade válida").arg(t));
             return false;
         }
-        definir(i.row(), Quantidade, t.isEmpty() ? QVariant() : QVariant(m->rounded(3).toFixed(3)));
+        definir(i.row(), Quantidade, t.isEmpty() ? QVariant() : QVariant(ContagemQuantidadeMostrar(*m)));
         pendente = i.row();
         return true;
     }
 };
+
+QString ContagemQuantidadeMostrar(const Money& q) { return q.toBr(3); }
+
+std::optional<Money> ContagemQuantidadeLer(const QString& texto)
+{
+    QString t = texto.trimmed();
+    if (!t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) {
+        const QStringList partes = t.split(QLatin1Char('.'));
+        bool milhares = !partes.front().isEmpty();
+        for (qsizetype i = 1; i < partes.size(); ++i) milhares = milhares && partes[i].size() == 3;
+        if (milhares) t.remove(QLatin1Char('.'));
+        else if (partes.size() > 2) return std::nullopt;
+    }
+    const auto m = Money::parse(t);
+    if (!m) return std::nullopt;
+    return m->rounded(3);
+}
 
 QString ContagemEstoqueFontes(const QString& p, const QString& d, bool divergencia)
 {
@@ -278,7 +296,7 @@ void TFContagemDiariaEstoque::gradeAbrir()
         auto v = [&](const char* c) { return r.value(rs.indice(QLatin1String(c))); };
         const QVariant qua = v("QUACON");
         linhas.push_back({v("PRODCODBARRA"), v("PRODNOME"),
-                          qua.isNull() ? QVariant() : QVariant(Money::fromVariant(qua).toFixed(3)), v("QUAEXC"),
+                          qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua))), v("QUAEXC"),
                           v("STACON"), v("CODPRO")});
     }
     cxGrid1DBTableView1->carregar(std::move(linhas));
@@ -291,7 +309,7 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
     const QVariant v = cxGrid1DBTableView1->valor(l, Quantidade);
     SqlQuery q(&ADOConnection1);
     q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
-    q.setParam(QStringLiteral("QUA"), v.isNull() ? QVariant() : QVariant::fromValue(Money::fromString(v.toString())));
+    q.setParam(QStringLiteral("QUA"), v.isNull() ? QVariant() : QVariant::fromValue(ContagemQuantidadeLer(v.toString()).value_or(Money())));
     q.setParam(QStringLiteral("COD"), Contagem);
     q.setParam(QStringLiteral("DEP"), Deposito);
     q.setParam(QStringLiteral("PRO"), cxGrid1DBTableView1->origemValor(l, 5).toInt());
@@ -304,7 +322,9 @@ void TFContagemDiariaEstoque::ContagemCarregar()
 {
     SqlQuery& q = DM1->Abrir(ContagemCarregarSql(Sessao.EmpresaCodigo));
     Deposito = q.isEmpty() ? 0 : q.field(QStringLiteral("DEP")).asInt();
+    const int anterior = Contagem;
     Contagem = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    if (Contagem != anterior) finalizarConferir_ = false;
     Abertas = q.isEmpty() ? 0 : q.field(QStringLiteral("QTD")).asInt();
     Data = q.isEmpty() ? QString() : q.field(QStringLiteral("DAT")).asString();
     gradeAbrir();
@@ -323,6 +343,7 @@ void TFContagemDiariaEstoque::ContagemSituacaoMostrar()
 {
     SqlQuery& q = DM1->Abrir(ContagemSituacaoSql(Contagem, Deposito));
     const int a = q.isEmpty() ? 0 : q.field(QStringLiteral("qtd_cont")).asInt();
+    Tentativas = a;
     const int v = q.isEmpty() ? 0 : q.field(QStringLiteral("qtd_div")).asInt();
     const QString s = q.isEmpty() ? QStringLiteral("S") : q.field(QStringLiteral("sta")).asString().trimmed();
     PSituacao->setVisible(a > 0);
@@ -351,9 +372,43 @@ void TFContagemDiariaEstoque::FinalizarClick()
     // A quantity still being typed is committed (its editor loses the focus), then saved.
     BBFinalizar->setFocus();
     quantidadeGravar();
-    DM1->Executar(ContagemFinalizarSql(Contagem, Deposito, Sessao.UsuarioCodigo));
+    // An attempt numbers every open row of the count: the count's attempts
+    // going past those shown is the mark only a finished attempt leaves.
+    if (finalizarConferir_) {
+        const bool feita = tentativasLer() > finalizarAntes_;
+        finalizarConferir_ = false;
+        if (feita) {
+            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a finalização da contagem")));
+            gradeAbrir();
+            ContagemSituacaoMostrar();
+            return;
+        }
+    } else {
+        finalizarAntes_ = Tentativas;
+    }
+    try {
+        Db::EscritaConferida([&] { DM1->Executar(ContagemFinalizarSql(Contagem, Deposito, Sessao.UsuarioCodigo)); },
+                             [&] { return tentativasLer() > finalizarAntes_; },
+                             QString::fromUtf8("a finalização da contagem"));
+    } catch (const DbError& e) {
+        finalizarConferir_ = e.incerto();
+        // The count as the server has it, when it can be read.
+        ui::Protegido([this] {
+            gradeAbrir();
+            ContagemSituacaoMostrar();
+        });
+        throw;
+    }
     gradeAbrir();
     ContagemSituacaoMostrar();
+}
+
+int TFContagemDiariaEstoque::tentativasLer()
+{
+    SqlQuery& q = DM1->Abrir(ContagemSituacaoSql(Contagem, Deposito));
+    const int a = q.isEmpty() ? 0 : int(q.field(QStringLiteral("qtd_cont")).asInt());
+    q.close();
+    return a;
 }
 
 QString ContagemFolhaSql()

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/money/Money.h"
+#include <optional>
 // The daily stock count "CDE": the lowest open count of the company's deposit,
 // the quantities typed, three attempts compared with the computed stock.
 
@@ -40,6 +42,14 @@ ContagemTexto ContagemCabecalho(int contagem, int abertas, const QString& data);
 // The status after the attempts A with V divergent items, the count open ('N') or closed.
 ContagemTexto ContagemSituacao(int tentativas, int divergentes, const QString& situacao, int abertas);
 
+// A counted quantity as the grid shows it ("1.500,000") and as the operator
+// types it: a comma is the decimal mark and points group thousands, as shown;
+// with no comma, points followed by groups of three digits group thousands
+// ("1.500" is one thousand five hundred) and a lone other point is the
+// decimal mark ("4.5"). Nothing for an unreadable text.
+QString ContagemQuantidadeMostrar(const Money& q);
+std::optional<Money> ContagemQuantidadeLer(const QString& texto);
+
 // How the dialog waits for the next count; tests put a clock of their own here.
 extern std::function<void(QObject* dono, int ms, std::function<void()> f)> ContagemAgendar;
 
@@ -66,10 +76,15 @@ public:
     int Contagem = 0;
     int Abertas = 0;
     QString Data;
+    int Tentativas = 0;   // attempts of the count as last read
 
 protected:
 
 private:
     void gradeAbrir();
     bool quantidadeGravar();
+    // The last attempts read from the server for this count (the mark of a finished attempt).
+    int tentativasLer();
+    bool finalizarConferir_ = false;   // "Finalizar" lost its answer unread: read back before another attempt
+    int finalizarAntes_ = 0;
 };

@@ -119,6 +119,13 @@ QString PesqProdPastaFotos() { return ProdutoFotosPasta(); }
 
 bool PesqProdExecutar()
 {
+    // One search for the whole run: a road that reaches it again while it is
+    // open (a record opened from inside it) would run the open search's state
+    // and hand its pick to the wrong caller.
+    if (FPesqProd && FPesqProd->isVisible()) {
+        ui::Informar(QString::fromUtf8("A pesquisa de produtos já está aberta: feche-a antes de pesquisar de novo."));
+        return false;
+    }
     if (!FPesqProd) {
         FPesqProd = new TFPesqProd(nullptr);
         // Owned by the program: it goes with the application, not with a caller.
@@ -996,17 +1003,10 @@ bool TFPesqProd::direitoVerificar(const QString& coluna)
 
 void TFPesqProd::cadastroAbrir(bool inclusao)
 {
-    CadProd.CadProdInclusao = inclusao;
-    if (!inclusao) CadProd.CadProdProduto = int(produtoLinha(linhaAtual()));
-    CadProd.CadProdGravado = false;
-    {
-        TFCadProd f(this);
-        ui::ModalExecutar(f);
-        f.hide();
-    }
-    if (CadProd.CadProdGravado) {
+    const CadProdResposta r = CadProdAbrir(this, inclusao, inclusao ? 0 : int(produtoLinha(linhaAtual())));
+    if (r.gravado) {
         SBPesqClick();
-        localizar(CadProd.CadProdProduto);
+        localizar(r.produto);
     }
 }
 

@@ -8,8 +8,13 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 
+#include <QChildEvent>
 #include <QLabel>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 PromocaoDados Promocao;
@@ -61,6 +66,7 @@ TFPromocao::TFPromocao(QWidget* parent) : QDialog(parent)
     l->addWidget(Label2);
     l->addWidget(cxGrid1, 1);
     connect(cxGrid1, &Grade::botaoClicado, this, ui::guardado([this](int linha, int, int) { CarrinhoClick(linha); }));
+    cxGrid1->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -97,6 +103,54 @@ void TFPromocao::CarrinhoClick(int linha)
     Promocao.PromocaoProduto = cxGrid1DBTableView1->valor(linha, 0).toString();
     Promocao.PromocaoSelecionou = true;
     accept();
+}
+
+bool TFPromocao::eventFilter(QObject* o, QEvent* e)
+{
+    // Polished, the child is whole (when only added it is still being made).
+    if (o == cxGrid1 && e->type() == QEvent::ChildPolished && !grupos_)
+        if (auto* a = qobject_cast<QTreeView*>(static_cast<QChildEvent*>(e)->child())) gruposLigar(a);
+    return QDialog::eventFilter(o, e);
+}
+
+void TFPromocao::gruposLigar(QTreeView* arvore)
+{
+    grupos_ = arvore;
+    // A product row carries its list row; a group's own line carries -1.
+    connect(arvore, &QAbstractItemView::activated, this, ui::guardado([this](const QModelIndex& i) {
+                const int linha = i.siblingAtColumn(0).data(Qt::UserRole).toInt();
+                if (linha >= 0) CarrinhoClick(linha);
+            }));
+    QAbstractItemModel* m = arvore->model();
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this, arvore](const QModelIndex& pai) {
+        if (!pai.isValid()) gruposCarrinhos(arvore);
+    });
+    gruposCarrinhos(arvore);
+}
+
+void TFPromocao::gruposCarrinhos(QTreeView* arvore)
+{
+    QAbstractItemModel* m = arvore->model();
+    for (int g = 0; g < m->rowCount(); ++g) {
+        const QModelIndex grupo = m->index(g, 0);
+        for (int r = 0; r < m->rowCount(grupo); ++r) {
+            const QModelIndex i = m->index(r, 0, grupo);
+            if (arvore->indexWidget(i)) continue;
+            const int linha = i.data(Qt::UserRole).toInt();
+            // At the right of the barcode, which the cell still shows.
+            auto* celula = new QWidget;
+            auto* l = new QHBoxLayout(celula);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addStretch(1);
+            auto* b = new QToolButton(celula);
+            b->setObjectName(QStringLiteral("carrinho"));
+            b->setText(QStringLiteral("🛒"));
+            b->setAutoRaise(true);
+            l->addWidget(b);
+            connect(b, &QToolButton::clicked, this, ui::guardado([this, linha] { CarrinhoClick(linha); }));
+            arvore->setIndexWidget(i, celula);
+        }
+    }
 }
 
 void TFPromocao::done(int r)

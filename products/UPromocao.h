@@ -23,6 +23,8 @@ inline void PromocaoReiniciar() { Promocao = PromocaoDados{}; }
 // The list's statement for the working company.
 QString PromocaoListaSql(int empresa);
 
+class QTreeView;
+
 class TFPromocao : public QDialog {
     Q_OBJECT
 public:
@@ -40,4 +42,12 @@ public:
 
 protected:
     void done(int r) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    // The grouped view is made when the operator first groups the list: its
+    // rows get the same cart button, and Enter or a double-click there too.
+    void gruposLigar(QTreeView* arvore);
+    void gruposCarrinhos(QTreeView* arvore);
+    QTreeView* grupos_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/db/Resposta.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -215,12 +216,46 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     sp.set(QStringLiteral("MED"), l.medida);
     sp.set(QStringLiteral("PER"), l.percentual);
     sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
-    sp.executar();
+    // A new item is numbered by the server: one whose answer was lost shows as
+    // an item of this product past the sale's last before the write.
+    const bool novo = Tintometria.TintometriaItem <= 0;
+    const int antes = novo ? VendaItemUltimo(Sessao.EmpresaCodigo, Tintometria.TintometriaPedido, Tintometria.TintometriaCodigo) : 0;
+    int achado = 0;
+    bool respondeu = false;
+    Db::EscritaConferida(
+        [&] {
+            sp.executar();
+            respondeu = true;
+        },
+        [&] {
+            if (!novo) return false;
+            achado = VendaItemUltimo(Sessao.EmpresaCodigo, Tintometria.TintometriaPedido, Tintometria.TintometriaCodigo);
+            return achado > antes;
+        },
+        QStringLiteral("o item tingido"));
+    if (!respondeu) {
+        if (item) *item = achado;
+        return true;
+    }
     const QString men = sp.men();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
     if (sp.che() == QLatin1String("N")) return false;
     if (item) *item = int(sp.get(QStringLiteral("ITE")).asInt());
     return true;
+}
+
+int VendaItemUltimo(int empresa, int pedido, int produto)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM_PAI=0") +
+              (produto >= 0 ? QStringLiteral(" AND PRODUTO=:PRO") : QString()));
+    q.setParam(QStringLiteral("EMP"), empresa);
+    q.setParam(QStringLiteral("PED"), pedido);
+    if (produto >= 0) q.setParam(QStringLiteral("PRO"), produto);
+    q.open();
+    const int n = q.isEmpty() ? 0 : int(q.field(QStringLiteral("ITEM")).asInt());
+    q.close();
+    return n;
 }
 
 // --- The form ------------------------------------------------------------------

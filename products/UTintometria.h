@@ -78,6 +78,9 @@ QString TintometriaAviso(const QString& cor, const QString& produtoNome);
 Money TintometriaValorUnitario(Money total, int quantidade);
 // Writes the line; false when the server refused it. On success *item is the item written.
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item);
+// The sale's last item of its own (ITEM_PAI 0), of this product when `produto`
+// is not negative: a new tinted item's write is read back as a higher one.
+int VendaItemUltimo(int empresa, int pedido, int produto);
 
 class TFTintometria : public QDialog {
     Q_OBJECT

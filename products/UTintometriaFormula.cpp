@@ -1,4 +1,6 @@
 #include "UTintometriaFormula.h"
+#include "UTintometria.h"
+#include "platform/db/Escrita.h"
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -409,4 +411,12 @@ FormulaValores FormulaPrecoLer(int marca, const Money& volume, const QString& ca
     return v;
 }
 
-void FormulaIncluir(const FormulaInclusao& i) { DM1->Executar(FormulaIncluirSql(i)); }
+void FormulaIncluir(const FormulaInclusao& i)
+{
+    // The server numbers the formula's line: one whose answer was lost shows
+    // as a line of the sale past its last before the write.
+    const int antes = VendaItemUltimo(i.empresa, i.pedido, 0);
+    Db::EscritaConferida([&] { DM1->Executar(FormulaIncluirSql(i)); },
+                         [&] { return VendaItemUltimo(i.empresa, i.pedido, 0) > antes; },
+                         QString::fromUtf8("a fórmula na venda"));
+}

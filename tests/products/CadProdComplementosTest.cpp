@@ -176,3 +176,58 @@ TEST_F(CadProdComplementosTela, DescriptionTypeAheadTakesTheChosenProduct)
     EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
     EXPECT_EQ(c->cxButtonEdit2->text(), "789");
 }
+
+// The first item of a new group whose answers were lost after the server wrote
+// them, and whose link dropped before: one group and one item on the server,
+// the lists as the server has them, the operator told.
+TEST_F(CadProdComplementosTela, AGroupAndAnItemWhoseAnswersWereLostAreWrittenOnce)
+{
+    enum class Qual { Grupo, Item };
+    for (const Qual qual : {Qual::Grupo, Qual::Item})
+        for (const bool perdida : {true, false}) {
+            SCOPED_TRACE(std::string(qual == Qual::Grupo ? "group" : "item") + (perdida ? ", answer lost" : ", link dropped"));
+            db.clearCalls();
+            operador.clear();
+            db.on("where PRODCODBARRA='789'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODULTPCCOMP", "PRODPRECVEND", "VLRAVISTA"},
+                                                  {77, "BACON", "789", "2", "5.5", "5"});
+            db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
+            // Read back from what the server committed.
+            db.on("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=900 AND GRUNOM='LANCHES'").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"CODGRU"};
+                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO")) a.rows = {{1}};
+                return a;
+            });
+            db.on("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=900 AND GRUCOM=1 AND CODCOM=77").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"ITEM"};
+                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS(")) a.rows = {{1}};
+                return a;
+            });
+            FakeRule& r = db.on(qual == Qual::Grupo ? "INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO" : "INSERT INTO PRODUTO_COMPLEMENTOS(");
+            (perdida ? r.lost() : r.dropped()).once();
+            TFCadProd f;
+            abrir(f);
+            f.cxPageControl1->setCurrentWidget(f.cxTabSheet14);
+            CadProdComplementos* c = f.Complementos;
+            QTest::mouseClick(c->dxBarButton6, Qt::LeftButton);
+            c->cxTextEdit1->setFocus();
+            QTest::keyClicks(c->cxTextEdit1, "LANCHES");
+            c->cxButtonEdit2->setFocus();
+            QTest::keyClicks(c->cxButtonEdit2, "789");
+            c->cxSpinEdit5->setFocus();
+            QTest::mouseClick(c->cxButton3, Qt::LeftButton);
+            if (!perdida) {
+                EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+                QTest::mouseClick(c->cxButton3, Qt::LeftButton);   // tried again
+            } else {
+                EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+            }
+            EXPECT_EQ(db.committed("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO"), 1);
+            EXPECT_EQ(db.committed("INSERT INTO PRODUTO_COMPLEMENTOS("), 1);
+            EXPECT_EQ(c->GrupoAtual, "1");
+            EXPECT_EQ(c->Grupos->rowCount(), 1);
+            EXPECT_EQ(c->Itens->rowCount(), 1);
+            f.reject();
+        }
+}

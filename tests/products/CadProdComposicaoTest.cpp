@@ -213,3 +213,43 @@ TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
     EXPECT_EQ(operador.questions().back(), QString::fromUtf8("Deseja excluir este Serviços de Tercerizados?"));
     EXPECT_EQ(db.callsWith("Delete from PRODUTO_SERV_EXT").at(0).binds, (QVariantList{900, 1}));
 }
+
+// A new composition line whose answer was lost after the server wrote it, and
+// whose link dropped before: one line of that material, the operator told.
+TEST_F(CadProdComposicaoTela, ALineWhoseAnswerWasLostIsInsertedOnce)
+{
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        db.on("From PRODUTO Where PRODCODBARRA='MP1'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
+                                                            "PERCENT_PERCA"},
+                                                           {77, "TABUA", "MP1", "10", "KG", 3, "5"});
+        db.on("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PRODMAT"};
+            if (db.committed("PERCENT_PERCAMAT)Values(77,900")) a.rows = {{77}};
+            return a;
+        });
+        FakeRule& r = db.on("PERCENT_PERCAMAT)Values(77,900");
+        (perdida ? r.lost() : r.dropped()).once();
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+        CadProdComposicao* c = f.Composicao;
+        QTest::mouseClick(c->SBIncMatPri, Qt::LeftButton);
+        digitar(c->Edit32, "MP1");
+        digitar(c->Edit34, "2,5");
+        c->cxCurrencyEdit20->setFocus();
+        QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);   // tried again
+        } else {
+            EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed("PERCENT_PERCAMAT)Values(77,900"), 1);
+        EXPECT_EQ(db.committed("UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77"), 1);
+        f.reject();
+    }
+}

@@ -40,6 +40,8 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
     db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, {{101, "7890", "TINTA AZUL", "", 0, "N"}, {5501, "7891000", "TINTA D'ÁGUA", "", 0, "N"}});
     configurar();
     QStringList vistos;
+    bool gravado = false;
+    QString codBarra;
     operador.onModal("TFCadProd", [&](QDialog& d) {
         auto& f = static_cast<TFCadProd&>(d);
         f.show();
@@ -48,6 +50,8 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
         vistos << f.Label1->text() << f.Label2->text() << f.Label3->text();
         preencher(f);
         QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        gravado = CadProd.CadProdGravado;
+        codBarra = CadProd.CadProdCodBarra;
         return f.result();
     });
     TFPesqProd s;
@@ -86,8 +90,8 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
     for (const QVariant& v : etiquetas[0].binds) valores << v.toString();
     EXPECT_EQ(valores.join("|").toStdString(), "7891000|7891000|7891000|TINTA D AGUA \"PREMIUM\"|2075.50|0.00");
     // Saved: kept, and the search found it again.
-    EXPECT_TRUE(CadProd.CadProdGravado);
-    EXPECT_EQ(CadProd.CadProdCodBarra, "7891000");
+    EXPECT_TRUE(gravado);
+    EXPECT_EQ(codBarra, "7891000");
     EXPECT_FALSE(excluido(5501));
     EXPECT_FALSE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
     EXPECT_EQ(s.linhaAtual(), 1);

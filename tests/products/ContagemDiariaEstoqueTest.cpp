@@ -272,3 +272,84 @@ TEST_F(ContagemTela, TheCountingSheetListsEveryRowOfTheCount)
     QTest::mouseClick(d.findChild<QPushButton*>("BBImprimir"), Qt::LeftButton);
     EXPECT_TRUE(operador.last().contains("Timeout expired"));
 }
+
+// Counted quantities in Brazilian notation, and the field reading what it
+// shows: "1.500" is one thousand five hundred, as the grid would show it.
+TEST(ContagemQuantidade, ShownAndReadInBrazilianNotation)
+{
+    EXPECT_EQ(ContagemQuantidadeMostrar(Money::fromString(u"4.5")), "4,500");
+    EXPECT_EQ(ContagemQuantidadeMostrar(Money::fromString(u"1500")), "1.500,000");
+    struct Caso { const char* texto; const char* valor; };
+    const Caso casos[] = {{"4,5", "4.5"},         {"1.500", "1500"},       {"1.500,250", "1500.25"}, {"1.500.000", "1500000"},
+                          {"4.5", "4.5"},         {"0,25", "0.25"},     {"12", "12"},             {"1.500,000", "1500"}};
+    for (const Caso& c : casos) {
+        const auto m = ContagemQuantidadeLer(QString::fromLatin1(c.texto));
+        ASSERT_TRUE(m.has_value()) << c.texto;
+        EXPECT_EQ(*m, Money::fromString(QString::fromLatin1(c.valor))) << c.texto;
+        // What is shown reads back as the same quantity.
+        EXPECT_EQ(ContagemQuantidadeLer(ContagemQuantidadeMostrar(*m)), m) << c.texto;
+    }
+    for (const char* t : {"1.5.0", "abc", "1,2,3"}) EXPECT_FALSE(ContagemQuantidadeLer(QString::fromLatin1(t)).has_value()) << t;
+}
+
+TEST_F(ContagemTela, TheGridShowsAndTakesQuantitiesInBrazilianNotation)
+{
+    db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {{4, 7, 101, "2026-12-10", "4.5", "0", "7891", "COLA", 0, "S"},
+                                                               {4, 7, 102, "2026-12-10", "1500", "0", "7892", "LIXA", 0, "S"}});
+    TFContagemDiariaEstoque d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    auto* m = g->modelo();
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "4,500");
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::DisplayRole).toString(), "1.500,000");
+    QTableView* t = g->tabela();
+    t->setFocus();
+    t->setCurrentIndex(m->index(0, 2));
+    QTest::keyClicks(t, "1");
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, ".500");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "1.500,000");
+    QTest::keyClick(t, Qt::Key_Down);
+    const auto u = db.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=");
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(u[0].binds.value(0)), Money(1500));
+}
+
+// "Finalizar" whose answer was lost after the attempt committed, and whose link
+// dropped before: one attempt on the server, the count as the server has it.
+TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsMadeOnce)
+{
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        db.on("select @SEG qtd_cont").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            const int n = db.committed("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG");
+            a.columns = {"qtd_cont", "qtd_div", "sta"};
+            a.rows = {{n ? QVariant(n) : QVariant(), n ? 2 : 0, "N"}};
+            return a;
+        });
+        FakeRule& r = db.on("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG");
+        (perdida ? r.lost() : r.dropped()).once();
+        TFContagemDiariaEstoque d;
+        d.show();
+        auto* finalizar = d.findChild<QPushButton*>("BBFinalizar");
+        QTest::mouseClick(finalizar, Qt::LeftButton);
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            EXPECT_FALSE(d.findChild<QLabel*>("PSituacao")->isVisible());
+            QTest::mouseClick(finalizar, Qt::LeftButton);   // tried again: written now
+        } else {
+            EXPECT_TRUE(operador.last().contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG"), 1);
+        EXPECT_EQ(d.findChild<QLabel*>("PSituacao")->text(),
+                  QString::fromUtf8("Contagem 1 de 3 foi encotrado divergência em 2 itens  você tem mais 2 tentativas"));
+    }
+}

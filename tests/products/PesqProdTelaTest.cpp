@@ -571,14 +571,16 @@ TEST_F(PesqProdTela, RightsOfModuleTwoAndTheProductForm)
     pesquisar(f, "tinta");
     // No row: allowed.
     db.on("From ACESSO").rows({"INCLUIR"});
-    operador.onModal("TFCadProd", [](QDialog&) {
+    bool inclusao = false;
+    operador.onModal("TFCadProd", [&](QDialog&) {
+        inclusao = CadProd.CadProdInclusao;
         CadProd.CadProdGravado = true;
         CadProd.CadProdProduto = 103;
         return int(QDialog::Accepted);
     });
     db.clearCalls();
     QTest::keyClick(f.EditQ, Qt::Key_F1);
-    EXPECT_TRUE(CadProd.CadProdInclusao);
+    EXPECT_TRUE(inclusao);
     EXPECT_FALSE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());   // searched again
     EXPECT_EQ(f.linhaAtual(), 2);                                  // on the saved product
     // 'N': refused.

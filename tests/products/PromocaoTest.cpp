@@ -8,7 +8,9 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -138,4 +140,51 @@ TEST_F(PromocaoTela, TheHintTurnsRedHalfASecondAfterCreation)
     EXPECT_EQ(t->interval(), 500);
     EXPECT_TRUE(t->isSingleShot());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dica->palette().color(QPalette::WindowText) == QColor(Qt::red); }, 2000));
+}
+
+// Grouped, every product row keeps its cart, and Enter on a row is the cart too.
+TEST_F(PromocaoTela, TheCartAndEnterHandTheBarcodeBackWhileGrouped)
+{
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+                                                   {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "cart");
+        PromocaoReiniciar();
+        TFPromocao d;
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto* g = d.findChild<Grade*>("cxGrid1");
+        g->agrupar(5);
+        QApplication::processEvents();
+        auto* arvore = g->findChild<QTreeView*>("grupos");
+        ASSERT_NE(arvore, nullptr);
+        const QAbstractItemModel* a = arvore->model();
+        const QModelIndex lixa = a->index(0, 0, a->index(1, 0));
+        ASSERT_EQ(lixa.data().toString(), "7892");
+        if (enter) {
+            arvore->setFocus();
+            arvore->setCurrentIndex(lixa);
+            QTest::keyClick(arvore, Qt::Key_Return);
+        } else {
+            auto* carrinho = arvore->indexWidget(lixa) ? arvore->indexWidget(lixa)->findChild<QAbstractButton*>("carrinho") : nullptr;
+            ASSERT_NE(carrinho, nullptr) << "the grouped row has no cart";
+            EXPECT_EQ(arvore->viewport()->findChildren<QAbstractButton*>("carrinho").size(), 2);
+            QTest::mouseClick(carrinho, Qt::LeftButton);
+        }
+        EXPECT_TRUE(Promocao.PromocaoSelecionou);
+        EXPECT_EQ(Promocao.PromocaoProduto, "7892");
+        EXPECT_FALSE(d.isVisible());
+    }
+    // A group's own line hands nothing back.
+    PromocaoReiniciar();
+    TFPromocao d;
+    d.show();
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    g->agrupar(5);
+    auto* arvore = g->findChild<QTreeView*>("grupos");
+    arvore->setFocus();
+    arvore->setCurrentIndex(arvore->model()->index(0, 0));
+    QTest::keyClick(arvore, Qt::Key_Return);
+    EXPECT_FALSE(Promocao.PromocaoSelecionou);
+    EXPECT_TRUE(d.isVisible());
 }

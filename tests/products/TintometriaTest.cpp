@@ -362,3 +362,41 @@ TEST_F(TintometriaTela, ColourSearchHandsTheCodeBack)
     ASSERT_EQ(busca2.size(), 2u);
     EXPECT_TRUE(busca2[1].sql.contains("AND PRODUTO=45)"));
 }
+
+// "Confirmar" of a new tinted item whose answer was lost after the server
+// added it, and whose link dropped before: one tinted item in the sale, the
+// item's number the server's, the operator told.
+TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
+{
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        Tintometria.TintometriaItem = 0;
+        Tintometria.TintometriaIncluiu = false;
+        // The sale's items of the product as the committed writes left them: item 7 is the tinted one.
+        db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"ITEM"};
+            a.rows = {{db.committed(kGravar) > 0 ? 7 : 2}};
+            return a;
+        });
+        FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 7}});
+        (perdida ? r.lost() : r.dropped()).once();
+        abrir();
+        cor("A12B");
+        w<QPushButton>("BConfirmar")->click();
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+            ASSERT_TRUE(d->isVisible());
+            w<QPushButton>("BConfirmar")->click();   // tried again
+        } else {
+            EXPECT_TRUE(operador.last().contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed(kGravar), 1);
+        EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(Tintometria.TintometriaItem, 7);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+}
