@@ -66,11 +66,8 @@ void TFBoletoVerif::EditarClick(int linha)
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
-    TFCadClie f(this);
-    CadClie.CadClieInclusao = false;
-    CadClie.CadClieChamadaExterna = true;
-    CadClie.CadClieCodigo = int(CodigoNumero(ADOSPVerificLista->valor(linha, 0).toString()));
-    ui::ModalExecutar(f);
+    // The list opens inside the settlement, itself perhaps inside a record.
+    CadClieAbrir(this, {false, int(CodigoNumero(ADOSPVerificLista->valor(linha, 0).toString())), false});
 }
 
 void TFBoletoVerif::done(int r)

@@ -19,8 +19,10 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
+#include "platform/ui/Preservado.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -45,6 +47,25 @@
 #include <QVBoxLayout>
 
 CadClieDados CadClie;
+
+CadClieResposta CadClieAbrir(QWidget* pai, const CadClieAbertura& a)
+{
+    const ui::Preservado<CadClieDados> guarda(CadClie);
+    CadClie.CadClieInclusao = a.inclusao;
+    CadClie.CadClieChamadaExterna = true;
+    CadClie.CadClieCodigo = a.inclusao ? 0 : a.codigo;
+    CadClie.CadClieTipoPessoa = QStringLiteral("F");
+    CadClie.CadClieTexto.clear();
+    CadClie.CadClieGravado = false;
+    CadClie.CadClieAlertaAlterado = false;
+    CadClie.CadClieChequesRestrito = a.chequesRestrito;
+    {
+        TFCadClie f(pai);
+        ui::ModalExecutar(f);
+        f.hide();
+    }
+    return {CadClie.CadClieGravado, CadClie.CadClieCodigo, CadClie.CadClieAlertaAlterado};
+}
 
 namespace {
 
@@ -584,6 +605,7 @@ void TFCadClie::FormShow()
 {
     // 1. Reset.
     codigoProprio_ = 0;
+    novoConferir_ = foneConferir_ = enderecoConferir_ = false;
     tipoCadastroCarregado_.clear();
     lateraisGravadas_ = false;
     CadClie.CadClieTipoCliente = QStringLiteral("1");
@@ -1004,8 +1026,11 @@ void TFCadClie::ObservacaoDefinir(const QString& texto)
 
 bool TFCadClie::LateralClienteGarantir()
 {
-    if (!CadClie.CadClieInclusao || CadClie.CadClieCodigo != 0) return true;
-    return ClienteProvisorioIncluir();
+    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0 && !ClienteProvisorioIncluir()) return false;
+    // A side record follows; whatever its answer, it may be on the server, so
+    // closing an unsaved customer takes the side rows along with it.
+    if (CadClie.CadClieInclusao) lateraisGravadas_ = true;
+    return true;
 }
 
 void TFCadClie::PaginaMostrar(QWidget* pagina)
@@ -1025,10 +1050,28 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();
 }
 
+int TFCadClie::novoConferido(const CadClieValores& v)
+{
+    if (!novoConferir_) return 0;
+    const int codigo = ClienteNovoProcurar(v);
+    novoConferir_ = false;
+    if (codigo > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o cliente")));
+    return codigo;
+}
+
 bool TFCadClie::ClienteProvisorioIncluir()
 {
     CadClie.CadClieGravacaoOk = false;
-    const int codigo = ::ClienteProvisorioIncluir(valores());
+    const CadClieValores v = valores();
+    int codigo = novoConferido(v);
+    if (codigo <= 0) {
+        try {
+            codigo = ::ClienteProvisorioIncluir(v);
+        } catch (const DbError& e) {
+            novoConferir_ = e.incerto();
+            throw;
+        }
+    }
     if (codigo <= 0) return false;
     CadClie.CadClieCodigo = codigo;
     codigoProprio_ = codigo;
@@ -1073,7 +1116,27 @@ void TFCadClie::SBGravarClick()
 
     // 10. The save.
     CadClie.CadClieGravacaoOk = false;
-    CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
+    if (CadClie.CadClieCodigo == 0) {
+        // A new customer gets its code from the server: a first save whose
+        // answer was lost is found again, never made a second time.
+        int codigo = novoConferido(v);
+        if (codigo <= 0) {
+            try {
+                Db::EscritaConferida([&] { codigo = ClienteGravar(v, 0); },
+                                     [&] {
+                                         codigo = ClienteNovoProcurar(v);
+                                         return codigo > 0;
+                                     },
+                                     QStringLiteral("o cadastro do cliente"));
+            } catch (const DbError& e) {
+                novoConferir_ = e.incerto();
+                throw;
+            }
+        }
+        CadClie.CadClieCodigo = codigo;
+    } else {
+        CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
+    }
     if (CadClie.CadClieInclusao) codigoProprio_ = CadClie.CadClieCodigo;
     CadClie.CadClieGravacaoOk = true;
     // 11. The server's checks of the saved customer.
@@ -1163,7 +1226,9 @@ void TFCadClie::done(int r)
             fechando_ = false;
             return;
         }
-        ui::Protegido([this] {
+        // Nothing closes on a delete the server may not have made: the record
+        // stays open, with its rows, for the operator to close again or save.
+        const bool excluido = ui::Protegido([this] {
             const QString c = QString::number(codigoProprio_);
             static const char* const laterais[][2] = {
                 {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},     {"CONTAT_CLIE", "CLIECODIGO"},
@@ -1175,8 +1240,17 @@ void TFCadClie::done(int r)
                 for (const auto& [tabela, coluna] : laterais)
                     lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
             lote << QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c << QStringLiteral("COMMIT TRAN");
-            DM1->Executar(lote);
+            Db::EscritaConferida([&] { DM1->Executar(lote); },
+                                 [&] { return consultar(QStringLiteral("SELECT CLIECODIGO FROM CLIENTE WHERE CLIECODIGO=:COD"),
+                                                        {{QStringLiteral("COD"), codigoProprio_}})
+                                           .empty(); },
+                                 QString::fromUtf8("a exclusão do cliente não gravado"));
         });
+        if (!excluido) {
+            fechando_ = false;
+            return;
+        }
+        codigoProprio_ = 0;
     }
     if (CadClie.CadClieCodigo > 0) {
         try {

@@ -6,6 +6,7 @@
 #include "UCadClieGravar.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -65,6 +66,21 @@ struct CadClieDados {
 };
 extern CadClieDados CadClie;
 inline void CadClieReiniciar() { CadClie = CadClieDados{}; }
+
+// The one way to open the record: the globals above belong to the open record,
+// so an opening inside another record (a partner search, the settlement's
+// problem list) keeps the outer record's state and gets its own results.
+struct CadClieAbertura {
+    bool inclusao = false;
+    int codigo = 0;                  // the customer to change
+    bool chequesRestrito = false;    // the opener's restricted cheque view
+};
+struct CadClieResposta {
+    bool gravado = false;
+    int codigo = 0;
+    bool alertaAlterado = false;
+};
+CadClieResposta CadClieAbrir(QWidget* pai, const CadClieAbertura& a);
 
 // The widgets every page of the record builds alike, named for the tests.
 QPushButton* CadClieBotao(QWidget* pagina, const char* nome, const char* legenda);
@@ -206,6 +222,13 @@ private:
     QFormLayout* identidade_ = nullptr;
     bool fechando_ = false;
     int codigoProprio_ = 0;          // the row this include-mode form wrote
+    // The new customer a lost answer left, read back before any new write (0: none).
+    int novoConferido(const CadClieValores& v);
+    bool novoConferir_ = false;
+    bool foneConferir_ = false;      // a phone's write lost its answer unread: read back first
+    QSet<int> foneConhecidos_;       // the phones listed before that write
+    bool enderecoConferir_ = false;  // the same for an address
+    QSet<int> enderecoConhecidos_;      // a new customer's write lost its answer unread: read back first
     QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited

@@ -195,6 +195,7 @@ bool TCadClieContatos::eventFilter(QObject* o, QEvent* e)
 void TCadClieContatos::reiniciar()
 {
     incluir_ = false;
+    codigoPendente_ = 0;
     CadClie.CadClieContatoPendente = false;
     contatos_.clear();
     atual_ = -1;
@@ -306,10 +307,18 @@ void TCadClieContatos::ContatoSalvar()
     c.fone2 = FoneMascaradoLer(EditContFone2->text());
     c.celular = FoneMascaradoLer(EditContCel->text());
     if (incluir_) {
-        const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
-                                        {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-        c.codigo = r.empty() ? 1 : std::max(1, r.front().value(QStringLiteral("CODIGO")).toInt());
-        DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c));
+        // The code is the program's: after a lost answer the same code is
+        // looked for, and written only when the server does not have it.
+        if (codigoPendente_ > 0) {
+            c.codigo = codigoPendente_;
+        } else {
+            const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
+                                            {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+            c.codigo = r.empty() ? 1 : std::max(1, r.front().value(QStringLiteral("CODIGO")).toInt());
+        }
+        CadClieLateralIncluir(
+            codigoPendente_, c.codigo, [&] { DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c)); },
+            QStringLiteral("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=:CLI AND CONTCODIGO=:COD"), QStringLiteral("o contato"));
     } else {
         c.codigo = contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt();
         DM1->Executar(ContatoAlterarSql(CadClie.CadClieCodigo, c));

@@ -79,6 +79,7 @@ private:
     int atual_ = -1;
     int lembrado_ = 0;
     bool incluir_ = false;
+    int codigoPendente_ = 0;   // a new row's code whose answer was lost unread
     bool formatarFones_ = false;
     bool tiposAbertos_ = false;
 };

@@ -6,6 +6,7 @@
 #include "core/UCepConsulta.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -164,7 +165,7 @@ void TFCadClie::EnderecoConfirmar()
             return;
         }
     }
-    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0 && !ClienteProvisorioIncluir()) return;
+    if (!LateralClienteGarantir()) return;
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_ENDERECO;1"));
     sp.retorno()
         .entradaSaida(QStringLiteral("CLI"), ParamTipo::Integer)
@@ -198,11 +199,55 @@ void TFCadClie::EnderecoConfirmar()
     sp.set(QStringLiteral("UF"), pais == Brasil ? CBUF->currentText() : QString());
     sp.set(QStringLiteral("NUM"), EditNumero->text());
     sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
-    sp.executar();
-    if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-    if (sp.che() == u"N") return;
+    // The address the write leaves: a new one is a row with these values that
+    // the list did not have before the write; a changed one has them.
+    int sequencia = 0;
+    auto conferir = [&] {
+        const auto r = CadClieConsultar(
+            QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND ENDTIP=:TIP AND ISNULL(ENDERE,'')=:END "
+                           "AND ISNULL(NUMERO,'')=:NUM AND ISNULL(CEP,'')=:CEP ORDER BY SEGEND"),
+            {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("TIP"), tipo}, {QStringLiteral("END"), EditEndereco->text()},
+             {QStringLiteral("NUM"), EditNumero->text()}, {QStringLiteral("CEP"), EditCep->text()}});
+        for (const QVariantMap& m : r) {
+            const int seg = m.value(QStringLiteral("SEGEND")).toInt();
+            if (CadClie.CadClieEnderecoSeq ? seg == CadClie.CadClieEnderecoSeq : !enderecoConhecidos_.contains(seg)) {
+                sequencia = seg;
+                return true;
+            }
+        }
+        return false;
+    };
+    bool escrito = false;
+    if (enderecoConferir_) {
+        escrito = conferir();
+        enderecoConferir_ = false;
+        if (escrito) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("o endereço")));
+    }
+    if (!escrito) {
+        enderecoConhecidos_.clear();
+        for (const QVariantMap& m : enderecos_) enderecoConhecidos_.insert(m.value(QStringLiteral("SEGEND")).toInt());
+        bool respondeu = false;
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    sp.executar();
+                    respondeu = true;
+                },
+                conferir, QString::fromUtf8("o endereço"));
+        } catch (const DbError& e) {
+            enderecoConferir_ = e.incerto();
+            // The list as the server has it, when it can be read.
+            ui::Protegido([this] { EnderecosAbrir(CadClie.CadClieEnderecoSeq); });
+            throw;
+        }
+        if (respondeu) {
+            if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
+            if (sp.che() == u"N") return;
+            sequencia = int(sp.get(QStringLiteral("SEG")).asInt());
+        }
+    }
     lateraisGravadas_ = true;
-    CadClie.CadClieEnderecoSeq = int(sp.get(QStringLiteral("SEG")).asInt());
+    CadClie.CadClieEnderecoSeq = sequencia;
     CadClie.CadClieCidadeExterior = pais == Brasil ? QString() : EditCidadeExterior->text();
     DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
                   SqlTexto(CadClie.CadClieCidadeExterior) + QStringLiteral(" where CLIECODIGO=") +
@@ -340,8 +385,26 @@ void TFCadClie::FoneConfirmar()
         return;
     }
     int codigo = 0;
+    QString numero = EditFone->text();
+    const bool novo = CadClie.CadClieFoneNovo;
+    // The phone the write leaves: a new one is a row with these values that the
+    // list did not have before the write; a changed one has them.
+    auto conferir = [&] {
+        const auto r = CadClieConsultar(QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND "
+                                                "FONTIP=:TIP AND ISNULL(OBS,'')=:OBS ORDER BY CODFONE"),
+                                 {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("FONE"), numero},
+                                  {QStringLiteral("TIP"), codigoTipo}, {QStringLiteral("OBS"), EditFoneObs->text()}});
+        for (const QVariantMap& m : r) {
+            const int c = m.value(QStringLiteral("CODFONE")).toInt();
+            if (novo ? !foneConhecidos_.contains(c) : c == CadClie.CadClieFoneCodigo) {
+                codigo = c;
+                return true;
+            }
+        }
+        return false;
+    };
+    Db::Escrita e;
     try {
-        QString numero = EditFone->text();
         if (tipo == u"T") {
             if (NumerosExtrair(numero).isEmpty()) {
                 ui::Erro(QStringLiteral("O Fone deve ser informado!"));
@@ -349,15 +412,41 @@ void TFCadClie::FoneConfirmar()
             }
             numero = foneFormatar(numero);
         }
-        if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0 && !ClienteProvisorioIncluir()) return;
-        SqlQuery& q = DM1->Abrir(FoneGravarSql(CadClie.CadClieCodigo, CadClie.CadClieFoneNovo, CadClie.CadClieFoneCodigo, numero,
-                                               codigoTipo, EditFoneObs->text()));
-        codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
-        q.close();
+        if (!LateralClienteGarantir()) return;
+        if (foneConferir_ && conferir()) {
+            // The last answer was lost and its phone is there: nothing is written again.
+            e.respostaPerdida = true;
+        } else {
+            if (!foneConferir_) {
+                foneConhecidos_.clear();
+                for (const QVariantMap& m : fones_) foneConhecidos_.insert(m.value(QStringLiteral("CODFONE")).toInt());
+            }
+            e = Db::Escrever(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(FoneGravarSql(CadClie.CadClieCodigo, novo, CadClie.CadClieFoneCodigo, numero,
+                                                           codigoTipo, EditFoneObs->text()));
+                    codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+                    q.close();
+                },
+                conferir, QStringLiteral("o telefone"));
+        }
+        foneConferir_ = e.desfecho == Db::Desfecho::Desconhecido;
+    } catch (const DbError& x) {
+        // A lost answer read back (the provisional row's) says what it found.
+        ui::Erro(x.sql().isEmpty() && !x.mensagem().isEmpty() ? x.mensagem()
+                                                              : QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
+        return;
     } catch (const std::exception&) {
         ui::Erro(QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
         return;
     }
+    if (!e.feita()) {
+        ui::Erro(e.respostaPerdida ? e.erro : QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
+        // The list as the server has it, when it can be read.
+        ui::Protegido([this] { FonesAbrir(CadClie.CadClieFoneCodigo); });
+        return;
+    }
+    if (e.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o telefone")));
     lateraisGravadas_ = true;
     CadClie.CadClieFoneCodigo = codigo;
     FonesAbrir(codigo);

@@ -1,9 +1,11 @@
 #include "UCadClieGravar.h"
+#include "UCadClie.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 
@@ -101,10 +103,52 @@ int ClienteProvisorioIncluir(const CadClieValores& v)
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
-    SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-    const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
-    r.close();
+    int codigo = 0;
+    Db::EscritaConferida(
+        [&] {
+            SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+            codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+            r.close();
+        },
+        [&] {
+            codigo = ClienteNovoProcurar(v);
+            return codigo > 0;
+        },
+        QStringLiteral("o cliente provisório"));
     return codigo;
+}
+
+void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
+                           const QString& oQue)
+{
+    auto conferir = [&] {
+        return !CadClieConsultar(existe, {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("COD"), codigo}}).empty();
+    };
+    if (pendente == codigo) {
+        const bool ha = conferir();
+        pendente = 0;
+        if (ha) {
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+            return;
+        }
+    }
+    try {
+        Db::EscritaConferida(escrever, conferir, oQue);
+    } catch (const DbError& e) {
+        pendente = e.incerto() ? codigo : 0;
+        throw;
+    }
+    pendente = 0;
+}
+
+int ClienteNovoProcurar(const CadClieValores& v)
+{
+    const auto r = CadClieConsultar(
+        QStringLiteral("SELECT MAX(CLIECODIGO) CODIGO FROM CLIENTE WHERE USUCOD=:USU AND ISNULL(CLIENOME,'')=:NOME AND ") +
+            (v.juridica ? QStringLiteral("ISNULL(CLIECNPJ,'')=:DOC") : QStringLiteral("ISNULL(CLIECPF,'')=:DOC")) +
+            QStringLiteral(" AND CLIEDATACAD>=DATEADD(MINUTE,-10,GETDATE())"),
+        {{QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("NOME"), v.nome}, {QStringLiteral("DOC"), v.documento}});
+    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)

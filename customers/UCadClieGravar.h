@@ -43,6 +43,17 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
 constexpr int kNumeracaoEmpresaMaxima = 214;
 // Writes it; the new code, or 0 when nothing was written (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v);
+// The new customer a write of this user made in the last minutes for these
+// name and document (the provisional row or a first save whose answer was
+// lost), or 0. The code is the server's, so this is how a lost answer is read back.
+int ClienteNovoProcurar(const CadClieValores& v);
+
+// A side record whose key (`codigo`) the program chose: `existe` selects the
+// row of that key (parameters CLI, the customer, and COD). The write runs only
+// when a lost answer left no row of that key; after an answer lost unread,
+// `pendente` keeps the key so the next attempt looks for it before writing.
+void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
+                           const QString& oQue);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);

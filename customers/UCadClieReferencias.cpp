@@ -113,6 +113,7 @@ int TCadClieReferencias::atual() const
 void TCadClieReferencias::reiniciar()
 {
     incluir_ = false;
+    codigoPendente_ = 0;
     CadClie.CadClieReferenciaPendente = false;
     navegar(true);
 }
@@ -197,10 +198,18 @@ void TCadClieReferencias::Confirmar()
     r.observacao = MemoRefObs->toPlainText();
     r.confirmada = CKRefConcluido->isChecked();
     if (incluir_) {
-        const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
-                                        {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-        r.codigo = c.empty() ? 1 : std::max(1, c.front().value(QStringLiteral("CODIGO")).toInt());
-        DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r));
+        // The code is the program's: after a lost answer the same code is
+        // looked for, and written only when the server does not have it.
+        if (codigoPendente_ > 0) {
+            r.codigo = codigoPendente_;
+        } else {
+            const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
+                                            {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+            r.codigo = c.empty() ? 1 : std::max(1, c.front().value(QStringLiteral("CODIGO")).toInt());
+        }
+        CadClieLateralIncluir(
+            codigoPendente_, r.codigo, [&] { DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r)); },
+            QStringLiteral("SELECT CODIGO FROM CLIENTE_REF WHERE CLIECODIGO=:CLI AND CODIGO=:COD"), QString::fromUtf8("a referência"));
     } else {
         r.codigo = lembrado_;
         DM1->Executar(ReferenciaAlterarSql(CadClie.CadClieCodigo, r));

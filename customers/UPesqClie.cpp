@@ -323,16 +323,8 @@ void TFPesqClie::SBIncluirClick()
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
-    {
-        // A record opened from here may sit inside another record (its partner search).
-        const ui::Preservado<CadClieDados> guarda(CadClie);
-        TFCadClie f(this);
-        CadClie.CadClieInclusao = true;
-        CadClie.CadClieChamadaExterna = true;
-        CadClie.CadClieCodigo = 0;
-        CadClie.CadClieTipoPessoa = QStringLiteral("F");
-        ui::ModalExecutar(f);
-    }
+    // A record opened from here may sit inside another record (its partner search).
+    CadClieAbrir(this, {true, 0, false});
     if (!PesqClie.PesqClieSelecao && PesqClie.PesqClieSelecionou) accept();
 }
 
@@ -343,12 +335,7 @@ void TFPesqClie::SBAlterarClick()
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
-    const ui::Preservado<CadClieDados> guarda(CadClie);
-    TFCadClie f(this);
-    CadClie.CadClieInclusao = false;
-    CadClie.CadClieChamadaExterna = true;
-    CadClie.CadClieCodigo = int(CodigoNumero(valor("CLIECODIGO").toString()));
-    ui::ModalExecutar(f);
+    CadClieAbrir(this, {false, int(CodigoNumero(valor("CLIECODIGO").toString())), false});
 }
 
 void TFPesqClie::SBExcluirClick()

@@ -288,7 +288,7 @@ TEST_F(CadClieTela, CodRet3FicaAbertoNasConsultasEFecharApagaALinhaDoProprioForm
 
 TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
 {
-    db.proc("SP_CLIENTE_CADASTRO").error("Timeout expired");
+    db.proc("SP_CLIENTE_CADASTRO").error("Arithmetic overflow error converting numeric to data type numeric");
     TFCadClie f;
     abrirNovo(f);
     f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
@@ -297,7 +297,7 @@ TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(CadClie.CadClieGravado);
     EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO_1").empty());
-    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_TRUE(operador.last().contains("Arithmetic overflow")) << operador.last().toStdString();
 }
 
 TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLaterais)
@@ -383,7 +383,7 @@ TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
     QTest::keyClicks(f.EditFone, "11999990000");
     QTest::keyClick(f.EditFone, Qt::Key_Return);
     ASSERT_EQ(CadClie.CadClieCodigo, 10000001);
-    db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").error("The DELETE statement conflicted with the REFERENCE constraint");
+    db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").error("The DELETE statement conflicted with the REFERENCE constraint").once();
     operador.answer(true);
     QTest::keyClick(f.EditNome, Qt::Key_F4);
     EXPECT_TRUE(operador.last().contains("REFERENCE constraint"));
@@ -391,6 +391,12 @@ TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
     ASSERT_EQ(apagou.size(), 1u);
     EXPECT_TRUE(apagou[0].contains("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001"));
     EXPECT_EQ(db.undone().size(), 1u);   // the phone's delete went back with the customer's
+    // "Sim" whose delete failed keeps the record open, its rows with it; closing again deletes them.
+    EXPECT_TRUE(f.isVisible());
+    operador.answer(true);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001"), 1);
 }
 
 TEST_F(CadClieTela, NumeracaoPorEmpresaAlemDaEmpresa214AvisaSemGravarNada)

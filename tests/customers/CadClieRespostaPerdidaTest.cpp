@@ -1,0 +1,275 @@
+// The customer record's writes when the server's answer is lost after it
+// committed, and when the link drops before: the operator's next move writes
+// nothing twice, the record shows what the server holds, the operator is told.
+#include "CadClieSupport.h"
+#include "customers/UBoletoVerif.h"
+#include "platform/widgets/Grade.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const char* const kPerdida = "A resposta do servidor se perdeu";
+
+class CadClieRespostaPerdida : public CadClieTela {
+public:
+    using CadClieBase::db;
+    using CadClieBase::operador;
+
+    // The server's rows as its committed writes left them.
+    void servidor()
+    {
+        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+        db.on("SELECT @COD CODIGO").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODIGO"};
+            a.rows = {{db.committed("Insert Into CLIENTE_FONE")}};
+            return a;
+        });
+        db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+        // The new customer a write of this user left, read back by name and document.
+        db.on("SELECT MAX(CLIECODIGO) CODIGO FROM CLIENTE WHERE USUCOD=").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODIGO"};
+            const bool tem = db.committed("INSERT INTO CLIENTE(") > 0 ||
+                             db.committed("SP_CLIENTE_CADASTRO") > db.committed("SP_CLIENTE_CADASTRO_1");
+            a.rows = {{tem ? QVariant(10000001) : QVariant()}};
+            return a;
+        });
+        auto fones = [this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODFONE", "FONE", "FONTIP", "OBS"};
+            for (int i = 1; i <= db.committed("Insert Into CLIENTE_FONE"); ++i) a.rows.push_back({i, "(11) 99999-0000", 1, ""});
+            return a;
+        };
+        db.on("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE").reply(fones);
+        db.on("SELECT CODFONE FROM CLIENTE_FONE WHERE").reply(fones);
+        db.on("SELECT CLIECODIGO FROM CLIENTE WHERE CLIECODIGO=").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CLIECODIGO"};
+            if (db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001") == 0) a.rows = {{10000001}};
+            return a;
+        });
+        // Contacts and references numbered by the program, each read back by its code.
+        auto seguinte = [this](const char* tabela) {
+            return [this, tabela](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"CODIGO"};
+                a.rows = {{1 + db.committed(QStringLiteral("Insert Into ") + tabela)}};
+                return a;
+            };
+        };
+        db.on("MAX(CONTCODIGO),0)+1").reply(seguinte("CONTAT_CLIE"));
+        db.on("MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF").reply(seguinte("CLIENTE_REF"));
+        auto existe = [this](const char* tabela) {
+            return [this, tabela](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"CODIGO"};
+                if (db.committed(QStringLiteral("Insert Into ") + tabela) > 0) a.rows = {{1}};
+                return a;
+            };
+        };
+        db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").reply(existe("CONTAT_CLIE"));
+        db.on("SELECT CODIGO FROM CLIENTE_REF WHERE").reply(existe("CLIENTE_REF"));
+        db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+        db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+    }
+    void fone(TFCadClie& f)
+    {
+        f.CBTipoFone->setEditText("Celular");
+        QTest::keyClicks(f.EditFone, "11999990000");
+        QTest::keyClick(f.EditFone, Qt::Key_Return);
+    }
+    // Enter again on what the field holds now.
+    void deNovo(TFCadClie& f) { QTest::keyClick(f.EditFone, Qt::Key_Return); }
+    bool contou(const char* trecho) const
+    {
+        for (const QString& t : operador.texts())
+            if (t.contains(QString::fromUtf8(trecho))) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
+{
+    enum class Falha { Perdida, Caiu };
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&, Falha)> falhar;
+        std::function<void(CadClieRespostaPerdida&, TFCadClie&)> operar;   // the write, then the operator's next move
+        std::function<void(CadClieRespostaPerdida&, TFCadClie&, Falha)> conferir;
+    };
+    auto falha = [](FakeRule& r, Falha x) { (x == Falha::Perdida ? r.lost() : r.dropped()).once(); };
+    const std::vector<Caso> casos = {
+        {"the provisional row of a first phone",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("INSERT INTO CLIENTE("), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             t.fone(f);
+             t.deNovo(f);   // Enter again: whatever the first one left
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie& f, Falha) {
+             EXPECT_EQ(t.db.committed("INSERT INTO CLIENTE("), 1);
+             EXPECT_EQ(t.db.committed("Insert Into CLIENTE_FONE"), 1);
+             EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+             EXPECT_EQ(f.ADOQTelefone->rowCount(), 1);
+         }},
+        {"the first phone",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("Insert Into CLIENTE_FONE"), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             t.fone(f);
+             t.deNovo(f);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie& f, Falha x) {
+             EXPECT_EQ(t.db.committed("INSERT INTO CLIENTE("), 1);
+             EXPECT_EQ(t.db.committed("Insert Into CLIENTE_FONE"), 1);
+             EXPECT_EQ(f.ADOQTelefone->rowCount(), 1);
+             // The lost one was found and the field emptied: Enter again had nothing to write.
+             if (x == Falha::Perdida) EXPECT_EQ(t.db.callsWith("Insert Into CLIENTE_FONE").size(), 1u);
+         }},
+        {"the first save of a customer with no side record",
+         [&](FakeDatabase& d, Falha x) { falha(d.proc("SP_CLIENTE_CADASTRO"), x); },
+         [](CadClieRespostaPerdida&, TFCadClie& f) {
+             QTest::keyClicks(f.EditNome, "ANA");
+             QTest::keyClick(f.EditNome, Qt::Key_F3);
+             if (f.isVisible()) QTest::keyClick(f.EditNome, Qt::Key_F3);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie& f, Falha) {
+             EXPECT_EQ(t.db.committed("SP_CLIENTE_CADASTRO") - t.db.committed("SP_CLIENTE_CADASTRO_1"), 1);
+             EXPECT_EQ(t.db.callsTo("SP_CLIENTE_CADASTRO_1").size(), 1u);
+             EXPECT_TRUE(CadClie.CadClieGravado);
+             EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
+             EXPECT_FALSE(f.isVisible());
+             EXPECT_TRUE(t.db.callsWith("DELETE FROM CLIENTE").empty());
+         }},
+        {"a contact",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("Insert Into CONTAT_CLIE"), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSContatos);
+             QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+             QTest::keyClicks(w<QLineEdit>(f, "EditContNome"), "JOAO");
+             QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+             if (CadClie.CadClieContatoPendente) QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie&, Falha) {
+             EXPECT_EQ(t.db.committed("Insert Into CONTAT_CLIE"), 1);
+             EXPECT_TRUE(t.db.callsWith("Insert Into CONTAT_CLIE").back().contains("Values(10000001,1,"));
+             EXPECT_FALSE(CadClie.CadClieContatoPendente);
+         }},
+        {"a reference",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("Insert Into CLIENTE_REF"), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSReferencias);
+             QTest::mouseClick(w<QPushButton>(f, "SBIncRef"), Qt::LeftButton);
+             QTest::keyClicks(w<QLineEdit>(f, "EditRefNome"), "BAR DO ZE");
+             QTest::mouseClick(w<QPushButton>(f, "BRefConfirmar"), Qt::LeftButton);
+             if (CadClie.CadClieReferenciaPendente) QTest::mouseClick(w<QPushButton>(f, "BRefConfirmar"), Qt::LeftButton);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie&, Falha) {
+             EXPECT_EQ(t.db.committed("Insert Into CLIENTE_REF"), 1);
+             EXPECT_TRUE(t.db.callsWith("Insert Into CLIENTE_REF").back().contains("Values(1,10000001,"));
+             EXPECT_FALSE(CadClie.CadClieReferenciaPendente);
+         }},
+        {"closing an unsaved customer with \"Sim\"",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001"), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             t.fone(f);
+             t.operador.setDefaultAnswer(true);
+             QTest::keyClick(f.EditNome, Qt::Key_F4);
+             if (f.isVisible()) QTest::keyClick(f.EditNome, Qt::Key_F4);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie& f, Falha) {
+             EXPECT_EQ(t.db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001"), 1);
+             EXPECT_EQ(t.db.committed("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001"), 1);
+             EXPECT_FALSE(f.isVisible());
+         }},
+    };
+    for (const Caso& c : casos)
+        for (Falha x : {Falha::Perdida, Falha::Caiu}) {
+            SCOPED_TRACE(std::string(c.nome) + (x == Falha::Perdida ? " (answer lost)" : " (link dropped)"));
+            db.clearRules();
+            db.clearCalls();
+            CadClieBase::SetUp();
+            operador.clear();
+            operador.setDefaultAnswer(false);
+            servidor();
+            c.falhar(db, x);
+            TFCadClie f;
+            abrirNovo(f);
+            c.operar(*this, f);
+            c.conferir(*this, f, x);
+            if (x == Falha::Perdida) EXPECT_TRUE(contou(kPerdida)) << operador.texts().join(" | ").toStdString();
+            else EXPECT_FALSE(contou(kPerdida)) << operador.texts().join(" | ").toStdString();
+            if (f.isVisible()) f.reject();
+        }
+}
+
+// A phone whose answer was lost and whose read-back failed too: nothing says
+// whether it is there, so closing the unsaved customer takes the phones with it
+// and the next new customer, which gets the same code, inherits none.
+TEST_F(CadClieRespostaPerdida, UmTelefoneDeDesfechoDesconhecidoSaiComOClienteNaoGravado)
+{
+    servidor();
+    db.on("Insert Into CLIENTE_FONE").lost().once();
+    db.on("SELECT CODFONE FROM CLIENTE_FONE WHERE").error("Communication link failure").once();
+    TFCadClie f;
+    abrirNovo(f);
+    fone(f);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    EXPECT_EQ(f.EditFone->text(), "11999990000");
+    // Enter again reads the server first: the phone is there, nothing is written twice.
+    deNovo(f);
+    EXPECT_EQ(db.committed("Insert Into CLIENTE_FONE"), 1);
+    EXPECT_EQ(db.callsWith("Insert Into CLIENTE_FONE").size(), 1u);
+    EXPECT_TRUE(f.EditFone->text().isEmpty());
+    operador.answer(true);
+    QTest::keyClick(f.EditNome, Qt::Key_F4);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(db.committed("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001"), 1);
+}
+
+// The problem list's edit button opens the record inside another one (the
+// settlement opened from a partner search, F5): the outer record keeps its
+// customer, and its save writes that customer, not the listed one.
+TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
+{
+    db.on("From ACESSO").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 1}});
+    db.proc("SP_TITULO_REC_BOLETO_VERIFIC")
+        .rows({"CLIE", "Nome", "Endereço", "Cidade", "UF", "CEP", "Documento", "Número"}, {{77, "BIA", "", "", "", "", "", ""}});
+    db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
+    TFCadClie fora;
+    abrir(fora);
+    QTest::keyClicks(fora.EditNome, "ANA");
+    if (fora.CBTipoCliente->findText("VAREJO") < 0) fora.CBTipoCliente->addItem("VAREJO");
+    fora.CBTipoCliente->setCurrentText("VAREJO");
+    int dentro = 0;
+    operador.onModal("TFCadClie", [&](QDialog&) {
+        dentro = CadClie.CadClieCodigo;
+        CadClie.CadClieGravado = true;   // the inner record saved its customer
+        return QDialog::Accepted;
+    });
+    {
+        dm.ADOSPVerific.set("EMP", 1);
+        dm.ADOSPVerific.set("USU", 7);
+        dm.ADOSPVerific.abrir();
+        TFBoletoVerif lista(&fora);
+        lista.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+        const QRect r = lista.cxGrid1->botaoRetangulo(0, 0, 0);
+        QTest::mouseClick(lista.cxGrid1->tabela()->viewport(), Qt::LeftButton, {}, r.center());
+        lista.reject();
+    }
+    EXPECT_EQ(dentro, 77);
+    EXPECT_EQ(CadClie.CadClieCodigo, 20);
+    EXPECT_FALSE(CadClie.CadClieInclusao);
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    QTest::keyClick(fora.EditNome, Qt::Key_F3);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIECODIGO").toInt(), 20);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIENOME").toString().right(3), "ANA");
+}
