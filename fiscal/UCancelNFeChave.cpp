@@ -6,6 +6,7 @@
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/ClienteSoap.h"
 #include "platform/nfe/Eventos.h"
@@ -104,25 +105,50 @@ Resposta cteEnviar(const QString& justificativa)
     return r;
 }
 
-// The 'C' document, the note's marks and the released sales land together or not at all.
-void localGravar(const NotaFiscalChave& n, const QByteArray* xml)
+// The 'C' document, the note's marks and the released sales land together or
+// not at all. A duplicate event (573) is an earlier cancellation: its answer
+// carries no protocol and no cancellation document, so it never replaces the
+// protocol or the document already kept.
+void localGravar(const NotaFiscalChave& n, const QByteArray* xml, bool duplicado)
 {
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRY\nBEGIN TRAN\n") + (xml ? NotaXmlLocalSql() : QString()) + NotaCancelarLiberarSql()
-              + QStringLiteral("COMMIT TRAN\nEND TRY\nBEGIN CATCH\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\nTHROW;\nEND CATCH;"));
-    NotaVincular(q, n);
-    if (xml) {
-        q.setParam(QStringLiteral("TIP"), QStringLiteral("C"));
-        q.setParam(QStringLiteral("XML"), *xml);
-    }
-    q.setParam(QStringLiteral("CAN"), QStringLiteral("S"));
-    q.setParam(QStringLiteral("PROTCAN"), CancelNFeChave.CancelChaveProtocoloCancelamento);
-    try {
-        q.execSql();
-    } catch (const DbError&) {
-        ErroSqlRegistrar(q.text(), kApp, kTela, QStringLiteral("Envio de cupom para banco"));
-        throw;
-    }
+    QString marcas = NotaCancelarLiberarSql();
+    if (duplicado)
+        marcas.replace(QStringLiteral("SET PROTOCOCAN=:PROTCAN WHERE "),
+                       QStringLiteral("SET PROTOCOCAN=:PROTCAN WHERE :PROTCAN<>'' AND ISNULL(PROTOCOCAN,'')='' AND "));
+    const QString protocolo = CancelNFeChave.CancelChaveProtocoloCancelamento;
+    Db::EscritaConferida(
+        [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRY\nBEGIN TRAN\n") + (xml ? NotaXmlLocalSql() : QString()) + marcas
+                      + QStringLiteral("COMMIT TRAN\nEND TRY\nBEGIN CATCH\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\nTHROW;\nEND CATCH;"));
+            NotaVincular(q, n);
+            if (xml) {
+                q.setParam(QStringLiteral("TIP"), QStringLiteral("C"));
+                q.setParam(QStringLiteral("XML"), *xml);
+            }
+            q.setParam(QStringLiteral("CAN"), QStringLiteral("S"));
+            q.setParam(QStringLiteral("PROTCAN"), protocolo);
+            try {
+                q.execSql();
+            } catch (const DbError&) {
+                ErroSqlRegistrar(q.text(), kApp, kTela, QStringLiteral("Envio de cupom para banco"));
+                throw;
+            }
+        },
+        [&] {
+            // The note cancelled, with this event's protocol when it has one.
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("select N.CANCELADA,E.PROTOCOCAN from NOTA_FISCAL N left join NOTA_FISCAL_NFe E on "
+                                     "E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+                                     "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+            NotaVincular(q, n);
+            q.open();
+            const bool feito = !q.isEmpty() && q.field(QStringLiteral("CANCELADA")).asTrimmed() == QLatin1String("S")
+                && (duplicado || protocolo.isEmpty() || q.field(QStringLiteral("PROTOCOCAN")).asTrimmed() == protocolo);
+            q.close();
+            return feito;
+        },
+        QStringLiteral("o cancelamento da nota fiscal"));
 }
 
 } // namespace
@@ -158,6 +184,29 @@ bool CancelChaveStatusAceito(const QString& modelo, int cStat)
 void CancelChaveEnviar(const QString& justificativa, const std::function<void(const QString&)>& aguarde)
 {
     CancelNFeChaveVariaveis& c = CancelNFeChave;
+    // An event the authority registered already, whose storage did not
+    // finish: stored now, never sent twice.
+    if (c.CancelChaveGravacaoPendente && c.CancelChavePendenteAcesso == c.CancelChaveAcesso) {
+        const NotaFiscalChave n = notaDasEntradas();
+        const bool guardar = !c.CancelChaveXml.isEmpty();
+        localGravar(n, guardar ? &c.CancelChaveXml : nullptr, c.CancelChavePendenteStatus == 573 || c.CancelChavePendenteStatus == 631);
+        c.CancelChaveGravacaoPendente = false;
+        c.CancelChaveAceito = true;
+        if (guardar) {
+            try {
+                NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.CancelChaveXml);
+            } catch (const DbError&) {
+                ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
+            }
+        }
+        QString mensagem = QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus;
+        if (!c.CancelChaveProtocoloCancelamento.isEmpty())
+            mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + c.CancelChaveProtocoloCancelamento;
+        ui::Informar(mensagem);
+        if (c.CancelChaveModelo.trimmed() != QLatin1String("57")) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
+        return;
+    }
+
     // 2.
     c.CancelChaveJustificativa = justificativa;
     c.CancelChaveAceito = false;
@@ -182,11 +231,18 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
         mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + c.CancelChaveProtocoloCancelamento;
 
     if (c.CancelChaveAceito) {
-        // A CT-e's duplicate event is a cancellation registered earlier: nothing new to keep.
-        const bool guardar = !(cte && r.ret.cStat == 631) && !r.ret.retEvento.isEmpty();
+        // A duplicate event is a cancellation registered earlier: its answer
+        // is no cancellation document, nothing new to keep.
+        const bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
+        const bool guardar = !duplicado && !r.ret.retEvento.isEmpty();
         if (guardar) c.CancelChaveXml = nfe::EventoProcessado(r.eventoAssinado, r.ret.retEvento, cte);
-        // 3.5 / 4.5 / 7. The note's storage in one transaction; a failure leaves the dialog open.
-        localGravar(n, guardar ? &c.CancelChaveXml : nullptr);
+        // 3.5 / 4.5 / 7. The note's storage in one transaction; a failure
+        // leaves the dialog open and keeps the answer for Confirm again.
+        c.CancelChaveGravacaoPendente = true;
+        c.CancelChavePendenteAcesso = c.CancelChaveAcesso;
+        c.CancelChavePendenteStatus = r.ret.cStat;
+        localGravar(n, guardar ? &c.CancelChaveXml : nullptr, duplicado);
+        c.CancelChaveGravacaoPendente = false;
         if (guardar) {
             try {
                 NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.CancelChaveXml);

@@ -30,6 +30,11 @@ struct CancelNFeChaveVariaveis {
     QString CancelChaveProtocoloCancelamento;
     bool CancelChaveImprimir = false;
     QByteArray CancelChaveXml;            // the event with the authority's answer, as stored
+    // The authority registered the event but the note's storage did not
+    // finish: Confirm again stores what was kept, without a second event.
+    bool CancelChaveGravacaoPendente = false;
+    QString CancelChavePendenteAcesso;    // the key that pending storage belongs to
+    int CancelChavePendenteStatus = 0;
 };
 extern CancelNFeChaveVariaveis CancelNFeChave;
 inline void CancelNFeChaveReiniciar() { CancelNFeChave = CancelNFeChaveVariaveis{}; }

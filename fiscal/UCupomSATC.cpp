@@ -6,6 +6,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -132,6 +133,27 @@ QString CupomDocumentoGravar(const QString& documento)
     return abilit;
 }
 
+// The live note already made for this cash receipt, 0 when there is none:
+// the openers always ask for a new note, and a second one for the same
+// receipt would leave the first number neither issued nor voided.
+int notaDoRecebimento()
+{
+    const CupomSATCVariaveis& c = CupomSATC;
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=:EMP and MODELO in (:MOD,:MOD2) and SERIE=:SER "
+                             "and CANCELADA='N' and CAIREC=:CX"));
+    q.setParam(QStringLiteral("EMP"), c.CupomEmpresa);
+    q.setParam(QStringLiteral("MOD"), c.CupomModelo.trimmed());
+    // An opener's "55" is issued as "65".
+    q.setParam(QStringLiteral("MOD2"), c.CupomModelo.trimmed() == u"55" ? QStringLiteral("65") : c.CupomModelo.trimmed());
+    q.setParam(QStringLiteral("SER"), c.CupomSerie.trimmed());
+    q.setParam(QStringLiteral("CX"), c.CupomCodFat);
+    q.open();
+    const int nf = q.isEmpty() ? 0 : int(q.field(QStringLiteral("NF")).asInt());
+    q.close();
+    return nf;
+}
+
 } // namespace
 
 QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje)
@@ -205,14 +227,33 @@ void CupomEmissorEsquecer() { emissorPid = 0; }
 void CupomComandoRegistrar()
 {
     const QString nota = QString::number(CupomSATC.CupomNotaCodigo);
-    DM1->Executar(QStringLiteral("INSERT INTO  NOTA_FISCAL_COMANDO(EMPCODIGO,MODELO,CODNF,TIPEVE,STATUS,USUCOD,SSL,EMAIL,MENSAG,ASSUNTO,"
+    // The note's command still waiting for the emitter: one is enough, and
+    // it is the mark a command whose answer was lost leaves.
+    const QString pendente = QStringLiteral("select 1 from NOTA_FISCAL_COMANDO where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+        + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and CODNF=") + nota
+        + QStringLiteral(" and TIPEVE=") + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(" and STATUS='A'");
+    auto naFila = [&] {
+        SqlQuery& q = DM1->Abrir(pendente);
+        const bool existe = !q.isEmpty();
+        q.close();
+        return existe;
+    };
+    if (naFila()) {
+        if (!CupomEmissorIniciar())
+            ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
+        ui::Informar(QStringLiteral("Este cupom já está na fila do emissor fiscal."));
+        return;
+    }
+    Db::EscritaConferida([&] { DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nIF NOT EXISTS(") + pendente + QStringLiteral(")\n")
+                  + QStringLiteral("INSERT INTO  NOTA_FISCAL_COMANDO(EMPCODIGO,MODELO,CODNF,TIPEVE,STATUS,USUCOD,SSL,EMAIL,MENSAG,ASSUNTO,"
                                  "MUNICIPIO,MUNICTRAN,EMAIL2,SERIE,NINI,NFIM,ARQXML,TERMINAL)VALUES(")
                   + QString::number(CupomSATC.CupomEmpresa) + QLatin1Char(',') + SqlTexto(CupomSATC.CupomModelo) + QLatin1Char(',') + nota
                   + QLatin1Char(',') + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(",'A',") + QString::number(Sessao.UsuarioCodigo)
                   + QStringLiteral(",'N',") + SqlTexto(CupomSATC.CupomEmail) + QLatin1Char(',')
                   + SqlTexto(QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota) + QLatin1Char(',')
                   + SqlTexto(QStringLiteral("Cupom Fiscal Eletronica Nº") + nota)
-                  + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)"));
+                  + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)\nCOMMIT TRAN")); },
+                         naFila, QStringLiteral("o pedido de emissão do cupom"));
     if (!CupomEmissorIniciar())
         ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
 }
@@ -462,6 +503,7 @@ void TFCupomSATC::Mostrar()
     // The file of the coupon shown before is not this one's.
     CupomNFCe.CupomArquivoXml.clear();
     // 2.
+    if (c.CupomNotaCodigo == 0) c.CupomNotaCodigo = notaDoRecebimento();
     if (c.CupomNotaCodigo == 0) {
         StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe"));
         sp.retorno()
@@ -477,8 +519,13 @@ void TFCupomSATC::Mostrar()
         sp.set(QStringLiteral("MOD"), c.CupomModelo);
         sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
         sp.set(QStringLiteral("TIP"), QStringLiteral("F"));
-        sp.executar();
-        c.CupomNotaCodigo = int(sp.get(QStringLiteral("CNF")).asInt());
+        // A lost answer: the note may exist; its number is read back by the receipt.
+        Db::EscritaConferida(
+            [&] {
+                sp.executar();
+                c.CupomNotaCodigo = int(sp.get(QStringLiteral("CNF")).asInt());
+            },
+            [&] { return (c.CupomNotaCodigo = notaDoRecebimento()) > 0; }, QStringLiteral("a nota fiscal do cupom"));
         c.CupomNotaGerada = true;
     }
     // 3.
@@ -795,14 +842,48 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    sp.executar();
-    const QString men = sp.get(QStringLiteral("MEN")).asString();
-    if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() == u"S") {
+    // The lines of this product the note holds: a line more is the mark the
+    // procedure leaves when its answer is lost.
+    const int produto = PesqProd.PesqProdProduto;
+    auto linhas = [this, produto] {
+        SqlQuery q(&ADOConnection1);
+        q.setText(QStringLiteral("Select ITEM,PRODUTO from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
+                                 "SERIE =:SERIE and TIPLAN = 'P'"));
+        notaVincular(q);
+        q.open();
+        const ResultSet r = q.takeResult();
+        const int i = r.indice(QStringLiteral("PRODUTO"));
+        return i < 0 ? 0 : int(std::count_if(r.linhas.begin(), r.linhas.end(), [&](const QVariantList& l) { return l.value(i).toInt() == produto; }));
+    };
+    const int antes = linhas();
+    auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
         CupomTotalizar();
+    };
+    bool respondeu = false;
+    try {
+        Db::EscritaConferida(
+            [&] {
+                sp.executar();
+                respondeu = true;
+            },
+            [&] { return linhas() > antes; }, QStringLiteral("o produto do cupom"));
+    } catch (const DbError&) {
+        // The grid never keeps lines the note does not hold, nor misses one it does.
+        try {
+            recarregar();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
+    if (!respondeu) {
+        recarregar();
+        return;
+    }
+    const QString men = sp.get(QStringLiteral("MEN")).asString();
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (sp.get(QStringLiteral("CHE")).asTrimmed() == u"S") recarregar();
 }
 
 void TFCupomSATC::CupomPagamentoIncluir()
@@ -818,7 +899,8 @@ void TFCupomSATC::CupomPagamentoIncluir()
     TFParcelaNFe dialogo(this);
     ui::ModalExecutar(dialogo);
     dialogo.hide();
-    if (ParcelaNFe.ParcelaNFeGravou) PagamentosAbrir();
+    // Whatever became of the write, the list shows what the note holds.
+    PagamentosAbrir();
 }
 
 void TFCupomSATC::CupomDescontoFreteSair(bool desconto)

@@ -9,6 +9,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -44,6 +46,79 @@ void moduloApontar()
 }
 
 bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
+
+// What the server holds of the note right now: whether it was issued, and
+// with which key and protocol. A value read when the dialog opened may be
+// older than an authorisation, so removal never decides on it.
+struct NotaSituacao {
+    bool existe = false;
+    bool emitida = false;
+    QString cancelada;
+    QString chave, protocolo;
+};
+
+QString xmlCampo(const QByteArray& xml, const char* tag)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
+    return re.match(QString::fromUtf8(xml)).captured(1).trimmed();
+}
+
+NotaSituacao situacaoLer(const NotaFiscalChave& n)
+{
+    NotaSituacao s;
+    SqlQuery q(&DM1->ADOCExecut);
+    // Any mark an authorisation leaves counts: the issued flag, the key's
+    // protocol, or the authorised document kept by its own batch.
+    q.setText(QStringLiteral(
+        "select N.NFIMP,N.CANCELADA,E.CHAVE,E.PROTOCOLO,X.XMLNFE from NOTA_FISCAL N "
+        "left join NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+        "left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO and X.SERIE=N.SERIE and X.TIPDOC='D' "
+        "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+    NotaVincular(q, n);
+    q.open();
+    if (!q.isEmpty()) {
+        s.existe = true;
+        s.cancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
+        s.chave = q.field(QStringLiteral("CHAVE")).asTrimmed();
+        s.protocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
+        const QByteArray xml = XmlDoCampo(q.field(QStringLiteral("XMLNFE")));
+        if (!xml.isEmpty()) {
+            if (s.chave.isEmpty()) s.chave = xmlCampo(xml, "chNFe");
+            if (s.protocolo.isEmpty()) s.protocolo = xmlCampo(xml, "nProt");
+        }
+        s.emitida = q.field(QStringLiteral("NFIMP")).asTrimmed() == QLatin1String("S") || !s.protocolo.isEmpty() || !xml.isEmpty();
+    }
+    q.close();
+    // Authorised in this showing: known from the answer just received.
+    if (CupomNFCe.CupomAutorizado) {
+        s.emitida = true;
+        if (s.chave.isEmpty()) s.chave = CupomNFCe.CupomChave;
+        if (s.protocolo.isEmpty()) s.protocolo = CupomNFCe.CupomProtocolo;
+    }
+    return s;
+}
+
+// The unissued note and everything that hangs on it go together: its lines,
+// its payments and its receipt's sales, which are freed unless another live
+// note of the company holds them.
+QString notaExcluirSql()
+{
+    return QStringLiteral(
+        "SET XACT_ABORT ON\nBEGIN TRAN\n"
+        "DECLARE @CX INT\n"
+        "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
+        "IF @@ROWCOUNT>0 BEGIN\n"
+        "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
+        "PEDIDO=CODVEN AND EMPCODIGO=EMPVEN AND CODIGO=@CX AND EMPCOD=:EMP)\n"
+        "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
+        "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
+        "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
+        "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "END\n"
+        "COMMIT TRAN");
+}
 
 } // namespace
 
@@ -162,8 +237,21 @@ void TFCupomSATC::BBCancelarClick()
         return;
     }
     const NotaFiscalChave n = cupomNota();
+    const NotaSituacao situacao = situacaoLer(n);
+    if (!situacao.existe) {
+        ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));
+        accept();
+        return;
+    }
+    CupomSATC.CupomCancelada = situacao.cancelada;
+    if (situacao.emitida) CupomSATC.CupomNfImp = QStringLiteral("S");
+    if (situacao.cancelada != QLatin1String("N")) {
+        ui::Informar(QStringLiteral("Esta nota fiscal já está cancelada."));
+        BBCancelar->setVisible(false);
+        return;
+    }
 
-    if (CupomSATC.CupomNfImp != QLatin1String("N")) {
+    if (situacao.emitida) {
         // 3. Issued: cancelled at the authority.
         moduloApontar();
         DMS1->LocalizarArquivo();
@@ -190,6 +278,11 @@ void TFCupomSATC::BBCancelarClick()
                 DMS1Valores.NFeCnpj = q.field(QStringLiteral("EMPCNPJ")).asTrimmed();
             }
             q.close();
+            // The row of the key may be missing when its batch failed: the
+            // authorised document or the answer just received still has them.
+            if (CancelNFeChave.CancelChaveAcesso.isEmpty()) CancelNFeChave.CancelChaveAcesso = situacao.chave;
+            if (CancelNFeChave.CancelChaveProtocolo.isEmpty()) CancelNFeChave.CancelChaveProtocolo = situacao.protocolo;
+            if (DMS1Valores.NFeCnpj.isEmpty()) DMS1Valores.NFeCnpj = CupomNFCe.Empresa.EMPCNPJ;
         }
         ui::ModalExecutar(dialogo);
         // Only a cancellation the authority accepted prints as cancelled, and only when the operator asked.
@@ -246,13 +339,21 @@ void TFCupomSATC::BBCancelarClick()
         }
         ui::Informar(status);
     }
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(sufixo.isEmpty() ? QStringLiteral("DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF")
-                                   : QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
-        NotaVincular(q, n);
-        q.execSql();
-    }
+    const bool excluir = sufixo.isEmpty();
+    Db::EscritaConferida(
+        [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(excluir ? notaExcluirSql()
+                              : QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
+            NotaVincular(q, n);
+            q.execSql();
+        },
+        [&] {
+            // Deleted: the note is gone; voided: it is marked cancelled.
+            const NotaSituacao s = situacaoLer(n);
+            return excluir ? !s.existe : s.cancelada == QLatin1String("S");
+        },
+        excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal"));
     ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
     accept();
 }

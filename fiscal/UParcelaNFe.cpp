@@ -2,6 +2,7 @@
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ParcelaNFeVariaveis ParcelaNFe;
 TFParcelaNFe* FParcelaNFe = nullptr;
@@ -29,14 +32,14 @@ QString nota()
 
 } // namespace
 
-QStringList ParcelaNFeGravacao()
+QStringList ParcelaNFeGravacao(int nova)
 {
     const ParcelaNFeVariaveis& p = ParcelaNFe;
     const QString empresa = QString::number(p.ParcelaNFeEmpresa.trimmed().toLongLong());
     const QString numero = QString::number(p.ParcelaNFeNumero.trimmed().toLongLong());
     if (p.ParcelaNFeNova)
-        return {QStringLiteral("DECLARE @PAR INT"),
-                QStringLiteral("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL") + nota(),
+        return {QStringLiteral("DECLARE @PAR INT=") + QString::number(nova),
+                QStringLiteral("IF NOT EXISTS(SELECT PARCEL From NOTA_FISCAL_PARCEL") + nota() + QStringLiteral(" and PARCEL=@PAR)"),
                 QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL(EMPCODIGO,NF,MODELO,SERIE,PARCEL,NFVAL,NFVENC,FROMPAG)"),
                 QStringLiteral("values(") + empresa + QLatin1Char(',') + numero + QLatin1Char(',') + SqlTexto(p.ParcelaNFeModelo)
                     + QLatin1Char(',') + SqlTexto(p.ParcelaNFeSerie) + QStringLiteral(",@PAR,") + p.ParcelaNFeValor + QLatin1Char(',')
@@ -105,6 +108,7 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
 void TFParcelaNFe::FormShow()
 {
     ParcelaNFe.ParcelaNFeGravou = false;
+    nova_ = 0;
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
@@ -143,9 +147,32 @@ void TFParcelaNFe::BBConfirmarClick()
     p.ParcelaNFeValor = valor.toFixed(2);
     p.ParcelaNFeVencimento = EVencimento->date().toString(QStringLiteral("yyyyMMdd"));
     p.Parcela = EParcela->text();
-    DM1->Executar(ParcelaNFeGravacao());
+    // A new instalment's number is chosen once: a Confirm after a failure
+    // writes the same instalment, never a second one.
+    if (p.ParcelaNFeNova && nova_ == 0) {
+        SqlQuery& m = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL") + nota());
+        nova_ = m.isEmpty() ? 1 : std::max(1, int(m.field(QStringLiteral("PAR")).asInt()));
+        m.close();
+    }
+    const int parcela = p.ParcelaNFeNova ? nova_ : int(p.Parcela.trimmed().toLongLong());
+    // The instalment and the spreading it asks for land together or not at all.
+    const bool ratear = valor != p.ParcelaNFeValorAnterior && ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"));
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    lote << ParcelaNFeGravacao(nova_);
+    if (ratear) lote << ParcelaNFeRateio(p.Parcela);
+    lote << QStringLiteral("COMMIT TRAN");
+    Db::EscritaConferida([&] { DM1->Executar(lote); }, [&] { return gravada(parcela, valor); }, QStringLiteral("a parcela"));
     p.ParcelaNFeGravou = true;
-    if (valor != p.ParcelaNFeValorAnterior && ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?")))
-        DM1->Executar(ParcelaNFeRateio(p.Parcela));
     accept();
+}
+
+bool TFParcelaNFe::gravada(int parcela, const Money& valor)
+{
+    const ParcelaNFeVariaveis& p = ParcelaNFe;
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT NFVAL,FROMPAG From NOTA_FISCAL_PARCEL") + nota() + QStringLiteral(" and PARCEL=")
+                             + QString::number(parcela));
+    const bool igual = !q.isEmpty() && q.field(QStringLiteral("NFVAL")).asMoney() == valor
+        && QString::number(q.field(QStringLiteral("FROMPAG")).asInt()) == p.ParcelaNFeFormaPagto;
+    q.close();
+    return igual;
 }

@@ -32,8 +32,10 @@ struct ParcelaNFeVariaveis {
 extern ParcelaNFeVariaveis ParcelaNFe;
 inline void ParcelaNFeReiniciar() { ParcelaNFe = ParcelaNFeVariaveis{}; }
 
-// The write of the instalment in ParcelaNFe (its working values set).
-QStringList ParcelaNFeGravacao();
+// The write of the instalment in ParcelaNFe (its working values set). A new
+// one takes the number `nova` the dialog chose, and only when no instalment of
+// that number exists yet, so that a repeated write adds nothing.
+QStringList ParcelaNFeGravacao(int nova = 0);
 // The batch that spreads the rest of the total over the instalments after or,
 // for the last one, before the instalment k.
 QStringList ParcelaNFeRateio(const QString& k);
@@ -46,6 +48,9 @@ public:
 
 private:
     void FormShow();
+    bool gravada(int parcela, const Money& valor);   // the server holds the instalment as written
+
+    int nova_ = 0;   // the number chosen for a new instalment, kept across retries
 
     QLabel *LParcela, *LVencimento;
     QLineEdit *EParcela, *EValor;

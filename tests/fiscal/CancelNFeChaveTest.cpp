@@ -4,6 +4,7 @@
 #include "NotaSefazApoio.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/nfe/BibliotecaFiscal.h"
 #include "platform/nfe/NFeErro.h"
 
@@ -124,7 +125,7 @@ TEST_F(CancelamentoChave, RespostasDaAutoridade)
         const char* registro;   // label of the error log; "" none
     };
     const Caso casos[] = {
-        {"NF-e cancelada de novo: 573 conta como cancelada e guarda outra vez", "55", 301, true, false, 2, 573, true, ""},
+        {"NF-e cancelada de novo: 573 conta como cancelada e não troca o que foi guardado", "55", 301, true, false, 2, 573, true, ""},
         {"NFC-e com protocolo errado: recusada", "65", 302, true, true, 1, 222, false, "Cupom Fiscal NFCe"},
         {"NF-e que a autoridade não conhece: recusada", "55", 303, false, false, 1, 217, false, "Nota Fiscal"},
         {"SAT recusado não é registrado", "59", 304, false, false, 1, 217, false, ""},
@@ -148,9 +149,16 @@ TEST_F(CancelamentoChave, RespostasDaAutoridade)
         EXPECT_TRUE(operador.last().startsWith("Status de Cancelamento cód: " + QString::number(c.status) + "\r\n")) << operador.last().toStdString();
         EXPECT_EQ(operador.messages().back().icone, c.aceito ? ui::Icone::Informacao : ui::Icone::Erro);
         EXPECT_EQ(locais().size(), size_t(c.aceito ? c.vezes : 0));
-        EXPECT_EQ(suporte().size(), size_t(c.aceito ? c.vezes : 0));
-        if (c.aceito) EXPECT_TRUE(locais().back().contains("NOTA_FISCAL_XML"));
-        else EXPECT_TRUE(operador.questions().empty());
+        // Only the event the authority registered now leaves a document; a
+        // duplicate's answer never replaces it nor the protocol kept with it.
+        const bool duplicado = c.status == 573;
+        EXPECT_EQ(suporte().size(), size_t(c.aceito ? (duplicado ? 1 : c.vezes) : 0));
+        if (c.aceito) {
+            EXPECT_EQ(locais().back().contains("NOTA_FISCAL_XML"), !duplicado);
+            if (duplicado) EXPECT_TRUE(locais().back().contains("<>'' AND ISNULL(PROTOCOCAN,'')=''"));
+        } else {
+            EXPECT_TRUE(operador.questions().empty());
+        }
         const QString registro = log();
         if (*c.registro) EXPECT_TRUE(registro.contains(QLatin1String(c.registro)) && registro.contains("Cancelamento")) << registro.toStdString();
         else EXPECT_FALSE(registro.contains("Cancelamento por Chave de acesso")) << registro.toStdString();
@@ -184,6 +192,109 @@ TEST_F(CancelamentoChave, SemRespostaOuMarcacaoFalhaNadaFicaPelaMetade)
     EXPECT_TRUE(suporte().empty());
     EXPECT_TRUE(operador.messages().empty());
     EXPECT_TRUE(log().contains("Envio de cupom para banco"));
+}
+
+// The authority registered the cancellation (135) but the batch that stores it
+// failed or lost its answer: the operator's next move on the real dialog never
+// sends a second event, and a later duplicate (573) never overwrites the
+// protocol or the document that were kept.
+TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> gravacao;
+        bool reabrir;         // the operator leaves and cancels again from a new dialog
+        QString aviso;        // told after the first Confirm
+        int eventos;          // events sent to the authority
+        bool fechadoNoPrimeiro;
+    };
+    const QString oQue = QStringLiteral("o cancelamento da nota fiscal");
+    const std::vector<Caso> casos{
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, false, Db::MensagemGravadaAposQueda(oQue), 1, true},
+        {"recusado e Confirmar de novo", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, false, QStringLiteral("deadlocked"), 1, false},
+        {"caiu antes de gravar e Confirmar de novo", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue), 1, false},
+        {"recusado, dialogo fechado e cancelado de novo: 573", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, true,
+         QStringLiteral("deadlocked"), 2, false},
+    };
+    int numero = 400;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        const QString k = chave(65, ++numero);
+        sefaz.registrarAutorizada(k);
+        const int antes = int(sefaz.pedidos().size());
+        CancelNFeChaveReiniciar();
+        entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+        CancelNFeChave.CancelChaveNumero = QString::number(numero);
+        // The note as the server holds it, after what committed.
+        const QString marca = QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA=?");
+        db.on("select N.CANCELADA,E.PROTOCOCAN").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};
+            const bool feito = db.committed(marca) > 0;
+            a.rows.push_back({feito ? "S" : "N", feito ? sefaz.notas()[k].protCancelamento : QString()});
+            return a;
+        });
+        c.gravacao(db.on("BEGIN TRAN").once());
+        QStringList primeiro;
+        bool fechado = false;
+        {
+            TFCancelNFeChave d;
+            d.show();
+            QTest::qWait(5);
+            QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+            operador.answer(false);
+            d.findChild<QPushButton*>("BBConfirmar")->click();
+            primeiro = operador.texts();
+            fechado = !d.isVisible();
+            if (!fechado && !c.reabrir) {
+                operador.answer(false);
+                d.findChild<QPushButton*>("BBConfirmar")->click();
+                EXPECT_FALSE(d.isVisible());
+            }
+        }
+        if (c.reabrir) {
+            // A new opening: the opener starts the dialog afresh.
+            CancelNFeChaveReiniciar();
+            entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+            CancelNFeChave.CancelChaveNumero = QString::number(numero);
+            TFCancelNFeChave d;
+            d.show();
+            QTest::qWait(5);
+            QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+            operador.answer(false);
+            d.findChild<QPushButton*>("BBConfirmar")->click();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(sefaz.pedidos().back().cStat, 573);
+        }
+        EXPECT_EQ(fechado, c.fechadoNoPrimeiro);
+        EXPECT_TRUE(!primeiro.isEmpty() && primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        int eventos = 0;
+        for (size_t i = size_t(antes); i < sefaz.pedidos().size(); ++i) eventos += sefaz.pedidos()[i].servico == "NFeRecepcaoEvento4";
+        EXPECT_EQ(eventos, c.eventos);
+        EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+        // One storing batch holds; every storing batch that carried a document
+        // or a protocol carried those of the registered event.
+        EXPECT_EQ(db.committed(marca), 1);
+        const QString protCanc = sefaz.notas()[k].protCancelamento;
+        ASSERT_FALSE(protCanc.isEmpty());
+        for (const FakeCall& l : locais()) {
+            if (l.contains("AND ISNULL(PROTOCOCAN,'')=''")) {
+                EXPECT_FALSE(l.contains("NOTA_FISCAL_XML"));
+                continue;
+            }
+            EXPECT_TRUE(l.binds.contains(QVariant(protCanc)));
+            EXPECT_TRUE(l.contains("NOTA_FISCAL_XML"));
+        }
+        if (c.reabrir) {
+            // Nothing held after the refusal: the duplicate marks the note and frees the sales only.
+            EXPECT_TRUE(locais().back().contains("<>'' AND ISNULL(PROTOCOCAN,'')=''"));
+            EXPECT_TRUE(suporte().empty());
+        } else {
+            EXPECT_EQ(suporte().size(), 1u);
+        }
+    }
 }
 
 TEST_F(CancelamentoChave, CTePeloSeuProprioServico)

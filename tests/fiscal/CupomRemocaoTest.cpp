@@ -3,6 +3,7 @@
 // cancellation dialog, the voiding or deletion of an unissued note, the print
 // choices and the SAT extract from its stored XML.
 #include "CupomSATCTelaApoio.h"
+#include "platform/db/Escrita.h"
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "fiscal/UCancelNFeChave.h"
@@ -185,6 +186,83 @@ TEST_F(CupomRemocao, CupomComPagamentoCorrigidoNaGradeEmitidoEGuardadoComProtoco
     EXPECT_TRUE(invalido.isEmpty()) << invalido.toStdString();
 }
 
+// "Cancelar" on a coupon that was authorised decides from what the server
+// holds (or the authorisation just received), never from the value read when
+// the dialog opened: the note goes to the cancellation at the authority and is
+// never deleted, also when the batch that marks it issued was refused.
+TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
+{
+    struct Caso {
+        const char* nome;
+        int numero;
+        bool marcaRecusada;   // the NFIMP='S' batch refused by the server
+        bool reabrir;         // "Cancelar" at a later opening
+    };
+    const Caso casos[] = {
+        {"autorizado e cancelado na mesma abertura", 123, false, false},
+        {"marcação de emitido recusada: cancelado na abertura seguinte", 124, true, true},
+    };
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    db.on("from NOTA_FISCAL_PROD").rows(
+        {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
+         "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
+         "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
+        {{1, "7891000100103", "PARAFUSO", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+          "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    textprint::setSender([](const textprint::Job&, QString*) { return true; });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        tituloCancelamento.clear();
+        CupomSATC.CupomNotaCodigo = 0;
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", c.numero}, {"CHE", "S"}, {"MEN", ""}});
+        db.on("and CAIREC=?").rows({"NF"}, {});   // no note of the receipt yet
+        if (c.marcaRecusada) db.on("set NFIMP='S'").error(QStringLiteral("Transaction (Process ID 61) was deadlocked")).once();
+        cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+        auto cancelar = [&](TFCupomSATC& d) {
+            operador.answer(true);    // excluir
+            operador.answer(false);   // imprimir
+            w<QPushButton>(d, "BBCancelar")->click();
+        };
+        bool autorizado = false;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            w<QLineEdit>(d, "EDocumento")->setFocus();
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+            autorizado = CupomNFCe.CupomAutorizado;
+            if (!c.reabrir) cancelar(d);
+            d.reject();
+        });
+        ASSERT_TRUE(autorizado) << operador.texts().join('\n').toStdString();
+        const QString chave = CupomNFCe.CupomChave.mid(3);
+        ASSERT_TRUE(sefaz.notas().contains(chave));
+        if (c.reabrir) {
+            // What the server kept of the issue; the opening reads NFIMP 'N'.
+            for (const FakeCall& l : db.callsWith("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'"))
+                for (const QVariant& b : l.binds)
+                    if (b.typeId() == QMetaType::QByteArray) xmlGuardado = b;
+            ASSERT_TRUE(xmlGuardado.isValid());
+            db.on("and CAIREC=?").rows({"NF"}, {{c.numero}});
+            CupomSATC.CupomNotaCodigo = 0;
+            abrir([&](TFCupomSATC& d) {
+                EXPECT_FALSE(w<QPushButton>(d, "BBConfirmar")->isVisible() && CupomSATC.CupomNfImp == u"S");
+                cancelar(d);
+                d.reject();
+            });
+            // The receipt's note is reopened, not made again.
+            EXPECT_TRUE(std::none_of(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.procedure == "SP_NOTA_FISCAL_GERAR_NFe"; }));
+        }
+        EXPECT_EQ(tituloCancelamento, QStringLiteral("Deseja mesmo cancelar NFCe %1").arg(c.numero)) << operador.texts().join('\n').toStdString();
+        EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
+        EXPECT_FALSE(operador.texts().contains(QStringLiteral("Nota Fiscal excluida com sucesso!")));
+        EXPECT_EQ(pedidos("NFeInutilizacao4"), 0);
+        ASSERT_GE(pedidos("NFeRecepcaoEvento4"), 1);
+        EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
+        EXPECT_TRUE(sefaz.notas()[chave].cancelada);
+    }
+}
+
 TEST_F(CupomRemocao, SemODireitoDoModulo108NadaAcontece)
 {
     excluir = QStringLiteral("N");
@@ -344,6 +422,50 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
             EXPECT_TRUE(marcado.empty());
         }
         EXPECT_EQ(operador.last(), QString::fromUtf8(c.final));
+    }
+}
+
+// The unissued note goes with its lines, its payments and its sales' link in
+// one transaction; a lost answer is read back before the dialog says anything,
+// a refused batch leaves the note and the dialog as they were.
+TEST_F(CupomRemocao, CupomNaoEmitidoExcluidoNumaTransacao)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> lote;
+        bool excluida;
+        QString primeiro;   // the first thing the operator is told
+    };
+    const QString oQue = QStringLiteral("a exclusão da nota fiscal");
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, true, QStringLiteral("Nota Fiscal excluida com sucesso!")},
+        {"excluída e resposta perdida", [](FakeRule& r) { r.lost(); }, true, Db::MensagemGravadaAposQueda(oQue)},
+        {"caiu antes de excluir", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue)},
+        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, false, QStringLiteral("deadlocked")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupomSATC.CupomNotaCodigo = 0;
+        operador.clear();
+        c.lote(db.on("DELETE FROM NOTA_FISCAL_PROD").once());
+        int resultado = -1;
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+            resultado = d.isVisible() ? -1 : d.result();
+            if (d.isVisible()) d.reject();
+        });
+        const auto lote = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
+        ASSERT_EQ(lote.size(), 1u);
+        for (const char* parte : {"SET XACT_ABORT ON", "BEGIN TRAN", "DELETE FROM NOTA_FISCAL_PARCEL WHERE", "Update SAIDA Set SAIDA=NULL,FATSN='N'",
+                                  "DELETE FROM NOTA_FISCAL WHERE", "COMMIT TRAN"})
+            EXPECT_TRUE(lote[0].contains(QLatin1String(parte))) << parte;
+        EXPECT_EQ(db.committed("DELETE FROM NOTA_FISCAL_PROD"), c.excluida ? 1 : 0);
+        EXPECT_EQ(resultado, c.excluida ? int(QDialog::Accepted) : -1);
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.texts().first().contains(c.primeiro)) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(operador.texts().contains(QStringLiteral("Nota Fiscal excluida com sucesso!")), c.excluida);
+        db.clearCalls();
     }
 }
 

@@ -81,6 +81,22 @@ protected:
             if (!chave197.isNull()) a.rows.push_back({chave197});
             return a;
         });
+        // The note as the server holds it now: the marks an issue, a removal
+        // or a cancellation committed count over the values of the opening.
+        db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"NFIMP", "CANCELADA", "CHAVE", "PROTOCOLO", "XMLNFE"};
+            if (db.committed("DELETE FROM NOTA_FISCAL WHERE") > 0) return a;
+            QVariant xml = xmlGuardado;
+            const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
+            if (db.committed(guardado) > 0)
+                for (const QVariant& b : db.callsWith(guardado).back().binds)
+                    if (b.typeId() == QMetaType::QByteArray) xml = b;
+            const bool impressa = db.committed("set NFIMP='S'") > 0;
+            const bool anulada = db.committed("SET CANCELADA='S'") > 0 || db.committed("SET CANCELADA=?") > 0;
+            a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, anulada ? QStringLiteral("S") : cancelada, QVariant(), QVariant(), xml});
+            return a;
+        });
         db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
                                    {{501, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"}});
     }
@@ -141,6 +157,7 @@ protected:
     QString cliente = QStringLiteral("55"), documento, total = QStringLiteral("20.00");
     QString nfImp = QStringLiteral("N");   // NFIMP of the note
     QString cancelada = QStringLiteral("N");   // CANCELADA of the note
+    QVariant xmlGuardado;                     // the authorised document kept in NOTA_FISCAL_XML
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
     int itens = 2;
     QStringList pagamentos{QStringLiteral("20.00")};

@@ -15,6 +15,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "CupomSATCTelaApoio.h"
+#include "platform/db/Escrita.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -144,6 +145,65 @@ TEST_F(CupomSATCTela, AberturaCriaANotaEMostraOCupom)
     EXPECT_FALSE(erroVisivel);
 }
 
+// The openers always pass 0: the receipt's note is made once, and a lost answer
+// of the procedure that makes it is read back by the receipt before anything
+// is made again; the next opening reopens that note.
+TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> gerar;
+        bool mostrada;       // the first opening shows the note
+        QString aviso;       // told at the first opening
+    };
+    const QString oQue = QStringLiteral("a nota fiscal do cupom");
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, true, QString()},
+        {"feita e resposta perdida", [](FakeRule& r) { r.lost(); }, true, Db::MensagemGravadaAposQueda(oQue)},
+        {"tempo esgotado depois de fazer", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); }, true, Db::MensagemGravadaAposQueda(oQue)},
+        {"caiu antes de fazer", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // The receipt's live note as the server holds it during the opening.
+        bool existe = false;
+        db.on("and CAIREC=?").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"NF"};
+            if (existe || db.committed("SP_NOTA_FISCAL_GERAR_NFe") > 0) a.rows.push_back({123});
+            return a;
+        });
+        c.gerar(db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}}).once());
+        auto gerados = [this] {
+            return std::count_if(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.procedure == "SP_NOTA_FISCAL_GERAR_NFe"; });
+        };
+        QString status;
+        auto abrirComoOOperador = [&] {
+            status.clear();
+            abertura.clear();
+            CupomSATC.CupomNotaCodigo = 0;
+            abrir([&](TFCupomSATC& d) {
+                status = w<QLabel>(d, "LStatus")->text();
+                d.reject();
+            });
+        };
+        operador.clear();
+        abrirComoOOperador();
+        const QStringList primeiro = aberturaMensagens + operador.texts();
+        EXPECT_EQ(gerados(), 1);
+        EXPECT_EQ(!status.isEmpty(), c.mostrada);
+        if (c.mostrada) EXPECT_EQ(status, "123 - CAIXA 88 - MODELO 65 - SERIE 1");
+        if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.filter(QStringLiteral("servidor")).isEmpty()) << primeiro.join('\n').toStdString();
+        else EXPECT_EQ(primeiro.filter(c.aviso).size(), 1) << primeiro.join('\n').toStdString();
+        // The next opening: the note made is reopened; one never made is made now.
+        existe = c.mostrada;
+        abrirComoOOperador();
+        EXPECT_EQ(gerados(), c.mostrada ? 0 : 1);
+        EXPECT_EQ(status, "123 - CAIXA 88 - MODELO 65 - SERIE 1");
+        db.clearCalls();
+    }
+}
+
 TEST_F(CupomSATCTela, CnpjGuardadoERecusadoNaoMostraODialogo)
 {
     documento = QStringLiteral("11.222.333/0001-81");
@@ -244,22 +304,67 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     EXPECT_EQ(ler(iniciado), "0\n");
 }
 
-TEST_F(CupomSATCTela, FilaDuasVezesIniciaOEmissorUmaVez)
+// F10 again on a queued coupon: the server keeps one waiting command of the
+// note, whatever became of the first one's answer; the emitter is started once.
+TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
 {
-    const QString iniciado = emissorCriar();
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;   // how the first command's batch ends
+        QString aviso;                             // what the operator is told after the first F10
+    };
+    const QString naFila = QStringLiteral("Este cupom já está na fila do emissor fiscal.");
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, QString()},
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); },
+         Db::MensagemGravadaAposQueda(QStringLiteral("o pedido de emissão do cupom"))},
+        {"tempo esgotado depois de gravar", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); },
+         Db::MensagemGravadaAposQueda(QStringLiteral("o pedido de emissão do cupom"))},
+        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); },
+         Db::MensagemNadaGravado(QStringLiteral("o pedido de emissão do cupom"))},
+        {"recusado pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim")},
+    };
     chave197 = QStringLiteral("S");
     CupomSATC.CupomModelo = QStringLiteral("59");
-    abrir([&](TFCupomSATC& d) {
-        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
-        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_Return);
-        d.reject();
+    // The waiting command as the server holds it.
+    db.on("select 1 from NOTA_FISCAL_COMANDO").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"X"};
+        if (db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0) a.rows.push_back({1});
+        return a;
     });
-    const auto comando = db.callsWith("INSERT INTO  NOTA_FISCAL_COMANDO");
-    ASSERT_EQ(comando.size(), 2u);
-    EXPECT_TRUE(comando[0].contains("VALUES(7,'59',123,'1','A',"));
-    for (int i = 0; i < 50 && ler(iniciado).isEmpty(); ++i) QThread::msleep(20);
-    QThread::msleep(100);
-    EXPECT_EQ(ler(iniciado), "0\n");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString iniciado = emissorCriar();
+        QFile::remove(iniciado);
+        CupomEmissorEsquecer();
+        db.clearCalls();
+        operador.clear();
+        c.primeiro(db.on("INSERT INTO  NOTA_FISCAL_COMANDO").once());
+        QStringList primeiro, segundo;
+        abrir([&](TFCupomSATC& d) {
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+            primeiro = operador.texts();
+            operador.clear();
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_Return);
+            segundo = operador.texts();
+            d.reject();
+        });
+        EXPECT_EQ(db.committed("INSERT INTO  NOTA_FISCAL_COMANDO"), 1);
+        const auto comando = db.callsWith("INSERT INTO  NOTA_FISCAL_COMANDO");
+        ASSERT_FALSE(comando.empty());
+        EXPECT_TRUE(comando[0].contains("VALUES(7,'59',123,'1','A',"));
+        if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
+        else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        // Refused or never written: the second F10 queues it; otherwise it is told it waits already.
+        const bool gravadoNoPrimeiro = c.aviso.isEmpty() || c.aviso.startsWith(QStringLiteral("A resposta"));
+        EXPECT_EQ(comando.size(), gravadoNoPrimeiro ? 1u : 2u);
+        if (gravadoNoPrimeiro) EXPECT_EQ(segundo, QStringList{naFila});
+        else EXPECT_TRUE(segundo.isEmpty()) << segundo.join('\n').toStdString();
+        for (int i = 0; i < 50 && ler(iniciado).isEmpty(); ++i) QThread::msleep(20);
+        QThread::msleep(100);
+        EXPECT_EQ(ler(iniciado), "0\n");
+    }
 }
 
 TEST_F(CupomSATCTela, EmissorAusenteAvisa)
@@ -330,11 +435,89 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     EXPECT_EQ(forma.size(), 1u);
     const auto ins = db.callsWith("INSERT INTO NOTA_FISCAL_PARCEL");
     ASSERT_EQ(ins.size(), 1u);
-    EXPECT_TRUE(ins[0].contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'"));
+    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'").size(), 1u);
+    EXPECT_TRUE(ins[0].contains("IF NOT EXISTS(SELECT PARCEL From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and PARCEL=@PAR)"));
     EXPECT_TRUE(ins[0].contains("values(7,123,'65','1',@PAR,12.50,'" + QDate::currentDate().toString("yyyyMMdd") + "',3)"))
         << ins[0].sql.toStdString();
     // Value 0 before: the spreading question is asked; nothing is shared in the add.
     EXPECT_EQ(db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size(), size_t(pagamentosAntes) + 1);
+}
+
+// A payment added from the coupon: the instalment and its spreading in one
+// transaction, under the number chosen once; after a lost answer or a failure
+// the operator's Confirm again never makes a second instalment, and the grid
+// shows what the note holds.
+TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;        // told after the first Confirm; empty: nothing
+        size_t lotes;         // batches sent
+    };
+    const QString oQue = QStringLiteral("a parcela");
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, QString(), 1},
+        {"gravada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
+        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+    };
+    db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
+    db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
+    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").rows({"PAR"}, {{2}});
+    const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
+    db.on("SELECT NFVAL,FROMPAG From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"NFVAL", "FROMPAG"};
+        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3});
+        return a;
+    });
+    db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = kPagamentos;
+        a.rows.push_back({7, 123, "65", "1", 1, "20.00", "1", 1, "DINHEIRO", "A"});
+        if (db.committed(insercao) > 0) a.rows.push_back({7, 123, "65", "1", 2, "12.50", "1", 3, "CARTÃO D'OURO", "C"});
+        return a;
+    });
+    operador.setDefaultAnswer(true);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        c.primeiro(db.on(insercao).once());
+        QStringList primeiro;
+        operador.onModal("TFParcelaNFe", [&](QDialog& p) {
+            p.show();
+            w<QComboBox>(p, "CBForma")->setCurrentIndex(1);
+            w<QLineEdit>(p, "EValor")->setText("12,5");
+            w<QPushButton>(p, "BBConfirmar")->click();
+            primeiro = operador.texts();
+            if (p.isVisible()) w<QPushButton>(p, "BBConfirmar")->click();
+            return p.result();
+        });
+        int linhas = 0;
+        abrir([&](TFCupomSATC& d) {
+            emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+            linhas = w<Grade>(d, "GPagamentos")->modelo()->rowCount();
+            d.reject();
+        });
+        EXPECT_EQ(db.committed(insercao), 1);
+        EXPECT_EQ(linhas, 2);
+        EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
+        const auto lotes = db.callsWith(insercao);
+        ASSERT_EQ(lotes.size(), c.lotes);
+        for (const FakeCall& l : lotes) {
+            // The same number every time, chosen once; the spreading inside the same transaction.
+            EXPECT_TRUE(l.contains("DECLARE @PAR INT=2"));
+            EXPECT_TRUE(l.contains("BEGIN TRAN"));
+            EXPECT_TRUE(l.contains("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR"));
+            EXPECT_TRUE(l.contains("COMMIT TRAN"));
+        }
+        EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), 1u);
+        EXPECT_EQ(db.callsWith("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR").size(), c.lotes);
+        if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
+        else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();
+    }
 }
 
 } // namespace
@@ -531,7 +714,78 @@ TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
     EXPECT_EQ(inc[0].inputs.at("COD").toInt(), 123);
     EXPECT_EQ(mensagens, QStringList{"Produto sem NCM"});
     // 'N': the lists stay as they were.
-    EXPECT_TRUE(db.callsWith("from NOTA_FISCAL_PROD").empty());
+    EXPECT_TRUE(db.callsWith("Order by ITEM").empty());
+}
+
+// A product added to the coupon whose answer is lost or refused: the operator
+// adds it again only when the note does not hold it, and the grid shows the
+// lines the note holds.
+TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        size_t chamadas;   // to the procedure, the operator's second try included
+    };
+    const QString oQue = QStringLiteral("o produto do cupom");
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, QString(), 1},
+        {"incluído e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"tempo esgotado depois de incluir", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"conexão caiu antes de incluir", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
+        {"recusado pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+    };
+    operador.onModal("TFPesqProd", [&](QDialog&) {
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdProduto = 321;
+        return 1;
+    });
+    operador.onModal("InputQuantidade", [&](QDialog& d) {
+        static_cast<QInputDialog&>(d).setTextValue("1");
+        return int(QDialog::Accepted);
+    });
+    // The note's lines as the server holds them: two, and one more per committed inclusion.
+    int recusadas = 0;
+    auto linhas = [this, &recusadas](bool comProduto) {
+        FakeAnswer a;
+        a.columns = comProduto ? QStringList{"ITEM", "PRODUTO"} : kItens;
+        // A refused call leaves nothing (the fake keeps no transaction for a procedure).
+        const int n = 2 + db.committed("SP_NOTA_FISCAL_PROD_NFe_INC") - recusadas;
+        for (int i = 1; i <= n; ++i)
+            if (comProduto) a.rows.push_back({i, i <= 2 ? 100 + i : 321});
+            else a.rows.push_back({i, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"});
+        return a;
+    };
+    db.on("Select ITEM,PRODUTO from NOTA_FISCAL_PROD").reply([&](const FakeCall&) { return linhas(true); });
+    db.on("Order by ITEM").reply([&](const FakeCall&) { return linhas(false); });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
+        db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
+        c.primeiro(db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once());
+        QStringList primeiro;
+        int aposPrimeiro = 0, noFim = 0;
+        abrir([&](TFCupomSATC& d) {
+            auto* grade = w<Grade>(d, "GItens");
+            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            primeiro = operador.texts();
+            aposPrimeiro = grade->modelo()->rowCount();
+            // The grid tells the operator whether the product is there.
+            if (aposPrimeiro == 2) emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            noFim = grade->modelo()->rowCount();
+            d.reject();
+        });
+        PesqProdLiberar();
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC") - recusadas, 1);
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size(), c.chamadas);
+        EXPECT_EQ(aposPrimeiro, c.chamadas == 1 ? 3 : 2);
+        EXPECT_EQ(noFim, 3);
+        if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
+        else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();
+    }
 }
 
 } // namespace
