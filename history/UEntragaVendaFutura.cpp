@@ -3,6 +3,8 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -322,6 +324,11 @@ bool TFEntragaVendaFutura::TipoEntregaValidar()
     return true;
 }
 
+namespace {
+const QString kSemComprovante =
+    QString::fromUtf8("O número do comprovante desta entrega não chegou do servidor: o comprovante não foi impresso.");
+}
+
 void TFEntragaVendaFutura::SBConfirmarClick()
 {
     if (EntregaVendaFutura.EntregaGravada) return;
@@ -359,8 +366,34 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         if (modelo_->valor(r, CONFIR).toString() == u"S")
             entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
 
+    // What the sale has delivered so far: the procedure's own guard against a
+    // second delivery is unknown, so a lost answer is read back here.
+    auto entregue = [emp, ped] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"));
+        q.setParam(QStringLiteral("EMP"), emp);
+        q.setParam(QStringLiteral("PED"), ped);
+        q.open();
+        const Money m = q.isEmpty() ? Money() : q.field(QStringLiteral("ENTREGUE")).asMoney();
+        q.close();
+        return m;
+    };
+    bool respondeu = false;
     EntregaVendaFutura.EntregaGravada = true;
     try {
+        // The last delivery's outcome was not known: the sale tells first.
+        if (entregaIncerta_) {
+            if (entregue() > entregueAntes_) {
+                entregaIncerta_ = false;
+                ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega")));
+                ui::Informar(kSemComprovante);
+                accept();
+                return;
+            }
+            entregaIncerta_ = false;
+        }
+        const Money antes = entregue();
+        entregueAntes_ = antes;
         StoredProc& sp = ADOSPEntrega;
         if (sp.parametros().empty())
             sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
@@ -379,12 +412,30 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         sp.set(QStringLiteral("RET"), EditRetirado->text());
         sp.set(QStringLiteral("OBS"), MemoObservacao->toPlainText());
         sp.set(QStringLiteral("PED"), 0);
-        sp.executar();
-        EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
+        EntregaVendaFutura.EntregaNumero = 0;
+        Db::EscritaConferida(
+            [&] {
+                sp.executar();
+                EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
+                respondeu = true;
+            },
+            [&] { return entregue() > antes; }, QStringLiteral("a entrega"));
+    } catch (const DbError& e) {
+        // Nothing was recorded, or it cannot be known yet: then Confirm again
+        // reads the sale first.
+        EntregaVendaFutura.EntregaGravada = false;
+        entregaIncerta_ = e.incerto();
+        ui::ExcecaoMostrar(e);
+        return;
     } catch (const std::exception& e) {
-        // Nothing was recorded: the operator is told and may confirm again.
         EntregaVendaFutura.EntregaGravada = false;
         ui::ExcecaoMostrar(e);
+        return;
+    }
+    if (!respondeu) {
+        // Recorded, but its document's number never came back: nothing to print here.
+        ui::Informar(kSemComprovante);
+        accept();
         return;
     }
 

@@ -8,6 +8,7 @@
 
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
+#include "platform/money/Money.h"
 
 #include <QDialog>
 #include <QString>
@@ -60,6 +61,10 @@ public:
 
     SqlQuery ADOQProduto;
     StoredProc ADOSPEntrega{nullptr, QStringLiteral("VENDA_ENTREGA")};
+    // A delivery whose outcome could not be known: what the sale had delivered
+    // before it, read again before anything is sent.
+    bool entregaIncerta_ = false;
+    Money entregueAntes_;
 
     void FormShow();
     void CBSelecionarClick();

@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -607,8 +608,31 @@ void TFMultFunct::SBSalvarClick()
         // Here 'S' is the refusal: the in/out starts empty, so a procedure that
         // leaves it untouched on success is not read as refusing.
         sp.set(QStringLiteral("CHE"), QString());
-        sp.executar();
-        if (sp.che() == u"S") {
+        // The sale's own mark, read from the server: a sale cancelled already
+        // (an earlier answer lost, another workstation) is never cancelled twice.
+        auto cancelada = [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("select CANCELADO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
+            q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+            q.setParam(QStringLiteral("PED"), venda);
+            q.open();
+            const bool s = !q.isEmpty() && q.field(QStringLiteral("CANCELADO")).asTrimmed() == u"S";
+            q.close();
+            return s;
+        };
+        if (cancelada()) {
+            ui::Informar(QString::fromUtf8("Esta venda já está cancelada."));
+            fechar(true);
+            return;
+        }
+        bool respondeu = false;
+        Db::EscritaConferida(
+            [&] {
+                sp.executar();
+                respondeu = true;
+            },
+            cancelada, QStringLiteral("o cancelamento da venda"));
+        if (respondeu && sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;
         }

@@ -9,6 +9,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +57,10 @@ struct Servidor {
     std::vector<Linha> linhas;
     std::vector<std::pair<qint64, Money>> entregue;   // the ticked lines the last delivery found
     int entregas = 0;
+    // How the next delivery's answer ends: "" normally, "lost" committed then
+    // the link drops, "dropped" the link drops before the commit, "timeout"
+    // committed then the wait runs out.
+    QString proximaFalha;
 
     std::vector<Linha*> abertas()
     {
@@ -112,7 +118,21 @@ struct Servidor {
             }
             return a;
         });
+        db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
+            Money t;
+            for (const Item& i : itens) t = t + i.entregue;
+            FakeAnswer a;
+            a.columns = {"ENTREGUE"};
+            a.rows.push_back({t.toSql()});
+            return a;
+        });
         db.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
+            const QString falha = std::exchange(proximaFalha, QString());
+            if (falha == u"dropped") {
+                FakeAnswer a;
+                a.linkState = "08S01";
+                return a;
+            }
             entregue.clear();
             for (Linha* l : abertas()) {
                 if (l->confir != "S") continue;
@@ -123,6 +143,10 @@ struct Servidor {
             }
             FakeAnswer a;
             a.outputs = {{"PED", 900 + ++entregas}};
+            if (!falha.isEmpty()) {
+                a.linkState = falha == u"timeout" ? "HYT00" : "08S01";
+                a.lostAfterCommit = true;
+            }
             return a;
         });
     }
@@ -337,6 +361,53 @@ TEST_F(EntregaVendaFuturaTela, AFailedDeliveryIsReportedAndMayBeConfirmedAgain)
     EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 2u);
     EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 950);
     EXPECT_FALSE(f->isVisible());
+}
+
+// The delivery's answer lost after the server recorded it, or the link
+// dropped before: the operator's Confirm again (or the dialog's own read-back)
+// never records a second delivery, and what the sale delivered is what the
+// server holds.
+TEST_F(EntregaVendaFuturaTela, ALostDeliveryAnswerIsReadBackNeverDeliveredTwice)
+{
+    struct Caso {
+        const char* falha;
+        QString aviso;        // the first thing told
+        int chamadas;         // to VENDA_ENTREGA, the second Confirm included
+        bool fechadoNoPrimeiro;
+    };
+    const QString oQue = QStringLiteral("a entrega");
+    const Caso casos[] = {
+        {"lost", Db::MensagemGravadaAposQueda(oQue), 1, true},
+        {"timeout", Db::MensagemGravadaAposQueda(oQue), 1, true},
+        {"dropped", Db::MensagemNadaGravado(oQue), 2, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.falha);
+        db.clearCalls();
+        operador.clear();
+        documentos.clear();
+        servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
+        servidor.linhas.clear();
+        servidor.proximaFalha = QString::fromLatin1(c.falha);
+        abrir();
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        confirmar();
+        const QStringList primeiro = operador.texts();
+        EXPECT_EQ(!f->isVisible(), c.fechadoNoPrimeiro);
+        if (f->isVisible()) confirmar();
+        EXPECT_FALSE(f->isVisible());
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        EXPECT_EQ(int(db.callsTo("VENDA_ENTREGA").size()), c.chamadas);
+        // Two units delivered once, whatever became of the answer.
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+        if (c.fechadoNoPrimeiro) {
+            // Its number never came: no delivery document is printed for it.
+            EXPECT_TRUE(documentos.empty());
+            EXPECT_TRUE(primeiro.last().contains(QString::fromUtf8("o comprovante não foi impresso"))) << primeiro.join('\n').toStdString();
+        }
+    }
 }
 
 TEST_F(EntregaVendaFuturaTela, SelectingAllTicksEveryLineAndKeepsTheCurrentOne)

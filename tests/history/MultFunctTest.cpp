@@ -6,6 +6,7 @@
 #include "history/UMultFunct.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
@@ -223,6 +224,64 @@ TEST_F(MultFunctTela, AFailingServerShowsItsErrorAndKeepsTheDialogOpen)
     EXPECT_FALSE(MultFunct.MultFunctConfirmado);
     EXPECT_TRUE(operador.dialogs().empty());   // no cancellation document
     EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+}
+
+// VENDA_DELETE whose answer is lost after the server cancelled the sale, or
+// whose link dropped before: the sale's own mark is read back, and Confirm
+// again (or a new dialog) never cancels a cancelled sale a second time.
+TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        size_t chamadas;
+        bool fechadoNoPrimeiro;
+    };
+    const QString oQue = QStringLiteral("o cancelamento da venda");
+    const std::vector<Caso> casos{
+        {"cancelada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1, true},
+        {"tempo esgotado depois de cancelar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), 1, true},
+        {"caiu antes de cancelar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2, false},
+        {"recusada pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, QStringLiteral("Deadlock victim"), 2, false},
+    };
+    // The sale as the server holds it; a refused call leaves nothing.
+    int recusadas = 0;
+    db.on("select CANCELADO from SAIDA where").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"CANCELADO"};
+        a.rows.push_back({db.committed("VENDA_DELETE") - recusadas > 0 ? "S" : "N"});
+        return a;
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        MultFunct.MultFunctConfirmado = false;
+        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
+        db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+        c.primeiro(db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).once());
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        const QStringList primeiro = operador.texts();
+        EXPECT_EQ(!f->isVisible(), c.fechadoNoPrimeiro);
+        if (f->isVisible()) confirmar();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), c.chamadas);
+        EXPECT_EQ(db.committed("VENDA_DELETE") - recusadas, 1);
+        // The same sale again from a new dialog: told, not cancelled twice.
+        operador.clear();
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), c.chamadas);
+        EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("Esta venda já está cancelada.")});
+        EXPECT_FALSE(f->isVisible());
+    }
 }
 
 TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)
