@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
@@ -354,7 +355,29 @@ void TFCompromisso::ProcedimentoGravar()
     q.setParam(QStringLiteral("OBS"), edProcDetalhes->toPlainText());
     q.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     q.setParam(QStringLiteral("ACA"), acao.toLongLong());
-    q.execSql();
+    // A new procedure row of this follow-up above the highest one before the
+    // insert is the mark it leaves; an update sets absolute values.
+    const bool novo = Compromisso.CompromissoProcedimentoCodigo == 0;
+    auto maior = [&] {
+        SqlQuery m(&DM1->ADOCExecut);
+        m.setText(QStringLiteral("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED where CODACO=:COD"));
+        m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+        m.open();
+        const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
+        m.close();
+        return c;
+    };
+    const qint64 antes = novo ? maior() : 0;
+    try {
+        Db::EscritaConferida([&] { q.execSql(); }, [&] { return !novo || maior() > antes; }, QStringLiteral("o procedimento"));
+    } catch (const DbError&) {
+        // The list shows the procedures the server holds.
+        try {
+            ProcedimentosAbrir();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     ProcedimentoEncerrar();
     ProcedimentosAbrir();
 }
@@ -405,13 +428,55 @@ void TFCompromisso::BBConfirmarClick()
     q.setParam(QStringLiteral("ACA"), CodigoVincular(Codigos[size_t(CompromissoLista::Acao)]));
     q.setParam(QStringLiteral("STA"), CodigoVincular(Codigos[size_t(CompromissoLista::Status)]));
     if (!novo) {
-        q.execSql();
+        Db::EscritaConferida(
+            [&] { q.execSql(); },
+            [&] {
+                // The row holds the subject and time just typed.
+                SqlQuery m(&DM1->ADOCExecut);
+                m.setText(QStringLiteral("select CODACOM from ACOMPANHAMENTO where CODACOM=:COD and ASSUNTO=:ASS and DATAGEN=:DAT"));
+                m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+                m.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
+                m.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
+                m.open();
+                const bool achou = !m.isEmpty();
+                m.close();
+                return achou;
+            },
+            QStringLiteral("o compromisso"));
         accept();
         return;
     }
-    q.open();
-    const qint64 codigo = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
+    // The new follow-up's number comes back with the insert; when that answer
+    // is lost, the row of this subject, time and user above the highest
+    // number before the insert is read back, so Confirm never makes a second.
+    auto maior = [&](bool deste) {
+        SqlQuery m(&DM1->ADOCExecut);
+        m.setText(QStringLiteral("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO")
+                  + (deste ? QStringLiteral(" where ASSUNTO=:ASS and DATAGEN=:DAT and USUCOD=:USU") : QString()));
+        if (deste) {
+            m.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
+            m.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
+            m.setParam(QStringLiteral("USU"), CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]));
+        }
+        m.open();
+        const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
+        m.close();
+        return c;
+    };
+    const qint64 antes = maior(false);
+    qint64 codigo = 0;
+    Db::EscritaConferida(
+        [&] {
+            q.open();
+            codigo = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+            q.close();
+        },
+        [&] {
+            const qint64 c = maior(true);
+            if (c > antes) codigo = c;
+            return c > antes;
+        },
+        QStringLiteral("o compromisso"));
     if (codigo <= 0) throw DbError(QString::fromUtf8("O compromisso não foi gravado."));
     Compromisso.CompromissoCodigo = int(codigo);
     accept();

@@ -7,6 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Abertura.h"
@@ -393,7 +394,12 @@ void TFPesqC::SBAlterarClick()
                                                    Sessao.UsuarioCodigo, pedido, campo(QStringLiteral("SAIDTIP")).toLongLong(),
                                                    ValorSqlFormatar(Money::fromVariant(campo(QStringLiteral("VLRTOTAL"))))))
         q.add(l);
-    q.execSql();
+    // The quote is open for change already. The audit's table belongs to its
+    // procedure: when its answer is lost it cannot be read back, so it is
+    // never written a second time; the operator is told instead.
+    const Db::Escrita r = Db::Escrever([&] { q.execSql(); }, {}, QStringLiteral("o registro da alteração do orçamento"));
+    if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
+    if (!r.feita()) ui::Informar(r.erro);
     PesqC.PesqCConfirmado = true;
     accept();
 }

@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "customers/UPesqClie.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
@@ -477,7 +478,29 @@ void TFPesqV::SBAlterarClienteClick()
             return;
         }
     }
-    DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto, novo));
+    // The change and its audit are one transaction: the sale's customer is
+    // the mark that both landed when the answer is lost.
+    const auto clienteDaVenda = [pedido] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select CLIECODIGO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
+        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        q.setParam(QStringLiteral("PED"), pedido);
+        q.open();
+        const qint64 c = q.isEmpty() ? -1 : q.field(QStringLiteral("CLIECODIGO")).asInt();
+        q.close();
+        return c;
+    };
+    try {
+        Db::EscritaConferida([&] { DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto, novo)); },
+                             [&] { return clienteDaVenda() == novo; }, QStringLiteral("a troca do cliente da venda"));
+    } catch (const DbError&) {
+        // The list shows the customer the server holds, whatever became of the change.
+        try {
+            ListaAbrir(pedido);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     ListaAbrir(pedido);
 }
 
@@ -514,17 +537,49 @@ void TFPesqV::CupomVendaIniciar()
     const qint64 pedido = pedidoAtual();
     const int empresaCupom = int(CodigoNumero(CupomEmpresa));
     const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
-    SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+    // The newest cash receipt holding this sale in the coupon's company: a
+    // receipt newer than the one before the start is the mark it leaves.
+    const auto recebimento = [&] {
+        SqlQuery r(&DM1->ADOCExecut);
+        r.setText(QStringLiteral("select isnull(max(CODIGO),0) CODIGO from CAIXA_RECEB_PEDIDO where EMPCOD=:EMP and EMPVEN=:VEN and CODVEN=:PED"));
+        r.setParam(QStringLiteral("EMP"), empresaCupom);
+        r.setParam(QStringLiteral("VEN"), Sessao.EmpresaCodigo);
+        r.setParam(QStringLiteral("PED"), pedido);
+        r.open();
+        const int c = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+        r.close();
+        return c;
+    };
+    // A start whose outcome was not known is read back before a new one.
+    const bool mesmaVenda = inicioIncerto_.pedido == pedido && inicioIncerto_.empresa == empresaCupom;
+    const int antes = mesmaVenda ? inicioIncerto_.antes : recebimento();
+    inicioIncerto_ = {};
     int cod = 0;
     QString che, men;
-    if (!q.isEmpty()) {
-        cod = int(q.field(QStringLiteral("cod")).asInt());
-        che = q.field(QStringLiteral("che")).asTrimmed();
-        men = q.field(QStringLiteral("men")).asString();
+    bool respondeu = false;
+    try {
+        if (mesmaVenda && recebimento() > antes) {
+            cod = recebimento();
+        } else {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+                    if (!q.isEmpty()) {
+                        cod = int(q.field(QStringLiteral("cod")).asInt());
+                        che = q.field(QStringLiteral("che")).asTrimmed();
+                        men = q.field(QStringLiteral("men")).asString();
+                    }
+                    q.close();
+                    respondeu = true;
+                },
+                [&] { return (cod = recebimento()) > antes; }, QStringLiteral("o início do recebimento do cupom"));
+        }
+    } catch (const DbError& e) {
+        if (e.incerto()) inicioIncerto_ = {pedido, empresaCupom, antes};
+        throw;
     }
-    q.close();
-    if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (che.toUpper() == u"N") return;
+    if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
+    if (respondeu && che.toUpper() == u"N") return;
     CupomSATC.CupomEmpresa = empresaCupom;
     CupomSATC.CupomModelo = QString::number(Chaves.NFIMP);
     CupomSATC.CupomSerie = Sessao.EmpNFSerie;

@@ -128,4 +128,11 @@ private:
     QString sql_;
     PesqFiltros filtrosPesquisa_;
     qint64 mostradoPedido_ = -1;
+    // A coupon's receipt start whose outcome could not be known: the sale,
+    // the company and the newest receipt before it, read back first next time.
+    struct InicioIncerto {
+        qint64 pedido = -1;
+        int empresa = 0;
+        int antes = 0;
+    } inicioIncerto_;
 };

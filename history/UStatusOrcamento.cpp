@@ -5,6 +5,8 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -83,7 +85,45 @@ void TFStatusOrcamento::BBConfirmarClick()
     const qint64 empresa = StatusOrc.StatusOrcEmpresa.trimmed().toLongLong(&ok1);
     const qint64 pedido = StatusOrc.StatusOrcPedido.trimmed().toLongLong(&ok2);
     if (!ok1 || !ok2) throw DbError(QStringLiteral("Orçamento inválido: ") + StatusOrc.StatusOrcPedido);
-    DM1->Executar(StatusOrcamentoSql(empresa, pedido, Sessao.UsuarioCodigo, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id));
+    // An entry of this user with this reason above the quote's highest entry
+    // before the write is the mark the write leaves.
+    const int usuario = Sessao.UsuarioCodigo;
+    auto maior = [&](bool deste) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select isnull(max(SEGORC),0) SEG from SAIDA_ORCAMENTO where CODEMP=:EMP and CODPED=:PED")
+                  + (deste ? QStringLiteral(" and CODUSU=:USU and CODMOTIVO=:MOT") : QString()));
+        q.setParam(QStringLiteral("EMP"), empresa);
+        q.setParam(QStringLiteral("PED"), pedido);
+        if (deste) {
+            q.setParam(QStringLiteral("USU"), usuario);
+            q.setParam(QStringLiteral("MOT"), id);
+        }
+        q.open();
+        const qint64 m = q.isEmpty() ? 0 : q.field(QStringLiteral("SEG")).asInt();
+        q.close();
+        return m;
+    };
+    if (incerto_) {
+        // The last Confirm's outcome was not known: the quote tells first.
+        if (maior(true) > seguenciaAntes_) {
+            incerto_ = false;
+            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o status do orçamento")));
+            StatusOrc.StatusOrcConfirmado = true;
+            accept();
+            return;
+        }
+        incerto_ = false;
+    }
+    const qint64 antes = maior(false);
+    try {
+        Db::EscritaConferida(
+            [&] { DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id)); },
+            [&] { return maior(true) > antes; }, QStringLiteral("o status do orçamento"));
+    } catch (const DbError& e) {
+        incerto_ = e.incerto();
+        seguenciaAntes_ = antes;
+        throw;
+    }
     StatusOrc.StatusOrcConfirmado = true;
     accept();
 }

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -257,6 +258,60 @@ TEST_F(CompromissoTela, ANewAppointmentIsSavedWithTheResolvedCodes)
     EXPECT_FALSE(gravado[0].sql.contains("Ávila"));
     EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
     EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+// A new appointment whose number never came back: the row of its subject,
+// time and user is read back, and Confirm again after nothing was written
+// makes one appointment.
+TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        bool fechadoNoPrimeiro;
+    };
+    const QString oQue = QStringLiteral("o compromisso");
+    const std::vector<Caso> casos{
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), true},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
+        {"recusado pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, QStringLiteral("Deadlock victim"), false},
+    };
+    const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
+    int recusadas = 0;
+    db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").reply([&](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"COD"};
+        const bool feito = db.committed(insercao) - recusadas > 0;
+        a.rows.push_back({c.contains("where ASSUNTO=") ? (feito ? 90 : 0) : (feito ? 90 : 89)});
+        return a;
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        CompromissoReiniciar();
+        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
+        db.on(insercao).row({"COD"}, {90});
+        c.primeiro(db.on(insercao).row({"COD"}, {90}).once());
+        abrir(0);
+        QTest::keyClicks(w<QLineEdit>("edAssunto"), "Cobrar D'Ávila");
+        escolher("cbAcao", "LIGAR");
+        escolher("cbTipo", "COBRANCA");
+        escolher("cbStatus", "PENDENTE");
+        escolher("cbUsuario", "ANA");
+        w<DataHoraEdit>("edData")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+        w<QTimeEdit>("edHora")->setTime(QTime(15, 30));
+        w<QPushButton>("BBConfirmar")->click();
+        const QStringList primeiro = operador.texts();
+        EXPECT_EQ(!f->isVisible(), c.fechadoNoPrimeiro);
+        if (f->isVisible()) w<QPushButton>("BBConfirmar")->click();
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        EXPECT_EQ(db.committed(insercao) - recusadas, 1);
+        EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
 }
 
 TEST_F(CompromissoTela, AnExistingAppointmentLoadsItsFieldsAndProcedures)

@@ -9,6 +9,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/ScriptedResponder.h"
@@ -281,6 +282,81 @@ TEST_F(PesqCTela, AFailedStatusBatchRecordsNothingAndTheRetryRecordsOneEntry)
     EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     EXPECT_EQ(t.pedidoAtual(), 41);
+}
+
+// A status entry whose answer is lost after the server recorded it, or whose
+// link dropped before: the quote's entries are read back, and Confirm again
+// after nothing was written records one entry.
+TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        bool fechadoNoPrimeiro;
+    };
+    const QString oQue = QString::fromUtf8("o status do orçamento");
+    const std::vector<Caso> casos{
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), true},
+        {"tempo esgotado depois de gravar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), true},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
+    };
+    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
+    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+    const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
+    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"SEG"};
+        a.rows.push_back({db.committed(entrada)});
+        return a;
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList primeiro;
+        bool fechado = false;
+        operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
+            auto& s = static_cast<TFStatusOrcamento&>(d);
+            s.show();
+            s.cxComboBox1->setCurrentIndex(0);
+            s.cxMemo1->setPlainText("Achou caro");
+            s.BBConfirmar->click();
+            primeiro = operador.texts();
+            fechado = !s.isVisible();
+            if (s.isVisible()) s.BBConfirmar->click();
+            return s.result();
+        });
+        pesquisar();
+        db.clearCalls();
+        operador.clear();
+        c.primeiro(db.on(entrada).once());
+        tecla(Qt::Key_F2);
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        EXPECT_EQ(fechado, c.fechadoNoPrimeiro);
+        EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+        EXPECT_EQ(db.committed(entrada), 1);
+        EXPECT_EQ(db.callsWith(entrada).size(), c.fechadoNoPrimeiro ? 1u : 2u);
+    }
+}
+
+// The re-open's audit whose answer is lost: its table belongs to the audit
+// procedure and cannot be read back, so it is never sent again; the quote,
+// open for change already, is chosen and the operator is told.
+TEST_F(PesqCTela, AReopenAuditWhoseAnswerIsLostIsNotWrittenTwice)
+{
+    verificacao("N", "N", "N");
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("from USUARIO_CONTVEND where USUCOD=").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"},
+                                                          {"S", "S", "S", "S", "S", "S"});
+    db.on("exec sp_log_sistema_valor").lost().once();
+    TFPesqC& t = pesquisar();
+    db.clearCalls();
+    operador.clear();
+    tecla(Qt::Key_F1);
+    EXPECT_EQ(db.callsWith("exec sp_log_sistema_valor").size(), 1u);
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemDesfechoDesconhecido(QString::fromUtf8("o registro da alteração do orçamento"))});
+    EXPECT_TRUE(PesqC.PesqCConfirmado);
+    EXPECT_FALSE(t.isVisible());
 }
 
 TEST_F(PesqCTela, WithoutTheMenuRightTheButtonsPrintTheDefaultModels)

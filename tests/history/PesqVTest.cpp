@@ -15,6 +15,7 @@
 #include "printing/UDMPrint.h"
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
+#include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/ScriptedResponder.h"
@@ -354,7 +355,8 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
     ASSERT_EQ(db.undone().size(), 1u);
     EXPECT_TRUE(db.undone()[0].contains("sp_log_sistema_valor"));
     EXPECT_TRUE(operador.last().contains("Lock request time out")) << operador.last().toStdString();
-    EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());   // the list is not reloaded as if changed
+    // The list is read again on the same sale: it shows the customer the server kept.
+    EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     EXPECT_EQ(f->pedidoAtual(), 15);
 
     // F2 again: one audit and one change, kept.
@@ -363,6 +365,109 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
     EXPECT_EQ(db.callsWith("sp_log_sistema_valor").size(), 1u);
     EXPECT_TRUE(db.undone().empty());
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+}
+
+// The customer change whose answer is lost after the server committed it, or
+// whose link dropped before: the sale's customer is read back, the list shows
+// it, and F2 again after nothing was written changes it once.
+TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        bool segundoF2;   // the operator presses F2 again
+    };
+    const QString oQue = QStringLiteral("a troca do cliente da venda");
+    const std::vector<Caso> casos{
+        {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), false},
+        {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), false},
+        {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), true},
+    };
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 11;
+        PesqClie.PesqClieNome = "ANA";
+        return int(QDialog::Accepted);
+    });
+    const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
+    db.on("select CLIECODIGO from SAIDA where").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"CLIECODIGO"};
+        a.rows.push_back({db.committed(troca) > 0 ? 11 : 20});
+        return a;
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir();
+        db.clearCalls();
+        operador.clear();
+        c.primeiro(db.on(troca).once());
+        tecla(Qt::Key_F2);
+        const QStringList primeiro = operador.texts();
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        // The list is read again either way: it shows what the server holds.
+        EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+        if (c.segundoF2) tecla(Qt::Key_F2);
+        EXPECT_EQ(db.committed(troca), 1);
+        EXPECT_EQ(db.committed("sp_log_sistema_valor"), 1);
+        EXPECT_EQ(db.callsWith(troca).size(), c.segundoF2 ? 2u : 1u);
+    }
+}
+
+// "Cupom Fiscal" whose receipt start lost its answer after the server made the
+// receipt: the receipt is read back and the coupon opens on it; a start that
+// dropped before it committed is made once by the next press.
+TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;
+        int cuponsNoPrimeiro;
+    };
+    const QString oQue = QStringLiteral("o início do recebimento do cupom");
+    const std::vector<Caso> casos{
+        {"feito e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"caiu antes de fazer", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 0},
+    };
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"CODIGO"};
+        a.rows.push_back({db.committed(inicio) > 0 ? 9 : 5});
+        return a;
+    });
+    std::vector<int> recebimentos;
+    operador.onModal("TFCupomSATC", [&](QDialog&) {
+        recebimentos.push_back(CupomSATC.CupomCodFat);
+        return int(QDialog::Accepted);
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFPesqV& t = abrir();
+        db.clearCalls();
+        operador.clear();
+        recebimentos.clear();
+        db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""});
+        c.primeiro(db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""}).once());
+        operador.answer(true);
+        t.SBCupom->click();
+        const QStringList primeiro = operador.texts();
+        ASSERT_FALSE(primeiro.isEmpty());
+        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        EXPECT_EQ(int(recebimentos.size()), c.cuponsNoPrimeiro);
+        if (c.cuponsNoPrimeiro == 0) {
+            operador.answer(true);
+            t.SBCupom->click();
+        }
+        EXPECT_EQ(db.committed(inicio), 1);
+        EXPECT_EQ(recebimentos, std::vector<int>{9});
+    }
 }
 
 // The release request of a customer change names the searched sale; the
