@@ -1,4 +1,7 @@
 #include "Principal.h"
+#include "UVendaVida.h"
+
+#include <optional>
 
 #include "UBarraFerramentas.h"
 
@@ -915,10 +918,34 @@ PaginaVenda TFPrincipal::paginaAtual() const
     return PaginaVenda::Itens;
 }
 
+namespace {
+// The way into the sale each key's action is; none for an action that does
+// not touch the sale.
+std::optional<EntradaVenda> entradaDaAcao(AcaoTecla a)
+{
+    using A = AcaoTecla;
+    using E = EntradaVenda;
+    switch (a) {
+    case A::VendaCancelar: return E::Cancelar;
+    case A::ItensExcluir: case A::ItemExcluir: case A::Quantidade: case A::ProdutoPesquisar: case A::ClienteNovo:
+    case A::ClienteAlterar: case A::ClientePesquisar: case A::EntregaDados: case A::Observacao: case A::OperacaoDevolucao:
+    case A::OperacaoSaida:
+        return E::Item;
+    case A::PagamentoGravar: case A::PagamentoConfirmar: return E::Pagamento;
+    case A::PagamentoRetornar: case A::ItensMostrar: return E::Voltar;
+    case A::Avancar: return E::Avancar;
+    case A::VerificacaoConfirmar: return E::Finalizar;
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
 bool TFPrincipal::acaoExecutar(AcaoTecla a)
 {
     auto it = acoes_.find(a);
     if (it == acoes_.end() || !it->second) return false;
+    // Every way into the sale asks its state first; a refused one is told.
+    if (const auto entrada = entradaDaAcao(a); entrada && !VidaEntrar(*entrada)) return true;
     it->second();
     return true;
 }

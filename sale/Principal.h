@@ -199,6 +199,7 @@ public:
     std::function<void()> PagamentoGravar;        // records the condition of the payment page
     std::function<void(const Money&)> ValorPagamentoMostrar;
     std::function<void()> VendaCarregar;          // loads the sale Sessao.VendaPedido onto the screen
+    std::function<void()> VendaRecarregar;        // the open sale again ("Atualizar"), its withdrawals kept
     std::function<void()> VendedorSair;           // the seller field's exit
     std::function<void()> VendaSomarProduto;      // recomputes and shows the totals
     std::function<void()> ItensCarregar;          // refills the item list
@@ -244,6 +245,11 @@ public:
 
     // The sale is opened or closed on this screen.
     void VendaAbertaMarcar(bool aberta);
+    // The screen shows the sale's state (UVendaVida): a sale the server
+    // finished that owes a step waits on the verification page for F10, with
+    // the open-sale signal and the re-verification stopped; avisar tells the
+    // operator what it owes.
+    void VidaMostrar(bool avisar);
 
     // Verification page, leaving the items page, finishing and cancelling.
     TelaFinalizacao FinalizacaoTela();

@@ -12,6 +12,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
+#include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "UVendedor.h"
 #include "UVerificacao.h"
@@ -70,13 +71,25 @@ void TFPrincipal::VerificacaoGradeMostrar()
     Imagetransf->setVisible(Verificacao.TransferenciaVisivel);
 }
 
+namespace {
+// The checks' answer moves an open sale between open and verified.
+void verificacaoEstado()
+{
+    const EstadoVenda e = VidaEstado();
+    if (e == EstadoVenda::Aberta || e == EstadoVenda::Verificada)
+        VidaMover(Verificacao.VendaVerificada ? EstadoVenda::Verificada : EstadoVenda::Aberta);
+}
+} // namespace
+
 bool TFPrincipal::VerificacaoExecutar()
 {
+    if (VidaFinalizada()) return true;
     QLabel* legenda = dxLayoutControl5Item13;
     const bool ok = ::VendaVerificar(VerificacaoValoresLer(), [legenda](const QString& s) {
         if (legenda) legenda->setText(s);
     });
     VerificacaoGradeMostrar();
+    verificacaoEstado();
     VerificacaoRepetir();
     return ok;
 }
@@ -85,7 +98,7 @@ void TFPrincipal::VerificacaoRepetir()
 {
     // The checks repeat only while the page is on screen and the sale is not
     // verified, or a check could not run.
-    if (paginaAtual() == PaginaVenda::Verificacao && Venda.Tipo.TipoGeraVenda == u"S"
+    if (paginaAtual() == PaginaVenda::Verificacao && Venda.Tipo.TipoGeraVenda == u"S" && !VidaFinalizada()
         && (!Verificacao.VendaVerificada || VerificacaoPendente()))
         Timer6.start();
     else
@@ -95,6 +108,11 @@ void TFPrincipal::VerificacaoRepetir()
 void TFPrincipal::VerificacaoPaginaMostrar()
 {
     if (!Venda.TelaPronta) return;
+    // A sale the server finished is not checked again: F10 concludes it.
+    if (VidaFinalizada()) {
+        VidaMostrar(false);
+        return;
+    }
     // A sale that skips the payment page did not pass its checks, which enable the buttons.
     if (Venda.Tipo.TipoVendaDireta == u"S" || Venda.Tipo.TipoPagamento != u"S") {
         BBRetornaPag->setEnabled(true);
@@ -109,6 +127,7 @@ void TFPrincipal::VerificacaoPaginaMostrar()
         if (legenda) legenda->setText(s);
     });
     VerificacaoGradeMostrar();
+    verificacaoEstado();
     if (verificou) {
         FocoDefinir(cxGrid4);
         if (cxGrid4TableView1->rowCount() > 0) cxGrid4->selectRow(0);
@@ -268,6 +287,7 @@ void TFPrincipal::FinalizacaoLigar()
     auto finalizar = [this] {
         if (!BBConfirmaV->isEnabled()) return;
         FinalizacaoExecutar([](TelaFinalizacao& t) { VendaFinalizar(t); });
+        VidaMostrar(false);
     };
     // Cancelling waits while the verification page's cancel button is disabled
     // (from the payment's confirmation until its checks pass).
@@ -283,9 +303,11 @@ void TFPrincipal::FinalizacaoLigar()
     acaoRegistrar(A::VerificacaoConfirmar, finalizar);
     acaoRegistrar(A::VendaCancelar, cancelar);
     acaoRegistrar(A::PagamentoRetornar, retornar);
-    connect(BBAvancar, &QPushButton::clicked, this, ui::guardado(avancar));
-    connect(BBConfirmaV, &QPushButton::clicked, this, ui::guardado(finalizar));
-    for (QPushButton* b : {BitBtn2, BBCancelaPag, cxButton4}) connect(b, &QPushButton::clicked, this, ui::guardado(cancelar));
+    // The buttons go the way of their keys, through the sale's state.
+    auto acao = [this](AcaoTecla a) { return ui::guardado([this, a] { acaoExecutar(a); }); };
+    connect(BBAvancar, &QPushButton::clicked, this, acao(A::Avancar));
+    connect(BBConfirmaV, &QPushButton::clicked, this, acao(A::VerificacaoConfirmar));
+    for (QPushButton* b : {BitBtn2, BBCancelaPag, cxButton4}) connect(b, &QPushButton::clicked, this, acao(A::VendaCancelar));
     connect(Imagetransf, &QToolButton::clicked, this, ui::guardado([this] { TransferenciaVisualizar(); }));
     // A click on the status grid's caption shows what each kind of row looks like.
     dxLayoutControl5Item13->installEventFilter(new CliqueFiltro(this, [this] {
@@ -293,8 +315,10 @@ void TFPrincipal::FinalizacaoLigar()
         for (const LinhaVerificacao& l : VerificacaoLinhasExemplo())
             cxGrid4TableView1->adicionar({l.codigo, l.nome, l.status, l.mensagem});
     }));
-    connect(BBRetornaPag, &QPushButton::clicked, this, ui::guardado(retornar));
-    connect(BBAnterior, &QPushButton::clicked, this, ui::guardado([this] { cxPageControl2->setCurrentWidget(cxTabSheet3); }));
+    connect(BBRetornaPag, &QPushButton::clicked, this, acao(A::PagamentoRetornar));
+    connect(BBAnterior, &QPushButton::clicked, this, ui::guardado([this] {
+                if (VidaEntrar(EntradaVenda::Voltar)) cxPageControl2->setCurrentWidget(cxTabSheet3);
+            }));
 
     VendaVerificar = [this] {
         if (paginaAtual() == PaginaVenda::Verificacao) VerificacaoExecutar();

@@ -12,6 +12,7 @@
 #include "UTimers.h"
 #include "UTransferencias.h"
 #include "UVendaEstado.h"
+#include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
@@ -72,9 +73,30 @@ void TFPrincipal::showEvent(QShowEvent* e)
 
 void TFPrincipal::closeEvent(QCloseEvent* e)
 {
-    ui::Protegido([this] {
+    bool fechar = true;
+    ui::Protegido([this, &fechar] {
+        const QString venda = Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed();
+        switch (VidaPermissao(VidaEstado(), EntradaVenda::Fechar)) {
+        case Permissao::Perguntar:
+            // A sale the server finished (or may have) is never cancelled: it
+            // stays as the server holds it and is offered its step when loaded.
+            fechar = ui::Confirmar(VidaPendenteMensagem()
+                                   + QStringLiteral("\rDeseja fechar assim mesmo? O que falta fica pendente e será oferecido "
+                                                    "quando a venda for carregada de novo."));
+            return;
+        default: break;
+        }
+        if (!Venda.VendaAberta) return;
+        fechar = false;
         if (VendaPendenteCancelar) VendaPendenteCancelar();
+        // The sale could not be cancelled: the operator decides.
+        fechar = !Venda.VendaAberta
+                 || ui::Confirmar(venda + QStringLiteral(" não foi cancelada e continua aberta no servidor. Deseja fechar assim mesmo?"));
     });
+    if (!fechar) {
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
 }
 
@@ -281,6 +303,8 @@ void TFPrincipal::TipoSaidaCarregar()
 
 void TFPrincipal::VendaTelaLimpar()
 {
+    // A sale the server finished that still owes a step stays on the screen.
+    if (!VidaEntrar(EntradaVenda::Limpar)) return;
     QString falha;
     {
         Venda.VendaTipo = QStringLiteral("0");
@@ -343,6 +367,7 @@ void TFPrincipal::VendaTelaLimpar()
         if (Venda.Opcoes.OpcaoTransferencias) cxPageControl1->setCurrentWidget(cxTabSheet1);
         cxPageControl2->setCurrentWidget(cxTabSheet3);
         FocoDefinir(ComboBox2);
+        VidaReiniciar();
     }
     statusAtualizar();
     if (!falha.isEmpty())
@@ -386,12 +411,28 @@ void TFPrincipal::statusAtualizar()
     StatusUsuario->setText(QStringLiteral("Usuário: ") + Sessao.UsuarioNome);
     StatusLoja->setText(QStringLiteral("Loja: ") + (Sessao.EmpFantasia.isEmpty() ? cxCBLoja->currentText() : Sessao.EmpFantasia));
     StatusTerminal->setText(QStringLiteral("Terminal: ") + QString::number(Sessao.TerminalNumero));
-    StatusVenda->setText(QStringLiteral("Venda: ") + LPedido->text());
+    const QString estado = VidaEstadoTexto();
+    StatusVenda->setText(QStringLiteral("Venda: ") + LPedido->text() + (estado.isEmpty() ? QString() : QStringLiteral(" (") + estado + QLatin1Char(')')));
+}
+
+void TFPrincipal::VidaMostrar(bool avisar)
+{
+    statusAtualizar();
+    if (!VidaFinalizada() || VidaEstado() == EstadoVenda::Concluida) return;
+    TimerAterar.stop();
+    Timer6.stop();
+    // F10 of the verification page concludes the sale; nothing else edits it.
+    BBConfirmaV->setEnabled(true);
+    cxButton4->setEnabled(true);
+    BBRetornaPag->setEnabled(false);
+    cxPageControl2->setCurrentWidget(cxTabSheet5);
+    if (avisar) ui::Informar(VidaPendenteMensagem());
 }
 
 void TFPrincipal::VendaAbertaMarcar(bool aberta)
 {
     Venda.VendaAberta = aberta;
+    if (!aberta) VidaReiniciar();
     if (aberta) {
         // A sale opened on the screen ends the previous finishing.
         FinalizacaoVendaAberta();

@@ -1,6 +1,7 @@
 // The items side of the sale screen: the product field, the item fields, the
 // list of items and the totals, wired to their units.
 #include "Principal.h"
+#include "UVendaVida.h"
 #include "UExcItemConsigna.h"
 #include "UExcProd.h"
 #include "UExcluirItem.h"
@@ -224,7 +225,16 @@ void ItensVendaLigar(TFPrincipal& f)
         auto* cliente = f.findChild<TClienteVenda*>();
         if (!cliente) return;
         ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo;
-        cliente->ClienteInformar();
+        if (VidaFinalizada()) {
+            // A finished sale's header keeps its customer: shown, not written.
+            struct Volta {
+                ~Volta() { Venda.VendaAberta = true; }
+            } volta;
+            Venda.VendaAberta = false;
+            cliente->ClienteInformar();
+        } else {
+            cliente->ClienteInformar();
+        }
         t->totalizar();
     };
     t->IndicadorMostrar = [&f](const QString& codigo) {
@@ -290,8 +300,18 @@ void ItensVendaLigar(TFPrincipal& f)
                      }));
     QObject::connect(f.BBExcluirProdConsg, &QPushButton::clicked, &f, ui::guardado([&f] { ExcluirItensConsignacaoAbrir(&f); }));
 
-    f.ProdutoIncluir = [t] { ProdutoIncluir(*t); };
-    f.VendaCarregar = [t] { VendaCarregar(*t); };
+    f.ProdutoIncluir = [t] {
+        if (VidaEntrar(EntradaVenda::Item)) ProdutoIncluir(*t);
+    };
+    // A loaded sale that owes a step waits on the verification page for F10.
+    f.VendaCarregar = [&f, t] {
+        VendaCarregar(*t);
+        f.VidaMostrar(true);
+    };
+    f.VendaRecarregar = [&f, t] {
+        VendaRecarregar(*t);
+        f.VidaMostrar(true);
+    };
 
     ProdutoListaLigar(f, t);
 
@@ -382,7 +402,9 @@ void ItensVendaLigar(TFPrincipal& f)
                          PopupMenu1->popup(QCursor::pos());
                      }));
 
-    QObject::connect(f.Edit1, &QLineEdit::returnPressed, &f, ui::guardado([t] { Edit1Enter(*t); }));
+    QObject::connect(f.Edit1, &QLineEdit::returnPressed, &f, ui::guardado([t] {
+                         if (VidaEntrar(EntradaVenda::Item)) Edit1Enter(*t);
+                     }));
     const std::pair<QLineEdit*, ItemCampo> campos[] = {
         {f.Edit2, ItemCampo::Quantidade}, {f.Edit3, ItemCampo::ValorUnitario}, {f.Edit4, ItemCampo::DescontoPercentual},
         {f.Edit5, ItemCampo::DescontoValor}, {f.Edit6, ItemCampo::Total}, {f.Label1, ItemCampo::Descricao}};

@@ -1,4 +1,5 @@
 #include "UBarraFerramentas.h"
+#include "UVendaVida.h"
 #include "platform/widgets/Cores.h"
 
 #include "Principal.h"
@@ -179,33 +180,106 @@ void BarraFerramentas::SBPesqVendClick()
 {
     PesqV.PesqVSelecionou = false;
     const int futura = Venda.VendaFuturaPedido;
+    const QString cliente = Sessao.ClienteCodigo;
     Abrir<TFPesqV>(&f_);
-    if (PesqV.PesqVSelecionou) {
-        VendaEscolhidaCarregar(PesqV.PesqVPedido);
-    } else if (Venda.VendaFuturaPedido != 0 && Venda.VendaFuturaPedido != futura) {
-        // "Entregar Produtos": the delivered sale's customer is the counter's, on screen too.
-        if (auto* cliente = f_.findChild<TClienteVenda*>()) {
-            ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo;
-            cliente->ClienteInformar();
-        }
-    }
+    // "Entregar Produtos" hands over the earlier sale and its customer; they
+    // are taken here, in order, and until then the counter keeps its own.
+    const int entrega = Venda.VendaFuturaPedido;
+    const QString entregaCliente = Sessao.ClienteCodigo;
+    const bool entregar = !PesqV.PesqVSelecionou && entrega != 0 && (entrega != futura || entregaCliente != cliente);
+    Venda.VendaFuturaPedido = futura;
+    Sessao.ClienteCodigo = cliente;
+    if (PesqV.PesqVSelecionou) VendaEscolhidaCarregar(PesqV.PesqVPedido);
+    else if (entregar) EntregarProdutos(entrega, entregaCliente);
 }
 
 void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
 {
     const QString novo = QString::number(pedido);
-    if (Venda.VendaAberta && Sessao.VendaPedido.trimmed() != novo) {
-        if (!ui::Confirmar(QStringLiteral("A venda %1 está aberta e será cancelada. Deseja carregar a venda %2?")
-                               .arg(Sessao.VendaPedido.trimmed(), novo)))
+    const QString atual = Sessao.VendaPedido.trimmed();
+    switch (VidaPermissao(VidaEstado(), EntradaVenda::Escolher)) {
+    case Permissao::Deixar:
+        // A finished sale that owes a step is never reopened: picked again it
+        // is read again; another sale leaves it owed on the server, where its
+        // next load finds it.
+        if (atual == novo) {
+            VidaRelerMostrar();
             return;
-        if (f_.VendaPendenteCancelar) f_.VendaPendenteCancelar();
-        // A sale the server kept open stays on the screen.
-        if (Venda.VendaAberta) return;
+        }
+        if (!ui::Confirmar(VidaPendenteMensagem() + QStringLiteral("\rDeseja carregar a venda %1? O que falta fica pendente.").arg(novo)))
+            return;
+        VidaMover(EstadoVenda::Concluida);
+        f_.VendaTelaLimpar();
+        Sessao.VendaPedido = QStringLiteral("0");
+        Venda.VendaAberta = false;
+        break;
+    case Permissao::Nao:
+        VidaEntrar(EntradaVenda::Escolher);
+        return;
+    default:
+        if (Venda.VendaAberta && atual != novo) {
+            if (!ui::Confirmar(QStringLiteral("A venda %1 está aberta e será cancelada. Deseja carregar a venda %2?").arg(atual, novo)))
+                return;
+            if (f_.VendaPendenteCancelar) f_.VendaPendenteCancelar();
+            // A sale the server kept open stays on the screen.
+            if (Venda.VendaAberta) return;
+        }
     }
     Sessao.VendaPedido = novo;
     // A delivery of an earlier sale belongs to the sale it was set for, not to this one.
     Venda.VendaFuturaPedido = 0;
     if (f_.VendaCarregar) f_.VendaCarregar();
+}
+
+void BarraFerramentas::VidaRelerMostrar()
+{
+    // What the server holds now: the step still owed, or none when it was
+    // concluded elsewhere.
+    if (VidaServidorAplicar(Sessao.VendaPedido) == PassoFinal::Nenhum) {
+        ui::Informar(Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed()
+                     + QStringLiteral(" já foi concluída."));
+        VidaMover(EstadoVenda::Concluida);
+        Sessao.VendaPedido = QStringLiteral("0");
+        Venda.VendaAberta = false;
+        f_.VendaTelaLimpar();
+        return;
+    }
+    f_.VidaMostrar(true);
+}
+
+void BarraFerramentas::EntregarProdutos(int pedido, const QString& cliente)
+{
+    if (!VidaEntrar(EntradaVenda::EntregarProdutos)) return;
+    // The delivered sale's customer becomes the counter's. With a sale open its
+    // header takes the customer first: when it does not, the screen, the
+    // session and the delivery keep what the header holds.
+    const int antes = Venda.VendaFuturaPedido;
+    if (Venda.VendaAberta) {
+        if (cliente.trimmed() == Sessao.ClienteCodigo.trimmed()) {
+            Venda.VendaFuturaPedido = pedido;
+            return;
+        }
+        auto* c = f_.findChild<TClienteVenda*>();
+        if (!c) return;
+        ClienteVenda.ClienteEscolhido = cliente;
+        try {
+            c->ClienteInformar();
+        } catch (...) {
+            Venda.VendaFuturaPedido = antes;
+            throw;
+        }
+        if (Sessao.ClienteCodigo.trimmed() != cliente.trimmed()) {
+            Venda.VendaFuturaPedido = antes;
+            return;
+        }
+    } else {
+        Sessao.ClienteCodigo = cliente;
+        if (auto* c = f_.findChild<TClienteVenda*>()) {
+            ClienteVenda.ClienteEscolhido = cliente;
+            c->ClienteInformar();
+        }
+    }
+    Venda.VendaFuturaPedido = pedido;
 }
 
 void BarraFerramentas::SBCaixaClick()
@@ -222,11 +296,16 @@ void BarraFerramentas::BBConfigClick()
 
 void BarraFerramentas::sSpeedButton2Click()
 {
+    if (!VidaEntrar(EntradaVenda::Atualizar)) return;
     if (!f_.ConexaoVerificar()) return;
     // The next statement logs in again.
     DM1->ADOConnection1.fechar();
-    if (Venda.VendaAberta) {
-        if (f_.VendaCarregar) f_.VendaCarregar();
+    if (VidaEstado() == EstadoVenda::Pendente) {
+        // A finished sale is read again, never reopened.
+        VidaRelerMostrar();
+    } else if (Venda.VendaAberta) {
+        if (f_.VendaRecarregar) f_.VendaRecarregar();
+        else if (f_.VendaCarregar) f_.VendaCarregar();
     } else {
         f_.ParametrosEmpresaCarregar();
     }

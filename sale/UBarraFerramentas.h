@@ -51,6 +51,11 @@ public:
 private:
     // Hands a chosen sale to the screen; an open one is dealt with first.
     void VendaEscolhidaCarregar(int pedido);
+    // A finished sale that owes a step, read again from the server.
+    void VidaRelerMostrar();
+    // "Entregar Produtos": the earlier sale's pending products go to the
+    // counter for its customer.
+    void EntregarProdutos(int pedido, const QString& cliente);
     void transferenciaGradeMostrar();
     TFPrincipal& f_;
 };

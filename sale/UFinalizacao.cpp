@@ -11,6 +11,7 @@
 #include "core/ULogin.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "printing/UContImpVendas.h"
 
@@ -70,7 +71,7 @@ bool indicadorResolver(TelaFinalizacao& t, QString* mensagem, bool* erro)
 
 // The finishing flag goes back to False at every stop before the server has
 // finished the sale, a failure included: the screen is ready for F10 again.
-// A finishing whose answer was lost is marked apart (PedidoIncerto).
+// A finishing whose answer was lost is a state of the sale (Finalizando).
 struct FinalizandoGuarda {
     bool concluido = false;
     ~FinalizandoGuarda()
@@ -111,9 +112,7 @@ QString CaixaInicioVendaJson()
 void FinalizacaoVendaAberta()
 {
     Finalizacao.VendaFinalizando = false;
-    Finalizacao.PedidoFinalizado.clear();
-    Finalizacao.PassoPendente = PassoFinal::Nenhum;
-    Finalizacao.PedidoIncerto.clear();
+    VidaMover(EstadoVenda::Aberta);
 }
 
 void LogoffMostrar(const std::function<void()>& loginMostrar)
@@ -261,20 +260,13 @@ bool LiberacaoSolicitar(QWidget* pai)
     return SolicitLiberaV.LiberacaoResultado == kS;
 }
 
-bool CaixaReceberIniciar(QWidget* pai)
+namespace {
+
+QString cupomOQue(const QString& pedido) { return QStringLiteral("o início do cupom fiscal da venda ") + pedido; }
+
+// The coupon dialog for the cash receipt Finalizacao.CaixaReceberCodigo.
+bool cupomDialogo(QWidget* pai)
 {
-    const QString json = CaixaInicioVendaJson();
-    SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-    QString che, men;
-    if (!q.isEmpty()) {
-        Finalizacao.CaixaReceberCodigo = int(q.field(QStringLiteral("cod")).asInt());
-        che = q.field(QStringLiteral("che")).asTrimmed();
-        men = q.field(QStringLiteral("men")).asString();
-    }
-    q.close();
-    CupomSATC.CupomMensagem = men;
-    if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (che == u"N") return false;
     CupomSATC.CupomEmpresa = Finalizacao.CupomEmpresaVenda;
     CupomSATC.CupomModelo = QString::number(Venda.Param.ParamNFImp);
     CupomSATC.CupomSerie = Sessao.EmpNFSerie;
@@ -287,78 +279,140 @@ bool CaixaReceberIniciar(QWidget* pai)
     return !CupomSATC.CupomRecusado;
 }
 
-bool VendaFinalizadaLer(const QString& pedido)
+} // namespace
+
+bool CaixaReceberIniciar(QWidget* pai)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VENDSTAT From SAIDA Where EMPCODIGO=") + empresaSql() + QStringLiteral(" and PEDIDO=")
-                             + QString::number(pedido.trimmed().toLongLong()));
-    const bool finalizada = !q.isEmpty() && q.field(QStringLiteral("VENDSTAT")).asTrimmed() == kS;
-    q.close();
-    return finalizada;
+    const QString json = CaixaInicioVendaJson();
+    const QString pedido = PedidoSql();
+    QString che, men;
+    // The start writes the sale's cash receipt: after a lost answer that row
+    // tells whether it took effect, and its code is the coupon's.
+    const Db::Escrita r = Db::Escrever(
+        [&] {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+            if (!q.isEmpty()) {
+                Finalizacao.CaixaReceberCodigo = int(q.field(QStringLiteral("cod")).asInt());
+                che = q.field(QStringLiteral("che")).asTrimmed();
+                men = q.field(QStringLiteral("men")).asString();
+            }
+            q.close();
+        },
+        [&] {
+            const int caixa = VendaServidorLer(pedido).caixaReceber;
+            if (caixa == 0) return false;
+            Finalizacao.CaixaReceberCodigo = caixa;
+            che.clear();
+            men.clear();
+            return true;
+        },
+        cupomOQue(pedido));
+    if (!r.feita()) throw DbError(r.erro, {}, {}, r.desfecho == Db::Desfecho::Desconhecido);
+    if (r.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(cupomOQue(pedido)));
+    CupomSATC.CupomMensagem = men;
+    if (!men.trimmed().isEmpty()) ui::Informar(men);
+    if (che == u"N") return false;
+    return cupomDialogo(pai);
 }
+
+bool VendaFinalizadaLer(const QString& pedido) { return VendaServidorLer(pedido).finalizada; }
 
 namespace {
 
-// The sale whose finishing got no answer: the server tells whether it was
-// finished. Returns false, with the operator told, when it cannot be read.
-bool incertezaResolver(TelaFinalizacao& t, const QString& tipoNome, bool* finalizada)
+QString consultaFalhou(const QString& venda, const std::exception& e)
 {
-    *finalizada = false;
-    if (Finalizacao.PedidoIncerto.isEmpty() || Finalizacao.PedidoIncerto != Sessao.VendaPedido) return true;
+    return QStringLiteral("Não foi possível consultar se %1 foi finalizada: %2\rNada foi feito; tente de novo.").arg(venda, erroTexto(e));
+}
+
+// A sale whose finishing got no answer: the server tells whether it was
+// finished (it then owes its steps) or is still open. Returns false, with the
+// operator told, when it cannot be read.
+bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
+{
+    if (VidaEstado() != EstadoVenda::Finalizando) return true;
+    VendaServidor v;
     try {
-        *finalizada = VendaFinalizadaLer(Sessao.VendaPedido);
+        v = VendaServidorLer(Sessao.VendaPedido);
     } catch (const std::exception& e) {
-        ui::Erro(QStringLiteral("Não foi possível consultar se %1 foi finalizada: %2\rNada foi feito; tente de novo.")
-                     .arg(vendaNome(tipoNome, PedidoSql()), erroTexto(e)));
+        ui::Erro(consultaFalhou(vendaNome(tipoNome, PedidoSql()), e));
         return false;
     }
-    Finalizacao.PedidoIncerto.clear();
-    if (*finalizada) {
-        Finalizacao.PedidoFinalizado = Sessao.VendaPedido;
-        Finalizacao.PassoPendente = PassoFinal::Titulos;
+    if (v.finalizada) {
+        VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
         chamar(t.TimerAterarParar);
     } else {
         // Still open: the open-sale signal goes on until the sale is finished.
+        VidaMover(EstadoVenda::Aberta);
         chamar(t.TimerAterarIniciar);
     }
     return true;
 }
 
-// The steps after the server finished the sale, from the one pending on: the
-// receivables, the coupon, then the print dialog and the reset. A failing step
-// is told, stays pending for the next F10 and nothing after it runs.
+// The steps after the server finished the sale, from the one still owed: the
+// receivables, the coupon, then the print dialog and the reset. A step whose
+// last answer was lost is read back first. A failing step is told, stays owed
+// for the next F10 and nothing after it runs.
 void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
 {
     const QString pedido = PedidoSql();
+    const QString venda = vendaNome(tipoNome, pedido);
     const bool geraVenda = Venda.Tipo.TipoGeraVenda == kS;
-    auto falhou = [&](const QString& passo, const std::exception& e) {
+    auto falhou = [&](PassoFinal passo, const QString& oQue, const QString& erro, bool conferir) {
         Finalizacao.VendaFinalizando = false;
-        ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.")
-                     .arg(vendaNome(tipoNome, pedido), passo, erroTexto(e)));
+        VidaMover(EstadoVenda::Pendente, passo, conferir);
+        ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
     };
-    if (Finalizacao.PassoPendente == PassoFinal::Nenhum) Finalizacao.PassoPendente = PassoFinal::Titulos;
-    // 10. Receivables.
-    if (Finalizacao.PassoPendente == PassoFinal::Titulos) {
+    if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
+    // What the server holds of a step whose answer was lost.
+    VendaServidor lido;
+    if (Vida.conferir) {
         try {
-            if (geraVenda && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
-                StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
-                sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-                sp.set(QStringLiteral("PED"), pedido.toLongLong());
-                sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-                sp.set(QStringLiteral("CLI"), Sessao.ClienteCodigo.trimmed().toLongLong());
-                sp.set(QStringLiteral("VEN"), t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0);
-                sp.set(QStringLiteral("TIT"), 0);
-                sp.executar();
-            }
+            lido = VendaServidorLer(pedido);
         } catch (const std::exception& e) {
-            falhou(QStringLiteral("os títulos a receber não foram gerados"), e);
+            Finalizacao.VendaFinalizando = false;
+            ui::Erro(QStringLiteral("Não foi possível consultar se %1 de %2 foi gravado(a): %3\rNada foi feito; tente de novo.")
+                         .arg(PassoNome(Vida.passo), venda, erroTexto(e)));
             return;
         }
-        Finalizacao.PassoPendente = PassoFinal::Cupom;
     }
-    // 11. The coupon.
+    // 10. Receivables.
+    if (Vida.passo == PassoFinal::Titulos) {
+        const QString oQue = QStringLiteral("os títulos a receber não foram gerados");
+        if (!(Vida.conferir && lido.titulosGerados)) {
+            Db::Escrita r;
+            try {
+                if (geraVenda && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
+                    StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
+                    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+                    sp.set(QStringLiteral("PED"), pedido.toLongLong());
+                    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+                    sp.set(QStringLiteral("CLI"), Sessao.ClienteCodigo.trimmed().toLongLong());
+                    sp.set(QStringLiteral("VEN"), t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0);
+                    sp.set(QStringLiteral("TIT"), 0);
+                    const QString titulos = QStringLiteral("os títulos a receber da venda ") + pedido;
+                    r = Db::Escrever([&sp] { sp.executar(); }, [&pedido] { return VendaServidorLer(pedido).titulosGerados; }, titulos);
+                    if (r.feita() && r.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(titulos));
+                }
+            } catch (const std::exception& e) {
+                r.desfecho = Db::Desfecho::NaoFeito;
+                r.erro = erroTexto(e);
+            }
+            if (!r.feita()) {
+                falhou(PassoFinal::Titulos, oQue, r.erro, r.desfecho == Db::Desfecho::Desconhecido);
+                return;
+            }
+        }
+        VidaMover(EstadoVenda::Pendente, PassoFinal::Cupom);
+        lido = VendaServidor{};
+    }
+    // 11. The coupon. A start the server holds is not asked or started again.
     bool cupomRecusado = false;
     try {
-        if (geraVenda && Venda.Param.ParamEmiteCupom) {
+        if (Vida.conferir && lido.caixaReceber != 0) {
+            Finalizacao.CaixaReceberCodigo = lido.caixaReceber;
+            ui::Informar(Db::MensagemGravadaAposQueda(cupomOQue(pedido)));
+            if (!cupomDialogo(t.pai)) cupomRecusado = true;
+        } else if (geraVenda && Venda.Param.ParamEmiteCupom) {
             Finalizacao.CupomEmpresaVenda = Sessao.EmpresaCodigo;
             bool iniciar = false;
             if (Venda.Param.ParamCupomInfEmp) {
@@ -381,11 +435,14 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
     } catch (const ui::Abort&) {
         Finalizacao.VendaFinalizando = false;
         throw;
+    } catch (const DbError& e) {
+        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed(), e.incerto());
+        return;
     } catch (const std::exception& e) {
-        falhou(QStringLiteral("o cupom fiscal não foi iniciado"), e);
+        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), erroTexto(e), false);
         return;
     }
-    Finalizacao.PassoPendente = PassoFinal::Nenhum;
+    VidaMover(EstadoVenda::Concluida);
     // 13. The screen is ready for the next sale.
     ContImpVendas.ContImpPedido = int(pedido.toLongLong());
     ContImpVendas.ContImpCliente = Sessao.ClienteCodigo;
@@ -393,6 +450,7 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
     Sessao.VendaPedido = QStringLiteral("0");
     Venda.VendaAberta = false;
     chamar(t.VendaTelaLimpar);
+    VidaReiniciar();
     chamar(t.gravarcodigovenda);
     if (cupomRecusado) return;
     {
@@ -409,16 +467,12 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
 bool VendaFinalizar(TelaFinalizacao& t)
 {
     if (!Venda.VendaAberta || Finalizacao.VendaFinalizando) return false;
+    if (!VidaEntrar(EntradaVenda::Finalizar)) return false;
     const QString tipoNome = Venda.Tipo.VendaTipoNome;
-    auto finalizada = [] { return !Finalizacao.PedidoFinalizado.isEmpty() && Finalizacao.PedidoFinalizado == Sessao.VendaPedido; };
     // A sale whose finishing got no answer: the server says whether it was finished.
-    {
-        bool jaFinalizada = false;
-        if (!incertezaResolver(t, tipoNome, &jaFinalizada)) return false;
-    }
-    // A finished sale still on the screen: only a step that failed after the finishing runs again.
-    if (finalizada()) {
-        if (Finalizacao.PassoPendente == PassoFinal::Nenhum) return false;
+    if (!finalizandoConferir(t, tipoNome)) return false;
+    // A finished sale still on the screen: only the step it owes runs.
+    if (VidaEstado() == EstadoVenda::Pendente) {
         Finalizacao.VendaFinalizando = true;
         finalizadaConcluir(t, tipoNome);
         return true;
@@ -484,7 +538,9 @@ bool VendaFinalizar(TelaFinalizacao& t)
             return false;
         }
     }
-    // 7. Release of a sale that is not verified.
+    // 7. Release of a sale that is not verified. The re-verification after the
+    // release is looked at whole: a shortage, or a stock check that could not
+    // run, stops the finishing as at step 1.
     if (!Verificacao.VendaVerificada) {
         Finalizacao.VendaLiberada = false;
         const bool aprovada = t.LiberacaoSolicitar ? t.LiberacaoSolicitar() : LiberacaoSolicitar(t.pai);
@@ -501,6 +557,15 @@ bool VendaFinalizar(TelaFinalizacao& t)
             ui::Informar(Verificacao.VendaLiberacaoMotivo);
             return false;
         }
+        if (!Verificacao.EstoqueErro.isEmpty()) {
+            ui::Erro(QStringLiteral("Não foi possível conferir o estoque da venda: ") + Verificacao.EstoqueErro);
+            return false;
+        }
+        if (!Verificacao.EstoqueSuficiente) {
+            ui::Erro(QStringLiteral("Existem produtos vendidos com estoque insuficiente!"));
+            return false;
+        }
+        VidaMover(EstadoVenda::Liberada);
     }
     // 8. Observation and delivery address: the address the line shows now.
     if (!conexao(t)) return false;
@@ -510,7 +575,8 @@ bool VendaFinalizar(TelaFinalizacao& t)
             + QString::number(Finalizacao.VendaEnderecoEntrega),
         QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresa,
     });
-    // 9. The server finishes the sale.
+    // 9. The server finishes the sale. A lost answer is read back from the
+    // sale's status before anything is said or tried again.
     if (!conexao(t)) return false;
     {
         StoredProc& sp = DMPE->ADOSPFinaliza;
@@ -530,28 +596,33 @@ bool VendaFinalizar(TelaFinalizacao& t)
         sp.set(QStringLiteral("KMR"), 0);
         sp.set(QStringLiteral("END"), QString());
         sp.set(QStringLiteral("SIT"), t.clienteSituacao);
-        try {
-            sp.executar();
-        } catch (const std::exception& e) {
-            // The server may have finished the sale and lost only the answer:
-            // it is asked before the sale is finished again or cancelled, and
-            // the open-sale signal, which belongs to an open sale, stops.
-            Finalizacao.PedidoIncerto = Sessao.VendaPedido;
+        const QString oQue = QStringLiteral("a finalização da ") + vendaNome(tipoNome, pedido);
+        const Db::Escrita r = Db::Escrever([&sp] { sp.executar(); }, [&pedido] { return VendaFinalizadaLer(pedido); }, oQue);
+        if (r.desfecho == Db::Desfecho::Desconhecido) {
+            // The server may have finished the sale: it is read before the sale
+            // is finished again or cancelled, and the open-sale signal, which
+            // belongs to an open sale, stops.
+            VidaMover(EstadoVenda::Finalizando, PassoFinal::Nenhum, true);
             chamar(t.TimerAterarParar);
-            ui::Erro(QStringLiteral("Sem resposta do servidor ao finalizar %1: %2\r"
-                                    "Tecle F10 para consultar o servidor antes de uma nova tentativa.")
-                         .arg(vendaNome(tipoNome, pedido), erroTexto(e)));
+            ui::Erro(r.erro + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
             return false;
         }
-        if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-        if (sp.che() == u"N") return false;
+        if (!r.feita()) {
+            ui::Erro(QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), r.erro.trimmed()));
+            return false;
+        }
+        if (r.respostaPerdida) {
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+        } else {
+            if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
+            if (sp.che() == u"N") return false;
+        }
     }
     // The sale is finished: whatever follows, nothing cancels it, and the
     // open-sale signal (12) stops.
     guarda.concluido = true;
-    Finalizacao.PedidoFinalizado = Sessao.VendaPedido;
+    VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     chamar(t.TimerAterarParar);
-    Finalizacao.PassoPendente = PassoFinal::Titulos;
     finalizadaConcluir(t, tipoNome);
     return true;
 }
@@ -563,31 +634,28 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
         return;
     }
     // A sale whose finishing got no answer is cancelled only once the server says it is still open.
-    bool jaFinalizada = false;
-    if (!incertezaResolver(t, Venda.Tipo.VendaTipoNome, &jaFinalizada)) return;
-    // A finished sale with a step still to run stays on the screen for F10.
-    if (jaFinalizada || (Finalizacao.PassoPendente != PassoFinal::Nenhum && Finalizacao.PedidoFinalizado == Sessao.VendaPedido)) {
-        ui::Informar(QStringLiteral("%1 já foi finalizada e não pode ser cancelada.\rTecle F10 para concluí-la.")
-                         .arg(vendaNome(Venda.Tipo.VendaTipoNome, PedidoSql())));
-        return;
-    }
-    const bool finalizada = !Finalizacao.PedidoFinalizado.isEmpty() && Finalizacao.PedidoFinalizado == Sessao.VendaPedido;
-    if (!finalizada && conexao(t)) {
-        const QString pedido = PedidoSql();
-        const QString empresa = empresaSql();
-        DM1->Executar(QStringLiteral("UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=") + pedido + QStringLiteral(" AND EMPCODIGO=") + empresa);
-        if (t.vendaCriadaAqui) DM1->Executar(QStringLiteral("EXEC VENDA_CANCELAR ") + pedido + QLatin1Char(',') + empresa);
-        if (Venda.VendaReaberta)
-            DM1->Executar(QStringLiteral("EXEC VENDA_ATUALIZA_PROD ") + empresa + QLatin1Char(',') + pedido + QLatin1Char(',')
-                          + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(',')
-                          + QString::number(Venda.VendaTipoOriginal.trimmed().toLongLong()) + QLatin1Char(',')
-                          + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal)
-                          + QStringLiteral(",'',''"));
-    }
-    Finalizacao.PassoPendente = PassoFinal::Nenhum;
+    if (!finalizandoConferir(t, Venda.Tipo.VendaTipoNome)) return;
+    if (!VidaEntrar(EntradaVenda::Cancelar)) return;
+    // Nothing is cancelled without the server: the sale stays on the screen.
+    if (!conexao(t)) return;
+    const QString pedido = PedidoSql();
+    const QString empresa = empresaSql();
+    // The status and the cancel go together: a status changed alone would
+    // leave an open sale marked as finished.
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION"),
+                     QStringLiteral("UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=") + pedido + QStringLiteral(" AND EMPCODIGO=") + empresa};
+    if (t.vendaCriadaAqui) lote << QStringLiteral("EXEC VENDA_CANCELAR ") + pedido + QLatin1Char(',') + empresa;
+    if (Venda.VendaReaberta)
+        lote << QStringLiteral("EXEC VENDA_ATUALIZA_PROD ") + empresa + QLatin1Char(',') + pedido + QLatin1Char(',')
+                    + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(',')
+                    + QString::number(Venda.VendaTipoOriginal.trimmed().toLongLong()) + QLatin1Char(',')
+                    + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal) + QStringLiteral(",'',''");
+    lote << QStringLiteral("COMMIT TRANSACTION");
+    DM1->Executar(lote);
     Sessao.VendaPedido = QStringLiteral("0");
     chamar(t.TimerAterarParar);
     Venda.VendaAberta = false;
+    VidaReiniciar();
     chamar(t.VendaTelaLimpar);
     chamar(t.gravarcodigovenda);
 }
@@ -606,6 +674,8 @@ void VendaCancelarPerguntar(TelaFinalizacao& t)
 void VendaReabertaExcluir(TelaFinalizacao& t)
 {
     if (!Venda.Opcoes.OpcaoExclVendP || !Venda.VendaReaberta) return;
+    // A sale the server finished is neither deleted nor cancelled.
+    if (!VidaEntrar(EntradaVenda::Excluir)) return;
     const QString pedido = PedidoSql();
     if (conexao(t))
         DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());

@@ -3,6 +3,7 @@
 // order, the server's finishing, the receivables, the coupon road, the screen
 // reset and the print dialog.
 #include "UTeclado.h"
+#include "UVendaVida.h"
 #include "platform/money/Money.h"
 
 #include <QDateTime>
@@ -11,10 +12,6 @@
 
 class QWidget;
 
-// The steps after the server's finishing, in order; one that failed is run
-// again, with those after it, by the next "Finalizar venda (F10)".
-enum class PassoFinal { Nenhum, Titulos, Cupom };
-
 struct FinalizacaoEstado {
     bool VendaFinalizando = false;    // a finishing is under way (re-entry guard)
     bool VendaLiberada = false;       // the release dialog reported approval
@@ -22,16 +19,13 @@ struct FinalizacaoEstado {
     int CaixaReceberCodigo = 0;       // "cod" of the coupon start
     int VendaEnderecoEntrega = 0;     // delivery address (its number) of the sale
     int ClienteCondicaoDia = 0;       // due day of the customer's standing terms
-    // The sale the server finished: from then on nothing cancels it.
-    QString PedidoFinalizado;
-    // The step after the finishing that failed for PedidoFinalizado.
-    PassoFinal PassoPendente = PassoFinal::Nenhum;
-    // The sale whose finishing got no answer: the server may have finished it,
-    // so it is asked before the sale is finished again or cancelled.
-    QString PedidoIncerto;
 };
 extern FinalizacaoEstado Finalizacao;
-inline void FinalizacaoReiniciar() { Finalizacao = FinalizacaoEstado{}; }
+inline void FinalizacaoReiniciar()
+{
+    Finalizacao = FinalizacaoEstado{};
+    VidaReiniciar();
+}
 
 enum class CampoVenda { Vendedor, Indicador, Cliente, Retirado, EntregaData, Itens };
 
@@ -101,9 +95,10 @@ QString CaixaInicioVendaJson();
 void VendaAvancar(TelaFinalizacao& t);
 
 // "Finalizar venda (F10)" on the verification page. Returns true when the
-// server finished the sale. On a finished sale whose later step failed it runs
-// that step again; on a sale whose finishing got no answer it first asks the
-// server whether the sale was finished.
+// server finished the sale. On a finished sale that still owes a step it runs
+// that step (after reading the server when its last answer was lost); on a
+// sale whose finishing got no answer it first asks the server whether the sale
+// was finished.
 bool VendaFinalizar(TelaFinalizacao& t);
 
 // Whether the server holds the sale as finished (SAIDA.VENDSTAT 'S'); throws
@@ -111,7 +106,9 @@ bool VendaFinalizar(TelaFinalizacao& t);
 bool VendaFinalizadaLer(const QString& pedido);
 
 // Starts the coupon of the finished sale; false when the server refused it
-// or the operator refused the coupon without the CNPJ.
+// or the operator refused the coupon without the CNPJ. A start whose answer
+// was lost is read back (the sale's cash receipt) before anything else; one
+// that cannot be read back throws an uncertain DbError.
 bool CaixaReceberIniciar(QWidget* pai = nullptr);
 
 // The sale-release dialog for a sale that is not verified; true when approved.
@@ -120,8 +117,11 @@ bool LiberacaoSolicitar(QWidget* pai = nullptr);
 // The cancel buttons and F11: asks, then cancels the open sale.
 void VendaCancelarPerguntar(TelaFinalizacao& t);
 
-// Cancels the open sale on the server and resets the screen; without an open
-// sale offers the login. A sale the server finished is never cancelled.
+// Cancels the open sale on the server (one transaction) and resets the
+// screen; without an open sale offers the login. A sale the server finished is
+// never cancelled; one the server may have finished is read first; when the
+// connection check refuses, nothing is cancelled and the sale stays on the
+// screen.
 void VendaPendenteCancelar(TelaFinalizacao& t);
 
 // A re-opened sale whose last item was removed is deleted.

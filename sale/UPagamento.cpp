@@ -1,4 +1,5 @@
 #include "sale/UPagamento.h"
+#include "sale/UVendaVida.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -399,6 +400,8 @@ bool PagamentoPagina::resposta(const QString& sql, bool completa)
 void PagamentoPagina::PagamentoGravar()
 {
     if (!Venda.VendaAberta) return;
+    // A sale the server finished keeps the payment it was finished with.
+    if (!VidaEntrar(EntradaVenda::Pagamento)) return;
     if (tela_.cxComboBox3->currentText().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("A Forma de pagto deve ser informada!"));
         foco(tela_.cxComboBox3);
@@ -700,6 +703,7 @@ bool PagamentoPagina::PagamentoConferir()
 
 void PagamentoPagina::BBConfPagtoClick()
 {
+    if (!VidaEntrar(EntradaVenda::Pagamento)) return;
     if (operacaoNome().trimmed().isEmpty()) {
         ui::Erro(QStringLiteral("O Tipo deve ser informado!"));
         return;

@@ -141,28 +141,52 @@ void VendaIncluir(ItensTela& t)
     });
 }
 
-void VendaCarregar(ItensTela& t)
+namespace {
+
+// Loads the sale Sessao.VendaPedido. What the server holds decides how it
+// comes back: a sale that is open (or finished and owing nothing) is marked
+// open once its batch went through; a finished sale that still owes its
+// receivables or coupon is shown as it is, to be concluded, and nothing is
+// written to it. A refresh of the sale already open keeps the withdrawals the
+// operator recorded for it.
+void vendaCarregar(ItensTela& t, bool recarga)
 {
     int pedido = 0;
     if (!codigoLer(Sessao.VendaPedido, pedido)) return;
     const QString e = QString::number(Sessao.EmpresaCodigo);
     const QString p = QString::number(pedido);
-    vendaAbertaMarcar(t, true);
+    PassoFinal devido = PassoFinal::Nenhum;
+    try {
+        devido = PassoDevidoLer(p);
+        if (devido == PassoFinal::Nenhum) {
+            const QString liquido = QStringLiteral("((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))");
+            const QString daVenda = QStringLiteral("EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p;
+            QStringList lote{
+                QStringLiteral("UPDATE SAIDA_PROD SET CUSTMED=PRODCUSTMEDIO,ULTCUSTO=PRODULTPCCOMP FROM PRODUTO P WHERE "
+                               "SAIDA_PROD.PRODUTO=P.PRODUTO AND EMPCODIGO=")
+                    + e + QStringLiteral(" AND PEDIDO=") + p,
+                QStringLiteral("UPDATE SAIDA_PROD SET MARKUP=(100-(((ULTCUSTO*SAIDPRODQUANT)*100)/") + liquido
+                    + QStringLiteral(")) WHERE ") + daVenda + QStringLiteral(" AND ") + liquido + QStringLiteral("<>0"),
+                QStringLiteral("UPDATE SAIDA_PROD Set MARGLU=(") + liquido + QStringLiteral("*100/(ULTCUSTO*SAIDPRODQUANT))-100 WHERE ")
+                    + daVenda + QStringLiteral(" AND (ULTCUSTO*SAIDPRODQUANT)<>0"),
+                QStringLiteral(" EXEC SP_SOMA_VENDA_PRODUTO ") + e + QStringLiteral(",") + p + QStringLiteral(",0,0,0,0,0"),
+                QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p};
+            if (!recarga) lote << QStringLiteral("DELETE FROM SAIDA_PROD_RETIRADA WHERE EMPCOD=") + e + QStringLiteral(" AND PEDIDO=") + p;
+            DM1->Executar(lote);
+        }
+    } catch (...) {
+        // Not loaded: a sale that was not on the screen stays off it.
+        if (!Venda.VendaAberta) Sessao.VendaPedido = QStringLiteral("0");
+        throw;
+    }
+    if (devido == PassoFinal::Nenhum) {
+        vendaAbertaMarcar(t, true);
+    } else {
+        FinalizacaoVendaAberta();
+        Venda.VendaAberta = true;
+        VidaServidorAplicar(p);
+    }
     if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
-
-    const QString liquido = QStringLiteral("((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))");
-    const QString daVenda = QStringLiteral("EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p;
-    DM1->Executar(QStringList{
-        QStringLiteral("UPDATE SAIDA_PROD SET CUSTMED=PRODCUSTMEDIO,ULTCUSTO=PRODULTPCCOMP FROM PRODUTO P WHERE "
-                       "SAIDA_PROD.PRODUTO=P.PRODUTO AND EMPCODIGO=")
-            + e + QStringLiteral(" AND PEDIDO=") + p,
-        QStringLiteral("UPDATE SAIDA_PROD SET MARKUP=(100-(((ULTCUSTO*SAIDPRODQUANT)*100)/") + liquido
-            + QStringLiteral(")) WHERE ") + daVenda + QStringLiteral(" AND ") + liquido + QStringLiteral("<>0"),
-        QStringLiteral("UPDATE SAIDA_PROD Set MARGLU=(") + liquido + QStringLiteral("*100/(ULTCUSTO*SAIDPRODQUANT))-100 WHERE ")
-            + daVenda + QStringLiteral(" AND (ULTCUSTO*SAIDPRODQUANT)<>0"),
-        QStringLiteral(" EXEC SP_SOMA_VENDA_PRODUTO ") + e + QStringLiteral(",") + p + QStringLiteral(",0,0,0,0,0"),
-        QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p,
-        QStringLiteral("DELETE FROM SAIDA_PROD_RETIRADA WHERE EMPCOD=") + e + QStringLiteral(" AND PEDIDO=") + p});
 
     pedidoMostrar(t);
     SqlQuery& q = DMPE->ADOQConsig;
@@ -195,6 +219,11 @@ void VendaCarregar(ItensTela& t)
         clienteNome = f("CLIENOME").asTrimmed();
     }
     q.close();
+    // The steps a finished sale owes follow the rules of its own type.
+    if (devido != PassoFinal::Nenhum) {
+        if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
+        else ::TipoSaidaCarregar();
+    }
 
     Venda.VendaAberta = true;
     Venda.VendaReaberta = true;
@@ -214,6 +243,12 @@ void VendaCarregar(ItensTela& t)
     t.focar(t.Edit1);
     visivel(t.BBExcluirProdConsg, Venda.Tipo.TipoTransfOficial == QLatin1String("S"));
 }
+
+} // namespace
+
+void VendaCarregar(ItensTela& t) { vendaCarregar(t, false); }
+
+void VendaRecarregar(ItensTela& t) { vendaCarregar(t, true); }
 
 void ProdutoIncluir(ItensTela& t)
 {

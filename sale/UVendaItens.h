@@ -8,8 +8,12 @@
 void VendaIncluir(ItensTela& t);
 
 // Loads the sale Sessao.VendaPedido back onto the screen with its customer,
-// seller and lines.
+// seller and lines. A finished sale that still owes its receivables or coupon
+// comes back to be concluded, with nothing written to it.
 void VendaCarregar(ItensTela& t);
+// The same for the sale already open ("Atualizar"): the stock withdrawals
+// recorded for it stay.
+void VendaRecarregar(ItensTela& t);
 
 // Adds the text of the product field to the open sale, opening one first.
 void ProdutoIncluir(ItensTela& t);

@@ -163,41 +163,56 @@ TEST(EstradaFalhas, AFailureBeforeTheServerFinishesLeavesF10Ready)
 TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCancelling)
 {
     struct Caso {
-        const char* vendstat;   // what the server holds after the lost answer
-        int finais;             // VENDA_FINAL calls in all
+        bool comitou;           // the server committed the finishing before the link dropped
+        int finais;             // VENDA_FINAL calls the server holds in the end
     };
-    for (const Caso c : {Caso{"S", 1}, Caso{"A", 2}}) {
-        SCOPED_TRACE(c.vendstat);
+    const QString estado = QStringLiteral("From SAIDA S left join TIPO_SAIDA");
+    const QString leitura = QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,T.GERVEND,(Select MAX(CP.CODIGO) From "
+                                           "CAIXA_RECEB_PEDIDO CP Where CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and "
+                                           "CP.CANCELADO='N') CAIXA\nFrom SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP "
+                                           "Where S.EMPCODIGO=2 and S.PEDIDO=15");
+    for (const Caso c : {Caso{true, 1}, Caso{false, 1}}) {
+        SCOPED_TRACE(c.comitou);
         EstradaFalha e;
-        e.t.db.proc("VENDA_FINAL").error("Communication link failure").once();
+        FakeDatabase& db = e.t.db;
+        if (c.comitou) db.proc("VENDA_FINAL").lost().once();
+        else db.proc("VENDA_FINAL").dropped().once();
+        // The server cannot be read at first.
+        db.on(estado).error("Communication link failure");
         e.verificacaoAbrir();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
-        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("Sem resposta do servidor ao finalizar VENDA Nº 15: Communication link failure\r"
+        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("A conexão com o servidor caiu e não foi possível saber se a finalização da VENDA Nº 15 "
+                                                         "foi gravado(a). Nada será repetido antes de conferir o que o servidor tem.\r"
                                                          "Tecle F10 para consultar o servidor antes de uma nova tentativa."));
         EXPECT_TRUE(e.naTela());
         EXPECT_FALSE(Finalizacao.VendaFinalizando);
         EXPECT_FALSE(e.f.TimerAterar.isActive()) << "the open-sale signal belongs to an open sale";
         EXPECT_TRUE(e.t.operador.dialogs().empty());
 
-        // The server cannot be asked: neither F10 nor F11 does anything.
-        e.t.db.on("Select VENDSTAT From SAIDA").error("Communication link failure");
-        e.t.db.clearCalls();
+        // Still unreadable: neither F10 nor F11 does anything but ask.
+        const size_t antes = db.calls().size();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
         e.tecla(Qt::Key_F11);
-        EXPECT_EQ(e.t.db.statements(), (QStringList{"Select VENDSTAT From SAIDA Where EMPCODIGO=2 and PEDIDO=15",
-                                                    "Select VENDSTAT From SAIDA Where EMPCODIGO=2 and PEDIDO=15"}));
+        QStringList depois;
+        for (size_t i = antes; i < db.calls().size(); ++i) depois << db.calls()[i].sql;
+        EXPECT_EQ(depois, (QStringList{leitura, leitura}));
         ASSERT_EQ(e.t.operador.texts().size(), 2);
         EXPECT_EQ(e.t.operador.texts()[0], QString::fromUtf8("Não foi possível consultar se VENDA Nº 15 foi finalizada: Communication link failure\r"
                                                              "Nada foi feito; tente de novo."));
         EXPECT_TRUE(e.naTela());
 
-        // The server answers.
-        e.t.db.on("Select VENDSTAT From SAIDA").row({"VENDSTAT"}, {c.vendstat});
-        e.t.db.clearCalls();
+        // The server answers with what it holds.
+        db.on(estado).reply([&db](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "GERVEND", "CAIXA"};
+            a.rows = {{db.committed("VENDA_FINAL") > 0 ? "S" : "A", "N", db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N", "N",
+                       "S", QVariant()}};
+            return a;
+        });
         e.t.operador.clear();
-        if (*c.vendstat == 'S') {
+        if (c.comitou) {
             // Finished: F11 cancels nothing, F10 goes on after the finishing.
             e.tecla(Qt::Key_F11);
             EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 já foi finalizada e não pode ser cancelada.\r"
@@ -206,10 +221,9 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
             EXPECT_TRUE(e.naTela());
         }
         e.tecla(Qt::Key_F10);
-        EXPECT_EQ(e.chamadas("Select VENDSTAT From SAIDA"), 1u);
-        EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), size_t(c.finais - 1));
-        EXPECT_EQ(e.chamadas("[SP_CAIXA_RECEB_VENDAS_TITUTOS]"), 1u);
-        EXPECT_EQ(e.chamadas("CAIXA_RECEB_INICIO_VENDA_JSON"), 1u);
+        EXPECT_EQ(db.committed("VENDA_FINAL"), c.finais);
+        EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
         EXPECT_EQ(e.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
         EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
         EXPECT_EQ(Sessao.VendaPedido, "0");
@@ -232,11 +246,12 @@ TEST(EstradaFalhas, AStepAfterTheFinishingThatFailsIsToldAndRunAgainByF10)
         SCOPED_TRACE(c.trecho);
         EstradaFalha e;
         e.verificacaoAbrir();
-        e.t.db.on(QLatin1String(c.trecho)).error("Timeout expired").once();
+        // Refused by the server: nothing of it stays.
+        e.t.db.on(QLatin1String(c.trecho)).error("Deadlock victim").once();
         e.t.db.clearCalls();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
-        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 foi finalizada, mas %1: Timeout expired\rTecle F10 para tentar de novo.")
+        EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 foi finalizada, mas %1: Deadlock victim\rTecle F10 para tentar de novo.")
                                            .arg(QString::fromUtf8(c.passo)));
         // Nothing after the failed step ran, nothing claims the sale done.
         EXPECT_TRUE(e.t.operador.dialogs().empty());
@@ -248,7 +263,7 @@ TEST(EstradaFalhas, AStepAfterTheFinishingThatFailsIsToldAndRunAgainByF10)
         e.tecla(Qt::Key_F11);
         EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 já foi finalizada e não pode ser cancelada.\r"
                                                          "Tecle F10 para concluí-la."));
-        EXPECT_EQ(e.chamadas("VENDSTAT") + e.chamadas("VENDA_CANCELAR"), 0u);
+        EXPECT_EQ(e.chamadas("VENDSTAT='S'") + e.chamadas("VENDA_CANCELAR"), 0u);
         EXPECT_TRUE(e.naTela());
         e.tecla(Qt::Key_F10);
         EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);

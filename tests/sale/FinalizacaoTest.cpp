@@ -369,11 +369,12 @@ TEST_F(Finalizar, CouponRefusedWithoutItsCnpjEndsTheFinishingBeforeThePrint)
 
 TEST_F(Finalizar, FinishedSaleStillOnScreenIsNeverCancelled)
 {
-    // Even if the screen kept the sale, the server's finishing is final.
-    Finalizacao.PedidoFinalizado = QStringLiteral("15");
+    // The server's finishing is final: the sale stays on the screen for F10.
+    VidaMover(EstadoVenda::Pendente, PassoFinal::Cupom);
     ASSERT_TRUE(rodar([&] { VendaPendenteCancelar(t); }));
     EXPECT_TRUE(db.calls().empty());
-    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Venda Nº 15 já foi finalizada e não pode ser cancelada.\rTecle F10 para concluí-la."));
 }
 
 TEST_F(Finalizar, CouponQuestionsDecideTheStart)
@@ -408,7 +409,9 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
 {
     ASSERT_TRUE(rodar([&] { VendaCancelarPerguntar(t); }));
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Cancelar esta Venda?"});
-    EXPECT_EQ(db.statements(), QStringList({"UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2", "EXEC VENDA_CANCELAR 15,2"}));
+    // The status and the cancel go together, or neither does.
+    EXPECT_EQ(db.statements(), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
+                                            "EXEC VENDA_CANCELAR 15,2\nCOMMIT TRANSACTION"}));
     EXPECT_EQ(eventos, QStringList({"Timer6 parar", "TimerAterar parar", "limpar 0", "gravarcodigovenda"}));
     EXPECT_FALSE(Venda.VendaAberta);
 
@@ -420,8 +423,8 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
     Sessao.VendaPedido = QStringLiteral("15");
     t.vendaCriadaAqui = false;
     ASSERT_TRUE(rodar([&] { VendaPendenteCancelar(t); }));
-    EXPECT_EQ(db.statements(),
-              QStringList({"UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2", "EXEC VENDA_ATUALIZA_PROD 2,15,7,3,1.5,10,'',''"}));
+    EXPECT_EQ(db.statements(), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
+                                            "EXEC VENDA_ATUALIZA_PROD 2,15,7,3,1.5,10,'',''\nCOMMIT TRANSACTION"}));
 
     // Answering No cancels nothing; without a sale F11 offers the login.
     db.clearCalls();

@@ -103,6 +103,18 @@ TelaVenda::~TelaVenda()
     UnidadesReiniciar();
 }
 
+void TelaVenda::telaNova()
+{
+    FPrincipal = nullptr;
+    tela.reset();
+    UnidadesReiniciar();
+    Sessao.VendaPedido = QStringLiteral("0");
+    Sessao.ClienteCodigo.clear();
+    tela = std::make_unique<TFPrincipal>();
+    tela->TelaCompletar();
+    FPrincipal = tela.get();
+}
+
 void TelaVenda::ini(const QString& texto)
 {
     QFile f(Paths::iniPrograma());

@@ -100,5 +100,8 @@ public:
     // F10 with the confirmation and the coupon question answered Yes. An
     // empty text when the sale was finished, else where it stopped.
     QString vendaConcluir();
+    // The program started again on the same database: a new screen, the
+    // process-wide values of the sale units as a new program has them.
+    void telaNova();
     TFPrincipal& f() { return *tela; }
 };

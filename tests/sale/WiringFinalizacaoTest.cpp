@@ -144,7 +144,7 @@ TEST_F(Ligacao, F11CancelsAnOpenSaleAndNeverAFinishedOne)
     t.db.clearCalls();
     Sessao.VendaPedido = "16";
     Venda.VendaAberta = true;
-    Finalizacao.PedidoFinalizado = "16";
+    VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     tecla(Qt::Key_F11);
     t.f().close();
     EXPECT_TRUE(t.db.callsWith("VENDSTAT").empty());
@@ -161,10 +161,12 @@ TEST_F(Ligacao, ClosingTheScreenCancelsTheOpenSale)
 TEST_F(Ligacao, OpeningASaleEndsThePreviousFinishing)
 {
     Finalizacao.VendaFinalizando = true;
-    Finalizacao.PedidoFinalizado = "14";
+    Sessao.VendaPedido = "14";
+    VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
+    Sessao.VendaPedido = "15";
     t.f().VendaAbertaMarcar(true);
     EXPECT_FALSE(Finalizacao.VendaFinalizando);
-    EXPECT_TRUE(Finalizacao.PedidoFinalizado.isEmpty());
+    EXPECT_EQ(VidaEstado(), EstadoVenda::Aberta);
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST(Ligacoes, RefreshReloadsTheOpenSaleInsteadOfTheCompany)
     TelaVenda t;
     TFPrincipal& f = t.f();
     int carregou = 0;
-    f.VendaCarregar = [&] { ++carregou; };
+    f.VendaRecarregar = [&] { ++carregou; };
     Venda.VendaAberta = true;
     t.db.clearCalls();
     f.sSpeedButton2->click();

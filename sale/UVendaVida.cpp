@@ -1,0 +1,151 @@
+#include "UVendaVida.h"
+
+#include "UVendaEstado.h"
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/UEmpresa.h"
+#include "platform/ui/Ui.h"
+
+#include <array>
+
+VidaVendaEstado Vida;
+
+void VidaReiniciar() { Vida = VidaVendaEstado{}; }
+
+namespace {
+
+using P = Permissao;
+constexpr int kEstados = 7;
+constexpr int kEntradas = 12;
+
+// Rows: EstadoVenda; columns: EntradaVenda in declaration order.
+// item pay F9 F10i F10f F11 refresh pick deliver close reset remove
+constexpr std::array<std::array<Permissao, kEntradas>, kEstados> kTabela{{
+    /* Nenhuma     */ {P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim},
+    /* Aberta      */ {P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim},
+    /* Verificada  */ {P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim},
+    /* Liberada    */ {P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim, P::Sim},
+    /* Finalizando */ {P::Nao, P::Nao, P::Nao, P::Nao, P::Conferir, P::Conferir, P::Nao, P::Nao, P::Nao, P::Perguntar, P::Nao, P::Nao},
+    /* Pendente    */ {P::Nao, P::Nao, P::Nao, P::Nao, P::Passo, P::Nao, P::Conferir, P::Deixar, P::Nao, P::Perguntar, P::Nao, P::Nao},
+    /* Concluida   */ {P::Nao, P::Nao, P::Nao, P::Nao, P::Nao, P::Nao, P::Nao, P::Nao, P::Nao, P::Sim, P::Sim, P::Nao},
+}};
+
+QString vendaNome() { return Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Vida.pedido; }
+
+} // namespace
+
+Permissao VidaPermissao(EstadoVenda estado, EntradaVenda entrada) { return kTabela[size_t(estado)][size_t(entrada)]; }
+
+EstadoVenda VidaEstado()
+{
+    if (Vida.estado == EstadoVenda::Nenhuma) return Venda.VendaAberta ? EstadoVenda::Aberta : EstadoVenda::Nenhuma;
+    // A state left by another sale than the one on the screen is no state of it.
+    if (Vida.pedido != Sessao.VendaPedido.trimmed()) return Venda.VendaAberta ? EstadoVenda::Aberta : EstadoVenda::Nenhuma;
+    return Vida.estado;
+}
+
+bool VidaFinalizada()
+{
+    const EstadoVenda e = VidaEstado();
+    return e == EstadoVenda::Finalizando || e == EstadoVenda::Pendente || e == EstadoVenda::Concluida;
+}
+
+void VidaMover(EstadoVenda estado, PassoFinal passo, bool conferir)
+{
+    if (estado == EstadoVenda::Nenhuma) {
+        VidaReiniciar();
+        return;
+    }
+    Vida.estado = estado;
+    Vida.pedido = Sessao.VendaPedido.trimmed();
+    Vida.passo = estado == EstadoVenda::Pendente ? passo : PassoFinal::Nenhum;
+    Vida.conferir = conferir;
+}
+
+QString PassoNome(PassoFinal passo)
+{
+    switch (passo) {
+    case PassoFinal::Titulos: return QStringLiteral("os títulos a receber");
+    case PassoFinal::Cupom: return QStringLiteral("o cupom fiscal");
+    case PassoFinal::Nenhum: break;
+    }
+    return {};
+}
+
+QString VidaPendenteMensagem()
+{
+    if (VidaEstado() == EstadoVenda::Finalizando)
+        return QStringLiteral("Não se sabe ainda se %1 foi finalizada.\rTecle F10 para consultar o servidor.").arg(vendaNome());
+    return QStringLiteral("%1 foi finalizada, mas falta %2 %3.\rTecle F10 para concluí-la.")
+        .arg(vendaNome(), Vida.passo == PassoFinal::Cupom ? QStringLiteral("iniciar") : QStringLiteral("gerar"),
+             PassoNome(Vida.passo));
+}
+
+QString VidaEstadoTexto()
+{
+    switch (VidaEstado()) {
+    case EstadoVenda::Verificada: return QStringLiteral("verificada");
+    case EstadoVenda::Liberada: return QStringLiteral("liberada");
+    case EstadoVenda::Finalizando: return QStringLiteral("finalização sem resposta");
+    case EstadoVenda::Pendente: return QStringLiteral("finalizada, falta ") + PassoNome(Vida.passo);
+    case EstadoVenda::Concluida: return QStringLiteral("concluída");
+    default: return {};
+    }
+}
+
+bool VidaEntrar(EntradaVenda entrada)
+{
+    const EstadoVenda estado = VidaEstado();
+    if (VidaPermissao(estado, entrada) != Permissao::Nao) return true;
+    // Nothing to tell where no sale is on the screen or the sale is done.
+    if (estado == EstadoVenda::Nenhuma || estado == EstadoVenda::Concluida || estado == EstadoVenda::Aberta) return false;
+    if (entrada == EntradaVenda::Cancelar) {
+        ui::Informar(QStringLiteral("%1 já foi finalizada e não pode ser cancelada.\rTecle F10 para concluí-la.").arg(vendaNome()));
+        return false;
+    }
+    ui::Informar(VidaPendenteMensagem());
+    return false;
+}
+
+VendaServidor VendaServidorLer(const QString& pedido)
+{
+    const QString p = QString::number(pedido.trimmed().toLongLong());
+    const QString e = QString::number(Sessao.EmpresaCodigo);
+    SqlQuery& q = DM1->Abrir(QStringList{
+        QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,T.GERVEND,(Select MAX(CP.CODIGO) From CAIXA_RECEB_PEDIDO CP Where "
+                       "CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N') CAIXA"),
+        QStringLiteral("From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP Where S.EMPCODIGO=") + e
+            + QStringLiteral(" and S.PEDIDO=") + p});
+    VendaServidor v;
+    if (!q.isEmpty()) {
+        v.existe = true;
+        // A cancelled sale has its status set too: it is no finished sale.
+        v.finalizada = q.field(QStringLiteral("VENDSTAT")).asTrimmed() == u"S" && q.field(QStringLiteral("CANCELADO")).asTrimmed() != u"S";
+        v.titulosGerados = q.field(QStringLiteral("ENVFIN")).asTrimmed() == u"S";
+        v.geraVenda = q.field(QStringLiteral("GERVEND")).asTrimmed() == u"S";
+        v.caixaReceber = q.field(QStringLiteral("CAIXA")).isNull() ? 0 : int(q.field(QStringLiteral("CAIXA")).asInt());
+        const QString fatsn = q.field(QStringLiteral("FATSN")).asTrimmed();
+        v.cupomEmitido = fatsn == u"S" || fatsn == u"A";
+    }
+    q.close();
+    return v;
+}
+
+PassoFinal PassoDevido(const VendaServidor& v)
+{
+    if (!v.existe || !v.finalizada || !v.geraVenda) return PassoFinal::Nenhum;
+    if (!v.titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == u"S") return PassoFinal::Titulos;
+    if (Venda.Param.ParamEmiteCupom && (v.caixaReceber == 0 || !v.cupomEmitido)) return PassoFinal::Cupom;
+    return PassoFinal::Nenhum;
+}
+
+PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido)); }
+
+PassoFinal VidaServidorAplicar(const QString& pedido)
+{
+    const VendaServidor v = VendaServidorLer(pedido);
+    const PassoFinal passo = PassoDevido(v);
+    // A coupon whose start the server holds needs only its dialog.
+    if (passo != PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, passo, passo == PassoFinal::Cupom && v.caixaReceber != 0);
+    return passo;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The life of the sale on the screen: the state it is in and the ways into it
+// that each state allows. Every way into the sale (item entry, payment page,
+// F9, F10, F11, "Atualizar", the sales search's pick, "Entregar Produtos", the
+// close, the reset, the removal of a re-opened sale) asks this unit first; the
+// screen shows what it says and keeps no copy of its own.
+//
+// A sale the server finished whose receivables or coupon did not follow is
+// read from the server's rows whenever it is loaded, so that it is offered the
+// step it still owes, never an edit or a second finishing.
+//
+//   state        item pay F9 F10items F10finish F11 refresh pick deliver close reset remove
+//   Nenhuma       yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
+//   Aberta        yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
+//   Verificada    yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
+//   Liberada      yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
+//   Finalizando    -    -   -    -      read     read   -      -     -     ask    -     -
+//   Pendente       -    -   -    -      step      -    read   leave  -     ask    -     -
+//   Concluida      -    -   -    -       -        -     -      -     -     yes   yes    -
+//
+// With no sale each way does what it does without one (opens a sale, offers
+// the login, says there is no sale). "read": the server is read first (a finishing whose answer was lost);
+// "step": F10 runs only the step still owed; "leave": another sale may be
+// loaded, this one stays owed on the server; "ask": the close asks first.
+#include <QString>
+
+enum class EstadoVenda {
+    Nenhuma,      // no sale on the screen
+    Aberta,       // open, being edited
+    Verificada,   // its checks passed
+    Liberada,     // a supervisor released it
+    Finalizando,  // the server's finishing was sent and its outcome is not known
+    Pendente,     // finished on the server; receivables or coupon still owed
+    Concluida,    // finished with every step; the screen is being reset
+};
+
+// The steps after the server's finishing, in order.
+enum class PassoFinal { Nenhum, Titulos, Cupom };
+
+enum class EntradaVenda {
+    Item,              // a product typed, scanned, searched; an item changed or removed; the customer changed
+    Pagamento,         // the payment page's condition, instalments and "Confirmar (F10)"
+    Voltar,            // F9 and the ways back to the items page
+    Avancar,           // "Confirmar (F10)" of the items page
+    Finalizar,         // "Finalizar venda (F10)"
+    Cancelar,          // "Cancelar venda (F11)"
+    Atualizar,         // "Atualizar" on the toolbar
+    Escolher,          // a sale picked in the sales search
+    EntregarProdutos,  // "Entregar Produtos" of the sales search
+    Fechar,            // the screen closes
+    Limpar,            // the screen is reset for the next sale
+    Excluir,           // a re-opened sale whose last item went is deleted
+};
+
+enum class Permissao { Nao, Sim, Conferir, Passo, Deixar, Perguntar };
+
+struct VidaVendaEstado {
+    EstadoVenda estado = EstadoVenda::Nenhuma;
+    QString pedido;                         // the sale the state belongs to
+    PassoFinal passo = PassoFinal::Nenhum;  // Pendente: the first step still owed
+    // The last call of that step (or of the finishing) lost its answer and the
+    // server could not be read: it is read before the step runs again.
+    bool conferir = false;
+};
+extern VidaVendaEstado Vida;
+void VidaReiniciar();
+
+// The table above.
+Permissao VidaPermissao(EstadoVenda estado, EntradaVenda entrada);
+// The state of the sale on the screen: Nenhuma when no sale or another sale
+// than Sessao.VendaPedido.
+EstadoVenda VidaEstado();
+// Asks the table for the sale on the screen. A way the state refuses is told
+// to the operator (the sale and the step it owes) and gives false.
+bool VidaEntrar(EntradaVenda entrada);
+// The sale on the screen moves to a state.
+void VidaMover(EstadoVenda estado, PassoFinal passo = PassoFinal::Nenhum, bool conferir = false);
+// Finished on the server (or perhaps finished): no edit, no cancel.
+bool VidaFinalizada();
+// What the status bar shows after the sale's number; empty for an open sale.
+QString VidaEstadoTexto();
+// "os títulos a receber", "o cupom fiscal".
+QString PassoNome(PassoFinal passo);
+// "VENDA Nº 15 foi finalizada, mas falta gerar os títulos a receber.\rTecle F10 para concluí-la."
+QString VidaPendenteMensagem();
+
+// What the server holds of a sale: the marks each step leaves behind.
+//   finished:     SAIDA.VENDSTAT 'S' (VENDA_FINAL)
+//   receivables:  SAIDA.ENVFIN 'S' (SP_CAIXA_RECEB_VENDAS_TITUTOS)
+//   coupon start: a CAIXA_RECEB_PEDIDO row of the sale, not cancelled (CAIXA_RECEB_INICIO_VENDA_JSON)
+//   coupon:       SAIDA.FATSN 'S' (issued) or 'A' (being issued), written by the coupon dialog
+struct VendaServidor {
+    bool existe = false;
+    bool finalizada = false;
+    bool geraVenda = false;       // TIPO_SAIDA.GERVEND of its type
+    bool titulosGerados = false;
+    int caixaReceber = 0;         // CAIXA_RECEB_PEDIDO.CODIGO of the coupon start, 0 for none
+    bool cupomEmitido = false;
+};
+// One statement; throws DbError when the server cannot be read.
+VendaServidor VendaServidorLer(const QString& pedido);
+// The first step a finished sale still owes under the company's settings
+// (receivables: switch 278; coupon: ParamEmiteCupom, and a coupon not issued
+// for a cash receipt is still owed); Nenhum for a sale that is open, unknown or
+// owes nothing. Throws when the server cannot be read.
+PassoFinal PassoDevido(const VendaServidor& v);
+PassoFinal PassoDevidoLer(const QString& pedido);
+// Reads the sale from the server; when it owes a step, the sale on the screen
+// becomes Pendente at that step (a coupon already started: its dialog only).
+PassoFinal VidaServidorAplicar(const QString& pedido);
