@@ -89,8 +89,9 @@ protected:
             if (db.committed("DELETE FROM NOTA_FISCAL WHERE") > 0) return a;
             QVariant xml = xmlGuardado;
             const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
-            if (db.committed(guardado) > 0)
-                for (const QVariant& b : db.callsWith(guardado).back().binds)
+            // The calls are a copy: kept alive for the loop, not a temporary's member.
+            if (const auto gravadas = db.callsWith(guardado); db.committed(guardado) > 0 && !gravadas.empty())
+                for (const QVariant& b : gravadas.back().binds)
                     if (b.typeId() == QMetaType::QByteArray) xml = b;
             const bool impressa = db.committed("set NFIMP='S'") > 0;
             const bool anulada = db.committed("SET CANCELADA='S'") > 0 || db.committed("SET CANCELADA=?") > 0;
