@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/db/Escrita.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -119,18 +120,41 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
             continue;
         }
         const QString cod = QString::number(codigo);
-        QString estado = QStringLiteral("S");
-        try {
+        const QString marca = QStringLiteral("Update ATUALIZARSQL SET STAATU='%1',DATATU=getdate() where CODIGO=") + cod;
+        // The script and its done-mark are one unit: both stay or neither does,
+        // so a run never marks a script it did not finish nor runs one twice.
+        const Db::Escrita r = Db::Escrever(
+            [&] {
+                exec.clear();
+                exec.sql() = QStringList{
+                    QStringLiteral("SET XACT_ABORT ON"),
+                    QStringLiteral("DECLARE @SQL NVARCHAR(MAX)"),
+                    QStringLiteral("SET @SQL=:TEX"),
+                    QStringLiteral("BEGIN TRAN"),
+                    QStringLiteral("EXEC sp_executesql @SQL"),
+                    marca.arg(QLatin1Char('S')),
+                    QStringLiteral("COMMIT"),
+                };
+                exec.setParam(QStringLiteral("TEX"), leitura.field(QStringLiteral("TEXSQL")).asString());
+                exec.execSql();
+            },
+            [&] {
+                exec.clear();
+                exec.setText(QStringLiteral("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=") + cod);
+                exec.open();
+                const bool feito = !exec.isEmpty() && exec.field(QStringLiteral("STAATU")).asTrimmed() == QLatin1String("S");
+                exec.close();
+                return feito;
+            },
+            QStringLiteral("o script ") + cod);
+        // A script the server refused is marked failed; one whose answer was
+        // lost and is not done stays pending for the next run, which sees
+        // whether it went through.
+        if (!r.feita() && !r.respostaPerdida) {
             exec.clear();
-            exec.setText(leitura.field(QStringLiteral("TEXSQL")).asString());
+            exec.setText(marca.arg(QLatin1Char('E')));
             exec.execSql();
-        } catch (const std::exception&) {
-            estado = QStringLiteral("E");
         }
-        exec.clear();
-        exec.setText(QStringLiteral("Update ATUALIZARSQL SET STAATU='") + estado
-                     + QStringLiteral("',DATATU=getdate() where CODIGO=") + cod);
-        exec.execSql();
     }
     leitura.close();
     if (!naoExecutados.isEmpty()) registrarNaoExecutados(naoExecutados);

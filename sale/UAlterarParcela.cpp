@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "sale/UPagamento.h"
@@ -46,6 +47,13 @@ QString ParcelasRedistribuirSql(int empresa, const QString& pedido, int numero, 
         QStringLiteral("Update PARCELSAIDA Set PARCVAL=(PARCVAL+@VALDIF) Where ") + onde + QStringLiteral(" and PARCEL=@UP"),
         QStringLiteral("Update PARCELSAIDA set COMISSVAL=(PARCVAL*(COMISSAO/100)) Where ") + onde,
     });
+}
+
+void TFAlterarParcela::ParcelasRelerPedir()
+{
+    // The page refills its instalments from the server when it sees both.
+    AlterarParcela.AlterarParcelaConfirmado = true;
+    AlterarParcela.AlterarParcelaRedistribuida = true;
 }
 
 TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
@@ -144,21 +152,60 @@ void TFAlterarParcela::cxBConfirnarClick()
     }
 
     const int empresa = int(CodigoSql(AlterarParcela.AlterarParcelaEmpresa).toLongLong());
+    const QString pedido = CodigoSql(AlterarParcela.AlterarParcelaPedido);
+    const QString parcela = QStringLiteral(" Where PEDIDO=%1 and EMPCODIGO=%2 AND PARCEL=%3")
+                                .arg(pedido, QString::number(empresa), QString::number(AlterarParcela.AlterarParcelaNumero));
+    const QDate vencimento = cxDateEdit1->date();
     AlterarParcela.AlterarParcelaRedistribuida = false;
-    DM1->Executar(QStringLiteral("UPDATE PARCELSAIDA SET FROMPAG=%1,PARCVENC='%2',PARCVAL=%3 Where PEDIDO=%4 and EMPCODIGO=%5 AND PARCEL=%6")
-                      .arg(codigo, DataCompactaFormatar(cxDateEdit1->date()), ValorSqlFormatar(*valor),
-                           CodigoSql(AlterarParcela.AlterarParcelaPedido), QString::number(empresa),
-                           QString::number(AlterarParcela.AlterarParcelaNumero)));
+    // The values are absolute, so sending them again does no harm; after any
+    // failure the page shows the instalments the server holds.
+    try {
+        Db::EscritaConferida(
+            [&] {
+                DM1->Executar(QStringLiteral("UPDATE PARCELSAIDA SET FROMPAG=%1,PARCVENC='%2',PARCVAL=%3")
+                                  .arg(codigo, DataCompactaFormatar(vencimento), ValorSqlFormatar(*valor))
+                              + parcela);
+            },
+            [&] {
+                SqlQuery& c = DM1->Abrir(QStringLiteral("Select FROMPAG,PARCVENC,PARCVAL From PARCELSAIDA") + parcela);
+                const bool gravada = !c.isEmpty() && c.field(QStringLiteral("FROMPAG")).asTrimmed() == codigo
+                                     && c.field(QStringLiteral("PARCVENC")).asDate() == vencimento
+                                     && c.field(QStringLiteral("PARCVAL")).asMoney() == *valor;
+                c.close();
+                return gravada;
+            },
+            QStringLiteral("a parcela"));
+    } catch (const DbError&) {
+        ParcelasRelerPedir();
+        throw;
+    }
     // The instalment is saved: whatever follows, the caller must show it.
     AlterarParcela.AlterarParcelaConfirmado = true;
 
     if (ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"))) {
         try {
-            DM1->Executar(ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido, AlterarParcela.AlterarParcelaNumero,
-                                                  AlterarParcela.AlterarParcelaQuantidade, AlterarParcela.AlterarParcelaUltima,
-                                                  AlterarParcela.AlterarParcelaTotal));
+            // The spread is worked out from the stored instalments and the
+            // total, so the same batch again gives the same instalments; its
+            // mark is the instalments adding up to the total.
+            Db::EscritaConferida(
+                [&] {
+                    DM1->Executar(ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido,
+                                                          AlterarParcela.AlterarParcelaNumero, AlterarParcela.AlterarParcelaQuantidade,
+                                                          AlterarParcela.AlterarParcelaUltima, AlterarParcela.AlterarParcelaTotal));
+                },
+                [&] {
+                    SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(SUM(PARCVAL),0) TOTAL From PARCELSAIDA Where PEDIDO=%1 and EMPCODIGO=%2")
+                                                 .arg(pedido)
+                                                 .arg(empresa));
+                    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == AlterarParcela.AlterarParcelaTotal;
+                    c.close();
+                    return somam;
+                },
+                QStringLiteral("a correção das demais parcelas"));
             AlterarParcela.AlterarParcelaRedistribuida = true;
         } catch (const DbError& e) {
+            // Whatever the server kept, the page reads the instalments back.
+            AlterarParcela.AlterarParcelaRedistribuida = true;
             ui::Erro(QStringLiteral("Não foi possível corrigir o valor das demais parcelas!\r") + e.mensagem());
         }
     }

@@ -23,7 +23,9 @@ struct AlterarParcelaVariaveis {
     Money AlterarParcelaTotal;              // in: the sale total
     QString AlterarParcelaFormaCodigo;      // out: FORMPAG of the chosen form
     bool AlterarParcelaConfirmado = false;  // out: the instalment was saved
-    bool AlterarParcelaRedistribuida = false;   // out: the others were re-spread
+    // out: the others were re-spread, or a write failed: either way the page
+    // reads every instalment back from the server.
+    bool AlterarParcelaRedistribuida = false;
 };
 extern AlterarParcelaVariaveis AlterarParcela;
 inline void AlterarParcelaReiniciar() { AlterarParcela = AlterarParcelaVariaveis{}; }
@@ -54,4 +56,9 @@ public:
     // An empty due date: the edit's blank first value.
     bool vencimentoVazio() const;
     void vencimentoLimpar();
+
+private:
+    // A write failed or its outcome is unsure: the page must show the
+    // server's instalments, not the ones it had.
+    void ParcelasRelerPedir();
 };

@@ -10,6 +10,7 @@
 #include "finance/URetiradaCaix.h"
 #include "finance/UTransfCaixa.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
@@ -51,7 +52,23 @@ void CaixaRelatorioParametros(const QString& caixaNumero)
     ImpParam.ImpDireto = false;
 }
 
+// The code of the last closing this user recorded in the company: the
+// closing's own occurrence (type 21) carries it, and only a closing that
+// committed leaves one.
+qint64 UltimoFechamento(int empresa, int usuario)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(CAIDOC),0) COD From CAIXA_FRENTE_OCORECIA Where EMPCODIGO=%1 "
+                                            "and USUCOD=%2 and TIPOCO=21")
+                                 .arg(empresa)
+                                 .arg(usuario));
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
+}
+
 } // namespace
+
+FechamentoPendenteVariaveis FechamentoPendente;
 
 std::function<void(ImpressaoMetodo)> ImpressaoExecutar = ImpressaoPadrao;
 
@@ -153,12 +170,43 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 
-    if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
-    if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
-    SqlQuery& q =
-        DM1->Abrir(CaixaFechamentoLote(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.CaixaNumero, Sessao.UsuarioNome));
-    const QString codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-    q.close();
+    const QString oQue = QStringLiteral("o fechamento do caixa");
+    QString codigo;
+    // A closing whose answer was lost and could not be checked then is read
+    // back before the till is closed again.
+    if (FechamentoPendente.empresa == Sessao.EmpresaCodigo && FechamentoPendente.usuario == Sessao.UsuarioCodigo) {
+        const qint64 agora = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+        const qint64 antes = FechamentoPendente.antes;
+        FechamentoPendenteReiniciar();
+        if (agora > antes) {
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+            codigo = QString::number(agora);
+        }
+    }
+    if (codigo.isEmpty()) {
+        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+        if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
+        const qint64 antes = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+        const QStringList lote =
+            CaixaFechamentoLote(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.CaixaNumero, Sessao.UsuarioNome);
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(lote);
+                    codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+                    q.close();
+                },
+                [&] {
+                    const qint64 agora = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+                    if (agora > antes) codigo = QString::number(agora);
+                    return agora > antes;
+                },
+                oQue);
+        } catch (const DbError& e) {
+            if (e.incerto()) FechamentoPendente = {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, antes};
+            throw;
+        }
+    }
     if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));
     FechamentoCaixa.FechamentoCodigo = codigo;
 

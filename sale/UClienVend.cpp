@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Abertura.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -439,9 +440,58 @@ void TFClienVend::BBConfirmarClick()
              << QStringLiteral("INSERT INTO CLIENTE_ENDERECO(CLIECODIGO,SEGEND,ENDTIP,ENDERE,BAIRRO,CIDADE,CEP,COMPLE,REFERE,OBS,ENDUF,NUMERO,PAIS)")
              << QStringLiteral("VALUES(@CLI,@SEG,@TIPEND,@END,@BAI,@IBGE,@CEP,@COMP,@PONT,null,@EST,@NUM,1058)")
              << QStringLiteral("SELECT @SEG SEG");
-        SqlQuery& q = DM1->Abrir(lote);
-        if (!q.eof()) {
-            ClienVend.ClienVendUltimo = int(q.field(QStringLiteral("SEG")).asInt());
+        // The new address is numbered on the server: after a lost answer the
+        // customer's addresses are read back (one after the highest before it,
+        // with this street) before another is added.
+        const int cliente = ClienVend.ClienVendCliente;
+        const QString endereco = cxTextEdit1->text();
+        const QString oQue = QString::fromUtf8("o novo endereço");
+        auto ultimo = [cliente](const QString& condicao) {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=%1")
+                                         .arg(cliente)
+                                     + condicao);
+            const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
+            q.close();
+            return seg;
+        };
+        auto gravado = [&](int antes) {
+            return ultimo(QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(antes) + SqlTexto(endereco));
+        };
+        int seg = 0;
+        if (ClienVend.ClienVendPendenteCliente == cliente && cliente != 0) {
+            const int achado = gravado(ClienVend.ClienVendPendenteAntes);
+            const bool mesmo = ClienVend.ClienVendPendenteEndereco == endereco;
+            ClienVend.ClienVendPendenteCliente = 0;
+            if (achado > 0) {
+                ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+                if (mesmo) seg = achado;
+            }
+        }
+        if (seg == 0) {
+            const int antes = ultimo(QString());
+            try {
+                Db::EscritaConferida(
+                    [&] {
+                        SqlQuery& q = DM1->Abrir(lote);
+                        if (!q.eof()) seg = int(q.field(QStringLiteral("SEG")).asInt());
+                        q.close();
+                    },
+                    [&] {
+                        seg = gravado(antes);
+                        return seg > 0;
+                    },
+                    oQue);
+            } catch (const DbError& e) {
+                if (e.incerto()) {
+                    ClienVend.ClienVendPendenteCliente = cliente;
+                    ClienVend.ClienVendPendenteAntes = antes;
+                    ClienVend.ClienVendPendenteEndereco = endereco;
+                }
+                throw;
+            }
+        }
+        if (seg > 0) {
+            ClienVend.ClienVendUltimo = seg;
             ClienVend.ClienVendEndereco = ClienVend.ClienVendUltimo;
             ClienVend.ClienVendNovo = true;
         }

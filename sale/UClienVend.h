@@ -23,6 +23,12 @@ struct ClienVendDados {
     bool ClienVendConfirmado = false;
     bool ClienVendNovo = false;
     QString ClienVendCelular;        // digits of the cell phone confirmed
+    // A new address whose answer was lost and could not be checked: the
+    // customer, the highest SEGEND before it and its street. The next
+    // Confirmar for that customer reads the server back before adding one.
+    int ClienVendPendenteCliente = 0;
+    int ClienVendPendenteAntes = 0;
+    QString ClienVendPendenteEndereco;
 };
 extern ClienVendDados ClienVend;
 inline void ClienVendReiniciar() { ClienVend = ClienVendDados{}; }

@@ -9,6 +9,7 @@
 #include "core/USolicitLiberacao.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Abertura.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QCheckBox>
@@ -300,20 +301,66 @@ void TFCondPagtoCliente::SalvarLoja()
 bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
 {
     const QString empresa = QString::number(Sessao.EmpresaCodigo);
-    // The code is taken and used in one locked transaction, so two requests
-    // made at the same time never share it.
-    SqlQuery& q = DM1->Abrir(QStringList{
-        QStringLiteral("DECLARE @COD INT"),
-        QStringLiteral("BEGIN TRAN"),
-        QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
-        QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS(EMPCOD,CODLIB,CODMOV,TIPMOV,USUCOD,DATLAN,DESLIB,CADCLI)"),
-        QStringLiteral("VALUES(") + empresa + QStringLiteral(",@COD,0,9,") + QString::number(Sessao.UsuarioCodigo)
-            + QStringLiteral(",GETDATE(),") + SqlTexto(descricao) + QLatin1Char(',') + cliente() + QLatin1Char(')'),
-        QStringLiteral("COMMIT"),
-        QStringLiteral("SELECT @COD AS CODIGO"),
-    });
-    const int codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
-    q.close();
+    const QString oQue = QString::fromUtf8("o pedido de liberação");
+    // This user's request for this customer with this text filed after the
+    // code `antes`: what a request whose answer was lost leaves behind.
+    auto pedidoFeito = [&](int antes) {
+        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=%1 AND "
+                                                "TIPMOV=9 AND USUCOD=%2 AND CADCLI=%3 AND CODLIB>%4 AND DESLIB=")
+                                     .arg(empresa)
+                                     .arg(Sessao.UsuarioCodigo)
+                                     .arg(cliente())
+                                     .arg(antes)
+                                 + SqlTexto(descricao));
+        const int cod = c.isEmpty() ? 0 : int(c.field(QStringLiteral("CODIGO")).asInt());
+        c.close();
+        return cod;
+    };
+    int codigo = 0;
+    if (CondPagtoCliente.PedidoPendente && CondPagtoCliente.PedidoPendenteCliente == cliente()
+        && CondPagtoCliente.PedidoPendenteDescricao == descricao) {
+        codigo = pedidoFeito(CondPagtoCliente.PedidoPendenteAntes);   // a failure keeps it owed
+        CondPagtoCliente.PedidoPendente = false;
+        if (codigo > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+    }
+    if (codigo == 0) {
+        SqlQuery& b = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa);
+        const int antes = b.isEmpty() ? 0 : int(b.field(QStringLiteral("CODIGO")).asInt());
+        b.close();
+        // The code is taken and used in one locked transaction, so two requests
+        // made at the same time never share it.
+        const QStringList lote{
+            QStringLiteral("DECLARE @COD INT"),
+            QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
+            QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS(EMPCOD,CODLIB,CODMOV,TIPMOV,USUCOD,DATLAN,DESLIB,CADCLI)"),
+            QStringLiteral("VALUES(") + empresa + QStringLiteral(",@COD,0,9,") + QString::number(Sessao.UsuarioCodigo)
+                + QStringLiteral(",GETDATE(),") + SqlTexto(descricao) + QLatin1Char(',') + cliente() + QLatin1Char(')'),
+            QStringLiteral("COMMIT"),
+            QStringLiteral("SELECT @COD AS CODIGO"),
+        };
+        try {
+            Db::EscritaConferida(
+                [&] {
+                    SqlQuery& q = DM1->Abrir(lote);
+                    codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+                    q.close();
+                },
+                [&] {
+                    codigo = pedidoFeito(antes);
+                    return codigo > 0;
+                },
+                oQue);
+        } catch (const DbError& e) {
+            if (e.incerto()) {
+                CondPagtoCliente.PedidoPendente = true;
+                CondPagtoCliente.PedidoPendenteAntes = antes;
+                CondPagtoCliente.PedidoPendenteDescricao = descricao;
+                CondPagtoCliente.PedidoPendenteCliente = cliente();
+            }
+            throw;
+        }
+    }
     SolicitLiberacaoReiniciar();
     SolicitLiberacao.SolicitLibCodigo = codigo;
     SolicitLiberacao.SolicitLibEmpresa = Sessao.EmpresaCodigo;

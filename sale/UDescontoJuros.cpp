@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "sale/UDMPE.h"
 #include "sale/UDescJusrusTot.h"
@@ -16,6 +17,25 @@ DescontoJurosEstado DescontoJuros;
 
 namespace {
 Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
+
+// Whether the sale holds the adjustment asked for: the additional discount,
+// the surcharge or the net total the change sets. Each is an absolute value,
+// so the same change sent again is harmless.
+bool AjusteGravado(const QString& modo, const Money& desconto, const Money& juros, const Money& total)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VALDESCADI,VALJURO,((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
+                                            "TOTAL From SAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
+                                 .arg(Sessao.EmpresaCodigo)
+                                 .arg(CodigoSql(Sessao.VendaPedido)));
+    bool gravado = false;
+    if (!q.isEmpty()) {
+        if (modo == QLatin1String("D")) gravado = q.field(QStringLiteral("VALDESCADI")).asMoney() == desconto;
+        else if (modo == QLatin1String("J")) gravado = q.field(QStringLiteral("VALJURO")).asMoney() == juros;
+        else gravado = q.field(QStringLiteral("TOTAL")).asMoney() == total;
+    }
+    q.close();
+    return gravado;
+}
 } // namespace
 
 void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
@@ -31,7 +51,14 @@ void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
     f->hide();
     f.reset();
     Venda.ProcStatus.clear();
-    DescontoAcrescimoAplicar(pagina);
+    try {
+        DescontoAcrescimoAplicar(pagina);
+    } catch (const DbError&) {
+        *t.VendaDescontoPercentual = descontoPercentual;
+        *t.VendaJurosPercentual = jurosPercentual;
+        pagina.valorPagamentoMostrar(*t.VendaValorTotal);
+        throw;
+    }
     if (Venda.ProcStatus == QLatin1String("N")) {
         *t.VendaDescontoPercentual = descontoPercentual;
         *t.VendaJurosPercentual = jurosPercentual;
@@ -60,7 +87,30 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
     sp.set(QStringLiteral("JUR"), QVariant::fromValue(*t.VendaJurosTotal));
     sp.set(QStringLiteral("DES"), QVariant::fromValue(*t.VendaDescontoTotal));
     sp.set(QStringLiteral("TOT"), QVariant::fromValue(*t.VendaValorTotal));
-    sp.executar();
+    const QString modo = DescontoJuros.TotalAjusteModo;
+    const Money desconto = *t.VendaDescontoTotal, juros = *t.VendaJurosTotal, pedido = *t.VendaValorTotal;
+    bool perdida = false;
+    try {
+        Db::EscritaConferida([&sp] { sp.executar(); },
+                             [&] {
+                                 perdida = true;
+                                 return AjusteGravado(modo, desconto, juros, pedido);
+                             },
+                             QStringLiteral("o ajuste do total da venda"));
+    } catch (const DbError&) {
+        // The totals and the payment show what the server holds, not the
+        // change that may not have been made.
+        ui::Protegido([&pagina] { pagina.VendaSomarProduto(); });
+        throw;
+    }
+    if (perdida) {
+        // Made, though its answer was lost: the totals come from the server
+        // and a recorded payment is spread again over the server's total.
+        Venda.ProcStatus = QStringLiteral("S");
+        pagina.VendaSomarProduto();
+        if (Venda.PagamentoGravado) PagamentoRefazer(pagina);
+        return;
+    }
     Venda.ProcStatus = sp.che();
     Venda.ProcMensagem = sp.get(QStringLiteral("RES")).asString();
     const Money total = sp.get(QStringLiteral("TOT")).asMoney();

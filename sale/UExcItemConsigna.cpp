@@ -10,6 +10,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Abertura.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "products/UPesqProd.h"
 
@@ -30,9 +31,15 @@ QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const
                                   const QString& quantidade, int qtroc)
 {
     QStringList l;
-    l << QStringLiteral("DECLARE @ITEM int,@GRA VARCHAR(2),@EMP INT,@COD INT,@QUA NUMERIC(15,3),@PRO INT");
+    l << QStringLiteral("SET @ITEM=NULL");
     l << QStringLiteral("SELECT @GRA=%1,@EMP=%2,@COD=%3,@QUA=%4,@PRO=%5")
              .arg(SqlTexto(grade), QString::number(empresa), QString::number(pedido), quantidade, QString::number(produto));
+    // Only a return still pending is applied: the same batch again after it
+    // committed changes nothing.
+    l << QStringLiteral("IF EXISTS(SELECT 1 FROM SAIDA_PROD_DEVOL WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND "
+                        "QTROC=%1 AND PROCESN='N')")
+             .arg(qtroc);
+    l << QStringLiteral("BEGIN");
     l << QStringLiteral("IF @GRA='00' SELECT @ITEM=ITEM FROM SAIDA_PROD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO");
     for (int g = 1; g <= 13; ++g)
         l << QStringLiteral("IF @GRA='%1' SELECT @ITEM=ITEM FROM SAIDA_PROD_GRAD WHERE EMPCODIGO=@EMP and PEDIDO=@COD AND PRODUTO=@PRO")
@@ -46,6 +53,17 @@ QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const
     l << QStringLiteral("DELETE FROM SAIDA_PROD WHERE ITEM=@ITEM AND SAIDPRODQUANT<=0 AND PEDIDO=@COD AND EMPCODIGO=@EMP");
     l << QStringLiteral("UPDATE SAIDA_PROD_DEVOL SET PROCESN='S' WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=%1")
              .arg(qtroc);
+    l << QStringLiteral("END");
+    return l;
+}
+
+QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas)
+{
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"),
+                  QStringLiteral("DECLARE @ITEM int,@GRA VARCHAR(2),@EMP INT,@COD INT,@QUA NUMERIC(15,3),@PRO INT"),
+                  QStringLiteral("BEGIN TRAN")};
+    for (const QStringList& linha : linhas) l << linha;
+    l << QStringLiteral("COMMIT");
     return l;
 }
 
@@ -197,15 +215,41 @@ void TFExcItemConsigna::cxButton1Click()
 {
     cxGrid1->setEnabled(false);
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+    QList<QStringList> linhas;
+    QStringList trocas;
     for (int i = 0; i < ADOQProdDev.recordCount(); ++i) {
-        ADOQExcut.clear();
-        ADOQExcut.setText(ConsignaDevolucaoLote(Sessao.EmpresaCodigo, pedido,
-                                                int(ADOQProdDev.fieldAt(i, QStringLiteral("PRODUTO")).asInt()),
-                                                ADOQProdDev.fieldAt(i, QStringLiteral("GRADE")).asTrimmed(),
-                                                ValorSqlFormatar(ADOQProdDev.fieldAt(i, QStringLiteral("QUANTI")).asMoney()),
-                                                int(ADOQProdDev.fieldAt(i, QStringLiteral("QTROC")).asInt()))
-                              .join(QLatin1Char('\n')));
-        ADOQExcut.execSql();
+        const int qtroc = int(ADOQProdDev.fieldAt(i, QStringLiteral("QTROC")).asInt());
+        linhas << ConsignaDevolucaoLote(Sessao.EmpresaCodigo, pedido, int(ADOQProdDev.fieldAt(i, QStringLiteral("PRODUTO")).asInt()),
+                                        ADOQProdDev.fieldAt(i, QStringLiteral("GRADE")).asTrimmed(),
+                                        ValorSqlFormatar(ADOQProdDev.fieldAt(i, QStringLiteral("QUANTI")).asMoney()), qtroc);
+        trocas << QString::number(qtroc);
+    }
+    // Every return in one transaction; after a lost answer the returns still
+    // pending tell whether it went through.
+    if (!linhas.isEmpty()) try {
+        Db::EscritaConferida(
+            [&] {
+                ADOQExcut.clear();
+                ADOQExcut.setText(ConsignaDevolucoesLote(linhas).join(QLatin1Char('\n')));
+                ADOQExcut.execSql();
+            },
+            [&] {
+                if (trocas.isEmpty()) return true;
+                SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 "
+                                                        "AND PROCESN='N' AND QTROC IN (%3)")
+                                             .arg(Sessao.EmpresaCodigo)
+                                             .arg(pedido)
+                                             .arg(trocas.join(QLatin1Char(','))));
+                const bool feitas = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
+                q.close();
+                return feitas;
+            },
+            QString::fromUtf8("a devolução dos itens da consignação"));
+    } catch (const DbError&) {
+        // The list shows the returns still pending on the server.
+        cxGrid1->setEnabled(true);
+        ui::Protegido([this] { ListaAbrir(); });
+        throw;
     }
     ExcItemConsigna.ExcluirItemConsignaConfirmado = true;
     accept();

@@ -22,9 +22,12 @@ struct ExcItemConsignaVariaveis {
 extern ExcItemConsignaVariaveis ExcItemConsigna;
 inline void ExcItemConsignaReiniciar() { ExcItemConsigna = ExcItemConsignaVariaveis{}; }
 
-// The batch that applies one pending return to the sale's line and its size.
+// The statements that apply one return to the sale's line and its size, only
+// while that return is still pending (the variables are declared by the batch).
 QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const QString& grade,
                                   const QString& quantidade, int qtroc);
+// The batch of Confirmar: the returns above in one transaction.
+QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas);
 
 class TFExcItemConsigna : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -144,9 +145,22 @@ bool TFExcProd::SBConfClick()
     Grade = l.grade;
     GradeClausula = ExcProdGradeClausula(Grade);
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+    // A removal whose answer was lost and could not be checked is read back
+    // before another unit is taken.
+    if (Pendente.pedido != 0) {
+        const PendenteRemocao p = Pendente;
+        const bool removida = p.pedido == pedido && UnidadeRemovida(p);   // a failure keeps it owed
+        Pendente = {};
+        if (removida) {
+            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a exclusão da unidade")));
+            if (p.produto == Produto) return RemocaoConcluida();
+            ExcProd.ExcProdConfirmado = true;
+        }
+    }
     // The live line: a cancelled line keeps its quantity for the record.
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select MIN(ITEM) ITEM From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2"
-                                            " and PRODUTO=%3 and CANCEL='N'")
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ITEM,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and "
+                                            "ITEM=(Select MIN(ITEM) ITEM From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2"
+                                            " and PRODUTO=%3 and CANCEL='N')")
                                  .arg(Sessao.EmpresaCodigo)
                                  .arg(pedido)
                                  .arg(Produto));
@@ -156,18 +170,47 @@ bool TFExcProd::SBConfClick()
         return false;
     }
     Item = int(q.field(QStringLiteral("ITEM")).asInt());
+    const PendenteRemocao remocao{pedido, Produto, Item, q.field(QStringLiteral("SAIDPRODQUANT")).asMoney()};
+    q.close();
     const QString chave =
         QStringLiteral(" Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM=%3").arg(Sessao.EmpresaCodigo).arg(pedido).arg(Item);
-    QStringList lote;
-    lote << QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1") + chave;
+    // One unit off the quantity just read, in one transaction: the same batch
+    // sent again after it committed finds another quantity and changes nothing.
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    lote << QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1") + chave
+                + QStringLiteral(" and SAIDPRODQUANT=") + ValorSqlFormatar(remocao.quantidade);
     if (!GradeClausula.isEmpty())
-        lote << QStringLiteral("Update SAIDA_PROD_GRAD Set %1 where EMPCODIGO=%2 and PEDIDO = %3 and ITEM = %4")
+        lote << QStringLiteral("IF @@ROWCOUNT=1 Update SAIDA_PROD_GRAD Set %1 where EMPCODIGO=%2 and PEDIDO = %3 and ITEM = %4")
                     .arg(GradeClausula)
                     .arg(Sessao.EmpresaCodigo)
                     .arg(pedido)
                     .arg(Item);
     lote << QStringLiteral("delete from SAIDA_PROD") + chave + QStringLiteral(" and SAIDPRODQUANT<=0");
-    DM1->Executar(lote);
+    lote << QStringLiteral("COMMIT");
+    try {
+        Db::EscritaConferida([&lote] { DM1->Executar(lote); }, [&remocao] { return UnidadeRemovida(remocao); },
+                             QString::fromUtf8("a exclusão da unidade"));
+    } catch (const DbError& e) {
+        if (e.incerto()) Pendente = remocao;
+        FocoDefinir(cxTextEdit1);
+        throw;
+    }
+    return RemocaoConcluida();
+}
+
+bool TFExcProd::UnidadeRemovida(const PendenteRemocao& p)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM=%3")
+                                 .arg(Sessao.EmpresaCodigo)
+                                 .arg(p.pedido)
+                                 .arg(p.item));
+    const bool removida = q.eof() ? p.quantidade <= Money(1) : q.field(QStringLiteral("SAIDPRODQUANT")).asMoney() == p.quantidade - Money(1);
+    q.close();
+    return removida;
+}
+
+bool TFExcProd::RemocaoConcluida()
+{
     ExcProd.ExcProdConfirmado = true;
     cxTextEdit1->clear();
     VendaTotaisRecalcular();

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/money/Money.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -46,8 +48,22 @@ public:
     // Removes one unit of the scanned code; false when refused.
     bool SBConfClick();
 
+    // A removal whose outcome is not known yet: the line and its quantity
+    // before it. The next scan reads the line back before it removes anything.
+    struct PendenteRemocao {
+        qint64 pedido = 0;
+        int produto = 0;
+        int item = 0;
+        Money quantidade;
+    };
+    PendenteRemocao Pendente;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    static bool UnidadeRemovida(const PendenteRemocao& p);
+    bool RemocaoConcluida();
 };
 
 // Opens the dialog for the open sale; afterwards the list is refilled and a

@@ -4,6 +4,8 @@
 #include "UPagamento.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 
@@ -36,6 +38,23 @@ void VendaTotaisRecalcular()
     if (ItensAtualizacao.VendaSomarProduto) ItensAtualizacao.VendaSomarProduto();
 }
 
+namespace {
+// Whether the sale still holds this live line: a removal takes it away.
+bool LinhaNaVenda(const ItemLinha& linha)
+{
+    const bool venda = linha.tipo != u"D";
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select count(*) N From %1 Where EMPCODIGO=%2 and PEDIDO=%3 and %4=%5 and CANCEL='N'")
+                                 .arg(venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
+                                 .arg(Sessao.EmpresaCodigo)
+                                 .arg(Sessao.VendaPedido.toLongLong())
+                                 .arg(venda ? QStringLiteral("ITEM") : QStringLiteral("ITEMD"))
+                                 .arg(linha.item));
+    const bool ha = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
+    q.close();
+    return ha;
+}
+} // namespace
+
 bool ItemExcluir(const ItemLinha& linha)
 {
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este item?"))) return false;
@@ -47,11 +66,29 @@ bool ItemExcluir(const ItemLinha& linha)
     sp.set(QStringLiteral("TIP"), linha.tipo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("MEN"), QString());
-    sp.executar();
-    Venda.ProcStatus = sp.che();
-    Venda.ProcMensagem = sp.men();
-    if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
-    if (Venda.ProcStatus == u"N") return false;
+    bool perdida = false;
+    try {
+        Db::EscritaConferida([&sp] { sp.executar(); },
+                             [&] {
+                                 perdida = true;
+                                 return !LinhaNaVenda(linha);
+                             },
+                             QStringLiteral("a exclusão do item"));
+    } catch (const DbError&) {
+        // The list and totals show what the server holds, whatever became of
+        // the removal; the payment is left as it is (nothing is written here).
+        ui::Protegido([] {
+            if (ItensAtualizacao.ItensCarregar) ItensAtualizacao.ItensCarregar();
+            VendaTotaisRecalcular();
+        });
+        throw;
+    }
+    if (!perdida) {
+        Venda.ProcStatus = sp.che();
+        Venda.ProcMensagem = sp.men();
+        if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
+        if (Venda.ProcStatus == u"N") return false;
+    }
     const bool restam = VendaItensRecarregar();
     if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
     return true;

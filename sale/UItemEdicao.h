@@ -7,6 +7,7 @@
 #include "platform/money/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <array>
 #include <functional>
@@ -79,6 +80,17 @@ struct ItensEstado {
     // Header values of a loaded sale kept for the payment page.
     QString CondicaoCarregada;
     Money ValorLiquidoCarregado, AcrescimoCarregado;
+    // An add whose answer was lost and whose read-back failed too: the sale
+    // and its lines as the server held them before it. The next add reads
+    // the server back first and never writes that item again blind.
+    int ItemConferirPedido = 0;
+    QStringList ItemConferirAntes;
+    QString ItemConferirCodigo;
+    // A sale opening whose answer was lost and could not be checked: the
+    // highest sale number of the company before it. The next opening looks
+    // for that sale first instead of opening another.
+    bool VendaInicioPendente = false;
+    qint64 VendaInicioAntes = 0;
 };
 
 extern ItensEstado Itens;

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/ui/Abertura.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -204,7 +205,20 @@ void TFSolicitLiberaV::cxButton1Click()
         cxMemo1->setFocus();
         return;
     }
-    acompanhar(texto, QString());
+    // After a lost answer the requests' list is read again: the message is
+    // there (once more than before) or it was not sent.
+    auto vezes = [this, &texto] {
+        int n = 0;
+        for (int r = 0; r < DSAcompanha->rowCount(); ++r) n += DSAcompanha->item(r, 1)->text().trimmed() == texto;
+        return n;
+    };
+    const int antes = vezes();
+    Db::EscritaConferida([&] { acompanhar(texto, QString()); },
+                         [&] {
+                             acompanhar(QString(), QString());
+                             return vezes() > antes;
+                         },
+                         QStringLiteral("a mensagem"));
     cxMemo1->clear();
     if (DSAcompanha->rowCount() > 0) {
         cxGrid1->setCurrentIndex(DSAcompanha->index(DSAcompanha->rowCount() - 1, 1));

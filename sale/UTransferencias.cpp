@@ -10,6 +10,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
@@ -37,6 +38,29 @@ QString TransferenciaFiltro(const QString& modo, int empresa)
     return QStringLiteral("and EXISTS(SELECT DEPOSITO FROM DEPOSITO WHERE DEPOSITO=") + QLatin1String(enviar ? "DEPRET" : "DEPENV")
         + QStringLiteral(" AND DEPOSITO.EMPCODIGO=") + QString::number(empresa) + QStringLiteral(") and CODPRO=PRODUTO and ")
         + QLatin1String(enviar ? "DEPENV=DEPOSITO" : "DEPRET=DEPOSITO") + QStringLiteral(" and USUREC=0");
+}
+
+// Whether the server holds the transfer as sent (every product has its
+// sending user) or as received (the header has its receiving user).
+bool TransferenciaFeita(bool enviar, qint64 numero, qint64 empresa)
+{
+    SqlQuery& q = DM1->Abrir(
+        enviar ? QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUENV>0 THEN 0 ELSE 1 END) FALTAM From MOV_ESTOQUE_PROD Where "
+                                "CODMOV=%1 and EMPCOD=%2")
+                     .arg(numero)
+                     .arg(empresa)
+               : QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUREC<>0 THEN 0 ELSE 1 END) FALTAM From MOV_ESTOQUE Where "
+                                "CODMOVEST=%1 and EMPCODIGO=%2")
+                     .arg(numero)
+                     .arg(empresa));
+    const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0 && q.field(QStringLiteral("FALTAM")).asInt() == 0;
+    q.close();
+    return feita;
+}
+
+QString TransferenciaOQue(bool enviar, const QString& numero)
+{
+    return (enviar ? QStringLiteral("o envio da transferência ") : QStringLiteral("o recebimento da transferência ")) + numero;
 }
 
 const char* const kCampos[] = {"USUENV", "CODMOV", "QUAMOV", "PRODCODBARRA", "PRODNOME", "DEPONOME", "DATMOV", "DATENV"};
@@ -188,6 +212,23 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     const QString pergunta = enviar ? QStringLiteral("Deseja mesmo enviar a Transferencia %1?")
                                     : QStringLiteral("Deseja mesmo receber a Transferencias %1?");
     if (!ui::Confirmar(pergunta.arg(numero))) return;
+    // The last action on this transfer was lost and not checked: the server
+    // says whether it was made before anything is sent again.
+    if (!Transferencia.PendenteNumero.isEmpty()) {
+        const QString pendente = Transferencia.PendenteNumero;
+        const bool pendenteEnviar = Transferencia.PendenteEnviar;
+        const bool feita = TransferenciaFeita(pendenteEnviar, Numero(pendente, "transferência"),
+                                              Numero(Transferencia.PendenteEmpresa, "empresa"));
+        Transferencia.PendenteNumero.clear();
+        Transferencia.PendenteEmpresa.clear();
+        if (feita) {
+            ui::Informar(Db::MensagemGravadaAposQueda(TransferenciaOQue(pendenteEnviar, pendente)));
+            if (pendente == numero && pendenteEnviar == enviar) {
+                TransferenciasCarregar(c);
+                return;
+            }
+        }
+    }
     TransferenciaAutorizar(c.dono, numero, Transferencia.Empresa);
 
     StoredProc& sp = DMPE->ADOSPTransf;
@@ -197,8 +238,26 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     sp.set(QStringLiteral("USU"), Sessao.UsuarioAutorizador.toLongLong());
     sp.set(QStringLiteral("TIP"), QStringLiteral("U"));
     sp.set(QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R"));
-    sp.executar();
-    if (!RespostaTratar(sp.che(), sp.men())) return;
+    const qint64 cod = Numero(numero, "transferência"), emp = Numero(Transferencia.Empresa, "empresa");
+    bool perdida = false;
+    try {
+        Db::EscritaConferida([&sp] { sp.executar(); },
+                             [&] {
+                                 perdida = true;
+                                 return TransferenciaFeita(enviar, cod, emp);
+                             },
+                             TransferenciaOQue(enviar, numero));
+    } catch (const DbError& e) {
+        if (e.incerto()) {
+            Transferencia.PendenteNumero = numero;
+            Transferencia.PendenteEmpresa = Transferencia.Empresa;
+            Transferencia.PendenteEnviar = enviar;
+        }
+        // The list shows what the server holds.
+        ui::Protegido([&c] { TransferenciasCarregar(c); });
+        throw;
+    }
+    if (!perdida && !RespostaTratar(sp.che(), sp.men())) return;
 
     const QString imprimir = enviar ? QStringLiteral("Deseja imprimir este envio da Transferencia %1?")
                                     : QStringLiteral("Deseja imprimir este Recebimento da Transferencia %1?");

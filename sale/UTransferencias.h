@@ -18,6 +18,10 @@ struct TransferenciaPainel {
     bool Recarregar = false;
     // The focused transfer, taken when the menu opens.
     QString Numero, Produto, ProdutoNome, Empresa;
+    // A send or receive whose answer was lost and could not be checked: the
+    // transfer and the action. It is read back before either is offered again.
+    QString PendenteNumero, PendenteEmpresa;
+    bool PendenteEnviar = false;
 };
 extern TransferenciaPainel Transferencia;
 inline void TransferenciaReiniciar() { Transferencia = TransferenciaPainel{}; }

@@ -11,6 +11,7 @@
 #include "customers/UCapFotosWebcam.h"
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -279,9 +280,20 @@ void TClienteVenda::ClienteInformar()
         }
         qint64 pedido = 0;
         codigoLer(Sessao.VendaPedido, pedido);
+        const QString venda = QStringLiteral(" Where PEDIDO=") + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=")
+                              + QString::number(Sessao.EmpresaCodigo);
         try {
-            DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + QStringLiteral(" Where PEDIDO=")
-                          + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
+            // After a lost answer the header is read back: the screen takes
+            // the customer the server holds.
+            Db::EscritaConferida(
+                [&] { DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + venda); },
+                [&] {
+                    SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA") + venda);
+                    const bool gravado = !q.isEmpty() && q.field(QStringLiteral("CLIECODIGO")).asInt() == codigo;
+                    q.close();
+                    return gravado;
+                },
+                QStringLiteral("o cliente da venda"));
         } catch (const std::exception& e) {
             manter();
             if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);

@@ -11,6 +11,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -86,6 +87,107 @@ void totaisDaVendaReiniciar()
     Totais.VendaJurosPercentual = Money();
 }
 
+// A return line under switch 372 must be released before it stays in the
+// sale: its line is read and the release dialog asked; an unreleased return
+// ends the add silently (the dialog has removed the line).
+void DevolucaoLiberarLinha(ItensTela& t)
+{
+    SqlQuery& q = DM1->Abrir(
+        QStringLiteral("Select S.PRODUTO,SAIDPRODVALUN,PRODCODBARRA,SAIDPRODQUANT,PRODNOME From SAIDA_PROD_ENT S "
+                       "left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
+        + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
+        + QStringLiteral(" and S.PRODUTO=") + QString::number(numero(Itens.ItemProduto)));
+    DevolucaoLinha d;
+    d.produto = Itens.ItemProduto;
+    d.cliente = Sessao.ClienteCodigo;
+    d.pedido = Sessao.VendaPedido;
+    if (!q.isEmpty()) {
+        d.codBarra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
+        d.nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
+        d.valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
+        d.quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+    }
+    q.close();
+    const DevolucaoLiberacao r = t.DevolucaoLiberar ? t.DevolucaoLiberar(d) : DevolucaoLiberacao{};
+    if (!r.liberada) ui::Abortar();
+    int indicador = 0;
+    if (codigoLer(r.indicador, indicador) && indicador != 0) {
+        SqlQuery& c = DM1->Abrir(
+            QStringLiteral("Select CLIENOME from CLIENTE C WITH (NOLOCK),TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD "
+                           "and INDICASN='S' and CLIESITUACAO not in('E') AND CLIECODIGO='")
+            + QString::number(indicador) + QStringLiteral("'"));
+        const QString nome = c.isEmpty() ? QString() : c.field(QStringLiteral("CLIENOME")).asTrimmed();
+        c.close();
+        Itens.VendaIndicador = QString::number(indicador);
+        if (t.cxComboBox2) t.cxComboBox2->setCurrentText(nome);
+    }
+}
+
+// The sale's lines as the server holds them, one text per line (kind, item,
+// product, quantity). An add changes them, so the same reading before and
+// after tells whether an add whose answer was lost was written. Read without
+// NOLOCK: only what the server committed counts.
+QStringList LinhasServidor(int pedido)
+{
+    const QString e = QString::number(Sessao.EmpresaCodigo), p = QString::number(pedido);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and "
+                                            "PEDIDO=%2 and CANCEL='N' union all Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT "
+                                            "From SAIDA_PROD_ENT Where EMPCODIGO=%1 and PEDIDO=%2 and CANCEL='N' Order by TIPO,ITEM")
+                                 .arg(e, p));
+    QStringList r;
+    for (int i = 0; i < q.recordCount(); ++i)
+        r << q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed() + QLatin1Char('|') + q.fieldAt(i, QStringLiteral("ITEM")).asTrimmed()
+                 + QLatin1Char('|') + q.fieldAt(i, QStringLiteral("PRODUTO")).asTrimmed() + QLatin1Char('|')
+                 + q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney().toSql();
+    q.close();
+    return r;
+}
+
+// An add the server holds though its answer was lost: the list is read again
+// from the server, the code leaves the field (Enter again or leaving it must
+// not add a second line), and a new return line still asks for its release.
+void ItemGravadoAposPerda(ItensTela& t, const QStringList& antes, const QStringList& depois, const QString& codigo)
+{
+    Itens.VendaItemAdicionado = true;
+    Itens.CodigoRecusado.clear();
+    if (t.Edit1 && t.Edit1->text() == codigo) t.Edit1->clear();
+    QString devolvido;
+    for (const QString& l : depois)
+        if (l.startsWith(QLatin1String("D|")) && !antes.contains(l)) devolvido = l.section(QLatin1Char('|'), 2, 2);
+    struct Recarregar {
+        ItensTela& t;
+        ~Recarregar()
+        {
+            ItensCarregar(t);
+            t.focar(t.Edit1);
+        }
+    } recarregar{t};
+    if (!devolvido.isEmpty() && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
+        Itens.ItemProduto = devolvido;
+        DevolucaoLiberarLinha(t);
+    }
+    Itens.EntradaConcluida = true;
+}
+
+// The sale this user opened after the sale number `antes` for this type and
+// customer, still without lines: what an opening whose answer was lost leaves
+// behind. 0 when there is none.
+qint64 VendaAbertaProcurar(qint64 antes, int tipo, int cliente)
+{
+    const QString e = QString::number(Sessao.EmpresaCodigo);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA S Where EMPCODIGO=%1 and PEDIDO>%2 and "
+                                            "USUCODSAID=%3 and SAIDTIP=%4 and CLIECODIGO=%5 and not exists(Select 1 From "
+                                            "SAIDA_PROD P Where P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO)")
+                                 .arg(e)
+                                 .arg(antes)
+                                 .arg(Sessao.UsuarioCodigo)
+                                 .arg(tipo)
+                                 .arg(cliente));
+    const qint64 pedido = q.isEmpty() ? 0 : q.field(QStringLiteral("PEDIDO")).asInt();
+    q.close();
+    return pedido;
+}
+
 } // namespace
 
 void VendaIncluir(ItensTela& t)
@@ -122,14 +224,46 @@ void VendaIncluir(ItensTela& t)
             ui::Informar(QString::fromUtf8("Código do cliente inválido!"));
             ui::Abortar();
         }
-        StoredProc& sp = DMPE->ADOSPVendaInicio;
-        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        sp.set(QStringLiteral("TIP"), tipo);
-        sp.set(QStringLiteral("CLI"), cliente);
-        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-        sp.set(QStringLiteral("PED"), 0);
-        sp.executar();
-        Sessao.VendaPedido = QString::number(sp.get(QStringLiteral("PED")).asInt());
+        // The sale is numbered by the server: after a lost answer the sale this
+        // user opened since is looked for before another is opened.
+        const QString oQue = QStringLiteral("a abertura da venda");
+        qint64 pedido = 0;
+        if (Itens.VendaInicioPendente) {
+            pedido = VendaAbertaProcurar(Itens.VendaInicioAntes, tipo, cliente);   // a failure keeps it owed
+            Itens.VendaInicioPendente = false;
+            if (pedido > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+        }
+        if (pedido == 0) {
+            SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
+                                     + QString::number(Sessao.EmpresaCodigo));
+            const qint64 antes = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
+            b.close();
+            StoredProc& sp = DMPE->ADOSPVendaInicio;
+            sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+            sp.set(QStringLiteral("TIP"), tipo);
+            sp.set(QStringLiteral("CLI"), cliente);
+            sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+            sp.set(QStringLiteral("PED"), 0);
+            try {
+                Db::EscritaConferida(
+                    [&] {
+                        sp.executar();
+                        pedido = sp.get(QStringLiteral("PED")).asInt();
+                    },
+                    [&] {
+                        pedido = VendaAbertaProcurar(antes, tipo, cliente);
+                        return pedido > 0;
+                    },
+                    oQue);
+            } catch (const DbError& e) {
+                if (e.incerto()) {
+                    Itens.VendaInicioPendente = true;
+                    Itens.VendaInicioAntes = antes;
+                }
+                throw;
+            }
+        }
+        Sessao.VendaPedido = QString::number(pedido);
         pedidoMostrar(t);
 
         vendaAbertaMarcar(t, true);
@@ -309,7 +443,50 @@ void ProdutoIncluir(ItensTela& t)
     sp.set(QStringLiteral("PRO"), 0);
     sp.set(QStringLiteral("ITE"), 0);
     if (!t.conexao()) return;
-    sp.executar();
+
+    const int pedido = numero(Sessao.VendaPedido);
+    // An earlier add whose outcome could not be known is read back before
+    // anything is written again.
+    if (Itens.ItemConferirPedido != pedido) {
+        Itens.ItemConferirPedido = 0;
+        Itens.ItemConferirAntes.clear();
+    } else {
+        const QStringList agora = LinhasServidor(pedido);
+        const QStringList antes = Itens.ItemConferirAntes;
+        const QString anterior = Itens.ItemConferirCodigo;
+        Itens.ItemConferirPedido = 0;
+        Itens.ItemConferirAntes.clear();
+        if (agora != antes) {
+            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o item %1").arg(anterior)));
+            ItemGravadoAposPerda(t, antes, agora, anterior);
+            if (codigo == anterior) return;
+            if (t.Edit1) t.Edit1->setText(codigo);
+        }
+    }
+
+    const QStringList antes = LinhasServidor(pedido);
+    QStringList depois;
+    bool perdida = false;
+    try {
+        Db::EscritaConferida([&sp] { sp.executar(); },
+                             [&] {
+                                 perdida = true;
+                                 depois = LinhasServidor(pedido);
+                                 return depois != antes;
+                             },
+                             QStringLiteral("o item %1").arg(codigo));
+    } catch (const DbError& e) {
+        if (e.incerto()) {
+            Itens.ItemConferirPedido = pedido;
+            Itens.ItemConferirAntes = antes;
+            Itens.ItemConferirCodigo = codigo;
+        }
+        throw;
+    }
+    if (perdida) {
+        ItemGravadoAposPerda(t, antes, depois, codigo);
+        return;
+    }
 
     Venda.ProcStatus = sp.che();
     Venda.ProcMensagem = sp.men();
@@ -331,37 +508,7 @@ void ProdutoIncluir(ItensTela& t)
     visivel(t.BBVisuEstoque, !Venda.Param.EstoqueLojasOculto);
     Itens.VendaItemAdicionado = true;
 
-    if (devolucao && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
-        SqlQuery& q = DM1->Abrir(
-            QStringLiteral("Select S.PRODUTO,SAIDPRODVALUN,PRODCODBARRA,SAIDPRODQUANT,PRODNOME From SAIDA_PROD_ENT S "
-                           "left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
-            + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
-            + QStringLiteral(" and S.PRODUTO=") + QString::number(numero(Itens.ItemProduto)));
-        DevolucaoLinha d;
-        d.produto = Itens.ItemProduto;
-        d.cliente = Sessao.ClienteCodigo;
-        d.pedido = Sessao.VendaPedido;
-        if (!q.isEmpty()) {
-            d.codBarra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
-            d.nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
-            d.valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
-            d.quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
-        }
-        q.close();
-        const DevolucaoLiberacao r = t.DevolucaoLiberar ? t.DevolucaoLiberar(d) : DevolucaoLiberacao{};
-        if (!r.liberada) ui::Abortar();
-        int indicador = 0;
-        if (codigoLer(r.indicador, indicador) && indicador != 0) {
-            SqlQuery& c = DM1->Abrir(
-                QStringLiteral("Select CLIENOME from CLIENTE C WITH (NOLOCK),TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD "
-                               "and INDICASN='S' and CLIESITUACAO not in('E') AND CLIECODIGO='")
-                + QString::number(indicador) + QStringLiteral("'"));
-            const QString nome = c.isEmpty() ? QString() : c.field(QStringLiteral("CLIENOME")).asTrimmed();
-            c.close();
-            Itens.VendaIndicador = QString::number(indicador);
-            if (t.cxComboBox2) t.cxComboBox2->setCurrentText(nome);
-        }
-    }
+    if (devolucao && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) DevolucaoLiberarLinha(t);
 
     t.totalizar();
     if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);

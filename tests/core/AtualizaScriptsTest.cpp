@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 AtualizaSqlEntrada entrada(bool verificada)
@@ -37,14 +39,22 @@ void tresScripts(FakeDatabase& db)
     db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", d}, {2, "exec dois", d}, {3, "exec tres", d}});
     db.on("FROM ATUALIZARSQL WHERE STAATU='N'")
         .rows(kLocais, {{1, "exec um", d, {}, "N"}, {2, "exec dois", d, {}, "N"}, {3, "exec tres", d, {}, "N"}});
-    db.on("exec dois").error("Invalid object name 'X'");
+    // The batch of script 2 (its text is bound) is refused.
+    db.on("where CODIGO=2\nCOMMIT").error("Invalid object name 'X'");
 }
 
+// Each script's batch as "text -> the mark it carries", and the marks sent alone.
 QStringList executados(const FakeDatabase& db)
 {
     QStringList r;
-    for (const auto& c : db.calls())
-        if (c.sql.startsWith("exec ") || c.sql.startsWith("Update ATUALIZARSQL SET STAATU")) r << c.sql;
+    for (const auto& c : db.calls()) {
+        if (c.sql.contains("EXEC sp_executesql @SQL")) {
+            const QString marca = c.sql.section('\n', 5, 5);
+            r << c.binds.value(0).toString() + " -> " + marca;
+        } else if (c.sql.startsWith("Update ATUALIZARSQL SET STAATU")) {
+            r << c.sql;
+        }
+    }
     return r;
 }
 
@@ -77,14 +87,16 @@ TEST(AtualizaScripts, PendingScriptsRunInOrderAndAFailureDoesNotStopTheNext)
     EXPECT_TRUE(pendentes[0].contains("Order by CODIGO"));
 
     EXPECT_EQ(executados(db), QStringList({
-                                  "exec um",
-                                  "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1",
-                                  "exec dois",
+                                  "exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1",
+                                  "exec dois -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=2",
                                   "Update ATUALIZARSQL SET STAATU='E',DATATU=getdate() where CODIGO=2",
-                                  "exec tres",
-                                  "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=3",
+                                  "exec tres -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=3",
                               }));
-    EXPECT_EQ(db.callsWith("exec um").at(0).connection, "AtualizaSQL.Execucao");
+    // The script and its mark are one transaction; the text is bound, never composed.
+    const FakeCall lote = db.callsWith("EXEC sp_executesql @SQL").at(0);
+    EXPECT_EQ(lote.sql, "SET XACT_ABORT ON\nDECLARE @SQL NVARCHAR(MAX)\nSET @SQL=?\nBEGIN TRAN\nEXEC sp_executesql @SQL\n"
+                        "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1\nCOMMIT");
+    EXPECT_EQ(lote.connection, "AtualizaSQL.Execucao");
 }
 
 TEST(AtualizaScripts, UnverifiedSupportCopiesButRunsNothing)
@@ -120,7 +132,7 @@ TEST(AtualizaScripts, OnlyScriptsRefreshedOverTheVerifiedConnectionRun)
     db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", QDateTime()}});
     db.on("FROM ATUALIZARSQL WHERE STAATU='N'").rows(kLocais, {{1, "exec um", {}, {}, "N"}, {9, "exec nove", {}, {}, "N"}});
     AtualizaSqlExecutar(entrada(true));
-    EXPECT_EQ(executados(db), QStringList({"exec um", "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1"}));
+    EXPECT_EQ(executados(db), QStringList({"exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1"}));
     EXPECT_TRUE(db.callsWith("insert into ATUALIZARSQL").at(0).contains("VALUES(?,?,NULL)"));
 }
 
@@ -128,13 +140,72 @@ TEST(AtualizaScripts, FailedMarkingEndsTheScriptsButNotTheOtherGroups)
 {
     FakeDatabase db;
     tresScripts(db);
-    db.on("SET STAATU='S',DATATU=getdate() where CODIGO=1").error("deadlock");
+    // Script 1's batch is refused, and so is marking it failed.
+    db.on("where CODIGO=1\nCOMMIT").error("deadlock");
+    db.on("SET STAATU='E',DATATU=getdate() where CODIGO=1").error("deadlock");
     db.on("FROM MENU_IMPRESSAO ORDER BY CODSET").rows({"CODSET", "CODIMP", "DESIMP", "IMPSN", "VISUALSN", "VISDESCPSN",
                                                        "VISDESCTSN", "PADRAOVIS", "PADRAOIMP", "OBS"},
                                                       {{1, 2, "Pedido", "S", "N", "S", "N", "S", "N", "obs"}});
     AtualizaSqlExecutar(entrada(true));
-    EXPECT_TRUE(db.callsWith("exec dois").empty());
+    EXPECT_TRUE(db.callsWith("where CODIGO=2\nCOMMIT").empty());
     EXPECT_EQ(db.callsWith("IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO").size(), 1u);
+}
+
+// A script's batch whose answer is lost: the server is read back; a script it
+// holds as done is not marked failed nor run again by the next run, one it
+// does not hold stays pending and runs once in the next run.
+TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> falha;
+        bool feito;          // the server holds script 1 and its mark
+        bool conferenciaFalha;
+    };
+    const std::vector<Caso> casos{
+        {"lost after commit", [](FakeRule& r) { r.lost(); }, true, false},
+        {"wait ran out after commit", [](FakeRule& r) { r.lost("HYT00"); }, true, false},
+        {"dropped before commit", [](FakeRule& r) { r.dropped(); }, false, false},
+        {"lost and the read-back fails", [](FakeRule& r) { r.lost(); }, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FakeDatabase db;
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+        const char* lote1 = "where CODIGO=1\nCOMMIT";
+        db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", d}, {2, "exec dois", d}});
+        // The pending scripts as the server holds them.
+        db.on("FROM ATUALIZARSQL WHERE STAATU='N'").reply([&db, d, lote1](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kLocais;
+            if (db.committed(lote1) == 0) a.rows.push_back({1, "exec um", d, {}, "N"});
+            if (db.committed("where CODIGO=2\nCOMMIT") == 0) a.rows.push_back({2, "exec dois", d, {}, "N"});
+            return a;
+        });
+        const bool conferenciaFalha = c.conferenciaFalha;
+        db.on("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=1").reply([&db, lote1, conferenciaFalha](const FakeCall&) {
+            FakeAnswer a;
+            if (conferenciaFalha) {
+                a.error = "Login failed";
+                return a;
+            }
+            a.columns = QStringList{"STAATU"};
+            a.rows = {{db.committed(lote1) > 0 ? "S" : "N"}};
+            return a;
+        });
+        c.falha(db.on(lote1).once());
+        AtualizaSqlExecutar(entrada(true));
+        EXPECT_EQ(db.committed(lote1), c.feito ? 1 : 0);
+        // Never marked failed: the script went through or may still run.
+        EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
+        // The next script still runs in this run.
+        EXPECT_EQ(db.committed("where CODIGO=2\nCOMMIT"), 1);
+
+        AtualizaSqlExecutar(entrada(true));
+        EXPECT_EQ(db.committed(lote1), 1);
+        EXPECT_EQ(db.committed("where CODIGO=2\nCOMMIT"), 1);
+        EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
+    }
 }
 
 TEST(AtualizaScripts, PrintMenusCopyTextsAsLiteralsAndRefuseNonNumbers)
@@ -240,7 +311,8 @@ TEST(AtualizaScripts, StartsOnceOnAThreadOfItsOwn)
     ASSERT_TRUE(ThreadAtualizaSQLIniciar());
     EXPECT_FALSE(ThreadAtualizaSQLIniciar());
     ASSERT_TRUE(AtualizaSqlAguardar(10000));
-    EXPECT_EQ(executados(db).size(), 6);
+    // Three scripts with their marks, and the failed one marked apart.
+    EXPECT_EQ(executados(db).size(), 4);
     AtualizaSqlReiniciar();
 }
 

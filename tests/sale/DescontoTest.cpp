@@ -143,7 +143,8 @@ TEST_F(DescontoTeste, AFailingProcedurePropagatesToTheEventGuard)
     db.proc("SP_VENDA_DESC_JURO").error("Timeout");
     EXPECT_FALSE(ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); }));
     EXPECT_TRUE(operador.last().contains("Timeout"));
-    EXPECT_EQ(somas, 0);
+    // The totals are asked of the server again: the screen shows what it holds.
+    EXPECT_EQ(somas, 1);
 }
 
 // The discount dialog as the operator uses it: the value typed and left shows

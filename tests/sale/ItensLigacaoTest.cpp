@@ -106,7 +106,7 @@ TEST(ItensLigacao, ReturnNeedingReleaseOpensTheReleaseDialog)
     TFPrincipal& f = vendaAberta(t);
     t.db.on("CODIGO=372").row({"ABILIT", "VALOR"}, {"S", ""});
     t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"PRO", 77}, {"ITE", 0}, {"IDI", 0}});
-    t.db.on("from SAIDA_PROD_ENT").row({"PRODUTO", "SAIDPRODVALUN", "PRODCODBARRA", "SAIDPRODQUANT", "PRODNOME"},
+    t.db.on("from SAIDA_PROD_ENT S").row({"PRODUTO", "SAIDPRODVALUN", "PRODCODBARRA", "SAIDPRODQUANT", "PRODNOME"},
                                        {77, "10", "789", "1", "TINTA"});
     t.operador.onModal("TFLiberarDevolucao", [](QDialog&) { return QDialog::Rejected; });
     f.cxImageComboBox1->setCurrentIndex(1);

@@ -244,8 +244,9 @@ TEST_F(Balcao, AnAddedItemCostsTheSameStatementsWhateverTheSaleSize)
         Edit1Enter(t);
         custo.push_back(db.calls().size());
     }
-    // The item procedure, the totals, the line, the last purchase and the sizes.
-    EXPECT_EQ(custo, (std::vector<size_t>{5, 5, 5}));
+    // The sale's lines before the add (read back should its answer be lost),
+    // the item procedure, the totals, the line, the last purchase and the sizes.
+    EXPECT_EQ(custo, (std::vector<size_t>{6, 6, 6}));
     EXPECT_EQ(modelo.rowCount(), 4);
 }
 

@@ -55,7 +55,7 @@ struct Remocao : ::testing::Test {
     {
         db.on("PRODCODBARRA='" + barra + "'").row({"PRODUTO"}, {codigo});
     }
-    void linha(int item) { db.on("MIN(ITEM)").row({"ITEM"}, {item}); }
+    void linha(int item, const char* quantidade = "2") { db.on("MIN(ITEM)").row({"ITEM", "SAIDPRODQUANT"}, {item, quantidade}); }
 };
 
 } // namespace
@@ -73,11 +73,12 @@ TEST_F(Remocao, ScanWithSizesRemovesOneUnitOfThatSize)
     EXPECT_EQ(f.Produto, 801);
     EXPECT_EQ(f.Grade, "03");
     EXPECT_EQ(db.callsWith("MIN(ITEM)").at(0).sql,
-              "Select MIN(ITEM) ITEM From SAIDA_PROD Where EMPCODIGO=1 and PEDIDO=1500 and PRODUTO=801 and CANCEL='N'");
+              "Select ITEM,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=(Select MIN(ITEM) ITEM From "
+              "SAIDA_PROD Where EMPCODIGO=1 and PEDIDO=1500 and PRODUTO=801 and CANCEL='N')");
     const auto u = db.callsWith("Update SAIDA_PROD Set");
     ASSERT_EQ(u.size(), 1u);
-    EXPECT_TRUE(u[0].sql.contains("SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1 Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=3"));
-    EXPECT_TRUE(u[0].sql.contains("Update SAIDA_PROD_GRAD Set GRADE3 = GRADE3 - 1 where EMPCODIGO=1 and PEDIDO = 1500 and ITEM = 3"));
+    EXPECT_TRUE(u[0].sql.contains("SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1 Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=3 and SAIDPRODQUANT=2"));
+    EXPECT_TRUE(u[0].sql.contains("IF @@ROWCOUNT=1 Update SAIDA_PROD_GRAD Set GRADE3 = GRADE3 - 1 where EMPCODIGO=1 and PEDIDO = 1500 and ITEM = 3"));
     EXPECT_TRUE(u[0].sql.contains("delete from SAIDA_PROD Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=3 and SAIDPRODQUANT<=0"));
     EXPECT_TRUE(ExcProd.ExcProdConfirmado);
     EXPECT_TRUE(f.cxTextEdit1->text().isEmpty());
@@ -206,10 +207,13 @@ TEST_F(Remocao, ItemRemovalAsksAndObeysTheServer)
     EXPECT_EQ(excluidas, 1);
     EXPECT_EQ(pagamentos, 1);
 
-    // A server failure reaches the exception box and changes nothing
+    // A server failure reaches the exception box; the list and totals are
+    // read again from the server, and the sale is not deleted
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").error("Deadlock");
+    db.on("FROM SAIDA_PROD S").rows({"TIPO", "ITEM"}, {{"V", 1}});
     EXPECT_FALSE(ui::Protegido([] { ItemExcluir({1, 801, "V"}); }));
-    EXPECT_EQ(totais, 2);
+    EXPECT_EQ(totais, 3);
+    EXPECT_EQ(excluidas, 1);
 }
 
 TEST_F(Remocao, ConsignmentReturnsArePendingUntilConfirmed)
@@ -240,12 +244,18 @@ TEST_F(Remocao, ConsignmentReturnsArePendingUntilConfirmed)
 
     f.cxButton1Click();
     EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+    // Both returns in one transaction, each applied only while still pending.
     const auto lotes = db.callsWith("DECLARE @ITEM int,@GRA VARCHAR(2)");
-    ASSERT_EQ(lotes.size(), 2u);
-    EXPECT_TRUE(lotes[0].sql.contains("SELECT @GRA='03',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
-    EXPECT_TRUE(lotes[0].sql.contains("IF @GRA='03' UPDATE SAIDA_PROD_GRAD SET GRADE3=(GRADE3-@QUA)"));
-    EXPECT_TRUE(lotes[0].sql.contains("UPDATE SAIDA_PROD_DEVOL SET PROCESN='S' WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=1"));
-    EXPECT_TRUE(lotes[1].sql.contains("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
+    ASSERT_EQ(lotes.size(), 1u);
+    const QString lote = lotes[0].sql;
+    EXPECT_TRUE(lote.startsWith("SET XACT_ABORT ON\n")) << lote.toStdString();
+    EXPECT_TRUE(lote.contains("\nBEGIN TRAN\n"));
+    EXPECT_TRUE(lote.endsWith("\nCOMMIT"));
+    EXPECT_TRUE(lote.contains("SELECT @GRA='03',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
+    EXPECT_TRUE(lote.contains("IF EXISTS(SELECT 1 FROM SAIDA_PROD_DEVOL WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=1 AND PROCESN='N')"));
+    EXPECT_TRUE(lote.contains("IF @GRA='03' UPDATE SAIDA_PROD_GRAD SET GRADE3=(GRADE3-@QUA)"));
+    EXPECT_TRUE(lote.contains("UPDATE SAIDA_PROD_DEVOL SET PROCESN='S' WHERE PEDIDO=@COD AND EMPCODIGO=@EMP AND PRODUTO=@PRO AND QTROC=1"));
+    EXPECT_LT(lote.indexOf("@PRO=801"), lote.indexOf("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
     EXPECT_TRUE(db.callsWith("PROCESN='N' AND EMPCODIGO").empty());
     // A size label the server hands back is a value, never a placeholder of the batch.
     EXPECT_TRUE(ConsignaDevolucaoLote(1, 1500, 801, "%5", "2.5", 1).join('\n').contains("SELECT @GRA='%5',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
@@ -334,8 +344,8 @@ TEST_F(Remocao, ConsignmentDialogTypedAndConfirmedFromItsOpener)
     EXPECT_TRUE(operador.messages().empty());
     EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
     const auto lotes = db.callsWith("DECLARE @ITEM int,@GRA VARCHAR(2)");
-    ASSERT_EQ(lotes.size(), 2u);
+    ASSERT_EQ(lotes.size(), 1u);
     EXPECT_TRUE(lotes[0].sql.contains("SELECT @GRA='03',@EMP=1,@COD=1500,@QUA=2.5,@PRO=801"));
-    EXPECT_TRUE(lotes[1].sql.contains("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
+    EXPECT_TRUE(lotes[0].sql.contains("SELECT @GRA='00',@EMP=1,@COD=1500,@QUA=1,@PRO=802"));
     EXPECT_TRUE(db.callsWith("PROCESN='N' AND EMPCODIGO").empty());
 }

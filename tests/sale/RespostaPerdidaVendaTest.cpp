@@ -1,0 +1,657 @@
+// Writes of the sale counter whose answer is lost or refused, on the real
+// forms: the server holds each write once, the screen shows what the server
+// holds, and the operator is told what happened.
+#include "PrincipalSupport.h"
+
+#include "platform/db/DbError.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "sale/UBarraFerramentas.h"
+#include "sale/UCaixaMenu.h"
+#include "sale/UClienVend.h"
+#include "sale/UExcItemConsigna.h"
+#include "sale/UExcProd.h"
+#include "sale/UTransferencias.h"
+#include "sale/UVendaCliente.h"
+#include "core/UAltenticarUsu.h"
+#include "sale/ULiberarDevolucao.h"
+#include "tests/support/ModulosTeste.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// How the write goes wrong the first time.
+enum class Falha { RespostaPerdida, TempoEsgotado, QuedaAntes, Recusada, ConferenciaFalha };
+
+// The write's rule fails the first time as the case says.
+void falhar(FakeRule& r, Falha f)
+{
+    switch (f) {
+    case Falha::RespostaPerdida: r.lost(); break;
+    case Falha::TempoEsgotado: r.lost("HYT00"); break;
+    case Falha::QuedaAntes: r.dropped(); break;
+    case Falha::Recusada: r.error(QString::fromUtf8("Deadlock na transação")); break;
+    case Falha::ConferenciaFalha: r.lost(); break;
+    }
+}
+
+bool gravaNaPrimeira(Falha f) { return f == Falha::RespostaPerdida || f == Falha::TempoEsgotado || f == Falha::ConferenciaFalha; }
+
+QString dito(const ScriptedResponder& o) { return o.texts().join('|'); }
+
+// The sale 15 of one item ("789") for customer 42, open on the items page.
+void VendaUmItem(TelaVenda& t)
+{
+    t.iniciar();
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    t.f().cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    EXPECT_TRUE(Venda.VendaAberta) << dito(t.operador).toStdString();
+}
+
+// The sale 1500 of company 1 without the sale screen, for its dialogs.
+struct VendaAberta {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
+    VendaAberta()
+    {
+        VendaEstadoReiniciar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.VendaPedido = "1500";
+        Venda.VendaTipo = "4";
+    }
+    ~VendaAberta()
+    {
+        DMPE = nullptr;
+        DM1 = nullptr;
+    }
+};
+
+// An answer of one value that the server holds.
+FakeAnswer valor(const QString& coluna, const QVariant& v)
+{
+    FakeAnswer a;
+    a.columns = QStringList{coluna};
+    a.rows = {{v}};
+    return a;
+}
+
+// The sale's lines as the server holds them: one per item call it committed,
+// less the removals it committed (outside a transaction the fake keeps a
+// refused call among those it holds: the refusals are counted apart); the read-back statement that fails once,
+// when asked, right after the lost answer.
+void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = nullptr, int falhaNa = 0, int* recusadas = nullptr,
+                     int* remocoesRecusadas = nullptr)
+{
+    auto linhas = [&db, recusadas, remocoesRecusadas] {
+        return db.committed("[SP_VENDA_PRODUTO]") - (recusadas ? *recusadas : 0)
+               - (db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - (remocoesRecusadas ? *remocoesRecusadas : 0));
+    };
+    db.on("Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT").reply([=](const FakeCall&) {
+        FakeAnswer a;
+        if (leituras && ++*leituras == falhaNa) {
+            a.error = "Login failed";
+            return a;
+        }
+        a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
+        for (int i = 1; i <= linhas(); ++i) a.rows.push_back({tipo, i, 77, "1"});
+        return a;
+    });
+    // The list of the sale and the line just added.
+    auto lista = [=](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
+                                "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+        for (int i = 1; i <= linhas(); ++i)
+            a.rows.push_back({tipo, 77, i, "789", "TINTA BRANCA", "UN", "1", "100", "0", "0", "100", "N", 1, "N"});
+        return a;
+    };
+    db.on("TABPRECO,INFOQTDV").reply(lista);
+    db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+}
+
+} // namespace
+
+// A code typed and Enter: the item procedure's answer is lost or refused, then
+// the operator presses Enter again or leaves the field.
+TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
+{
+    struct Caso {
+        const char* nome;
+        Falha falha;
+        bool devolucao;      // a return line under switch 372
+        bool sairDoCampo;    // the next move leaves the field instead of Enter
+        const char* contado; // a piece of what the operator is told at once
+    };
+    const std::vector<Caso> casos{
+        {"lost after commit, Enter again", Falha::RespostaPerdida, false, false, "foi gravado"},
+        {"wait ran out after commit, field left", Falha::TempoEsgotado, false, true, "foi gravado"},
+        {"dropped before commit, Enter again", Falha::QuedaAntes, false, false, "não foi gravado"},
+        {"refused, field left", Falha::Recusada, false, true, "Deadlock na transação"},
+        {"lost and the read-back fails, Enter again", Falha::ConferenciaFalha, false, false, "não foi possível saber"},
+        {"lost and the read-back fails, field left", Falha::ConferenciaFalha, false, true, "não foi possível saber"},
+        {"return line lost after commit", Falha::RespostaPerdida, true, false, "foi gravado"},
+        {"return line refused", Falha::Recusada, true, false, "Deadlock na transação"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        FakeDatabase& db = t.db;
+        int leituras = 0, recusadas = 0;
+        linhasResponder(db, c.devolucao ? "D" : "V", &leituras, c.falha == Falha::ConferenciaFalha ? 2 : 0, &recusadas);
+        auto gravadas = [&] { return db.committed("[SP_VENDA_PRODUTO]") - recusadas; };
+        int liberacoes = 0;
+        if (c.devolucao) {
+            db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
+            db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}, {"IDI", 0}});
+            f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
+            t.operador.onModal("TFLiberarDevolucao", [&liberacoes](QDialog&) {
+                ++liberacoes;
+                EXPECT_EQ(LiberarDev.LiberarDevProduto, "77");
+                LiberarDev.LiberarDevConfirmado = true;
+                return 1;
+            });
+        }
+        falhar(db.proc("SP_VENDA_PRODUTO").once(), c.falha);
+        recusadas = c.falha == Falha::Recusada;
+
+        t.produtoDigitar("789");
+        const QString primeiro = dito(t.operador);
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8(c.contado))) << primeiro.toStdString();
+        EXPECT_EQ(gravadas(), gravaNaPrimeira(c.falha) ? 1 : 0);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), gravaNaPrimeira(c.falha) && c.falha != Falha::ConferenciaFalha ? 1 : 0);
+        if (c.devolucao) {
+            EXPECT_EQ(liberacoes, gravaNaPrimeira(c.falha) ? 1 : 0);
+        }
+
+        // The next move: the code still in the field is sent again or found written.
+        t.operador.clear();
+        if (c.sairDoCampo) {
+            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(f.Edit1, &saida);
+        } else {
+            emit f.Edit1->returnPressed();
+        }
+        EXPECT_EQ(gravadas(), 1);
+        // A write the server holds is never sent again; one it refused is sent once more.
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), gravaNaPrimeira(c.falha) ? 1u : 2u);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+        EXPECT_TRUE(f.Edit1->text().isEmpty());
+        if (c.falha == Falha::ConferenciaFalha) {
+            EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+        }
+        if (c.devolucao) {
+            EXPECT_EQ(liberacoes, 1);
+        }
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}
+
+// A scanned unit removed from the sale: the answer is lost or refused, then
+// the operator scans the same code again (Enter in the field).
+TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        FakeDatabase& db = v.db;
+        ExcProdReiniciar();
+        db.on("FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
+        db.on("PRODCODBARRA='789'").row({"PRODUTO"}, {801});
+        // The line holds 3 units less those the server removed.
+        auto quantidade = [&db] { return 3 - db.committed("Update SAIDA_PROD Set"); };
+        db.on("MIN(ITEM)").reply([&](const FakeCall&) {
+            FakeAnswer a = valor("ITEM", 4);
+            a.columns << "SAIDPRODQUANT";
+            a.rows[0] << QString::number(quantidade());
+            return a;
+        });
+        int leituras = 0;
+        db.on("Select SAIDPRODQUANT From SAIDA_PROD Where").reply([&](const FakeCall&) {
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("SAIDPRODQUANT", QString::number(quantidade()));
+        });
+        falhar(db.on("Update SAIDA_PROD Set").once(), falha);
+
+        TFExcProd f;
+        f.FormShow();
+        f.cxTextEdit1->setText("789");
+        emit f.cxTextEdit1->returnPressed();
+        const QString primeiro = dito(v.operador);
+        EXPECT_EQ(db.committed("Update SAIDA_PROD Set"), gravaNaPrimeira(falha) ? 1 : 0);
+        // Written: told so, the field is free for the next scan; else the code stays.
+        EXPECT_EQ(f.cxTextEdit1->text().isEmpty(), gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha) << primeiro.toStdString();
+        EXPECT_EQ(ExcProd.ExcProdConfirmado, gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha);
+        if (falha == Falha::QuedaAntes) EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi gravado"))) << primeiro.toStdString();
+        if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi possível saber"))) << primeiro.toStdString();
+
+        // The same code again, as the operator does when the screen showed a failure.
+        if (f.cxTextEdit1->text().isEmpty()) EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+        v.operador.clear();
+        emit f.cxTextEdit1->returnPressed();
+        EXPECT_EQ(db.committed("Update SAIDA_PROD Set"), 1);
+        EXPECT_EQ(quantidade(), 2);
+        EXPECT_TRUE(f.cxTextEdit1->text().isEmpty());
+        EXPECT_TRUE(ExcProd.ExcProdConfirmado);
+        if (falha == Falha::ConferenciaFalha) {
+            EXPECT_TRUE(dito(v.operador).contains("foi gravado")) << dito(v.operador).toStdString();
+            EXPECT_EQ(db.callsWith("Update SAIDA_PROD Set").size(), 1u);
+        }
+    }
+}
+
+// Alt+U on the focused line of a sale of two lines: the removal's answer is
+// lost or refused; the list shows the lines the server holds.
+TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        FakeDatabase& db = t.db;
+        int recusadas = 0;
+        linhasResponder(db, "V", nullptr, 0, nullptr, &recusadas);
+        auto removidas = [&] { return db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - recusadas; };
+        t.produtoDigitar("789");
+        t.produtoDigitar("789");
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+        int leituras = 0;
+        db.on("Select count(*) N From SAIDA_PROD Where").reply([&](const FakeCall&) {
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("N", removidas() == 0 ? 1 : 0);
+        });
+        falhar(db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").once(), falha);
+        recusadas = falha == Falha::Recusada;
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        const QString contado = dito(t.operador);
+        EXPECT_TRUE(contado.contains(falha == Falha::RespostaPerdida ? "foi gravado"
+                                     : falha == Falha::QuedaAntes  ? "não foi gravado"
+                                     : falha == Falha::Recusada    ? "Deadlock"
+                                                                   : "não foi possível saber"))
+            << contado.toStdString();
+        const int servidor = 2 - removidas();
+        EXPECT_EQ(servidor, gravaNaPrimeira(falha) ? 1 : 2);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), servidor);
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}
+
+// "Fechar Caixa" of the sale screen's till menu, without the blind count: the
+// closing's answer is lost or refused, then the operator chooses it again.
+TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        FechamentoPendenteReiniciar();
+        ImpParamReiniciar();
+        TelaVenda t;
+        t.chaves({{"CAIXA", "S"}});
+        t.iniciar();
+        Venda.TelaPronta = true;
+        std::vector<QString> impressos;
+        ImpressaoExecutar = [&impressos](ImpressaoMetodo) { impressos.push_back(ImpParam.ImpFechamentoCodigo); };
+        FakeDatabase& db = t.db;
+        db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41});
+        falhar(db.on("INSERT INTO CAIXA_FECHAMENTO").once(), falha);
+        int leituras = 0;
+        db.on("MAX(CAIDOC)").reply([&](const FakeCall&) {
+            // The read-back right after the lost answer fails too.
+            if (++leituras == 2 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("COD", db.committed("INSERT INTO CAIXA_FECHAMENTO") > 0 ? 41 : 0);
+        });
+        auto escolher = [&t] {
+            t.operador.answer(true);
+            TFPrincipal& f = t.f();
+            f.SBCaixa->click();
+            QMenu* menu = f.barra->PopupMenu6;
+            ASSERT_TRUE(menu->isVisible());
+            QAction* a = f.findChild<QAction*>("FecharCaixa1");
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        };
+        escolher();
+        const QString primeiro = dito(t.operador);
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO"), gravaNaPrimeira(falha) ? 1 : 0);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        // A closing the server holds is printed under its code, once.
+        EXPECT_EQ(impressos, sabido ? std::vector<QString>{"41"} : std::vector<QString>{}) << primeiro.toStdString();
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8(sabido                        ? "foi gravado"
+                                                        : falha == Falha::QuedaAntes ? "não foi gravado"
+                                                        : falha == Falha::Recusada   ? "Deadlock"
+                                                                                     : "não foi possível saber")))
+            << primeiro.toStdString();
+        if (sabido) continue;
+
+        // Chosen again: the closing that went through is found, not made twice.
+        t.operador.clear();
+        escolher();
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO"), 1);
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), falha == Falha::ConferenciaFalha ? 1u : 2u);
+        EXPECT_EQ(impressos, std::vector<QString>{"41"});
+        if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+        ImpressaoExecutarReiniciar();
+    }
+    ImpressaoExecutarReiniciar();
+    FechamentoPendenteReiniciar();
+}
+
+// The customer typed into a sale that is open: the header's answer is lost or
+// refused; the screen shows the customer the header holds, and Enter again
+// sets it once.
+TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        db.proc("SP_PESQUISAS_CADASTROS").rows({"CLIECODIGO", "CLIENOME", "DOC"}, {{43, "JOSE", ""}});
+        db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=43").row({"CLIENOME"}, {"JOSE"});
+        db.on("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'")
+            .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+                 {"JOSE", "", QDate(1970, 3, 1), "", "", "0", "A", "N", "", "C.P.F.", "0"});
+        falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
+        int leituras = 0;
+        db.on("Select CLIECODIGO From SAIDA").reply([&](const FakeCall&) {
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("CLIECODIGO", db.committed("Update SAIDA set CLIECODIGO=43") > 0 ? 43 : 42);
+        });
+        t.operador.clear();
+        f.ComboBox2->setEditText("jose");
+        QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_EQ(Sessao.ClienteCodigo, sabido ? "43" : "42") << dito(t.operador).toStdString();
+        EXPECT_EQ(f.cxCurrencyEdit1->text(), sabido ? "43" : "42");
+        if (sabido) EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+        else EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("O cliente da venda não foi alterado"))) << dito(t.operador).toStdString();
+
+        // Enter again: the header takes the customer, once, and the screen follows.
+        if (!sabido) {
+            f.ComboBox2->setEditText("jos");
+            QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
+        }
+        EXPECT_EQ(Sessao.ClienteCodigo, "43") << dito(t.operador).toStdString();
+        EXPECT_EQ(db.committed("Update SAIDA set CLIECODIGO=43") > 0, true);
+    }
+}
+
+// "Confirmar" of the consignment returns: both pending returns go in one
+// transaction; after a lost or refused answer the list shows what is still
+// pending and Confirmar again applies each return once.
+TEST(RespostaPerdidaVenda, ConsignmentReturnsAreAppliedOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        FakeDatabase& db = v.db;
+        ExcItemConsignaReiniciar();
+        const char* lote = "DECLARE @ITEM int,@GRA VARCHAR(2)";
+        db.on("FROM SAIDA_PROD_DEVOL,PRODUTO").reply([&db, lote](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN", "PRODCODBARRA", "PRODNOME"};
+            if (db.committed(lote) == 0)
+                a.rows = {{1, 1500, 801, 1, "2.500", QDateTime(), "03", "N", "12", "Camisa"},
+                          {1, 1500, 802, 2, "1.000", QDateTime(), "00", "N", "13", "Copo"}};
+            return a;
+        });
+        int leituras = 0;
+        db.on("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL").reply([&](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.contains("QTROC IN (1,2)")) << c.sql.toStdString();
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("N", db.committed(lote) > 0 ? 0 : 2);
+        });
+        falhar(db.on(lote).once(), falha);
+
+        TFExcItemConsigna f;
+        f.FormShow();
+        ASSERT_EQ(f.cxGrid1DBTableView1->rowCount(), 2);
+        f.cxButton1->click();
+        const QString primeiro = dito(v.operador);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_EQ(db.committed(lote), gravaNaPrimeira(falha) ? 1 : 0);
+        EXPECT_EQ(ExcItemConsigna.ExcluirItemConsignaConfirmado, sabido) << primeiro.toStdString();
+        if (sabido) {
+            EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+            continue;
+        }
+        // The list shows the returns the server still holds as pending.
+        EXPECT_EQ(f.cxGrid1DBTableView1->rowCount(), falha == Falha::ConferenciaFalha ? 0 : 2);
+        EXPECT_TRUE(f.cxGrid1->isEnabled());
+
+        v.operador.clear();
+        f.cxButton1->click();
+        EXPECT_EQ(db.committed(lote), 1);
+        EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado) << dito(v.operador).toStdString();
+    }
+}
+
+// "Enviar Transferencia" of the transfer panel: the send's answer is lost or
+// refused; the list shows the transfer as the server holds it and the menu
+// chosen again sends it once. (The panel's routines, as the screen's menu
+// calls them, with the list the panel shows.)
+TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        TransferenciaReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Venda.TelaPronta = true;
+        FakeDatabase& db = v.db;
+        std::vector<ImpressaoMetodo> impressos;
+        ImpressaoExecutar = [&impressos](ImpressaoMetodo m) { impressos.push_back(m); };
+        v.operador.setDefaultAnswer(false);
+        db.on("CODIGO=131)").row({"ABILIT", "VALOR"}, {"S", ""});
+        db.on("USUARIO_EMPRESA").row({"LOC"}, {"S"});
+        v.operador.onModal("TFAltenticarUsu", [](QDialog&) {
+            Autenticar.AutenticarOk = true;
+            Autenticar.AutenticarUsuario = 9;
+            return int(QDialog::Accepted);
+        });
+        const char* envio = "[SP_MOV_ESTOQ_ENVREC]";
+        const int recusadas = falha == Falha::Recusada;
+        auto enviadas = [&] { return db.committed(envio) - (db.callsTo("SP_MOV_ESTOQ_ENVREC").empty() ? 0 : recusadas); };
+        db.proc("SP_MOV_ESTOQ_ENVREC").outputs({{"CHE", "S"}, {"MEN", ""}});
+        falhar(db.proc("SP_MOV_ESTOQ_ENVREC").once(), falha);
+        db.on("select CODMOV,CODPRO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODMOV", "CODPRO", "QUAMOV", "DATMOV", "PRODNOME", "PRODCODBARRA", "DEPONOME",
+                                    "DATENV", "USUCON", "EMPCOD", "USUENV"};
+            a.rows = {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, enviadas() > 0 ? "S" : "N"}};
+            return a;
+        });
+        int leituras = 0;
+        db.on("SUM(CASE WHEN USUENV>0").reply([&](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.contains("CODMOV=15 and EMPCOD=3")) << c.sql.toStdString();
+            FakeAnswer a;
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                a.error = "Login failed";
+                return a;
+            }
+            a.columns = QStringList{"N", "FALTAM"};
+            a.rows = {{1, enviadas() > 0 ? 0 : 1}};
+            return a;
+        });
+        TabelaModelo lista(TransferenciaColunas("E"));
+        TransferenciaContexto ctx;
+        ctx.ListaMostrar = [&lista] { TransferenciasGradePreencher(lista); };
+        TransferenciasMostrar("E", ctx);
+        ASSERT_EQ(lista.rowCount(), 1);
+        auto enviar = [&] {
+            v.operador.answer(true);    // send; the print question is answered No
+            TransferenciaMenu m;
+            TransferenciaMenuPreparar(m, 0);
+            ASSERT_TRUE(m.habilitado && m.enviar);
+            ui::Protegido([&ctx] { TransferenciaEnviarReceber(true, ctx); });
+        };
+        enviar();
+        const QString primeiro = dito(v.operador);
+        EXPECT_EQ(enviadas(), gravaNaPrimeira(falha) ? 1 : 0);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8(sabido                        ? "foi gravado"
+                                                        : falha == Falha::QuedaAntes ? "não foi gravado"
+                                                        : falha == Falha::Recusada   ? "Deadlock"
+                                                                                     : "não foi possível saber")))
+            << primeiro.toStdString();
+        // The list shows the transfer as the server holds it.
+        EXPECT_EQ(lista.valor(0, 0).toString(), enviadas() > 0 ? "S" : "N");
+
+        v.operador.clear();
+        if (!sabido) enviar();
+        EXPECT_EQ(enviadas(), 1);
+        EXPECT_EQ(db.callsTo("SP_MOV_ESTOQ_ENVREC").size(), falha == Falha::ConferenciaFalha || sabido ? 1u : 2u);
+        if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(dito(v.operador).contains("foi gravado")) << dito(v.operador).toStdString();
+        EXPECT_EQ(lista.valor(0, 0).toString(), "S");
+        ImpressaoExecutarReiniciar();
+    }
+    TransferenciaReiniciar();
+}
+
+// A new delivery address of a registered customer: its answer is lost or
+// refused; Confirmar again stores it once.
+TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
+{
+    const QStringList dados{"ENDERECO", "CEP", "BAIRRO", "CIDADE", "UF", "FONE1", "CEL", "EMAIL", "NUMERO", "PONT_REF", "COMP",
+                            "IBGE", "ENDTIP", "ENDDES"};
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        FakeDatabase& db = v.db;
+        ClienVendReiniciar();
+        ClienVend.ClienVendCliente = 42;
+        ClienVend.ClienVendEndereco = 2;
+        ClienVend.ClienVendPrimeiro = 1;
+        ClienVend.ClienVendUltimo = 3;
+        db.on("SELECT CLIENT FROM PARAMPROG").row({"CLIENT"}, {1});
+        db.on("SELECT ENDDES FROM TIPO_ENDERECO").rows({"ENDDES"}, {{"Entrega"}});
+        db.on("FROM CLIENTE_ENDERECO E").row(dados, {"Rua A", "13000-000", "Centro", "Campinas", "SP", "1933334444", "", "", "10",
+                                                   "", "", 3509502, 1, "Residencial"});
+        const char* insercao = "INSERT INTO CLIENTE_ENDERECO";
+        db.on("SELECT @SEG SEG").row({"SEG"}, {4});
+        falhar(db.on(insercao).once(), falha);
+        const int recusadas = falha == Falha::Recusada;
+        auto gravados = [&] { return db.committed(insercao) - (db.callsWith(insercao).empty() ? 0 : recusadas); };
+        int leituras = 0;
+        db.on("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=42").reply([&](const FakeCall& c) {
+            if (!c.sql.contains("SEGEND>")) return valor("SEG", 3);
+            EXPECT_TRUE(c.sql.contains("AND SEGEND>3 AND ENDERE='Rua D''Ávila'")) << c.sql.toStdString();
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("SEG", gravados() > 0 ? 4 : 0);
+        });
+        TFClienVend f;
+        f.FormShow();
+        f.dxBarLargeButton3Click();
+        f.cxTextEdit1->setText(QString::fromUtf8("Rua D'Ávila"));
+        f.cxMaskEdit1->setText("1933334444");
+        auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+        ASSERT_NE(confirmar, nullptr);
+        confirmar->click();
+        const QString primeiro = dito(v.operador);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_EQ(gravados(), gravaNaPrimeira(falha) ? 1 : 0);
+        EXPECT_EQ(ClienVend.ClienVendConfirmado, sabido) << primeiro.toStdString();
+        if (!sabido) {
+            v.operador.clear();
+            confirmar->click();
+        }
+        EXPECT_EQ(gravados(), 1);
+        EXPECT_TRUE(ClienVend.ClienVendConfirmado) << dito(v.operador).toStdString();
+        EXPECT_EQ(ClienVend.ClienVendUltimo, 4);
+        if (falha == Falha::ConferenciaFalha || sabido) {
+            EXPECT_TRUE((primeiro + dito(v.operador)).contains("foi gravado"));
+        }
+    }
+    ClienVendReiniciar();
+}
+
+// The first code of a sale opens it: the opening's answer is lost or refused,
+// then Enter again. The server holds one sale, and the item goes into it.
+TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        TelaVenda t;
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
+        falhar(db.proc("VENDA_INICIO").once(), falha);
+        const int recusadas = falha == Falha::Recusada;
+        auto abertas = [&] { return db.committed("VENDA_INICIO") - (db.callsTo("VENDA_INICIO").empty() ? 0 : recusadas); };
+        int leituras = 0;
+        db.on("USUCODSAID=").reply([&](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << c.sql.toStdString();
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("PEDIDO", abertas() > 0 ? 15 : 0);
+        });
+        t.produtoDigitar("789");
+        const QString primeiro = dito(t.operador);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_EQ(abertas(), gravaNaPrimeira(falha) ? 1 : 0);
+        EXPECT_EQ(Venda.VendaAberta, sabido) << primeiro.toStdString();
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), sabido ? 1u : 0u);
+        if (!sabido) {
+            t.operador.clear();
+            emit f.Edit1->returnPressed();
+        }
+        EXPECT_EQ(abertas(), 1) << dito(t.operador).toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").at(0).input("PED").toInt(), 15);
+        if (gravaNaPrimeira(falha)) EXPECT_TRUE((primeiro + dito(t.operador)).contains("foi gravado"));
+    }
+}
