@@ -330,6 +330,7 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
         // The code is taken and used in one locked transaction, so two requests
         // made at the same time never share it.
         const QStringList lote{
+            QStringLiteral("SET XACT_ABORT ON"),
             QStringLiteral("DECLARE @COD INT"),
             QStringLiteral("BEGIN TRAN"),
             QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,

@@ -6,8 +6,16 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "platform/widgets/Grade.h"
+#include "sale/UAlterarParcela.h"
 #include "sale/UBarraFerramentas.h"
+#include "sale/UDescJusrusTot.h"
+#include "sale/UVendaTotais.h"
+#include "sale/UPagamento.h"
 #include "sale/UCaixaMenu.h"
+#include "sale/UCondPagtoCliente.h"
+#include "sale/USolicitLiberaV.h"
+#include "core/USolicitLiberacao.h"
 #include "sale/UClienVend.h"
 #include "sale/UExcItemConsigna.h"
 #include "sale/UExcProd.h"
@@ -18,10 +26,14 @@
 #include "tests/support/ModulosTeste.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -653,5 +665,307 @@ TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
         ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
         EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").at(0).input("PED").toInt(), 15);
         if (gravaNaPrimeira(falha)) EXPECT_TRUE((primeiro + dito(t.operador)).contains("foi gravado"));
+    }
+}
+
+// The second of three card instalments edited to R$ 80 from the payment page:
+// the edit's answer is lost or refused. The page shows the instalments the
+// server holds (so the payment sums the server's list), and the edit made
+// again is written once.
+TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const QDate hoje = QDate::currentDate();
+        const char* edicao = "UPDATE PARCELSAIDA SET FROMPAG=3";
+        const int recusadas = falha == Falha::Recusada;
+        auto gravadas = [&] { return db.committed(edicao) - (db.callsWith(edicao).empty() ? 0 : recusadas); };
+        const QStringList colunas{"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas;
+            const QString segunda = gravadas() > 0 ? "80" : "100";
+            a.rows = {{1, "CARTAO", "100", hoje.addDays(30), "A", 2, "0", "0", "100", 3},
+                      {2, "CARTAO", segunda, hoje.addDays(60), "A", 2, "0", "0", segunda, 3},
+                      {3, "CARTAO", "100", hoje.addDays(90), "A", 2, "0", "0", "100", 3}};
+            return a;
+        });
+        db.on("Select FORMPAGTIPO from FORMA_PAGTO WHERE imp_reg").rows({"FORMPAGTIPO"}, {{"CARTAO"}});
+        db.on("Select FORMPAG,TITINT from FORMA_PAGTO WHERE imp_reg").row({"FORMPAG", "TITINT"}, {3, "E"});
+        int leituras = 0;
+        db.on("Select FROMPAG,PARCVENC,PARCVAL From PARCELSAIDA").reply([&](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.contains("Where PEDIDO=15 and EMPCODIGO=2 AND PARCEL=2")) << c.sql.toStdString();
+            FakeAnswer a;
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                a.error = "Login failed";
+                return a;
+            }
+            a.columns = QStringList{"FROMPAG", "PARCVENC", "PARCVAL"};
+            a.rows = {{3, hoje.addDays(60), gravadas() > 0 ? "80" : "100"}};
+            return a;
+        });
+        falhar(db.on(edicao).once(), falha);
+
+        t.operador.answer(false);   // "A Vista ?"
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(t.operador).toStdString();
+        f.cxComboBox3->setCurrentText("CARTAO");
+        f.cxButtonEdit1->setText("3X");
+        emit f.cxButtonEdit1->returnPressed();
+        ASSERT_EQ(f.cxGrid1TableView2->rowCount(), 3);
+
+        // The edit dialog as the operator fills it: 80, Confirmar, and
+        // Cancelar when it stays open after a failure; the others are kept.
+        auto editar = [&] {
+            t.operador.onModal("TFAlterarParcela", [](QDialog& d) {
+                auto& p = static_cast<TFAlterarParcela&>(d);
+                p.FormShow();
+                p.cxCurrencyEdit1->setText("80,00");
+                p.cxBConfirnar->click();
+                if (p.result() != QDialog::Accepted) p.cxBCancelar->click();
+                return p.result();
+            });
+            t.operador.answer(false);   // "Deseja corrigir o valor das demais parcelas?"
+            QTest::mouseClick(f.cxGrid1->viewport(), Qt::LeftButton, {}, f.cxGrid1Grade->botaoRetangulo(1, ColParcela, 1).center());
+        };
+        t.operador.clear();
+        editar();
+        const QString primeiro = dito(t.operador);
+        EXPECT_EQ(gravadas(), gravaNaPrimeira(falha) ? 1 : 0);
+        // The page holds the server's instalments and sums them.
+        const Money segunda = gravadas() > 0 ? Money(80) : Money(100);
+        EXPECT_EQ(Money::fromVariant(f.cxGrid1TableView2->valor(1, ColValor)), segunda) << primeiro.toStdString();
+        EXPECT_EQ(Pagamento.VendaValorPago, Money(200) + segunda);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8(sabido                        ? "foi gravado"
+                                                        : falha == Falha::QuedaAntes ? "não foi gravado"
+                                                        : falha == Falha::Recusada   ? "Deadlock"
+                                                                                     : "não foi possível saber")))
+            << primeiro.toStdString();
+
+        // The same edit again: the value is absolute, the server holds 80 once.
+        if (!sabido) {
+            t.operador.clear();
+            editar();
+        }
+        EXPECT_EQ(Money::fromVariant(f.cxGrid1TableView2->valor(1, ColValor)), Money(80));
+        EXPECT_EQ(Pagamento.VendaValorPago, Money(280));
+    }
+}
+
+// A discount of R$ 30 on the total of a sale whose card payment is recorded:
+// the change's answer is lost or refused. The totals are the server's, a
+// change that was made spreads the recorded payment again over the server's
+// total, and the change made again leaves the server holding it once.
+TEST(RespostaPerdidaVenda, TheTotalAndThePaymentFollowTheServer)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        TelaVenda t;
+        t.chaves({{"ValorTotal", "S"}});
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const char* ajuste = "[SP_VENDA_DESC_JURO]";
+        const int recusadas = falha == Falha::Recusada;
+        auto feitos = [&] { return db.committed(ajuste) - (db.callsTo("SP_VENDA_DESC_JURO").empty() ? 0 : recusadas); };
+        db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "270"}});
+        falhar(db.proc("SP_VENDA_DESC_JURO").once(), falha);
+        // The sale's totals as the server holds them.
+        db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt",
+                                    "vda", "pdt", "pda", "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv",
+                                    "vsr", "vmin", "cfe", "vpm", "dmx", "mar", "icms_bct", "icms_vlrt", "icms_st_bct",
+                                    "icms_st_vlrt", "ipi_bct", "ipi_vlrt"};
+            QVariantList linha;
+            for (int i = 0; i < a.columns.size(); ++i) linha << 0;
+            linha[0] = feitos() > 0 ? 270 : 300;
+            linha[3] = "G";
+            a.rows = {linha};
+            return a;
+        });
+        int leituras = 0;
+        db.on("Select VALDESCADI,VALJURO").reply([&](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.contains("Where EMPCODIGO=2 and PEDIDO=15")) << c.sql.toStdString();
+            FakeAnswer a;
+            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
+                a.error = "Login failed";
+                return a;
+            }
+            a.columns = QStringList{"VALDESCADI", "VALJURO", "TOTAL"};
+            a.rows = {{feitos() > 0 ? "30" : "0", "0", feitos() > 0 ? "270" : "300"}};
+            return a;
+        });
+
+        t.operador.answer(false);   // "A Vista ?"
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(t.operador).toStdString();
+        f.cxComboBox3->setCurrentText("CARTAO");
+        f.cxButtonEdit1->setText("3X");
+        emit f.cxButtonEdit1->returnPressed();
+        ASSERT_TRUE(Venda.PagamentoGravado);
+
+        auto descontar = [&] {
+            t.operador.onModal("TFDescJusrusTot", [](QDialog& d) {
+                auto& j = static_cast<TFDescJusrusTot&>(d);
+                d.show();
+                j.cxCurrencyEdit1->setFocus(Qt::TabFocusReason);
+                j.cxCurrencyEdit1->selectAll();
+                QTest::keyClicks(j.cxCurrencyEdit1, "30");
+                QTest::keyClick(j.cxCurrencyEdit1, Qt::Key_Tab);
+                j.cxButton1->click();
+                return d.result();
+            });
+            const QRect r = f.cxVerticalGrid2->botaoRetangulo("cxVerticalGrid2EditorRow4", 0);
+            ASSERT_TRUE(r.isValid());
+            QTest::mouseClick(f.cxVerticalGrid2->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        const size_t pagamentos = db.callsWith("sp_venda_pagamento_json").size();
+        t.operador.clear();
+        descontar();
+        const QString primeiro = dito(t.operador);
+        EXPECT_EQ(feitos(), gravaNaPrimeira(falha) ? 1 : 0);
+        EXPECT_EQ(Totais.VendaValorTotal, feitos() > 0 ? Money(270) : Money(300)) << primeiro.toStdString();
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8(sabido                        ? "foi gravado"
+                                                        : falha == Falha::QuedaAntes ? "não foi gravado"
+                                                        : falha == Falha::Recusada   ? "Deadlock"
+                                                                                     : "não foi possível saber")))
+            << primeiro.toStdString();
+        // A change known to be made records the payment again over the server's total.
+        EXPECT_EQ(db.callsWith("sp_venda_pagamento_json").size(), pagamentos + (sabido ? 1 : 0));
+
+        if (!sabido) {
+            t.operador.clear();
+            descontar();
+        }
+        EXPECT_GE(feitos(), 1);
+        EXPECT_EQ(Totais.VendaValorTotal, Money(270));
+        EXPECT_EQ(db.callsWith("sp_venda_pagamento_json").size(), pagamentos + 1);
+    }
+}
+
+// A change of the customer's monthly terms that needs a release: the request's
+// answer is lost or refused, then Confirmar again. The server holds one
+// request, and the supervisor is asked about that one.
+TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
+{
+    const QStringList pagto{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG", "NFSN", "CONDPAGDESC", "DATLAN"};
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        FakeDatabase& db = v.db;
+        Sessao.EmpresaCodigo = 2;
+        CondPagtoClienteReiniciar();
+        CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
+        db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
+        db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
+        db.on("from CLIENTE_PAG").rows(pagto, {{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}});
+        db.on("Select ALTERAR").row({"STAT"}, {"S"});
+        db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {"S", ""});
+        const char* pedido = "INSERT INTO LIBERACAO_PROCESSOS";
+        db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
+        falhar(db.on(pedido).once(), falha);
+        db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            if (!c.sql.contains("CODLIB>")) {
+                a.columns = QStringList{"CODIGO"};
+                a.rows = {{30}};
+                return a;
+            }
+            EXPECT_TRUE(c.sql.contains("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30 AND DESLIB=")) << c.sql.toStdString();
+            return valor("CODIGO", db.committed(pedido) > 0 ? 31 : 0);
+        });
+        if (falha == Falha::ConferenciaFalha) db.on("CODLIB>30").once().error("Login failed");
+        std::vector<int> perguntados;
+        v.operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
+            perguntados.push_back(SolicitLiberacao.SolicitLibCodigo);
+            SolicitLiberacao.SolicitLibStatus = "S";
+            return 1;
+        });
+        TFCondPagtoCliente f;
+        f.FormShow();
+        f.Alterar();
+        f.cxLookupComboBox2->setCurrentText("10");
+        f.cxLookupComboBox13->setCurrentIndex(0);
+        ui::Protegido([&f] { f.SalvarMensal(); });
+        const QString primeiro = dito(v.operador);
+        const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;
+        EXPECT_EQ(perguntados, sabido ? std::vector<int>{31} : std::vector<int>{}) << primeiro.toStdString();
+        if (!sabido) {
+            v.operador.clear();
+            ui::Protegido([&f] { f.SalvarMensal(); });
+        }
+        // One request on the server (a refused one left nothing: one transaction), asked about once.
+        EXPECT_EQ(db.committed(pedido), 1) << dito(v.operador).toStdString();
+        EXPECT_TRUE(db.callsWith(pedido).front().sql.startsWith("SET XACT_ABORT ON\n"));
+        EXPECT_EQ(perguntados, std::vector<int>{31});
+        EXPECT_EQ(db.callsWith("UPDATE CLIENTE_PAG SET DIAPAG=10,CONDPAG=4").size(), 1u);
+        if (gravaNaPrimeira(falha)) EXPECT_TRUE((primeiro + dito(v.operador)).contains("foi gravado"));
+    }
+    CondPagtoClienteReiniciar();
+}
+
+// A message to the supervisor about the sale's release: its answer is lost or
+// refused; the requests' list is read back and Enviar again sends it once.
+TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
+{
+    for (Falha falha : {Falha::RespostaPerdida, Falha::QuedaAntes, Falha::Recusada}) {
+        SCOPED_TRACE(int(falha));
+        VendaAberta v;
+        FakeDatabase& db = v.db;
+        SolicitLiberaVReiniciar();
+        const QString texto = "Cliente antigo, pode liberar";
+        // The request's messages as the server holds them.
+        auto enviadas = [&] {
+            int n = 0;
+            for (const FakeCall& c : db.callsTo("SP_LIBERCAO_ACOMPANHAMENTO"))
+                n += c.input("MEN").toString() == texto;
+            return n;
+        };
+        int recusadas = 0;
+        db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            const bool mensagem = c.input("MEN").toString() == texto;
+            if (mensagem && enviadas() == 1 && falha != Falha::RespostaPerdida) {
+                // The first send never reaches the server.
+                if (falha == Falha::Recusada) a.error = QString::fromUtf8("Deadlock na transação");
+                else a.linkState = "08S01";
+                ++recusadas;
+                return a;
+            }
+            if (mensagem && enviadas() == 1) {
+                a.linkState = "08S01";
+                a.lostAfterCommit = true;
+                return a;
+            }
+            a.columns = QStringList{"MEN", "STATUS", "COD"};
+            a.rows = {{"Pedido", "A", 1}};
+            for (int i = 0; i < enviadas() - recusadas; ++i) a.rows.push_back({texto, "A", 2 + i});
+            a.outputs = {{"CHE", "A"}};
+            return a;
+        });
+        TFSolicitLiberaV f;
+        f.FormShow();
+        f.Timer1->stop();
+        f.cxMemo1->setPlainText(texto);
+        f.cxButton1->click();
+        const QString primeiro = dito(v.operador);
+        if (falha == Falha::RespostaPerdida) {
+            EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+            EXPECT_TRUE(f.cxMemo1->toPlainText().isEmpty());
+        } else {
+            EXPECT_EQ(f.cxMemo1->toPlainText(), texto) << primeiro.toStdString();
+            v.operador.clear();
+            f.cxButton1->click();
+            EXPECT_TRUE(f.cxMemo1->toPlainText().isEmpty()) << dito(v.operador).toStdString();
+        }
+        EXPECT_EQ(enviadas() - recusadas, 1);
+        f.reject();
     }
 }
