@@ -272,13 +272,28 @@ void TCadClieAlertas::ConfirmarClick()
     if (!form_->LateralClienteGarantir()) return;
     const QString apresentacao = QString::fromUtf8(ListaApresentacao[std::clamp(a.apresentacao, 0, 4)]);
     if (a.codigo == 0) {
-        SqlQuery& q = DM1->Abrir(AlertaIncluirSql(CadClie.CadClieCodigo, a));
-        const QString codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-        const QString datlan = q.isEmpty() ? QString() : q.field(QStringLiteral("DATLAN")).asTrimmed();
-        const QString datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
-        const QString ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
-        q.close();
+        QString codigo, datlan, datven, ven;
+        const qint64 achado = CadClieLateralNovaGravar(
+            QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CLICOD=:CLI AND USUCOD=:USU"),
+            {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}},
+            [&] {
+                SqlQuery& q = DM1->Abrir(AlertaIncluirSql(CadClie.CadClieCodigo, a));
+                codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+                datlan = q.isEmpty() ? QString() : q.field(QStringLiteral("DATLAN")).asTrimmed();
+                datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
+                ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
+                q.close();
+            },
+            QStringLiteral("o alerta"));
         form_->LateralGravada();
+        if (achado > 0) {
+            // Its answer was lost: the list as the server has it, on the alert found.
+            CadClie.CadClieAlertaAlterado = true;
+            novo_ = false;
+            AlertasVendaListar();
+            codigo_ = QString::number(achado);
+            return;
+        }
         CadClie.CadClieAlertaAlterado = true;
         novo_ = false;
         codigo_ = codigo.isEmpty() ? QStringLiteral("0") : codigo;

@@ -223,7 +223,13 @@ void TCadClieContrato::Confirmar()
     c.fator = EditFator->valor();
     c.mensal = EditValorIndexado->valor();
     c.termino = QDate::fromString(EditTermino->text(), DataFormato);
-    DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c));
+    if (c.codigo > 0)
+        DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c));
+    else
+        CadClieLateralNovaGravar(QStringLiteral("SELECT CODCON FROM CLIENTE_CONTRATO WHERE EMPCOD=:EMP AND CLICOD=:CLI"),
+                                 {{QStringLiteral("EMP"), c.empresa}, {QStringLiteral("CLI"), CadClie.CadClieCodigo}},
+                                 [&] { DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c)); },
+                                 QStringLiteral("o contrato"));
     form_->LateralGravada();
     ContratosAbrir();
     Cancelar();

@@ -10,6 +10,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QDate>
+#include <QSet>
 
 namespace {
 QString q(const QString& t) { return SqlTexto(t); }
@@ -116,6 +117,30 @@ int ClienteProvisorioIncluir(const CadClieValores& v)
         },
         QStringLiteral("o cliente provisório"));
     return codigo;
+}
+
+qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
+                                const QString& oQue)
+{
+    auto ler = [&] {
+        QSet<qint64> s;
+        for (const QVariantMap& m : CadClieConsultar(chaves, parametros))
+            if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
+        return s;
+    };
+    const QSet<qint64> antes = ler();
+    qint64 achado = 0;
+    Db::EscritaConferida(escrever,
+                         [&] {
+                             for (qint64 k : ler())
+                                 if (!antes.contains(k)) {
+                                     achado = k;
+                                     return true;
+                                 }
+                             return false;
+                         },
+                         oQue);
+    return achado;
 }
 
 void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,

@@ -52,6 +52,12 @@ int ClienteNovoProcurar(const CadClieValores& v);
 // row of that key (parameters CLI, the customer, and COD). The write runs only
 // when a lost answer left no row of that key; after an answer lost unread,
 // `pendente` keeps the key so the next attempt looks for it before writing.
+// A side record the server numbers: `chaves` selects the keys of the rows with
+// the record's own values (the parameters given). They are read before the
+// write; after a lost answer a key that was not there is the write's mark.
+// The key found so (0 when the answer came or nothing was found).
+qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
+                                const QString& oQue);
 void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
                            const QString& oQue);
 

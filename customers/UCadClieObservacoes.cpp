@@ -115,7 +115,10 @@ void TCadClieObservacoes::OkClick()
         return;
     }
     if (!form_->LateralClienteGarantir()) return;
-    DM1->Executar(ObservacaoIncluirSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, MemoNovaObs->toPlainText()));
+    CadClieLateralNovaGravar(QStringLiteral("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE CLICOD=:CLI AND CODUSU=:USU"),
+                             {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}},
+                             [&] { DM1->Executar(ObservacaoIncluirSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, MemoNovaObs->toPlainText())); },
+                             QString::fromUtf8("a observação"));
     form_->LateralGravada();
     MemoNovaObs->clear();
     Abrir();

@@ -196,17 +196,65 @@ TEST_F(Alertas, ServidorFalhaNoInsertNaoMudaALista)
 {
     direito("INCLUIR", "S");
     db.on("from CLIENTE_ALERT_VENDA A").rows(kAlerta);
-    db.on("INSERT INTO CLIENTE_ALERT_VENDA").error("Timeout expired");
+    db.on("INSERT INTO CLIENTE_ALERT_VENDA").error("Arithmetic overflow error converting expression to data type int");
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSAlertas);
     QTest::mouseClick(w<QPushButton>(f, "BNovoAlerta"), Qt::LeftButton);
     QTest::keyClicks(w<QPlainTextEdit>(f, "MemoAlerta"), "Aviso");
     QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
-    EXPECT_TRUE(operador.last().contains("Timeout expired"));
+    EXPECT_TRUE(operador.last().contains("Arithmetic overflow error converting expression to data type int"));
     EXPECT_EQ(w<Grade>(f, "cxGridAlertas")->modelo()->rowCount(), 0);
     EXPECT_TRUE(f.Alertas->novo());
     EXPECT_EQ(w<QPlainTextEdit>(f, "MemoAlerta")->toPlainText(), "Aviso");
 }
 
 }  // namespace
+
+// A new alert whose answer was lost after the server wrote it, and whose link
+// dropped before: one alert on the server, the list as the server has it.
+TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
+{
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        direito("INCLUIR", "S");
+        db.on("select @COD codigo").row({"codigo", "DATLAN", "DATVEN", "VEN"}, {77, "13/12/2026 09:30", "", ""});
+        db.on("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODALV"};
+            if (db.committed("INSERT INTO CLIENTE_ALERT_VENDA")) a.rows = {{77}};
+            return a;
+        });
+        db.on("from CLIENTE_ALERT_VENDA A").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kAlerta;
+            if (db.committed("INSERT INTO CLIENTE_ALERT_VENDA"))
+                a.rows = {{77, "S", "13/12/2026 09:30", "Restrição", "Boleto", "", 3, "", "ANA", "", ""}};
+            return a;
+        });
+        FakeRule& r = db.on("INSERT INTO CLIENTE_ALERT_VENDA");
+        (perdida ? r.lost() : r.dropped()).once();
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSAlertas);
+        QTest::mouseClick(w<QPushButton>(f, "BNovoAlerta"), Qt::LeftButton);
+        w<QComboBox>(f, "CBTipoAlerta")->setCurrentText("Restrição");
+        QTest::keyClicks(w<QPlainTextEdit>(f, "MemoAlerta"), "Boleto");
+        QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);   // tried again
+        } else {
+            EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed("INSERT INTO CLIENTE_ALERT_VENDA"), 1);
+        auto* g = w<Grade>(f, "cxGridAlertas");
+        ASSERT_EQ(g->modelo()->rowCount(), 1);
+        EXPECT_EQ(g->modelo()->valor(0, TCadClieAlertas::Codigo).toString(), "77");
+        EXPECT_EQ(f.Alertas->codigoAtual(), "77");
+        EXPECT_FALSE(f.Alertas->novo());
+        f.reject();
+    }
+}

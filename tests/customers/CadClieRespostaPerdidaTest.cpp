@@ -6,6 +6,7 @@
 #include "platform/widgets/Grade.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -71,6 +72,12 @@ public:
                 return a;
             };
         };
+        db.on("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"SEGOBS"};
+            for (int i = 1; i <= db.committed("INSERT INTO CLIENTE_OBSERV"); ++i) a.rows.push_back({i});
+            return a;
+        });
         db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").reply(existe("CONTAT_CLIE"));
         db.on("SELECT CODIGO FROM CLIENTE_REF WHERE").reply(existe("CLIENTE_REF"));
         db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
@@ -172,6 +179,19 @@ TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
              EXPECT_EQ(t.db.committed("Insert Into CLIENTE_REF"), 1);
              EXPECT_TRUE(t.db.callsWith("Insert Into CLIENTE_REF").back().contains("Values(1,10000001,"));
              EXPECT_FALSE(CadClie.CadClieReferenciaPendente);
+         }},
+        {"an observation",
+         [&](FakeDatabase& d, Falha x) { falha(d.on("INSERT INTO CLIENTE_OBSERV"), x); },
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSObservacao);
+             QTest::keyClicks(w<QPlainTextEdit>(f, "MemoNovaObs"), "Paga em dia");
+             QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+             if (!w<QPlainTextEdit>(f, "MemoNovaObs")->toPlainText().isEmpty())
+                 QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+         },
+         [](CadClieRespostaPerdida& t, TFCadClie& f, Falha) {
+             EXPECT_EQ(t.db.committed("INSERT INTO CLIENTE_OBSERV"), 1);
+             EXPECT_TRUE(w<QPlainTextEdit>(f, "MemoNovaObs")->toPlainText().isEmpty());
          }},
         {"closing an unsaved customer with \"Sim\"",
          [&](FakeDatabase& d, Falha x) { falha(d.on("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001"), x); },

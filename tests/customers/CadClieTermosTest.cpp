@@ -495,3 +495,51 @@ TEST_F(Termos, FranquiasDoClienteComOsMembrosEOCabeca)
 }
 
 }  // namespace
+
+// A new contract whose answer was lost after the server wrote it, and whose
+// link dropped before: one contract on the server, the operator told.
+TEST_F(Termos, UmContratoDeRespostaPerdidaFicaUmaVez)
+{
+    db.on("From MOEDA Order").rows({"CODIGO", "MOEDA", "CAMBIO"}, {{4, "IGPM", "1.5"}});
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        db.on("SELECT CODCON FROM CLIENTE_CONTRATO WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODCON"};
+            if (db.committed("INSERT INTO CLIENTE_CONTRATO")) a.rows = {{3}};
+            return a;
+        });
+        FakeRule& r = db.on("INSERT INTO CLIENTE_CONTRATO");
+        (perdida ? r.lost() : r.dropped()).once();
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSContrato);
+        auto* indexador = w<QComboBox>(f, "CBIndexador");
+        auto preencher = [&] {
+            indexador->setCurrentIndex(0);
+            emit indexador->activated(0);
+            auto* fator = w<ValorEdit>(f, "EditFator");
+            fator->setFocus();
+            fator->selectAll();
+            QTest::keyClicks(fator, "2");
+            w<QComboBox>(f, "CBDiaVencContrato")->setFocus();
+            w<QComboBox>(f, "CBDiaVencContrato")->setCurrentIndex(4);
+            w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
+        };
+        preencher();
+        auto* confirmar = w<QPushButton>(f, "BContratoConfirmar");
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            if (indexador->currentIndex() < 0) preencher();
+            QTest::mouseClick(confirmar, Qt::LeftButton);   // tried again
+        } else {
+            EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed("INSERT INTO CLIENTE_CONTRATO"), 1);
+        EXPECT_EQ(indexador->currentIndex(), -1);   // confirmed: the entry is cleared
+        f.reject();
+    }
+}

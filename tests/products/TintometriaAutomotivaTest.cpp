@@ -512,3 +512,38 @@ TEST_F(AutomotivaTela, TheHousePageStaysTheFirstWhenTheSwitchSaysSo)
     TimerDisparar(w<QTimer>("TimerMarca"));
     EXPECT_EQ(db.callsWith("tintometria_cad_marca").size(), 1u);
 }
+
+// The cart batch whose answer was lost after the server added the formula to
+// the sale, and whose link dropped before: the formula is in the sale once.
+TEST_F(AutomotivaTela, ACartBatchWhoseAnswerWasLostLandsOnce)
+{
+    for (const bool perdida : {true, false}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+        db.clearCalls();
+        operador.clear();
+        Tintometria.TintometriaIncluiu = false;
+        // The sale's last own item as the committed batches left it.
+        db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"ITEM"};
+            a.rows = {{2 + db.committed("INSERT INTO SAIDA_PROD")}};
+            return a;
+        });
+        FakeRule& r = db.on("INSERT INTO SAIDA_PROD");
+        (perdida ? r.lost() : r.dropped()).once();
+        abrirCarregado();
+        pesquisar();
+        w<QPushButton>("BEnviarCarrinho")->click();
+        if (!perdida) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+            EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+            ASSERT_TRUE(d->isVisible());
+            w<QPushButton>("BEnviarCarrinho")->click();   // tried again
+        } else {
+            EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.committed("INSERT INTO SAIDA_PROD"), 1);
+        EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+}
