@@ -235,6 +235,20 @@ QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& ca
     };
 }
 
+QString FechamentoConferenciaMaiorSql()
+{
+    return QStringLiteral("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL");
+}
+
+QString FechamentoConferenciaGravadaSql(int empresa, int usuario, qint64 acima)
+{
+    return QStringLiteral("SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE EMPCOD=%1 AND USUCOD=%2 "
+                          "AND CODFECHA>%3")
+        .arg(empresa)
+        .arg(usuario)
+        .arg(acima);
+}
+
 QString FechamentoGravadoSql(const QString& conferencia)
 {
     return QStringLiteral("SELECT ISNULL(MAX(F.CODFECH),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F ON "
@@ -344,6 +358,8 @@ void TFFechamentoCaixa::FormShow()
     FechamentoTentativas = 0;
     fechamentoPendente_ = false;
     fechamentoConferir_ = false;
+    conferenciaConferir_ = false;
+    conferenciaAcima_ = 0;
     Ultima = FechamentoTentativa{};
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
         Valores[i]->setReadOnly(false);
@@ -375,6 +391,15 @@ void TFFechamentoCaixa::BBConfirmarClick()
         return;
     }
     if (FechamentoCaixa.FechamentoConferido || FechamentoTentativas >= 3) return;
+    if (conferenciaConferir_) {
+        // The first attempt's row may be on the server: found, this attempt rewrites it.
+        const qint64 cod = FechamentoConferenciaLer();
+        conferenciaConferir_ = false;
+        if (cod > 0) {
+            FechamentoConferenciaCodigo = QString::number(cod);
+            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a conferência do caixa")));
+        }
+    }
     LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
     LBTentativas->show();
     repaint();
@@ -403,7 +428,14 @@ void TFFechamentoCaixa::BBConfirmarClick()
         Situacoes[i]->setVisible(!t.confere[i]);
         if (!t.confere[i]) Situacoes[i]->setText(FechamentoDivergenciaTexto(t.saldo[i], t.contado[i], ultima));
     }
-    FechamentoConferenciaGravar();
+    try {
+        FechamentoConferenciaGravar();
+    } catch (...) {
+        // The attempt is not stored: it does not count, and "Confirmar" makes it again.
+        --FechamentoTentativas;
+        LBTentativas->hide();
+        throw;
+    }
     LBTentativas->hide();
 
     if (t.tudoConfere() || ultima) {
@@ -426,11 +458,40 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar()
         DM1->Executar(sql);
         return;
     }
-    SqlQuery& q = DM1->Abrir(sql);
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
+    // The row is numbered by the server; the number there was before it is sent
+    // lets a lost answer be read back by the row only this insert leaves.
+    {
+        SqlQuery& m = DM1->Abrir(FechamentoConferenciaMaiorSql());
+        conferenciaAcima_ = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
+        m.close();
+    }
+    qint64 cod = 0;
+    try {
+        Db::EscritaConferida(
+            [&] {
+                SqlQuery& q = DM1->Abrir(sql);
+                cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                q.close();
+            },
+            [&] {
+                cod = FechamentoConferenciaLer();
+                return cod > 0;
+            },
+            QString::fromUtf8("a conferência do caixa"));
+    } catch (const DbError& e) {
+        conferenciaConferir_ = e.incerto();
+        throw;
+    }
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
+}
+
+qint64 TFFechamentoCaixa::FechamentoConferenciaLer()
+{
+    SqlQuery& q = DM1->Abrir(FechamentoConferenciaGravadaSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, conferenciaAcima_));
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
 }
 
 void TFFechamentoCaixa::FechamentoValoresTravar()

@@ -58,6 +58,12 @@ void FechamentoRespostaLer(const SqlQuery& q, FechamentoTentativa& t);
 // The attempt's row: inserted at the first attempt (conferencia "0"), rewritten after.
 QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empresa, int usuario, const QString& caixaNumero,
                                            const FechamentoTentativa& t);
+// The highest attempt number before this closing's first attempt is sent, and
+// the row that attempt left: this user's row of the company numbered above it
+// (0 when none). Only that insert leaves such a row, so after a lost answer it
+// tells whether the attempt's row was written.
+QString FechamentoConferenciaMaiorSql();
+QString FechamentoConferenciaGravadaSql(int empresa, int usuario, qint64 acima);
 // The closing after a count: one transaction that records the closing with the
 // balance total, closes the till's open movements and the company's open
 // occurrences, adds the closing occurrence and links the attempt row; answers COD.
@@ -102,9 +108,14 @@ private:
     void FechamentoConferenciaGravar();
     void CaixaFechar();
     qint64 FechamentoGravadoLer();
+    qint64 FechamentoConferenciaLer();
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
     bool fechamentoConferir_ = false;   // a closing's answer was lost: read back before sending it again
+    // The first attempt's row: its answer was lost and could not be read back;
+    // the next "Confirmar" reads it back before anything is sent again.
+    bool conferenciaConferir_ = false;
+    qint64 conferenciaAcima_ = 0;       // the highest attempt number before that insert was sent
 };

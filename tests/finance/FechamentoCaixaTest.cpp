@@ -372,6 +372,99 @@ TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
     }
 }
 
+// The first attempt's row, numbered by the server, refused, committed with its
+// answer lost, dropped before it committed, and each of those two with the
+// read-back failing too; then the operator corrects the count and presses
+// "Confirmar" again. The server ends with one attempt row, rewritten by the
+// second attempt when the first one's is there, and the closing links it.
+TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
+{
+    enum class Falha { Recusada, Perdida, Caiu };
+    struct Caso {
+        const char* nome;
+        Falha falha;
+        bool leituraFalha;
+        const char* mensagem;
+    } casos[] = {
+        {"refused", Falha::Recusada, false, "Deadlock"},
+        {"committed, answer lost", Falha::Perdida, false,
+         "A resposta do servidor se perdeu, mas a conferência no servidor mostra que a conferência do caixa foi gravado(a)."},
+        {"dropped before commit", Falha::Caiu, false,
+         "A conexão com o servidor caiu e a conferência mostra que a conferência do caixa não foi gravado(a). Nada foi "
+         "gravado; pode tentar de novo."},
+        {"committed, read-back fails", Falha::Perdida, true,
+         "A conexão com o servidor caiu e não foi possível saber se a conferência do caixa foi gravado(a). Nada será "
+         "repetido antes de conferir o que o servidor tem."},
+        {"dropped, read-back fails", Falha::Caiu, true,
+         "A conexão com o servidor caiu e não foi possível saber se a conferência do caixa foi gravado(a). Nada será "
+         "repetido antes de conferir o que o servidor tem."},
+    };
+    const char* const kLeitura = "SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE";
+    saldos({"100", "0", "0", "0", "0", "0"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        FechamentoCaixaReiniciar();
+        impressos.clear();
+        db.on("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL").row({"COD"}, {54});
+        // This user's row above 54: there once the insert committed.
+        db.on(kLeitura).reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.endsWith("WHERE EMPCOD=2 AND USUCOD=7 AND CODFECHA>54")) << call.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(") ? 55 : 0}};
+            return a;
+        });
+        if (c.leituraFalha) db.on(kLeitura).dropped().once();
+        FakeRule& insercao = db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(");
+        if (c.falha == Falha::Recusada) insercao.error("Deadlock").once();
+        else if (c.falha == Falha::Perdida) insercao.lost().once();
+        else insercao.dropped("HYT00").once();
+        abrir();
+        digitar({"90", "", "", "", "", ""});
+        confirmar();
+        const bool gravada = c.falha == Falha::Perdida;
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), gravada ? 1 : 0);
+        // Read back as written, the attempt counts; otherwise it is made again.
+        const bool contou = gravada && !c.leituraFalha;
+        EXPECT_EQ(f->FechamentoTentativas, contou ? 1 : 0);
+        EXPECT_EQ(f->FechamentoConferenciaCodigo, contou ? "55" : "0");
+        EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+        ASSERT_FALSE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+
+        // The operator corrects the cash and confirms: the till closes, with one attempt row.
+        operador.clear();
+        digitar({"100", "", "", "", "", ""});
+        confirmar();
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), 1);
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), gravada ? 1u : 2u);
+        const auto reescrita = db.callsWith("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=");
+        ASSERT_EQ(reescrita.size(), gravada ? 1u : 0u);
+        if (gravada) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
+        // Read back before the comparison when the first read-back could not run.
+        if (c.leituraFalha) {
+            QStringList ordem;
+            for (const FakeCall& x : db.calls())
+                if (x.contains(kLeitura)) ordem << "leitura";
+                else if (x.contains("select case when @VDIN<>dinh")) ordem << "comparação";
+            EXPECT_EQ(ordem.join(','), QString::fromUtf8("comparação,leitura,leitura,comparação"));
+        }
+        if (gravada && c.leituraFalha)
+            EXPECT_TRUE(operador.texts().contains(QString::fromUtf8(
+                "A resposta do servidor se perdeu, mas a conferência no servidor mostra que a conferência do caixa foi gravado(a).")))
+                << operador.texts().join('|').toStdString();
+        EXPECT_EQ(f->FechamentoTentativas, contou ? 2 : 1);
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+        EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=55"));
+        EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+        EXPECT_FALSE(rotulo("LBSucesso")->isHidden());
+        EXPECT_TRUE(visivel("BBImprimir"));
+        f.reset();
+    }
+}
+
 TEST(FechamentoComparacao, TheTillOrTheUsersOwnMovementsAndAnEmptyTillComparesAsZero)
 {
     const std::array<Money, 6> contado{Money::fromString(u"10.5"), Money(), Money(), Money(), Money(3), Money()};
