@@ -6,6 +6,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "history/UCompromisso.h"
+#include "platform/db/DbError.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -74,6 +75,29 @@ int ConsultaGravar(const ConsultaDados& d)
     sp.set(QStringLiteral("ALT"), d.usuario);
     sp.executar();
     return int(sp.get(QStringLiteral("COD")).asInt());
+}
+
+QString ConsultaConferirSql(const QString& modo)
+{
+    if (modo == u"D") return QStringLiteral("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE IDCONSULT=:COD AND CLIECODIGO=:CLI");
+    // The server decides what RESULT holds for each position; only 'N' for "Nada consta" is relied on.
+    return QStringLiteral("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE CLIECODIGO=:CLI AND ") +
+           (modo == u"A" ? QStringLiteral("IDCONSULT=:COD") : QStringLiteral("USUCOD=:USU")) +
+           QStringLiteral(" AND TIPO=:TIP AND VALIDADE=:VAL AND CASE WHEN RESULT='N' THEN 0 ELSE 1 END=:RES AND "
+                          "CONVERT(VARCHAR(MAX),HISTORICO)=:HIS");
+}
+
+QVariantMap ConsultaConferirParametros(const ConsultaDados& d)
+{
+    QVariantMap p{{QStringLiteral("CLI"), d.cliente}};
+    if (d.modo != u"I") p.insert(QStringLiteral("COD"), d.codigo);
+    if (d.modo == u"D") return p;
+    if (d.modo == u"I") p.insert(QStringLiteral("USU"), d.usuario);
+    p.insert(QStringLiteral("TIP"), d.tipo);
+    p.insert(QStringLiteral("VAL"), d.validade);
+    p.insert(QStringLiteral("RES"), d.resultado);
+    p.insert(QStringLiteral("HIS"), d.historico);
+    return p;
 }
 
 AcompanhamentoConsulta AcompanhamentoSqlMontar(const AcompanhamentoFiltro& f)
@@ -181,7 +205,7 @@ void TCadClieConsultas::editar(bool sim)
     if (!sim) modo_.clear();
 }
 
-void TCadClieConsultas::abrir(int posicionar)
+void TCadClieConsultas::abrir(int posicionar, bool editores)
 {
     linhas_ = CadClieConsultar(ConsultasListaSql(CadClie.CadClieCodigo));
     const QSignalBlocker b(cxGrid10);
@@ -196,7 +220,40 @@ void TCadClieConsultas::abrir(int posicionar)
         if (m.value(QStringLiteral("IDCONSULT")).toInt() == posicionar) linha = int(i);
     }
     if (!linhas_.empty()) cxGrid10->linhaDefinir(linha);
-    cxGrid10DBTableView1FocusedRecordChanged();
+    if (editores) cxGrid10DBTableView1FocusedRecordChanged();
+}
+
+int TCadClieConsultas::gravar(const ConsultaDados& d)
+{
+    const QString chave = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                              .arg(d.modo)
+                              .arg(d.cliente)
+                              .arg(d.codigo)
+                              .arg(d.tipo, DataCompactaFormatar(d.validade))
+                              .arg(d.resultado)
+                              .arg(d.historico);
+    const QVariantMap parametros = ConsultaConferirParametros(d);
+    auto ler = [&] { return CadClieChaves(ConsultaConferirSql(d.modo), parametros); };
+    // A new consultation is numbered by the server: one of these values that
+    // was not there before is the mark it leaves.
+    const QSet<qint64> antes = d.modo == u"I" ? conferencias_.antes(chave, ler) : QSet<qint64>();
+    int codigo = 0;
+    const QString oQue = d.modo == u"D"   ? QString::fromUtf8("a exclusão da consulta de crédito")
+                         : d.modo == u"A" ? QString::fromUtf8("a alteração da consulta de crédito")
+                                          : QString::fromUtf8("a consulta de crédito");
+    conferencias_.gravar(
+        chave, [&] { codigo = ConsultaGravar(d); },
+        [&] {
+            if (d.modo == u"D") return ler().isEmpty();
+            if (d.modo == u"A") {
+                codigo = d.codigo;
+                return !ler().isEmpty();
+            }
+            codigo = int(CadClieConferencias::nova(antes, ler()));
+            return codigo > 0;
+        },
+        oQue);
+    return codigo;
 }
 
 void TCadClieConsultas::TabSheet13Show()
@@ -284,7 +341,17 @@ void TCadClieConsultas::SBSalConsClick()
     d.resultado = CBResultado->currentIndex();
     d.tipo = CBTipoConsulta->currentText();
     d.usuario = Sessao.UsuarioCodigo;
-    const int codigo = ConsultaGravar(d);
+    int codigo = 0;
+    try {
+        codigo = gravar(d);
+    } catch (const DbError&) {
+        // The editor stays with what was typed; the list under it shows what the server holds.
+        try {
+            abrir(codigo_, false);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     form_->LateralGravada();
     editar(false);
     abrir(codigo);
@@ -312,7 +379,15 @@ void TCadClieConsultas::SBExcConsClick()
     d.codigo = linhas_[size_t(l)].value(QStringLiteral("IDCONSULT")).toInt();
     d.modo = QStringLiteral("D");
     d.usuario = Sessao.UsuarioCodigo;
-    ConsultaGravar(d);
+    try {
+        gravar(d);
+    } catch (const DbError&) {
+        try {
+            abrir(d.codigo);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     const int vizinha = l + 1 < int(linhas_.size()) ? l + 1 : l - 1;
     abrir(vizinha >= 0 ? linhas_[size_t(vizinha)].value(QStringLiteral("IDCONSULT")).toInt() : -1);
 }

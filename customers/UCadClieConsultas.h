@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <vector>
 
+#include "UCadClieGravar.h"
+
 class Grade;
 class QButtonGroup;
 class QComboBox;
@@ -33,6 +35,12 @@ struct ConsultaDados {
 };
 // Runs it on the shared connection; the code the server wrote.
 int ConsultaGravar(const ConsultaDados& d);
+// What the call leaves on the server, read back after a lost answer: for 'I'
+// the codes of this user's consultations of the customer holding these values
+// (CLI, USU, TIP, VAL, RES 0 "Nada consta" or 1, HIS), for 'A' the
+// consultation COD holding them, for 'D' the consultation COD while it exists.
+QString ConsultaConferirSql(const QString& modo);
+QVariantMap ConsultaConferirParametros(const ConsultaDados& d);
 
 // The follow-up search's filter fields as typed.
 struct AcompanhamentoFiltro {
@@ -74,7 +82,12 @@ public:
     bool editando() const { return !modo_.isEmpty(); }
 
 private:
-    void abrir(int posicionar);
+    // The list read again; `editores`: the editors take its current row.
+    void abrir(int posicionar, bool editores = true);
+    // The consultation written by `d`, read back first when an earlier
+    // attempt's outcome is unknown; the code written (or found).
+    int gravar(const ConsultaDados& d);
+    CadClieConferencias conferencias_;
     void editar(bool sim);
     bool direito(const char* operacao, bool erro);
     TFCadClie* form_;

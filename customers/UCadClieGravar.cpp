@@ -437,3 +437,47 @@ void ClienteExportar(int codigo)
     } catch (const std::exception&) {
     }
 }
+
+void CadClieConferencias::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
+                                 const QString& oQue)
+{
+    if (pendentes_.contains(chave)) {
+        // A read-back that fails again keeps the write pending.
+        const bool ha = conferir();
+        pendentes_.remove(chave);
+        if (ha) {
+            antes_.remove(chave);
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+            return;
+        }
+    }
+    try {
+        Db::EscritaConferida(escrever, conferir, oQue);
+    } catch (const DbError& e) {
+        if (e.incerto()) pendentes_.insert(chave);
+        else antes_.remove(chave);
+        throw;
+    }
+    antes_.remove(chave);
+}
+
+QSet<qint64> CadClieConferencias::antes(const QString& chave, const std::function<QSet<qint64>()>& ler)
+{
+    if (!pendentes_.contains(chave) || !antes_.contains(chave)) antes_.insert(chave, ler());
+    return antes_.value(chave);
+}
+
+qint64 CadClieConferencias::nova(const QSet<qint64>& antes, const QSet<qint64>& agora)
+{
+    for (qint64 k : agora)
+        if (!antes.contains(k)) return k;
+    return 0;
+}
+
+QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros)
+{
+    QSet<qint64> s;
+    for (const QVariantMap& m : CadClieConsultar(sql, parametros))
+        if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
+    return s;
+}

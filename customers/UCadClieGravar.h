@@ -5,6 +5,8 @@
 #include "platform/money/Money.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -110,3 +112,27 @@ Money CadClieMoedaLer(const QString& texto);
 // Relays the customer's export document to the maker's central database
 // (through the print data module's connection); every failure is ignored.
 void ClienteExportar(int codigo);
+
+// The side records' writes whose outcome the server never told (the answer
+// lost and the read-back failed too), each known by what it writes (`chave`:
+// table, key and values). The next attempt of the same write reads its mark
+// first and writes only when the server lacks it; otherwise as
+// Db::EscritaConferida (throws DbError when the server does not hold it).
+class CadClieConferencias {
+public:
+    void gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
+                const QString& oQue);
+    // For a write the server numbers: the keys of the rows it could make, read
+    // before its first attempt and kept while that attempt is unknown, so the
+    // read-back tells a row made by it from one that was already there.
+    QSet<qint64> antes(const QString& chave, const std::function<QSet<qint64>()>& ler);
+    // The key found by `conferir` among `agora` that was not there before.
+    static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
+    bool pendente(const QString& chave) const { return pendentes_.contains(chave); }
+
+private:
+    QSet<QString> pendentes_;
+    QHash<QString, QSet<qint64>> antes_;
+};
+// The first column of a statement's rows, as keys.
+QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros);

@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -189,6 +190,29 @@ QString ProdutoNomeSemelhanteSql(const QString& texto)
 {
     return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA From PRODUTO Where PRODATIV='A' and PRODNOME like ") +
            SqlTexto(QLatin1Char('%') + texto + QLatin1Char('%')) + QStringLiteral(" Order by PRODNOME");
+}
+
+QString PagamentoProcurarSql()
+{
+    return QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND DIAPAG=:DIA AND ISNULL(PRASOP,-1)=:PRA AND FORPAG=:FOR "
+                          "AND TIPFAT=:TIP AND CONDPAG=:CON");
+}
+
+QString PagamentoConferirSql(bool vencimento)
+{
+    return QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD AND DIAPAG=:DIA AND TIPFAT=:TIP") +
+           (vencimento ? QString() : QStringLiteral(" AND PRASOP=:PRA AND FORPAG=:FOR"));
+}
+
+QString PrecoEspecialConferirSql()
+{
+    return QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO AND VALPRO=:VAL");
+}
+
+QString PreferenciaConferirSql()
+{
+    return QStringLiteral("SELECT CODPRE FROM CLIENTE_PREFERENCIAS WHERE CLICOD=:CLI AND CODPRE=:PRE AND ISNULL(VALAR,0)=:VAL AND ATIVO=:ATI "
+                          "AND TIPO=:TIP");
 }
 
 TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codBarras)
@@ -551,9 +575,8 @@ void TCadClieTermos::PagamentoConfirmar()
         return;
     }
     if (!form_->LateralClienteGarantir()) return;
-    DM1->Executar(PagamentoIncluirSql(CadClie.CadClieCodigo, EditDiaFechamento->text().toInt(), EditPrazo->text().toInt(), forma,
-                                      CBFatVenda->currentData().toInt(), CBCondPagto->currentData().toInt()));
-    form_->LateralGravada();
+    pagamentoIncluir(EditDiaFechamento->text().toInt(), EditPrazo->text().toInt(), forma, CBFatVenda->currentData().toInt(),
+                     CBCondPagto->currentData().toInt());
     EditDiaFechamento->clear();
     EditPrazo->clear();
     CBFormaPagto->setCurrentIndex(-1);
@@ -571,12 +594,40 @@ void TCadClieTermos::PagamentoVencimentoConfirmar()
         return;
     }
     if (!form_->LateralClienteGarantir()) return;
-    DM1->Executar(PagamentoIncluirSql(CadClie.CadClieCodigo, CBDiaVencimento->currentText().toInt(), -1, 0,
-                                      CBFatVendaB->currentData().toInt(), CBCondPagtoB->currentData().toInt()));
-    form_->LateralGravada();
+    pagamentoIncluir(CBDiaVencimento->currentText().toInt(), -1, 0, CBFatVendaB->currentData().toInt(), CBCondPagtoB->currentData().toInt());
     CBDiaVencimento->setCurrentIndex(-1);
     CBDiaVencimento->setFocus();
     PagamentosAbrir();
+}
+
+void TCadClieTermos::recarregar(void (TCadClieTermos::*abrir)())
+{
+    try {
+        (this->*abrir)();
+    } catch (const std::exception&) {
+    }
+}
+
+void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat, int condicao)
+{
+    // The server numbers the term: a row of these values that was not there
+    // before is the mark the insert leaves.
+    const int cliente = CadClie.CadClieCodigo;
+    const QVariantMap valores{{QStringLiteral("CLI"), cliente}, {QStringLiteral("DIA"), dia}, {QStringLiteral("PRA"), prazo},
+                              {QStringLiteral("FOR"), forma},   {QStringLiteral("TIP"), tipfat}, {QStringLiteral("CON"), condicao}};
+    const QString chave =
+        QStringLiteral("CLIENTE_PAG %1 %2 %3 %4 %5 %6").arg(cliente).arg(dia).arg(prazo).arg(forma).arg(tipfat).arg(condicao);
+    auto ler = [&] { return CadClieChaves(PagamentoProcurarSql(), valores); };
+    const QSet<qint64> antes = conferencias_.antes(chave, ler);
+    try {
+        conferencias_.gravar(
+            chave, [&] { DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao)); },
+            [&] { return CadClieConferencias::nova(antes, ler()) > 0; }, QStringLiteral("o termo de pagamento"));
+    } catch (const DbError&) {
+        recarregar(&TCadClieTermos::PagamentosAbrir);   // the terms the server holds; the fields keep what was typed
+        throw;
+    }
+    form_->LateralGravada();
 }
 
 void TCadClieTermos::PagamentoExcluir()
@@ -584,9 +635,22 @@ void TCadClieTermos::PagamentoExcluir()
     const int l = GradePagamentos->linhaAtual();
     if (l < 0 || l >= ADOQClientePag->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2")
-                      .arg(CadClie.CadClieCodigo)
-                      .arg(ADOQClientePag->valor(l, 4).toInt()));
+    const int cliente = CadClie.CadClieCodigo;
+    const int codpag = ADOQClientePag->valor(l, PagCodigo).toInt();
+    try {
+        conferencias_.gravar(
+            QStringLiteral("DELETE CLIENTE_PAG %1 %2").arg(cliente).arg(codpag),
+            [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2").arg(cliente).arg(codpag)); },
+            [&] {
+                return CadClieConsultar(QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD"),
+                                        {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codpag}})
+                    .empty();
+            },
+            QStringLiteral("a exclusão do termo de pagamento"));
+    } catch (const DbError&) {
+        recarregar(&TCadClieTermos::PagamentosAbrir);
+        throw;
+    }
     PagamentosAbrir();
 }
 
@@ -640,29 +704,44 @@ bool TCadClieTermos::PagamentosGravar()
     const bool ok = ui::Protegido([this] {
         while (!pendentes_.empty()) {
             const PagamentoAlterado p = pendentes_.front();
-            SqlQuery q(&DM1->ADOCExecut);
-            // The due-day layout has no term and no payment form of its own.
-            q.setText(p.vencimento
-                          ? QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,TIPFAT=:TIP WHERE CLIECODIGO=:CLI AND CODPAG=:COD")
-                          : QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,PRASOP=:PRA,FORPAG=:FOR,TIPFAT=:TIP WHERE CLIECODIGO=:CLI "
-                                           "AND CODPAG=:COD"));
-            q.setParam(QStringLiteral("DIA"), p.dia);
+            QVariantMap valores{{QStringLiteral("DIA"), p.dia}, {QStringLiteral("TIP"), p.tipfat}, {QStringLiteral("CLI"), p.cliente},
+                                {QStringLiteral("COD"), p.codpag}};
             if (!p.vencimento) {
-                q.setParam(QStringLiteral("PRA"), p.prazo);
-                q.setParam(QStringLiteral("FOR"), p.forma);
+                valores.insert(QStringLiteral("PRA"), p.prazo);
+                valores.insert(QStringLiteral("FOR"), p.forma);
             }
-            q.setParam(QStringLiteral("TIP"), p.tipfat);
-            q.setParam(QStringLiteral("CLI"), p.cliente);
-            q.setParam(QStringLiteral("COD"), p.codpag);
-            q.execSql();
+            conferencias_.gravar(
+                QStringLiteral("UPDATE CLIENTE_PAG %1 %2 %3 %4 %5 %6 %7")
+                    .arg(p.cliente)
+                    .arg(p.codpag)
+                    .arg(p.dia)
+                    .arg(p.vencimento ? -1 : p.prazo)
+                    .arg(p.vencimento ? -1 : p.forma)
+                    .arg(p.tipfat)
+                    .arg(p.vencimento),
+                [&] {
+                    SqlQuery q(&DM1->ADOCExecut);
+                    // The due-day layout has no term and no payment form of its own.
+                    q.setText(p.vencimento
+                                  ? QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,TIPFAT=:TIP WHERE CLIECODIGO=:CLI AND CODPAG=:COD")
+                                  : QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=:DIA,PRASOP=:PRA,FORPAG=:FOR,TIPFAT=:TIP WHERE "
+                                                   "CLIECODIGO=:CLI AND CODPAG=:COD"));
+                    for (const QString& n : {QStringLiteral("DIA"), QStringLiteral("PRA"), QStringLiteral("FOR"), QStringLiteral("TIP"),
+                                             QStringLiteral("CLI"), QStringLiteral("COD")})
+                        if (valores.contains(n)) q.setParam(n, valores.value(n));
+                    q.execSql();
+                },
+                [&] { return !CadClieConsultar(PagamentoConferirSql(p.vencimento), valores).empty(); },
+                QStringLiteral("a alteração do termo de pagamento"));
             pendentes_.erase(pendentes_.begin());
             form_->LateralGravada();
         }
     });
     if (!ok) {
-        // Told; the list shows again what the server keeps.
+        // Told; the list shows again what the server keeps. A change whose
+        // outcome is unknown is read back before it is written again.
         pendentes_.clear();
-        PagamentosAbrir();
+        recarregar(&TCadClieTermos::PagamentosAbrir);
     }
     return ok;
 }
@@ -800,9 +879,30 @@ void TCadClieTermos::PrecoConfirmar()
     if (!form_->LateralClienteGarantir()) return;
     const int empresa = CBEmpresaPreco->currentData().toInt();
     const Money valor = EditValorTabelado->valor();
-    SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(CadClie.CadClieCodigo, empresa, produto_, valor));
-    const bool nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
-    q.close();
+    const int cliente = CadClie.CadClieCodigo;
+    const int produto = produto_;
+    // Inserted or replaced on its key: the row holding this value is the mark.
+    bool nova = false;
+    try {
+        conferencias_.gravar(
+            QStringLiteral("CLIENTE_PRECO %1 %2 %3 %4").arg(cliente).arg(empresa).arg(produto).arg(valor.toSql()),
+            [&] {
+                SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(cliente, empresa, produto, valor));
+                nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
+                q.close();
+            },
+            [&] {
+                return !CadClieConsultar(PrecoEspecialConferirSql(), {{QStringLiteral("CLI"), cliente},
+                                                                       {QStringLiteral("EMP"), empresa},
+                                                                       {QStringLiteral("PRO"), produto},
+                                                                       {QStringLiteral("VAL"), QVariant::fromValue(valor)}})
+                            .empty();
+            },
+            QStringLiteral("o preço especial"));
+    } catch (const DbError&) {
+        recarregar(&TCadClieTermos::PrecosAbrir);   // the fields keep the price for another "Confirmar"
+        throw;
+    }
     form_->LateralGravada();
     if (nova)
         ADOQPreco->adicionar({CBEmpresaPreco->currentText(), EditPrecoEspecial->text().trimmed(), EditProdNome->text(), valor.toSql(), produto_,
@@ -818,7 +918,21 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
     const int empresa = ADOQPreco->valor(linha, PrecoEmpresaCodigo).toInt();
     if (botao == 0) {
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-        DM1->Executar(PrecoEspecialExcluirSql(CadClie.CadClieCodigo, empresa, produto));
+        const int cliente = CadClie.CadClieCodigo;
+        try {
+            conferencias_.gravar(
+                QStringLiteral("DELETE CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto),
+                [&] { DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto)); },
+                [&] {
+                    return CadClieConsultar(QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO"),
+                                            {{QStringLiteral("CLI"), cliente}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("PRO"), produto}})
+                        .empty();
+                },
+                QStringLiteral("a exclusão do preço especial"));
+        } catch (const DbError&) {
+            recarregar(&TCadClieTermos::PrecosAbrir);
+            throw;
+        }
         ADOQPreco->remover(linha);
         return;
     }
@@ -960,18 +1074,34 @@ bool TCadClieTermos::PreferenciaGravar()
         return false;
     }
     if (!form_->LateralClienteGarantir()) return false;
+    // The kind is the row's key, chosen here: the row of that kind holding
+    // these values is the mark either write leaves.
+    const QVariantMap valores{
+        {QStringLiteral("CLI"), CadClie.CadClieCodigo},
+        {QStringLiteral("PRE"), CBPrefTipo->itemData(tipo).toInt()},
+        {QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(ADOQPreferencia->valor(l, PrefQuant)))},
+        {QStringLiteral("ATI"), ADOQPreferencia->valor(l, PrefAtivo).toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N")},
+        {QStringLiteral("TIP"), ADOQPreferencia->valor(l, PrefTipo).toString().left(1)}};
+    const QVariant anterior = prefNova_ ? QVariant() : preferencias_[size_t(l)].value(QStringLiteral("CODPRE"));
+    const QString chave = QStringLiteral("CLIENTE_PREFERENCIAS %1 %2 %3 %4 %5 %6")
+                              .arg(valores.value(QStringLiteral("CLI")).toInt())
+                              .arg(prefNova_ ? QStringLiteral("novo") : anterior.toString())
+                              .arg(valores.value(QStringLiteral("PRE")).toInt())
+                              .arg(valores.value(QStringLiteral("VAL")).value<Money>().toSql())
+                              .arg(valores.value(QStringLiteral("ATI")).toString(), valores.value(QStringLiteral("TIP")).toString());
     const bool ok = ui::Protegido([&] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
-                            : QStringLiteral("UPDATE CLIENTE_PREFERENCIAS SET CODPRE=:PRE,VALAR=:VAL,ATIVO=:ATI,TIPO=:TIP WHERE CLICOD=:CLI AND CODPRE=:ANT"));
-        q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
-        q.setParam(QStringLiteral("PRE"), CBPrefTipo->itemData(tipo).toInt());
-        const QVariant quant = ADOQPreferencia->valor(l, PrefQuant);
-        q.setParam(QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(quant)));
-        q.setParam(QStringLiteral("ATI"), ADOQPreferencia->valor(l, PrefAtivo).toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N"));
-        q.setParam(QStringLiteral("TIP"), ADOQPreferencia->valor(l, PrefTipo).toString().left(1));
-        if (!prefNova_) q.setParam(QStringLiteral("ANT"), preferencias_[size_t(l)].value(QStringLiteral("CODPRE")));
-        q.execSql();
+        conferencias_.gravar(
+            chave,
+            [&] {
+                SqlQuery q(&DM1->ADOCExecut);
+                q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
+                                    : QStringLiteral("UPDATE CLIENTE_PREFERENCIAS SET CODPRE=:PRE,VALAR=:VAL,ATIVO=:ATI,TIPO=:TIP WHERE CLICOD=:CLI AND CODPRE=:ANT"));
+                for (const QString& n : {QStringLiteral("CLI"), QStringLiteral("PRE"), QStringLiteral("VAL"), QStringLiteral("ATI"), QStringLiteral("TIP")})
+                    q.setParam(n, valores.value(n));
+                if (!prefNova_) q.setParam(QStringLiteral("ANT"), anterior);
+                q.execSql();
+            },
+            [&] { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); }, QString::fromUtf8("a preferência"));
     });
     if (!ok) return false;   // told; the row stays as typed, to be confirmed or cancelled
     form_->LateralGravada();

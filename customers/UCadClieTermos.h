@@ -1,6 +1,7 @@
 #pragma once
 // The page "Parametros": the customer's payment terms, special prices and
 // preferences, each row written at once.
+#include "UCadClieGravar.h"
 #include "platform/money/Money.h"
 
 #include <QObject>
@@ -51,6 +52,17 @@ QString PrecoEspecialListaSql(int cliente);
 QString PrecoEspecialExcluirSql(int cliente, int empresa, int produto);
 // The name type-ahead's statement, run through SP_PESQUISAS_CADASTROS.
 QString ProdutoNomeSemelhanteSql(const QString& texto);
+
+// What each write leaves on the server, read back after a lost answer. A new
+// payment term: the CODPAG of the customer's terms with these values
+// (CLI, DIA, PRA -1 for none, FOR, TIP, CON).
+QString PagamentoProcurarSql();
+// A term changed in the list: its row holding the new values (CLI, COD, DIA, TIP, and PRA, FOR unless by due day).
+QString PagamentoConferirSql(bool vencimento);
+// A special price holding this value (CLI, EMP, PRO, VAL).
+QString PrecoEspecialConferirSql();
+// A preference row holding these values (CLI, PRE, VAL, ATI, TIP).
+QString PreferenciaConferirSql();
 
 class TCadClieTermos : public QObject {
     Q_OBJECT
@@ -128,6 +140,11 @@ protected:
 
 private:
     bool produtoPorCodBarras(bool avisar);
+    void pagamentoIncluir(int dia, int prazo, int forma, int tipfat, int condicao);
+    // The list read again after a failed write; a failure of its own is left
+    // unsaid, the write's being told.
+    void recarregar(void (TCadClieTermos::*abrir)());
+    CadClieConferencias conferencias_;
     void precoLimpar();
     int formaCodigo(const QString& nome) const;
     TFCadClie* form_;

@@ -10,6 +10,9 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,4 +92,28 @@ T* w(QWidget& f, const char* nome)
     T* r = f.findChild<T*>(nome);
     EXPECT_TRUE(r) << nome;
     return r;
+}
+
+// A cell changed in its own editor (F2 turns the record's page): the text or
+// the choice, then Enter.
+inline void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QString& texto)
+{
+    const QModelIndex i = tabela->model()->index(linha, coluna);
+    tabela->setFocus(Qt::OtherFocusReason);
+    tabela->setCurrentIndex(i);
+    tabela->edit(i);
+    QWidget* editor = nullptr;
+    for (QWidget* filho : tabela->viewport()->findChildren<QWidget*>())
+        if (filho->isVisible() && (qobject_cast<QComboBox*>(filho) || qobject_cast<QLineEdit*>(filho))) editor = filho;
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto* lista = qobject_cast<QComboBox*>(editor)) {
+        ASSERT_NE(lista->findText(texto), -1) << texto.toStdString();
+        lista->setCurrentIndex(lista->findText(texto));
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the editor hands its value over on the next turn
 }

@@ -92,30 +92,6 @@ TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
     EXPECT_EQ(LiberacaoTipoTexto("P"), "LIBERAR VENDA");
 }
 
-// A cell changed in its own editor (F2 turns the record's page): the text or
-// the choice, then Enter.
-void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QString& texto)
-{
-    const QModelIndex i = tabela->model()->index(linha, coluna);
-    tabela->setFocus(Qt::OtherFocusReason);
-    tabela->setCurrentIndex(i);
-    tabela->edit(i);
-    QWidget* editor = nullptr;
-    for (QWidget* filho : tabela->viewport()->findChildren<QWidget*>())
-        if (filho->isVisible() && (qobject_cast<QComboBox*>(filho) || qobject_cast<QLineEdit*>(filho))) editor = filho;
-    ASSERT_NE(editor, nullptr);
-    editor->setFocus(Qt::OtherFocusReason);
-    if (auto* lista = qobject_cast<QComboBox*>(editor)) {
-        ASSERT_NE(lista->findText(texto), -1) << texto.toStdString();
-        lista->setCurrentIndex(lista->findText(texto));
-    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-        e->selectAll();
-        QTest::keyClicks(e, texto);
-    }
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();   // the editor hands its value over on the next turn
-}
-
 class Termos : public CadClieAlterar {
 protected:
     void SetUp() override
