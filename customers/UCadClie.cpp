@@ -45,12 +45,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 CadClieDados CadClie;
 
 CadClieResposta CadClieAbrir(QWidget* pai, const CadClieAbertura& a)
 {
     const ui::Preservado<CadClieDados> guarda(CadClie);
+    std::optional<ui::Preservado<PesqClieDados>> pesquisa;
+    if (!a.pesquisa) pesquisa.emplace(PesqClie);
     CadClie.CadClieInclusao = a.inclusao;
     CadClie.CadClieChamadaExterna = true;
     CadClie.CadClieCodigo = a.inclusao ? 0 : a.codigo;

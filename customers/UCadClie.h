@@ -74,6 +74,11 @@ struct CadClieAbertura {
     bool inclusao = false;
     int codigo = 0;                  // the customer to change
     bool chequesRestrito = false;    // the opener's restricted cheque view
+    // Opened by the customer search, which takes a customer saved here as its
+    // pick. Any other opener's record leaves the search's answer alone, so a
+    // record saved further in (the problem list of a settlement started from a
+    // search) never becomes an outer search's pick.
+    bool pesquisa = false;
 };
 struct CadClieResposta {
     bool gravado = false;

@@ -324,7 +324,7 @@ void TFPesqClie::SBIncluirClick()
         return;
     }
     // A record opened from here may sit inside another record (its partner search).
-    CadClieAbrir(this, {true, 0, false});
+    CadClieAbrir(this, {true, 0, false, true});
     if (!PesqClie.PesqClieSelecao && PesqClie.PesqClieSelecionou) accept();
 }
 
@@ -335,7 +335,7 @@ void TFPesqClie::SBAlterarClick()
         ui::Erro(QString::fromUtf8("Usuário sem permissão!"));
         return;
     }
-    CadClieAbrir(this, {false, int(CodigoNumero(valor("CLIECODIGO").toString())), false});
+    CadClieAbrir(this, {false, int(CodigoNumero(valor("CLIECODIGO").toString())), false, true});
 }
 
 void TFPesqClie::SBExcluirClick()

@@ -559,16 +559,11 @@ void TClienteVenda::ClientePesquisaAbrir()
 
 void TClienteVenda::ClienteIncluir()
 {
-    TFCadClie f(t_.ComboBox2 ? t_.ComboBox2->window() : nullptr);
-    CadClie.CadClieInclusao = true;
-    CadClie.CadClieTipoPessoa = QStringLiteral("F");
-    CadClie.CadClieChamadaExterna = true;
-    CadClie.CadClieTexto.clear();
-    CadClie.CadClieGravado = false;
-    CadClie.CadClieChequesRestrito = Venda.ChequesRestrito;
-    ui::ModalExecutar(f);
-    if (CadClie.CadClieGravado) {
-        ClienteVenda.ClienteEscolhido = QString::number(CadClie.CadClieCodigo);
+    // Through the record's one opener: a record opened from inside this one
+    // (its partner search) leaves this one's customer alone.
+    const CadClieResposta r = CadClieAbrir(t_.ComboBox2 ? t_.ComboBox2->window() : nullptr, {true, 0, Venda.ChequesRestrito});
+    if (r.gravado) {
+        ClienteVenda.ClienteEscolhido = QString::number(r.codigo);
         ClienteInformar();
     }
 }
@@ -583,18 +578,13 @@ void TClienteVenda::ClienteAlterar()
     }
     qint64 codigo = 0;
     if (!codigoLer(Sessao.ClienteCodigo, codigo)) return;
-    TFCadClie f(t_.ComboBox2 ? t_.ComboBox2->window() : nullptr);
-    CadClie.CadClieInclusao = false;
-    CadClie.CadClieChamadaExterna = true;
-    CadClie.CadClieCodigo = int(codigo);
-    CadClie.CadClieGravado = false;
-    CadClie.CadClieChequesRestrito = Venda.ChequesRestrito;
-    ui::ModalExecutar(f);
-    ClienteVenda.ClienteEscolhido = QString::number(CadClie.CadClieCodigo);
+    const CadClieResposta r =
+        CadClieAbrir(t_.ComboBox2 ? t_.ComboBox2->window() : nullptr, {false, int(codigo), Venda.ChequesRestrito});
+    ClienteVenda.ClienteEscolhido = QString::number(r.codigo);
     // An alert written in the record shows at once, saved or not: it is stored already.
-    if (CadClie.CadClieAlertaAlterado) ClienteVenda.ClienteAlertaCliente.clear();
-    if (CadClie.CadClieGravado) ClienteInformar();
-    else if (CadClie.CadClieAlertaAlterado) alertasLer();
+    if (r.alertaAlterado) ClienteVenda.ClienteAlertaCliente.clear();
+    if (r.gravado) ClienteInformar();
+    else if (r.alertaAlterado) alertasLer();
 }
 
 void TClienteVenda::ClienteFotoCapturar()

@@ -145,6 +145,107 @@ TEST_F(ClienteAbertura, APickInsideANestedSearchReachesOnlyItsOpener)
     EXPECT_TRUE(t.db.callsWith("Update SAIDA set CLIECODIGO").empty());
 }
 
+// The record opened from the sale's customer field goes through the record's
+// one opener; inside it, its partner search opens a second record ("Alterar"
+// on a listed customer, or "Incluir" a new one) that is saved there. The outer
+// record then saves its own customer and the sale takes that one.
+TEST_F(ClienteAbertura, ARecordSavedInsideTheSalesRecordLeavesTheSaleItsOwnCustomer)
+{
+    struct Caso {
+        const char* nome;
+        const char* botao;        // on the sale's customer field
+        Qt::Key dentro;           // in the partner search
+        std::vector<int> enviados;   // SP_CLIENTE_CADASTRO's customer, inner first
+        const char* parceiro;     // the outer record's partner after the search
+        const char* cliente;      // the sale's customer after the outer save
+        const char* clienteNome;
+    } casos[] = {
+        {"Alterar Cliente; inside, Alterar on ANA", "Alterar Cliente", Qt::Key_F2, {10, 11}, "10", "11", "JOSE SILVA"},
+        {"Adicionar Cliente; inside, Incluir", "Adicionar Cliente", Qt::Key_F1, {0, 0}, "30", "31", "CARLA SOUZA"},
+    };
+    t.db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    t.db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"}, {{1, "CLIENTE", "N", "F"}});
+    t.db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
+    t.db.on("From CLIENTE Where CLIECODIGO=").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"};
+        a.rows = {{c.binds.value(0), "PARCEIRO", "F", "", ""}};
+        return a;
+    });
+    // New customers are numbered from 30 in the order they are saved.
+    int novos = 30;
+    auto cadastro = [&novos](const FakeCall& c) {
+        FakeAnswer a;
+        const int codigo = c.input("CLIECODIGO").toInt();
+        a.outputs = {{"CLIECODIGO", codigo ? codigo : novos++}, {"RES", ""}, {"CODRET", 0}};
+        return a;
+    };
+    t.db.proc("SP_CLIENTE_CADASTRO").reply(cadastro);
+    t.db.proc("SP_CLIENTE_CADASTRO_1").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+        return a;
+    });
+    t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=31").row({"CLIENOME"}, {"CARLA SOUZA"});
+    t.db.on("WHERE CLIECODIGO=31 AND CLIESITUACAO<>'E'")
+        .row(kCarregar, {"CARLA SOUZA", "", QDate(1990, 2, 1), "", "", "1000", "A", "N", "", "C.P.F.", "0"});
+    Venda.AcessoClienteAlterar = "S";
+    t.operador.onModal("TFPesqClie", PesquisarEEscolher);
+    QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);
+    ASSERT_EQ(Sessao.ClienteCodigo, "11");
+
+    auto ficha = [](QDialog& d, const char* nome) -> TFCadClie& {
+        auto& g = static_cast<TFCadClie&>(d);
+        g.show();
+        if (g.CBTipoCadastro->currentIndex() < 0) g.CBTipoCadastro->setCurrentIndex(0);
+        g.EditNome->clear();
+        QTest::keyClicks(g.EditNome, nome);
+        if (g.CBTipoCliente->findText("VAREJO") < 0) g.CBTipoCliente->addItem("VAREJO");
+        g.CBTipoCliente->setCurrentText("VAREJO");
+        return g;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        t.db.clearCalls();
+        int fichas = 0;
+        QString parceiro;
+        t.operador.onModal("TFPesqClie", [&c](QDialog& d) {
+            auto& s = static_cast<TFPesqClie&>(d);
+            s.show();
+            s.TimerProntoTimer();
+            QTest::keyClicks(s.EditNome, "silva");
+            QTest::keyClick(s.EditNome, Qt::Key_Return);
+            QTest::keyClick(s.cxGrid1->tabela(), c.dentro);   // ANA's record, or a new one
+            if (s.isVisible()) QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Escape);
+            return s.result();
+        });
+        t.operador.onModal("TFCadClie", [&](QDialog& d) {
+            if (fichas++ == 0) {
+                TFCadClie& g = ficha(d, c.clienteNome);
+                g.PageControl1->setCurrentWidget(g.TSContatos);
+                QTest::mouseClick(g.findChild<QPushButton*>("BRelPesquisar"), Qt::LeftButton);
+                parceiro = g.findChild<QLineEdit*>("EditRelCodigo")->text();
+                QTest::keyClick(g.EditNome, Qt::Key_F3);
+                return g.result();
+            }
+            TFCadClie& g = ficha(d, c.dentro == Qt::Key_F2 ? "ANA SILVA" : "DORA LIMA");
+            QTest::keyClick(g.EditNome, Qt::Key_F3);
+            return g.result();
+        });
+        QTest::mouseClick(botao(c.botao), Qt::LeftButton);
+        EXPECT_EQ(fichas, 2);
+        std::vector<int> enviados;
+        for (const FakeCall& x : t.db.callsTo("SP_CLIENTE_CADASTRO")) enviados.push_back(x.input("CLIECODIGO").toInt());
+        EXPECT_EQ(enviados, c.enviados) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(parceiro, c.parceiro);
+        EXPECT_EQ(Sessao.ClienteCodigo, c.cliente);
+        EXPECT_EQ(t.f().ComboBox2->currentText(), c.clienteNome);
+        EXPECT_EQ(CadClie.CadClieCodigo, 0);
+        EXPECT_FALSE(CadClie.CadClieGravado);
+        EXPECT_FALSE(PesqClie.PesqClieSelecionou);
+    }
+}
+
 TEST_F(ClienteAbertura, AltCOpensTheSearchAndLeavingItKeepsTheSale)
 {
     t.operador.onModal("TFPesqClie", [](QDialog& d) {
