@@ -271,19 +271,88 @@ void TFCondPagtoCliente::TipoMostrar(int tipo)
     Panel3->setVisible(tipo == 3);
 }
 
+bool TFCondPagtoCliente::termosConferir(const QVariantMap& valores) const
+{
+    // The customer's terms row holding these values (kind, day, condition, NFSN;
+    // none given: the row exists).
+    QString sql = QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=1");
+    const std::pair<const char*, const char*> colunas[] = {
+        {"TIP", " AND TIPFAT=:TIP"}, {"DIA", " AND ISNULL(DIAPAG,0)=:DIA"}, {"CON", " AND ISNULL(CONDPAG,0)=:CON"}, {"NFS", " AND NFSN=:NFS"}};
+    for (const auto& [nome, condicao] : colunas)
+        if (valores.contains(QLatin1String(nome))) sql += QLatin1String(condicao);
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(sql);
+    q.setParam(QStringLiteral("CLI"), cliente().toLongLong());
+    for (auto i = valores.begin(); i != valores.end(); ++i) q.setParam(i.key(), i.value());
+    q.open();
+    const bool ha = !q.isEmpty();
+    q.close();
+    return ha;
+}
+
+bool TFCondPagtoCliente::pendenteFeito(const QString& chave, const std::function<bool()>& conferir, const QString& oQue)
+{
+    if (pendente_.isEmpty() || pendente_ != chave) return false;
+    const bool ha = conferir();   // failing again, it stays pending
+    pendente_.clear();
+    if (ha) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+    return ha;
+}
+
+void TFCondPagtoCliente::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
+                                const QString& oQue)
+{
+    try {
+        Db::EscritaConferida(escrever, conferir, oQue);
+    } catch (const DbError& e) {
+        // Unknown: the next attempt of the same write reads the server first.
+        pendente_ = e.incerto() ? chave : QString();
+        try {
+            ADOQPagtoAbrir();   // the terms the server holds
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    pendente_.clear();
+}
+
 void TFCondPagtoCliente::NotaFiscalClick(QCheckBox* caixa)
 {
     if (!termos_.existe) return;
-    DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET NFSN='") + sn(caixa) + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
-                  + QStringLiteral(" AND CODPAG=1"));
-    termos_.nfsn = sn(caixa);
+    const QString nfsn = sn(caixa);
+    const QString chave = QStringLiteral("NFSN ") + cliente() + QLatin1Char(' ') + nfsn;
+    const QString oQue = QStringLiteral("a emissão de nota fiscal do cliente");
+    auto conferir = [&] { return termosConferir({{QStringLiteral("NFS"), nfsn}}); };
+    if (!pendenteFeito(chave, conferir, oQue))
+        gravar(chave,
+               [&] {
+                   DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
+                                 + QStringLiteral(" AND CODPAG=1"));
+               },
+               conferir, oQue);
+    termos_.nfsn = nfsn;
 }
 
 void TFCondPagtoCliente::inserir(int tipo, const QString& dia, const QString& condicao, const QString& nfsn)
 {
-    DM1->Executar(QStringLiteral("INSERT INTO CLIENTE_PAG(CLIECODIGO,CODPAG,DIAPAG,FORPAG,TIPFAT,CONDPAG,NFSN)VALUES(") + cliente()
-                  + QStringLiteral(",1,") + dia + QStringLiteral(",0,") + QString::number(tipo) + QLatin1Char(',') + condicao
-                  + QStringLiteral(",'") + nfsn + QStringLiteral("')"));
+    // The terms are key 1 of the customer: that row of this kind and these
+    // values is what the insert leaves.
+    const QString chave = QStringLiteral("INSERT %1 %2 %3 %4 %5").arg(cliente()).arg(tipo).arg(dia, condicao, nfsn);
+    const QString oQue = QStringLiteral("a condição de pagamento do cliente");
+    auto conferir = [&] {
+        return termosConferir({{QStringLiteral("TIP"), tipo},
+                               {QStringLiteral("DIA"), dia.toInt()},
+                               {QStringLiteral("CON"), condicao.toInt()},
+                               {QStringLiteral("NFS"), nfsn}});
+    };
+    if (pendenteFeito(chave, conferir, oQue)) return;
+    gravar(chave,
+           [&] {
+               DM1->Executar(QStringLiteral("INSERT INTO CLIENTE_PAG(CLIECODIGO,CODPAG,DIAPAG,FORPAG,TIPFAT,CONDPAG,NFSN)VALUES(") + cliente()
+                             + QStringLiteral(",1,") + dia + QStringLiteral(",0,") + QString::number(tipo) + QLatin1Char(',') + condicao
+                             + QStringLiteral(",'") + nfsn + QStringLiteral("')"));
+           },
+           conferir, oQue);
 }
 
 void TFCondPagtoCliente::SalvarAvista()
@@ -399,14 +468,30 @@ void TFCondPagtoCliente::SalvarMensal()
             ui::Informar(QStringLiteral("Usuario sem permissão!"));
             return;
         }
+        // A change whose outcome is unknown is read back before a release is asked again.
+        const QString chave = QStringLiteral("UPDATE %1 %2 %3 %4").arg(cliente(), dia, condicao, nfsn);
+        const QString oQue = QStringLiteral("a alteração da condição de pagamento do cliente");
+        auto conferir = [&] {
+            return termosConferir({{QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}});
+        };
+        if (pendenteFeito(chave, conferir, oQue)) {
+            alterando_ = false;
+            accept();
+            return;
+        }
         if (ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
             const QString descricao = QStringLiteral("Ateração de condição de pagto vencimento dia ") + termos_.dia + QStringLiteral(" em ")
                                       + termos_.condicaoDesc + QLatin1Char('\r') + QStringLiteral(" para vencimento dia ") + dia
                                       + QStringLiteral(" em ") + cxLookupComboBox13->currentText().trimmed();
             if (!liberacaoSolicitar(descricao)) return;
         }
-        DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=") + dia + QStringLiteral(",CONDPAG=") + condicao + QStringLiteral(",NFSN='")
-                      + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente() + QStringLiteral(" AND CODPAG=1"));
+        gravar(chave,
+               [&] {
+                   DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=") + dia + QStringLiteral(",CONDPAG=") + condicao
+                                 + QStringLiteral(",NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
+                                 + QStringLiteral(" AND CODPAG=1"));
+               },
+               conferir, oQue);
         alterando_ = false;
     }
     Image2->hide();
@@ -435,12 +520,21 @@ void TFCondPagtoCliente::Remover()
 {
     if (!termos_.existe) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
+    // A removal whose outcome is unknown is read back before a release is asked again.
+    const QString chave = QStringLiteral("DELETE ") + cliente();
+    const QString oQue = QStringLiteral("a exclusão da condição de pagamento do cliente");
+    auto conferir = [&] { return !termosConferir({}); };
+    if (pendenteFeito(chave, conferir, oQue)) {
+        ADOQPagtoAbrir();
+        return;
+    }
     if (AcessoVerificar(QStringLiteral("E"), kModulo) != u"S" && ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
         const QString descricao =
             QStringLiteral("Remover condição de pagto vencimento dia ") + termos_.dia + QStringLiteral(" em ") + termos_.condicaoDesc;
         if (!liberacaoSolicitar(descricao)) return;
     }
-    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=") + cliente() + QStringLiteral(" and CODPAG=1"));
+    gravar(chave, [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=") + cliente() + QStringLiteral(" and CODPAG=1")); },
+           conferir, oQue);
     ADOQPagtoAbrir();
 }
 

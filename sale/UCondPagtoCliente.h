@@ -4,6 +4,8 @@
 // monthly terms may need a supervisor's release.
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -68,6 +70,14 @@ private:
     void inserir(int tipo, const QString& dia, const QString& condicao, const QString& nfsn);
     // Asks a supervisor; true when approved. A request not approved is removed.
     bool liberacaoSolicitar(const QString& descricao);
+    // Each write of the terms is read back after a lost answer by the row it
+    // leaves. When even the read-back failed, `pendente_` names that write:
+    // the next attempt of it reads the server first (`pendenteFeito`: true
+    // when the row is there, the operator told) and sends nothing then.
+    bool termosConferir(const QVariantMap& valores) const;
+    bool pendenteFeito(const QString& chave, const std::function<bool()>& conferir, const QString& oQue);
+    void gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir, const QString& oQue);
+    QString pendente_;
     Termos termos_;
     bool alterando_ = false;
 };
