@@ -3,10 +3,12 @@
 #include "PrincipalSupport.h"
 
 #include "customers/CameraCaptura.h"
+#include "customers/UBoletoVerif.h"
 #include "customers/UCadClie.h"
 #include "customers/UCapFotosWebcam.h"
 #include "customers/UPastClie.h"
 #include "customers/UPesqClie.h"
+#include "finance/UBaixaSelect.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaCliente.h"
@@ -244,6 +246,68 @@ TEST_F(ClienteAbertura, ARecordSavedInsideTheSalesRecordLeavesTheSaleItsOwnCusto
         EXPECT_FALSE(CadClie.CadClieGravado);
         EXPECT_FALSE(PesqClie.PesqClieSelecionou);
     }
+}
+
+// From the sale's customer search, F5 on JOSE starts his settlement; its check
+// of customers with boleto problems lists BIA, whose record the list's button
+// opens and the operator saves. The settlement is then cancelled and the search
+// left with Escape: the sale gets no customer, BIA least of all.
+TEST_F(ClienteAbertura, ARecordSavedInTheSettlementsProblemListIsNotTheSalesPick)
+{
+    t.db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    t.db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"}, {{1, "CLIENTE", "N", "F"}});
+    t.db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
+    t.db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 77}, {"RES", ""}, {"CODRET", 0}});
+    t.db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 77}, {"RES", ""}, {"CODRET", 0}});
+    t.db.on("SELECT 'S' ELSE SELECT 'N'").rows({""}, {{"S"}});
+    const QStringList problemas{"CLIE", "Nome", "Endereço", "Cidade", "UF", "CEP", "Documento", "Número"};
+    t.db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows(problemas, {{77, "BIA SOUZA", "", "", "", "", "", ""}}).then().rows(problemas, {});
+    t.operador.onModal("TFPesqClie", [](QDialog& d) {
+        auto& s = static_cast<TFPesqClie&>(d);
+        s.show();
+        s.TimerProntoTimer();
+        QTest::keyClicks(s.EditNome, "silva");
+        QTest::keyClick(s.EditNome, Qt::Key_Return);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Down);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F5);   // JOSE's settlement
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Escape);
+        return s.result();
+    });
+    QString baixaCliente;
+    t.operador.onModal("TFBaixaSelect", [&baixaCliente](QDialog& d) {
+        baixaCliente = BaixaSelect.BaixaCliente;
+        // The confirmation's check of boleto problems, then "Cancelar".
+        EXPECT_TRUE(static_cast<TFBaixaSelect&>(d).BoletosVerificar());
+        return int(QDialog::Rejected);
+    });
+    t.operador.onModal("TFBoletoVerif", [](QDialog& d) {
+        auto& l = static_cast<TFBoletoVerif&>(d);
+        l.show();
+        const QRect r = l.cxGrid1->botaoRetangulo(0, 0, 0);
+        QTest::mouseClick(l.cxGrid1->tabela()->viewport(), Qt::LeftButton, {}, r.center());
+        l.reject();
+        return l.result();
+    });
+    t.operador.onModal("TFCadClie", [](QDialog& d) {
+        auto& g = static_cast<TFCadClie&>(d);
+        g.show();
+        EXPECT_EQ(CadClie.CadClieCodigo, 77);
+        if (g.CBTipoCadastro->currentIndex() < 0) g.CBTipoCadastro->setCurrentIndex(0);
+        QTest::keyClicks(g.EditNome, "BIA SOUZA");
+        if (g.CBTipoCliente->findText("VAREJO") < 0) g.CBTipoCliente->addItem("VAREJO");
+        g.CBTipoCliente->setCurrentText("VAREJO");
+        QTest::keyClick(g.EditNome, Qt::Key_F3);
+        return g.result();
+    });
+    t.operador.clear();
+    QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);
+    EXPECT_EQ(t.operador.dialogs(), (std::vector<QString>{"TFPesqClie", "TFBaixaSelect", "TFBoletoVerif", "TFCadClie"}));
+    EXPECT_EQ(baixaCliente, "11");
+    ASSERT_EQ(t.db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << t.operador.texts().join('|').toStdString();
+    EXPECT_EQ(t.db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIECODIGO").toInt(), 77);
+    EXPECT_EQ(Sessao.ClienteCodigo, "");
+    EXPECT_TRUE(t.db.callsWith("WHERE CLIECODIGO=77 AND CLIESITUACAO").empty()) << "the sale never loaded BIA";
+    EXPECT_FALSE(PesqClie.PesqClieSelecionou);
 }
 
 TEST_F(ClienteAbertura, AltCOpensTheSearchAndLeavingItKeepsTheSale)
