@@ -1,4 +1,5 @@
 #include "UAtualizaScripts.h"
+#include "UConexao.h"
 
 #include "Sessao.h"
 #include "UFunctions.h"
@@ -350,6 +351,8 @@ void ThreadAtualizaSQL::Execute() { AtualizaSqlExecutar(entrada_); }
 bool ThreadAtualizaSQLIniciar()
 {
     AtualizaSqlEntrada e{Sessao.ConexaoPrincipal, Sessao.ConexaoSuporte, AtualizaSqlVersao};
+    // Without the maker's support settings there is nothing to fetch (logged at start).
+    if (!SuporteConfigurado(e.suporte)) return false;
     QMutexLocker l(&g_mutex);
     if (g_iniciada) return false;
     g_iniciada = true;

@@ -32,7 +32,8 @@ private:
 // The script version this program asks for; the main form sets it ("2").
 extern QString AtualizaSqlVersao;
 
-// Timer8's tick: starts the thread once per program; false when already started.
+// Timer8's tick: starts the thread once per program; false when already
+// started, or when the maker's support database is not set up.
 bool ThreadAtualizaSQLIniciar();
 // Tests: wait for the thread and forget that it ran.
 bool AtualizaSqlAguardar(int ms);

@@ -1,4 +1,5 @@
 #include "UAtualizacao.h"
+#include "UConexao.h"
 
 #include "Sessao.h"
 #include "UFunctions.h"
@@ -229,6 +230,8 @@ bool ThreadAtualexeIniciar()
     Compartilhado& c = comp();
     entrega();   // the hand-over objects belong to this (the user-interface) thread
     AtualizacaoEntrada e{Sessao.ConexaoSuporte, Sessao.AppId, Sessao.AppVersao, Sessao.UsuarioCodigo};
+    // Without the maker's support settings there is nothing to ask (logged at start).
+    if (!SuporteConfigurado(e.suporte)) return false;
     QMutexLocker l(&c.mutex);
     if (c.iniciada) return false;
     c.iniciada = true;

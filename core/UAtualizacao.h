@@ -54,7 +54,7 @@ private:
 };
 
 // Starts the check once per program (later calls do nothing); false when it
-// was already started. The main form calls it after its timers.
+// was already started, or when the maker's support database is not set up. The main form calls it after its timers.
 bool ThreadAtualexeIniciar();
 // The main form tells the check that the company is loaded (after
 // EmpresaCarregar), with the installation's client number. The check waits

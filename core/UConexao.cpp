@@ -124,31 +124,31 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     return QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-Conexoes ConexoesMontar(const ConfigBanco& lido)
+bool SuporteConfigurado(const ConfigBanco& c)
 {
-    ConfigBanco c = lido;
-    auto padrao = [](QString& v, const QString& p) {
-        if (v.isEmpty()) v = p;
-    };
-    padrao(c.suporteServidor, SuportePadrao::Servidor);
-    padrao(c.suporteBanco, SuportePadrao::Banco);
-    padrao(c.suporteUsuario, SuportePadrao::Usuario);
-    padrao(c.suporteSenha, SuportePadrao::Senha);
+    for (const QString* v : {&c.suporteServidor, &c.suporteBanco, &c.suporteUsuario, &c.suporteSenha})
+        if (v->trimmed().isEmpty()) return false;
+    return true;
+}
+
+bool SuporteConfigurado(const ConnectionSpec& suporte)
+{
+    return !suporte.server.trimmed().isEmpty() && suporte.erroConfiguracao.isEmpty();
+}
+
+QString SuporteDesligadoTexto()
+{
+    return QStringLiteral("Serviços do fabricante desligados: o ConfigDB.ini não tem [Suporte] Servidor, Banco, "
+                          "Usuario e Senha (scripts, ofertas de atualização, menus de impressão, alíquotas NCM, "
+                          "módulos e cópias de erros e de documentos fiscais não são usados).");
+}
+
+Conexoes ConexoesMontar(const ConfigBanco& c)
+{
     Conexoes r;
-    // Always encrypted: the support password, the error log and the fiscal
-    // copies go over it. conf7 is kept in the file and decides nothing.
-    const QString flag = QStringLiteral("yes");
-    const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : QStringLiteral("yes");
     r.StringConexao = QStringLiteral("Provider=SQLOLEDB.1;Password=") + c.senha
                       + QStringLiteral(";Persist Security Info=True;User ID=") + c.usuario
                       + QStringLiteral(";Initial Catalog=") + c.banco + QStringLiteral(";Data Source=") + c.servidor;
-    r.StringConexaoSuporte = QStringLiteral("Provider=MSDASQL.1;Driver={ODBC Driver 17 for SQL Server};Server=")
-                             + c.suporteServidor + QStringLiteral(";Database=") + c.suporteBanco
-                             + QStringLiteral(";Uid=") + c.suporteUsuario
-                             + QStringLiteral(";Persist Security Info=True;Pwd=") + c.suporteSenha
-                             + QStringLiteral(";Encrypt=") + flag + QStringLiteral(";TrustServerCertificate=") + confiar
-                             + QLatin1Char(';');
-
     r.principal.server = c.servidor;
     r.principal.database = c.banco;
     r.principal.user = c.usuario;
@@ -157,17 +157,29 @@ Conexoes ConexoesMontar(const ConfigBanco& lido)
     r.principal.adoText = r.StringConexao;
 
     r.suporte.provider = QStringLiteral("MSDASQL.1");
-    r.suporte.server = c.suporteServidor;
-    r.suporte.database = c.suporteBanco;
-    r.suporte.user = c.suporteUsuario;
-    r.suporte.password = c.suporteSenha;
-    r.suporte.encrypt = (flag == QLatin1String("yes"));
-    r.suporte.trustServerCertificate = (confiar == QLatin1String("yes"));
     r.suporte.odbcDriver = c.driverOdbc;
-    r.suporte.adoText = r.StringConexaoSuporte;
-    if (r.suporte.encrypt && !r.suporte.trustServerCertificate) {
-        r.suporte.certificadoCA = c.suporteCertificadoCA.isEmpty() ? SuportePadrao::CertificadoCA : c.suporteCertificadoCA;
-        r.suporte.servidorNome = SuportePadrao::ServidorNome;
+    // Always encrypted: the support password, the error log and the fiscal
+    // copies go over it. conf7 is kept in the file and decides nothing.
+    r.suporte.encrypt = true;
+    r.suporte.trustServerCertificate = !c.suporteVerificarCertificado;
+    if (SuporteConfigurado(c)) {
+        const QString confiar = c.suporteVerificarCertificado ? QStringLiteral("no") : QStringLiteral("yes");
+        r.StringConexaoSuporte = QStringLiteral("Provider=MSDASQL.1;Driver={ODBC Driver 17 for SQL Server};Server=")
+                                 + c.suporteServidor + QStringLiteral(";Database=") + c.suporteBanco
+                                 + QStringLiteral(";Uid=") + c.suporteUsuario
+                                 + QStringLiteral(";Persist Security Info=True;Pwd=") + c.suporteSenha
+                                 + QStringLiteral(";Encrypt=yes;TrustServerCertificate=") + confiar + QLatin1Char(';');
+        r.suporte.server = c.suporteServidor;
+        r.suporte.database = c.suporteBanco;
+        r.suporte.user = c.suporteUsuario;
+        r.suporte.password = c.suporteSenha;
+        r.suporte.adoText = r.StringConexaoSuporte;
+        if (c.suporteVerificarCertificado) {
+            r.suporte.certificadoCA = c.suporteCertificadoCA.isEmpty() ? SuportePadrao::CertificadoCA : c.suporteCertificadoCA;
+            r.suporte.servidorNome = SuportePadrao::ServidorNome;
+        }
+    } else {
+        r.suporte.erroConfiguracao = SuporteDesligadoTexto();
     }
 
     r.central.server = c.centralServidor;
@@ -205,6 +217,17 @@ void avisosRegistrar(const QStringList& avisos)
     }
     for (const QString& a : novos)
         ErroSqlRegistrar(a, QStringLiteral("ERP"), QStringLiteral("Conexões"), QStringLiteral("Certificado do servidor"));
+}
+
+// A line about the settings themselves, logged once per start.
+void avisoUnico(const QString& texto, const QString& comando)
+{
+    {
+        QMutexLocker l(&g_avisosMutex);
+        if (g_avisosRegistrados.contains(texto)) return;
+        g_avisosRegistrados.insert(texto);
+    }
+    ErroSqlRegistrar(texto, QStringLiteral("ERP"), QStringLiteral("Conexões"), comando);
 }
 }
 
@@ -261,6 +284,7 @@ void ConexaoConfigurar()
                                QStringLiteral("o freetds.conf do programa não pôde ser gravado"));
     }
     avisosRegistrar(avisos);
+    if (!SuporteConfigurado(c)) avisoUnico(SuporteDesligadoTexto(), QStringLiteral("Serviços do fabricante"));
     Sessao.StringConexao = r.StringConexao;
     Sessao.StringConexaoSuporte = r.StringConexaoSuporte;
     Sessao.ConexaoPrincipal = r.principal;

@@ -13,6 +13,8 @@ struct ConfigBanco {
     QString servidor, banco, usuario, senha, conf7, conf8;
     QString driverOdbc;                 // [ODBC] Driver, plain text; empty: the default
     // Support database: [Suporte] Servidor, Banco, Usuario, Senha (scrambled).
+    // The program carries no login of its own: without all four the maker's
+    // services are off.
     QString suporteServidor, suporteBanco, suporteUsuario, suporteSenha;
     // The support connection is always encrypted. [Suporte] VerificarCertificado
     // (plain, default 1): the server's certificate is checked against
@@ -28,12 +30,8 @@ struct ConfigBanco {
     QString centralCertificadoCA;
 };
 
-// Defaults of the maker's support database when ConfigDB.ini does not name it.
+// Defaults of the maker's databases' certificate check.
 namespace SuportePadrao {
-inline const QString Servidor = QStringLiteral("suporte.nuvar.com.br,1433");
-inline const QString Banco = QStringLiteral("NuvarSuporte");
-inline const QString Usuario = QStringLiteral("sa");
-inline const QString Senha = QStringLiteral("qdn*518349");
 inline const QString CertificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
 // The freetds.conf entry the support connection goes by when its certificate is checked.
 inline const QString ServidorNome = QStringLiteral("balcao-suporte");
@@ -45,11 +43,21 @@ ConfigBanco ConfigDBLer(const QString& caminho);
 // Writes a ConfigDB.ini with every value scrambled, readable only by its owner.
 bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c);
 
+// True when [Suporte] gives server, database, login and password.
+bool SuporteConfigurado(const ConfigBanco& c);
+// True when the connection was set up to reach the support database; the
+// maker's services (scripts, update offers, print menus, NCM rates, module
+// catalogue, error and fiscal copies) run only then.
+bool SuporteConfigurado(const ConnectionSpec& suporte);
+// What the log says once per start when [Suporte] is incomplete.
+QString SuporteDesligadoTexto();
+
 struct Conexoes {
     QString StringConexao, StringConexaoSuporte;
     ConnectionSpec principal, suporte, central;
 };
-// The maker's support defaults stand in for the [Suporte] values the file lacks.
+// Without complete [Suporte] values the support connection is left with no
+// server and every use of it fails with SuporteDesligadoTexto.
 Conexoes ConexoesMontar(const ConfigBanco& c);
 
 // The message of a missing ConfigDB.ini: which file, and how to write it.

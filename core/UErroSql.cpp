@@ -3,6 +3,7 @@
 #include "Sessao.h"
 #include "UFunctions.h"
 #include "UServicosFabricante.h"
+#include "UConexao.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/paths/Paths.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace {
 
@@ -58,7 +61,9 @@ void ErroSqlRegistrar(const QString& sql, const QString& app, const QString& tel
 {
     try {
         SqlQuery& q = ServicosImpressaoAtual().SuporteConsulta();
-        if (q.conexao()) q.conexao()->desconectar();
+        // Without the maker's support settings the line goes straight to the local file.
+        if (!q.conexao() || !SuporteConfigurado(q.conexao()->destino())) throw std::runtime_error("sem suporte");
+        q.conexao()->desconectar();
         q.clear();
         q.add(QStringLiteral("Insert into erro_sql(clicod,usucli,app,tela,comando,tex_sql)"));
         q.add(QStringLiteral("values(") + QString::number(Sessao.EmpresaCliCod) + QLatin1Char(',')

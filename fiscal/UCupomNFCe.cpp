@@ -3,6 +3,7 @@
 #include "UCupomSATC.h"
 #include "UDMS1.h"
 #include "core/Sessao.h"
+#include "core/UConexao.h"
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
@@ -472,8 +473,8 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         }
     }
 
-    // 12.4 The support copy.
-    {
+    // 12.4 The support copy, when the maker's support database is set up.
+    if (SuporteConfigurado(DMS1->ADOCSuporte.destino())) {
         SqlQuery q(&DMS1->ADOCSuporte);
         q.setText(QStringLiteral(
             "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER,@TIP varchar(3)='D', @XML VARBINARY(MAX)=:XML\n"

@@ -1,5 +1,6 @@
 #include "UDMS1.h"
 
+#include "core/UConexao.h"
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
@@ -98,6 +99,8 @@ QString NotaXmlSuporteSql()
 
 void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml)
 {
+    // The maker's copy is one of its services: off without its settings.
+    if (!SuporteConfigurado(DMS1->ADOCSuporte.destino())) return;
     SqlQuery q(&DMS1->ADOCSuporte);
     q.setText(NotaXmlSuporteSql());
     q.setParam(QStringLiteral("DOCEMP"), docemp);

@@ -106,7 +106,8 @@ QByteArray XmlDoCampo(const Field& f);
 QString NotaXmlLocalSql();
 // The same into the support database's nota_fiscal_xml, with :DOCEMP for docemp.
 QString NotaXmlSuporteSql();
-// Runs it on the support connection of DMS1. Throws DbError.
+// Runs it on the support connection of DMS1; nothing when the support
+// database is not set up. Throws DbError.
 void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml);
 // Marks the note (CANCELADA as `cancelada`, PROTOCOCAN) and releases the
 // sales of its cash receipt unless another live note of the company holds

@@ -1,7 +1,14 @@
 // ConfigDB.ini, its scrambling and the connection texts built from it.
 #include "core/Sessao.h"
 #include "core/UConexao.h"
+#include "core/UAtualizaScripts.h"
+#include "core/UAtualizacao.h"
 #include "core/UDM1.h"
+#include "core/UErroSql.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/FakeDatabase.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
 
@@ -18,6 +25,15 @@ struct PastaPrograma {
     ~PastaPrograma() { Paths::definirPastaPrograma({}); SessaoReiniciar(); }
     QString ini() const { return dir.filePath("ConfigDB.ini"); }
 };
+
+// The maker's support database as an installer gives it.
+void SuporteDefinir(ConfigBanco& c, const QString& servidor = QStringLiteral("sup.exemplo.com.br,1433"))
+{
+    c.suporteServidor = servidor;
+    c.suporteBanco = QStringLiteral("Suporte");
+    c.suporteUsuario = QStringLiteral("loja12");
+    c.suporteSenha = QStringLiteral("s3nha-da-loja");
+}
 
 // A readable CA file (its contents are not looked at here); empty when it could not be written.
 QString CaArquivo(const QTemporaryDir& dir, const char* nome)
@@ -49,6 +65,7 @@ TEST(ConexaoConfigurar, BuildsBothTextsFromTheIni)
     c.usuario = "caixa";
     c.senha = "p;w}d";
     c.conf7 = "True";
+    SuporteDefinir(c);
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     EXPECT_EQ(QFile(p.ini()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     // nothing is stored in the clear
@@ -64,7 +81,9 @@ TEST(ConexaoConfigurar, BuildsBothTextsFromTheIni)
     EXPECT_TRUE(Sessao.StringConexaoSuporte.startsWith("Provider=MSDASQL.1;Driver={ODBC Driver 17 for SQL Server};Server="));
     // Encrypted, and by default the server's certificate is checked, not trusted.
     EXPECT_TRUE(Sessao.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=no;"));
-    EXPECT_TRUE(Sessao.StringConexaoSuporte.contains(";Uid=sa;Persist Security Info=True;Pwd=qdn*518349;"));
+    EXPECT_TRUE(Sessao.StringConexaoSuporte.contains(
+        "Server=sup.exemplo.com.br,1433;Database=Suporte;Uid=loja12;Persist Security Info=True;Pwd=s3nha-da-loja;"));
+    EXPECT_FALSE(bruto.contains("s3nha-da-loja"));
     // the password cannot add keywords to what the driver receives
     const QString odbc = Sessao.ConexaoPrincipal.odbcString("FreeTDS");
     EXPECT_TRUE(odbc.contains("PWD={p;w}}d};")) << odbc.toStdString();
@@ -78,6 +97,7 @@ TEST(ConexaoConfigurar, Conf7DefaultsAndBlankServer)
         ConfigBanco c;
         c.conf7 = QString::fromUtf8(conf7);
         c.usuario = "sa";
+        SuporteDefinir(c);
         c.suporteVerificarCertificado = false;
         const Conexoes r = ConexoesMontar(c);
         EXPECT_TRUE(r.StringConexaoSuporte.endsWith(";Encrypt=yes;TrustServerCertificate=yes;")) << conf7;
@@ -126,6 +146,7 @@ TEST(ConexaoConfigurar, SupportCertificateIsCheckedUnlessTurnedOff)
         c.conf7 = k.conf7;
         c.suporteVerificarCertificado = k.verificar;
         c.suporteCertificadoCA = k.ca;
+        SuporteDefinir(c);
         const Conexoes r = ConexoesMontar(c);
         SCOPED_TRACE(std::string(k.conf7) + " " + (k.verificar ? "1" : "0") + " " + k.ca);
         EXPECT_EQ(r.suporte.encrypt, k.encrypt);
@@ -138,7 +159,7 @@ TEST(ConexaoConfigurar, SupportCertificateIsCheckedUnlessTurnedOff)
             EXPECT_TRUE(odbc.contains("SERVERNAME={balcao-suporte};")) << odbc.toStdString();
             EXPECT_FALSE(odbc.contains("SERVER={"));
         } else {
-            EXPECT_TRUE(odbc.contains("SERVER={suporte.nuvar.com.br};PORT={1433};")) << odbc.toStdString();
+            EXPECT_TRUE(odbc.contains("SERVER={sup.exemplo.com.br};PORT={1433};")) << odbc.toStdString();
             EXPECT_FALSE(odbc.contains("SERVERNAME"));
         }
         EXPECT_EQ(odbc.contains("Encryption=require;"), k.encrypt);
@@ -153,7 +174,7 @@ TEST(ConexaoConfigurar, CheckedSupportGoesByAPrivateFreeTdsEntry)
     ASSERT_FALSE(ca.isEmpty());
     ConfigBanco c;
     c.conf7 = "True";
-    c.suporteServidor = "sup.exemplo.com.br,14330";
+    SuporteDefinir(c, "sup.exemplo.com.br,14330");
     c.suporteCertificadoCA = ca;
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     ConexaoConfigurar();
@@ -176,7 +197,7 @@ TEST(ConexaoConfigurar, CheckedSupportGoesByAPrivateFreeTdsEntry)
     EXPECT_EQ(pasta.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
-    EXPECT_FALSE(texto.contains("qdn*518349"));
+    EXPECT_FALSE(texto.contains("s3nha-da-loja"));
 
     // A CA file that is not there: encrypted, certificate trusted, scripts wait;
     // one line in the error log however often the connections are set up.
@@ -212,6 +233,7 @@ TEST(ConexaoConfigurar, CentralIsEncryptedAndCheckedByDefault)
     c.centralUsuario = "app";
     c.centralSenha = "s";
     c.centralCertificadoCA = ca;
+    SuporteDefinir(c);
     c.suporteCertificadoCA = ca;
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     EXPECT_FALSE(IniFile(p.ini()).valueExists("Central", "VerificarCertificado"));
@@ -255,6 +277,7 @@ TEST(ConexaoConfigurar, SupportCertificateCanBeCheckedInsteadOfTrusted)
 {
     ConfigBanco c;
     c.conf7 = "True";
+    SuporteDefinir(c);
     c.suporteVerificarCertificado = true;
     const Conexoes r = ConexoesMontar(c);
     EXPECT_TRUE(r.suporte.encrypt);
@@ -270,9 +293,78 @@ TEST(ConexaoConfigurar, MissingFileGivesDefaults)
     ConexaoConfigurar();
     EXPECT_EQ(Sessao.ConexaoPrincipal.user, "sa");
     EXPECT_TRUE(Sessao.ConexaoPrincipal.server.isEmpty());
-    EXPECT_EQ(Sessao.ConexaoSuporte.password, "qdn*518349");
     EXPECT_TRUE(Sessao.ConexaoPrincipal.erroConfiguracao.contains(p.ini()));
-    EXPECT_TRUE(Sessao.ConexaoSuporte.erroConfiguracao.isEmpty());
+    // No support login of the program's own: the maker's services are off.
+    EXPECT_FALSE(SuporteConfigurado(Sessao.ConexaoSuporte));
+    EXPECT_TRUE(Sessao.ConexaoSuporte.password.isEmpty());
+    EXPECT_TRUE(Sessao.StringConexaoSuporte.isEmpty());
+}
+
+// The program has no support login of its own: without all four [Suporte]
+// values the maker's services are off, which the log says once per start.
+TEST(ConexaoConfigurar, WithoutSupportSettingsTheMakersServicesAreOff)
+{
+    struct Caso { const char* nome; void (*tirar)(ConfigBanco&); };
+    const Caso casos[] = {
+        {"no server", [](ConfigBanco& c) { c.suporteServidor.clear(); }},
+        {"no database", [](ConfigBanco& c) { c.suporteBanco.clear(); }},
+        {"no login", [](ConfigBanco& c) { c.suporteUsuario.clear(); }},
+        {"no password", [](ConfigBanco& c) { c.suporteSenha.clear(); }},
+    };
+    for (const Caso& k : casos) {
+        ConfigBanco c;
+        SuporteDefinir(c);
+        ASSERT_TRUE(SuporteConfigurado(c));
+        k.tirar(c);
+        const Conexoes r = ConexoesMontar(c);
+        EXPECT_FALSE(SuporteConfigurado(c)) << k.nome;
+        EXPECT_FALSE(SuporteConfigurado(r.suporte)) << k.nome;
+        EXPECT_TRUE(r.suporte.server.isEmpty() && r.suporte.user.isEmpty() && r.suporte.password.isEmpty()) << k.nome;
+        EXPECT_TRUE(r.StringConexaoSuporte.isEmpty()) << k.nome;
+    }
+
+    PastaPrograma p;
+    ConfigBanco c;
+    c.servidor = "db01";
+    c.banco = "LOJA";
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    FakeDatabase db;
+    ConexaoConfigurar();
+    ConexaoConfigurar();
+    EXPECT_FALSE(SuporteConfigurado(Sessao.ConexaoSuporte));
+    // Neither worker starts, nothing is asked of any database.
+    AtualizacaoReiniciar();
+    AtualizaSqlReiniciar();
+    EXPECT_FALSE(ThreadAtualexeIniciar());
+    EXPECT_FALSE(ThreadAtualizaSQLIniciar());
+    // An error goes straight to the local log.
+    ErroSqlRegistrar("select 1", "ERP", "Teste", "Sem suporte");
+    EXPECT_TRUE(db.calls().empty());
+    QFile log(p.dir.filePath("Nuvar_Log.ini"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2) << linhas.join('\n').toStdString();
+    EXPECT_TRUE(linhas[0].contains(SuporteDesligadoTexto())) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].contains("Sem suporte"));
+
+    // Through the real driver the support connection fails with that text, before any driver is asked.
+    const QString qt = Db::driverQt();
+    Db::definirDriverQt("QODBC");
+    SqlConnection sup("ADOCSuporte", Sessao.ConexaoSuporte);
+    try {
+        sup.banco();
+        ADD_FAILURE() << "connected without support settings";
+    } catch (const DbError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), SuporteDesligadoTexto());
+    }
+    Db::definirDriverQt(qt);
+
+    // Given in the file, they are used.
+    SuporteDefinir(c);
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    ConexaoConfigurar();
+    EXPECT_TRUE(SuporteConfigurado(Sessao.ConexaoSuporte));
+    EXPECT_EQ(Sessao.ConexaoSuporte.user, "loja12");
 }
 
 TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
@@ -291,15 +383,14 @@ TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
     IniFile gravado(p.ini());
     EXPECT_FALSE(gravado.valueExists("Suporte", "Senha"));
     EXPECT_FALSE(gravado.valueExists("Suporte", "Servidor"));
-    QFile f(p.ini());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains(TextoEmbaralhar(SuportePadrao::Senha).toUtf8()));
 
-    // Without it, the support connection still gets the built-in default; a given one wins.
-    EXPECT_EQ(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password, SuportePadrao::Senha);
+    // Without it the support connection has no login at all; the given ones are used.
+    EXPECT_TRUE(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password.isEmpty());
+    SuporteDefinir(c);
     c.suporteSenha = "outra";
     ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
     EXPECT_EQ(ConexoesMontar(ConfigDBLer(p.ini())).suporte.password, "outra");
+    EXPECT_EQ(ConfigDBLer(p.ini()).suporteUsuario, "loja12");
 
     // The certificate check is the default: only turning it off is written.
     EXPECT_FALSE(IniFile(p.ini()).valueExists("Suporte", "VerificarCertificado"));
@@ -335,7 +426,7 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("ConfigDB.ini");
-    Execucao r = ConfigDBRodar(ini, "db01,1433\nLOJA\ncaixa\np;w}d\n\n");
+    Execucao r = ConfigDBRodar(ini, "db01,1433\nLOJA\ncaixa\np;w}d\n\nsup.exemplo.com.br\nSuporte\nloja12\ns3nha\n");
     EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
     EXPECT_TRUE(r.saida.contains(ini + " gravado.")) << r.saida.toStdString();
     ConfigBanco c = ConfigDBLer(ini);
@@ -344,14 +435,21 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
     EXPECT_EQ(c.usuario, "caixa");
     EXPECT_EQ(c.senha, "p;w}d");
     EXPECT_EQ(c.driverOdbc, "FreeTDS");
+    EXPECT_TRUE(SuporteConfigurado(c));
+    EXPECT_EQ(c.suporteServidor, "sup.exemplo.com.br");
+    EXPECT_EQ(c.suporteSenha, "s3nha");
+    QFile gravado(ini);
+    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(gravado.readAll().contains("s3nha"));
     EXPECT_EQ(QFile(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
     // Enter keeps each value the file holds.
-    r = ConfigDBRodar(ini, "\n\n\n\n\n");
+    r = ConfigDBRodar(ini, "\n\n\n\n\n\n\n\n\n");
     EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
     c = ConfigDBLer(ini);
     EXPECT_EQ(c.banco, "LOJA");
     EXPECT_EQ(c.senha, "p;w}d");
+    EXPECT_EQ(c.suporteSenha, "s3nha");
 
     struct Caso {
         const char* nome;
@@ -360,8 +458,9 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
     };
     const Caso casos[] = {
         {"the input ends before the password", "db02\nOUTRA\n", "terminou antes"},
-        {"a password the file cannot keep", "db02\nOUTRA\nsa\nsenha-ação\n\n", "Senha"},
-        {"blanks around the database", "db02\n OUTRA \nsa\nx\n\n", "Banco de dados"},
+        {"a password the file cannot keep", "db02\nOUTRA\nsa\nsenha-ação\n\n\n\n\n\n", "Senha"},
+        {"blanks around the database", "db02\n OUTRA \nsa\nx\n\n\n\n\n\n", "Banco de dados"},
+        {"a support password the file cannot keep", "db02\nOUTRA\nsa\nx\n\n\n\n\nsenha-ç\n", "Senha do suporte"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);

@@ -38,6 +38,10 @@ TEST(ConexaoTls, CentralAndSupportAreEncryptedAndCheckedAsConfigured)
         c.centralBanco = QStringLiteral("NuvarApp");
         c.centralUsuario = QStringLiteral("app");
         c.centralSenha = QStringLiteral("x");
+        c.suporteServidor = QStringLiteral("localhost");
+        c.suporteBanco = QStringLiteral("Suporte");
+        c.suporteUsuario = QStringLiteral("loja12");
+        c.suporteSenha = QStringLiteral("x");
         c.centralVerificarCertificado = c.suporteVerificarCertificado = k.verificar;
         c.centralCertificadoCA = c.suporteCertificadoCA = certs.caminho(QStringLiteral("ca.pem"));
         const Conexoes r = ConexoesMontar(c);

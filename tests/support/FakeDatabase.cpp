@@ -286,12 +286,14 @@ std::map<QString, QString> odbcChaves(const QString& s)
 void LojaTeste::ConfigDBGravar(const QString& pasta)
 {
     // The file's values are scrambled as the shop's tool writes them: the
-    // shop's "servidor-loja", "lojateste", "sa"; the central application
-    // database "servidor-central", "central".
+    // shop's "servidor-loja", "lojateste", "sa"; the maker's support database
+    // "servidor-suporte", "suporte", "suporte", "suporte-teste"; the central
+    // application database "servidor-central", "central".
     QDir().mkpath(pasta);
     QSaveFile f(pasta + QStringLiteral("/ConfigDB.ini"));
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write("[Config]\r\nconf1=r5so16vsTyv09\r\nconf2=yv09q5rq5\r\nconf3=r9\r\n"
+            "[Suporte]\r\nServidor=r5so16vsTrpuvsq5\r\nBanco=rpuvsq5\r\nUsuario=rpuvsq5\r\nSenha=rpuvsq5Tq5rq5\r\n"
             "[Central]\r\nServidor=r5so16vsT75wqs9y\r\nBanco=75wqs9y\r\n");
     f.commit();
 }

@@ -48,7 +48,14 @@ QStringList naoGuardados(const ConfigBanco& c)
 {
     QStringList r;
     const std::pair<const char*, QString> campos[] = {
-        {"Servidor", c.servidor}, {"Banco de dados", c.banco}, {"Usuário", c.usuario}, {"Senha", c.senha}};
+        {"Servidor", c.servidor},
+        {"Banco de dados", c.banco},
+        {"Usuário", c.usuario},
+        {"Senha", c.senha},
+        {"Servidor do suporte", c.suporteServidor},
+        {"Banco do suporte", c.suporteBanco},
+        {"Usuário do suporte", c.suporteUsuario},
+        {"Senha do suporte", c.suporteSenha}};
     for (const auto& [nome, v] : campos)
         if (TextoEmbaralhar(TextoEmbaralhar(v)) != v) r << QString::fromUtf8(nome);
     return r;
@@ -57,7 +64,9 @@ QStringList naoGuardados(const ConfigBanco& c)
 bool iguais(const ConfigBanco& a, const ConfigBanco& b)
 {
     return a.servidor == b.servidor && a.banco == b.banco && a.usuario == b.usuario && a.senha == b.senha
-           && a.conf7 == b.conf7 && a.driverOdbc == b.driverOdbc;
+           && a.conf7 == b.conf7 && a.driverOdbc == b.driverOdbc && a.suporteServidor == b.suporteServidor
+           && a.suporteBanco == b.suporteBanco && a.suporteUsuario == b.suporteUsuario
+           && a.suporteSenha == b.suporteSenha;
 }
 }
 
@@ -85,6 +94,12 @@ int main(int argc, char** argv)
         {QStringLiteral("Usuário"), &c.usuario, c.usuario.isEmpty() ? QStringLiteral("sa") : c.usuario, false},
         {QStringLiteral("Senha (Enter mantém a atual)"), &c.senha, c.senha, true},
         {QStringLiteral("Driver ODBC"), &c.driverOdbc, c.driverOdbc.isEmpty() ? QStringLiteral("FreeTDS") : c.driverOdbc, false},
+        // The maker's services stay off until the installer gives its support login.
+        {QStringLiteral("Servidor do suporte do fabricante (vazio: serviços desligados)"), &c.suporteServidor,
+         c.suporteServidor, false},
+        {QStringLiteral("Banco do suporte"), &c.suporteBanco, c.suporteBanco, false},
+        {QStringLiteral("Usuário do suporte"), &c.suporteUsuario, c.suporteUsuario, false},
+        {QStringLiteral("Senha do suporte (Enter mantém a atual)"), &c.suporteSenha, c.suporteSenha, true},
     };
     for (const auto& p : perguntas) {
         const std::optional<QString> v = perguntar(p.rotulo, p.padrao, p.secreto);
