@@ -64,8 +64,7 @@ ConfigBanco ConfigDBLer(const QString& caminho)
                                                              : QStringLiteral("1");
     c.driverOdbc = ini.readString(QStringLiteral("ODBC"), QStringLiteral("Driver")).trimmed();
     const QString sup = QStringLiteral("Suporte");
-    // Only what the file holds: the maker's defaults are applied when the
-    // connection is built, so writing the file back never stores them.
+    // Only what the file holds: the program has no support values of its own.
     c.suporteServidor = lerEmbaralhado(ini, sup, QStringLiteral("Servidor"), {});
     c.suporteBanco = lerEmbaralhado(ini, sup, QStringLiteral("Banco"), {});
     c.suporteUsuario = lerEmbaralhado(ini, sup, QStringLiteral("Usuario"), {});
