@@ -200,10 +200,13 @@ void ThreadAtualexe::Execute()
             o.AtualizacaoFechar = q.field(QStringLiteral("fechar")).asTrimmed();
             // The updater's address and the order to close are obeyed only when
             // read over a checked link; otherwise the offer is a notice.
-            if (!entrada_.suporte.certificadoVerificado(Db::driverOdbc())) {
+            // So is the offered version: it replaces the running one only when
+            // it is a number read over a checked link.
+            if (!entrada_.suporte.certificadoVerificado(Db::driverOdbc()) || !ehNumero(o.AppVersao)) {
                 o.AtualizacaoMensagem = QStringLiteral("S");
                 o.AtualizacaoLink.clear();
                 o.AtualizacaoFechar = QStringLiteral("N");
+                o.AppVersao = versao;
             }
             {
                 QMutexLocker l(&c.mutex);

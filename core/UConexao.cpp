@@ -246,6 +246,22 @@ QString ConfigDBAusenteTexto(const QString& caminho)
 void ConexaoConfigurar()
 {
     const QString caminho = Paths::arquivoPrograma(QStringLiteral("ConfigDB.ini"));
+    // A file copied in readable by others gives the shop's login away: it is
+    // narrowed to its owner where that can be done, and the log says so once.
+    if (QFileInfo::exists(caminho)) {
+        const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther;
+        if (QFile::permissions(caminho) & outros) {
+            const bool restrito = QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            avisoUnico(restrito ? QStringLiteral("O ConfigDB.ini podia ser lido por outros usuários e foi restrito ao dono: ")
+                                      + caminho
+                                : QStringLiteral("O ConfigDB.ini pode ser lido por outros usuários e não pôde ser restrito ao "
+                                                 "dono: ")
+                                      + caminho,
+                       QStringLiteral("ConfigDB.ini"));
+        }
+    }
     const ConfigBanco c = ConfigDBLer(caminho);
     Conexoes r = ConexoesMontar(c);
     // Without the file the shop's database cannot be reached: say so, not the driver's words.

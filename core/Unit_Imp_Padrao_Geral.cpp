@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -170,9 +171,13 @@ void TFrm_Imp_Padrao_Geral::arquivoGerar(bool pdf)
 {
     if (semDados()) return;
     const QString pasta = Paths::arquivoPrograma(QStringLiteral("Temporario"));
+    // Reports carry customer data: the folder is its owner's, and a proposed
+    // name cannot be guessed by someone waiting to put a file there first.
     QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString proposta = pasta + QLatin1Char('/') + (pdf ? QStringLiteral("PDF_") : QStringLiteral("XLS_"))
-                             + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_HHmm"))
+                             + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_HHmm")) + QLatin1Char('_')
+                             + QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'))
                              + (pdf ? QStringLiteral(".PDF") : QStringLiteral(".XLSX"));
     QFileDialog dlgSave1(this, QString(), pasta,
                          pdf ? QStringLiteral("Acrobat Reader (*.pdf)") : QStringLiteral("Microsoft Excel (*.xlsx)"));
@@ -191,6 +196,7 @@ void TFrm_Imp_Padrao_Geral::arquivoGerar(bool pdf)
         ui::Erro(erro);
         return;
     }
+    QFile::setPermissions(nome, QFile::ReadOwner | QFile::WriteOwner);
     if (ui::Confirmar(QStringLiteral("Deseja Abrir o Arquivo Salvo ?")))
         QDesktopServices::openUrl(QUrl::fromLocalFile(nome));
 }

@@ -302,8 +302,10 @@ QString TDMS1::ImprimirPDF()
     QString pasta = cfg.pathPDF.trimmed().isEmpty() ? ACBrNFeDANFeRL1.pathPDF : cfg.pathPDF;
     if (pasta.trimmed().isEmpty()) pasta = QStringLiteral("C:\\Nota Fiscal-e\\PDF");
     const QString destino = nfe::CaminhoFiscal(pasta) + QLatin1Char('/') + d.chave + QStringLiteral("-nfe.pdf");
-    QDir().mkpath(QFileInfo(destino).absolutePath());
-    QString erro;
-    if (!r.writePdf(destino, &erro)) throw nfe::NFeErro(QStringLiteral("O PDF da nota não foi gravado: ") + erro);
+    // Owner-only, folder and file, as the note's XML is.
+    const QByteArray pdf = r.toPdf(false);
+    const QFileInfo alvo(destino);
+    if (pdf.isEmpty() || !nfe::ArquivoPrivadoGravar(alvo.absolutePath(), alvo.fileName(), pdf))
+        throw nfe::NFeErro(QStringLiteral("O PDF da nota não foi gravado: não foi possível gravar o arquivo %1.").arg(destino));
     return destino;
 }

@@ -39,7 +39,8 @@ bool ArquivoPrivadoGravar(const QString& pasta, const QString& nome, const QByte
     if (!QDir().mkpath(pasta)) return false;
     QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile f(pasta + QLatin1Char('/') + nome);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    // Created owner-only; one made before is narrowed before anything is written.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)) return false;
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return f.write(dados) == dados.size();
 }

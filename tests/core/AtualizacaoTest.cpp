@@ -153,11 +153,18 @@ TEST(Atualizacao, OtherOfferSchedulesTheUpdaterWithItsEightArguments)
 // An offer read over a support link whose certificate is not checked could
 // come from anyone on the way: its updater address and its order to close the
 // program are not obeyed; it only shows the strip.
+// Nor does its version replace the running one; a version that is not a
+// number is never taken either, whatever the link.
 TEST(Atualizacao, AnOfferOverAnUncheckedLinkIsOnlyANotice)
 {
+  struct Caso { const char* nome; bool verificado; const char* versao; };
+  const Caso casos[] = {{"unchecked link", false, "7"}, {"checked link, a version that is not a number", true, "7;x"}};
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
     Ambiente amb;
-    Sessao.ConexaoSuporte.trustServerCertificate = true;
-    amb.db.on("from app_modelo_atualizacao").rows(kOferta, {{"http://intruso/falso.exe", "7", "N", "S"}});
+    Sessao.ConexaoSuporte.trustServerCertificate = !k.verificado;
+    const QString antes = Sessao.AppVersao;
+    amb.db.on("from app_modelo_atualizacao").rows(kOferta, {{"http://intruso/falso.exe", k.versao, "N", "S"}});
     int faixa = 0, agendar = 0;
     QObject ctx;
     QObject::connect(AtualizacaoSinais(), &TAtualizacaoSinais::faixaMostrar, &ctx, [&] { ++faixa; });
@@ -173,6 +180,9 @@ TEST(Atualizacao, AnOfferOverAnUncheckedLinkIsOnlyANotice)
     EXPECT_TRUE(o.AtualizacaoLink.isEmpty());
     EXPECT_NE(o.AtualizacaoFechar, "S");
     EXPECT_FALSE(amb.encerrado);
+    EXPECT_EQ(o.AppVersao, antes);
+    EXPECT_EQ(Sessao.AppVersao, antes);
+  }
 }
 
 TEST(Atualizacao, UpdaterArgumentsAndProgram)

@@ -367,6 +367,31 @@ TEST(ConexaoConfigurar, WithoutSupportSettingsTheMakersServicesAreOff)
     EXPECT_EQ(Sessao.ConexaoSuporte.user, "loja12");
 }
 
+// A ConfigDB.ini copied in readable by others is narrowed to its owner, and
+// the log says so once.
+TEST(ConexaoConfigurar, AFileReadableByOthersIsNarrowedOnce)
+{
+    PastaPrograma p;
+    ConfigBanco c;
+    c.servidor = "db01";
+    SuporteDefinir(c);
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+    const QFileDevice::Permissions aberto = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(p.ini(), aberto));
+    ConexaoConfigurar();
+    EXPECT_EQ(QFile::permissions(p.ini()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(QFile::setPermissions(p.ini(), aberto));   // copied in again during the same start
+    ConexaoConfigurar();
+    QFile log(p.dir.filePath("Nuvar_Log.ini"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 1) << linhas.join('\n').toStdString();
+    EXPECT_TRUE(linhas[0].contains("restrito ao dono: " + p.ini())) << linhas[0].toStdString();
+    EXPECT_EQ(Sessao.ConexaoPrincipal.server, "db01");
+}
+
 TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
 {
     // As the settings tool does: read, take the answers, write.

@@ -119,9 +119,15 @@ TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)
     a.operador.answer(false);   // do not open the file
     escolhido = a.pasta.filePath("vendas");
     f.btn1Click();
-    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^PDF_\\d{8}_\\d{4}\\.PDF$"))) << proposta.toStdString();
+    // A name nobody can guess in a folder only the user opens; the file is the user's only.
+    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^PDF_\\d{8}_\\d{4}_[0-9a-f]{16}\\.PDF$"))) << proposta.toStdString();
     EXPECT_EQ(QFileInfo(proposta).absolutePath(), QDir(a.pasta.filePath("Temporario")).absolutePath());
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(a.pasta.filePath("Temporario")) & outros, QFileDevice::Permissions());
     ASSERT_TRUE(QFile::exists(a.pasta.filePath("vendas.pdf")));
+    EXPECT_EQ(QFile::permissions(a.pasta.filePath("vendas.pdf")) & outros, QFileDevice::Permissions());
+    const QString primeira = proposta;
     const QString texto = rodar("pdftotext", {a.pasta.filePath("vendas.pdf"), "-"});
     EXPECT_TRUE(texto.contains(QString::fromUtf8("Maria D'Ávila")));
     EXPECT_TRUE(texto.contains("150,00"));
@@ -130,7 +136,8 @@ TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)
     escolhido = a.pasta.filePath("planilha.XLSX");
     a.operador.answer(false);
     f.btn2Click();
-    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^XLS_\\d{8}_\\d{4}\\.XLSX$")));
+    EXPECT_TRUE(QFileInfo(proposta).fileName().contains(QRegularExpression("^XLS_\\d{8}_\\d{4}_[0-9a-f]{16}\\.XLSX$")));
+    EXPECT_NE(QFileInfo(proposta).completeBaseName().section('_', 3), QFileInfo(primeira).completeBaseName().section('_', 3));
     ASSERT_TRUE(QFile::exists(a.pasta.filePath("planilha.XLSX")));
     EXPECT_TRUE(rodar("unzip", {"-l", a.pasta.filePath("planilha.XLSX")}).contains("xl/worksheets/sheet1.xml"));
     EXPECT_EQ(f.result(), 0);   // the dialog stays open

@@ -310,6 +310,16 @@ TEST_F(NotaGuardada, PdfNaPastaDaLoja)
     EXPECT_TRUE(PdfArquivoTexto(feito).contains(DanfeChaveFormatada(k65).left(24)));
     // The file it printed from was restored first.
     EXPECT_TRUE(QFile::exists(local(arquivo.toString())));
+    // Owner-only, file and folder, as the note's XML; one left open before is narrowed.
+    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(feito) & outros, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(feito).absolutePath()) & outros, QFileDevice::Permissions());
+    QFile::setPermissions(feito, QFile::permissions(feito) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(QFileInfo(feito).absolutePath(), QFile::permissions(QFileInfo(feito).absolutePath()) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    EXPECT_EQ(s1.ImprimirPDF(), feito);
+    EXPECT_EQ(QFile::permissions(feito) & outros, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(feito).absolutePath()) & outros, QFileDevice::Permissions());
 }
 
 // The file's name comes from the XML's Id only when that is a key of 44

@@ -4,6 +4,7 @@
 #include "platform/db/SqlConnection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlDriverCreator>
@@ -295,7 +296,9 @@ void LojaTeste::ConfigDBGravar(const QString& pasta)
     f.write("[Config]\r\nconf1=r5so16vsTyv09\r\nconf2=yv09q5rq5\r\nconf3=r9\r\n"
             "[Suporte]\r\nServidor=r5so16vsTrpuvsq5\r\nBanco=rpuvsq5\r\nUsuario=rpuvsq5\r\nSenha=rpuvsq5Tq5rq5\r\n"
             "[Central]\r\nServidor=r5so16vsT75wqs9y\r\nBanco=75wqs9y\r\n");
-    f.commit();
+    // Owner-only, as the settings tool writes it (the program narrows any other).
+    if (f.commit())
+        QFile::setPermissions(pasta + QStringLiteral("/ConfigDB.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString LojaTeste::ConexaoRecusa(const QString& connectString)
