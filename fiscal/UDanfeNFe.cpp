@@ -2,6 +2,7 @@
 
 #include "core/UFunctions.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
+#include "platform/nfe/ClienteSoap.h"
 #include "platform/nfe/ComponenteNFe.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/report/Report.h"
