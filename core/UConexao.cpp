@@ -230,6 +230,13 @@ void avisoUnico(const QString& texto, const QString& comando)
 }
 }
 
+void ConexaoAvisosReiniciar()
+{
+    QMutexLocker l(&g_avisosMutex);
+    g_avisos.clear();
+    g_avisosRegistrados.clear();
+}
+
 QStringList ConexaoAvisosCertificado()
 {
     QMutexLocker l(&g_avisosMutex);

@@ -74,3 +74,5 @@ void ConexaoConfigurar();
 // The lines ConexaoConfigurar logged (at most one per connection and start);
 // empty when every certificate check it was asked for is in place.
 QStringList ConexaoAvisosCertificado();
+// Tests: forget which lines this start already logged.
+void ConexaoAvisosReiniciar();

@@ -21,7 +21,12 @@
 namespace {
 struct PastaPrograma {
     QTemporaryDir dir;
-    PastaPrograma() { Paths::definirPastaPrograma(dir.path()); SessaoReiniciar(); }
+    PastaPrograma()
+    {
+        Paths::definirPastaPrograma(dir.path());
+        SessaoReiniciar();
+        ConexaoAvisosReiniciar();   // each case is a start of its own
+    }
     ~PastaPrograma() { Paths::definirPastaPrograma({}); SessaoReiniciar(); }
     QString ini() const { return dir.filePath("ConfigDB.ini"); }
 };
