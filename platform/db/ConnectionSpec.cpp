@@ -1,4 +1,5 @@
 #include "ConnectionSpec.h"
+#include "OdbcDriver.h"
 
 QString OdbcValorQuotar(const QString& valor)
 {
@@ -8,6 +9,12 @@ QString OdbcValorQuotar(const QString& valor)
 }
 
 namespace {
+// What the connection's driver is, by the library its registration loads.
+Db::DriverTipo tipoDe(const ConnectionSpec& c, const QString& driverPadrao)
+{
+    return Db::driverTipo(c.odbcDriver.isEmpty() ? driverPadrao : c.odbcDriver);
+}
+
 // Braces only where the value needs them: SQLite's ODBC driver, used for
 // local checks, does not read braced values.
 QString quotarSePreciso(const QString& v)
@@ -29,7 +36,7 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
         return s;
     }
     const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
-    const bool freetds = usaFreeTds(driverPadrao);
+    const bool freetds = tipoDe(*this, driverPadrao) == Db::DriverTipo::FreeTds;
     QString s = QStringLiteral("DRIVER=") + OdbcValorQuotar(driver) + QLatin1Char(';');
     if (freetds && certificadoVerificado(driverPadrao)) {
         // Host and port come from the entry, so the name checked is the one configured.
@@ -54,6 +61,8 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
             s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
             if (encrypt) s += QStringLiteral("Encryption=require;");
         } else {
+            // Microsoft's driver. An unknown one gets the same keywords, but
+            // nothing counts on it applying them (certificadoVerificado).
             s += QStringLiteral("Encrypt=") + QLatin1String(encrypt ? "yes" : "no") + QLatin1Char(';');
             s += QStringLiteral("TrustServerCertificate=") + QLatin1String(trustServerCertificate ? "yes" : "no")
                  + QLatin1Char(';');
@@ -64,15 +73,22 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
 
 bool ConnectionSpec::usaFreeTds(const QString& driverPadrao) const
 {
-    const QString driver = odbcDriver.isEmpty() ? driverPadrao : odbcDriver;
-    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)
-           || driver.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
+    // Decided by the driver's library, never by the name it is registered under.
+    return tipoDe(*this, driverPadrao) == Db::DriverTipo::FreeTds;
 }
 
 bool ConnectionSpec::certificadoVerificado(const QString& driverPadrao) const
 {
     if (!sqlServer || !encrypt || trustServerCertificate) return false;
-    // Without a CA file FreeTDS encrypts but accepts any certificate.
-    if (usaFreeTds(driverPadrao)) return !certificadoCA.isEmpty() && !servidorNome.isEmpty();
-    return true;
+    // Only a driver known to take the keywords given counts.
+    switch (tipoDe(*this, driverPadrao)) {
+    case Db::DriverTipo::FreeTds:
+        // Without a CA file FreeTDS encrypts but accepts any certificate.
+        return !certificadoCA.isEmpty() && !servidorNome.isEmpty();
+    case Db::DriverTipo::Microsoft:
+        return true;
+    default:
+        // A driver we do not know may ignore Encrypt= and send the login in clear.
+        return false;
+    }
 }

@@ -1,5 +1,6 @@
 #include "SqlConnection.h"
 #include "DbError.h"
+#include "OdbcDriver.h"
 
 #include <QAtomicInteger>
 #include <QMutex>
@@ -151,6 +152,21 @@ QSqlDatabase SqlConnection::banco()
         QString texto = e.text().trimmed();
         if (texto.isEmpty()) texto = QStringLiteral("Não foi possível conectar ao banco de dados.");
         throw DbError(texto, {}, e.nativeErrorCode());
+    }
+    if (destino_.sqlServer && Db::driverQt() == QLatin1String("QODBC")) {
+        // The keywords were chosen for the driver its registration names: the
+        // driver that answered must be that one, or the link is not what it seems.
+        const Db::DriverTipo esperado =
+            Db::driverTipo(destino_.odbcDriver.isEmpty() ? Db::driverOdbc() : destino_.odbcDriver);
+        const QString carregado = Db::driverCarregado(db);
+        if (esperado != Db::DriverTipo::Desconhecido && !carregado.isEmpty()
+            && Db::driverTipoDaBiblioteca(carregado) != esperado) {
+            db.close();
+            throw DbError(QStringLiteral("O driver ODBC carregado (%1) não é o %2 registrado para \"%3\"; "
+                                         "a conexão foi recusada.")
+                              .arg(carregado, Db::driverTipoTexto(esperado),
+                                   destino_.odbcDriver.isEmpty() ? Db::driverOdbc() : destino_.odbcDriver));
+        }
     }
     if (destino_.sqlServer) {
         // 'yyyy-mm-dd' texts must mean the same date whatever the login's language;

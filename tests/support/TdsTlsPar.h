@@ -65,6 +65,38 @@ except Exception as e:
     print("RECUSADO", type(e).__name__, flush=True)
 )PY";
 
+// Answers the pre-login saying the server cannot encrypt, then says whether
+// the next packet is the login, which would then travel in clear.
+inline const char* const kParSemTls = R"PY(
+import socket, struct, sys
+srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
+print(srv.getsockname()[1], flush=True)
+srv.settimeout(20)
+def recvn(s, n):
+    b = b""
+    while len(b) < n:
+        c = s.recv(n - len(b))
+        if not c: raise EOFError("closed")
+        b += c
+    return b
+def pacote(s):
+    h = recvn(s, 8)
+    return h, recvn(s, struct.unpack(">H", h[2:4])[0] - 8)
+try:
+    c, _ = srv.accept(); c.settimeout(20)
+    pacote(c)
+    opts = [(0, b"\x10\x00\x07\xd0\x00\x00"), (1, b"\x02"), (2, b"\x00"), (3, b""), (4, b"\x00")]
+    cab, corpo = b"", b""
+    for tok, d in opts:
+        cab += struct.pack(">BHH", tok, len(opts) * 5 + 1 + len(corpo), len(d)); corpo += d
+    d = cab + b"\xff" + corpo
+    c.sendall(struct.pack(">BBHHBB", 4, 1, len(d) + 8, 0, 1, 0) + d)
+    h, _ = pacote(c)
+    print("LOGIN" if h[0] == 0x10 else "OUTRO", flush=True)
+except Exception as e:
+    print("RECUSADO", type(e).__name__, flush=True)
+)PY";
+
 inline bool rodar(const QString& programa, const QStringList& args)
 {
     QProcess p;
@@ -97,16 +129,18 @@ struct Certificados {
         QFile par(caminho("par.py"));
         if (!par.open(QIODevice::WriteOnly)) return false;
         par.write(kPar);
+        QFile semTls(caminho("sem-tls.py"));
+        if (!semTls.open(QIODevice::WriteOnly)) return false;
+        semTls.write(kParSemTls);
         return true;
     }
 };
 
-// What the peer saw when the driver connected with `destino`.
-inline QString conectar(const Certificados& c, const QString& certServidor, ConnectionSpec destino)
+// What the peer, started with `args`, saw when the driver connected with `destino`.
+inline QString conectarPar(const QStringList& args, ConnectionSpec destino)
 {
     QProcess par;
-    par.start(QStringLiteral("python3"),
-              {c.caminho("par.py"), c.caminho(certServidor + ".pem"), c.caminho(certServidor + ".key")});
+    par.start(QStringLiteral("python3"), args);
     if (!par.waitForReadyRead(10000)) return QStringLiteral("sem par");
     const QString porta = QString::fromUtf8(par.readLine()).trimmed();
     destino.server = QStringLiteral("localhost,") + porta;
@@ -120,6 +154,18 @@ inline QString conectar(const Certificados& c, const QString& certServidor, Conn
     QSqlDatabase::removeDatabase(QStringLiteral("tls"));
     par.waitForFinished(25000);
     return QString::fromUtf8(par.readAll()).section(QLatin1Char(' '), 0, 0).trimmed();
+}
+
+// What a TLS peer with the certificate `certServidor` saw.
+inline QString conectar(const Certificados& c, const QString& certServidor, const ConnectionSpec& destino)
+{
+    return conectarPar({c.caminho("par.py"), c.caminho(certServidor + ".pem"), c.caminho(certServidor + ".key")}, destino);
+}
+
+// What a peer that declines encryption saw.
+inline QString conectarSemTls(const Certificados& c, const ConnectionSpec& destino)
+{
+    return conectarPar({c.caminho("sem-tls.py")}, destino);
 }
 
 } // namespace tdstls
