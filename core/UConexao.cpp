@@ -63,6 +63,10 @@ ConfigBanco ConfigDBLer(const QString& caminho)
     c.conf8 = ini.valueExists(cfg, QStringLiteral("conf8")) ? TextoEmbaralhar(ini.readString(cfg, QStringLiteral("conf8")))
                                                              : QStringLiteral("1");
     c.driverOdbc = ini.readString(QStringLiteral("ODBC"), QStringLiteral("Driver")).trimmed();
+    c.criptografiaExigida = ini.readString(cfg, QStringLiteral("Criptografia")).trimmed().compare(
+                                QLatin1String("exigir"), Qt::CaseInsensitive) == 0;
+    c.verificarCertificado = ini.readBool(cfg, QStringLiteral("VerificarCertificado"), false);
+    c.certificadoCA = ini.readString(cfg, QStringLiteral("CertificadoCA")).trimmed();
     const QString sup = QStringLiteral("Suporte");
     // Only what the file holds: the program has no support values of its own.
     c.suporteServidor = lerEmbaralhado(ini, sup, QStringLiteral("Servidor"), {});
@@ -94,6 +98,12 @@ bool ConfigDBGravar(const QString& caminho, const ConfigBanco& c)
     w(cfg, QStringLiteral("conf7"), c.conf7);
     w(cfg, QStringLiteral("conf8"), c.conf8.isEmpty() ? QStringLiteral("1") : c.conf8);
     if (!c.driverOdbc.isEmpty()) ini.writeString(QStringLiteral("ODBC"), QStringLiteral("Driver"), c.driverOdbc);
+    // Requesting without checking is the default: the keys are written to change it, or back.
+    if (c.criptografiaExigida || ini.valueExists(cfg, QStringLiteral("Criptografia")))
+        ini.writeString(cfg, QStringLiteral("Criptografia"), QLatin1String(c.criptografiaExigida ? "exigir" : "solicitar"));
+    if (c.verificarCertificado || ini.valueExists(cfg, QStringLiteral("VerificarCertificado")))
+        ini.writeString(cfg, QStringLiteral("VerificarCertificado"), QLatin1String(c.verificarCertificado ? "1" : "0"));
+    if (!c.certificadoCA.isEmpty()) ini.writeString(cfg, QStringLiteral("CertificadoCA"), c.certificadoCA);
     const QString sup = QStringLiteral("Suporte");
     if (!c.suporteServidor.isEmpty()) w(sup, QStringLiteral("Servidor"), c.suporteServidor);
     if (!c.suporteBanco.isEmpty()) w(sup, QStringLiteral("Banco"), c.suporteBanco);
@@ -154,6 +164,15 @@ Conexoes ConexoesMontar(const ConfigBanco& c)
     r.principal.password = c.senha;
     r.principal.odbcDriver = c.driverOdbc;
     r.principal.adoText = r.StringConexao;
+    // Users' passwords, the certificate's password and the mail and chat
+    // secrets are read over this link: TLS whenever the server has it
+    // (asked for when not required), required when the shop says so.
+    r.principal.encrypt = c.criptografiaExigida || c.verificarCertificado;
+    r.principal.trustServerCertificate = !c.verificarCertificado;
+    if (c.verificarCertificado) {
+        r.principal.certificadoCA = c.certificadoCA.isEmpty() ? SuportePadrao::CertificadoCA : c.certificadoCA;
+        r.principal.servidorNome = SuportePadrao::LojaNome;
+    }
 
     r.suporte.provider = QStringLiteral("MSDASQL.1");
     r.suporte.odbcDriver = c.driverOdbc;
@@ -286,7 +305,8 @@ void ConexaoConfigurar()
         d.trustServerCertificate = true;
     };
     QList<ConnectionSpec*> entradas;
-    const std::pair<ConnectionSpec*, QString> verificadas[] = {{&r.suporte, QStringLiteral("Suporte")},
+    const std::pair<ConnectionSpec*, QString> verificadas[] = {{&r.principal, QStringLiteral("Config")},
+                                                               {&r.suporte, QStringLiteral("Suporte")},
                                                                {&r.central, QStringLiteral("Central")}};
     for (const auto& [d, secao] : verificadas) {
         if (!d->usaFreeTds(Db::driverOdbc()) || d->servidorNome.isEmpty() || d->server.trimmed().isEmpty()) continue;
@@ -302,7 +322,10 @@ void ConexaoConfigurar()
         for (ConnectionSpec* d : entradas) destinos << *d;
         if (FreeTdsConfInstalar(destinos).isEmpty())
             for (ConnectionSpec* d : entradas)
-                semVerificacao(*d, d == &r.suporte ? QStringLiteral("Suporte") : QStringLiteral("Central"),
+                semVerificacao(*d,
+                               d == &r.principal ? QStringLiteral("Config")
+                               : d == &r.suporte ? QStringLiteral("Suporte")
+                                                 : QStringLiteral("Central"),
                                QStringLiteral("o freetds.conf do programa não pôde ser gravado"));
     }
     avisosRegistrar(avisos);

@@ -12,6 +12,13 @@ QString TextoEmbaralhar(const QString& texto);
 struct ConfigBanco {
     QString servidor, banco, usuario, senha, conf7, conf8;
     QString driverOdbc;                 // [ODBC] Driver, plain text; empty: the default
+    // The shop's connection, plain keys of [Config]: Criptografia "solicitar"
+    // (default: TLS when the server has it) or "exigir"; VerificarCertificado
+    // 1 requires TLS and checks the server's certificate against
+    // CertificadoCA (empty: the system's CA bundle).
+    bool criptografiaExigida = false;
+    bool verificarCertificado = false;
+    QString certificadoCA;
     // Support database: [Suporte] Servidor, Banco, Usuario, Senha (scrambled).
     // The program carries no login of its own: without all four the maker's
     // services are off.
@@ -33,6 +40,8 @@ struct ConfigBanco {
 // Defaults of the maker's databases' certificate check.
 namespace SuportePadrao {
 inline const QString CertificadoCA = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+// The freetds.conf entry the shop's connection goes by when its certificate is checked.
+inline const QString LojaNome = QStringLiteral("balcao-loja");
 // The freetds.conf entry the support connection goes by when its certificate is checked.
 inline const QString ServidorNome = QStringLiteral("balcao-suporte");
 // The entry of the central application database.

@@ -59,7 +59,9 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
         if (freetds) {
             // FreeTDS names encryption its own way; the certificate check is in its entry.
             s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
-            if (encrypt) s += QStringLiteral("Encryption=require;");
+            // Not required: asked for, so the login goes inside TLS whenever the
+            // server has it, and a server without TLS still works.
+            s += encrypt ? QStringLiteral("Encryption=require;") : QStringLiteral("Encryption=request;");
         } else {
             // Microsoft's driver. An unknown one gets the same keywords, but
             // nothing counts on it applying them (certificadoVerificado).

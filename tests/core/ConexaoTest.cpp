@@ -397,6 +397,66 @@ TEST(ConexaoConfigurar, AFileReadableByOthersIsNarrowedOnce)
     EXPECT_EQ(Sessao.ConexaoPrincipal.server, "db01");
 }
 
+// The shop's own connection: TLS asked for by default, required with the
+// certificate checked when the shop says so.
+TEST(ConexaoConfigurar, TheShopConnectionAsksForEncryptionAndChecksWhenSet)
+{
+    PastaPrograma p;
+    QTemporaryDir outra;
+    const QString ca = CaArquivo(outra, "loja.pem");
+    ASSERT_FALSE(ca.isEmpty());
+    struct Caso {
+        const char* nome;
+        bool exigir, verificar;
+        const char* ca;
+        bool encrypt, verificado;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"default: asked for", false, false, "", false, false, "SERVER={db01};PORT={1433};"},
+        {"required, certificate trusted", true, false, "", true, false, "SERVER={db01};PORT={1433};"},
+        {"checked: required, by its entry", false, true, "ca", true, true, "SERVERNAME={balcao-loja};"},
+        {"checked without a readable CA: required, trusted, logged", true, true, "sumiu", true, false, "SERVER={db01};"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ConfigBanco c;
+        c.servidor = "db01,1433";
+        c.banco = "LOJA";
+        c.criptografiaExigida = k.exigir;
+        c.verificarCertificado = k.verificar;
+        c.certificadoCA = QString::fromUtf8(k.ca) == "ca" ? ca : *k.ca ? outra.filePath(k.ca) : QString();
+        ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
+        const ConfigBanco lido = ConfigDBLer(p.ini());
+        EXPECT_EQ(lido.criptografiaExigida, k.exigir);
+        EXPECT_EQ(lido.verificarCertificado, k.verificar);
+        ConexaoConfigurar();
+        const ConnectionSpec& d = Sessao.ConexaoPrincipal;
+        EXPECT_EQ(d.encrypt, k.encrypt);
+        EXPECT_EQ(d.certificadoVerificado("FreeTDS"), k.verificado);
+        const QString odbc = d.odbcString("FreeTDS");
+        EXPECT_TRUE(odbc.contains(k.trecho)) << odbc.toStdString();
+        EXPECT_TRUE(odbc.contains(k.encrypt ? "Encryption=require;" : "Encryption=request;")) << odbc.toStdString();
+        const bool avisado = ConexaoAvisosCertificado().join('\n').contains("[Config]");
+        EXPECT_EQ(avisado, k.verificar && !k.verificado);
+    }
+    // A driver that is not FreeTDS gets its own keywords.
+    ConfigBanco c;
+    c.servidor = "db01";
+    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString("ODBC Driver 18 for SQL Server").contains("Encrypt=no;"));
+    c.criptografiaExigida = true;
+    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString("ODBC Driver 18 for SQL Server").contains(
+        "Encrypt=yes;TrustServerCertificate=yes;"));
+    // Written only when it differs from the default.
+    ConfigBanco padrao;
+    ASSERT_TRUE(ConfigDBGravar(p.ini(), padrao));
+    EXPECT_EQ(IniFile(p.ini()).readString("Config", "Criptografia"), "solicitar");   // the earlier value put back
+    QTemporaryDir nova;
+    ASSERT_TRUE(ConfigDBGravar(nova.filePath("ConfigDB.ini"), padrao));
+    EXPECT_FALSE(IniFile(nova.filePath("ConfigDB.ini")).valueExists("Config", "Criptografia"));
+    EXPECT_FALSE(IniFile(nova.filePath("ConfigDB.ini")).valueExists("Config", "VerificarCertificado"));
+}
+
 TEST(ConexaoConfigurar, WritingTheFileBackStoresOnlyWhatWasGiven)
 {
     // As the settings tool does: read, take the answers, write.
@@ -456,7 +516,7 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("ConfigDB.ini");
-    Execucao r = ConfigDBRodar(ini, "db01,1433\nLOJA\ncaixa\np;w}d\n\nsup.exemplo.com.br\nSuporte\nloja12\ns3nha\n");
+    Execucao r = ConfigDBRodar(ini, "db01,1433\nLOJA\ncaixa\np;w}d\n\nexigir\ns\nsup.exemplo.com.br\nSuporte\nloja12\ns3nha\n");
     EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
     EXPECT_TRUE(r.saida.contains(ini + " gravado.")) << r.saida.toStdString();
     ConfigBanco c = ConfigDBLer(ini);
@@ -465,6 +525,8 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
     EXPECT_EQ(c.usuario, "caixa");
     EXPECT_EQ(c.senha, "p;w}d");
     EXPECT_EQ(c.driverOdbc, "FreeTDS");
+    EXPECT_TRUE(c.criptografiaExigida);
+    EXPECT_TRUE(c.verificarCertificado);
     EXPECT_TRUE(SuporteConfigurado(c));
     EXPECT_EQ(c.suporteServidor, "sup.exemplo.com.br");
     EXPECT_EQ(c.suporteSenha, "s3nha");
@@ -474,12 +536,18 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
     EXPECT_EQ(QFile(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
     // Enter keeps each value the file holds.
-    r = ConfigDBRodar(ini, "\n\n\n\n\n\n\n\n\n");
+    r = ConfigDBRodar(ini, "\n\n\n\n\n\n\n\n\n\n\n");
     EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
     c = ConfigDBLer(ini);
     EXPECT_EQ(c.banco, "LOJA");
     EXPECT_EQ(c.senha, "p;w}d");
     EXPECT_EQ(c.suporteSenha, "s3nha");
+    EXPECT_TRUE(c.verificarCertificado);
+    r = ConfigDBRodar(ini, "\n\n\n\n\nsolicitar\nn\n\n\n\n\n");
+    EXPECT_EQ(r.codigo, 0) << r.erros.toStdString();
+    c = ConfigDBLer(ini);
+    EXPECT_FALSE(c.criptografiaExigida);
+    EXPECT_FALSE(c.verificarCertificado);
 
     struct Caso {
         const char* nome;
@@ -488,9 +556,10 @@ TEST(ConfigDBFerramenta, PipedAnswersAreSavedOrNothingIsReported)
     };
     const Caso casos[] = {
         {"the input ends before the password", "db02\nOUTRA\n", "terminou antes"},
-        {"a password the file cannot keep", "db02\nOUTRA\nsa\nsenha-ação\n\n\n\n\n\n", "Senha"},
-        {"blanks around the database", "db02\n OUTRA \nsa\nx\n\n\n\n\n\n", "Banco de dados"},
-        {"a support password the file cannot keep", "db02\nOUTRA\nsa\nx\n\n\n\n\nsenha-ç\n", "Senha do suporte"},
+        {"a password the file cannot keep", "db02\nOUTRA\nsa\nsenha-ação\n\n\n\n\n\n\n\n", "Senha"},
+        {"blanks around the database", "db02\n OUTRA \nsa\nx\n\n\n\n\n\n\n\n", "Banco de dados"},
+        {"a support password the file cannot keep", "db02\nOUTRA\nsa\nx\n\n\n\n\n\n\nsenha-ç\n", "Senha do suporte"},
+        {"an encryption the tool does not know", "db02\nOUTRA\nsa\nx\n\ntalvez\n\n\n\n\n\n", "Criptografia"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);

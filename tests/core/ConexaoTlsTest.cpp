@@ -9,6 +9,45 @@
 
 using namespace tdstls;
 
+// The shop's own connection as [Config] sets it up, against a peer that
+// speaks TLS and one that declines encryption.
+TEST(ConexaoTls, TheShopConnectionAsksForTlsAndRequiresItWhenSet)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+    Certificados certs;
+    ASSERT_TRUE(certs.criar()) << "openssl";
+    struct Caso {
+        const char* nome;
+        bool exigir, verificar;
+        const char* certServidor;   // empty: the peer declines encryption
+        const char* visto;
+    };
+    const Caso casos[] = {
+        {"default, a server with TLS: the login goes inside it", false, false, "outro.exemplo", "LOGIN"},
+        {"default, a server without TLS still works", false, false, "", "LOGIN"},
+        {"required, a server without TLS: no login", true, false, "", "RECUSADO"},
+        {"required, any certificate", true, false, "outro.exemplo", "LOGIN"},
+        {"checked, the shop's CA and the right name", false, true, "localhost", "LOGIN"},
+        {"checked, a certificate for another name", false, true, "outro.exemplo", "RECUSADO"},
+        {"checked, a server without TLS: no login", false, true, "", "RECUSADO"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ConfigBanco c;
+        c.servidor = QStringLiteral("localhost");
+        c.banco = QStringLiteral("LOJA");
+        c.usuario = QStringLiteral("caixa");
+        c.senha = QStringLiteral("x");
+        c.criptografiaExigida = k.exigir;
+        c.verificarCertificado = k.verificar;
+        c.certificadoCA = certs.caminho(QStringLiteral("ca.pem"));
+        const ConnectionSpec d = ConexoesMontar(c).principal;
+        EXPECT_EQ(d.certificadoVerificado(QStringLiteral("FreeTDS")), k.verificar);
+        const QString visto = *k.certServidor ? conectar(certs, QString::fromUtf8(k.certServidor), d) : conectarSemTls(certs, d);
+        EXPECT_EQ(visto, k.visto);
+    }
+}
+
 TEST(ConexaoTls, CentralAndSupportAreEncryptedAndCheckedAsConfigured)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";

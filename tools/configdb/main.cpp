@@ -66,7 +66,8 @@ bool iguais(const ConfigBanco& a, const ConfigBanco& b)
     return a.servidor == b.servidor && a.banco == b.banco && a.usuario == b.usuario && a.senha == b.senha
            && a.conf7 == b.conf7 && a.driverOdbc == b.driverOdbc && a.suporteServidor == b.suporteServidor
            && a.suporteBanco == b.suporteBanco && a.suporteUsuario == b.suporteUsuario
-           && a.suporteSenha == b.suporteSenha;
+           && a.suporteSenha == b.suporteSenha && a.criptografiaExigida == b.criptografiaExigida
+           && a.verificarCertificado == b.verificarCertificado;
 }
 }
 
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
         }
     }
     ConfigBanco c = QFileInfo::exists(arquivo) ? ConfigDBLer(arquivo) : ConfigBanco{};
+    QString criptografia = c.criptografiaExigida ? QStringLiteral("exigir") : QStringLiteral("solicitar");
+    QString verificar = c.verificarCertificado ? QStringLiteral("s") : QStringLiteral("n");
     const struct {
         QString rotulo;
         QString* campo;
@@ -94,6 +97,8 @@ int main(int argc, char** argv)
         {QStringLiteral("Usuário"), &c.usuario, c.usuario.isEmpty() ? QStringLiteral("sa") : c.usuario, false},
         {QStringLiteral("Senha (Enter mantém a atual)"), &c.senha, c.senha, true},
         {QStringLiteral("Driver ODBC"), &c.driverOdbc, c.driverOdbc.isEmpty() ? QStringLiteral("FreeTDS") : c.driverOdbc, false},
+        {QStringLiteral("Criptografia da conexão com o banco (solicitar/exigir)"), &criptografia, criptografia, false},
+        {QStringLiteral("Verificar o certificado do servidor (s/n; s exige a criptografia)"), &verificar, verificar, false},
         // The maker's services stay off until the installer gives its support login.
         {QStringLiteral("Servidor do suporte do fabricante (vazio: serviços desligados)"), &c.suporteServidor,
          c.suporteServidor, false},
@@ -109,6 +114,16 @@ int main(int argc, char** argv)
         }
         *p.campo = *v;
     }
+    const QString cri = criptografia.trimmed().toLower();
+    const QString ver = verificar.trimmed().toLower();
+    if ((cri != QLatin1String("solicitar") && cri != QLatin1String("exigir"))
+        || (ver != QLatin1String("s") && ver != QLatin1String("n"))) {
+        std::fprintf(stderr, "Criptografia deve ser \"solicitar\" ou \"exigir\", e a verificação do certificado \"s\" ou "
+                             "\"n\": %s não foi gravado.\n", qPrintable(arquivo));
+        return 1;
+    }
+    c.criptografiaExigida = cri == QLatin1String("exigir");
+    c.verificarCertificado = ver == QLatin1String("s");
     const QStringList recusados = naoGuardados(c);
     if (!recusados.isEmpty()) {
         std::fprintf(stderr,
