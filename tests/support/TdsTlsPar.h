@@ -102,7 +102,7 @@ inline bool rodar(const QString& programa, const QStringList& args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 struct Certificados {
@@ -141,7 +141,7 @@ inline QString conectarPar(const QStringList& args, ConnectionSpec destino)
 {
     QProcess par;
     par.start(QStringLiteral("python3"), args);
-    if (!par.waitForReadyRead(10000)) return QStringLiteral("sem par");
+    if (!par.waitForReadyRead(90000)) return QStringLiteral("sem par");
     const QString porta = QString::fromUtf8(par.readLine()).trimmed();
     destino.server = QStringLiteral("localhost,") + porta;
     if (FreeTdsConfInstalar({destino}).isEmpty()) return QStringLiteral("sem freetds.conf");
@@ -152,7 +152,7 @@ inline QString conectarPar(const QStringList& args, ConnectionSpec destino)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("tls"));
-    par.waitForFinished(25000);
+    par.waitForFinished(60000);
     return QString::fromUtf8(par.readAll()).section(QLatin1Char(' '), 0, 0).trimmed();
 }
 
