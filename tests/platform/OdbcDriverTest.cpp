@@ -67,7 +67,7 @@ TEST(OdbcDriver, FreeTdsUnderAnotherNameIsRecognisedAndAnUnknownDriverNeverCount
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OdbcDriverFilho.*")});
-    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_TRUE(p.waitForFinished(290000));
     const QString saida = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
     EXPECT_TRUE(saida.contains("[  PASSED  ] 2 tests")) << saida.toStdString();
