@@ -355,21 +355,53 @@ void TFCompromisso::ProcedimentoGravar()
     q.setParam(QStringLiteral("OBS"), edProcDetalhes->toPlainText());
     q.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     q.setParam(QStringLiteral("ACA"), acao.toLongLong());
-    // A new procedure row of this follow-up above the highest one before the
-    // insert is the mark it leaves; an update sets absolute values.
+    // A new procedure row of this follow-up, by this user with this action and
+    // text, above the highest one before the insert is the mark it leaves; a
+    // change leaves its row holding the action and text.
     const bool novo = Compromisso.CompromissoProcedimentoCodigo == 0;
-    auto maior = [&] {
+    const QString detalhes = edProcDetalhes->toPlainText();
+    auto maior = [&](bool deste) {
         SqlQuery m(&DM1->ADOCExecut);
-        m.setText(QStringLiteral("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED where CODACO=:COD"));
+        m.setText(QStringLiteral("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED where CODACO=:COD") +
+                  (deste ? QStringLiteral(" and USUCOD=:USU and ACAPRO=:ACA and CONVERT(VARCHAR(MAX),OBSERV)=:OBS") : QString()));
         m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+        if (deste) {
+            m.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+            m.setParam(QStringLiteral("ACA"), acao.toLongLong());
+            m.setParam(QStringLiteral("OBS"), detalhes);
+        }
         m.open();
         const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
         m.close();
         return c;
     };
-    const qint64 antes = novo ? maior() : 0;
+    auto alterado = [&] {
+        SqlQuery m(&DM1->ADOCExecut);
+        m.setText(QStringLiteral("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=:PRO and CODACO=:COD and ACAPRO=:ACA and "
+                                 "CONVERT(VARCHAR(MAX),OBSERV)=:OBS"));
+        m.setParam(QStringLiteral("PRO"), Compromisso.CompromissoProcedimentoCodigo);
+        m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+        m.setParam(QStringLiteral("ACA"), acao.toLongLong());
+        m.setParam(QStringLiteral("OBS"), detalhes);
+        m.open();
+        const bool achou = !m.isEmpty();
+        m.close();
+        return achou;
+    };
+    const QString oQue = QStringLiteral("o procedimento");
     try {
-        Db::EscritaConferida([&] { q.execSql(); }, [&] { return !novo || maior() > antes; }, QStringLiteral("o procedimento"));
+        if (novo) {
+            const QString chave = QStringLiteral("novo %1 %2 ").arg(Compromisso.CompromissoCodigo).arg(acao) + detalhes;
+            const qint64 antes = antesDe(procedimentoIncerto_, chave, [&] { return maior(false); });
+            gravarConferido(procedimentoIncerto_, chave, antes, [&] { q.execSql(); }, [&] { return maior(true) > antes; }, oQue);
+        } else {
+            const QString chave = QStringLiteral("alterado %1 %2 %3 ")
+                                      .arg(Compromisso.CompromissoCodigo)
+                                      .arg(Compromisso.CompromissoProcedimentoCodigo)
+                                      .arg(acao) +
+                                  detalhes;
+            gravarConferido(procedimentoIncerto_, chave, 0, [&] { q.execSql(); }, alterado, oQue);
+        }
     } catch (const DbError&) {
         // The list shows the procedures the server holds.
         try {
@@ -380,6 +412,31 @@ void TFCompromisso::ProcedimentoGravar()
     }
     ProcedimentoEncerrar();
     ProcedimentosAbrir();
+}
+
+qint64 TFCompromisso::antesDe(Incerto& pendente, const QString& chave, const std::function<qint64()>& ler)
+{
+    return pendente.chave == chave ? pendente.antes : ler();
+}
+
+void TFCompromisso::gravarConferido(Incerto& pendente, const QString& chave, qint64 antes, const std::function<void()>& escrever,
+                               const std::function<bool()>& conferir, const QString& oQue)
+{
+    if (pendente.chave == chave) {
+        const bool ha = conferir();   // failing again, it stays pending
+        pendente = {};
+        if (ha) {
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+            return;
+        }
+    }
+    pendente = {};
+    try {
+        Db::EscritaConferida(escrever, conferir, oQue);
+    } catch (const DbError& e) {
+        if (e.incerto()) pendente = {chave, antes};
+        throw;
+    }
 }
 
 void TFCompromisso::BBConfirmarClick()
@@ -463,9 +520,14 @@ void TFCompromisso::BBConfirmarClick()
         m.close();
         return c;
     };
-    const qint64 antes = maior(false);
+    const QString chave = QStringLiteral("%1 %2 %3 ")
+                              .arg(edAssunto->text().trimmed(), QDateTime(dia, edHora->time()).toString(Qt::ISODate),
+                                   Codigos[size_t(CompromissoLista::Usuario)]) +
+                          QString::number(Compromisso.CompromissoCliente);
+    const qint64 antes = antesDe(compromissoIncerto_, chave, [&] { return maior(false); });
     qint64 codigo = 0;
-    Db::EscritaConferida(
+    gravarConferido(
+        compromissoIncerto_, chave, antes,
         [&] {
             q.open();
             codigo = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();

@@ -471,7 +471,18 @@ void TFPesqV::SBAlterarClienteClick()
         return;
     }
     if (che == u"N") {
-        DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, QStringLiteral("Solicitado liberação pra ") + texto));
+        // The request's audit goes to its procedure's own table, which cannot
+        // be read back: an answer lost is told and the audit is never sent a
+        // second time; the release is asked all the same. A refused audit ends
+        // the change, nothing of it written.
+        const Db::Escrita r = Db::Escrever(
+            [&] {
+                DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido,
+                                                     QStringLiteral("Solicitado liberação pra ") + texto));
+            },
+            {}, QString::fromUtf8("o registro do pedido de liberação"));
+        if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
+        if (!r.feita()) ui::Informar(r.erro);
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
         if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));

@@ -270,17 +270,25 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         std::function<void(FakeRule&)> primeiro;
         QString aviso;
         bool fechadoNoPrimeiro;
+        bool conferenciaFalha = false;   // the read-back after the lost answer fails too
     };
     const QString oQue = QStringLiteral("o compromisso");
     const std::vector<Caso> casos{
         {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), true},
         {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
         {"recusado pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, QStringLiteral("Deadlock victim"), false},
+        {"gravado, resposta e conferência perdidas", [](FakeRule& r) { r.lost(); }, Db::MensagemDesfechoDesconhecido(oQue), false, true},
     };
     const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
     int recusadas = 0;
+    bool falharConferencia = false;
     db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").reply([&](const FakeCall& c) {
         FakeAnswer a;
+        if (falharConferencia && c.contains("where ASSUNTO=") && db.committed(insercao) > 0) {
+            falharConferencia = false;
+            a.error = "Communication link failure";
+            return a;
+        }
         a.columns = QStringList{"COD"};
         const bool feito = db.committed(insercao) - recusadas > 0;
         a.rows.push_back({c.contains("where ASSUNTO=") ? (feito ? 90 : 0) : (feito ? 90 : 89)});
@@ -292,6 +300,7 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         operador.clear();
         CompromissoReiniciar();
         recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
+        falharConferencia = c.conferenciaFalha;
         db.on(insercao).row({"COD"}, {90});
         c.primeiro(db.on(insercao).row({"COD"}, {90}).once());
         abrir(0);
@@ -309,9 +318,109 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         ASSERT_FALSE(primeiro.isEmpty());
         EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
         EXPECT_EQ(db.committed(insercao) - recusadas, 1);
+        // Confirm again after an unknown outcome reads the server first and sends nothing.
+        if (c.conferenciaFalha) EXPECT_EQ(db.callsWith(insercao).size(), 1u);
         EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
         EXPECT_EQ(f->result(), QDialog::Accepted);
     }
+}
+
+// A procedure of an appointment, new or changed, whose answer is lost after the
+// server wrote it, whose link drops before, which the server refuses, or whose
+// read-back fails too: "Gravar" again leaves one write on the server, the list
+// shows the server's procedures and the operator is told.
+TEST_F(CompromissoTela, ALostProcedureIsReadBackAndWrittenOnce)
+{
+    enum class Falha { Perdida, Caiu, Recusada, ConferenciaFalhou };
+    struct Caso {
+        const char* nome;
+        QString escrita;
+        bool alterar;
+    };
+    const std::vector<Caso> casos{{"a new procedure", "Insert Into ACOMPANHAMENTO_PROCED", false},
+                                  {"a procedure changed", "Update ACOMPANHAMENTO_PROCED", true}};
+    const QString oQue = QStringLiteral("o procedimento");
+    for (const Caso& c : casos)
+        for (Falha x : {Falha::Perdida, Falha::Caiu, Falha::Recusada, Falha::ConferenciaFalhou}) {
+            SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(int(x)));
+            db.clearRules();
+            db.clearCalls();
+            SetUp();
+            operador.clear();
+            // Writes the server holds: the fake counts a refused one among them, though nothing of it stays.
+            auto feitas = [&] { return db.committed(c.escrita) - (x == Falha::Recusada && !db.callsWith(c.escrita).empty() ? 1 : 0); };
+            bool falhou = false;
+            auto cai = [&](FakeAnswer& a) {
+                if (x != Falha::ConferenciaFalhou || falhou || db.committed(c.escrita) == 0) return false;
+                falhou = true;
+                a.error = "Communication link failure";
+                return true;
+            };
+            db.on("From ACOMPANHAMENTO Where CODACOM=")
+                .row({"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"}, {"Visita", "2024-05-10 09:30:00", 2, 4, 5, 7});
+            db.on("From ACOMPANHAMENTO_PROCED P").reply([&](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = QStringList{"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"};
+                const bool feita = feitas() > 0;
+                a.rows = {{301, "Cliente pediu retorno", "2024-05-09 10:00:00", "ANA", "LIGAR"},
+                          {302, c.alterar && feita ? "Remarcada" : "Visita marcada", "2024-05-10 09:00:00", "ANA", c.alterar && feita ? "LIGAR" : "VISITAR"}};
+                if (!c.alterar && feita) a.rows.push_back({303, "Retornar amanhã", "2024-05-11 08:00:00", "ANA", "LIGAR"});
+                return a;
+            });
+            db.on("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
+                FakeAnswer a;
+                const bool deste = k.contains("USUCOD=");
+                if (deste && cai(a)) return a;
+                a.columns = QStringList{"COD"};
+                const bool feita = feitas() > 0;
+                a.rows = {{deste ? (feita ? 303 : 0) : (feita ? 303 : 302)}};
+                return a;
+            });
+            db.on("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=").reply([&](const FakeCall&) {
+                FakeAnswer a;
+                if (cai(a)) return a;
+                a.columns = QStringList{"CODPRO"};
+                if (feitas() > 0) a.rows = {{302}};
+                return a;
+            });
+            FakeRule& r = db.on(c.escrita);
+            switch (x) {
+            case Falha::Perdida:
+            case Falha::ConferenciaFalhou: r.lost().once(); break;
+            case Falha::Caiu: r.dropped().once(); break;
+            case Falha::Recusada: r.error("Deadlock victim").once(); break;
+            }
+            abrir(12);
+            auto* grade = w<Grade>("GradeProcedimentos");
+            if (c.alterar) {
+                grade->linhaDefinir(1);
+                w<QPushButton>("BBProcAlterar")->click();
+            } else {
+                w<QPushButton>("BBProcNovo")->click();
+            }
+            w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+            QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), c.alterar ? "Remarcada" : "Retornar a D'Avila");
+            auto* gravar = w<QPushButton>("BBProcGravar");
+            gravar->click();
+            const QString primeiro = operador.texts().join('\n');
+            switch (x) {
+            case Falha::Perdida: EXPECT_TRUE(primeiro.contains(Db::MensagemGravadaAposQueda(oQue))) << primeiro.toStdString(); break;
+            case Falha::Caiu: EXPECT_TRUE(primeiro.contains(Db::MensagemNadaGravado(oQue))) << primeiro.toStdString(); break;
+            case Falha::Recusada: EXPECT_TRUE(primeiro.contains("Deadlock victim")) << primeiro.toStdString(); break;
+            case Falha::ConferenciaFalhou: EXPECT_TRUE(primeiro.contains(Db::MensagemDesfechoDesconhecido(oQue))) << primeiro.toStdString(); break;
+            }
+            // Anything but a known write keeps the entry for another "Gravar", the list showing the server.
+            EXPECT_EQ(gravar->isEnabled(), x != Falha::Perdida);
+            operador.clear();
+            if (gravar->isEnabled()) gravar->click();   // the operator's next move
+            if (x == Falha::ConferenciaFalhou)   // read back first: there, told, nothing sent
+                EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(oQue))) << operador.texts().join('\n').toStdString();
+            EXPECT_EQ(feitas(), 1);
+            EXPECT_EQ(db.callsWith(c.escrita).size(), x == Falha::Caiu || x == Falha::Recusada ? 2u : 1u);
+            EXPECT_FALSE(gravar->isEnabled());
+            EXPECT_EQ(grade->modelo()->rowCount(), c.alterar ? 2 : 3);
+            f.reset();
+        }
 }
 
 TEST_F(CompromissoTela, AnExistingAppointmentLoadsItsFieldsAndProcedures)

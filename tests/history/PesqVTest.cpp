@@ -328,6 +328,65 @@ TEST_F(PesqVTela, ChangingTheCustomerFollowsTheServersAnswer)
     EXPECT_TRUE(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").empty());
 }
 
+// The audit of a release request ("Solicitado liberação pra ...") whose answer
+// is lost, whose link drops, or which the server refuses. Its table belongs to
+// the audit procedure and cannot be read back: a lost answer is told, the
+// audit is never sent a second time and the release is asked; a refused one
+// ends the change and F2 again writes one audit.
+TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> falhar;
+        bool recusado;
+    };
+    const std::vector<Caso> casos{
+        {"resposta perdida", [](FakeRule& r) { r.lost(); }, false},
+        {"tempo esgotado", [](FakeRule& r) { r.lost("HYT00"); }, false},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, false},
+        {"recusado pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, true},
+    };
+    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
+    operador.onModal("TFPesqClie", [](QDialog&) {
+        PesqClie.PesqClieSelecionou = true;
+        PesqClie.PesqClieCodigo = 11;
+        PesqClie.PesqClieNome = "ANA";
+        return int(QDialog::Accepted);
+    });
+    const QString auditoria = QString::fromUtf8("set @OBSLOG='Solicitado liberação pra ");
+    const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir();
+        db.clearCalls();
+        operador.clear();
+        int liberacoes = 0;
+        ClienteAlteracaoLiberar = [&](const QString&, const QString&, qint64) {
+            ++liberacoes;
+            return true;
+        };
+        c.falhar(db.on(auditoria).once());
+        tecla(Qt::Key_F2);
+        const QString primeiro = operador.texts().join('\n');
+        if (c.recusado) {
+            EXPECT_TRUE(primeiro.contains("Deadlock victim")) << primeiro.toStdString();
+            EXPECT_EQ(liberacoes, 0);
+            EXPECT_TRUE(db.callsWith(troca).empty());
+            tecla(Qt::Key_F2);   // the operator tries again
+        } else {
+            EXPECT_TRUE(primeiro.contains(Db::MensagemDesfechoDesconhecido(QString::fromUtf8("o registro do pedido de liberação"))))
+                << primeiro.toStdString();
+        }
+        // Sent once more only after a refusal, which left nothing; the release asked once, the customer changed once.
+        EXPECT_EQ(db.callsWith(auditoria).size(), c.recusado ? 2u : 1u);
+        EXPECT_EQ(liberacoes, 1);
+        EXPECT_EQ(db.committed(troca), 1);
+        EXPECT_EQ(db.callsWith(troca).size(), 1u);
+    }
+}
+
 TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 {
     db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
