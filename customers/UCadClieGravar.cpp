@@ -443,7 +443,12 @@ void CadClieConferencias::gravar(const QString& chave, const std::function<void(
 {
     if (pendentes_.contains(chave)) {
         // A read-back that fails again keeps the write pending.
-        const bool ha = conferir();
+        bool ha = false;
+        try {
+            ha = conferir();
+        } catch (const DbError&) {
+            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+        }
         pendentes_.remove(chave);
         if (ha) {
             antes_.remove(chave);

@@ -423,7 +423,12 @@ void TFCompromisso::gravarConferido(Incerto& pendente, const QString& chave, qin
                                const std::function<bool()>& conferir, const QString& oQue)
 {
     if (pendente.chave == chave) {
-        const bool ha = conferir();   // failing again, it stays pending
+        bool ha = false;
+        try {
+            ha = conferir();
+        } catch (const DbError&) {
+            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);   // still pending
+        }
         pendente = {};
         if (ha) {
             ui::Informar(Db::MensagemGravadaAposQueda(oQue));

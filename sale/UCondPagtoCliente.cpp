@@ -293,7 +293,12 @@ bool TFCondPagtoCliente::termosConferir(const QVariantMap& valores) const
 bool TFCondPagtoCliente::pendenteFeito(const QString& chave, const std::function<bool()>& conferir, const QString& oQue)
 {
     if (pendente_.isEmpty() || pendente_ != chave) return false;
-    const bool ha = conferir();   // failing again, it stays pending
+    bool ha = false;
+    try {
+        ha = conferir();
+    } catch (const DbError&) {
+        throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);   // still pending
+    }
     pendente_.clear();
     if (ha) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
     return ha;

@@ -329,3 +329,48 @@ TEST_F(TermosRespostaPerdida, CadaEscritaFicaUmaVezNoServidorEAPaginaMostraOQueE
             f.reject();
         }
 }
+
+// A new payment term whose answer was lost while the server stays unreadable:
+// each "Confirmar" reads it back first and sends nothing, telling the operator
+// that it cannot be known yet, until the server answers and shows it there.
+TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServidorResponder)
+{
+    servidorBase();
+    const QString termo = QStringLiteral("INSERT INTO CLIENTE_PAG");
+    int falhas = 2;   // read-backs after the write that fail
+    lista("From CLIENTE_PAG Where CLIECODIGO", kPagamento,
+          [this, termo] { return feitas(termo) ? Linhas{{20, 1, 30, 15, 2, 2, 30}} : Linhas{}; });
+    db.on("SELECT CODPAG FROM CLIENTE_PAG WHERE").reply([this, termo, &falhas](const FakeCall&) {
+        FakeAnswer a;
+        if (feitas(termo) && falhas > 0) {
+            --falhas;
+            a.error = "Communication link failure";
+            return a;
+        }
+        a.columns = {"CODPAG"};
+        if (feitas(termo)) a.rows = {{1}};
+        return a;
+    });
+    db.on(termo).lost().once();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* prazo = w<QLineEdit>(f, "EditPrazo");
+    QTest::keyClicks(w<QLineEdit>(f, "EditDiaFechamento"), "30");
+    QTest::keyClicks(prazo, "15");
+    w<QComboBox>(f, "CBFormaPagto")->setEditText("BOLETO");
+    w<QComboBox>(f, "CBCondPagto")->setCurrentIndex(0);
+    const QString desconhecido = QString::fromUtf8("não foi possível saber se o termo de pagamento foi gravado");
+    for (int vez = 0; vez < 2; ++vez) {
+        operador.clear();
+        QTest::keyClick(prazo, Qt::Key_Return);
+        EXPECT_TRUE(operador.last().contains(desconhecido)) << vez << ": " << operador.last().toStdString();
+        EXPECT_EQ(prazo->text(), "15");
+    }
+    operador.clear();
+    QTest::keyClick(prazo, Qt::Key_Return);
+    EXPECT_TRUE(operador.last().contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+    EXPECT_EQ(db.callsWith(termo).size(), 1u);
+    EXPECT_EQ(modelo(f, "GradePagamentos")->rowCount(), 1);
+    EXPECT_TRUE(prazo->text().isEmpty());
+}
