@@ -63,6 +63,8 @@ struct CadClieDados {
     QString CadClieTipoCliente = QStringLiteral("1"), CadClieClasse = QStringLiteral("0"), CadClieComoConheceu = QStringLiteral("0"),
             CadClieVendedor = QStringLiteral("0"), CadClieRegiao = QStringLiteral("0"), CadClieTransportadora = QStringLiteral("0");
     bool CadClieFichaObservacao = false;
+    // Side records numbered by the server whose write's outcome stayed unknown.
+    CadClieConferencias CadClieLateraisIncertas;
 };
 extern CadClieDados CadClie;
 inline void CadClieReiniciar() { CadClie = CadClieDados{}; }

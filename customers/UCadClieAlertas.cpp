@@ -284,7 +284,7 @@ void TCadClieAlertas::ConfirmarClick()
                 ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
                 q.close();
             },
-            QStringLiteral("o alerta"));
+            QStringLiteral("o alerta"), AlertaIncluirSql(CadClie.CadClieCodigo, a).join(QLatin1Char('\n')));
         form_->LateralGravada();
         if (achado > 0) {
             // Its answer was lost: the list as the server has it, on the alert found.

@@ -229,7 +229,7 @@ void TCadClieContrato::Confirmar()
         CadClieLateralNovaGravar(QStringLiteral("SELECT CODCON FROM CLIENTE_CONTRATO WHERE EMPCOD=:EMP AND CLICOD=:CLI"),
                                  {{QStringLiteral("EMP"), c.empresa}, {QStringLiteral("CLI"), CadClie.CadClieCodigo}},
                                  [&] { DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c)); },
-                                 QStringLiteral("o contrato"));
+                                 QStringLiteral("o contrato"), ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c).join(QLatin1Char('\n')));
     form_->LateralGravada();
     ContratosAbrir();
     Cancelar();

@@ -120,26 +120,21 @@ int ClienteProvisorioIncluir(const CadClieValores& v)
 }
 
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
-                                const QString& oQue)
+                                const QString& oQue, const QString& valores)
 {
-    auto ler = [&] {
-        QSet<qint64> s;
-        for (const QVariantMap& m : CadClieConsultar(chaves, parametros))
-            if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
-        return s;
-    };
-    const QSet<qint64> antes = ler();
+    // The same write again after an unknown outcome is read back first,
+    // against the keys there were before its first attempt.
+    QString chave = oQue + QLatin1Char('\n') + chaves + QLatin1Char('\n') + valores;
+    for (auto i = parametros.begin(); i != parametros.end(); ++i) chave += QLatin1Char('\n') + i.key() + QLatin1Char('=') + i.value().toString();
+    auto ler = [&] { return CadClieChaves(chaves, parametros); };
+    const QSet<qint64> antes = CadClie.CadClieLateraisIncertas.antes(chave, ler);
     qint64 achado = 0;
-    Db::EscritaConferida(escrever,
-                         [&] {
-                             for (qint64 k : ler())
-                                 if (!antes.contains(k)) {
-                                     achado = k;
-                                     return true;
-                                 }
-                             return false;
-                         },
-                         oQue);
+    CadClie.CadClieLateraisIncertas.gravar(chave, escrever,
+                                           [&] {
+                                               achado = CadClieConferencias::nova(antes, ler());
+                                               return achado > 0;
+                                           },
+                                           oQue);
     return achado;
 }
 

@@ -57,9 +57,11 @@ int ClienteNovoProcurar(const CadClieValores& v);
 // A side record the server numbers: `chaves` selects the keys of the rows with
 // the record's own values (the parameters given). They are read before the
 // write; after a lost answer a key that was not there is the write's mark.
-// The key found so (0 when the answer came or nothing was found).
+// The key found so (0 when the answer came or nothing was found). `valores`
+// (the statement, say) tells this write from another: after an outcome that
+// stayed unknown, the same write reads the server back before it is sent.
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
-                                const QString& oQue);
+                                const QString& oQue, const QString& valores);
 void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
                            const QString& oQue);
 

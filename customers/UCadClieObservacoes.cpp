@@ -118,7 +118,7 @@ void TCadClieObservacoes::OkClick()
     CadClieLateralNovaGravar(QStringLiteral("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE CLICOD=:CLI AND CODUSU=:USU"),
                              {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}},
                              [&] { DM1->Executar(ObservacaoIncluirSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, MemoNovaObs->toPlainText())); },
-                             QString::fromUtf8("a observação"));
+                             QString::fromUtf8("a observação"), MemoNovaObs->toPlainText());
     form_->LateralGravada();
     MemoNovaObs->clear();
     Abrir();

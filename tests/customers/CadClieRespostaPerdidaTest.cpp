@@ -251,6 +251,44 @@ TEST_F(CadClieRespostaPerdida, UmTelefoneDeDesfechoDesconhecidoSaiComOClienteNao
     EXPECT_EQ(db.committed("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=10000001"), 1);
 }
 
+// A new observation whose answer was lost and whose read-back failed too: OK
+// again reads the server first against the rows before the first attempt, so
+// the observation found there is not written a second time.
+TEST_F(CadClieRespostaPerdida, UmaObservacaoDeDesfechoDesconhecidoSeConfereAntesDeIrDeNovo)
+{
+    servidor();
+    const QString escrita = QStringLiteral("INSERT INTO CLIENTE_OBSERV");
+    bool falhou = false;
+    db.on("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        if (!falhou && db.committed(escrita) > 0) {
+            falhou = true;
+            a.error = "Communication link failure";
+            return a;
+        }
+        a.columns = {"SEGOBS"};
+        for (int i = 1; i <= db.committed(escrita); ++i) a.rows.push_back({i});
+        return a;
+    });
+    db.on(escrita).lost().once();
+    TFCadClie f;
+    abrirNovo(f);
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    auto* memo = w<QPlainTextEdit>(f, "MemoNovaObs");
+    QTest::keyClicks(memo, "Paga em dia");
+    QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    EXPECT_EQ(memo->toPlainText(), "Paga em dia");
+    operador.clear();
+    QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+    EXPECT_TRUE(contou(kPerdida)) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.callsWith(escrita).size(), 1u);
+    EXPECT_EQ(db.committed(escrita), 1);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    operador.setDefaultAnswer(true);
+    f.reject();
+}
+
 // The problem list's edit button opens the record inside another one (the
 // settlement opened from a partner search, F5): the outer record keeps its
 // customer, and its save writes that customer, not the listed one.
