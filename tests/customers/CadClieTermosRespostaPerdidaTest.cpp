@@ -91,12 +91,8 @@ public:
     {
         return escrita.startsWith("SP_") ? db.callsTo(escrita).size() : db.callsWith(escrita).size();
     }
-    // The writes the server holds: the fake counts a refused statement among
-    // the committed ones, though nothing of it stays.
-    int feitas(const QString& escrita) const
-    {
-        return db.committed(escrita) - (falha == Falha::Recusada && enviadas(escrita) > 0 ? 1 : 0);
-    }
+    // The writes the server holds.
+    int feitas(const QString& escrita) const { return db.committed(escrita); }
     bool contou(const char* trecho) const { return operador.texts().join(" | ").contains(QString::fromUtf8(trecho)); }
 };
 

@@ -746,12 +746,10 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
         return int(QDialog::Accepted);
     });
     // The note's lines as the server holds them: two, and one more per committed inclusion.
-    int recusadas = 0;
-    auto linhas = [this, &recusadas](bool comProduto) {
+    auto linhas = [this](bool comProduto) {
         FakeAnswer a;
         a.columns = comProduto ? QStringList{"ITEM", "PRODUTO"} : kItens;
-        // A refused call leaves nothing (the fake keeps no transaction for a procedure).
-        const int n = 2 + db.committed("SP_NOTA_FISCAL_PROD_NFe_INC") - recusadas;
+        const int n = 2 + db.committed("SP_NOTA_FISCAL_PROD_NFe_INC");
         for (int i = 1; i <= n; ++i)
             if (comProduto) a.rows.push_back({i, i <= 2 ? 100 + i : 321});
             else a.rows.push_back({i, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"});
@@ -763,7 +761,6 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
         SCOPED_TRACE(c.nome);
         db.clearCalls();
         operador.clear();
-        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
         db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
         c.primeiro(db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once());
         QStringList primeiro;
@@ -779,7 +776,7 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
             d.reject();
         });
         PesqProdLiberar();
-        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC") - recusadas, 1);
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC"), 1);
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size(), c.chamadas);
         EXPECT_EQ(aposPrimeiro, c.chamadas == 1 ? 3 : 2);
         EXPECT_EQ(noFim, 3);

@@ -280,7 +280,6 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         {"gravado, resposta e conferência perdidas", [](FakeRule& r) { r.lost(); }, Db::MensagemDesfechoDesconhecido(oQue), false, true},
     };
     const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
-    int recusadas = 0;
     bool falharConferencia = false;
     db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").reply([&](const FakeCall& c) {
         FakeAnswer a;
@@ -290,7 +289,7 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
             return a;
         }
         a.columns = QStringList{"COD"};
-        const bool feito = db.committed(insercao) - recusadas > 0;
+        const bool feito = db.committed(insercao) > 0;
         a.rows.push_back({c.contains("where ASSUNTO=") ? (feito ? 90 : 0) : (feito ? 90 : 89)});
         return a;
     });
@@ -299,7 +298,6 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         db.clearCalls();
         operador.clear();
         CompromissoReiniciar();
-        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
         falharConferencia = c.conferenciaFalha;
         db.on(insercao).row({"COD"}, {90});
         c.primeiro(db.on(insercao).row({"COD"}, {90}).once());
@@ -317,7 +315,7 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         if (f->isVisible()) w<QPushButton>("BBConfirmar")->click();
         ASSERT_FALSE(primeiro.isEmpty());
         EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
-        EXPECT_EQ(db.committed(insercao) - recusadas, 1);
+        EXPECT_EQ(db.committed(insercao), 1);
         // Confirm again after an unknown outcome reads the server first and sends nothing.
         if (c.conferenciaFalha) EXPECT_EQ(db.callsWith(insercao).size(), 1u);
         EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
@@ -347,8 +345,8 @@ TEST_F(CompromissoTela, ALostProcedureIsReadBackAndWrittenOnce)
             db.clearCalls();
             SetUp();
             operador.clear();
-            // Writes the server holds: the fake counts a refused one among them, though nothing of it stays.
-            auto feitas = [&] { return db.committed(c.escrita) - (x == Falha::Recusada && !db.callsWith(c.escrita).empty() ? 1 : 0); };
+            // Writes the server holds.
+            auto feitas = [&] { return db.committed(c.escrita); };
             bool falhou = false;
             auto cai = [&](FakeAnswer& a) {
                 if (x != Falha::ConferenciaFalhou || falhou || db.committed(c.escrita) == 0) return false;

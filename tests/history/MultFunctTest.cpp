@@ -245,12 +245,11 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
         {"caiu antes de cancelar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2, false},
         {"recusada pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, QStringLiteral("Deadlock victim"), 2, false},
     };
-    // The sale as the server holds it; a refused call leaves nothing.
-    int recusadas = 0;
+    // The sale as the server holds it.
     db.on("select CANCELADO from SAIDA where").reply([&](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CANCELADO"};
-        a.rows.push_back({db.committed("VENDA_DELETE") - recusadas > 0 ? "S" : "N"});
+        a.rows.push_back({db.committed("VENDA_DELETE") > 0 ? "S" : "N"});
         return a;
     });
     for (const Caso& c : casos) {
@@ -258,7 +257,6 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
         db.clearCalls();
         operador.clear();
         MultFunct.MultFunctConfirmado = false;
-        recusadas = c.aviso == QLatin1String("Deadlock victim") ? 1 : 0;
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
         c.primeiro(db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).once());
         abrir("Can");
@@ -272,7 +270,7 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
         ASSERT_FALSE(primeiro.isEmpty());
         EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
         EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), c.chamadas);
-        EXPECT_EQ(db.committed("VENDA_DELETE") - recusadas, 1);
+        EXPECT_EQ(db.committed("VENDA_DELETE"), 1);
         // The same sale again from a new dialog: told, not cancelled twice.
         operador.clear();
         abrir("Can");

@@ -246,6 +246,57 @@ TEST(ChannelSession, AFailureInsideATransactionCannotMakeALaterStatementRollBack
     EXPECT_TRUE(db.sessionStatements()[1].startsWith("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION;"));
 }
 
+// A statement the server refused wrote nothing: it never counts as committed,
+// whatever the session does afterwards. Inside a transaction, XACT_ABORT decides
+// whether the refusal takes the earlier writes with it; without it a later
+// COMMIT keeps them.
+TEST(ChannelSession, ARefusedStatementIsNeverCommitted)
+{
+    struct Caso {
+        const char* nome;
+        QStringList lotes;   // batches of one session, in order; the one with "values (2)" is refused
+        int primeira, segunda;   // what the server holds of "values (1)" and of "values (2)"
+    };
+    const std::vector<Caso> casos{
+        {"no transaction", {"insert into T (N) values (1)", "insert into T (N) values (2)"}, 1, 0},
+        {"no transaction, XACT_ABORT on",
+         {"SET XACT_ABORT ON; insert into T (N) values (1)", "insert into T (N) values (2)"}, 1, 0},
+        {"transaction committed after the refusal",
+         {"BEGIN TRAN; insert into T (N) values (1)", "insert into T (N) values (2)", "COMMIT TRAN"}, 1, 0},
+        {"transaction with XACT_ABORT: the refusal rolls it back",
+         {"SET XACT_ABORT ON; BEGIN TRAN; insert into T (N) values (1)", "insert into T (N) values (2)", "COMMIT TRAN"}, 0, 0},
+        {"the refused batch's own transaction",
+         {"insert into T (N) values (1)", "BEGIN TRAN; insert into T (N) values (2); COMMIT TRAN"}, 1, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FakeDatabase db;
+        db.on("values (2)").error("Deadlock victim");
+        FakeSession sessao;
+        for (const QString& lote : c.lotes) {
+            FakeCall chamada;
+            chamada.sql = lote;
+            const FakeAnswer a = db.answer(chamada, sessao);
+            EXPECT_EQ(a.error.isEmpty(), !lote.contains("values (2)")) << lote.toStdString();
+        }
+        EXPECT_EQ(db.committed("values (1)"), c.primeira);
+        EXPECT_EQ(db.committed("values (2)"), c.segunda);
+        EXPECT_EQ(db.committed("insert into T"), c.primeira + c.segunda);
+    }
+
+    // Through the channel: refused, then the same statement again once the server takes it.
+    FakeDatabase db;
+    db.on("update SAIDA").once().error("Deadlock victim");
+    SqlConnection c("ADOCExecut", specTeste());
+    SqlQuery q(&c);
+    q.add("update SAIDA set X=1 where PEDIDO=15");
+    EXPECT_THROW(q.execSql(), DbError);
+    EXPECT_EQ(db.committed("update SAIDA"), 0);
+    EXPECT_TRUE(db.undone().empty()) << "a refusal undoes nothing that was written";
+    q.execSql();
+    EXPECT_EQ(db.committed("update SAIDA"), 1);
+}
+
 TEST(ChannelSession, ABatchThatChangesTheSessionLeavesItAsItFoundIt)
 {
     FakeDatabase db;

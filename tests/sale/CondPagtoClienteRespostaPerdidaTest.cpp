@@ -84,11 +84,8 @@ struct Termos : ::testing::Test {
         });
     }
     size_t enviadas(const QString& escrita) const { return db.callsWith(escrita).size(); }
-    // The fake counts a refused statement among the committed ones, though nothing of it stays.
-    int feitas(const QString& escrita) const
-    {
-        return db.committed(escrita) - (falha == Falha::Recusada && enviadas(escrita) > 0 ? 1 : 0);
-    }
+    // The writes the server holds.
+    int feitas(const QString& escrita) const { return db.committed(escrita); }
     // The server's terms row; in `ConferenciaFalhou` the first read after the
     // write committed fails as the link does, the dialog's reload included.
     void servidor(const QString& escrita, std::function<Linhas()> termos)

@@ -102,16 +102,11 @@ FakeAnswer valor(const QString& coluna, const QVariant& v)
 }
 
 // The sale's lines as the server holds them: one per item call it committed,
-// less the removals it committed (outside a transaction the fake keeps a
-// refused call among those it holds: the refusals are counted apart); the read-back statement that fails once,
+// less the removals it committed; the read-back statement that fails once,
 // when asked, right after the lost answer.
-void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = nullptr, int falhaNa = 0, int* recusadas = nullptr,
-                     int* remocoesRecusadas = nullptr)
+void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = nullptr, int falhaNa = 0)
 {
-    auto linhas = [&db, recusadas, remocoesRecusadas] {
-        return db.committed("[SP_VENDA_PRODUTO]") - (recusadas ? *recusadas : 0)
-               - (db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - (remocoesRecusadas ? *remocoesRecusadas : 0));
-    };
+    auto linhas = [&db] { return db.committed("[SP_VENDA_PRODUTO]") - db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]"); };
     db.on("Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT").reply([=](const FakeCall&) {
         FakeAnswer a;
         if (leituras && ++*leituras == falhaNa) {
@@ -166,9 +161,9 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
         t.vendaResponder();
         t.clienteEscolher("42", "MARIA");
         FakeDatabase& db = t.db;
-        int leituras = 0, recusadas = 0;
-        linhasResponder(db, c.devolucao ? "D" : "V", &leituras, c.falha == Falha::ConferenciaFalha ? 2 : 0, &recusadas);
-        auto gravadas = [&] { return db.committed("[SP_VENDA_PRODUTO]") - recusadas; };
+        int leituras = 0;
+        linhasResponder(db, c.devolucao ? "D" : "V", &leituras, c.falha == Falha::ConferenciaFalha ? 2 : 0);
+        auto gravadas = [&] { return db.committed("[SP_VENDA_PRODUTO]"); };
         int liberacoes = 0;
         if (c.devolucao) {
             db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
@@ -182,7 +177,6 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
             });
         }
         falhar(db.proc("SP_VENDA_PRODUTO").once(), c.falha);
-        recusadas = c.falha == Falha::Recusada;
 
         t.produtoDigitar("789");
         const QString primeiro = dito(t.operador);
@@ -285,9 +279,8 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
         t.vendaResponder();
         t.clienteEscolher("42", "MARIA");
         FakeDatabase& db = t.db;
-        int recusadas = 0;
-        linhasResponder(db, "V", nullptr, 0, nullptr, &recusadas);
-        auto removidas = [&] { return db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - recusadas; };
+        linhasResponder(db, "V");
+        auto removidas = [&] { return db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]"); };
         t.produtoDigitar("789");
         t.produtoDigitar("789");
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
@@ -301,7 +294,6 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
             return valor("N", removidas() == 0 ? 1 : 0);
         });
         falhar(db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").once(), falha);
-        recusadas = falha == Falha::Recusada;
         t.operador.clear();
         t.operador.setDefaultAnswer(true);
         f.teclaTratar(Qt::Key_U, Qt::AltModifier);
@@ -504,8 +496,7 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
             return int(QDialog::Accepted);
         });
         const char* envio = "[SP_MOV_ESTOQ_ENVREC]";
-        const int recusadas = falha == Falha::Recusada;
-        auto enviadas = [&] { return db.committed(envio) - (db.callsTo("SP_MOV_ESTOQ_ENVREC").empty() ? 0 : recusadas); };
+        auto enviadas = [&] { return db.committed(envio); };
         db.proc("SP_MOV_ESTOQ_ENVREC").outputs({{"CHE", "S"}, {"MEN", ""}});
         falhar(db.proc("SP_MOV_ESTOQ_ENVREC").once(), falha);
         db.on("select CODMOV,CODPRO").reply([&](const FakeCall&) {
@@ -584,8 +575,7 @@ TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
         const char* insercao = "INSERT INTO CLIENTE_ENDERECO";
         db.on("SELECT @SEG SEG").row({"SEG"}, {4});
         falhar(db.on(insercao).once(), falha);
-        const int recusadas = falha == Falha::Recusada;
-        auto gravados = [&] { return db.committed(insercao) - (db.callsWith(insercao).empty() ? 0 : recusadas); };
+        auto gravados = [&] { return db.committed(insercao); };
         int leituras = 0;
         db.on("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=42").reply([&](const FakeCall& c) {
             if (!c.sql.contains("SEGEND>")) return valor("SEG", 3);
@@ -637,8 +627,7 @@ TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
         FakeDatabase& db = t.db;
         db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
         falhar(db.proc("VENDA_INICIO").once(), falha);
-        const int recusadas = falha == Falha::Recusada;
-        auto abertas = [&] { return db.committed("VENDA_INICIO") - (db.callsTo("VENDA_INICIO").empty() ? 0 : recusadas); };
+        auto abertas = [&] { return db.committed("VENDA_INICIO"); };
         int leituras = 0;
         db.on("USUCODSAID=").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << c.sql.toStdString();
@@ -682,8 +671,7 @@ TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
         FakeDatabase& db = t.db;
         const QDate hoje = QDate::currentDate();
         const char* edicao = "UPDATE PARCELSAIDA SET FROMPAG=3";
-        const int recusadas = falha == Falha::Recusada;
-        auto gravadas = [&] { return db.committed(edicao) - (db.callsWith(edicao).empty() ? 0 : recusadas); };
+        auto gravadas = [&] { return db.committed(edicao); };
         const QStringList colunas{"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
         db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
             FakeAnswer a;
@@ -771,8 +759,7 @@ TEST(RespostaPerdidaVenda, TheTotalAndThePaymentFollowTheServer)
         TFPrincipal& f = t.f();
         FakeDatabase& db = t.db;
         const char* ajuste = "[SP_VENDA_DESC_JURO]";
-        const int recusadas = falha == Falha::Recusada;
-        auto feitos = [&] { return db.committed(ajuste) - (db.callsTo("SP_VENDA_DESC_JURO").empty() ? 0 : recusadas); };
+        auto feitos = [&] { return db.committed(ajuste); };
         db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "270"}});
         falhar(db.proc("SP_VENDA_DESC_JURO").once(), falha);
         // The sale's totals as the server holds them.

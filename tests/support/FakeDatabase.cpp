@@ -382,6 +382,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     const size_t indice = base_ + calls_.size();
     calls_.push_back(call);
     undone_.push_back(false);
+    refused_.push_back(false);
     FakeAnswer a;
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
         FakeRule& r = **it;
@@ -403,6 +404,9 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
                        R"(\bSET\s+(XACT_ABORT|NOCOUNT)\s+(ON|OFF)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     const bool falhou = !a.error.isEmpty() || (!a.linkState.isEmpty() && !a.lostAfterCommit);
+    // A statement the server refused wrote nothing, whatever the transaction
+    // around it does afterwards (a later COMMIT keeps only the others' writes).
+    if (!a.error.isEmpty()) refused_.back() = true;
     auto desfazer = [&] {
         for (size_t i : sessao.pending) undo(i);
         undo(indice);
@@ -511,6 +515,7 @@ void FakeDatabase::clearCalls()
     base_ += calls_.size();
     calls_.clear();
     undone_.clear();
+    refused_.clear();
     sessionCalls_.clear();
     connectStrings_.clear();
 }
@@ -523,7 +528,7 @@ int FakeDatabase::committed(const QString& fragmentOrProcedure) const
     int k = 0;
     for (size_t i = 0; i < calls_.size(); ++i) {
         const FakeCall& c = calls_[i];
-        if (undone_[i]) continue;
+        if (undone_[i] || refused_[i]) continue;
         if (c.procedure.compare(n, Qt::CaseInsensitive) == 0 || c.sql.contains(fragmentOrProcedure, Qt::CaseInsensitive)) ++k;
     }
     return k;

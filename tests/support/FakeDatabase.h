@@ -136,8 +136,8 @@ public:
     void clearCalls();
     void clearRules();
     // Calls containing this text (or to this procedure) whose writes the server
-    // holds: not rolled back, not undone by their connection's end. Safe to call
-    // from a reply().
+    // holds: not refused, not rolled back, not undone by their connection's end.
+    // Safe to call from a reply().
     int committed(const QString& fragmentOrProcedure) const;
 
     // Used by the driver.
@@ -150,6 +150,7 @@ private:
     std::vector<std::unique_ptr<FakeRule>> rules_;
     std::vector<FakeCall> calls_;
     std::vector<bool> undone_;
+    std::vector<bool> refused_;     // answered with an error: nothing of them stays
     size_t base_ = 0;               // calls cleared before calls_[0]
     void undo(size_t call);
     QStringList sessionCalls_;
