@@ -3,6 +3,7 @@
 // and the undo of a batch that holds PIX payments.
 #include "BaixaTela.h"
 #include "CentralPix.h"
+#include "tests/support/RespostaPerdida.h"
 
 namespace {
 
@@ -147,20 +148,10 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 // batch on the server, the review of that batch, the operator told.
 TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-    } casos[] = {
-        {"committed, answer lost", true, false},
-        {"dropped before commit", false, false},
-        {"committed, read-back fails", true, true},
-        {"dropped, read-back fails", false, true},
-    };
     const QString leitura = "SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=3 AND EXISTS(SELECT 1 "
                             "FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND P.PARCTITREC=S.PARCTITREC "
                             "AND P.CHEC=7)";
-    for (const Caso& c : casos) {
+    for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
         db.clearCalls();
@@ -174,21 +165,19 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
             a.rows = {{db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI") ? 55 : 0}};
             return a;
         });
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
-        if (c.commitou) db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").lost().once();
-        else db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").dropped("HYT00").once();
+        c.armar(db, db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI"), leitura);
         abrir();
         marcar({0, 1});
         tecla(Qt::Key_F10);
         TimerDisparar(f->Timer2);
-        if (!c.commitou || c.conferenciaFalha) {
+        if (c.desfecho != PerdaDesfecho::Gravada) {
             EXPECT_EQ(pagina(), f->TabSelecao);
             EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
             tecla(Qt::Key_F10);
             TimerDisparar(f->Timer2);
         }
         EXPECT_EQ(db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI"), 1);
-        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").size(), c.escritas());
         EXPECT_EQ(BaixaSelect.BaixaCodigo, "55");
         EXPECT_EQ(pagina(), f->TabBaixa);
         EXPECT_EQ(f->SimuladaLista->rowCount(), 2);

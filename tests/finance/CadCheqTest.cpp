@@ -6,6 +6,7 @@
 #include "finance/UCadCheq.h"
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QAction>
@@ -226,19 +227,9 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
 // the server, the dialog closed with it, the operator told.
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-    } casos[] = {
-        {"committed, answer lost", true, false},
-        {"dropped before commit", false, false},
-        {"committed, read-back fails", true, true},
-        {"dropped, read-back fails", false, true},
-    };
     const QString leitura = "SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and "
                             "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123";
-    for (const Caso& c : casos) {
+    for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
         db.clearCalls();
@@ -251,13 +242,11 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
             a.rows = {{db.committed("SP_CADASTRO_CHEQUES_CAIXA") ? 900 : 0}};
             return a;
         });
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
-        if (c.commitou) db.proc("SP_CADASTRO_CHEQUES_CAIXA").lost().once();
-        else db.proc("SP_CADASTRO_CHEQUES_CAIXA").dropped("HYT00").once();
+        c.armar(db, db.proc("SP_CADASTRO_CHEQUES_CAIXA"), leitura);
         abrir();
         preencher();
         QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
-        if (c.commitou && !c.conferenciaFalha) {
+        if (c.desfecho == PerdaDesfecho::Gravada) {
             EXPECT_EQ(operador.last(), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor mostra que o "
                                                          "cheque foi gravado(a)."));
         } else {
@@ -267,7 +256,7 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
             QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
         }
         EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), 1);
-        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), c.escritas());
         EXPECT_TRUE(CadCheq.CadCheqGravou);
         EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);
         EXPECT_FALSE(f->isVisible());

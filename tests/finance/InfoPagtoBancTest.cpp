@@ -7,6 +7,7 @@
 #include "finance/UInfoPagtoBanc.h"
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -232,21 +233,11 @@ TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
 // movement on the server, and the payment row gets its code.
 TEST_F(Banco, ANewMovementWhoseAnswerWasLostIsReadBackAndWrittenOnce)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-    } casos[] = {
-        {"committed, answer lost", true, false},
-        {"dropped before commit", false, false},
-        {"committed, read-back fails", true, true},
-        {"dropped, read-back fails", false, true},
-    };
     const QString leitura = "SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC C WHERE CODBAI=55 AND TIPBAI='R' AND EMPCODIGO=5 AND "
                             "BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95 AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P "
                             "WHERE P.RECEBTIT=55 AND P.CAIBAN=C.CAIXBANC) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE "
                             "T.RECEBTIT=55 AND T.CAIBAN=C.CAIXBANC)";
-    for (const Caso& c : casos) {
+    for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
         db.clearCalls();
@@ -258,19 +249,17 @@ TEST_F(Banco, ANewMovementWhoseAnswerWasLostIsReadBackAndWrittenOnce)
             a.rows = {{db.committed("SP_CAIXA_BANC") ? 321 : 0}};
             return a;
         });
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
-        if (c.commitou) db.proc("SP_CAIXA_BANC").lost().once();
-        else db.proc("SP_CAIXA_BANC").dropped("HYT00").once();
+        c.armar(db, db.proc("SP_CAIXA_BANC"), leitura);
         abrir("R", "95");
         QTest::keyClicks(f->EditDocumento, "123");
         QTest::keyClick(f->EditDocumento, Qt::Key_Return);
-        if (!c.commitou || c.conferenciaFalha) {
+        if (c.desfecho != PerdaDesfecho::Gravada) {
             EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
             EXPECT_TRUE(f->isVisible());
             QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
         }
         EXPECT_EQ(db.committed("SP_CAIXA_BANC"), 1);
-        EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").size(), c.escritas());
         ASSERT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
         EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancMovimento, 321);
         EXPECT_FALSE(f->isVisible());

@@ -6,6 +6,7 @@
 #include "finance/UBaixaSelectSql.h"
 #include "finance/UCentroCusto.h"
 #include "finance/URenegociacao.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/SegundaExibicao.h"
 
 #include <QAbstractItemView>
@@ -280,18 +281,8 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
 // and one that is still there is confirmed once.
 TEST_F(Reneg, ATitleDeletedOnCloseWhoseAnswerWasLostIsNeverConfirmed)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-    } casos[] = {
-        {"committed, answer lost", true, false},
-        {"dropped before commit", false, false},
-        {"committed, read-back fails", true, true},
-        {"dropped, read-back fails", false, true},
-    };
     const QString leitura = "SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=3 and TITREC=800";
-    for (const Caso& c : casos) {
+    for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
         SetUp();
@@ -304,9 +295,7 @@ TEST_F(Reneg, ATitleDeletedOnCloseWhoseAnswerWasLostIsNeverConfirmed)
             a.rows = {{db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") ? 0 : 1}};
             return a;
         });
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
-        if (c.commitou) db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").lost().once();
-        else db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800").dropped("HYT00").once();
+        c.armar(db, db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800"), leitura);
         bool aberto = false;
         passos = [&](TFRenegociacao& r) {
             QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
@@ -316,7 +305,7 @@ TEST_F(Reneg, ATitleDeletedOnCloseWhoseAnswerWasLostIsNeverConfirmed)
         renegociar();
         const bool removido = db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") > 0;
         EXPECT_TRUE(removido || !c.commitou);
-        EXPECT_EQ(aberto, !(c.commitou && !c.conferenciaFalha)) << "read back as deleted, the dialog closes";
+        EXPECT_EQ(aberto, c.desfecho != PerdaDesfecho::Gravada) << "read back as deleted, the dialog closes";
         if (c.commitou) {
             // Gone: never confirmed, the settlement drops its payment row.
             EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
