@@ -191,7 +191,7 @@ QString Documento(const QString& digitos)
 QString AgenciaCodigo(const BoletoCedente& c)
 {
     const boleto::Conta& k = c.conta;
-    const QString codigo = !k.codigoCedente.trimmed().isEmpty() && (k.banco == 33 || k.banco == 104 || k.banco == 748 || k.banco == 756)
+    const QString codigo = !k.codigoCedente.trimmed().isEmpty() && (k.banco == 33 || k.banco == 41 || k.banco == 104 || k.banco == 748 || k.banco == 756)
                                ? k.codigoCedente.trimmed()
                                : k.conta + (k.contaDigito.isEmpty() ? QString() : QLatin1Char('-') + k.contaDigito);
     // Sicredi writes cooperative, post and code; of the others only Banco do

@@ -43,6 +43,23 @@ int Modulo11Zero(const QString& d)
     return dv > 9 ? 0 : dv;
 }
 
+// Modulo 11 with weights 2..maxPeso from the right: the remainder.
+int Resto11(const QString& d, int maxPeso) { return SomaPesos(d, maxPeso) % 11; }
+
+// The double check digit (Banrisul, Banestes, BRB, Banese): modulo 10, then
+// modulo 11 with weights 2-7 over the digits and the first; a remainder of 1
+// has no digit, so the first is raised by one (9 turns to 0) and the second
+// computed again.
+QString DuploDigito(const QString& d)
+{
+    int dv1 = Modulo10(d);
+    for (;;) {
+        const int r = Resto11(d + QString::number(dv1), 7);
+        if (r != 1) return QString::number(dv1) + QString::number(r == 0 ? 0 : 11 - r);
+        dv1 = (dv1 + 1) % 10;
+    }
+}
+
 // Banco do Brasil's check digit of an 11-digit nosso número: weights 9 down
 // to 2 from the right, the remainder itself, 10 written "X".
 QString BbDigito(const QString& d)
@@ -95,12 +112,12 @@ void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre
 bool BancoSuportado(int banco)
 {
     switch (banco) {
-    case 1: case 33: case 104: case 237: case 341: case 748: case 756: return true;
+    case 1: case 33: case 41: case 104: case 136: case 237: case 341: case 422: case 745: case 748: case 756: return true;
     default: return false;
     }
 }
 
-QString BancosSuportados() { return QStringLiteral("001, 033, 104, 237, 341, 748 e 756"); }
+QString BancosSuportados() { return QStringLiteral("001, 033, 041, 104, 136, 237, 341, 422, 745, 748 e 756"); }
 
 QString BancoCodigo(int banco)
 {
@@ -208,19 +225,60 @@ Codigos Montar(const Conta& c, const Titulo& t)
     case 104: {
         // Registered ("RG", 1) or not (2); always issued by the beneficiary (4).
         const QString tipo = carteira == QLatin1String("2") || carteira.toUpper() == QLatin1String("SR") ? QStringLiteral("2") : QStringLiteral("1");
-        // Codes of 7 digits have a free field of their own that Caixa does not publish.
+        const QString nn = tipo + QLatin1Char('4') + Zeros(t.nossoNumero, 15, "nosso número");
+        // Codes of up to 6 digits carry their check digit; codes of 7 (issued
+        // from 1100000 on) fill both places without one.
         QString codigo = Digitos(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente);
         while (codigo.size() > 6 && codigo.startsWith(QLatin1Char('0'))) codigo.remove(0, 1);
-        if (codigo.size() > 6)
-            throw BoletoErro(QStringLiteral("A Caixa com código do beneficiário de 7 dígitos (\"%1\") não é suportada na emissão de boletos: só códigos "
-                                            "de até 6 dígitos.")
-                                 .arg(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente)
-                                 .toStdString());
-        const QString nn = tipo + QLatin1Char('4') + Zeros(t.nossoNumero, 15, "nosso número");
-        const QString ced = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 6, "código do beneficiário");
-        const QString sem = ced + QString::number(Modulo11Zero(ced)) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
+        QString ced;
+        if (codigo.size() > 6) {
+            ced = Zeros(codigo, 7, "código do beneficiário");
+        } else {
+            ced = Zeros(codigo, 6, "código do beneficiário");
+            ced += QString::number(Modulo11Zero(ced));
+        }
+        const QString sem = ced + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
         livre = sem + QString::number(Modulo11Zero(sem));
         nosso = nn + QLatin1Char('-') + QString::number(Modulo11Zero(nn));
+        break;
+    }
+    case 41: {
+        // Product 2: the slip is printed by the beneficiary.
+        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+        const QString sem = QStringLiteral("21") + Zeros(c.agencia, 4, "agência")
+                            + Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 7, "código do beneficiário") + nn
+                            + QStringLiteral("40");
+        livre = sem + DuploDigito(sem);
+        nosso = nn + QLatin1Char('.') + DuploDigito(nn);
+        break;
+    }
+    case 136: {
+        const QString nn = Zeros(t.nossoNumero, 10, "nosso número");
+        const QString dv = QString::number(Modulo11Zero(nn));
+        livre = Zeros(c.agencia, 4, "agência") + Zeros(Digitos(c.conta) + Digitos(c.contaDigito), 10, "conta") + nn + dv;
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 422: {
+        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+        const int r = Resto11(nn, 9);
+        const QString dv = QString::number(r == 0 ? 1 : r == 1 ? 0 : 11 - r);
+        // System 7, and type 2: registered, printed by the beneficiary.
+        livre = QLatin1Char('7') + Zeros(c.agencia, 4, "agência") + Zeros(c.agenciaDigito, 1, "dígito da agência") + Zeros(c.conta, 8, "conta")
+                + Zeros(c.contaDigito, 1, "dígito da conta") + nn + dv + QLatin1Char('2');
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 745: {
+        // The Cosmos account (index, base 6, sequence 2, digit) from the agreement
+        // or the account with its digit; the index stays out of the barcode.
+        const QString cosmos = Zeros(c.convenio.trimmed().isEmpty() ? Digitos(c.conta) + Digitos(c.contaDigito) : c.convenio, 10, "conta Cosmos");
+        const QString nn = Zeros(t.nossoNumero, 11, "nosso número");
+        const int r = Resto11(nn, 9);
+        const QString dv = QString::number(r <= 1 ? 0 : 11 - r);
+        if (Digitos(carteira).isEmpty()) throw BoletoErro("O Citibank precisa da carteira (portfólio de 3 dígitos) na conta ou no título.");
+        livre = QLatin1Char('3') + Zeros(carteira, 3, "carteira") + cosmos.mid(1) + nn + dv;
+        nosso = nn + QLatin1Char('-') + dv;
         break;
     }
     case 237: {

@@ -30,8 +30,8 @@ struct Conta {
     QString conta;           // account number, without its digit
     QString contaDigito;
     QString carteira;        // portfolio; each bank has its default when empty
-    QString convenio;        // Banco do Brasil: the agreement (4, 6 or 7 digits)
-    QString codigoCedente;   // Caixa, Santander, Sicredi, Sicoob: the beneficiary code
+    QString convenio;        // Banco do Brasil: the agreement (4, 6 or 7 digits); Citibank: the Cosmos account
+    QString codigoCedente;   // Caixa, Santander, Sicredi, Sicoob, Banrisul: the beneficiary code
     QString modalidade;      // Sicoob: the modality ("01" when empty)
 };
 
@@ -48,7 +48,7 @@ struct Codigos {
     QString nossoNumero;     // as printed on the slip, with its check digit
 };
 
-// The banks we issue for: 001, 033, 104, 237, 341, 748, 756.
+// The banks we issue for (BancosSuportados lists them).
 bool BancoSuportado(int banco);
 QString BancosSuportados();
 

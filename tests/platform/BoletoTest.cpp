@@ -54,6 +54,20 @@ std::string BbDv(const std::string& s)
     return r == 10 ? "X" : std::to_string(r);
 }
 
+// The double check digit as Banrisul's manual words it: modulo 10; then
+// modulo 11 (weights 2-7) over the number and that digit; remainder 1 raises
+// the first digit (10 is 0) and the second is worked out again.
+std::string Duplo(const std::string& n)
+{
+    int primeiro = Mod10(n);
+    int r = Soma(n + std::to_string(primeiro), 7) % 11;
+    while (r == 1) {
+        primeiro = primeiro == 9 ? 0 : primeiro + 1;
+        r = Soma(n + std::to_string(primeiro), 7) % 11;
+    }
+    return std::to_string(primeiro) + std::to_string(r == 0 ? 0 : 11 - r);
+}
+
 std::string Barras(const std::string& banco, int fator, const std::string& valor10, const std::string& livre)
 {
     std::string sem = banco + "9" + Pad(std::to_string(fator), 4) + valor10 + livre;
@@ -86,7 +100,8 @@ Money Reais(const char* texto) { return Money::fromString(QString::fromLatin1(te
 // The banks' codes as every slip prints them.
 TEST(Boleto, BankCodeWithItsDigit)
 {
-    const std::pair<int, const char*> bancos[] = {{1, "001-9"}, {33, "033-7"}, {104, "104-0"}, {237, "237-2"}, {341, "341-7"}, {748, "748-X"}, {756, "756-0"}};
+    const std::pair<int, const char*> bancos[] = {{1, "001-9"},   {33, "033-7"},  {41, "041-8"},  {104, "104-0"}, {136, "136-8"}, {237, "237-2"},
+                                                  {341, "341-7"}, {422, "422-7"}, {745, "745-5"}, {748, "748-X"}, {756, "756-0"}};
     for (const auto& [banco, codigo] : bancos) EXPECT_EQ(boleto::BancoCodigo(banco).toStdString(), codigo);
 }
 
@@ -148,6 +163,37 @@ TEST(Boleto, CodesOfEachBank)
              l += std::to_string(DvZero(l));
              return std::pair{l, nn + "-" + std::to_string(DvZero(nn))};
          }},
+        {"Caixa, código de 7 dígitos", {104, "CAIXA", "0123", "", "", "", "SR", "", "1234567", ""}, {QDate(2025, 4, 1), Reais("99,90"), "42", ""},
+         [] {
+             const std::string nn = "24" + Pad("42", 15);
+             std::string l = "1234567" + nn.substr(2, 3) + nn.substr(0, 1) + nn.substr(5, 3) + nn.substr(1, 1) + nn.substr(8, 9);
+             l += std::to_string(DvZero(l));
+             return std::pair{l, nn + "-" + std::to_string(DvZero(nn))};
+         }},
+        {"Banrisul", {41, "BANRISUL", "0100", "", "", "", "", "", "0123456", ""}, {QDate(2026, 3, 2), Reais("45,90"), "9194", ""},
+         [] {
+             const std::string l = "21" "0100" "0123456" "00009194" "40";
+             return std::pair{l + Duplo(l), "00009194." + Duplo("00009194")};
+         }},
+        {"Unicred", {136, "UNICRED", "3040", "", "445566", "7", "21", "", "", ""}, {QDate(2026, 3, 2), Reais("45,90"), "1500", ""},
+         [] {
+             const std::string nn = Pad("1500", 10), dv = std::to_string(DvZero(nn));
+             return std::pair{"3040" + Pad("4455667", 10) + nn + dv, nn + "-" + dv};
+         }},
+        {"Safra", {422, "SAFRA", "1234", "5", "00123456", "7", "", "", "", ""}, {QDate(2026, 4, 30), Reais("3210,00"), "1234", ""},
+         [] {
+             const std::string nn = Pad("1234", 8);
+             const int r = Soma(nn, 9) % 11;
+             const std::string dv = std::to_string(r == 0 ? 1 : r == 1 ? 0 : 11 - r);
+             return std::pair{"7" "12345" "001234567" + nn + dv + "2", nn + "-" + dv};
+         }},
+        {"Citibank", {745, "CITIBANK", "0001", "", "", "", "301", "0654321129", "", ""}, {QDate(2026, 4, 30), Reais("12,34"), "777", ""},
+         [] {
+             const std::string nn = Pad("777", 11);
+             const int r = Soma(nn, 9) % 11;
+             const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
+             return std::pair{"3" "301" "654321129" + nn + dv, nn + "-" + dv};
+         }},
         {"Bradesco", {237, "BRADESCO", "1234", "", "12345", "6", "09", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "12345678901", ""},
          [] {
              const int r = Soma("09" "12345678901", 7) % 11;
@@ -198,6 +244,45 @@ TEST(Boleto, CodesOfEachBank)
     }
 }
 
+// The worked examples of the banks' own manuals are the expected values.
+TEST(Boleto, BanksWorkedExamples)
+{
+    // Banrisul: the nosso número's two control digits, and a whole barcode
+    // (agency 1102, beneficiary 9000150, nosso número 22832563, R$ 550,00 due 04/07/2000).
+    const std::pair<const char*, const char*> banrisul[] = {{"00000702", "00000702.11"}, {"00009274", "00009274.22"}, {"00009194", "00009194.38"},
+                                                            {"22832563", "22832563.51"}};
+    const boleto::Conta banrisulConta{41, "BANRISUL", "1102", "", "", "", "", "", "9000150", ""};
+    for (const auto& [numero, impresso] : banrisul)
+        EXPECT_EQ(boleto::Montar(banrisulConta, {QDate(2000, 7, 4), Reais("550,00"), numero, ""}).nossoNumero.toStdString(), impresso) << numero;
+    boleto::Codigos k = boleto::Montar(banrisulConta, {QDate(2000, 7, 4), Reais("550,00"), "22832563", ""});
+    EXPECT_EQ(k.codigoBarras.toStdString(), "04198100100000550002111029000150228325634059");
+    EXPECT_EQ(k.linhaDigitavel.toStdString(), "04192.11107 29000.150226 83256.340593 8 10010000055000");
+
+    // Caixa (SIGCB): beneficiary 005507, nosso número 14/222333777777777, R$ 321,12 due 23/08/2006.
+    k = boleto::Montar({104, "CAIXA", "0001", "", "", "", "RG", "", "005507", ""}, {QDate(2006, 8, 23), Reais("321,12"), "222333777777777", ""});
+    EXPECT_EQ(k.codigoBarras.toStdString(), "10494324200000321120055077222133347777777771");
+    EXPECT_EQ(k.linhaDigitavel.toStdString(), "10490.05505 77222.133348 77777.777713 4 32420000032112");
+
+    // Unicred: the nosso número's digit (weights 2-9, 10 and 11 give 0).
+    const boleto::Conta unicred{136, "UNICRED", "0001", "", "12345", "6", "21", "", "", ""};
+    for (const auto& [numero, impresso] : {std::pair{"0000299621", "0000299621-9"}, std::pair{"2", "0000000002-7"}})
+        EXPECT_EQ(boleto::Montar(unicred, {QDate(2026, 1, 5), Reais("1,00"), numero, ""}).nossoNumero.toStdString(), impresso) << numero;
+
+    // Safra: the nosso número's digit (remainder 0 gives 1, 1 gives 0) and the
+    // barcode of agency 0040-0, account 00027824-7, nosso número 26173001, R$ 180,84 due 04/07/2000.
+    const boleto::Conta safra{422, "SAFRA", "0040", "0", "00027824", "7", "", "", "", ""};
+    for (const auto& [numero, impresso] : {std::pair{"94550200", "94550200-1"}, std::pair{"93199999", "93199999-5"}, std::pair{"26173001", "26173001-1"}})
+        EXPECT_EQ(boleto::Montar(safra, {QDate(2026, 1, 5), Reais("1,00"), numero, ""}).nossoNumero.toStdString(), impresso) << numero;
+    k = boleto::Montar(safra, {QDate(2000, 7, 4), Reais("180,84"), "26173001", ""});
+    EXPECT_EQ(k.codigoBarras.toStdString(), "42296100100000180847004000002782472617300112");
+    EXPECT_TRUE(k.linhaDigitavel.startsWith("42297.00408 00002.782472 ")) << k.linhaDigitavel.toStdString();
+
+    // Citibank: nosso número 66660000003 has digit 7.
+    EXPECT_EQ(boleto::Montar({745, "CITIBANK", "0001", "", "", "", "123", "0123456789", "", ""}, {QDate(2026, 1, 5), Reais("1,00"), "66660000003", ""})
+                  .nossoNumero.toStdString(),
+              "66660000003-7");
+}
+
 // A wrong check digit, or any digit changed under one, is caught.
 TEST(Boleto, WrongCheckDigitsAreCaught)
 {
@@ -245,14 +330,14 @@ TEST(Boleto, SpecialCheckDigits)
 TEST(Boleto, Refusals)
 {
     try {
-        boleto::Montar({422, "BANCO SAFRA", "1", "", "1", "", "", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
-        ADD_FAILURE() << "aceitou o banco 422";
+        boleto::Montar({25, "BANCO ALFA", "1", "", "1", "", "", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
+        ADD_FAILURE() << "aceitou o banco 025";
     } catch (const boleto::BoletoErro& e) {
         const QString m = QString::fromStdString(e.what());
-        EXPECT_TRUE(m.contains("422") && m.contains("BANCO SAFRA") && m.contains("001, 033, 104, 237, 341, 748 e 756")) << e.what();
+        EXPECT_TRUE(m.contains("025") && m.contains("BANCO ALFA") && m.contains(boleto::BancosSuportados())) << e.what();
     }
     // Every other bank of the collection table is refused with its number and name.
-    for (int banco : {3, 4, 21, 25, 41, 47, 70, 77, 84, 85, 91, 97, 99, 133, 136, 218, 246, 274, 336, 389, 399, 422, 633, 637, 643, 707, 745}) {
+    for (int banco : {3, 4, 21, 25, 47, 70, 77, 84, 85, 91, 97, 99, 133, 218, 246, 274, 336, 389, 399, 633, 637, 643, 707}) {
         try {
             boleto::Montar({banco, "BANCO X", "1", "", "1", "", "9", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
             ADD_FAILURE() << "aceitou o banco " << banco;
@@ -270,14 +355,6 @@ TEST(Boleto, Refusals)
             << convenio;
     // An agreement of 6 outside portfolios 16 and 18 has room for 5 digits of sequence only.
     EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "123456", ""}), boleto::BoletoErro);
-    // Caixa's beneficiary codes of 7 digits are refused by name.
-    try {
-        boleto::Montar({104, "CAIXA", "0123", "", "1", "", "RG", "", "1234567", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""});
-        ADD_FAILURE() << "aceitou o código de 7 dígitos da Caixa";
-    } catch (const boleto::BoletoErro& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QString::fromUtf8("A Caixa com código do beneficiário de 7 dígitos (\"1234567\")")))
-            << e.what();
-    }
     // Leading zeros beyond the field are not digits lost.
     EXPECT_NO_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "0012345678", ""}));
     // The field's text is shown as it is stored, a "%1" in it included.

@@ -227,10 +227,10 @@ TEST_F(BoletoImpressao, Refusals)
         {"conta fora de CONT_BANC", [this] { db.on("FROM CONT_BANC C LEFT JOIN BANCO").rows({"CONTAGENCIA"}, {}); }, "conta bancária não cadastrada"},
         {"banco sem boleto", [this] {
              db.on("DATEDIFF ( day ,PARTITRECVENC").row({"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"},
-                                                        {2, 315, "422", "55", 2, QDate(2030, 5, 10), -5});
-             conta("0001", "", "", "", "BANCO SAFRA");
+                                                        {2, 315, "25", "55", 2, QDate(2030, 5, 10), -5});
+             conta("0001", "", "", "", "BANCO ALFA");
          },
-         "O banco 422 (BANCO SAFRA) não é suportado"},
+         "O banco 025 (BANCO ALFA) não é suportado"},
     };
     for (const Caso& c : casos) {
         db.clearCalls();
@@ -348,6 +348,11 @@ TEST(BoletoLeitura, PrintedBarcodeOfEachLayoutReadsBack)
         {"Itaú", {341, "ITAU", "0057", "", "12345", "7", "109", "", "", ""}, "12345678", ""},
         {"Sicredi", {748, "SICREDI", "0730", "03", "", "", "", "", "12345", ""}, "25200004", ""},
         {"Sicoob", {756, "SICOOB", "4133", "", "", "", "1", "", "1234567", "01"}, "321", ""},
+        {"Caixa, código de 7 dígitos", {104, "CAIXA", "0123", "", "", "", "RG", "", "1234567", ""}, "987654321", ""},
+        {"Banrisul", {41, "BANRISUL", "1102", "", "", "", "", "", "9000150", ""}, "22832563", ""},
+        {"Unicred", {136, "UNICRED", "3040", "", "445566", "7", "21", "", "", ""}, "1500", ""},
+        {"Safra", {422, "SAFRA", "0040", "0", "00027824", "7", "", "", "", ""}, "26173001", ""},
+        {"Citibank", {745, "CITIBANK", "0001", "", "", "", "301", "0654321129", "", ""}, "777", ""},
     };
     QTemporaryDir pasta;
     for (const Caso& c : casos) {
