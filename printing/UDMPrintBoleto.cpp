@@ -375,6 +375,7 @@ void TDMPrint::CarregarContaACBR()
             c.uf = v("EMPUF");
             c.fone = v("EMPFONE1");
         }
+        c.conta.documento = c.documento;
         q.close();
     }
     ContaBoletoConta = conta;

@@ -60,42 +60,70 @@ QString DuploDigito(const QString& d)
     }
 }
 
-// Banco do Brasil's check digit of an 11-digit nosso número: weights 9 down
-// to 2 from the right, the remainder itself, 10 written "X".
-QString BbDigito(const QString& d)
+// Weights 9 down to 2 from the right: the remainder itself (Banco do Brasil,
+// and the libraries' reading of Banestes' and HSBC's printed digits and of
+// CrediSIS' digit of the beneficiary's document).
+int Resto11Decrescente(const QString& d)
 {
     int soma = 0, peso = 9;
     for (int i = int(d.size()) - 1; i >= 0; --i) {
         soma += d.at(i).digitValue() * peso;
         peso = peso == 2 ? 9 : peso - 1;
     }
-    const int r = soma % 11;
+    return soma % 11;
+}
+
+// Bradesco's free field, which Uniprime Norte do Paraná, Cresol and MoneyPlus
+// share: agency, portfolio, nosso número of 11 and account; the nosso
+// número's digit (portfolio and number, weights 2-7) is printed only, "P" for
+// a remainder of 1.
+void Bradesco(const Conta& c, const Titulo& t, const QString& carteira, QString& livre, QString& nosso)
+{
+    const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("09") : carteira, 2, "carteira");
+    const QString nn = Zeros(t.nossoNumero, 11, "nosso número");
+    const int r = Resto11(cart + nn, 7);
+    const QString dv = r == 0 ? QStringLiteral("0") : r == 1 ? QStringLiteral("P") : QString::number(11 - r);
+    livre = Zeros(c.agencia, 4, "agência") + cart + nn + Zeros(c.conta, 7, "conta") + QLatin1Char('0');
+    nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dv;
+}
+
+// ABC Brasil, Daycoval and Inter: agency, portfolio of 3, the operation (the
+// beneficiary code), nosso número of 10 and its digit, module 10 of agency,
+// portfolio and number.
+void AgenciaCarteiraOperacao(const Conta& c, const Titulo& t, const QString& carteira, const char* carteiraPadrao, QString& livre, QString& nosso)
+{
+    const QString ag = Zeros(c.agencia, 4, "agência");
+    const QString cart = Zeros(carteira.isEmpty() ? QString::fromLatin1(carteiraPadrao) : carteira, 3, "carteira");
+    const QString nn = Zeros(t.nossoNumero, 10, "nosso número");
+    const QString dv = QString::number(Modulo10(ag + cart + nn));
+    livre = ag + cart + Zeros(c.codigoCedente.trimmed().isEmpty() ? c.convenio : c.codigoCedente, 7, "código da operação") + nn + dv;
+    nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dv;
+}
+
+// Banco do Brasil's check digit of an 11-digit nosso número: weights 9 down
+// to 2 from the right, the remainder itself, 10 written "X".
+QString BbDigito(const QString& d)
+{
+    const int r = Resto11Decrescente(d);
     return r == 10 ? QStringLiteral("X") : QString::number(r);
 }
 
 // Banco do Brasil by the length of the agreement: 7 digits put agreement and
 // a sequence of 10 after six zeros; 4 and 6 digits make an 11-digit nosso
-// número (agreement and sequence) followed by agency and account; an agreement
-// of 6 in portfolio 16 or 18 with a sequence longer than 5 uses its 17 free
-// positions and service "21".
+// número (agreement and sequence) followed by agency and account. The free
+// nosso número of 17 (service "21") belongs to agreements of unregistered
+// collection chosen as such at the bank, not to a longer sequence, so a
+// sequence that does not fit is refused.
 void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre, QString& nosso)
 {
     const QString convenio = Digitos(c.convenio);
     const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("17") : carteira, 2, "carteira");
-    QString seq = Digitos(t.nossoNumero);
-    while (seq.size() > 1 && seq.startsWith(QLatin1Char('0'))) seq.remove(0, 1);
     switch (convenio.size()) {
     case 7:
         nosso = convenio + Zeros(t.nossoNumero, 10, "nosso número");
         livre = QStringLiteral("000000") + nosso + cart;
         return;
     case 6:
-        if (seq.size() > 5 && (cart == QLatin1String("16") || cart == QLatin1String("18"))) {
-            nosso = Zeros(t.nossoNumero, 17, "nosso número");
-            livre = convenio + nosso + QStringLiteral("21");
-            return;
-        }
-        [[fallthrough]];
     case 4: {
         const QString nn = convenio + Zeros(t.nossoNumero, 11 - int(convenio.size()), "nosso número");
         livre = nn + Zeros(c.agencia, 4, "agência") + Zeros(c.conta, 8, "conta") + cart;
@@ -112,19 +140,25 @@ void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre
 bool BancoSuportado(int banco)
 {
     switch (banco) {
-    case 1: case 33: case 41: case 104: case 136: case 237: case 341: case 422: case 745: case 748: case 756: return true;
+    case 1: case 4: case 21: case 33: case 41: case 47: case 70: case 77: case 84: case 85: case 97: case 104: case 133: case 136: case 237:
+    case 246: case 274: case 336: case 341: case 389: case 399: case 422: case 707: case 745: case 748: case 756:
+        return true;
     default: return false;
     }
 }
 
-QString BancosSuportados() { return QStringLiteral("001, 033, 041, 104, 136, 237, 341, 422, 745, 748 e 756"); }
+QString BancosSuportados()
+{
+    return QStringLiteral("001, 004, 021, 033, 041, 047, 070, 077, 084, 085, 097, 104, 133, 136, 237, 246, 274, 336, 341, 389, 399, 422, 707, "
+                          "745, 748 e 756");
+}
 
 QString BancoCodigo(int banco)
 {
     const QString n = QStringLiteral("%1").arg(banco, 3, 10, QLatin1Char('0'));
-    // As the banks publish them: Caixa writes its remainder 10 as 0, Sicredi as X.
+    // As the banks publish them: Caixa and Ailos write their remainder 10 as 0, Sicredi as X.
     switch (banco) {
-    case 104: return n + QStringLiteral("-0");
+    case 104: case 85: return n + QStringLiteral("-0");
     case 748: return n + QStringLiteral("-X");
     default: break;
     }
@@ -281,13 +315,137 @@ Codigos Montar(const Conta& c, const Titulo& t)
         nosso = nn + QLatin1Char('-') + dv;
         break;
     }
-    case 237: {
-        const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("09") : carteira, 2, "carteira");
-        const QString nn = Zeros(t.nossoNumero, 11, "nosso número");
-        const int r = SomaPesos(cart + nn, 7) % 11;
-        const QString dv = r == 0 ? QStringLiteral("0") : r == 1 ? QStringLiteral("P") : QString::number(11 - r);
-        livre = Zeros(c.agencia, 4, "agência") + cart + nn + Zeros(c.conta, 7, "conta") + QLatin1Char('0');
-        nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dv;
+    case 237:
+    case 84:
+    case 133:
+        Bradesco(c, t, carteira, livre, nosso);
+        break;
+    case 274:
+        if (Digitos(carteira).isEmpty()) throw BoletoErro("O MoneyPlus precisa da carteira na conta ou no título.");
+        Bradesco(c, t, carteira, livre, nosso);
+        break;
+    case 246:
+        AgenciaCarteiraOperacao(c, t, carteira, "110", livre, nosso);
+        break;
+    case 707:
+        AgenciaCarteiraOperacao(c, t, carteira, "121", livre, nosso);
+        break;
+    case 77:
+        AgenciaCarteiraOperacao(c, t, carteira, "112", livre, nosso);
+        break;
+    case 4: {
+        const QString nn = Zeros(t.nossoNumero, 7, "nosso número");
+        const int r = Resto11(nn, 8);
+        const QString dv = QString::number(r <= 1 ? 0 : 11 - r);
+        livre = Zeros(c.agencia, 4, "agência") + Zeros(c.conta, 7, "conta") + Zeros(c.contaDigito, 1, "dígito da conta") + nn + dv
+                + Zeros(carteira.isEmpty() ? QStringLiteral("21") : carteira, 2, "carteira") + QStringLiteral("000");
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 21: {
+        // The collection type: 2 without registration, 3 to 7 the registered portfolios.
+        const QString tipo = Digitos(carteira);
+        if (tipo.size() != 1 || tipo.at(0) < QLatin1Char('2') || tipo.at(0) > QLatin1Char('7'))
+            throw BoletoErro(QStringLiteral("A carteira do Banestes precisa ser 2 (sem registro) ou de 3 a 7 (com registro), não \"%1\".").arg(carteira).toStdString());
+        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+        const int r1 = Resto11Decrescente(nn);
+        const QString d1 = QString::number(r1 == 10 ? 0 : r1);
+        const int r2 = Resto11Decrescente(nn + d1);
+        const QString sem = nn + Zeros(Digitos(c.conta) + Digitos(c.contaDigito), 11, "conta") + tipo + QStringLiteral("021");
+        livre = sem + DuploDigito(sem);
+        nosso = nn + QLatin1Char('-') + d1 + QString::number(r2 == 10 ? 0 : r2);
+        break;
+    }
+    case 47: {
+        const QString ag = Zeros(c.agencia, 3, "agência");
+        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+        const int r = Resto11(ag + nn, 9);
+        const QString dv = QString::number(r <= 1 ? 0 : 11 - r);
+        const QString sem = ag.right(2) + Zeros(c.conta, 8, "conta") + Zeros(c.contaDigito, 1, "dígito da conta") + nn + dv + QStringLiteral("047");
+        livre = sem + DuploDigito(sem);
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 70: {
+        const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("2") : carteira, 1, "carteira");
+        const QString nn = Zeros(t.nossoNumero, 6, "nosso número");
+        const QString sem = QStringLiteral("000") + Zeros(c.agencia, 3, "agência") + Zeros(c.conta, 7, "conta") + cart + nn + QStringLiteral("070");
+        const QString dd = DuploDigito(sem);
+        livre = sem + dd;
+        nosso = cart + nn + QStringLiteral("070") + dd;
+        break;
+    }
+    case 85: {
+        // Nosso número of 17: account with its digit and a sequence of 9, without a check digit.
+        const QString nn = Zeros(Digitos(c.conta) + Digitos(c.contaDigito), 8, "conta") + Zeros(t.nossoNumero, 9, "nosso número");
+        livre = Zeros(c.convenio, 6, "convênio") + nn + Zeros(carteira.isEmpty() ? QStringLiteral("1") : carteira, 2, "carteira");
+        nosso = nn;
+        break;
+    }
+    case 97: {
+        // X: the remainder of the beneficiary's CPF or CNPJ (with its digits),
+        // weights 9 down to 2 from the right; 0 and 10 are written 1.
+        const QString doc = Digitos(c.documento);
+        if (doc.size() != 11 && doc.size() != 14)
+            throw BoletoErro(QStringLiteral("A CrediSIS precisa do CPF ou CNPJ do beneficiário (\"%1\").").arg(c.documento).toStdString());
+        const int r = Resto11Decrescente(doc);
+        nosso = QStringLiteral("097") + QString::number(r == 0 || r == 10 ? 1 : r) + Zeros(c.agencia, 4, "agência") + Zeros(c.convenio, 6, "convênio")
+                + Zeros(t.nossoNumero, 6, "nosso número");
+        livre = QStringLiteral("00000") + nosso;
+        break;
+    }
+    case 336: {
+        // Layout 4: printed by the beneficiary; 3 (printed by the bank) only when the account's variation says so.
+        const QString layout = c.modalidade.trimmed() == QLatin1String("3") ? QStringLiteral("3") : QStringLiteral("4");
+        if (Digitos(carteira).isEmpty()) throw BoletoErro("O C6 precisa da carteira na conta ou no título.");
+        const QString nn = Zeros(t.nossoNumero, 10, "nosso número");
+        livre = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.convenio : c.codigoCedente, 12, "código do beneficiário") + nn
+                + Zeros(carteira, 2, "carteira") + layout;
+        nosso = nn;
+        break;
+    }
+    case 389: {
+        const QString ag = Zeros(c.agencia, 4, "agência");
+        const QString nn = Zeros(t.nossoNumero, 10, "nosso número");
+        const int r = Resto11(ag + nn, 9);
+        // The one source of this digit writes a remainder of 1 as "P", which a barcode of digits cannot carry.
+        if (r == 1)
+            throw BoletoErro(QStringLiteral("O nosso número %1 do Mercantil não tem dígito numérico (resto 1): use outro número.").arg(nn).toStdString());
+        const QString dv = QString::number(r == 0 ? 0 : 11 - r);
+        // "2": no discount (the slips we issue carry none).
+        livre = ag + nn + dv + Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 9, "contrato") + QLatin1Char('2');
+        nosso = nn + QLatin1Char('-') + dv;
+        break;
+    }
+    case 399: {
+        if (carteira.toUpper() == QLatin1String("CSB")) {
+            // Registered: nosso número of 10 and its digit, agency, account, portfolio "00" and application "1".
+            const QString nn = Zeros(t.nossoNumero, 10, "nosso número");
+            const int r = Resto11(nn, 7);
+            const QString dv = QString::number(r <= 1 ? 0 : 11 - r);
+            livre = nn + dv + Zeros(c.agencia, 4, "agência") + Zeros(Digitos(c.conta) + Digitos(c.contaDigito), 7, "conta") + QStringLiteral("001");
+            nosso = nn + QLatin1Char('-') + dv;
+            break;
+        }
+        // Not registered (CNR): beneficiary code, nosso número of 13, the due
+        // date as day of the year and last digit of the year, application "2".
+        const QString codigo = Zeros(c.codigoCedente.trimmed().isEmpty() ? c.conta : c.codigoCedente, 7, "código do beneficiário");
+        const QString nn = Zeros(t.nossoNumero, 13, "nosso número");
+        const QString juliano = t.vencimento.isValid()
+                                    ? QStringLiteral("%1%2").arg(t.vencimento.dayOfYear(), 3, 10, QLatin1Char('0')).arg(t.vencimento.year() % 10)
+                                    : QStringLiteral("0000");
+        livre = codigo + nn + juliano + QLatin1Char('2');
+        // Printed: the number, its digit, type 4 (tied to due date and
+        // beneficiary) and a digit of the sum of these with code and date.
+        const int r1 = Resto11Decrescente(nn);
+        const QString parte = nn + QString::number(r1 == 10 ? 0 : r1) + QLatin1Char('4');
+        if (t.vencimento.isValid()) {
+            const qlonglong soma = parte.toLongLong() + codigo.toLongLong() + t.vencimento.toString(QStringLiteral("ddMMyy")).toLongLong();
+            const int r2 = Resto11Decrescente(QString::number(soma));
+            nosso = parte + QString::number(r2 == 10 ? 0 : r2);
+        } else {
+            nosso = nn;
+        }
         break;
     }
     case 341: {

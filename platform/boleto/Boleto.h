@@ -32,7 +32,8 @@ struct Conta {
     QString carteira;        // portfolio; each bank has its default when empty
     QString convenio;        // Banco do Brasil: the agreement (4, 6 or 7 digits); Citibank: the Cosmos account
     QString codigoCedente;   // Caixa, Santander, Sicredi, Sicoob, Banrisul: the beneficiary code
-    QString modalidade;      // Sicoob: the modality ("01" when empty)
+    QString modalidade;      // Sicoob: the modality ("01" when empty); C6: layout 3 when "3"
+    QString documento;       // the beneficiary's CPF or CNPJ (CrediSIS)
 };
 
 struct Titulo {

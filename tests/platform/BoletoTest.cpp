@@ -68,6 +68,31 @@ std::string Duplo(const std::string& n)
     return std::to_string(primeiro) + std::to_string(r == 0 ? 0 : 11 - r);
 }
 
+// Weights 9 down to 2 from the right: the remainder.
+int RestoDecrescente(const std::string& s)
+{
+    int soma = 0, peso = 9;
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        soma += (*it - '0') * peso;
+        if (--peso < 2) peso = 9;
+    }
+    return soma % 11;
+}
+
+// Bradesco's layout and printed digit, shared by 084, 133 and 274.
+std::pair<std::string, std::string> BradescoLivre(const std::string& ag, const std::string& cart, const std::string& nn, const std::string& conta)
+{
+    const int r = Soma(cart + nn, 7) % 11;
+    const std::string dv = r == 0 ? "0" : r == 1 ? "P" : std::to_string(11 - r);
+    return {ag + cart + nn + conta + "0", cart + "/" + nn + "-" + dv};
+}
+
+std::pair<std::string, std::string> OperacaoLivre(const std::string& ag, const std::string& cart, const std::string& op, const std::string& nn)
+{
+    const std::string dv = std::to_string(Mod10(ag + cart + nn));
+    return {ag + cart + op + nn + dv, cart + "/" + nn + "-" + dv};
+}
+
 std::string Barras(const std::string& banco, int fator, const std::string& valor10, const std::string& livre)
 {
     std::string sem = banco + "9" + Pad(std::to_string(fator), 4) + valor10 + livre;
@@ -100,7 +125,7 @@ Money Reais(const char* texto) { return Money::fromString(QString::fromLatin1(te
 // The banks' codes as every slip prints them.
 TEST(Boleto, BankCodeWithItsDigit)
 {
-    const std::pair<int, const char*> bancos[] = {{1, "001-9"},   {33, "033-7"},  {41, "041-8"},  {104, "104-0"}, {136, "136-8"}, {237, "237-2"},
+    const std::pair<int, const char*> bancos[] = {{1, "001-9"},   {33, "033-7"},  {41, "041-8"},  {104, "104-0"}, {136, "136-8"}, {237, "237-2"}, {85, "085-0"}, {4, "004-3"}, {399, "399-9"},
                                                   {341, "341-7"}, {422, "422-7"}, {745, "745-5"}, {748, "748-X"}, {756, "756-0"}};
     for (const auto& [banco, codigo] : bancos) EXPECT_EQ(boleto::BancoCodigo(banco).toStdString(), codigo);
 }
@@ -146,9 +171,6 @@ TEST(Boleto, CodesOfEachBank)
              const std::string nn = "123456" "00077";
              return std::pair{nn + "0548" "00001448" "17", nn + "-" + BbDv(nn)};
          }},
-        {"Banco do Brasil, convênio de 6 dígitos e nosso número de 17", {1, "BANCO DO BRASIL", "0548", "7", "1448", "6", "16", "123456", "", ""},
-         {QDate(2026, 2, 28), Reais("10,00"), "12345678901", ""},
-         [] { return std::pair{"123456" "00000012345678901" "21", std::string("00000012345678901")}; }},
         {"Santander", {33, "SANTANDER", "3456", "", "13000123", "4", "101", "", "1234567", ""}, {QDate(2025, 3, 10), Reais("1234,56"), "123", ""},
          [] {
              const std::string nn = Pad("123", 12);
@@ -193,6 +215,78 @@ TEST(Boleto, CodesOfEachBank)
              const int r = Soma(nn, 9) % 11;
              const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
              return std::pair{"3" "301" "654321129" + nn + dv, nn + "-" + dv};
+         }},
+        {"Banco do Nordeste", {4, "BNB", "0016", "", "0012345", "6", "21", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "1234567", ""},
+         [] {
+             const int r = Soma("1234567", 8) % 11;
+             const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
+             return std::pair{"0016" "0012345" "6" "1234567" + dv + "21" "000", "1234567-" + dv};
+         }},
+        {"Banestes", {21, "BANESTES", "0100", "", "123456789", "0", "4", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "555", ""},
+         [] {
+             const std::string nn = "00000555";
+             const int r1 = RestoDecrescente(nn);
+             const std::string d1 = std::to_string(r1 == 10 ? 0 : r1);
+             const int r2 = RestoDecrescente(nn + d1);
+             const std::string l = nn + "01234567890" "4" "021";
+             return std::pair{l + Duplo(l), nn + "-" + d1 + std::to_string(r2 == 10 ? 0 : r2)};
+         }},
+        {"Banese", {47, "BANESE", "045", "", "1234567", "8", "", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "9876", ""},
+         [] {
+             const std::string nn = "00009876";
+             const int r = Soma("045" + nn, 9) % 11;
+             const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
+             const std::string l = "45" "01234567" "8" + nn + dv + "047";
+             return std::pair{l + Duplo(l), nn + "-" + dv};
+         }},
+        {"BRB", {70, "BRB", "058", "", "6002006", "", "2", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "123", ""},
+         [] {
+             const std::string l = "000" "058" "6002006" "2" "000123" "070";
+             return std::pair{l + Duplo(l), "2" "000123" "070" + Duplo(l)};
+         }},
+        {"Uniprime Norte do Paraná", {84, "UNIPRIME", "0001", "", "12345", "1", "09", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "77", ""},
+         [] { return BradescoLivre("0001", "09", Pad("77", 11), "0012345"); }},
+        {"Cresol", {133, "CRESOL", "3281", "", "987", "1", "", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "2", ""},
+         [] { return BradescoLivre("3281", "09", Pad("2", 11), "0000987"); }},
+        {"MoneyPlus", {274, "MONEYPLUS", "0001", "", "54321", "0", "1", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "31", ""},
+         [] { return BradescoLivre("0001", "01", Pad("31", 11), "0054321"); }},
+        {"ABC Brasil", {246, "ABC", "0001", "", "", "", "110", "", "1234567", ""}, {QDate(2026, 5, 4), Reais("250,00"), "4455", ""},
+         [] { return OperacaoLivre("0001", "110", "1234567", Pad("4455", 10)); }},
+        {"Daycoval", {707, "DAYCOVAL", "0001", "", "", "", "", "7654321", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "4455", ""},
+         [] { return OperacaoLivre("0001", "121", "7654321", Pad("4455", 10)); }},
+        {"Inter", {77, "INTER", "0001", "", "", "", "", "", "1122334", ""}, {QDate(2026, 5, 4), Reais("250,00"), "99", ""},
+         [] { return OperacaoLivre("0001", "112", "1122334", Pad("99", 10)); }},
+        {"C6", {336, "C6", "0001", "", "", "", "20", "", "123456789012", ""}, {QDate(2026, 5, 4), Reais("250,00"), "321", ""},
+         [] { return std::pair{"123456789012" + Pad("321", 10) + "20" "4", Pad("321", 10)}; }},
+        {"Ailos", {85, "AILOS", "0101", "5", "0244140", "3", "1", "101002", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "72", ""},
+         [] { return std::pair{"101002" "02441403" "000000072" "01", std::string("02441403000000072")}; }},
+        {"CrediSIS", {97, "CREDISIS", "0002", "", "", "", "18", "9871", "", "", "12.345.678/0001-95"}, {QDate(2026, 5, 4), Reais("250,00"), "138", ""},
+         [] {
+             const int r = RestoDecrescente("12345678000195");
+             const std::string nn = "097" + std::to_string(r == 0 || r == 10 ? 1 : r) + "0002" "009871" "000138";
+             return std::pair{"00000" + nn, nn};
+         }},
+        {"Mercantil", {389, "MERCANTIL", "0123", "", "", "", "", "", "123456789", ""}, {QDate(2026, 5, 4), Reais("250,00"), "1002", ""},
+         [] {
+             const std::string nn = Pad("1002", 10);
+             const int r = Soma("0123" + nn, 9) % 11;   // the case's remainder is not 1
+             const std::string dv = std::to_string(r == 0 ? 0 : 11 - r);
+             return std::pair{"0123" + nn + dv + "123456789" "2", nn + "-" + dv};
+         }},
+        {"HSBC, registrada", {399, "HSBC", "1234", "", "123456", "7", "CSB", "", "", ""}, {QDate(2026, 5, 4), Reais("250,00"), "4000012345", ""},
+         [] {
+             const int r = Soma("4000012345", 7) % 11;
+             const std::string dv = std::to_string(r <= 1 ? 0 : 11 - r);
+             return std::pair{"4000012345" + dv + "1234" "1234567" "001", "4000012345-" + dv};
+         }},
+        {"HSBC, sem registro", {399, "HSBC", "1234", "", "", "", "CNR", "", "3511236", ""}, {QDate(2026, 2, 10), Reais("250,00"), "123", ""},
+         [] {
+             const std::string nn = Pad("123", 13);
+             const int r1 = RestoDecrescente(nn);
+             const std::string parte = nn + std::to_string(r1 == 10 ? 0 : r1) + "4";
+             const int r2 = RestoDecrescente(std::to_string(std::stoll(parte) + 3511236LL + 100226LL));
+             // 10/02/2026 is day 41 of 2026.
+             return std::pair{"3511236" + nn + "0416" "2", parte + std::to_string(r2 == 10 ? 0 : r2)};
          }},
         {"Bradesco", {237, "BRADESCO", "1234", "", "12345", "6", "09", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "12345678901", ""},
          [] {
@@ -277,6 +371,18 @@ TEST(Boleto, BanksWorkedExamples)
     EXPECT_EQ(k.codigoBarras.toStdString(), "42296100100000180847004000002782472617300112");
     EXPECT_TRUE(k.linhaDigitavel.startsWith("42297.00408 00002.782472 ")) << k.linhaDigitavel.toStdString();
 
+    // Ailos: the bank's test slip (agreement 101002, account 0244140-3, sequence 71,
+    // portfolio 1, R$ 100,00 due 03/07/2018).
+    k = boleto::Montar({85, "AILOS", "0101", "5", "0244140", "3", "1", "101002", "", ""}, {QDate(2018, 7, 3), Reais("100,00"), "71", ""});
+    EXPECT_EQ(k.linhaDigitavel.toStdString(), "08591.01008 20244.140305 00000.071019 3 75740000010000");
+    EXPECT_EQ(k.nossoNumero.toStdString(), "02441403000000071");
+    // CrediSIS: the bank's model slip (agency 0002, agreement 009871, beneficiary
+    // CPF 019.009.282-30, sequence 137, R$ 55.000,00 due 29/07/2017).
+    k = boleto::Montar({97, "CREDISIS", "0002", "", "0063291", "0", "18", "009871", "", "", "019.009.282-30"},
+                       {QDate(2017, 7, 29), Reais("55000,00"), "137", ""});
+    EXPECT_EQ(k.linhaDigitavel.toStdString(), "09790.00007 09710.002008 98710.001375 7 72350005500000");
+    EXPECT_EQ(k.nossoNumero.toStdString(), "09710002009871000137");
+
     // Citibank: nosso número 66660000003 has digit 7.
     EXPECT_EQ(boleto::Montar({745, "CITIBANK", "0001", "", "", "", "123", "0123456789", "", ""}, {QDate(2026, 1, 5), Reais("1,00"), "66660000003", ""})
                   .nossoNumero.toStdString(),
@@ -337,7 +443,7 @@ TEST(Boleto, Refusals)
         EXPECT_TRUE(m.contains("025") && m.contains("BANCO ALFA") && m.contains(boleto::BancosSuportados())) << e.what();
     }
     // Every other bank of the collection table is refused with its number and name.
-    for (int banco : {3, 4, 21, 25, 47, 70, 77, 84, 85, 91, 97, 99, 133, 218, 246, 274, 336, 389, 399, 633, 637, 643, 707}) {
+    for (int banco : {3, 25, 91, 99, 218, 633, 637, 643}) {
         try {
             boleto::Montar({banco, "BANCO X", "1", "", "1", "", "9", "", "", ""}, {QDate(2025, 5, 20), Reais("10,00"), "1", ""});
             ADD_FAILURE() << "aceitou o banco " << banco;
@@ -353,8 +459,38 @@ TEST(Boleto, Refusals)
     for (const char* convenio : {"12345", "123", "12345678"})
         EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", convenio, "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "1", ""}), boleto::BoletoErro)
             << convenio;
-    // An agreement of 6 outside portfolios 16 and 18 has room for 5 digits of sequence only.
-    EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", "17", "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "123456", ""}), boleto::BoletoErro);
+    // An agreement of 6 has room for 5 digits of sequence, in portfolios 16 and 18
+    // too: the free nosso número of 17 is a kind of agreement, not a longer number.
+    for (const char* carteira : {"17", "16", "18"})
+        EXPECT_THROW(boleto::Montar({1, "BB", "1", "", "1", "", carteira, "123456", "", ""}, {QDate(2025, 6, 1), Reais("1,00"), "123456", ""}),
+                     boleto::BoletoErro)
+            << carteira;
+    // What a bank needs and the account lacks is asked for by name.
+    const std::pair<boleto::Conta, const char*> faltas[] = {
+        {{21, "BANESTES", "0100", "", "1", "0", "", "", "", ""}, "A carteira do Banestes precisa ser 2"},
+        {{97, "CREDISIS", "0002", "", "", "", "18", "9871", "", "", ""}, "A CrediSIS precisa do CPF ou CNPJ"},
+        {{745, "CITIBANK", "0001", "", "", "", "", "0123456789", "", ""}, "O Citibank precisa da carteira"},
+        {{336, "C6", "0001", "", "", "", "", "", "1", ""}, "O C6 precisa da carteira"},
+        {{274, "MONEYPLUS", "0001", "", "1", "", "", "", "", ""}, "O MoneyPlus precisa da carteira"},
+    };
+    for (const auto& [conta, mensagem] : faltas) {
+        try {
+            boleto::Montar(conta, {QDate(2026, 6, 1), Reais("1,00"), "1", ""});
+            ADD_FAILURE() << "aceitou " << conta.banco;
+        } catch (const boleto::BoletoErro& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QString::fromUtf8(mensagem))) << e.what();
+        }
+    }
+    // Mercantil's remainder 1 has no digit the barcode can carry: that number is refused.
+    bool achouResto1 = false;
+    for (int n = 1; n < 200 && !achouResto1; ++n) {
+        const std::string nn = Pad(std::to_string(n), 10);
+        if (Soma("0123" + nn, 9) % 11 != 1) continue;
+        achouResto1 = true;
+        EXPECT_THROW(boleto::Montar({389, "MERCANTIL", "0123", "", "", "", "", "", "123456789", ""}, {QDate(2026, 6, 1), Reais("1,00"), QString::fromStdString(nn), ""}),
+                     boleto::BoletoErro);
+    }
+    EXPECT_TRUE(achouResto1);
     // Leading zeros beyond the field are not digits lost.
     EXPECT_NO_THROW(boleto::Montar(itau, {QDate(2025, 6, 1), Reais("10,00"), "0012345678", ""}));
     // The field's text is shown as it is stored, a "%1" in it included.

@@ -173,6 +173,8 @@ TEST_F(BoletoImpressao, AccountLoadedOnceWithItsDigits)
     dm.CarregarBoleto();
     EXPECT_EQ(contar("FROM CONT_BANC C LEFT JOIN BANCO"), 2);
     EXPECT_TRUE(db.statements().join('\n').contains("WHERE C.EMPCODIGO=2 AND C.BANCO=341 AND CONTBAN='12345-7'"));
+    // The beneficiary's document reaches the bank layer (CrediSIS checks it in the barcode).
+    EXPECT_EQ(dm.BoletoConta.conta.documento, "12.345.678/0001-90");
 
     struct Caso {
         const char *banco, *agencia, *digage, *digito, *variacao, *contaTexto;
@@ -341,7 +343,6 @@ TEST(BoletoLeitura, PrintedBarcodeOfEachLayoutReadsBack)
     const Caso casos[] = {
         {"Banco do Brasil, convênio de 7", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "17", "1234567", "", ""}, "42", ""},
         {"Banco do Brasil, convênio de 4", {1, "BANCO DO BRASIL", "1234", "5", "567890", "1", "18", "1234", "", ""}, "4521", ""},
-        {"Banco do Brasil, nosso número de 17", {1, "BANCO DO BRASIL", "0548", "7", "1448", "6", "16", "123456", "", ""}, "12345678901", ""},
         {"Santander", {33, "SANTANDER", "3456", "", "13000123", "4", "101", "", "1234567", ""}, "123", ""},
         {"Caixa", {104, "CAIXA", "0123", "", "123456", "7", "RG", "", "654321", ""}, "987654321", ""},
         {"Bradesco", {237, "BRADESCO", "1234", "", "12345", "6", "09", "", "", ""}, "12345678901", ""},
@@ -353,6 +354,15 @@ TEST(BoletoLeitura, PrintedBarcodeOfEachLayoutReadsBack)
         {"Unicred", {136, "UNICRED", "3040", "", "445566", "7", "21", "", "", ""}, "1500", ""},
         {"Safra", {422, "SAFRA", "0040", "0", "00027824", "7", "", "", "", ""}, "26173001", ""},
         {"Citibank", {745, "CITIBANK", "0001", "", "", "", "301", "0654321129", "", ""}, "777", ""},
+        {"Banco do Nordeste", {4, "BNB", "0016", "", "0012345", "6", "21", "", "", ""}, "1234567", ""},
+        {"HSBC, sem registro", {399, "HSBC", "1234", "", "", "", "CNR", "", "3511236", ""}, "123", ""},
+        {"Banestes", {21, "BANESTES", "0100", "", "123456789", "0", "4", "", "", ""}, "555", ""},
+        {"Cresol", {133, "CRESOL", "3281", "", "987", "1", "", "", "", ""}, "2", ""},
+        {"Ailos", {85, "AILOS", "0101", "5", "0244140", "3", "1", "101002", "", ""}, "71", ""},
+        {"CrediSIS", {97, "CREDISIS", "0002", "", "", "", "18", "009871", "", "", "019.009.282-30"}, "137", ""},
+        {"ABC Brasil", {246, "ABC", "0001", "", "", "", "110", "", "1234567", ""}, "4455", ""},
+        {"C6", {336, "C6", "0001", "", "", "", "20", "", "123456789012", ""}, "321", ""},
+        {"Mercantil", {389, "MERCANTIL", "0123", "", "", "", "", "", "123456789", ""}, "1002", ""},
     };
     QTemporaryDir pasta;
     for (const Caso& c : casos) {
