@@ -295,7 +295,7 @@ TEST_F(BaixaFalhas, BoletosThePrintModuleRefusesOrFailsAreShownAndTheBatchStaysF
         d.on("TIT_REC_BAIXA TB").rows({"TIPO", "NOME", "DOC", "DATA", "VALOR"});
     };
     const Caso casos[] = {
-        {"bank without boletos", [&](FakeDatabase& d) { conta(d, "422", "BANCO SAFRA"); }, "O banco 422 (BANCO SAFRA) não é suportado"},
+        {"bank without boletos", [&](FakeDatabase& d) { conta(d, "25", "BANCO ALFA"); }, "O banco 025 (BANCO ALFA) não é suportado"},
         {"the titles cannot be read", [&](FakeDatabase& d) {
              conta(d, "341", "ITAU");
              d.on("VALBOLETO VALOR").error("Conexão perdida");
