@@ -10,9 +10,8 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
 #include "platform/db/Escrita.h"
-#include "tests/support/FakeDatabase.h"
+#include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
-#include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -32,22 +31,15 @@ const QStringList kChaves{"PESQCLIK", "CLIENT", "PESQVEICULO", "INDCLI", "VENDCO
 const QStringList kOrcamentos{"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"};
 const QStringList kVerificar{"PEDIDO", "CANCELADO", "VISUTELVEND", "GERVEND"};
 
-class PesqCTela : public ::testing::Test {
+class PesqCTela : public PesquisaTela<TFPesqC> {
 protected:
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
-    std::unique_ptr<TFPesqC> f;
     std::vector<std::pair<int, bool>> impressoes;
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
+        PesquisaTela::SetUp();
         PesqCReiniciar();
         StatusOrcReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 7;
         db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, "S", "N", "N", "N", "N", "N"});
         QStringList colunas;
         const QVariantList menu = MenuLinha({}, 4, 9, &colunas);
@@ -60,19 +52,6 @@ protected:
                                         {"P", "M", "G", "", "", "", "", "", "", "", "", "", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         PesqImpressaoExecutar = [this](PesqImpressao, int m) { impressoes.emplace_back(m, ImpParam.ImpDireto); };
     }
-    void TearDown() override
-    {
-        f.reset();
-        PesqImpressaoExecutarReiniciar();
-    }
-    TFPesqC& abrir()
-    {
-        f = std::make_unique<TFPesqC>();
-        f->show();
-        f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
-        return *f;
-    }
     TFPesqC& pesquisar()
     {
         TFPesqC& t = abrir();
@@ -84,7 +63,6 @@ protected:
     {
         db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row(kVerificar, {40, cancelado, tela, gervend});
     }
-    void tecla(int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); }
 };
 
 TEST_F(PesqCTela, OpensEmptyAndSearchesWithoutFiltersForTheChosenStatus)

@@ -16,9 +16,8 @@
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
 #include "platform/db/Escrita.h"
-#include "tests/support/FakeDatabase.h"
+#include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
-#include "tests/support/ScriptedResponder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,23 +50,16 @@ struct Impressao {
     bool direto;
 };
 
-class PesqVTela : public ::testing::Test {
+class PesqVTela : public PesquisaTela<TFPesqV> {
 protected:
-    FakeDatabase db;
-    ScriptedResponder operador;
-    TDM1 dm;
-    std::unique_ptr<TFPesqV> f;
     std::vector<Impressao> impressoes;
 
     void SetUp() override
     {
-        DM1 = &dm;
-        SessaoReiniciar();
+        PesquisaTela::SetUp();
         PesqVReiniciar();
         ImpParamReiniciar();
         VendaEstadoReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 7;
         Sessao.ClientePadrao = "1";
         Sessao.EmpNFSerie = "2";
         Sessao.ParamIndicador = true;
@@ -87,8 +79,7 @@ protected:
     }
     void TearDown() override
     {
-        f.reset();
-        PesqImpressaoExecutarReiniciar();
+        PesquisaTela::TearDown();
         ClienteAlteracaoLiberar = nullptr;
     }
     void chaves(const char* cupomInfEmp, const char* visuimp, int nfimp = 55)
@@ -98,14 +89,10 @@ protected:
     // The form as the operator gets it: shown and active, the first search done.
     TFPesqV& abrir(bool pronto = true)
     {
-        f = std::make_unique<TFPesqV>();
-        f->show();
-        f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
-        f->Pronto = pronto;
-        return *f;
+        TFPesqV& t = PesquisaTela::abrir();
+        t.Pronto = pronto;
+        return t;
     }
-    void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m); }
     QString pesquisa(size_t i = 0) const { return db.callsTo("SP_PESQUISAS_CADASTROS").at(i).input("SQL").toString(); }
 };
 
