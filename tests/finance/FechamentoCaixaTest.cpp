@@ -6,6 +6,7 @@
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -307,26 +309,18 @@ TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
 // The server ends with one closing, the screen shows it, the operator is told.
 TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-        const char* primeiraMensagem;
-    } casos[] = {
-        {"committed, answer lost", true, false,
+    const std::map<PerdaDesfecho, const char*> primeiraMensagem{
+        {PerdaDesfecho::Gravada,
          "A resposta do servidor se perdeu, mas a conferência no servidor mostra que o fechamento do caixa foi gravado(a)."},
-        {"dropped before commit", false, false,
+        {PerdaDesfecho::NaoGravada,
          "A conexão com o servidor caiu e a conferência mostra que o fechamento do caixa não foi gravado(a). Nada foi "
          "gravado; pode tentar de novo."},
-        {"committed, read-back fails", true, true,
-         "A conexão com o servidor caiu e não foi possível saber se o fechamento do caixa foi gravado(a). Nada será "
-         "repetido antes de conferir o que o servidor tem."},
-        {"dropped, read-back fails", false, true,
+        {PerdaDesfecho::Incerta,
          "A conexão com o servidor caiu e não foi possível saber se o fechamento do caixa foi gravado(a). Nada será "
          "repetido antes de conferir o que o servidor tem."},
     };
     saldos({"10", "0", "0", "0", "0", "0"});
-    for (const Caso& c : casos) {
+    for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         db.clearCalls();
         FechamentoCaixaReiniciar();
@@ -338,18 +332,14 @@ TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
             a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO(") ? 901 : 0}};
             return a;
         });
-        if (c.conferenciaFalha) db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").dropped().once();
-        if (c.commitou)
-            db.on("INSERT INTO CAIXA_FECHAMENTO(").lost().once();
-        else
-            db.on("INSERT INTO CAIXA_FECHAMENTO(").dropped("HYT00").once();
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO("), "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F");
         abrir();
         digitar({"10", "", "", "", "", ""});
         confirmar();
-        EXPECT_EQ(operador.last(), QString::fromUtf8(c.primeiraMensagem));
+        EXPECT_EQ(operador.last(), QString::fromUtf8(primeiraMensagem.at(c.desfecho)));
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
 
-        if (c.commitou && !c.conferenciaFalha) {
+        if (c.desfecho == PerdaDesfecho::Gravada) {
             // Read back as closed: the screen is the closed till, "Confirmar" is gone.
             EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
         } else {
@@ -359,7 +349,7 @@ TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
             confirmar();
         }
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
-        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), c.escritas());
         EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
         EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
         EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
