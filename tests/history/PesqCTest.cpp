@@ -63,6 +63,29 @@ protected:
     {
         db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row(kVerificar, {40, cancelado, tela, gervend});
     }
+    // What the status dialog's first "Confirmar" left.
+    struct StatusPrimeiro {
+        QStringList dito;
+        bool aberto = false;
+        bool confirmado = false;
+    };
+    // The status dialog with the one reason "PREÇO" (2): the operator picks it,
+    // types "Achou caro" and confirms, and confirms again while it stays open.
+    void statusPreparar(StatusPrimeiro& primeiro)
+    {
+        db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
+        db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+        operador.onModal("TFStatusOrcamento", [this, &primeiro](QDialog& d) {
+            auto& s = static_cast<TFStatusOrcamento&>(d);
+            s.show();
+            s.cxComboBox1->setCurrentIndex(0);
+            s.cxMemo1->setPlainText("Achou caro");
+            s.BBConfirmar->click();
+            primeiro = {operador.texts(), s.isVisible(), StatusOrc.StatusOrcConfirmado};
+            if (s.isVisible()) s.BBConfirmar->click();
+            return s.result();
+        });
+    }
 };
 
 TEST_F(PesqCTela, OpensEmptyAndSearchesWithoutFiltersForTheChosenStatus)
@@ -222,30 +245,17 @@ TEST_F(PesqCTela, AStatusEntryIsNumberedInItsBatchAndTheListKeepsTheNextQuote)
 
 TEST_F(PesqCTela, AFailedStatusBatchRecordsNothingAndTheRetryRecordsOneEntry)
 {
-    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
-    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
     // The quote's reason cannot be written: the entry inserted before it goes back with it.
     db.on("UPDATE SAIDA SET STORCAMENT").error("Lock request time out period exceeded").once();
-    QStringList vistos;
-    bool abertoAposFalha = false;
-    operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
-        auto& s = static_cast<TFStatusOrcamento&>(d);
-        s.show();
-        s.cxComboBox1->setCurrentIndex(0);
-        s.cxMemo1->setPlainText("Achou caro");
-        s.BBConfirmar->click();
-        vistos = operador.texts();
-        abertoAposFalha = s.isVisible() && !StatusOrc.StatusOrcConfirmado;
-        s.BBConfirmar->click();
-        return s.result();
-    });
+    StatusPrimeiro primeiro;
+    statusPreparar(primeiro);
     TFPesqC& t = pesquisar();
     db.clearCalls();
     tecla(Qt::Key_F2);
 
-    ASSERT_EQ(vistos.size(), 1);
-    EXPECT_TRUE(vistos[0].contains("Lock request time out")) << vistos[0].toStdString();
-    EXPECT_TRUE(abertoAposFalha);
+    ASSERT_EQ(primeiro.dito.size(), 1);
+    EXPECT_TRUE(primeiro.dito[0].contains("Lock request time out")) << primeiro.dito[0].toStdString();
+    EXPECT_TRUE(primeiro.aberto && !primeiro.confirmado);
     const auto lotes = db.callsWith("INSERT INTO SAIDA_ORCAMENTO");
     ASSERT_EQ(lotes.size(), 2u);
     for (const FakeCall& l : lotes) {
@@ -279,8 +289,6 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
         {"tempo esgotado depois de gravar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), true},
         {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
     };
-    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
-    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
     db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall&) {
         FakeAnswer a;
@@ -290,27 +298,16 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
     });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        QStringList primeiro;
-        bool fechado = false;
-        operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
-            auto& s = static_cast<TFStatusOrcamento&>(d);
-            s.show();
-            s.cxComboBox1->setCurrentIndex(0);
-            s.cxMemo1->setPlainText("Achou caro");
-            s.BBConfirmar->click();
-            primeiro = operador.texts();
-            fechado = !s.isVisible();
-            if (s.isVisible()) s.BBConfirmar->click();
-            return s.result();
-        });
+        StatusPrimeiro primeiro;
+        statusPreparar(primeiro);
         pesquisar();
         db.clearCalls();
         operador.clear();
         c.primeiro(db.on(entrada).once());
         tecla(Qt::Key_F2);
-        ASSERT_FALSE(primeiro.isEmpty());
-        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
-        EXPECT_EQ(fechado, c.fechadoNoPrimeiro);
+        ASSERT_FALSE(primeiro.dito.isEmpty());
+        EXPECT_TRUE(primeiro.dito.first().contains(c.aviso)) << primeiro.dito.join('\n').toStdString();
+        EXPECT_EQ(!primeiro.aberto, c.fechadoNoPrimeiro);
         EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
         EXPECT_EQ(db.committed(entrada), 1);
         EXPECT_EQ(db.callsWith(entrada).size(), c.fechadoNoPrimeiro ? 1u : 2u);

@@ -94,6 +94,22 @@ protected:
         return t;
     }
     QString pesquisa(size_t i = 0) const { return db.callsTo("SP_PESQUISAS_CADASTROS").at(i).input("SQL").toString(); }
+    // The user may change the sale's customer, the sale takes the change and the
+    // customer search picks 11 - ANA; the credit check passes, or finds the
+    // customer late and asks for a release.
+    void trocaPreparar(bool emDia)
+    {
+        db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
+        db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        if (emDia) db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
+        else db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
+        operador.onModal("TFPesqClie", [](QDialog&) {
+            PesqClie.PesqClieSelecionou = true;
+            PesqClie.PesqClieCodigo = 11;
+            PesqClie.PesqClieNome = "ANA";
+            return int(QDialog::Accepted);
+        });
+    }
 };
 
 TEST_F(PesqVTela, OpeningListsTodaysSalesTheUserMayConsultAndShowsTheFirst)
@@ -333,15 +349,7 @@ TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
         {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, false},
         {"recusado pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, true},
     };
-    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
-    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
-    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
-    operador.onModal("TFPesqClie", [](QDialog&) {
-        PesqClie.PesqClieSelecionou = true;
-        PesqClie.PesqClieCodigo = 11;
-        PesqClie.PesqClieNome = "ANA";
-        return int(QDialog::Accepted);
-    });
+    trocaPreparar(false);
     const QString auditoria = QString::fromUtf8("set @OBSLOG='Solicitado liberação pra ");
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
     for (const Caso& c : casos) {
@@ -376,15 +384,7 @@ TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
 
 TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 {
-    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
-    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
-    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
-    operador.onModal("TFPesqClie", [](QDialog&) {
-        PesqClie.PesqClieSelecionou = true;
-        PesqClie.PesqClieCodigo = 11;
-        PesqClie.PesqClieNome = "ANA";
-        return int(QDialog::Accepted);
-    });
+    trocaPreparar(true);
     // The sale's row is locked by another workstation: the update fails after the audit ran.
     db.on("Update SAIDA Set CLIECODIGO=11").error("Lock request time out period exceeded").once();
     abrir();
@@ -430,15 +430,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
         {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), false},
         {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), true},
     };
-    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
-    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
-    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
-    operador.onModal("TFPesqClie", [](QDialog&) {
-        PesqClie.PesqClieSelecionou = true;
-        PesqClie.PesqClieCodigo = 11;
-        PesqClie.PesqClieNome = "ANA";
-        return int(QDialog::Accepted);
-    });
+    trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
     db.on("select CLIECODIGO from SAIDA where").reply([&](const FakeCall&) {
         FakeAnswer a;
@@ -522,15 +514,7 @@ TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
 TEST_F(PesqVTela, TheCustomerChangesReleaseLeavesTheCountersSaleAlone)
 {
     ClienteAlteracaoLiberar = nullptr;
-    db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
-    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
-    db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
-    operador.onModal("TFPesqClie", [](QDialog&) {
-        PesqClie.PesqClieSelecionou = true;
-        PesqClie.PesqClieCodigo = 11;
-        PesqClie.PesqClieNome = "ANA";
-        return int(QDialog::Accepted);
-    });
+    trocaPreparar(false);
     for (const char* resposta : {"S", "N"}) {
         SCOPED_TRACE(resposta);
         db.clearCalls();
