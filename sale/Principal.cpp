@@ -944,6 +944,11 @@ bool TFPrincipal::acaoExecutar(AcaoTecla a)
 {
     auto it = acoes_.find(a);
     if (it == acoes_.end() || !it->second) return false;
+    // A counter whose start-up stopped is closed: it says so.
+    if (!Balcao.concluido) {
+        VidaEntrar(EntradaVenda::Item);
+        return true;
+    }
     // Every way into the sale asks its state first; a refused one is told.
     if (const auto entrada = entradaDaAcao(a); entrada && !VidaEntrar(*entrada)) return true;
     it->second();
@@ -953,6 +958,17 @@ bool TFPrincipal::acaoExecutar(AcaoTecla a)
 bool TFPrincipal::teclaTratar(int tecla, Qt::KeyboardModifiers mod)
 {
     const auto acoes = TeclaMapear(paginaAtual(), tecla, mod);
+    if (!Balcao.concluido) {
+        // A closed counter: F5 tries the start-up again; another key of the
+        // screen is told, once, what failed.
+        if (tecla == Qt::Key_F5 && !mod.testFlag(Qt::AltModifier)) {
+            ui::Protegido([this] { FormShow(); });
+            return true;
+        }
+        if (acoes.empty()) return false;
+        VidaEntrar(EntradaVenda::Item);
+        return true;
+    }
     if (acoes.empty()) return false;
     // The key belongs to the screen even when its action has no handler yet.
     ui::Protegido([&] {
@@ -977,7 +993,9 @@ bool TFPrincipal::eventFilter(QObject* o, QEvent* e)
         if (w && w->window() == this) {
             auto* k = static_cast<QKeyEvent*>(e);
             const auto acoes = TeclaMapear(paginaAtual(), k->key(), k->modifiers());
-            if (!acoes.empty()) {
+            // On a closed counter F5 belongs to the start-up, whatever the page.
+            const bool reinicio = !Balcao.concluido && k->key() == Qt::Key_F5 && !k->modifiers().testFlag(Qt::AltModifier);
+            if (!acoes.empty() || reinicio) {
                 if (e->type() == QEvent::ShortcutOverride) {
                     // Claim the key so that no shortcut or mnemonic takes it.
                     e->accept();

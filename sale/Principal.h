@@ -218,7 +218,12 @@ public:
     // The screen's start-up and shell. Abrir is the program's first opening:
     // the start-up first, the window once it is done.
     void Abrir();
+    // The start-up; one that stops leaves the counter closed (Balcao) with
+    // what failed, and F5 runs it again.
     void FormShow();
+    void FormShowPassos();
+    // The sale pages and the toolbar take input only on an open counter.
+    void BalcaoMostrar();
     void OpcoesIniLer();
     void ParametrosEmpresaCarregar();
     void TipoSaidaCarregar();

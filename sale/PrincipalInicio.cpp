@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QStyle>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 
 void TFPrincipal::Abrir()
@@ -101,6 +102,36 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
 }
 
 void TFPrincipal::FormShow()
+{
+    // The start-up takes the fields' focus and resets them: the pages take
+    // input while it runs (the login, modal, holds the operator meanwhile).
+    Balcao = BalcaoInicio{false, {}};
+    if (cxPageControl2) cxPageControl2->setEnabled(true);
+    try {
+        FormShowPassos();
+    } catch (const ui::Abort&) {
+        Balcao.falha = QStringLiteral("o login não foi feito.");
+        BalcaoMostrar();
+        throw;
+    } catch (const std::exception& e) {
+        Balcao.falha = QString::fromUtf8(e.what()).trimmed();
+        BalcaoMostrar();
+        throw;
+    }
+    Balcao.concluido = true;
+    BalcaoMostrar();
+}
+
+void TFPrincipal::BalcaoMostrar()
+{
+    // A counter whose start-up stopped takes nothing typed or clicked: no
+    // sale, customer or search may run without its company, user and rights.
+    if (cxPageControl2) cxPageControl2->setEnabled(Balcao.concluido);
+    if (dxBarManager1Bar1) dxBarManager1Bar1->setEnabled(Balcao.concluido);
+    statusAtualizar();
+}
+
+void TFPrincipal::FormShowPassos()
 {
     TelaInicialMontar();
     // 1. The screen's starting values.
@@ -411,7 +442,7 @@ void TFPrincipal::statusAtualizar()
     StatusUsuario->setText(QStringLiteral("Usuário: ") + Sessao.UsuarioNome);
     StatusLoja->setText(QStringLiteral("Loja: ") + (Sessao.EmpFantasia.isEmpty() ? cxCBLoja->currentText() : Sessao.EmpFantasia));
     StatusTerminal->setText(QStringLiteral("Terminal: ") + QString::number(Sessao.TerminalNumero));
-    const QString estado = VidaEstadoTexto();
+    const QString estado = Balcao.concluido ? VidaEstadoTexto() : QStringLiteral("balcão fechado: tecle F5");
     StatusVenda->setText(QStringLiteral("Venda: ") + LPedido->text() + (estado.isEmpty() ? QString() : QStringLiteral(" (") + estado + QLatin1Char(')')));
 }
 
@@ -490,10 +521,12 @@ void TFPrincipal::timersMontar()
     umaVez(TCorMensagem, &PaineisColorir);
     umaVez(Timer6, &VendaVerificar);
     umaVez(TimerAtexe, &AtualizadorExecutar);
-    connect(&TimerEntrega, &QTimer::timeout, this, [this] {
-        ui::Protegido([this] {
-            if (EntregasContar) EntregasContar();
-        });
+    // The deliveries wait for a session, and a server that keeps failing is
+    // told once, not at every tick.
+    auto entregas = std::make_shared<ui::PassoRepetido>();
+    connect(&TimerEntrega, &QTimer::timeout, this, [this, entregas] {
+        if (!Balcao.concluido || !EntregasContar) return;
+        entregas->executar([this] { EntregasContar(); });
     });
     connect(&TimerListClient, &QTimer::timeout, this, [this] {
         TimerListClient.stop();

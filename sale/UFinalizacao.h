@@ -25,6 +25,7 @@ inline void FinalizacaoReiniciar()
 {
     Finalizacao = FinalizacaoEstado{};
     VidaReiniciar();
+    Balcao = BalcaoInicio{};
 }
 
 enum class CampoVenda { Vendedor, Indicador, Cliente, Retirado, EntregaData, Itens };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LoginVendedorDados LoginVendedor;
@@ -115,7 +116,9 @@ void TFLoginVendedor::FormShow()
     if (q.eof()) {
         // A seller that no longer exists can neither log in nor get a password.
         ui::Informar(QStringLiteral("Vendedor não cadastrado!"));
-        reject();
+        // Closed once the show is over: closed while it is being shown, the
+        // modal run would never return.
+        QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
     temSenha_ = q.field(QStringLiteral("TEMSENHA")).asTrimmed() == QLatin1String("S");

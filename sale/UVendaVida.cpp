@@ -9,6 +9,7 @@
 #include <array>
 
 VidaVendaEstado Vida;
+BalcaoInicio Balcao;
 
 void VidaReiniciar() { Vida = VidaVendaEstado{}; }
 
@@ -95,6 +96,11 @@ QString VidaEstadoTexto()
 
 bool VidaEntrar(EntradaVenda entrada)
 {
+    // The start-up resets the screen itself, and a closed counter may close.
+    if (!Balcao.concluido && entrada != EntradaVenda::Fechar && entrada != EntradaVenda::Limpar) {
+        ui::Informar(QStringLiteral("O início do balcão não foi concluído: %1\rTecle F5 para tentar de novo.").arg(Balcao.falha));
+        return false;
+    }
     const EstadoVenda estado = VidaEstado();
     if (VidaPermissao(estado, entrada) != Permissao::Nao) return true;
     // Nothing to tell where no sale is on the screen or the sale is done.

@@ -65,6 +65,15 @@ struct VidaVendaEstado {
 extern VidaVendaEstado Vida;
 void VidaReiniciar();
 
+// The counter's start-up. Until it completes (login, company, switches and
+// rights read) the counter is closed to sales: every way into a sale is
+// refused with what failed, and F5 tries the start-up again.
+struct BalcaoInicio {
+    bool concluido = true;
+    QString falha;
+};
+extern BalcaoInicio Balcao;
+
 // The table above.
 Permissao VidaPermissao(EstadoVenda estado, EntradaVenda entrada);
 // The state of the sale on the screen: Nenhuma when no sale or another sale

@@ -23,9 +23,20 @@ Abertura* Abertura::de(const QDialog& form) { return form.findChild<Abertura*>(Q
 
 bool Abertura::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::Show && o == parent() && !aberta_) {
+    // A show that arrives while the set-up runs (a set-up that closed its form
+    // and showed it again) belongs to the same opening: it runs no set-up, and
+    // the form still shown when the set-up ends is that opening's.
+    if (e->type() == QEvent::Show && o == parent() && !aberta_ && !preparando_) {
         aberta_ = true;
-        Protegido(preparo_);
+        {
+            struct Volta {
+                bool& b;
+                ~Volta() { b = false; }
+            } volta{preparando_};
+            preparando_ = true;
+            Protegido(preparo_);
+        }
+        if (static_cast<QWidget*>(o)->isVisible()) aberta_ = true;
     }
     return false;
 }

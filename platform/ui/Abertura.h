@@ -17,6 +17,9 @@ public:
     // set-up runs inside the event guard, on the first show of each opening,
     // before the form's own showEvent.
     static Abertura* instalar(QDialog* form, std::function<void()> preparo);
+    // A set-up that closes its form defers the close (QTimer::singleShot(0,
+    // form, &QDialog::reject)): closed while it is being shown, a modal run
+    // would never return.
     // The form's Abertura, or nullptr when it has none.
     static Abertura* de(const QDialog& form);
 
@@ -33,6 +36,7 @@ private:
     Abertura(QDialog* form, std::function<void()> preparo);
     std::function<void()> preparo_;
     bool aberta_ = false;
+    bool preparando_ = false;
 };
 
 } // namespace ui

@@ -122,6 +122,44 @@ TEST(Abertura, EachOpeningRunsTheSetUpOnce)
     EXPECT_EQ(f.preparos, 5);
 }
 
+// A set-up that closes its own form: closed after the show (as the frame
+// asks), the form's modal run returns at once; a show that arrives while the
+// set-up still runs belongs to the same opening and runs no second set-up.
+TEST(Abertura, ASetUpThatClosesItsFormRunsOnceAndTheModalRunReturns)
+{
+    ScriptedResponder r;
+    const std::vector<std::pair<const char*, std::function<void(QDialog&)>>> casos = {
+        {"closed after the show", [](QDialog& d) { QTimer::singleShot(0, &d, &QDialog::reject); }},
+        {"closed and shown again inside the set-up", [](QDialog& d) {
+             d.reject();
+             d.show();
+             QTimer::singleShot(0, &d, &QDialog::reject);
+         }},
+    };
+    for (const auto& [nome, fechar] : casos) {
+        SCOPED_TRACE(nome);
+        QDialog d;
+        int preparos = 0;
+        ui::Abertura::instalar(&d, [&, f = fechar] {
+            ++preparos;
+            if (preparos > 3) return;   // a loop of set-ups ends here, and fails below
+            f(d);
+        });
+        bool travou = false;
+        QTimer::singleShot(3000, &d, [&] {
+            travou = true;
+            d.done(QDialog::Accepted);
+        });
+        EXPECT_EQ(d.exec(), int(QDialog::Rejected));
+        EXPECT_FALSE(travou);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(preparos, 1);
+        // The next opening runs its set-up again.
+        EXPECT_EQ(d.exec(), int(QDialog::Rejected));
+        EXPECT_EQ(preparos, 2);
+    }
+}
+
 TEST(Abertura, AFailingSetUpEndsOnlyItsEvent)
 {
     ScriptedResponder r;

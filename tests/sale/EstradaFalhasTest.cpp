@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -341,4 +342,65 @@ TEST(EstradaFalhas, AScreenResetThatCannotReadTheDefaultTypeStillClearsTheSaleAn
     EXPECT_EQ(e.f.cxGrid4TableView1->rowCount(), 0);
     EXPECT_TRUE(e.f.ComboBox2->currentText().isEmpty());
     EXPECT_EQ(Sessao.VendaPedido, "0");
+}
+
+// A release granted for a sale whose re-verification finds a shortage, or
+// cannot check the stock, does not finish it.
+TEST(EstradaFalhas, AReleaseDoesNotFinishASaleTheReverificationFindsShortOfStock)
+{
+    for (const bool erro : {false, true}) {
+        SCOPED_TRACE(erro);
+        EstradaFalha e;
+        // Not verified when the page is shown; released, then checked again.
+        e.t.db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"N", "Desconto acima do permitido"}).once();
+        if (erro) e.t.db.proc("VENDA_CONFERI_ESTOQ").error("Deadlock victim");
+        else e.t.db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "N"}, {"MEN", "Sem estoque"}});
+        e.t.db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}}).once();
+        e.t.operador.onModal("TFSolicitLiberaV", [](QDialog&) {
+            SolicitLiberaV.LiberacaoResultado = "S";
+            return 1;
+        });
+        e.verificacaoAbrir();
+        ASSERT_FALSE(Verificacao.VendaVerificada);
+        e.t.operador.clear();
+        e.tecla(Qt::Key_F10);
+        EXPECT_EQ(e.t.operador.dialogs(), std::vector<QString>{"TFSolicitLiberaV"});
+        EXPECT_EQ(e.t.operador.last(), erro ? QString::fromUtf8("Não foi possível conferir o estoque da venda: Deadlock victim")
+                                            : QString::fromUtf8("Existem produtos vendidos com estoque insuficiente!"));
+        EXPECT_EQ(e.chamadas("[VENDA_FINAL]") + e.chamadas("Update SAIDA set SAIDOBS"), 0u);
+        EXPECT_TRUE(e.naTela());
+        EXPECT_FALSE(Finalizacao.VendaFinalizando);
+    }
+}
+
+// "Entregar Produtos" with a sale open: the sale's header takes the delivered
+// sale's customer first; when it does not, the counter keeps the customer the
+// header holds and no delivery is set.
+TEST(EstradaFalhas, DeliveringAnEarlierSaleChangesTheCustomerOnlyAfterTheHeaderTookIt)
+{
+    EstradaFalha e;
+    e.t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=8").row({"CLIENOME"}, {"JOAO"});
+    e.t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"JOAO", "", QDate(1970, 3, 1), "", "", "0", "A", "N", "", "C.P.F.", "0"});
+    e.t.db.on("Update SAIDA set CLIECODIGO=8").error("Lock request time out period exceeded").once();
+    // The search hands over the earlier sale 20 and its customer 8, as its menu does.
+    e.t.operador.onModal("TFPesqV", [](QDialog&) {
+        Venda.VendaFuturaPedido = 20;
+        Sessao.ClienteCodigo = "8";
+        return int(QDialog::Rejected);
+    });
+    e.f.cxCurrencyEdit1->setText("42");
+    e.f.SBPesqVend->click();
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("O cliente da venda não foi alterado: Lock request time out period exceeded"));
+    EXPECT_EQ(Sessao.ClienteCodigo, "42");
+    EXPECT_EQ(ClienteVenda.ClienteEscolhido, "42");
+    EXPECT_EQ(Venda.VendaFuturaPedido, 0);
+    EXPECT_EQ(e.f.cxCurrencyEdit1->text(), "42");
+
+    // Again, and the header takes it.
+    e.f.SBPesqVend->click();
+    EXPECT_EQ(e.t.db.callsWith("Update SAIDA set CLIECODIGO=8 Where PEDIDO=15 and EMPCODIGO=2").size(), 2u);
+    EXPECT_EQ(Sessao.ClienteCodigo, "8");
+    EXPECT_EQ(Venda.VendaFuturaPedido, 20);
 }

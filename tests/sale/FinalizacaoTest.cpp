@@ -534,3 +534,13 @@ TEST_F(Finalizar, TintingCheckCanStopLeavingTheItemsPage)
     EXPECT_EQ(c.input("EMP").toInt(), 2);
     EXPECT_EQ(c.input("PED").toInt(), 15);
 }
+
+TEST_F(Finalizar, ACancelTheConnectionCheckRefusesCancelsNothingAndKeepsTheSale)
+{
+    t.ConexaoVerificar = [] { return false; };
+    ASSERT_TRUE(rodar([&] { VendaPendenteCancelar(t); }));
+    EXPECT_TRUE(db.calls().empty());
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "15");
+    EXPECT_FALSE(eventos.contains("limpar 0"));
+}

@@ -28,9 +28,8 @@ struct PesquisasEstrada : ::testing::Test {
     void SetUp() override
     {
         PesqVReiniciar();
-        t.db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP")
-            .row({"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"},
-                 {"N", 1, 55, "N", "N", "S", "S", "N", "N"});
+        t.chaves({{"PESQCLIK", "N"}, {"CLIENT", 1}, {"NFIMP", 55}, {"PESQVEICULO", "N"}, {"INDCLI", "N"}, {"VENDCODNOM", "S"},
+                  {"PESQIND", "S"}, {"CUPOMINFEMP", "N"}, {"VISUIMP", "N"}});
         t.db.proc("SP_PESQUISAS_CADASTROS")
             .rows(kVendas, {{"JOÃO D'ÁVILA", 20, QDate::currentDate(), "VENDA", 4, "190", 8, "N", "N", "N"}});
         t.db.on("Select ALTERAR from USUARIO_CONTVEND where USUACESSA='S' AND USUCOD=").row({"ALTERAR"}, {"S"});
@@ -74,7 +73,7 @@ void CarregamentoResponder(FakeDatabase& db)
 void VendaCarregadaConferir(TelaVenda& t)
 {
     EXPECT_EQ(Sessao.VendaPedido, "20");
-    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=1 AND PEDIDO=20").size(), 1u);
+    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=2 AND PEDIDO=20").size(), 1u);
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_EQ(Sessao.ClienteCodigo, "8");
     EXPECT_EQ(t.f().cxCurrencyEdit1->text(), "8");
@@ -146,7 +145,7 @@ TEST_F(PesquisasEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
 
     EXPECT_EQ(std::count(t.operador.dialogs().begin(), t.operador.dialogs().end(), "TFCupomSATC"), 1);
     EXPECT_EQ(CupomSATC.CupomCodFat, 31);
-    EXPECT_EQ(CupomSATC.CupomEmpresa, 1);
+    EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
     EXPECT_EQ(CupomSATC.CupomModelo, "65");
     EXPECT_EQ(t.db.callsWith("\"codven\": 20,").size(), 1u);
     EXPECT_FALSE(PesqV.PesqVSelecionou);
@@ -156,8 +155,8 @@ TEST_F(PesquisasEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
 TEST_F(PesquisasEstrada, TheQuoteFolderReopensAQuoteWithItsAudit)
 {
     CarregamentoResponder(t.db);
-    t.db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP")
-        .row({"PESQCLIK", "CLIENT", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"}, {"N", 1, "N", "N", "S", "S", "N", "N"});
+    t.chaves({{"PESQCLIK", "N"}, {"CLIENT", 1}, {"PESQVEICULO", "N"}, {"INDCLI", "N"}, {"VENDCODNOM", "S"}, {"PESQIND", "S"},
+              {"CUPOMINFEMP", "N"}, {"VISUIMP", "N"}});
     t.db.proc("SP_PESQUISAS_CADASTROS").rows({"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"},
                                              {{"JOÃO D'ÁVILA", 20, QDate::currentDate(), "ORÇAMENTO", 6, "190", 8, "A"}});
     t.db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row({"PEDIDO", "CANCELADO", "VISUTELVEND", "GERVEND"}, {20, "N", "N", "N"});
@@ -180,7 +179,7 @@ TEST_F(PesquisasEstrada, TheQuoteFolderReopensAQuoteWithItsAudit)
     t.f().SBPesqPend->click();
 
     EXPECT_TRUE(PesqC.PesqCConfirmado);
-    EXPECT_EQ(t.db.callsWith(QString::fromUtf8("exec sp_log_sistema_valor 1,94,")).size(), 1u);
+    EXPECT_EQ(t.db.callsWith(QString::fromUtf8("exec sp_log_sistema_valor 2,94,7,")).size(), 1u);
     VendaCarregadaConferir(t);
 }
 

@@ -84,6 +84,9 @@ TelaVenda::TelaVenda()
                                            {65, "N", "N", "RUA A, 1", "CIDADE - SP - CEP 01000-000", "3"});
     db.on("SELECT @CONF AS CONF").row({"CONF"}, {"N"});
     chaves();
+    // A screen shown runs its start-up: the operator logs in, unless a test
+    // answers the login otherwise.
+    loginResponder(7, "MARIA");
 
     tela = std::make_unique<TFPrincipal>();
     tela->TelaCompletar();   // as the first turn of the event loop does
@@ -130,7 +133,14 @@ void TelaVenda::chaves(const std::map<QString, QVariant>& valores)
         auto p = kPadroes.find(c);
         linha << (v != valores.end() ? v->second : p != kPadroes.end() ? p->second : QVariant("N"));
     }
-    db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, linha);
+    // Columns the screen's switches do not read (the sales search's) follow.
+    QStringList colunas = kChaves;
+    for (const auto& [c, v] : valores)
+        if (!kChaves.contains(c)) {
+            colunas << c;
+            linha << v;
+        }
+    db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(colunas, linha);
 }
 
 void TelaVenda::loginResponder(int codigo, const QString& nome)

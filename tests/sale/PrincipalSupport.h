@@ -35,7 +35,9 @@ inline bool Ativar(TFPrincipal& f)
     f.activateWindow();
     if (!QTest::qWaitForWindowActive(&f)) return false;
     Esperar(50);
-    return true;
+    // The start-up the show runs ends with the company's load 300 ms later,
+    // which resets the screen's fields: a test types after it.
+    return QTest::qWaitFor([&f] { return !f.TimerAtualEmp.isActive(); }, 5000);
 }
 
 // A key pressed in a field.
@@ -80,7 +82,8 @@ public:
     ~TelaVenda();
 
     void ini(const QString& texto);
-    // The company switches' row of the sale settings, with some values changed.
+    // The company switches' row of the sale settings, with some values changed;
+    // a name the screen does not read is added as a column of the same row.
     void chaves(const std::map<QString, QVariant>& valores = {});
     // The login dialog logs this user in (or not, with codigo 0).
     void loginResponder(int codigo, const QString& nome);

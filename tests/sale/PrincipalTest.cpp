@@ -7,6 +7,7 @@
 #include "sale/UParametrosEmpresa.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UTimers.h"
+#include "sale/UVendaVida.h"
 #include "products/UPromocao.h"
 
 #include <QAction>
@@ -514,5 +515,75 @@ TEST(PrincipalInicio, TransferActionNeedsASecondUserOfTheShop)
             EXPECT_TRUE(q[0].contains("where USUCOD=9 and EMPCODIGO=2)"));
             EXPECT_EQ(Sessao.UsuarioAutorizador, "9");
         }
+    }
+}
+
+// A start-up stopped by a server error leaves the counter closed: its pages
+// and toolbar take nothing, every key says what failed, nothing reaches the
+// server (no sale with company or user 0), the deliveries wait for a session;
+// F5 runs the start-up again and the counter opens in the user's shop.
+TEST(PrincipalInicio, AStartUpThatStopsLeavesTheCounterClosedUntilF5StartsItAgain)
+{
+    struct Caso {
+        const char* nome;
+        const char* trecho;   // the statement the server refuses, once
+        bool login;           // the login came before it
+        bool sessao;          // the session was complete: F5 does not ask for the login again
+    };
+    const Caso casos[] = {
+        {"the first company", "SELECT MIN(EMPCODIGO)", false, false},
+        {"the user's companies", "from EMPRESA E,USUARIO_EMPRESA UE", true, false},
+        {"the sale configuration", "VENDA_CONFIGURA", true, true},
+    };
+    const QString fechado = QString::fromUtf8("O início do balcão não foi concluído: Servidor fora do ar\rTecle F5 para tentar de novo.");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        t.vendaResponder();
+        t.operador.setDefaultAnswer(true);
+        t.db.on(c.trecho).error("Servidor fora do ar").once();
+        // The overdue deliveries' count, refused while the server is down.
+        t.db.on("SELECT COUNT(PEDIDO) QTD").error("Servidor fora do ar");
+        EXPECT_FALSE(ui::Protegido([&] { f.FormShow(); }));
+        EXPECT_EQ(t.operador.dialogs().size(), c.login ? 1u : 0u);
+        EXPECT_EQ(t.operador.last(), "Servidor fora do ar");
+        EXPECT_FALSE(Balcao.concluido);
+        EXPECT_FALSE(f.cxPageControl2->isEnabled());
+        EXPECT_FALSE(f.dxBarManager1Bar1->isEnabled());
+        EXPECT_TRUE(f.StatusVenda->text().endsWith(QString::fromUtf8("(balcão fechado: tecle F5)"))) << f.StatusVenda->text().toStdString();
+
+        // Keys on every page and the deliveries' tick: told, nothing sent.
+        t.db.clearCalls();
+        t.operador.clear();
+        for (int k : {Qt::Key_F10, Qt::Key_F11, Qt::Key_F8}) Tecla(f.Edit1, k);
+        QKeyEvent altC(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier);
+        QApplication::sendEvent(f.ComboBox2, &altC);
+        QMetaObject::invokeMethod(&f.TimerEntrega, "timeout");
+        EXPECT_EQ(t.db.calls().size(), 0u) << t.db.calls()[0].sql.toStdString();
+        EXPECT_EQ(t.operador.texts(), QStringList(4, fechado)) << t.operador.texts().join('|').toStdString();
+        EXPECT_TRUE(t.operador.dialogs().empty());
+
+        // F5: the start-up again, and the counter opens in the user's shop.
+        t.operador.clear();
+        Tecla(f.Edit1, Qt::Key_F5);
+        ASSERT_TRUE(Balcao.concluido) << t.operador.texts().join('|').toStdString();
+        EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(t.operador.dialogs(), c.sessao ? std::vector<QString>{} : std::vector<QString>{"TFLogin"});
+        EXPECT_TRUE(f.cxPageControl2->isEnabled());
+        EXPECT_TRUE(f.dxBarManager1Bar1->isEnabled());
+        t.clienteEscolher("42", "MARIA");
+        f.cxTextEdit2->setText("Maria");
+        t.produtoDigitar("789");
+        ASSERT_EQ(t.db.callsTo("VENDA_INICIO").size(), 1u);
+        EXPECT_EQ(t.db.callsTo("VENDA_INICIO")[0].input("EMP").toInt(), 2);
+        EXPECT_EQ(t.db.callsTo("VENDA_INICIO")[0].input("USU").toInt(), 7);
+
+        // With a session the deliveries are counted at every tick; a server
+        // that keeps refusing is told once.
+        t.operador.clear();
+        for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(&f.TimerEntrega, "timeout");
+        EXPECT_EQ(t.db.callsWith("SELECT COUNT(PEDIDO) QTD").size(), 3u);
+        EXPECT_EQ(t.operador.texts(), QStringList{"Servidor fora do ar"});
     }
 }

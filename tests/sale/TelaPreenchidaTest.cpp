@@ -250,8 +250,9 @@ TEST(TelaReal, ThePaymentAndVerificationPagesAreBuiltOnceTheLoginIsAnswered)
     EXPECT_EQ(t.vendaConcluir().toStdString(), "");
 }
 
-// A start-up stopped by the server before the login leaves the items page; the
-// operator's first key on it builds the rest and reaches its handler.
+// A start-up stopped by the server before the login leaves the items page,
+// closed; the operator's first key on it builds the rest, and its action is
+// refused with what failed.
 TEST(TelaReal, AStartUpStoppedBeforeTheLoginBuildsThePagesAtTheFirstKey)
 {
     TelaVenda t;
@@ -269,7 +270,9 @@ TEST(TelaReal, AStartUpStoppedBeforeTheLoginBuildsThePagesAtTheFirstKey)
     QApplication::sendEvent(f.Edit1, &e);
     ASSERT_EQ(f.cxPageControl2->count(), 3);
     EXPECT_EQ(f.findChild<QWidget*>("cxTabSheet4"), f.cxTabSheet4);
-    EXPECT_EQ(f.cxImageComboBox1->currentData().toString(), "D");
+    EXPECT_EQ(t.operador.last(), QString::fromUtf8("O início do balcão não foi concluído: Servidor fora do ar\rTecle F5 para tentar de novo."));
+    EXPECT_NE(f.cxImageComboBox1->currentData().toString(), "D");
+    EXPECT_FALSE(f.cxPageControl2->isEnabled());
 }
 
 TEST(TelaReal, AScreenClosedBeforeItsFirstTurnLeavesCleanly)

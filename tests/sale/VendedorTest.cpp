@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QPushButton>
@@ -272,4 +273,39 @@ TEST(Indicador, ListAndLookupBySwitch)
         EXPECT_EQ(int(a.db.statements().size()), antes);
         EXPECT_EQ(Vendedor.VendaIndicador, "0");
     }
+}
+
+// A seller the login cannot find: told once, and the dialog's own modal run
+// ends with the dialog closed (it used to close while being shown, run its
+// set-up twice and never return).
+TEST(Vendedor, ASellerTheLoginCannotFindIsToldOnceAndTheDialogCloses)
+{
+    Ambiente a;
+    Venda.VendaAberta = true;
+    Venda.Param.ParamSenhaVend = true;
+    a.db.on("SELECT VENDEDOR FROM VENDEDOR").row({"VENDEDOR"}, {12});
+    a.db.on("from VENDEDOR WHERE VENDEDOR=12").rows({"VENDEDOR", "VENDENOME", "TEMSENHA", "USUCODVEND"});
+    bool travou = false;
+    bool visivel = true;
+    int resultado = -1;
+    a.operador.onModal("TFLoginVendedor", [&](QDialog& d) {
+        QTimer::singleShot(3000, &d, [&] {
+            travou = true;
+            d.done(QDialog::Rejected);
+        });
+        resultado = d.exec();
+        visivel = d.isVisible();
+        return resultado;
+    });
+    QComboBox campo;
+    campo.setEditable(true);
+    campo.setEditText("ANA");
+    VendedorSair({&campo, {}, {}, {}});
+    EXPECT_FALSE(travou);
+    EXPECT_FALSE(visivel);
+    EXPECT_EQ(resultado, int(QDialog::Rejected));
+    EXPECT_EQ(a.operador.texts(), QStringList{QString::fromUtf8("Vendedor não cadastrado!")});
+    EXPECT_EQ(a.db.callsWith("from VENDEDOR WHERE VENDEDOR=12").size(), 1u);
+    EXPECT_EQ(Sessao.VendedorCodigo, "");
+    EXPECT_TRUE(a.db.callsWith("Update SAIDA").empty());
 }

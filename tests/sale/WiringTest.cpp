@@ -364,6 +364,7 @@ TEST(Ligacoes, UnknownIndicatorIsRefusedWithTheItemsCaption)
 TEST(Ligacoes, DeliveryValueRecomputesTotalsOnlyWhenChangedOnAnOpenSaleAndReadable)
 {
     TelaVenda t;
+    t.chaves({{"ENTREGA", "S"}});   // the shop charges deliveries: the field is shown
     TFPrincipal& f = t.f();
     ASSERT_TRUE(Ativar(f));
     int totais = 0;
