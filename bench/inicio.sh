@@ -6,6 +6,8 @@
 # same up to the first time each waits for the operator with nothing left to do
 # (the bare window painted; balcao with its screen built and the message that
 # names the missing ConfigDB.ini up, before its screen is shown, as a shop's login is).
+# Last, the wait after the login: from its answer to the sale screen painted and
+# idle (goal under 50 ms), on the fake database of the tests (tela_apos_login).
 # First, and the figure that counts: until every visible window is painted and
 # the loop waits with nothing queued (what the operator sees as ready).
 #   bash bench/inicio.sh            (after a build; BUILD_DIR, N and QT_QPA_PLATFORM change it)
@@ -60,3 +62,11 @@ for ATE in pintada volta espera; do
         printf "%-12s %9.2fx %9.2fx %9.2fx\n", "ratio", tb / tv, cb / cv, kb / kv
     }'
 done
+
+# The wait after the login, beside the figures to the first window.
+apos=$BUILD_DIR/bench/inicio/tela_apos_login
+: >"$pasta/apos"
+for ((i = 0; i < N; i++)); do "$apos" 2>/dev/null >>"$pasta/apos" || { echo "$apos: the start-up did not complete" >&2; exit 1; }; done
+awk -v w="$(mediana "$pasta/apos" 1)" -v c="$(mediana "$pasta/apos" 2)" -v n="$N" -v p="$QT_QPA_PLATFORM" 'BEGIN {
+    printf "%-12s %10.1f %10.1f   (login answered to the sale screen painted and idle, goal under 50 ms; %s, median of %d runs)\n", "balcao", w / 1000, c / 1000, p, n
+}'
