@@ -431,6 +431,36 @@ void TFPesqV::SBAlterarClienteClick()
 {
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
+    const QString oQue = QStringLiteral("a troca do cliente da venda");
+    // The sale's customer: the mark that a change and its audit both landed.
+    const auto clienteDaVenda = [pedido] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select CLIECODIGO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
+        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        q.setParam(QStringLiteral("PED"), pedido);
+        q.open();
+        const qint64 c = q.isEmpty() ? -1 : q.field(QStringLiteral("CLIECODIGO")).asInt();
+        q.close();
+        return c;
+    };
+    // A change of this sale whose outcome could not be known is read back
+    // before anything else: found, the operator is told and nothing more is
+    // written (a second change would write a second audit); a failed read
+    // keeps it pending.
+    if (const auto p = trocaIncerta_.find(pedido); p != trocaIncerta_.end()) {
+        bool trocado = false;
+        try {
+            trocado = clienteDaVenda() == p.value();
+        } catch (const DbError&) {
+            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+        }
+        trocaIncerta_.erase(p);
+        if (trocado) {
+            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
+            ListaAbrir(pedido);
+            return;
+        }
+    }
     const QString tipoNome = campo(QStringLiteral("TIPSAIDNOME")).toString();
     if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
         ui::Informar(tipoNome.trimmed() + QStringLiteral(" faturada não pode ser alterada!"));
@@ -489,22 +519,12 @@ void TFPesqV::SBAlterarClienteClick()
             return;
         }
     }
-    // The change and its audit are one transaction: the sale's customer is
-    // the mark that both landed when the answer is lost.
-    const auto clienteDaVenda = [pedido] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select CLIECODIGO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
-        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        q.setParam(QStringLiteral("PED"), pedido);
-        q.open();
-        const qint64 c = q.isEmpty() ? -1 : q.field(QStringLiteral("CLIECODIGO")).asInt();
-        q.close();
-        return c;
-    };
+    // The change and its audit are one transaction, read back by the sale's customer when the answer is lost.
     try {
         Db::EscritaConferida([&] { DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto, novo)); },
-                             [&] { return clienteDaVenda() == novo; }, QStringLiteral("a troca do cliente da venda"));
-    } catch (const DbError&) {
+                             [&] { return clienteDaVenda() == novo; }, oQue);
+    } catch (const DbError& e) {
+        if (e.incerto()) trocaIncerta_.insert(pedido, novo);
         // The list shows the customer the server holds, whatever became of the change.
         try {
             ListaAbrir(pedido);

@@ -135,4 +135,7 @@ private:
         int empresa = 0;
         int antes = 0;
     } inicioIncerto_;
+    // Customer changes whose outcome could not be known, by sale: the customer
+    // asked for, read back before the sale's customer is changed again.
+    QHash<qint64, qint64> trocaIncerta_;
 };

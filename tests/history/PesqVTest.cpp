@@ -415,24 +415,35 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 
 // The customer change whose answer is lost after the server committed it, or
 // whose link dropped before: the sale's customer is read back, the list shows
-// it, and F2 again after nothing was written changes it once.
+// it, and F2 again after nothing was written changes it once. When the
+// read-back fails too, F2 again reads the sale's customer first: found, the
+// operator is told and nothing more is written (no second change, no second
+// audit); not found, the change is written once.
 TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer)
 {
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
-        QString aviso;
-        bool segundoF2;   // the operator presses F2 again
+        int leiturasFalhas;          // read-backs of the sale's customer that fail in a row
+        std::vector<QString> avisos; // what each F2 tells the operator first ("" nothing)
+        size_t trocasEnviadas;
+        size_t validacoes;
     };
     const QString oQue = QStringLiteral("a troca do cliente da venda");
+    const QString gravado = Db::MensagemGravadaAposQueda(oQue), nada = Db::MensagemNadaGravado(oQue),
+                  incerto = Db::MensagemDesfechoDesconhecido(oQue);
     const std::vector<Caso> casos{
-        {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), false},
-        {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, Db::MensagemGravadaAposQueda(oQue), false},
-        {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), true},
+        {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, 0, {gravado}, 1, 1},
+        {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, 0, {gravado}, 1, 1},
+        {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, 0, {nada, ""}, 2, 2},
+        {"trocado, resposta perdida e conferência falhou", [](FakeRule& r) { r.lost(); }, 1, {incerto, gravado}, 1, 1},
+        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, incerto, gravado}, 1, 1},
+        {"caiu antes de trocar e conferência falhou", [](FakeRule& r) { r.dropped(); }, 1, {incerto, ""}, 2, 2},
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
-    db.on("select CLIECODIGO from SAIDA where").reply([&](const FakeCall&) {
+    const QString leitura = QStringLiteral("select CLIECODIGO from SAIDA where");
+    db.on(leitura).reply([&](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CLIECODIGO"};
         a.rows.push_back({db.committed(troca) > 0 ? 11 : 20});
@@ -442,18 +453,29 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
         SCOPED_TRACE(c.nome);
         abrir();
         db.clearCalls();
-        operador.clear();
         c.primeiro(db.on(troca).once());
-        tecla(Qt::Key_F2);
-        const QStringList primeiro = operador.texts();
-        ASSERT_FALSE(primeiro.isEmpty());
-        EXPECT_TRUE(primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
-        // The list is read again either way: it shows what the server holds.
-        EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
-        if (c.segundoF2) tecla(Qt::Key_F2);
+        for (int i = 0; i < c.leiturasFalhas; ++i) db.on(leitura).dropped().once();
+        for (size_t i = 0; i < c.avisos.size(); ++i) {
+            SCOPED_TRACE(i);
+            operador.clear();
+            const size_t listas = db.callsTo("SP_PESQUISAS_CADASTROS").size();
+            tecla(Qt::Key_F2);
+            const QStringList vistos = operador.texts();
+            if (c.avisos[i].isEmpty()) {
+                EXPECT_TRUE(vistos.isEmpty()) << vistos.join('\n').toStdString();
+            } else {
+                // Told once, and the list read again: it shows what the server holds.
+                ASSERT_EQ(vistos.size(), 1) << vistos.join('\n').toStdString();
+                EXPECT_TRUE(vistos.first().contains(c.avisos[i])) << vistos.first().toStdString();
+                if (c.avisos[i] != incerto || i == 0) EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), listas + 1);
+            }
+        }
         EXPECT_EQ(db.committed(troca), 1);
         EXPECT_EQ(db.committed("sp_log_sistema_valor"), 1);
-        EXPECT_EQ(db.callsWith(troca).size(), c.segundoF2 ? 2u : 1u);
+        EXPECT_EQ(db.callsWith(troca).size(), c.trocasEnviadas);
+        EXPECT_EQ(db.callsWith("sp_log_sistema_valor").size(), c.trocasEnviadas);
+        // A change found on the server is not started again: no customer search, no validation.
+        EXPECT_EQ(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").size(), c.validacoes);
     }
 }
 
