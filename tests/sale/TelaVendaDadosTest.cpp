@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -412,6 +413,43 @@ TEST(TelaVendaDados, SellerPasswordRunsOnceAndItsUsersDiscountLimitHolds)
     QApplication::sendEvent(f.cxComboBox1, &caixa);
     EXPECT_EQ(aberturas, 1);
     EXPECT_EQ(t.db.callsWith("Update SAIDA set VENDEDOR=").size(), 1u);
+}
+
+// A seller the login cannot find, on the sale screen: told once, and the
+// login's own modal run returns with the dialog closed (it used to close while
+// being shown, run its set-up twice and leave an invisible modal window).
+TEST(TelaVendaDados, ASellerTheLoginCannotFindIsToldOnceAndItsDialogCloses)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.chaves({{"SenhaVend", "S"}});
+    t.iniciar();
+    ASSERT_TRUE(Venda.Param.ParamSenhaVend);
+    t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {9});
+    t.db.on("Select VENDEDOR,VENDENOME,CASE WHEN DATALENGTH(SENHA)").rows({"VENDEDOR", "VENDENOME", "TEMSENHA", "USUCODVEND"});
+    bool travou = false, visivel = true;
+    int resultado = -1;
+    t.operador.onModal("TFLoginVendedor", [&](QDialog& d) {
+        QTimer::singleShot(3000, &d, [&] {
+            travou = true;
+            d.done(QDialog::Accepted);
+        });
+        resultado = d.exec();
+        visivel = d.isVisible();
+        return resultado;
+    });
+    t.db.clearCalls();
+    t.operador.clear();
+    f.cxComboBox1->setCurrentText("JOAO");
+    QFocusEvent deixar(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(f.cxComboBox1, &deixar);
+    EXPECT_FALSE(travou);
+    EXPECT_FALSE(visivel);
+    EXPECT_EQ(resultado, int(QDialog::Rejected));
+    EXPECT_EQ(t.operador.texts(), QStringList{QString::fromUtf8("Vendedor não cadastrado!")}) << t.operador.texts().join('|').toStdString();
+    EXPECT_EQ(t.db.callsWith("Select VENDEDOR,VENDENOME,CASE WHEN DATALENGTH(SENHA)").size(), 1u);
+    EXPECT_EQ(Sessao.UsuarioCodigo, 7);
+    EXPECT_TRUE(t.db.callsWith("Update SAIDA").empty());
 }
 
 TEST(TelaVendaDados, RefusingTheOperationOfTheFirstCodeOpensNoSaleAndLogsNobodyOff)
