@@ -63,9 +63,12 @@ struct Retorno {
     int protStat = 0;
     QString protMotivo, nProt, digVal;
     QByteArray conteudo;   // the answer as received, for the protocol kept with the document
-    // The document's status: the protocol's when there is one.
+    // The sending's answer for the document: the protocol's when there is one.
     int status() const { return temProtocolo ? protStat : cStat; }
     QString motivo() const { return temProtocolo ? protMotivo : xMotivo; }
+    // A consultation's answer is the note's present state. Its protocol block
+    // keeps the authorisation, so a cancelled note still carries a 100 there.
+    int situacao() const { return cStat; }
 };
 
 Retorno retornoLer(const nfe::RespostaSoap& r)
@@ -150,6 +153,7 @@ void erroRegistrar(const QString& texto, const QString& comando, const QString& 
 } // namespace
 
 bool CupomStatusDenegado(int cStat) { return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303; }
+bool CupomStatusCancelado(int cStat) { return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155; }
 
 void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
 {
@@ -588,11 +592,21 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     g.chave = chave;
     g.xml = xml;
     QString rotulo;
-    if (cons.ok && cons.status() == 100) {
+    if (cons.ok && (CupomStatusCancelado(cons.situacao()) || CupomStatusDenegado(cons.situacao()))) {
+        // The authority holds this note as cancelled or denied: it is not issued,
+        // and sending it again would only be refused as a duplicate.
+        tela.ocupadoLimpar();
+        retornoMemo(tela, cons, cons.situacao(), cons.xMotivo);
+        rotulo = QStringLiteral("Código do Status ") + QString::number(cons.situacao()) + QStringLiteral(" - ") + cons.xMotivo;
+        tela.status(rotulo, false);
+        ui::Erro((CupomStatusCancelado(cons.situacao()) ? QStringLiteral("Este cupom está cancelado na SEFAZ e não foi registrado como emitido.")
+                                                        : QStringLiteral("Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido."))
+                 + QLatin1Char('\n') + rotulo);
+    } else if (cons.ok && cons.situacao() == 100) {
         // 7. Recorded, not sent again; the stored copy is the one that was authorised when it is still here.
         CupomNFCe.CupomAutorizado = true;
         tela.status(QStringLiteral("Este cupom já foi emitido."), true);
-        retornoMemo(tela, cons, cons.status(), cons.motivo());
+        retornoMemo(tela, cons, cons.situacao(), cons.xMotivo);
         CupomNFCe.CupomRecibo = cons.nRec.left(20);
         CupomNFCe.CupomProtocolo = cons.nProt.left(70);
         const QByteArray guardado = ArquivoFiscalLer(arquivoXmlWindows(chave));
@@ -608,7 +622,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             // No answer: the authority may have it. Ask before anything is sent again.
             memo(env.erro);
             const Retorno c2 = servico(QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(doc.tpAmb, chave), QStringLiteral("cons-") + chave);
-            if (c2.ok && c2.status() == 100) {
+            if (c2.ok && c2.situacao() == 100) {
                 env = c2;
                 autorizado = recuperado = true;
             }

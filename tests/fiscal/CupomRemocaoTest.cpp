@@ -95,6 +95,16 @@ protected:
             return int(QDialog::Rejected);
         });
     }
+    // The note's item as the NFC-e needs it.
+    void itensDoCupom()
+    {
+        db.on("from NOTA_FISCAL_PROD").rows(
+            {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
+             "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
+             "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
+            {{1, "7891000100103", "PARAFUSO D'ÁVILA", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+              "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    }
     int pedidos(const char* servico) const
     {
         int n = 0;
@@ -121,12 +131,7 @@ protected:
 TEST_F(CupomRemocao, CupomComPagamentoCorrigidoNaGradeEmitidoEGuardadoComProtocolo)
 {
     CupomSATC.CupomModelo = QStringLiteral("65");
-    db.on("from NOTA_FISCAL_PROD").rows(
-        {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
-         "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
-         "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
-        {{1, "7891000100103", "PARAFUSO D'ÁVILA", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
-          "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    itensDoCupom();
     db.on("FROM FORMA_PAGTO WHERE imp_reg='S'").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "DINHEIRO"}, {3, "CARTÃO DE CRÉDITO"}});
     // The payment row as the server keeps it, changed by the grid's post.
     QVariant formpag = 1;
@@ -260,6 +265,86 @@ TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
         ASSERT_GE(pedidos("NFeRecepcaoEvento4"), 1);
         EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
         EXPECT_TRUE(sefaz.notas()[chave].cancelada);
+    }
+}
+
+// A note the authority holds as cancelled or denied is never recorded as
+// issued again: the consultation's own status tells, not its protocol block
+// (a cancelled note's protocol still says 100). The note stays unissued, its
+// sales unmarked, and nothing is sent.
+TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeNaoFicaEmitido)
+{
+    struct Caso {
+        const char* nome;
+        bool cancelado;     // else denied when it was first sent
+        int status;
+        const char* motivo;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"cancelado", true, 101, "Cancelamento de NF-e homologado", "Este cupom está cancelado na SEFAZ e não foi registrado como emitido."},
+        {"denegado", false, 302, "Uso Denegado: Irregularidade fiscal do destinatário",
+         "Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido."},
+    };
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    itensDoCupom();
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // The note keeps its key code from an earlier attempt.
+        const qint64 codigo = 87654320 + ++n;
+        db.on("SELECT NCHAVE FROM NOTA_FISCAL").rows({"NCHAVE"}, {{codigo}});
+        nfe::ChaveCampos campos;
+        campos.cUF = 35;
+        campos.emissao = QDate::currentDate();
+        campos.cnpj = QStringLiteral("12345678000195");
+        campos.modelo = 65;
+        campos.serie = 1;
+        campos.numero = 123;
+        campos.cNF = codigo;
+        const QString chave = nfe::ChaveMontar(campos);
+        if (c.cancelado) sefaz.registrarCancelada(chave);
+        else sefaz.denegar(chave, c.status);
+        operador.clear();
+        const size_t antes = sefaz.pedidos().size();
+        QString rotulo, processos;
+        bool confirmarVisivel = false, imprimirVisivel = true;
+        int aprovacoes = 0;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            auto* campo = w<QLineEdit>(d, "EDocumento");
+            campo->setFocus();
+            // Denied: the first sending is denied; the next Confirm asks the authority.
+            if (!c.cancelado) QTest::keyClick(campo, Qt::Key_F10);
+            aprovacoes = pedidos("NFeAutorizacao4");
+            operador.clear();
+            db.clearCalls();
+            QTest::keyClick(campo, Qt::Key_F10);
+            rotulo = w<QLabel>(d, "LStatus")->text();
+            processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+            confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+            imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
+            d.reject();
+        });
+        ASSERT_GT(sefaz.pedidos().size(), antes) << operador.texts().join('\n').toStdString() << processos.toStdString();
+        const auto& ultimo = sefaz.pedidos().back();
+        EXPECT_EQ(ultimo.servico, "NFeConsultaProtocolo4");
+        EXPECT_EQ(ultimo.chave, chave);
+        EXPECT_EQ(ultimo.cStat, c.status);
+        EXPECT_EQ(pedidos("NFeAutorizacao4"), aprovacoes);   // never sent again
+        EXPECT_FALSE(CupomNFCe.CupomAutorizado);
+        const QString esperado = QStringLiteral("Código do Status %1 - ").arg(c.status) + QString::fromUtf8(c.motivo);
+        EXPECT_EQ(rotulo, esperado);
+        ASSERT_FALSE(operador.messages().empty());
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.aviso) + QLatin1Char('\n') + esperado);
+        EXPECT_TRUE(db.callsWith("NFIMP='S'").empty());
+        EXPECT_TRUE(db.callsWith("FATSN='S'").empty());
+        EXPECT_TRUE(db.callsWith("NOTA_FISCAL_NFe(").empty());
+        EXPECT_TRUE(db.callsWith("XMLNFE").empty());
+        EXPECT_TRUE(db.callsWith("NFDATA").empty());
+        EXPECT_TRUE(confirmarVisivel);   // Confirm is still there, "Imprimir" is not
+        EXPECT_FALSE(imprimirVisivel);
     }
 }
 

@@ -385,7 +385,11 @@ QByteArray SefazFalsa::autorizar(Pedido& p)
     } else if (respostas_.contains(chave)) {
         cStat = respostas_[chave].first;
         xMotivo = respostas_[chave].second;
-        if (cStat == 301 || cStat == 302) nProt = protocoloNovo();
+        if (cStat == 301 || cStat == 302) {
+            // A denied note stays in the authority's base with its denial.
+            nProt = protocoloNovo();
+            denegadas_.insert(chave, {cStat, xMotivo, nProt});
+        }
     } else if (porNumero_.contains(numero)) {
         const QString existente = porNumero_[numero];
         const Nota& n = notas_[existente];
@@ -437,6 +441,13 @@ QByteArray SefazFalsa::consultar(Pedido& p)
                                                                    + QString::number(chave.mid(25, 9).toLongLong()))) {
         p.cStat = 102;
         p.xMotivo = QStringLiteral("Inutilização de número homologado");
+    } else if (denegadas_.contains(chave)) {
+        const Denegada& d = denegadas_[chave];
+        p.cStat = d.cStat;
+        p.xMotivo = d.xMotivo;
+        corpo = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>%2</verAplic><chNFe>%3</chNFe><dhRecbto>%4</dhRecbto>"
+                               "<nProt>%5</nProt><cStat>%6</cStat><xMotivo>%7</xMotivo></infProt></protNFe>")
+                    .arg(o_.tpAmb).arg(QLatin1String(kVerAplic), chave, agora(), d.nProt).arg(d.cStat).arg(d.xMotivo.toHtmlEscaped());
     } else if (!notas_.contains(chave)) {
         p.cStat = 217;
         p.xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");

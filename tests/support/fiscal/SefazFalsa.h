@@ -6,7 +6,8 @@
 //   NFeAutorizacao4      100 authorised with a protocol, 204 duplicate, 539 duplicate
 //                        with another key, 301/302 denied, 225 schema, 297 signature,
 //                        213 certificate of another CNPJ, 252 wrong environment
-//   NFeConsultaProtocolo4 100 / 101 cancelled / 102 number voided / 217 unknown
+//   NFeConsultaProtocolo4 100 / 101 cancelled (its protocol block still 100) /
+//                        301, 302 denied when it was sent / 102 number voided / 217 unknown
 //   NFeRecepcaoEvento4   cancellation 135, 573 duplicate event, 217 unknown note
 //   NFeInutilizacao4     102 voided, 563 same range again, 241 a number already used
 //                        (a voided number sent later gets 206)
@@ -106,6 +107,11 @@ private:
     QHash<QString, Nota> notas_;           // by key
     QHash<QString, QString> porNumero_;    // "cnpj|mod|serie|nNF" -> key
     QHash<QString, std::pair<int, QString>> respostas_;   // forced answers by key
+    struct Denegada {
+        int cStat = 0;
+        QString xMotivo, nProt;
+    };
+    QHash<QString, Denegada> denegadas_;   // notes denied when they were sent, by key
     QSet<QString> inutilizados_;           // "cnpj|mod|serie|nNF"
     QSet<QString> faixas_;                 // "cnpj|mod|serie|ini|fin"
     qint64 seqProt_ = 0;
