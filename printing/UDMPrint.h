@@ -248,7 +248,8 @@ public:
     SqlQuery ADOQBolDetal{&ADOCRelatorio};
 
     // Boletos of the instalments ImpBoletoFiltro selects: loaded with their
-    // codes written back, then printed, sent to a chat number as one PDF, or
+    // codes written back, then previewed (never straight to a printer), sent
+    // to a chat number as one PDF (kept, owner-only, when the send fails), or
     // e-mailed to ImpBoletoEmailPara.
     void CarregarBoleto();
     void CarregarContaACBR();
@@ -533,7 +534,8 @@ extern const QString ReciboSql, ReciboTRDadosSql, BaixaSelSql, PagmentoSql, Troc
 // The text form of the settlement receipt, one copy, lines ending CR LF, from
 // the opened datasets and the cheques of the shared pair.
 QString ReciboTituloRec40CTexto(const TDMPrint& dm, const SqlQuery& cheques, const QDate& hoje);
-// The carnê's open instalments, not paid by boleto, of a cash receipt; of a title.
+// The carnê's open instalments, not paid by boleto, of a cash receipt; every
+// instalment of the title the caller names (ImpCarneFiltro alone decides).
 QStringList CarneSql(qint64 recibo, qint64 empresa);
 QStringList CarneTituloSql(const ImpressaoParametros::TituloFiltro& f);
 extern const QString CaixaCodigoSql;   // the cash receipts of a sale (:COD, :EMP)

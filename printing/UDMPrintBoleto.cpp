@@ -15,10 +15,12 @@
 #include "platform/ui/Ui.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace report;
@@ -271,8 +273,21 @@ void BoletoRelatorioMontar(Report& r, const BoletoCedente& c, const std::vector<
     caixa(w - 95, 17, 35, 8, QStringLiteral("Nº do Documento"), QStringLiteral("{DOC}"), val);
     caixa(w - 60, 17, 60, 8, QStringLiteral("Nosso Número"), QStringLiteral("{NOSSO}"), Style(val).right());
     b.text(w - 60, 26, 60, 3, QStringLiteral("Autenticação mecânica"), Style(rot).right());
+    // The shop's logo heads what the title pays for.
+    QImage logoLoja;
+    for (const BoletoTitulo& t : titulos)
+        if (!t.logo.isEmpty()) {
+            logoLoja = QImage(t.logo);
+            break;
+        }
+    double yDetalhe = 31;
+    if (!logoLoja.isNull()) {
+        const double escala = std::min(40.0 / std::max(1, logoLoja.width()), 16.0 / std::max(1, logoLoja.height()));
+        b.image(0, 31, logoLoja.width() * escala, logoLoja.height() * escala, logoLoja).named(QStringLiteral("LogoMarca"));
+        yDetalhe = 49;
+    }
     // What the title pays for.
-    b.field(0, 31, w, 118, QStringLiteral("DETALHE"), Style().size(6.2).family(QStringLiteral("DejaVu Sans Mono")).wrap());
+    b.field(0, yDetalhe, w, 149 - yDetalhe, QStringLiteral("DETALHE"), Style().size(6.2).family(QStringLiteral("DejaVu Sans Mono")).wrap());
     // Where to cut.
     const double y0 = 152;
     b.line(0, y0 - 2, w, y0 - 2, 0.1).text(w - 40, y0 - 5, 40, 2.5, QStringLiteral("Corte na linha pontilhada"), Style(rot).right());
@@ -460,7 +475,9 @@ const BoletoEndereco& TDMPrint::BoletoEnderecoLer(qint64 cliente)
 
 void TDMPrint::TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa, qint64 titulo, const QString& parcela)
 {
-    const QString logo = QFileInfo::exists(QStringLiteral("LogoMarca.JPG")) ? Paths::arquivoPrograma(QStringLiteral("LogoMarca.JPG")) : QString();
+    // The shop's logo beside the program, when the shop put one there.
+    const QString arquivoLogo = Paths::arquivoPrograma(QStringLiteral("LogoMarca.JPG"));
+    const QString logo = QFileInfo::exists(arquivoLogo) ? arquivoLogo : QString();
     BoletoTitulo t = BoletoTituloMontar(d, logo, QDateTime::currentDateTime());
     t.empresa = empresa;
     t.titulo = titulo;
@@ -561,7 +578,10 @@ void TDMPrint::ImpressaoBoleto()
     CarregarBoleto();
     Report r;
     BoletoRelatorioMontar(r, BoletoConta, BoletoTitulos, BoletoLogoPasta);
-    FrxSaida(r);
+    // Always the preview, whatever the module's last print chose (a settlement
+    // leaves its receipt's choice): the operator sees the slips before a printer does.
+    r.preview();
+    ADOCRelatorio.desconectar();
 }
 
 namespace {
@@ -579,17 +599,26 @@ void TDMPrint::ImpressaoBoletoWhatsApp(const QString& fone, const QString& mensa
     CarregarBoleto();
     Report r;
     BoletoRelatorioMontar(r, BoletoConta, BoletoTitulos, BoletoLogoPasta);
-    // The slips hold the payer's data: they never outlive the send.
+    // The slips hold the payer's data: a folder and a file only this user
+    // reads, removed once the gateway has them.
     QTemporaryDir pasta;
     if (!pasta.isValid()) throw std::runtime_error("Não foi possível criar a pasta temporária do boleto.");
     const QString arquivo = ArquivoTemporarioNome(pasta, QStringLiteral("boleto"), QStringLiteral(".pdf"));
     QString erro;
     if (!r.writePdf(arquivo, &erro)) throw std::runtime_error(erro.toStdString());
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString resposta;
     int status = 0;
     ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, fone, resposta, status, arquivo, mensag);
-    if (VozeloSucesso(status)) ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
-    else ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\r\nStatus: %1\r\nResposta: %2").arg(status).arg(resposta));
+    if (VozeloSucesso(status)) {
+        ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
+        return;
+    }
+    // Not sent: the operator may send the file by other means.
+    pasta.setAutoRemove(false);
+    ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\r\nStatus: %1\r\nResposta: %2\r\nArquivo mantido em: %3")
+                 .arg(status)
+                 .arg(resposta, QDir::toNativeSeparators(arquivo)));
 }
 
 void TDMPrint::BoletoEmail()

@@ -38,7 +38,7 @@ QStringList CarneSql(qint64 recibo, qint64 empresa)
 QStringList CarneTituloSql(const ImpressaoParametros::TituloFiltro& f)
 {
     return kCarneColunas
-           + QStringList{QStringLiteral("Where T.TITREC=%1 and T.EMPCODIGO=%2").arg(f.titulo).arg(f.empresa) + kCarneAbertas
+           + QStringList{QStringLiteral("Where T.TITREC=%1 and T.EMPCODIGO=%2").arg(f.titulo).arg(f.empresa)
                          + QStringLiteral(" Order by CLIENOME,TITRECNUMDOC,PARTITRECVENC")};
 }
 

@@ -7,6 +7,9 @@
 #include "tests/support/fiscal/HttpsTeste.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 
 namespace {
 
@@ -18,6 +21,7 @@ protected:
         Sessao.UsuarioCodigo = 7;
         ImpParam.ImpBoletoFiltro = {315, 2};
         operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
+            titulo = d.windowTitle();
             pdf = pasta.filePath("boleto.pdf");
             texto = PreviaTexto(d, pdf);
             ++previas;
@@ -64,7 +68,7 @@ protected:
         return n;
     }
 
-    QString texto, pdf;
+    QString texto, pdf, titulo;
     int previas = 0;
 };
 
@@ -118,6 +122,40 @@ TEST_F(BoletoImpressao, SlipsPrintAfterTheCodesAreWrittenBack)
     EXPECT_TRUE(texto.contains(k.linhaDigitavel)) << k.linhaDigitavel.toStdString();
     EXPECT_FALSE(texto.contains("segredo-do-banco"));
     EXPECT_TRUE(PdfCodigosLidos(pdf, pasta.filePath("boleto")).contains("I2/5:" + k.codigoBarras));
+}
+
+// The boletos always open in their preview, captioned "Boleto", whatever the
+// module's last print chose (a settlement's receipt printed straight leaves
+// ImpDireto set); the shop's logo beside the program heads each slip.
+TEST_F(BoletoImpressao, PreviewWithTheShopsLogoWhateverTheLastPrintChose)
+{
+    // A logo that reads back: a QR code, decoded from the page.
+    QImage logo(400, 400, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    {
+        QPainter p(&logo);
+        ASSERT_TRUE(report::drawBarcode(p, QRectF(20, 20, 360, 360), report::BarcodeType::QrCode, "LOGO DA LOJA"));
+    }
+    for (const bool comLogo : {false, true}) {
+        SCOPED_TRACE(comLogo);
+        if (comLogo) ASSERT_TRUE(logo.save(Paths::arquivoPrograma("LogoMarca.JPG"), "JPG", 95));
+        for (const bool direto : {true, false}) {
+            ImpParam.ImpDireto = direto;
+            previas = 0;
+            titulo.clear();
+            jobs.clear();
+            TDMPrint dm;
+            dm.ImpressaoBoleto();
+            EXPECT_EQ(previas, 1) << direto;
+            EXPECT_EQ(titulo, "Boleto");
+            EXPECT_TRUE(jobs.empty()) << direto;
+        }
+        const QStringList codigos = PdfCodigosLidos(pdf, pasta.filePath(comLogo ? "com-logo" : "sem-logo"));
+        EXPECT_EQ(codigos.contains("QR-Code:LOGO DA LOJA"), comLogo) << codigos.join('\n').toStdString();
+        EXPECT_EQ(codigos.filter("I2/5:").size(), 1) << codigos.join('\n').toStdString();
+        // The detail block is still whole below the logo.
+        EXPECT_TRUE(texto.contains("TOTAL ....")) << texto.toStdString();
+    }
 }
 
 // An instalment without an account, overdue, or whose boleto expired renews
@@ -254,8 +292,9 @@ TEST_F(BoletoImpressao, Refusals)
     EXPECT_THROW(dm.ImpressaoBoleto(), std::runtime_error);
 }
 
-// The slips to a chat number as one PDF from a private folder, removed after
-// the send whether the gateway takes it or not.
+// The slips to a chat number as one PDF from a private folder: removed once the
+// gateway takes it; kept, readable by this user only, when the send fails, and
+// the failure says where.
 TEST_F(BoletoImpressao, PdfToAChatNumber)
 {
     CaTesteConfiavel ca;
@@ -284,11 +323,26 @@ TEST_F(BoletoImpressao, PdfToAChatNumber)
         EXPECT_TRUE(anexo.startsWith("%PDF")) << status;
         EXPECT_TRUE(nome.contains("filename=\"boleto_")) << nome.toStdString();
         ASSERT_EQ(operador.messages().size(), 1u);
-        if (status == 201) EXPECT_EQ(operador.messages()[0].texto, "PDF enviado com sucesso via WhatsApp!");
-        else EXPECT_EQ(operador.messages()[0].texto, "Falha ao enviar PDF pelo Vozelo.\r\nStatus: 500\r\nResposta: falhou");
+        if (status == 201) {
+            EXPECT_EQ(operador.messages()[0].texto, "PDF enviado com sucesso via WhatsApp!");
+            // Nothing of the payers' slips is left in the temporary folder.
+            EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
+        const QString aviso = operador.messages()[0].texto;
+        const QString inicio = "Falha ao enviar PDF pelo Vozelo.\r\nStatus: 500\r\nResposta: falhou\r\nArquivo mantido em: ";
+        ASSERT_TRUE(aviso.startsWith(inicio)) << aviso.toStdString();
+        const QString mantido = aviso.mid(inicio.size());
+        EXPECT_TRUE(mantido.startsWith(temporaria)) << mantido.toStdString();
+        EXPECT_TRUE(QFileInfo(mantido).fileName().startsWith("boleto_"));
+        QFile f(mantido);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << mantido.toStdString();
+        EXPECT_EQ(f.readAll(), anexo);   // the very file the gateway refused
+        EXPECT_EQ(f.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        const QFile::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFileInfo(QFileInfo(mantido).absolutePath()).permissions() & outros, QFile::Permissions());
     }
-    // Nothing of the payers' slips is left in the temporary folder.
-    EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     if (tmpAnterior.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpAnterior);
 }

@@ -132,8 +132,8 @@ TEST_F(Carne, Refusals)
     EXPECT_EQ(saidas, 1);
 }
 
-// A carnê of one title: its open instalments by typed title and company;
-// printed at once, one job.
+// A carnê of one title: the instalments the typed title and company select,
+// nothing added; printed at once, one job.
 TEST_F(Carne, CarneOfATitle)
 {
     chave56(0);
@@ -148,7 +148,7 @@ TEST_F(Carne, CarneOfATitle)
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(PdfTexto(jobs[0].data, pasta.filePath("titulo.pdf")).contains("NF 900"));
     EXPECT_TRUE(db.statements().join('\n').contains(
-        "Where T.TITREC=315 and T.EMPCODIGO=2 and ISNULL(GERABOLETO,'N')='N' AND PARTITRECABFEC='A' Order by CLIENOME,TITRECNUMDOC,PARTITRECVENC"));
+        "Where T.TITREC=315 and T.EMPCODIGO=2 Order by CLIENOME,TITRECNUMDOC,PARTITRECVENC"));
     ImpParam.ImpCarneFiltro = {};
     dm.CarneTitulo();
     EXPECT_EQ(jobs.size(), 1u);
