@@ -34,7 +34,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
                                     "natOp", "NCM", "CFOP", "vBC", "vICMS", "infCpl", "nProt", "dhRecbto", "mod",
                                     "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF",
                                     "orig", "CST", "CSOSN", "pICMS", "pIPI", "modFrete", "xEnder", "placa", "RNTC",
-                                    "qVol", "esp", "marca", "nVol", "pesoL", "pesoB", "IM", "vServ", "vISS"};
+                                    "qVol", "esp", "marca", "nVol", "pesoL", "pesoB", "IM", "vServ", "vISS",
+                                    "dhSaiEnt", "xCpl", "CEP", "fone", "IEST", "nFat", "vOrig", "vLiq", "nDup", "dVenc", "vDup"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -44,6 +45,9 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
         if (n == QLatin1String("detPag")) d.pagamentos.emplace_back();
         if (n == QLatin1String("vol")) d.volumes.emplace_back();
         if (n == QLatin1String("ISSQNtot")) d.temIssqn = true;
+        if (n == QLatin1String("cobr")) d.temCobranca = true;
+        if (n == QLatin1String("fat")) d.temFatura = true;
+        if (n == QLatin1String("dup")) d.duplicatas.emplace_back();
     };
     auto folha = [&](const QString& pai, const QString& n, const QString& v) {
         if (pai == QLatin1String("ide")) {
@@ -54,6 +58,7 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("natOp")) d.natOp = v;
             else if (n == QLatin1String("mod")) d.modelo = v;
             else if (n == QLatin1String("tpNF")) d.tpNF = v;
+            else if (n == QLatin1String("dhSaiEnt")) d.saida = QDateTime::fromString(v, Qt::ISODate);
         } else if (pai == QLatin1String("infProt")) {
             if (n == QLatin1String("nProt")) d.nProt = v;
             else if (n == QLatin1String("dhRecbto")) d.autorizacao = QDateTime::fromString(v, Qt::ISODate);
@@ -61,6 +66,24 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             if (n == QLatin1String("xLgr") || n == QLatin1String("nro") || n == QLatin1String("xBairro") || n == QLatin1String("xMun")
                 || n == QLatin1String("UF"))
                 d.destEndereco += (d.destEndereco.isEmpty() ? QString() : QStringLiteral(", ")) + v;
+            if (n == QLatin1String("xLgr")) d.destLgr = v;
+            else if (n == QLatin1String("nro")) d.destNro = v;
+            else if (n == QLatin1String("xCpl")) d.destCpl = v;
+            else if (n == QLatin1String("xBairro")) d.destBairro = v;
+            else if (n == QLatin1String("xMun")) d.destMun = v;
+            else if (n == QLatin1String("UF")) d.destUF = v;
+            else if (n == QLatin1String("CEP")) d.destCEP = v;
+            else if (n == QLatin1String("fone")) d.destFone = v;
+        } else if (pai == QLatin1String("fat")) {
+            if (n == QLatin1String("nFat")) d.nFat = v;
+            else if (n == QLatin1String("vOrig")) d.fatVOrig = valor(v);
+            else if (n == QLatin1String("vDesc")) d.fatVDesc = valor(v);
+            else if (n == QLatin1String("vLiq")) d.fatVLiq = valor(v);
+        } else if (pai == QLatin1String("dup") && !d.duplicatas.empty()) {
+            auto& u = d.duplicatas.back();
+            if (n == QLatin1String("nDup")) u.nDup = v;
+            else if (n == QLatin1String("dVenc")) u.dVenc = QDate::fromString(v, Qt::ISODate);
+            else if (n == QLatin1String("vDup")) u.vDup = valor(v);
         } else if (pai == QLatin1String("infAdic")) {
             if (n == QLatin1String("infCpl")) d.infCpl = v;
             else if (n == QLatin1String("infAdFisco")) d.infAdFisco = v;
@@ -70,6 +93,7 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("xFant")) d.emitFantasia = v;
             else if (n == QLatin1String("IE")) d.emitIE = v;
             else if (n == QLatin1String("IM")) d.emitIM = v;
+            else if (n == QLatin1String("IEST")) d.emitIEST = v;
         } else if (pai == QLatin1String("transp")) {
             if (n == QLatin1String("modFrete")) d.modFrete = v;
         } else if (pai == QLatin1String("transporta")) {
@@ -102,6 +126,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("xBairro")) bairro = v;
             else if (n == QLatin1String("xMun")) municipio = v;
             else if (n == QLatin1String("UF")) uf = v;
+            else if (n == QLatin1String("CEP")) d.emitCEP = v;
+            else if (n == QLatin1String("fone")) d.emitFone = v;
         } else if (pai == QLatin1String("dest")) {
             if (n == QLatin1String("CPF")) d.destCpf = v;
             else if (n == QLatin1String("CNPJ")) d.destCnpj = v;

@@ -27,6 +27,9 @@ struct DanfeNFCeDados {
     QString nNF, serie;
     QDateTime emissao;
     QString emitNome, emitFantasia, emitCnpj, emitIE, emitEndereco;
+    QString emitIEST;             // state registration as tax substitute, when the note has one
+    QString emitCEP, emitFone;
+    QDateTime saida;              // dhSaiEnt: exit or entry date and time, when the note has it
     struct Item {
         QString nItem, cProd, xProd, uCom, NCM, CFOP;
         Money qCom, vUnCom, vProd;
@@ -41,6 +44,19 @@ struct DanfeNFCeDados {
     };
     std::vector<Pagamento> pagamentos;
     QString destCpf, destCnpj, destNome;
+    // The recipient's address in its own fields (destEndereco joins them).
+    QString destLgr, destNro, destCpl, destBairro, destMun, destUF, destCEP, destFone;
+    // Invoice and instalments (cobr): fat and each dup.
+    bool temCobranca = false;
+    QString nFat;
+    Money fatVOrig, fatVDesc, fatVLiq;
+    bool temFatura = false;
+    struct Duplicata {
+        QString nDup;
+        QDate dVenc;
+        Money vDup;
+    };
+    std::vector<Duplicata> duplicatas;
     QString qrCode, urlChave;
     // Transport (transp): who pays the freight, the carrier, its vehicle and the volumes.
     QString modFrete;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <iterator>
+#include <memory>
 
 QString DanfeModFreteTexto(const QString& modFrete)
 {
@@ -24,6 +25,26 @@ QString DanfeModFreteTexto(const QString& modFrete)
     return modFrete;
 }
 
+namespace {
+
+QString DanfeNumeroNota(const QString& nNF) { return QStringLiteral("Nº ") + nNF.rightJustified(9, QLatin1Char('0')); }
+
+QString DanfeCep(const QString& cep)
+{
+    const QString d = NumerosExtrair(cep);
+    return d.size() == 8 ? d.left(5) + QLatin1Char('-') + d.mid(5) : cep;
+}
+
+QString DanfeFone(const QString& fone)
+{
+    const QString d = NumerosExtrair(fone);
+    if (d.size() == 10) return QStringLiteral("(%1) %2-%3").arg(d.left(2), d.mid(2, 4), d.mid(6));
+    if (d.size() == 11) return QStringLiteral("(%1) %2-%3").arg(d.left(2), d.mid(2, 5), d.mid(7));
+    return fone;
+}
+
+} // namespace
+
 void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOpcoes& o)
 {
     using report::Style;
@@ -34,6 +55,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     const Style rotulo = Style().size(5.5);
     const Style valor = Style().size(8).bold();
     const Style normal = Style().size(7);
+    const QString dataFormato = QStringLiteral("dd/MM/yyyy");
 
     // A box with its caption above its value.
     auto caixa = [&](report::Band& b, double x, double y, double cw, const QString& titulo, const QString& v, bool direita = false) {
@@ -41,54 +63,148 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         b.text(x + 0.8, y + 0.4, cw - 1.6, 2.6, titulo, rotulo);
         b.text(x + 0.8, y + 3.2, cw - 1.6, 4.4, v, direita ? Style(valor).right() : valor);
     };
+    auto secao = [&](report::Band& b, double y, const QString& titulo) { b.text(0, y, w, 3, titulo, Style(rotulo).bold()); };
+
+    // The identification of the issuer and of the note, with its key and the
+    // key's barcode: the first page has it below the receipt stub, every
+    // later page at its top. Returns the height it takes.
+    auto identificacao = [&](report::Band& t, double y) {
+        const double y0 = y;
+        t.frame(0, y, w * 0.42, 30);
+        double xe = 0;
+        if (!o.logo.isNull()) {
+            // At the box's left, its proportions kept, within 26 x 26 mm.
+            const double escala = std::min(26.0 / std::max(1, o.logo.width()), 26.0 / std::max(1, o.logo.height()));
+            const double lw = o.logo.width() * escala, lh = o.logo.height() * escala;
+            t.image(2, y + (30 - lh) / 2, lw, lh, o.logo).named(QStringLiteral("Logo"));
+            xe = lw + 2;
+        }
+        QString endereco = d.emitEndereco;
+        if (!d.emitCEP.isEmpty()) endereco += QStringLiteral("\nCEP ") + DanfeCep(d.emitCEP);
+        if (!d.emitFone.isEmpty()) endereco += (d.emitCEP.isEmpty() ? QStringLiteral("\n") : QStringLiteral(" - ")) + QStringLiteral("Fone ") + DanfeFone(d.emitFone);
+        t.text(xe + 2, y + 2, w * 0.42 - xe - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
+        t.text(xe + 2, y + 10, w * 0.42 - xe - 4, 14, endereco, Style(normal).center().wrap());
+        t.frame(w * 0.42, y, w * 0.18, 30);
+        t.text(w * 0.42, y + 0.8, w * 0.18, 5, QStringLiteral("DANFE"), Style().size(12).bold().center());
+        t.text(w * 0.42 + 1, y + 5.8, w * 0.18 - 2, 7, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"), Style(normal).center().wrap());
+        t.text(w * 0.42, y + 13, w * 0.18, 4, d.tpNF == QLatin1String("0") ? QStringLiteral("0 - ENTRADA") : QStringLiteral("1 - SAÍDA"),
+               Style(normal).center());
+        t.text(w * 0.42, y + 17, w * 0.18, 4, DanfeNumeroNota(d.nNF), Style(valor).center());
+        t.text(w * 0.42, y + 21, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
+        t.text(w * 0.42, y + 25, w * 0.18, 4, QStringLiteral("FOLHA {PAGE}/{PAGES}"), Style(valor).center());
+        const double xc = w * 0.60, wc = w * 0.40;
+        t.frame(xc, y, wc, 30);
+        // Clear of the frame on both sides, as readers want a quiet zone.
+        t.barcodeText(xc + 6, y + 1.5, wc - 12, 9.5, report::BarcodeType::Code128, d.chave);
+        t.text(xc + 1, y + 12, wc - 2, 2.6, QStringLiteral("CHAVE DE ACESSO"), rotulo);
+        t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style().size(6.5).bold().center());
+        t.text(xc + 1, y + 20, wc - 2, 9,
+               QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz Autorizadora"),
+               Style(normal).center().wrap());
+        y += 30;
+        caixa(t, 0, y, w * 0.6, QStringLiteral("NATUREZA DA OPERAÇÃO"), d.natOp);
+        caixa(t, w * 0.6, y, w * 0.4, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+              d.nProt + (d.autorizacao.isValid() ? QStringLiteral(" ") + d.autorizacao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString()));
+        y += 8;
+        caixa(t, 0, y, w / 3, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.emitIE);
+        caixa(t, w / 3, y, w / 3, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), d.emitIEST);
+        caixa(t, 2 * w / 3, y, w / 3, QStringLiteral("CNPJ"), DanfeDocumentoFormatar(d.emitCnpj));
+        y += 8;
+        return y - y0;
+    };
+
+    struct Col { const char* titulo; double largura; bool direita; };
+    const Col cols[] = {{"CÓDIGO", 0.07, false},     {"DESCRIÇÃO", 0.25, false}, {"NCM", 0.06, false},      {"CST", 0.035, false},
+                        {"CFOP", 0.035, false},      {"UN", 0.03, false},        {"QUANT.", 0.07, true},    {"V. UNIT.", 0.08, true},
+                        {"V. TOTAL", 0.08, true},    {"BC ICMS", 0.065, true},   {"V. ICMS", 0.06, true},   {"V. IPI", 0.055, true},
+                        {"ALÍQ. ICMS", 0.055, true}, {"ALÍQ. IPI", 0.055, true}};
+    // The items' caption and column headings, on every page above its items.
+    auto cabecalhoItens = [&](report::Band& b, double y) {
+        secao(b, y, QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"));
+        y += 3;
+        double x = 0;
+        for (const Col& c : cols) {
+            // Narrow columns take their caption on two lines.
+            b.frame(x, y, w * c.largura, 6);
+            b.text(x + 0.5, y + 0.4, w * c.largura - 1, 5.4, QString::fromUtf8(c.titulo),
+                   c.direita ? Style(rotulo).bold().right().wrap() : Style(rotulo).bold().wrap());
+            x += w * c.largura;
+        }
+        return 9.0;
+    };
 
     report::Band& t = r.title();
     double y = 0;
-    // Issuer, the document's name and its number.
-    t.frame(0, y, w * 0.42, 30);
-    double xe = 0;
-    if (!o.logo.isNull()) {
-        // At the box's left, its proportions kept, within 26 x 26 mm.
-        const double escala = std::min(26.0 / std::max(1, o.logo.width()), 26.0 / std::max(1, o.logo.height()));
-        const double lw = o.logo.width() * escala, lh = o.logo.height() * escala;
-        t.image(2, y + (30 - lh) / 2, lw, lh, o.logo).named(QStringLiteral("Logo"));
-        xe = lw + 2;
+    // The receipt stub, signed by whoever receives the goods.
+    {
+        const double wn = 38;   // the note's number and series
+        t.frame(0, y, w - wn, 8);
+        t.text(1, y + 0.6, w - wn - 2, 7,
+               QStringLiteral("RECEBEMOS DE ") + d.emitNome + QStringLiteral(" OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"),
+               Style(normal).wrap());
+        t.frame(0, y + 8, w * 0.22, 9);
+        t.text(0.8, y + 8.4, w * 0.22 - 1.6, 2.6, QStringLiteral("DATA DE RECEBIMENTO"), rotulo);
+        t.frame(w * 0.22, y + 8, w - wn - w * 0.22, 9);
+        t.text(w * 0.22 + 0.8, y + 8.4, w - wn - w * 0.22 - 1.6, 2.6, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), rotulo);
+        t.frame(w - wn, y, wn, 17);
+        t.text(w - wn, y + 1.5, wn, 5, QStringLiteral("NF-e"), Style().size(11).bold().center());
+        t.text(w - wn, y + 7, wn, 4, DanfeNumeroNota(d.nNF), Style(valor).center());
+        t.text(w - wn, y + 11.5, wn, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
+        y += 18.5;
+        t.line(0, y, w, y, 0.1);
+        y += 1.5;
     }
-    t.text(xe + 2, y + 2, w * 0.42 - xe - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
-    t.text(xe + 2, y + 10, w * 0.42 - xe - 4, 14, d.emitEndereco, Style(normal).center().wrap());
-    t.frame(w * 0.42, y, w * 0.18, 30);
-    t.text(w * 0.42, y + 1, w * 0.18, 6, QStringLiteral("DANFE"), Style().size(12).bold().center());
-    t.text(w * 0.42 + 1, y + 7, w * 0.18 - 2, 8, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
-           Style(normal).center().wrap());
-    t.text(w * 0.42, y + 16, w * 0.18, 4, d.tpNF == QLatin1String("0") ? QStringLiteral("0 - ENTRADA") : QStringLiteral("1 - SAÍDA"), Style(normal).center());
-    t.text(w * 0.42, y + 20, w * 0.18, 4, QStringLiteral("Nº ") + d.nNF.rightJustified(9, QLatin1Char('0')), Style(valor).center());
-    t.text(w * 0.42, y + 24, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
-    const double xc = w * 0.60, wc = w * 0.40;
-    t.frame(xc, y, wc, 30);
-    // Clear of the frame on both sides, as readers want a quiet zone.
-    t.barcodeText(xc + 6, y + 1.5, wc - 12, 9.5, report::BarcodeType::Code128, d.chave);
-    t.text(xc + 1, y + 12, wc - 2, 2.6, QStringLiteral("CHAVE DE ACESSO"), rotulo);
-    t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style().size(6.5).bold().center());
-    t.text(xc + 1, y + 20, wc - 2, 9, QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal"),
-           Style(normal).center().wrap());
-    y += 30;
-    caixa(t, 0, y, w * 0.6, QStringLiteral("NATUREZA DA OPERAÇÃO"), d.natOp);
-    caixa(t, w * 0.6, y, w * 0.4, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
-          d.nProt + (d.autorizacao.isValid() ? QStringLiteral(" ") + d.autorizacao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString()));
-    y += 8;
-    caixa(t, 0, y, w * 0.33, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.emitIE);
-    caixa(t, w * 0.33, y, w * 0.34, QStringLiteral("CNPJ"), DanfeDocumentoFormatar(d.emitCnpj));
-    caixa(t, w * 0.67, y, w * 0.33, QStringLiteral("DATA DA EMISSÃO"), d.emissao.toString(QStringLiteral("dd/MM/yyyy")));
-    y += 10;
-    t.text(0, y, w, 3, QStringLiteral("DESTINATÁRIO / REMETENTE"), Style(rotulo).bold());
+    y += identificacao(t, y);
+    y += 2;
+    secao(t, y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
     y += 3;
-    caixa(t, 0, y, w * 0.65, QStringLiteral("NOME / RAZÃO SOCIAL"), d.destNome);
-    caixa(t, w * 0.65, y, w * 0.35, QStringLiteral("CNPJ / CPF"), DanfeDocumentoFormatar(d.destCnpj.isEmpty() ? d.destCpf : d.destCnpj));
+    const double wd = w * 0.18;   // the dates' column
+    caixa(t, 0, y, w * 0.58, QStringLiteral("NOME / RAZÃO SOCIAL"), d.destNome);
+    caixa(t, w * 0.58, y, w - w * 0.58 - wd, QStringLiteral("CNPJ / CPF"), DanfeDocumentoFormatar(d.destCnpj.isEmpty() ? d.destCpf : d.destCnpj));
+    caixa(t, w - wd, y, wd, QStringLiteral("DATA DA EMISSÃO"), d.emissao.isValid() ? d.emissao.toString(dataFormato) : QString());
     y += 8;
-    caixa(t, 0, y, w * 0.75, QStringLiteral("ENDEREÇO"), d.destEndereco);
-    caixa(t, w * 0.75, y, w * 0.25, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.destIE);
+    QString endereco = d.destLgr;
+    if (!d.destNro.isEmpty()) endereco += QStringLiteral(", ") + d.destNro;
+    if (!d.destCpl.isEmpty()) endereco += QStringLiteral(" - ") + d.destCpl;
+    caixa(t, 0, y, w * 0.46, QStringLiteral("ENDEREÇO"), endereco);
+    caixa(t, w * 0.46, y, w * 0.23, QStringLiteral("BAIRRO / DISTRITO"), d.destBairro);
+    caixa(t, w * 0.69, y, w - w * 0.69 - wd, QStringLiteral("CEP"), DanfeCep(d.destCEP));
+    caixa(t, w - wd, y, wd, QStringLiteral("DATA DA SAÍDA/ENTRADA"), d.saida.isValid() ? d.saida.toString(dataFormato) : QString());
+    y += 8;
+    caixa(t, 0, y, w * 0.36, QStringLiteral("MUNICÍPIO"), d.destMun);
+    caixa(t, w * 0.36, y, w * 0.20, QStringLiteral("FONE / FAX"), DanfeFone(d.destFone));
+    caixa(t, w * 0.56, y, w * 0.06, QStringLiteral("UF"), d.destUF);
+    caixa(t, w * 0.62, y, w - w * 0.62 - wd, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.destIE);
+    caixa(t, w - wd, y, wd, QStringLiteral("HORA DA SAÍDA/ENTRADA"), d.saida.isValid() ? d.saida.toString(QStringLiteral("HH:mm:ss")) : QString());
     y += 10;
-    t.text(0, y, w, 3, QStringLiteral("CÁLCULO DO IMPOSTO"), Style(rotulo).bold());
+    if (d.temCobranca) {
+        // The invoice and its instalments, as the note's cobr group holds them.
+        secao(t, y, QStringLiteral("FATURA / DUPLICATA"));
+        y += 3;
+        if (d.temFatura) {
+            const double q4 = w / 4;
+            caixa(t, 0, y, q4, QStringLiteral("NÚMERO DA FATURA"), d.nFat);
+            caixa(t, q4, y, q4, QStringLiteral("VALOR ORIGINAL"), d.fatVOrig.toBr(2), true);
+            caixa(t, 2 * q4, y, q4, QStringLiteral("VALOR DO DESCONTO"), d.fatVDesc.toBr(2), true);
+            caixa(t, 3 * q4, y, q4, QStringLiteral("VALOR LÍQUIDO"), d.fatVLiq.toBr(2), true);
+            y += 8;
+        }
+        const int porLinha = 6;
+        const double wdup = w / porLinha;
+        for (size_t i = 0; i < d.duplicatas.size(); ++i) {
+            const auto& u = d.duplicatas[i];
+            const double x = wdup * double(i % porLinha);
+            if (i > 0 && i % porLinha == 0) y += 10;
+            t.frame(x, y, wdup, 10);
+            t.text(x + 0.8, y + 0.4, wdup - 1.6, 3, QStringLiteral("Núm. ") + u.nDup, Style(normal).size(6.5));
+            t.text(x + 0.8, y + 3.4, wdup - 1.6, 3, QStringLiteral("Venc. ") + (u.dVenc.isValid() ? u.dVenc.toString(dataFormato) : QString()),
+                   Style(normal).size(6.5));
+            t.text(x + 0.8, y + 6.4, wdup - 1.6, 3, QStringLiteral("Valor R$ ") + u.vDup.toBr(2), Style(normal).size(6.5).bold());
+        }
+        if (!d.duplicatas.empty()) y += 10;
+        y += 2;
+    }
+    secao(t, y, QStringLiteral("CÁLCULO DO IMPOSTO"));
     y += 3;
     const double c = w / 5;
     caixa(t, 0, y, c, QStringLiteral("BASE DE CÁLC. DO ICMS"), d.vBC.toBr(2), true);
@@ -106,7 +222,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     caixa(t, 5 * q, y, q, QStringLiteral("V. TOTAL DA NOTA"), d.vNF.toBr(2), true);
     y += 10;
     // The carrier and the volumes, as the note's transport group holds them.
-    t.text(0, y, w, 3, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"), Style(rotulo).bold());
+    secao(t, y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
     y += 3;
     caixa(t, 0, y, w * 0.30, QStringLiteral("NOME / RAZÃO SOCIAL"), d.transpNome);
     caixa(t, w * 0.30, y, w * 0.17, QStringLiteral("FRETE POR CONTA"), DanfeModFreteTexto(d.modFrete));
@@ -144,23 +260,25 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         t.text(0, y, w, 8, QStringLiteral("NF-e CANCELADA"), Style().size(16).bold().center());
         y += 8;
     }
-    t.text(0, y, w, 3, QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"), Style(rotulo).bold());
-    y += 3;
-    struct Col { const char* titulo; double largura; bool direita; };
-    const Col cols[] = {{"CÓDIGO", 0.07, false},     {"DESCRIÇÃO", 0.25, false}, {"NCM", 0.06, false},      {"CST", 0.035, false},
-                        {"CFOP", 0.035, false},      {"UN", 0.03, false},        {"QUANT.", 0.07, true},    {"V. UNIT.", 0.08, true},
-                        {"V. TOTAL", 0.08, true},    {"BC ICMS", 0.065, true},   {"V. ICMS", 0.06, true},   {"V. IPI", 0.055, true},
-                        {"ALÍQ. ICMS", 0.055, true}, {"ALÍQ. IPI", 0.055, true}};
-    double x = 0;
-    for (const Col& c : cols) {
-        // Narrow columns take their caption on two lines.
-        t.frame(x, y, w * c.largura, 6);
-        t.text(x + 0.5, y + 0.4, w * c.largura - 1, 5.4, QString::fromUtf8(c.titulo),
-               c.direita ? Style(rotulo).bold().right().wrap() : Style(rotulo).bold().wrap());
-        x += w * c.largura;
-    }
-    y += 6;
     t.height(y);
+
+    // Every page carries the items' headings; the pages after the first carry
+    // the identification with the key and its barcode above them.
+    report::Band itens;
+    itens.height(cabecalhoItens(itens, 0));
+    report::Band seguintes;
+    double ys = identificacao(seguintes, 0) + 2;
+    ys += cabecalhoItens(seguintes, ys);
+    seguintes.height(ys);
+    report::Band& cab = r.pageHeader();
+    cab = seguintes;
+    // A layout lays the title out first, on the first page, then one page
+    // header per page in order: the title's hook starts the count.
+    auto pagina = std::make_shared<int>(0);
+    t.beforePrint([pagina](report::BeforePrint&) { *pagina = 0; });
+    cab.beforePrint([itens, pagina](report::BeforePrint& e) {
+        if (++*pagina == 1) e.band = itens;
+    });
 
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
@@ -172,7 +290,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     for (const char* c : campos) nomes << QLatin1String(c);
     r.setData(nomes, std::move(linhas));
     report::Band& det = r.detail();
-    x = 0;
+    double x = 0;
     for (int c = 0; c < int(std::size(campos)); ++c) {
         // A long description takes as many lines as it needs.
         const Style item = Style(normal).size(6);
@@ -185,26 +303,33 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     det.height(4.2);
 
     report::Band& s = r.summary();
-    double ys = 0;
+    double ya = 0;
     if (d.temIssqn) {
         // Only a note with services under the municipal tax has this block.
-        s.text(0, ys + 2, w, 3, QStringLiteral("CÁLCULO DO ISSQN"), Style(rotulo).bold());
-        ys += 5;
+        s.text(0, ya + 2, w, 3, QStringLiteral("CÁLCULO DO ISSQN"), Style(rotulo).bold());
+        ya += 5;
         const double q4 = w / 4;
-        caixa(s, 0, ys, q4, QStringLiteral("INSCRIÇÃO MUNICIPAL"), d.emitIM);
-        caixa(s, q4, ys, q4, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), d.vServ.toBr(2), true);
-        caixa(s, 2 * q4, ys, q4, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), d.vBCISS.toBr(2), true);
-        caixa(s, 3 * q4, ys, q4, QStringLiteral("VALOR DO ISSQN"), d.vISS.toBr(2), true);
-        ys += 8;
+        caixa(s, 0, ya, q4, QStringLiteral("INSCRIÇÃO MUNICIPAL"), d.emitIM);
+        caixa(s, q4, ya, q4, QStringLiteral("VALOR TOTAL DOS SERVIÇOS"), d.vServ.toBr(2), true);
+        caixa(s, 2 * q4, ya, q4, QStringLiteral("BASE DE CÁLCULO DO ISSQN"), d.vBCISS.toBr(2), true);
+        caixa(s, 3 * q4, ya, q4, QStringLiteral("VALOR DO ISSQN"), d.vISS.toBr(2), true);
+        ya += 8;
     }
-    s.text(0, ys + 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
-    s.frame(0, ys + 5, w, 20);
+    s.text(0, ya + 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
+    ya += 5;
+    // The remarks on the left; the right is left blank for the tax authority.
+    const double wi = w * 0.65;
+    s.frame(0, ya, wi, 26);
+    s.text(0.8, ya + 0.4, wi - 1.6, 2.6, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), rotulo);
     // The authority's remarks come first, then the shop's.
     const QString adicionais = d.infAdFisco.isEmpty() ? d.infCpl
                                                       : d.infAdFisco + (d.infCpl.isEmpty() ? QString() : QStringLiteral("\n") + d.infCpl);
-    s.text(1, ys + 6, w - 2, 18, adicionais, Style(normal).wrap());
-    if (!o.sistema.isEmpty()) s.text(0, ys + 26, w, 3, o.sistema, Style().size(6).right());
-    s.height(ys + 29);
+    s.text(1, ya + 3.2, wi - 2, 22.4, adicionais, Style(normal).wrap());
+    s.frame(wi, ya, w - wi, 26);
+    s.text(wi + 0.8, ya + 0.4, w - wi - 1.6, 2.6, QStringLiteral("RESERVADO AO FISCO"), rotulo);
+    ya += 26;
+    if (!o.sistema.isEmpty()) s.text(0, ya + 1, w, 3, o.sistema, Style().size(6).right());
+    s.height(ya + 4);
 }
 
 void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::RenderizadorDanfe& cfg, bool cancelada, int casasValor)

@@ -59,6 +59,55 @@ QByteArray cfe(const QString& chave, const QString& prod, const QString& total)
         .toUtf8();
 }
 
+// The barcodes zbarimg reads on one page of a PDF at 300 dpi: "TYPE:data" lines.
+QStringList codigosDaPagina(const QString& pdf, int pagina)
+{
+    const QString base = pdf + QStringLiteral("-p%1").arg(pagina);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                                          QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), pdf, base});
+    p.waitForFinished(60000);
+    QProcess z;
+    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), base + QStringLiteral(".png")});
+    z.waitForFinished(60000);
+    return QString::fromUtf8(z.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A note of `itens` items for the A4 DANFE's blocks: the issuer with its
+// substitute's registration, the recipient's address in its fields and the
+// exit time, and the invoice with three instalments when `cobranca`.
+QByteArray notaA4(int itens, bool cobranca)
+{
+    QString det;
+    for (int i = 1; i <= itens; ++i)
+        det += QStringLiteral("<det nItem=\"%1\"><prod><cProd>%2</cProd><xProd>PRODUTO NUMERO %3</xProd><NCM>73182200</NCM><CFOP>5102</CFOP>"
+                              "<uCom>UN</uCom><qCom>1.0000</qCom><vUnCom>2.5000</vUnCom><vProd>2.50</vProd></prod><imposto><ICMS><ICMSSN102>"
+                              "<orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>")
+                   .arg(i)
+                   .arg(500 + i)
+                   .arg(i, 3, 10, QLatin1Char('0'));
+    const QString cobr = cobranca ? QStringLiteral("<cobr><fat><nFat>FAT-77</nFat><vOrig>310.00</vOrig><vDesc>10.00</vDesc><vLiq>300.00</vLiq></fat>"
+                                                   "<dup><nDup>001</nDup><dVenc>2027-01-10</dVenc><vDup>100.00</vDup></dup>"
+                                                   "<dup><nDup>002</nDup><dVenc>2027-02-10</dVenc><vDup>100.00</vDup></dup>"
+                                                   "<dup><nDup>003</nDup><dVenc>2027-03-10</dVenc><vDup>100.00</vDup></dup></cobr>")
+                                  : QString();
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+               "<ide><cUF>35</cUF><natOp>VENDA</natOp><mod>55</mod><serie>1</serie><nNF>77</nNF><dhEmi>2026-12-01T10:30:00-03:00</dhEmi>"
+               "<dhSaiEnt>2026-12-02T08:15:00-03:00</dhSaiEnt><tpNF>1</tpNF><tpAmb>1</tpAmb></ide>"
+               "<emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA A</xLgr><nro>1</nro>"
+               "<xBairro>CENTRO</xBairro><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><fone>1133334444</fone></enderEmit>"
+               "<IE>111111111119</IE><IEST>222333444555</IEST></emit>"
+               "<dest><CNPJ>11222333000181</CNPJ><xNome>CLIENTE DESTINO LTDA</xNome><enderDest><xLgr>RUA DAS PALMEIRAS</xLgr><nro>45</nro>"
+               "<xCpl>SALA 3</xCpl><xBairro>JARDIM EUROPA</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF><CEP>13015904</CEP>"
+               "<fone>1932324455</fone></enderDest><indIEDest>1</indIEDest><IE>244555666777</IE></dest>"
+               "%2<total><ICMSTot><vProd>%3</vProd><vNF>%3</vNF></ICMSTot></total><transp><modFrete>9</modFrete></transp>%4"
+               "<infAdic><infCpl>PEDIDO 4455 - OBRIGADO PELA PREFERENCIA</infCpl></infAdic></infNFe></NFe>")
+        .arg(chaveDe(55), det, QString::number(2.5 * itens, 'f', 2), cobr)
+        .toUtf8();
+}
+
+
 class DanfeConteudo : public ::testing::Test {
 protected:
     QString texto(report::Report& r)
@@ -143,11 +192,14 @@ TEST_F(DanfeConteudo, NFeA4ComTodosOsTotaisEADirecao)
         const QString t = texto(r);
         EXPECT_TRUE(t.contains(QStringLiteral("2102"))) << t.toStdString();
     }
-    // The text of the direction of the other kind never shows.
+    // The text of the direction of the other kind never shows (the recipient's
+    // "DATA DA SAÍDA/ENTRADA" is a caption of both).
     const DanfeNFCeDados entrada = DanfeDadosLer(nota(55, prod, QStringLiteral("<tpNF>0</tpNF>"), totais, adic));
     report::Report r;
     DanfeMontar(r, entrada, nfe::RenderizadorDanfe{}, false, 0);
-    EXPECT_FALSE(texto(r).contains(QStringLiteral("SAÍDA")));
+    const QString t = texto(r);
+    EXPECT_FALSE(t.contains(QStringLiteral("1 - SAÍDA")));
+    EXPECT_TRUE(t.contains(QStringLiteral("0 - ENTRADA")));
 }
 
 // The SAT extract shows quantities and unit values with two decimals, and more
@@ -300,6 +352,68 @@ TEST_F(DanfeConteudo, LogoDaEmpresaEmTodoDanfe)
         EXPECT_EQ(contagem[QStringLiteral("C:\\Logos\\falta.png")], contagem[QString()]);
     }
     Paths::definirRaizWindows(QString());
+}
+
+// The A4 DANFE's blocks against the note's XML, on a note of one page and on
+// one of three, with and without invoice: the receipt stub, the recipient and
+// the invoice on the first page; "FOLHA x/y", the key and its barcode and the
+// items' headings on every page; the additional data with the area reserved
+// to the tax authority at the end; every item once.
+TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
+{
+    struct Caso {
+        int itens;
+        bool cobranca;
+        int paginas;
+    };
+    const Caso casos[] = {{3, false, 1}, {3, true, 1}, {100, false, 3}, {100, true, 3}};
+    const QString chave = chaveDe(55);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 itens%2").arg(c.itens).arg(c.cobranca ? " com cobr" : "").toStdString());
+        report::Report r;
+        DanfeMontar(r, DanfeDadosLer(notaA4(c.itens, c.cobranca)), nfe::RenderizadorDanfe{}, false, 0);
+        const QString pdf = pasta.filePath(QStringLiteral("blocos%1.pdf").arg(++n));
+        ASSERT_TRUE(r.writePdf(pdf));
+        QStringList paginas = PdfArquivoTexto(pdf).split(QLatin1Char('\f'));
+        while (!paginas.isEmpty() && paginas.back().trimmed().isEmpty()) paginas.removeLast();
+        ASSERT_EQ(paginas.size(), c.paginas);
+        int itensVistos = 0;
+        for (int i = 0; i < c.paginas; ++i) {
+            SCOPED_TRACE(i + 1);
+            const QString& t = paginas[i];
+            const bool primeira = i == 0, ultima = i == c.paginas - 1;
+            for (const QString& e : {QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(c.paginas), DanfeChaveFormatada(chave), QStringLiteral("CHAVE DE ACESSO"),
+                                     QStringLiteral("Nº 000000077"), QStringLiteral("SÉRIE 1"), QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."),
+                                     QStringLiteral("222333444555"), QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"), QStringLiteral("DESCRIÇÃO"),
+                                     QStringLiteral("V. UNIT.")})
+                EXPECT_TRUE(t.contains(e)) << e.toStdString() << "\n" << t.toStdString();
+            // The stub, the recipient and the invoice: the first page only.
+            for (const QString& e : {QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA OS PRODUTOS"), QStringLiteral("DATA DE RECEBIMENTO"),
+                                     QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), QStringLiteral("DESTINATÁRIO / REMETENTE"),
+                                     QStringLiteral("CLIENTE DESTINO LTDA"), QStringLiteral("11.222.333/0001-81"),
+                                     QStringLiteral("RUA DAS PALMEIRAS, 45 - SALA 3"), QStringLiteral("BAIRRO / DISTRITO"), QStringLiteral("JARDIM EUROPA"),
+                                     QStringLiteral("13015-904"), QStringLiteral("CAMPINAS"), QStringLiteral("FONE / FAX"), QStringLiteral("(19) 3232-4455"),
+                                     QStringLiteral("244555666777"), QStringLiteral("DATA DA EMISSÃO"), QStringLiteral("01/12/2026"),
+                                     QStringLiteral("DATA DA SAÍDA/ENTRADA"), QStringLiteral("02/12/2026"), QStringLiteral("HORA DA SAÍDA/ENTRADA"),
+                                     QStringLiteral("08:15:00"), QStringLiteral("CÁLCULO DO IMPOSTO"), QStringLiteral("TRANSPORTADOR / VOLUMES")})
+                EXPECT_EQ(t.contains(e), primeira) << e.toStdString() << "\n" << t.toStdString();
+            for (const QString& e : {QStringLiteral("FATURA / DUPLICATA"), QStringLiteral("FAT-77"), QStringLiteral("310,00"), QStringLiteral("300,00"),
+                                     QStringLiteral("Núm. 001"), QStringLiteral("Venc. 10/01/2027"), QStringLiteral("Núm. 003"),
+                                     QStringLiteral("Venc. 10/03/2027"), QStringLiteral("Valor R$ 100,00")})
+                EXPECT_EQ(t.contains(e), primeira && c.cobranca) << e.toStdString() << "\n" << t.toStdString();
+            for (const QString& e : {QStringLiteral("DADOS ADICIONAIS"), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), QStringLiteral("RESERVADO AO FISCO"),
+                                     QStringLiteral("PEDIDO 4455 - OBRIGADO PELA PREFERENCIA")})
+                EXPECT_EQ(t.contains(e), ultima) << e.toStdString() << "\n" << t.toStdString();
+            itensVistos += t.count(QStringLiteral("PRODUTO NUMERO "));
+            // The key's barcode reads back on every page.
+            EXPECT_EQ(codigosDaPagina(pdf, i + 1), QStringList{QStringLiteral("CODE-128:") + chave});
+        }
+        EXPECT_EQ(itensVistos, c.itens);
+        for (int i = 1; i <= c.itens; ++i) {
+            const QString item = QStringLiteral("PRODUTO NUMERO %1").arg(i, 3, 10, QLatin1Char('0'));
+            EXPECT_EQ(paginas.join(QString()).count(item), 1) << item.toStdString();
+        }
+    }
 }
 
 } // namespace
