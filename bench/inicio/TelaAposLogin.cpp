@@ -17,6 +17,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/LojaTeste.h"
 #include "tests/support/ScriptedResponder.h"
+#include "Pinturas.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -42,30 +43,6 @@ struct Instante {
         getrusage(RUSAGE_SELF, &uso);
         return {qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000,
                 (qint64(uso.ru_utime.tv_sec) + uso.ru_stime.tv_sec) * 1000000 + uso.ru_utime.tv_usec + uso.ru_stime.tv_usec};
-    }
-};
-
-// Notes which top-level windows have painted since they were last shown.
-class Pinturas : public QObject {
-public:
-    QSet<const QWidget*> pintadas;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (!o->isWidgetType()) return false;
-        auto* w = static_cast<QWidget*>(o);
-        if (e->type() == QEvent::Paint) pintadas.insert(w->window());
-        else if (e->type() == QEvent::Show && w->isWindow()) pintadas.remove(w);
-        return false;
-    }
-    bool tudoPintado() const
-    {
-        bool alguma = false;
-        for (const QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            alguma = true;
-            if (!pintadas.contains(w)) return false;
-        }
-        return alguma;
     }
 };
 
