@@ -12,16 +12,33 @@
 //       EXPECT_EQ(db.committed("SP_X"), 1);
 //       EXPECT_EQ(db.callsTo("SP_X").size(), c.escritas());
 //   }
+//
+// The whole table of a write (PerdaTabela) crosses those with a refusal and
+// with where the operator's next move happens: the same dialog, the dialog
+// closed and opened again, another dialog writing to the same record. Where
+// the read-back failed, the second move's read-back may fail again
+// (`conferenciaFalhaDeNovo`): then nothing is sent and the operator reads
+// "ainda não é conhecido".
 #include "tests/support/FakeDatabase.h"
 
 #include <QString>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Where the operator's first move ends.
 enum class PerdaDesfecho {
+    Recusada,     // the server refused it: its error shown, nothing stays; a retry writes it
     Gravada,      // read back as written: told once, finished as after an answer
     NaoGravada,   // read back as not written: told that nothing stays; a retry writes it
     Incerta,      // the read-back failed too: nothing offered blind; the next move reads back first
+};
+
+// Where the operator's next move happens.
+enum class PerdaSeguinte {
+    MesmoDialogo,   // the same dialog, still open
+    Reaberto,       // the dialog closed and opened again
+    OutroDialogo,   // another dialog (or window) writing to the same record
 };
 
 struct PerdaCaso {
@@ -29,17 +46,32 @@ struct PerdaCaso {
     bool commitou;           // the server holds the write
     bool conferenciaFalha;   // the first read-back fails too
     PerdaDesfecho desfecho;
+    bool recusada = false;   // the server refused the write (its error answered)
+    bool conferenciaFalhaDeNovo = false;   // the next move's read-back fails as well
+    PerdaSeguinte seguinte = PerdaSeguinte::MesmoDialogo;
 
     // Calls of the write once the operator has moved again where the first move left it open.
-    size_t escritas() const { return commitou ? 1u : 2u; }
+    size_t escritas() const
+    {
+        if (conferenciaFalhaDeNovo) return 1u;   // nothing sent blind on the second move
+        return commitou ? 1u : 2u;
+    }
+    // Writes the server holds at the end: one, or none while the second read-back failed too.
+    int gravadas() const { return (conferenciaFalhaDeNovo && !commitou) ? 0 : 1; }
 
     // The write loses its answer after its commit, or its link drops before it (a wait that
-    // ran out); where the read-back fails, its first answer is a dropped link. Call it after
-    // the read-back's own rule, which it then overrides once.
+    // ran out), or is refused; where the read-back fails, its first answer (and its second,
+    // for conferenciaFalhaDeNovo) is a dropped link. Call it after the read-back's own rule,
+    // which it then overrides.
     void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura) const
     {
-        if (conferenciaFalha) db.on(leitura).dropped().once();
-        if (commitou) escrita.lost().once();
+        if (conferenciaFalha) {
+            FakeRule& r = db.on(leitura).dropped();
+            if (conferenciaFalhaDeNovo) r.then().dropped();
+            r.once();
+        }
+        if (recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
+        else if (commitou) escrita.lost().once();
         else escrita.dropped(QStringLiteral("HYT00")).once();
     }
 };
@@ -50,3 +82,50 @@ inline constexpr PerdaCaso PerdaCasos[] = {
     {"committed, read-back fails", true, true, PerdaDesfecho::Incerta},
     {"dropped, read-back fails", false, true, PerdaDesfecho::Incerta},
 };
+
+inline const char* PerdaSeguinteNome(PerdaSeguinte s)
+{
+    switch (s) {
+    case PerdaSeguinte::MesmoDialogo: return "same dialog";
+    case PerdaSeguinte::Reaberto: return "dialog reopened";
+    case PerdaSeguinte::OutroDialogo: return "another dialog";
+    }
+    return "";
+}
+
+// Every case of one write: refused; each lost answer above; the read-back
+// failing on the next move too; each crossed with where the next move happens.
+inline std::vector<PerdaCaso> PerdaTabela()
+{
+    std::vector<PerdaCaso> base{{"refused", false, false, PerdaDesfecho::Recusada, true}};
+    for (const PerdaCaso& c : PerdaCasos) base.push_back(c);
+    base.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
+    base.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
+    std::vector<PerdaCaso> todos;
+    for (PerdaSeguinte s : {PerdaSeguinte::MesmoDialogo, PerdaSeguinte::Reaberto, PerdaSeguinte::OutroDialogo})
+        for (PerdaCaso c : base) {
+            c.seguinte = s;
+            todos.push_back(c);
+        }
+    return todos;
+}
+
+// A readable name for a case, for SCOPED_TRACE and for a parameterised test's
+// name generator (letters, digits and '_' only).
+inline std::string PerdaCasoNome(const PerdaCaso& c)
+{
+    std::string n = std::string(c.nome) + " / " + PerdaSeguinteNome(c.seguinte);
+    return n;
+}
+inline std::string PerdaCasoIdentificador(const PerdaCaso& c)
+{
+    std::string n = PerdaCasoNome(c), r;
+    bool maiuscula = true;
+    for (char ch : n) {
+        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (!ok) { maiuscula = true; continue; }
+        r += (maiuscula && ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch;
+        maiuscula = false;
+    }
+    return r;
+}

@@ -1,5 +1,6 @@
 // Every test program runs with a QApplication on the offscreen platform.
 #include "LojaTeste.h"
+#include "platform/db/Pendencia.h"
 #include "platform/nfe/BibliotecaFiscal.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/TextoSimples.h"
@@ -10,12 +11,15 @@
 
 namespace {
 // Each test starts with the program folder beside the test program, where its
-// ConfigDB.ini is, whatever folder the test before pointed it at.
+// ConfigDB.ini is, whatever folder the test before pointed it at, and with no
+// write of an earlier test pending.
 class PastasReiniciar : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
         Paths::definirPastaPrograma(QString());
         Paths::definirRaizWindows(QString());
+        // An unknown outcome a test left is that test's, never the next one's.
+        Db::PendentesLimpar();
     }
 };
 }
