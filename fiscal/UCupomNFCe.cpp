@@ -41,84 +41,14 @@ int inteiro(const QString& texto, const char* campo)
     return v;
 }
 
-// The note's key as bound parameters: company, number, model, series.
-void notaVincular(SqlQuery& q)
-{
-    q.setParam(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
-    q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
-    q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
-    q.setParam(QStringLiteral("SER"), CupomSATC.CupomSerie);
-}
-
 const QString kNotaFiltro = QStringLiteral(" WHERE EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER");
 
-// The answer of a web service: the message's own fields and those of its protocol.
-struct Retorno {
-    bool ok = false;
-    QString erro;
-    QString tpAmb, verAplic, cUF, xMotivo, nRec;
-    int cStat = 0;
-    // protNFe/infProt
-    bool temProtocolo = false;
-    int protStat = 0;
-    QString protMotivo, nProt, digVal;
-    QByteArray conteudo;   // the answer as received, for the protocol kept with the document
-    // The sending's answer for the document: the protocol's when there is one.
-    int status() const { return temProtocolo ? protStat : cStat; }
-    QString motivo() const { return temProtocolo ? protMotivo : xMotivo; }
-    // A consultation's answer is the note's present state. Its protocol block
-    // keeps the authorisation, so a cancelled note still carries a 100 there.
-    int situacao() const { return cStat; }
-};
-
-Retorno retornoLer(const nfe::RespostaSoap& r)
-{
-    Retorno t;
-    t.ok = r.ok;
-    t.erro = r.erro;
-    if (!r.ok) return t;
-    t.conteudo = r.retorno;
-    QXmlStreamReader x(r.retorno);
-    int nivel = 0;
-    bool emProt = false;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isEndElement()) {
-            if (x.name() == QLatin1String("infProt")) emProt = false;
-            --nivel;
-            continue;
-        }
-        if (!x.isStartElement()) continue;
-        ++nivel;
-        const QStringView n = x.name();
-        if (n == QLatin1String("infProt")) { emProt = t.temProtocolo = true; continue; }
-        if (emProt) {
-            if (n == QLatin1String("cStat")) { t.protStat = x.readElementText().toInt(); --nivel; }
-            else if (n == QLatin1String("xMotivo")) { t.protMotivo = x.readElementText(); --nivel; }
-            else if (n == QLatin1String("nProt")) { t.nProt = x.readElementText(); --nivel; }
-            else if (n == QLatin1String("digVal")) { t.digVal = x.readElementText(); --nivel; }
-            continue;
-        }
-        if (nivel != 2) continue;
-        auto texto = [&] { const QString s = x.readElementText(QXmlStreamReader::SkipChildElements); --nivel; return s; };
-        if (n == QLatin1String("tpAmb")) t.tpAmb = texto();
-        else if (n == QLatin1String("verAplic")) t.verAplic = texto();
-        else if (n == QLatin1String("cUF")) t.cUF = texto();
-        else if (n == QLatin1String("cStat")) t.cStat = texto().toInt();
-        else if (n == QLatin1String("xMotivo")) t.xMotivo = texto();
-        else if (n == QLatin1String("nRec")) t.nRec = texto();
-    }
-    if (x.hasError()) {
-        t.ok = false;
-        t.erro = QStringLiteral("Resposta do web service ilegível: %1").arg(x.errorString());
-    }
-    return t;
-}
+using Retorno = NFeRetorno;
 
 Retorno servico(const QString& nome, const QByteArray& dados, const QString& troca)
 {
     try {
-        return retornoLer(nfe::ServicoEnviar(DMS1->ACBrNFe1, nome, dados, troca));
+        return NFeRetornoLer(nfe::ServicoEnviar(DMS1->ACBrNFe1, nome, dados, troca));
     } catch (const nfe::NFeErro& e) {
         Retorno t;
         t.erro = e.mensagem();
@@ -220,7 +150,6 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
     const int posicao = inteiro(forma, "forma de emissão") + 1;
     if (posicao < int(nfe::FormaEmissao::Normal) || posicao > int(nfe::FormaEmissao::OffLine))
         throw nfe::NFeErro(QStringLiteral("Configuração fiscal: forma de emissão %1 inválida.").arg(posicao - 1));
-    CupomNFCe.CupomTipoEnvio = posicao;
     c.geral.formaEmissao = nfe::FormaEmissao(posicao);
     c.geral.atualizarXmlCancelado = true;
     c.geral.exibirErroSchema = true;
@@ -311,7 +240,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
     {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL AND EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
-        notaVincular(q);
+        NotaVincular(q, CupomNotaChave());
         q.open();
         const bool tem = !q.isEmpty();
         CupomNFCe.CupomNChave = tem ? q.field(QStringLiteral("NCHAVE")).asInt() : CupomCodigoNumericoNovo(CupomSATC.CupomNotaCodigo);
@@ -322,7 +251,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro + QStringLiteral(" AND NCHAVE IS NULL"));
         q.setParam(QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave);
-        notaVincular(q);
+        NotaVincular(q, CupomNotaChave());
         q.execSql();
     }
     memo(QStringLiteral("Código da chave"));
@@ -388,7 +317,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
             q.setText(QStringLiteral("select TOP 1 FORMPAGTIPO from FORMA_PAGTO where ISNULL(TITINT,'X')=:TIT AND exists(select NF from "
                                      "NOTA_FISCAL_PARCEL where FROMPAG=FORMPAG and EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD)"));
             q.setParam(QStringLiteral("TIT"), titint);
-            notaVincular(q);
+            NotaVincular(q, CupomNotaChave());
             q.open();
             if (!q.isEmpty()) p.xPag = q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
             q.close();
@@ -442,7 +371,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
             " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n"
             "else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,ARQXML=:ARQ,RECIBO=:REC,TIPENV=:TIP,PROTOCOLO=:PROT"
             " Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end"));
-        notaVincular(q);
+        NotaVincular(q, CupomNotaChave());
         q.setParam(QStringLiteral("CHAVE"), CupomNFCe.CupomChave);
         q.setParam(QStringLiteral("ARQ"), CupomNFCe.CupomArquivoXml.left(300));
         q.setParam(QStringLiteral("REC"), CupomNFCe.CupomRecibo);
@@ -466,7 +395,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
             "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n"
             "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
             "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
-        notaVincular(q);
+        NotaVincular(q, CupomNotaChave());
         q.setParam(QStringLiteral("XML"), g.xml);
         try {
             q.execSql();
@@ -511,7 +440,7 @@ void notaUpdate(const QString& sql, const std::function<void(SqlQuery&)>& extra 
 {
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(sql);
-    notaVincular(q);
+    NotaVincular(q, CupomNotaChave());
     if (extra) extra(q);
     try {
         q.execSql();
@@ -549,6 +478,8 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     try {
         doc = documentoMontar(ent, tela);
         chave = doc.chave();
+        // TIPENV keeps the form of issue the document carries: the coupon has no contingency road.
+        CupomNFCe.CupomTipoEnvio = doc.tpEmis;
         CupomNFCe.QrCode = doc.qrCode;
         const QByteArray semAssinatura = CupomNFCeXml(doc);
         auto assinar = [&] {
@@ -584,7 +515,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     const QString identificador = (QStringLiteral("NFe") + chave).left(60);
 
     // 6. Is it authorised already (an earlier answer lost)?
-    const Retorno cons = servico(QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(doc.tpAmb, chave), QStringLiteral("cons-") + chave);
+    const Retorno cons = NFeConsultar(comp, doc.tpAmb, chave);
     if (!cons.ok) tela.ocupadoLimpar();
     CupomNFCe.CupomAutorizado = false;
 
@@ -621,7 +552,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         if (!env.ok) {
             // No answer: the authority may have it. Ask before anything is sent again.
             memo(env.erro);
-            const Retorno c2 = servico(QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(doc.tpAmb, chave), QStringLiteral("cons-") + chave);
+            const Retorno c2 = NFeConsultar(comp, doc.tpAmb, chave);
             if (c2.ok && c2.situacao() == 100) {
                 env = c2;
                 autorizado = recuperado = true;

@@ -19,7 +19,7 @@ struct CupomNFCeVariaveis {
     QString CupomChave;        // "NFe" + the 44 digits
     QString CupomRecibo;       // 20 characters
     QString CupomProtocolo;    // 70 characters
-    int CupomTipoEnvio = 1;    // FORMA_EMISSAO + 1, stored as TIPENV
+    int CupomTipoEnvio = 1;    // tpEmis of the document sent, stored as TIPENV
     CupomEmpresaDados Empresa;
     QString ImpressoraCupom;   // [Impressao] IMPRESORACUPOM
     QByteArray XmlAssinado;    // the signed document of the last issue

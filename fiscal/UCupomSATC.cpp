@@ -2,6 +2,7 @@
 
 #include "UCupomNFCe.h"
 #include "UDanfeNFCe.h"
+#include "UDMS1.h"
 #include "UParcelaNFe.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -49,15 +50,6 @@ QString notaChave()
     return QStringLiteral(" where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" and NF=")
         + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo)
         + QStringLiteral(" and SERIE=") + SqlTexto(CupomSATC.CupomSerie);
-}
-
-// The note's key as the lists' parameters.
-void notaVincular(SqlQuery& q)
-{
-    q.setParam(QStringLiteral("EMP"), CupomSATC.CupomEmpresa);
-    q.setParam(QStringLiteral("NF"), CupomSATC.CupomNotaCodigo);
-    q.setParam(QStringLiteral("MOD"), CupomSATC.CupomModelo);
-    q.setParam(QStringLiteral("SERIE"), CupomSATC.CupomSerie);
 }
 
 qint64 emissorPid = 0;
@@ -155,6 +147,16 @@ int notaDoRecebimento()
 }
 
 } // namespace
+
+NotaFiscalChave CupomNotaChave()
+{
+    NotaFiscalChave n;
+    n.empresa = CupomSATC.CupomEmpresa;
+    n.numero = CupomSATC.CupomNotaCodigo;
+    n.modelo = CupomSATC.CupomModelo.trimmed();
+    n.serie = CupomSATC.CupomSerie.trimmed();
+    return n;
+}
 
 QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje)
 {
@@ -647,8 +649,8 @@ void TFCupomSATC::ItensAbrir()
         "PISBASCAL,PISALIQ,COFINSVAL,COFINSBASCAL,COFINSALIQ,ICMSCREDS,ICMSVCRED,VALOUTDES,CODANP,"
         "CASE ORIGSTICM WHEN '0' THEN ALIQNASC WHEN '4' THEN ISNULL(ALIQNASC,0) ELSE ISNULL(ALIQIMPR,0) END AS TABTRI"
         ",NFCEST,CBENEF from NOTA_FISCAL_PROD LEFT JOIN NCM ON NCMCOD=NCM Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
-        "SERIE =:SERIE and TIPLAN = 'P' Order by ITEM"));
-    notaVincular(q);
+        "SERIE =:SER and TIPLAN = 'P' Order by ITEM"));
+    NotaVincular(q, CupomNotaChave());
     q.open();
     itens_ = q.takeResult();
     std::vector<QVariantList> linhas = itens_.linhas;
@@ -662,8 +664,8 @@ void TFCupomSATC::PagamentosAbrir()
     SqlQuery q(&ADOConnection1);
     q.setText(QStringLiteral("SELECT EMPCODIGO,NF,MODELO,SERIE,PARCEL,NFVAL,ISNULL(CODECF,'1') CODECF,FROMPAG,FORMPAGTIPO,TITINT "
                              "From NOTA_FISCAL_PARCEL,FORMA_PAGTO Where EMPCODIGO = :EMP and NF = :NF AND MODELO = :MOD AND "
-                             "SERIE =:SERIE and FROMPAG = FORMPAG Order by PARCEL"));
-    notaVincular(q);
+                             "SERIE =:SER and FROMPAG = FORMPAG Order by PARCEL"));
+    NotaVincular(q, CupomNotaChave());
     q.open();
     pagamentos_ = q.takeResult();
     std::vector<QVariantList> linhas = pagamentos_.linhas;
@@ -848,8 +850,8 @@ void TFCupomSATC::CupomProdutoIncluir()
     auto linhas = [this, produto] {
         SqlQuery q(&ADOConnection1);
         q.setText(QStringLiteral("Select ITEM,PRODUTO from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
-                                 "SERIE =:SERIE and TIPLAN = 'P'"));
-        notaVincular(q);
+                                 "SERIE =:SER and TIPLAN = 'P'"));
+        NotaVincular(q, CupomNotaChave());
         q.open();
         const ResultSet r = q.takeResult();
         const int i = r.indice(QStringLiteral("PRODUTO"));

@@ -54,6 +54,11 @@ struct CupomSATCVariaveis {
 extern CupomSATCVariaveis CupomSATC;
 inline void CupomSATCReiniciar() { CupomSATC = CupomSATCVariaveis{}; }
 
+// The key of the dialog's note (company, number, model, series), as the
+// statements bind it with NotaVincular.
+struct NotaFiscalChave;
+NotaFiscalChave CupomNotaChave();
+
 // What the operator typed and the header's totals, for the server's header.
 struct CupomFinalCampos {
     QString clienteNome;    // the customer-name field

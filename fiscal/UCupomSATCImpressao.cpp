@@ -26,16 +26,6 @@
 
 namespace {
 
-NotaFiscalChave cupomNota()
-{
-    NotaFiscalChave n;
-    n.empresa = CupomSATC.CupomEmpresa;
-    n.numero = CupomSATC.CupomNotaCodigo;
-    n.modelo = CupomSATC.CupomModelo.trimmed();
-    n.serie = CupomSATC.CupomSerie.trimmed();
-    return n;
-}
-
 // The fiscal module's inputs pointed at the coupon's note.
 void moduloApontar()
 {
@@ -124,7 +114,7 @@ QString notaExcluirSql()
 
 void CupomXmlLocalizar()
 {
-    const NotaFiscalChave n = cupomNota();
+    const NotaFiscalChave n = CupomNotaChave();
     // 1.
     if (CupomNFCe.CupomArquivoXml.trimmed().isEmpty()) {
         SqlQuery q(&DM1->ADOCExecut);
@@ -236,7 +226,7 @@ void TFCupomSATC::BBCancelarClick()
         ui::Informar(QStringLiteral("Usuario sem permissão!"));
         return;
     }
-    const NotaFiscalChave n = cupomNota();
+    const NotaFiscalChave n = CupomNotaChave();
     const NotaSituacao situacao = situacaoLer(n);
     if (!situacao.existe) {
         ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));

@@ -1,5 +1,7 @@
 #include "UDMS1.h"
 
+#include "UCupomNFCeDocumento.h"
+
 #include "core/UConexao.h"
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
@@ -203,6 +205,111 @@ void TDMS1::xmlcarregar()
         return;
     }
     xmlcriar();
+}
+
+const NFeEventoRegistrado* NFeRetorno::cancelamento() const
+{
+    for (const NFeEventoRegistrado& e : eventos)
+        if (e.tpEvento == QLatin1String("110111") && (e.cStat == 135 || e.cStat == 155)) return &e;
+    return nullptr;
+}
+
+namespace {
+
+// Each <procEventoNFe> of the answer as its own document, namespace declared.
+std::vector<NFeEventoRegistrado> eventosLer(const QByteArray& xml)
+{
+    std::vector<NFeEventoRegistrado> r;
+    const QByteArray fecho = "</procEventoNFe>";
+    for (int i = xml.indexOf("<procEventoNFe"); i >= 0; i = xml.indexOf("<procEventoNFe", i + 1)) {
+        const int f = xml.indexOf(fecho, i);
+        if (f < 0) break;
+        QByteArray el = xml.mid(i, f + fecho.size() - i);
+        if (!el.left(el.indexOf('>')).contains("xmlns=")) el.insert(14, " xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+        NFeEventoRegistrado e;
+        e.documento = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + el;
+        QXmlStreamReader x(el);
+        bool emRet = false;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            const QStringView n = x.name();
+            if (n == QLatin1String("retEvento")) emRet = true;
+            else if (n == QLatin1String("tpEvento") && !emRet) e.tpEvento = x.readElementText().trimmed();
+            else if (emRet && n == QLatin1String("cStat")) e.cStat = x.readElementText().toInt();
+            else if (emRet && n == QLatin1String("xMotivo")) e.xMotivo = x.readElementText();
+            else if (emRet && n == QLatin1String("nProt")) e.nProt = x.readElementText().trimmed();
+        }
+        if (!x.hasError()) r.push_back(std::move(e));
+        i = f;
+    }
+    return r;
+}
+
+} // namespace
+
+NFeRetorno NFeRetornoLer(const nfe::RespostaSoap& r)
+{
+    NFeRetorno t;
+    t.ok = r.ok;
+    t.erro = r.erro;
+    if (!r.ok) return t;
+    t.conteudo = r.retorno;
+    QXmlStreamReader x(r.retorno);
+    int nivel = 0;
+    bool emProt = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement()) {
+            if (x.name() == QLatin1String("infProt")) emProt = false;
+            --nivel;
+            continue;
+        }
+        if (!x.isStartElement()) continue;
+        ++nivel;
+        const QStringView n = x.name();
+        if (n == QLatin1String("infProt")) {
+            emProt = t.temProtocolo = true;
+            continue;
+        }
+        auto texto = [&] {
+            const QString s = x.readElementText(QXmlStreamReader::SkipChildElements);
+            --nivel;
+            return s;
+        };
+        if (emProt) {
+            if (n == QLatin1String("cStat")) t.protStat = texto().toInt();
+            else if (n == QLatin1String("xMotivo")) t.protMotivo = texto();
+            else if (n == QLatin1String("nProt")) t.nProt = texto().trimmed();
+            else if (n == QLatin1String("digVal")) t.digVal = texto().trimmed();
+            continue;
+        }
+        if (nivel != 2) continue;
+        if (n == QLatin1String("tpAmb")) t.tpAmb = texto();
+        else if (n == QLatin1String("verAplic")) t.verAplic = texto();
+        else if (n == QLatin1String("cUF")) t.cUF = texto();
+        else if (n == QLatin1String("cStat")) t.cStat = texto().toInt();
+        else if (n == QLatin1String("xMotivo")) t.xMotivo = texto();
+        else if (n == QLatin1String("nRec")) t.nRec = texto();
+    }
+    if (x.hasError()) {
+        t.ok = false;
+        t.erro = QStringLiteral("Resposta do web service ilegível: %1").arg(x.errorString());
+        return t;
+    }
+    t.eventos = eventosLer(r.retorno);
+    return t;
+}
+
+NFeRetorno NFeConsultar(nfe::ComponenteDocumentos& c, int tpAmb, const QString& chave)
+{
+    try {
+        return NFeRetornoLer(nfe::ServicoEnviar(c, QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(tpAmb, chave),
+                                                QStringLiteral("cons-") + chave));
+    } catch (const nfe::NFeErro& e) {
+        NFeRetorno t;
+        t.erro = e.mensagem();
+        return t;
+    }
 }
 
 nfe::InutilizacaoRetorno NotaInutilizar(nfe::ComponenteDocumentos& c, const nfe::Inutilizacao& i, QByteArray* resposta)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <vector>
 
 class Field;
 
@@ -116,6 +117,41 @@ QString NotaCancelarLiberarSql();
 // Binds the note's key on a query.
 class SqlQuery;
 void NotaVincular(SqlQuery& q, const NotaFiscalChave& n);
+
+// The authority's answer about one note, to its sending (retEnviNFe) or to a
+// consultation by key (retConsSitNFe): the message's own status and those of
+// its protocol block and of the events registered for the note.
+namespace nfe { struct RespostaSoap; }
+struct NFeEventoRegistrado {
+    QString tpEvento;       // "110111" cancellation
+    int cStat = 0;          // of the event's result: 135, 155
+    QString xMotivo, nProt;
+    QByteArray documento;   // the <procEventoNFe> as the authority keeps it
+};
+struct NFeRetorno {
+    bool ok = false;        // an answer came and could be read
+    QString erro;
+    QString tpAmb, verAplic, cUF, xMotivo, nRec;
+    int cStat = 0;
+    // protNFe/infProt
+    bool temProtocolo = false;
+    int protStat = 0;
+    QString protMotivo, nProt, digVal;
+    std::vector<NFeEventoRegistrado> eventos;
+    QByteArray conteudo;    // the answer as received
+    // The sending's answer for the document: the protocol's when there is one.
+    int status() const { return temProtocolo ? protStat : cStat; }
+    QString motivo() const { return temProtocolo ? protMotivo : xMotivo; }
+    // A consultation's answer is the note's present state. Its protocol block
+    // keeps the authorisation, so a cancelled note still carries a 100 there.
+    int situacao() const { return cStat; }
+    // The cancellation the authority registered for the note, if any.
+    const NFeEventoRegistrado* cancelamento() const;
+};
+NFeRetorno NFeRetornoLer(const nfe::RespostaSoap& r);
+// The note's state at the authority by its 44-digit key; no answer is `ok`
+// false with the reason, never an earlier note's state.
+NFeRetorno NFeConsultar(nfe::ComponenteDocumentos& c, int tpAmb, const QString& chave);
 
 // Signs and sends a voiding through the component (its model set from the
 // voiding's); `resposta` gets the answer as received. Throws NFeErro when it

@@ -86,39 +86,6 @@ NFeImportacao importacaoLer()
     return di;
 }
 
-struct Consulta {
-    int status = 0;
-    QString motivo, nProt;
-};
-
-// The note's status at the authority; no answer is status 0, never an earlier note's.
-Consulta consultar(nfe::ComponenteDocumentos& c, int tpAmb, const QString& chave)
-{
-    Consulta r;
-    try {
-        const nfe::RespostaSoap s = nfe::ServicoEnviar(c, QStringLiteral("NfeConsultaProtocolo"), CupomConsSitNFe(tpAmb, chave),
-                                                       QStringLiteral("cons-") + chave);
-        if (!s.ok) {
-            r.motivo = s.erro;
-            return r;
-        }
-        QXmlStreamReader x(s.retorno);
-        bool prot = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement()) continue;
-            if (x.name() == QLatin1String("protNFe")) prot = true;
-            else if (!prot && x.name() == QLatin1String("cStat")) r.status = x.readElementText().toInt();
-            else if (!prot && x.name() == QLatin1String("xMotivo")) r.motivo = x.readElementText();
-            else if (prot && x.name() == QLatin1String("nProt")) r.nProt = x.readElementText().trimmed();
-        }
-        if (x.hasError()) r = Consulta{0, QStringLiteral("Resposta da consulta ilegível."), {}};
-    } catch (const nfe::NFeErro& e) {
-        r.motivo = e.mensagem();
-    }
-    return r;
-}
-
 } // namespace
 
 void TDMS1::xmlcriar()
@@ -464,12 +431,14 @@ void TDMS1::notafiscalenviar()
             throw nfe::NFeErro(QStringLiteral("Falha na validação: ") + erros.join(QStringLiteral("; ")));
     }
     // The key from the document itself.
-    QString id;
+    QString id, tpEmis;
     {
         QXmlStreamReader x(NotasFiscais);
-        while (!x.atEnd() && id.isEmpty())
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("infNFe"))
-                id = x.attributes().value(QLatin1String("Id")).toString();
+        while (!x.atEnd() && (id.isEmpty() || tpEmis.isEmpty())) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("infNFe")) id = x.attributes().value(QLatin1String("Id")).toString();
+            else if (x.name() == QLatin1String("tpEmis")) tpEmis = x.readElementText().trimmed();
+        }
     }
     const QString chave = id.mid(3);
 
@@ -477,19 +446,21 @@ void TDMS1::notafiscalenviar()
     v.NFeConsultaStatus = 0;
     v.NFeConsultaMotivo.clear();
     ACBrNFe1.geral.modelo = n.modelo == QLatin1String("65") ? nfe::ModeloDF::NFCe : nfe::ModeloDF::NFe;
-    const Consulta c = consultar(ACBrNFe1, ACBrNFe1.webServices.ambiente, chave);
-    v.NFeConsultaStatus = c.status;
-    v.NFeConsultaMotivo = c.motivo;
+    const NFeRetorno c = NFeConsultar(ACBrNFe1, ACBrNFe1.webServices.ambiente, chave);
+    // No answer is status 0, never an earlier note's.
+    const int status = c.ok ? c.situacao() : 0;
+    v.NFeConsultaStatus = status;
+    v.NFeConsultaMotivo = c.ok ? c.xMotivo : c.erro;
 
     // 6.
     QString nfimp = QStringLiteral("N"), cancelada = QStringLiteral("N");
-    switch (c.status) {
+    switch (status) {
     case 100: case 150: nfimp = QStringLiteral("S"); break;
     case 101: nfimp = QStringLiteral("S"); cancelada = QStringLiteral("S"); break;
     case 102: cancelada = QStringLiteral("I"); break;
     default: break;
     }
-    if (c.status == 100 || c.status == 101 || c.status == 102 || c.status == 150) v.NFeEnviada = false;
+    if (status == 100 || status == 101 || status == 102 || status == 150) v.NFeEnviada = false;
 
     // 7.
     if (v.NFeXmlGerado) {
@@ -536,7 +507,8 @@ void TDMS1::notafiscalenviar()
     // 10.
     {
         SqlQuery q(&DM1->ADOCExecut);
-        const int tipEnv = int(ACBrNFe1.geral.formaEmissao);
+        // The form of issue the document carries, not the setting.
+        const int tipEnv = tpEmis.toInt();
         QString sets = QStringLiteral("Update NOTA_FISCAL_NFe set CHAVE=:CHAVE\n,ARQXML=:ARQ\n");
         if (!protocolo.isEmpty()) sets += QStringLiteral(",PROTOCOLO=:PROT\n");
         if (tipEnv > 0) sets += QStringLiteral(",TIPENV=:TIP\n");

@@ -429,7 +429,9 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     ASSERT_EQ(nfe.size(), 1u);
     EXPECT_TRUE(nfe[0].binds.contains(QStringLiteral("NFe") + chave));
     EXPECT_TRUE(nfe[0].binds.contains(sefaz.notas()[chave].nProt));
-    EXPECT_EQ(CupomNFCe.CupomTipoEnvio, 0);   // FORMA_EMISSAO -1 + 1
+    // TIPENV records the form of issue the document carried, whatever FORMA_EMISSAO says.
+    EXPECT_EQ(CupomNFCe.CupomTipoEnvio, 1);
+    EXPECT_TRUE(CupomNFCe.XmlAssinado.contains("<tpEmis>1</tpEmis>"));
     const QString arquivo = QStringLiteral("C:\\NFCe\\Loja\\20") + chave.mid(2, 4) + QStringLiteral("\\NFCe\\") + chave + QStringLiteral("-nfe.xml");
     EXPECT_TRUE(nfe[0].binds.contains(arquivo));
     const auto marcas = db.callsWith("UPDATE SAIDA SET FATSN='S'");
@@ -685,7 +687,6 @@ TEST_F(CupomEmissao, ConfigurarSemCertificadoEComAsColunasDaEmpresa)
     configuracao({{"FORMA_EMISSAO", "0"}, {"AMBIENTE", "0"}});
     CupomNFCeConfigurar(tela(), QDate::currentDate());
     const auto& c = DMS1->ACBrNFe1;
-    EXPECT_EQ(CupomNFCe.CupomTipoEnvio, 1);   // FORMA_EMISSAO 0 -> position 1
     EXPECT_EQ(c.webServices.ambiente, 1);
     EXPECT_EQ(c.geral.modelo, nfe::ModeloDF::NFCe);
     EXPECT_EQ(c.geral.idCsc, "000001");
