@@ -287,7 +287,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
     memo(QStringLiteral("Adicionar itens"));
     Money somaProd, somaDesc;
     for (int l = 0; l < int(ent.itens.linhas.size()); ++l) {
-        CupomItem it = CupomItemMontar(ent.itens, l, l + 1, e.REGIMET);
+        NFeItem it = CupomItemMontar(ent.itens, l, l + 1, e.REGIMET);
         memo(QStringLiteral("informar itens do cupom"));
         memo(QStringLiteral("Valor do Unitario ") + it.vUnCom.toBr(2));
         memo(QStringLiteral("Valor do Quant ") + it.qCom.toBr(2));
@@ -326,19 +326,7 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
     }
 
     // The QR code of the state's consultation.
-    const QString pastaTabelas = comp.webServices.pastaTabelas.isEmpty() ? nfe::WebServicesPasta() : comp.webServices.pastaTabelas;
-    const nfe::TabelaWebServices tabela = nfe::TabelaWebServices::carregar(pastaTabelas);
-    const nfe::WebServiceEndereco qr = tabela.exigir(65, comp.webServices.uf, d.tpAmb, QStringLiteral("NfeConsultaQR"));
-    nfe::QrCodeDados qd;
-    qd.urlConsulta = qr.url;
-    qd.chave = d.chave();
-    qd.versao = qr.versao.toInt() >= 100 ? qr.versao.toInt() / 100 : 3;
-    qd.tpAmb = d.tpAmb;
-    qd.idCsc = comp.geral.idCsc;
-    qd.csc = comp.geral.csc.revelar();
-    d.qrCode = nfe::QrCodeNFCeMontar(qd);
-    qd.csc.fill(QLatin1Char('\0'));
-    d.urlChave = tabela.urlConsultaChave(d.tpAmb, comp.webServices.uf);
+    NFCeQrCodeMontar(comp, d.chave(), d.tpAmb, &d.qrCode, &d.urlChave);
     return d;
 }
 

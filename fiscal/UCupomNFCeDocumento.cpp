@@ -3,7 +3,10 @@
 #include "core/UFunctions.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/Eventos.h"
+#include "platform/nfe/ComponenteNFe.h"
 #include "platform/nfe/NFeErro.h"
+#include "platform/nfe/QrCodeNFCe.h"
+#include "platform/nfe/WebServices.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -32,6 +35,8 @@ const QStringList kCsosn{"101", "102", "103", "201", "202", "203", "300", "400",
 
 Money CupomArredondar(Money v) { return v.rounded(2, Arredondamento::MetadePar); }
 
+Money ValorDaTag(Money v) { return v.rounded(2, Arredondamento::MetadeAcima); }
+
 Money CupomMultiplicar(Money a, Money b)
 {
     // Exact product in 10^-8, then one rounding to 10^-2.
@@ -48,6 +53,7 @@ CupomIcms CupomIcmsMontar(const ResultSet& itens, int l, int regime)
 {
     CupomIcms g;
     const QString st = celula(itens, l, "STICMS").asTrimmed();
+    g.situacao = st;
     const QString origem = celula(itens, l, "ORIGSTICM").asTrimmed();
     if (origem.size() == 1 && origem[0] >= QLatin1Char('0') && origem[0] <= QLatin1Char('7')) g.orig = origem.toInt();
     g.cBenefRBC = celula(itens, l, "CBENEF").asTrimmed();
@@ -92,9 +98,9 @@ CupomIcms CupomIcmsMontar(const ResultSet& itens, int l, int regime)
     return g;
 }
 
-void CupomIbsCbsCalcular(CupomItem& i)
+void CupomIbsCbsCalcular(NFeItem& i)
 {
-    i.vBCIBSCBS = i.vProd;
+    i.vBCIBSCBS = ValorDaTag(i.vProd);
     // base × rate / 100, the rates in hundredths of a percent.
     i.vIBSUF = CupomMultiplicar(i.vBCIBSCBS, Money::fromRaw(10));    // 0.10 %
     i.vIBSMun = CupomMultiplicar(i.vBCIBSCBS, Money());               // 0 %
@@ -102,15 +108,16 @@ void CupomIbsCbsCalcular(CupomItem& i)
     i.vIBS = CupomArredondar(i.vIBSUF + i.vIBSMun);
 }
 
-CupomItem CupomItemMontar(const ResultSet& itens, int l, int nItem, int regime)
+NFeItem CupomItemMontar(const ResultSet& itens, int l, int nItem, int regime)
 {
-    CupomItem i;
+    NFeItem i;
     i.nItem = nItem;
     i.cProd = celula(itens, l, "CODBARRA").asTrimmed();
     i.xProd = celula(itens, l, "DESCRI").asTrimmed();
     i.NCM = celula(itens, l, "NCM").asTrimmed();
     i.CFOP = NumerosExtrair(celula(itens, l, "CFOP").asString());
     i.uCom = celula(itens, l, "NFUNID").asTrimmed();
+    i.uTrib = i.uCom;
     i.qCom = celula(itens, l, "NFQUANT").asMoney();
     i.vUnCom = celula(itens, l, "NFVALUN").asMoney();
     i.vProd = CupomMultiplicar(i.vUnCom, i.qCom);
@@ -142,16 +149,17 @@ CupomPagamento CupomPagamentoTipo(const QString& titint)
     return p;
 }
 
-CupomTotais CupomTotaisCalcular(const std::vector<CupomItem>& itens, Money frete)
+CupomTotais CupomTotaisCalcular(const std::vector<NFeItem>& itens, Money frete)
 {
     CupomTotais t;
-    for (const CupomItem& i : itens) {
-        t.vBC += i.icms.vBC;
-        t.vICMS += i.icms.vICMS;
-        t.vBCST += i.icms.vBCST;
-        t.vST += i.icms.vICMSST;
-        t.vProd += i.vProd;
-        t.vDesc += i.vDesc;
+    for (const NFeItem& i : itens) {
+        const CupomIcms g = IcmsDoGrupo(i.icms);
+        t.vBC += g.vBC;
+        t.vICMS += g.vICMS;
+        t.vBCST += g.vBCST;
+        t.vST += g.vICMSST;
+        t.vProd += ValorDaTag(i.vProd);
+        t.vDesc += ValorDaTag(i.vDesc);
         t.vBCIBSCBS += i.vBCIBSCBS;
         t.vIBSUF += i.vIBSUF;
         t.vIBSMun += i.vIBSMun;
@@ -178,8 +186,98 @@ QString CupomDocumento::chave() const
     return nfe::ChaveMontar(c);
 }
 
-void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, int nItem)
+namespace {
+
+// The layout's ICMS group of a CST or CSOSN and the parts of it that the
+// group carries: its own ICMS, the base reduction, tax substitution, the
+// relief and the Simples Nacional credit.
+struct GrupoIcms {
+    QString nome;   // empty: the code has no group
+    bool proprio = false, reducao = false, st = false, desoneracao = false, credito = false;
+};
+
+GrupoIcms grupoDe(const CupomIcms& g)
 {
+    GrupoIcms r;
+    auto algum = [](std::initializer_list<Money> vs) {
+        for (Money v : vs)
+            if (!v.isZero()) return true;
+        return false;
+    };
+    // The optional parts of groups 90 and 900 go only when they hold something.
+    const bool temProprio = algum({g.vBC, g.pICMS, g.vICMS});
+    const bool temSt = g.st && algum({g.vBCST, g.pICMSST, g.vICMSST});
+    if (g.regimeNormal) {
+        const QString& c = g.cst;
+        if (c.isEmpty()) return r;
+        r.nome = (c == QLatin1String("41") || c == QLatin1String("50")) ? QStringLiteral("ICMS40") : QStringLiteral("ICMS") + c;
+        if (c == QLatin1String("00")) r.proprio = true;
+        else if (c == QLatin1String("10")) r.proprio = r.st = true;
+        else if (c == QLatin1String("20")) r.proprio = r.reducao = r.desoneracao = true;
+        else if (c == QLatin1String("30")) r.st = r.desoneracao = true;
+        else if (r.nome == QLatin1String("ICMS40")) r.desoneracao = true;
+        else if (c == QLatin1String("51")) r.proprio = r.reducao = true;
+        else if (c == QLatin1String("70")) r.proprio = r.reducao = r.st = r.desoneracao = true;
+        else if (c == QLatin1String("90")) {
+            r.proprio = r.reducao = temProprio;
+            r.st = temSt;
+            r.desoneracao = true;
+        }
+        return r;
+    }
+    const QString& c = g.csosn;
+    if (c.isEmpty()) return r;
+    if (c == QLatin1String("101")) {
+        r.nome = QStringLiteral("ICMSSN101");
+        r.credito = true;
+    } else if (c == QLatin1String("201")) {
+        r.nome = QStringLiteral("ICMSSN201");
+        r.st = r.credito = true;
+    } else if (c == QLatin1String("202") || c == QLatin1String("203")) {
+        r.nome = QStringLiteral("ICMSSN202");
+        r.st = true;
+    } else if (c == QLatin1String("500")) {
+        r.nome = QStringLiteral("ICMSSN500");
+    } else if (c == QLatin1String("900")) {
+        r.nome = QStringLiteral("ICMSSN900");
+        r.proprio = r.reducao = temProprio;
+        r.st = temSt;
+        r.credito = algum({g.pCredSN, g.vCredICMSSN});
+    } else {
+        r.nome = QStringLiteral("ICMSSN102");   // 102, 103, 300, 400
+    }
+    return r;
+}
+
+} // namespace
+
+CupomIcms IcmsDoGrupo(const CupomIcms& e)
+{
+    const GrupoIcms grupo = grupoDe(e);
+    CupomIcms g = e;
+    if (!grupo.proprio) g.vBC = g.pICMS = g.vICMS = Money();
+    if (!grupo.reducao) g.pRedBC = Money();
+    g.st = grupo.st;
+    if (!grupo.st) g.vBCST = g.pICMSST = g.vICMSST = g.pMVAST = g.pRedBCST = Money();
+    if (!grupo.desoneracao || g.vICMSDeson <= Money()) {
+        g.vICMSDeson = Money();
+        g.motDesICMS = 0;
+    }
+    if (!grupo.credito) g.pCredSN = g.vCredICMSSN = Money();
+    for (Money* v : {&g.vBC, &g.vICMS, &g.vBCST, &g.vICMSST, &g.vICMSDeson, &g.vCredICMSSN}) *v = ValorDaTag(*v);
+    return g;
+}
+
+void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& item, const QString& quem)
+{
+    const GrupoIcms grupo = grupoDe(item);
+    if (grupo.nome.isEmpty()) {
+        const QString tabela = item.regimeNormal ? QStringLiteral("CST do ICMS") : QStringLiteral("CSOSN do Simples Nacional");
+        throw nfe::NFeErro(QStringLiteral("%1: a situação tributária \"%2\" não está na tabela de %3. Corrija a situação tributária do "
+                                          "item e emita novamente.")
+                               .arg(quem, item.situacao, tabela));
+    }
+    const CupomIcms g = IcmsDoGrupo(item);
     auto el = [&](const char* n, const QString& v) { w.writeTextElement(QLatin1String(n), v); };
     auto st = [&] {
         el("modBCST", QString::number(g.modBCST));
@@ -195,80 +293,44 @@ void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, int nItem)
         el("vICMSDeson", v2(g.vICMSDeson));
         el("motDesICMS", QString::number(g.motDesICMS));
     };
-    auto proprio = [&](bool reducao) {
+    auto credito = [&] {
+        el("pCredSN", v4(g.pCredSN));
+        el("vCredICMSSN", v2(g.vCredICMSSN));
+    };
+    const QString& n = grupo.nome;
+    w.writeStartElement(QStringLiteral("ICMS"));
+    w.writeStartElement(n);
+    el("orig", QString::number(g.orig));
+    if (g.regimeNormal) el("CST", g.cst);
+    else el("CSOSN", g.csosn);
+    if (n == QLatin1String("ICMS51")) {
         el("modBC", QString::number(g.modBC));
-        if (reducao) el("pRedBC", v4(g.pRedBC));
+        if (g.pRedBC > Money()) el("pRedBC", v4(g.pRedBC));
+        if (!g.cBenefRBC.isEmpty() && g.pRedBC > Money()) el("cBenefRBC", g.cBenefRBC);
         el("vBC", v2(g.vBC));
         el("pICMS", v4(g.pICMS));
         el("vICMS", v2(g.vICMS));
-    };
-    w.writeStartElement(QStringLiteral("ICMS"));
-    if (g.regimeNormal) {
-        if (g.cst.isEmpty())
-            throw nfe::NFeErro(QStringLiteral("Item %1: situação tributária do ICMS não aceita no cupom.").arg(nItem));
-        const QString c = g.cst;
-        const QString grupo = (c == QLatin1String("41") || c == QLatin1String("50")) ? QStringLiteral("ICMS40") : QStringLiteral("ICMS") + c;
-        w.writeStartElement(grupo);
-        el("orig", QString::number(g.orig));
-        el("CST", c);
-        if (c == QLatin1String("00")) {
-            proprio(false);
-        } else if (c == QLatin1String("10")) {
-            proprio(false);
-            st();
-        } else if (c == QLatin1String("20")) {
-            proprio(true);
-            desoneracao();
-        } else if (c == QLatin1String("30")) {
-            st();
-            desoneracao();
-        } else if (grupo == QLatin1String("ICMS40")) {
-            desoneracao();
-        } else if (c == QLatin1String("51")) {
-            el("modBC", QString::number(g.modBC));
-            if (g.pRedBC > Money()) el("pRedBC", v4(g.pRedBC));
-            if (!g.cBenefRBC.isEmpty() && g.pRedBC > Money()) el("cBenefRBC", g.cBenefRBC);
-            el("vBC", v2(g.vBC));
-            el("pICMS", v4(g.pICMS));
-            el("vICMS", v2(g.vICMS));
-        } else if (c == QLatin1String("70")) {
-            proprio(true);
-            st();
-            desoneracao();
-        } else if (c == QLatin1String("90")) {
-            el("modBC", QString::number(g.modBC));
-            el("vBC", v2(g.vBC));
-            if (g.pRedBC > Money()) {
-                el("pRedBC", v4(g.pRedBC));
-                if (!g.cBenefRBC.isEmpty()) el("cBenefRBC", g.cBenefRBC);
-            }
-            el("pICMS", v4(g.pICMS));
-            el("vICMS", v2(g.vICMS));
-            if (g.st) st();
-            desoneracao();
+    } else if (n == QLatin1String("ICMS20") || n == QLatin1String("ICMS70")) {
+        el("modBC", QString::number(g.modBC));
+        el("pRedBC", v4(g.pRedBC));
+        el("vBC", v2(g.vBC));
+        el("pICMS", v4(g.pICMS));
+        el("vICMS", v2(g.vICMS));
+    } else if (grupo.proprio) {
+        // 00, 10, and the optional own ICMS of 90 and Simples Nacional 900.
+        el("modBC", QString::number(g.modBC));
+        el("vBC", v2(g.vBC));
+        if (g.pRedBC > Money()) {
+            el("pRedBC", v4(g.pRedBC));
+            if (n == QLatin1String("ICMS90") && !g.cBenefRBC.isEmpty()) el("cBenefRBC", g.cBenefRBC);
         }
-        w.writeEndElement();
-    } else {
-        if (g.csosn.isEmpty())
-            throw nfe::NFeErro(QStringLiteral("Item %1: CSOSN do ICMS não aceito no cupom.").arg(nItem));
-        const QString c = g.csosn;
-        QString grupo;
-        if (c == QLatin1String("101")) grupo = QStringLiteral("ICMSSN101");
-        else if (c == QLatin1String("201")) grupo = QStringLiteral("ICMSSN201");
-        else if (c == QLatin1String("202") || c == QLatin1String("203")) grupo = QStringLiteral("ICMSSN202");
-        else if (c == QLatin1String("500")) grupo = QStringLiteral("ICMSSN500");
-        else if (c == QLatin1String("900")) grupo = QStringLiteral("ICMSSN900");
-        else grupo = QStringLiteral("ICMSSN102");
-        w.writeStartElement(grupo);
-        el("orig", QString::number(g.orig));
-        el("CSOSN", c);
-        if (grupo == QLatin1String("ICMSSN201") || grupo == QLatin1String("ICMSSN202")) st();
-        if (grupo == QLatin1String("ICMSSN101") || grupo == QLatin1String("ICMSSN201") || grupo == QLatin1String("ICMSSN900")) {
-            el("pCredSN", v4(g.pCredSN));
-            el("vCredICMSSN", v2(g.vCredICMSSN));
-        }
-        w.writeEndElement();
+        el("pICMS", v4(g.pICMS));
+        el("vICMS", v2(g.vICMS));
     }
+    if (grupo.st) st();
+    if (grupo.credito) credito();
+    if (grupo.desoneracao) desoneracao();
+    w.writeEndElement();
     w.writeEndElement();
 }
 
@@ -375,21 +437,145 @@ void IbsCbsTotalEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIB
     w.writeEndElement();   // IBSCBSTot
 }
 
-namespace {
-
-void pisCofinsEscrever(QXmlStreamWriter& w, const char* grupo, const char* outr, const char* p, const char* v)
+void ItemEscrever(QXmlStreamWriter& w, const NFeItem& i, bool nfce, const NFeImportacao& di, const QString& documento)
 {
-    w.writeStartElement(QLatin1String(grupo));
-    w.writeStartElement(QLatin1String(outr));
-    w.writeTextElement(QStringLiteral("CST"), QStringLiteral("99"));
-    w.writeTextElement(QStringLiteral("vBC"), QStringLiteral("0.00"));
-    w.writeTextElement(QLatin1String(p), QStringLiteral("0.0000"));
-    w.writeTextElement(QLatin1String(v), QStringLiteral("0.00"));
-    w.writeEndElement();
-    w.writeEndElement();
+    auto el = [&](const char* e, const QString& v) { w.writeTextElement(QLatin1String(e), v); };
+    auto opc = [&](const char* e, const QString& v) { if (!v.trimmed().isEmpty()) el(e, v.trimmed()); };
+    auto abrir = [&](const char* e) { w.writeStartElement(QLatin1String(e)); };
+    auto fechar = [&] { w.writeEndElement(); };
+    abrir("det");
+    w.writeAttribute(QStringLiteral("nItem"), QString::number(i.nItem));
+    abrir("prod");
+    el("cProd", i.cProd);
+    el("cEAN", QStringLiteral("SEM GTIN"));
+    el("xProd", i.xProd);
+    el("NCM", i.NCM);
+    opc("CEST", i.CEST);
+    opc("EXTIPI", i.EXTIPI);
+    el("CFOP", i.CFOP);
+    el("uCom", i.uCom);
+    el("qCom", v4(i.qCom));
+    el("vUnCom", v4(i.vUnCom));
+    el("vProd", v2(i.vProd));
+    el("cEANTrib", QStringLiteral("SEM GTIN"));
+    el("uTrib", i.uTrib);
+    el("qTrib", v4(i.qCom));
+    el("vUnTrib", v4(i.vUnCom));
+    if (i.vFrete > Money()) el("vFrete", v2(i.vFrete));
+    if (i.vSeg > Money()) el("vSeg", v2(i.vSeg));
+    if (i.vDesc > Money()) el("vDesc", v2(i.vDesc));
+    if (i.vOutro > Money()) el("vOutro", v2(i.vOutro));
+    el("indTot", QStringLiteral("1"));
+    if (i.importacao && !di.nDI.isEmpty()) {
+        abrir("DI");
+        el("nDI", di.nDI);
+        el("dDI", di.dDI.toString(Qt::ISODate));
+        el("xLocDesemb", di.xLocDesemb);
+        el("UFDesemb", di.UFDesemb);
+        el("dDesemb", di.dDI.toString(Qt::ISODate));
+        el("tpViaTransp", QStringLiteral("1"));
+        el("vAFRMM", QStringLiteral("0.00"));
+        el("tpIntermedio", QStringLiteral("1"));
+        el("cExportador", di.cExportador);
+        abrir("adi");
+        el("nAdicao", QString::number(i.nItem));
+        el("nSeqAdic", QStringLiteral("1"));
+        el("cFabricante", i.cProd);
+        fechar();
+        fechar();
+    }
+    if (!i.nDraw.isEmpty()) {
+        abrir("detExport");
+        el("nDraw", i.nDraw);
+        fechar();
+    }
+    opc("xPed", i.xPed);
+    opc("nItemPed", i.nItemPed);
+    if (i.cProdANP > 0) {
+        abrir("comb");
+        el("cProdANP", QString::number(i.cProdANP));
+        el("descANP", i.descANP);
+        el("UFCons", i.UFCons);
+        fechar();
+    }
+    fechar();   // prod
+    abrir("imposto");
+    if (i.vTotTrib) el("vTotTrib", v2(*i.vTotTrib));
+    IcmsGrupoEscrever(w, i.icms, QStringLiteral("Item %1 (%2) %3").arg(i.nItem).arg(i.cProd + QLatin1Char(' ') + i.xProd, documento));
+    if (!nfce && i.ipi) {
+        abrir("IPI");
+        el("cEnq", i.cEnq);
+        const bool tributado = QStringLiteral("00|49|50|99").contains(i.ipiCST);
+        abrir(tributado ? "IPITrib" : "IPINT");
+        el("CST", i.ipiCST);
+        if (tributado) {
+            el("vBC", v2(i.ipiVBC));
+            el("pIPI", v4(i.pIPI));
+            el("vIPI", v2(i.vIPI));
+        }
+        fechar();
+        fechar();
+    }
+    auto pisCofins = [&](const char* grupo, const QString& cst, Money vBC, Money aliq, Money valor, const char* p, const char* v) {
+        abrir(grupo);
+        const QString g = QLatin1String(grupo);
+        if (cst == QLatin1String("01") || cst == QLatin1String("02")) {
+            w.writeStartElement(g + QStringLiteral("Aliq"));
+            el("CST", cst);
+            el("vBC", v2(vBC));
+            el(p, v4(aliq));
+            el(v, v2(valor));
+        } else if (cst == QLatin1String("03")) {
+            w.writeStartElement(g + QStringLiteral("Qtde"));
+            el("CST", cst);
+            el("qBCProd", v4(i.qCom));
+            el("vAliqProd", v4(aliq));
+            el(v, v2(valor));
+        } else if (cst == QLatin1String("99")) {
+            w.writeStartElement(g + QStringLiteral("Outr"));
+            el("CST", cst);
+            el("vBC", v2(vBC));
+            el(p, v4(aliq));
+            el(v, v2(valor));
+        } else {
+            w.writeStartElement(g + QStringLiteral("NT"));
+            el("CST", cst);
+        }
+        fechar();
+        fechar();
+    };
+    pisCofins("PIS", i.pisCST, i.pisVBC, i.pPIS, i.vPIS, "pPIS", "vPIS");
+    pisCofins("COFINS", i.cofinsCST, i.cofinsVBC, i.pCOFINS, i.vCOFINS, "pCOFINS", "vCOFINS");
+    IbsCbsGrupoEscrever(w, i.vBCIBSCBS, i.vIBSUF, i.vIBSMun, i.vIBS, i.vCBS);
+    fechar();   // imposto
+    if (i.pDevol > Money() || i.vIPIDevol > Money()) {
+        abrir("impostoDevol");
+        el("pDevol", v2(i.pDevol));
+        abrir("IPI");
+        el("vIPIDevol", v2(i.vIPIDevol));
+        fechar();
+        fechar();
+    }
+    opc("infAdProd", i.infAdProd);
+    fechar();   // det
 }
 
-} // namespace
+void NFCeQrCodeMontar(const nfe::ComponenteDocumentos& comp, const QString& chave, int tpAmb, QString* qrCode, QString* urlChave)
+{
+    const QString pastaTabelas = comp.webServices.pastaTabelas.isEmpty() ? nfe::WebServicesPasta() : comp.webServices.pastaTabelas;
+    const nfe::TabelaWebServices tabela = nfe::TabelaWebServices::carregar(pastaTabelas);
+    const nfe::WebServiceEndereco qr = tabela.exigir(65, comp.webServices.uf, tpAmb, QStringLiteral("NfeConsultaQR"));
+    nfe::QrCodeDados qd;
+    qd.urlConsulta = qr.url;
+    qd.chave = chave;
+    qd.versao = qr.versao.toInt() >= 100 ? qr.versao.toInt() / 100 : 3;
+    qd.tpAmb = tpAmb;
+    qd.idCsc = comp.geral.idCsc;
+    qd.csc = comp.geral.csc.revelar();
+    *qrCode = nfe::QrCodeNFCeMontar(qd);
+    qd.csc.fill(QLatin1Char('\0'));
+    *urlChave = tabela.urlConsultaChave(tpAmb, comp.webServices.uf);
+}
 
 QByteArray CupomNFCeXml(const CupomDocumento& d)
 {
@@ -460,35 +646,10 @@ QByteArray CupomNFCeXml(const CupomDocumento& d)
         w.writeEndElement();
     }
 
-    for (const CupomItem& i : d.itens) {
-        w.writeStartElement(QStringLiteral("det"));
-        w.writeAttribute(QStringLiteral("nItem"), QString::number(i.nItem));
-        w.writeStartElement(QStringLiteral("prod"));
-        el("cProd", i.cProd);
-        el("cEAN", QStringLiteral("SEM GTIN"));
-        el("xProd", homologacao && i.nItem == 1 ? QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL") : i.xProd);
-        el("NCM", i.NCM);
-        opc("CEST", i.CEST);
-        el("CFOP", i.CFOP);
-        el("uCom", i.uCom);
-        el("qCom", v4(i.qCom));
-        el("vUnCom", v4(i.vUnCom));
-        el("vProd", v2(i.vProd));
-        el("cEANTrib", QStringLiteral("SEM GTIN"));
-        el("uTrib", i.uCom);
-        el("qTrib", v4(i.qCom));
-        el("vUnTrib", v4(i.vUnCom));
-        if (i.vFrete > Money()) el("vFrete", v2(i.vFrete));
-        if (i.vDesc > Money()) el("vDesc", v2(i.vDesc));
-        el("indTot", QStringLiteral("1"));
-        w.writeEndElement();
-        w.writeStartElement(QStringLiteral("imposto"));
-        IcmsGrupoEscrever(w, i.icms, i.nItem);
-        pisCofinsEscrever(w, "PIS", "PISOutr", "pPIS", "vPIS");
-        pisCofinsEscrever(w, "COFINS", "COFINSOutr", "pCOFINS", "vCOFINS");
-        IbsCbsGrupoEscrever(w, i.vBCIBSCBS, i.vIBSUF, i.vIBSMun, i.vIBS, i.vCBS);
-        w.writeEndElement();   // imposto
-        w.writeEndElement();   // det
+    const QString documento = QStringLiteral("do cupom NFC-e %1 série %2").arg(d.nNF).arg(d.serie);
+    for (NFeItem i : d.itens) {
+        if (homologacao && i.nItem == 1) i.xProd = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+        ItemEscrever(w, i, true, NFeImportacao{}, documento);
     }
 
     const CupomTotais& t = d.totais;

@@ -6,6 +6,7 @@
 #include "platform/money/Money.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,11 @@ Money CupomArredondar(Money v);
 Money CupomMultiplicar(Money a, Money b);
 
 struct CupomIcms {
+    QString situacao;   // STICMS as stored, for the operator's messages
     int orig = 0;
     bool regimeNormal = false;
-    QString cst;     // normal regime; empty: not one the coupon accepts
-    QString csosn;   // Simples Nacional; empty: not one the coupon accepts
+    QString cst;     // normal regime; empty: not in the table
+    QString csosn;   // Simples Nacional; empty: not in the table
     int modBC = 0;   // the layout's code
     Money vBC, pICMS, vICMS, pRedBC;
     QString cBenefRBC;
@@ -42,20 +44,47 @@ struct CupomIcms {
     int motDesICMS = 0;
 };
 
-struct CupomItem {
+// What the layout's group of the item's CST or CSOSN carries, each value as
+// its tag writes it: the writer writes this and the totals add it, so a note's
+// totals are always the sum of its items.
+CupomIcms IcmsDoGrupo(const CupomIcms& g);
+// A value as a two-place tag of the layout writes it (ties away from zero).
+Money ValorDaTag(Money v);
+
+// The fixed import declaration of an import CFOP, from the program's ini
+// ([Importacao]); empty number: no declaration.
+struct NFeImportacao {
+    QString nDI, xLocDesemb, UFDesemb, cExportador;
+    QDate dDI;
+};
+
+// One item of a note, as both the coupon's issue and the rebuild of a stored
+// note fill it and as one writer writes it.
+struct NFeItem {
     int nItem = 0;
-    QString cProd, xProd, NCM, CFOP, uCom, CEST;
-    Money qCom, vUnCom, vProd, vFrete, vDesc;
+    QString cProd, xProd, NCM, EXTIPI, CFOP, uCom, uTrib, CEST, infAdProd, xPed, nItemPed;
+    Money qCom, vUnCom, vProd, vFrete, vSeg, vDesc, vOutro;   // vProd as its tag carries it
+    Money pDevol, vIPIDevol;
+    bool importacao = false;   // carries the import declaration
+    qint64 cProdANP = 0;
+    QString descANP, UFCons;
+    QString nDraw;
+    std::optional<Money> vTotTrib;   // unset: no tag
     CupomIcms icms;
+    bool ipi = false;                // the IPI group (NF-e only)
+    QString ipiCST, cEnq, clEnq;
+    Money ipiVBC, pIPI, vIPI;
+    QString pisCST = QStringLiteral("99"), cofinsCST = QStringLiteral("99");
+    Money pisVBC, pPIS, vPIS, cofinsVBC, pCOFINS, vCOFINS;
     Money vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS;
 };
 
 // The ICMS group of an item row (columns of NOTA_FISCAL_PROD) under the regime.
 CupomIcms CupomIcmsMontar(const ResultSet& itens, int linha, int regime);
 // One item row, numbered nItem.
-CupomItem CupomItemMontar(const ResultSet& itens, int linha, int nItem, int regime);
-// IBS state 0.10 %, municipal 0 %, CBS 0.90 % of the base.
-void CupomIbsCbsCalcular(CupomItem& item);
+NFeItem CupomItemMontar(const ResultSet& itens, int linha, int nItem, int regime);
+// IBS state 0.10 %, municipal 0 %, CBS 0.90 % of the item's value as written.
+void CupomIbsCbsCalcular(NFeItem& item);
 
 struct CupomPagamento {
     QString tPag;        // "01", "18", ...
@@ -70,7 +99,7 @@ struct CupomTotais {
     Money vBC, vICMS, vBCST, vST, vProd, vFrete, vDesc, vNF;
     Money vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS, vNFTot;
 };
-CupomTotais CupomTotaisCalcular(const std::vector<CupomItem>& itens, Money frete);
+CupomTotais CupomTotaisCalcular(const std::vector<NFeItem>& itens, Money frete);
 
 struct CupomDocumento {
     // Identification.
@@ -87,7 +116,7 @@ struct CupomDocumento {
     QString destDocumento;   // digits; empty: no recipient
     QString destNome;
     QStringList autXML;      // CNPJs allowed to download
-    std::vector<CupomItem> itens;
+    std::vector<NFeItem> itens;
     std::vector<CupomPagamento> pagamentos;
     CupomTotais totais;
     QString qrCode, urlChave;   // infNFeSupl
@@ -104,15 +133,23 @@ struct EmitenteXml {
 void EmitenteEscrever(QXmlStreamWriter& w, const EmitenteXml& e);
 // The <pag> group.
 void PagamentosEscrever(QXmlStreamWriter& w, const std::vector<CupomPagamento>& pagamentos);
-// The <ICMS> group of an item; throws NFeErro when its situation has no group.
-void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, int nItem);
+// The <ICMS> group of an item; `item` names the item and its note in the
+// message of the NFeErro thrown when its situation has no group.
+void IcmsGrupoEscrever(QXmlStreamWriter& w, const CupomIcms& g, const QString& item);
+// One <det>: the product, its taxes (IPI for an NF-e), returned IPI and the
+// item's additional information. `documento` names the note in messages.
+void ItemEscrever(QXmlStreamWriter& w, const NFeItem& i, bool nfce, const NFeImportacao& di, const QString& documento);
+// The NFC-e's QR code and consultation address (infNFeSupl) for a key, from
+// the state's address table and the component's CSC.
+namespace nfe { class ComponenteDocumentos; }
+void NFCeQrCodeMontar(const nfe::ComponenteDocumentos& comp, const QString& chave, int tpAmb, QString* qrCode, QString* urlChave);
 // The item's <IBSCBS> group (CST 000, class 000001, rates 0.10 / 0 / 0.90 %).
 void IbsCbsGrupoEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS);
 // The document's <IBSCBSTot>.
 void IbsCbsTotalEscrever(QXmlStreamWriter& w, Money vBC, Money vIBSUF, Money vIBSMun, Money vIBS, Money vCBS);
 
 // The unsigned <NFe> with its declaration. Throws NFeErro when an item has a
-// tax situation the coupon does not accept or a field cannot be written.
+// tax situation outside the tables or a field cannot be written.
 QByteArray CupomNFCeXml(const CupomDocumento& d);
 
 // The authorisation request carrying the signed document (batch 0, synchronous).

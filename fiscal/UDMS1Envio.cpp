@@ -385,6 +385,9 @@ void TDMS1::xmlcriar()
         }
     }
 
+    // An NFC-e carries its QR code, as the counter's issue writes it.
+    if (nfce) NFCeQrCodeMontar(ACBrNFe1, d.chave(), d.tpAmb, &d.qrCode, &d.urlChave);
+
     // 15.
     // The layout takes no control characters: the lines are joined by the
     // component's line-break mark, which the DANFE prints as a new line.
@@ -442,6 +445,26 @@ void TDMS1::notafiscalenviar()
     }
     const QString chave = id.mid(3);
 
+    // A note that already has a key is that document: one rebuilt under
+    // another key (another month, another code) is another document, and
+    // nothing of it may replace the note's key, file or status.
+    {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select CHAVE from NOTA_FISCAL_NFe where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD AND SERIE=:SER"));
+        NotaVincular(q, n);
+        q.open();
+        const QString gravada = q.isEmpty() ? QString() : NumerosExtrair(q.field(QStringLiteral("CHAVE")).asString());
+        q.close();
+        if (!gravada.isEmpty() && gravada != chave) {
+            v.NFeMensagem = QStringLiteral("A nota fiscal %1 (modelo %2, série %3) refeita a partir dos seus dados tem a chave %4, diferente da chave "
+                                           "gravada %5. Nada foi gravado: localize o XML original da nota.")
+                                .arg(n.numero)
+                                .arg(n.modelo, n.serie, chave, gravada);
+            ui::Erro(v.NFeMensagem);
+            ui::Abortar();
+        }
+    }
+
     // 4.
     v.NFeConsultaStatus = 0;
     v.NFeConsultaMotivo.clear();
@@ -481,15 +504,22 @@ void TDMS1::notafiscalenviar()
         }
     }
 
-    // 8.
+    // 8. No answer, or 217 (the authority holds no document under the
+    // rebuilt key), tells nothing of the note: an issued or cancelled note
+    // stays so until the authority says otherwise.
+    const bool statusConhecido = status != 0 && status != 217;
     {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("update NOTA_FISCAL set NFIMP=:NFIMP,VALIDSN='S',CANCELADA=:CAN\n")
-                  + (v.NFeEnviada ? QStringLiteral(",DATENVIO=getdate()\n") : QString())
-                  + QStringLiteral("where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
+        if (statusConhecido) {
+            q.setText(QStringLiteral("update NOTA_FISCAL set NFIMP=:NFIMP,VALIDSN='S',CANCELADA=:CAN\n")
+                      + (v.NFeEnviada ? QStringLiteral(",DATENVIO=getdate()\n") : QString())
+                      + QStringLiteral("where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
+            q.setParam(QStringLiteral("NFIMP"), nfimp);
+            q.setParam(QStringLiteral("CAN"), cancelada);
+        } else {
+            q.setText(QStringLiteral("update NOTA_FISCAL set VALIDSN='S'\nwhere EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
+        }
         NotaVincular(q, n);
-        q.setParam(QStringLiteral("NFIMP"), nfimp);
-        q.setParam(QStringLiteral("CAN"), cancelada);
         q.execSql();
     }
 

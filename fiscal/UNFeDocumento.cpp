@@ -71,7 +71,9 @@ NFeItem NFeItemMontar(const ResultSet& r, int l, int nItem, const NFeItemContext
     // 2. 3.
     i.qCom = campo(r, l, "NFQUANT").asMoney();
     i.vUnCom = campo(r, l, "NFVALUN").asMoney();
-    i.vProd = NFeValorBruto(i.vUnCom, i.qCom, c.casasVUnit);
+    // The gross value as the item's two-place tag carries it: the total adds these.
+    i.vProd = ValorDaTag(NFeValorBruto(i.vUnCom, i.qCom, c.casasVUnit));
+    i.vTotTrib = Money();
     i.cProd = campo(r, l, "CODBARRA").asTrimmed();
     i.xProd = campo(r, l, "DESCRI").asTrimmed();
     i.NCM = campo(r, l, "NCM").asTrimmed();
@@ -108,6 +110,7 @@ NFeItem NFeItemMontar(const ResultSet& r, int l, int nItem, const NFeItemContext
         i.CEST = cest;
     // 6. to 8.
     CupomIcms& g = i.icms;
+    g.situacao = st;
     g.cBenefRBC = campo(r, l, "CBENEF").asTrimmed();
     const QString origem = campo(r, l, "ORIGSTICM").asTrimmed();
     if (origem.size() == 1 && origem[0] >= QLatin1Char('0') && origem[0] <= QLatin1Char('7')) g.orig = origem.toInt();
@@ -144,6 +147,7 @@ NFeItem NFeItemMontar(const ResultSet& r, int l, int nItem, const NFeItemContext
         if (ocorre(stDigitos, "201|202|900")) stPreencher(g, r, l);
     }
     // 9.
+    i.ipi = true;
     const QString stIpi = campo(r, l, "STIPI").asTrimmed();
     i.ipiCST = kCstIpi.contains(stIpi) ? stIpi : QStringLiteral("00");
     const QString cla = campo(r, l, "CLAENQUAD").asTrimmed();
@@ -168,14 +172,7 @@ NFeItem NFeItemMontar(const ResultSet& r, int l, int nItem, const NFeItemContext
         i.vCOFINS = campo(r, l, "COFINSVAL").asMoney();
     }
     // 12. The same rates as the counter's coupon.
-    CupomItem base;
-    base.vProd = i.vProd;
-    CupomIbsCbsCalcular(base);
-    i.vBCIBSCBS = base.vBCIBSCBS;
-    i.vIBSUF = base.vIBSUF;
-    i.vIBSMun = base.vIBSMun;
-    i.vIBS = base.vIBS;
-    i.vCBS = base.vCBS;
+    CupomIbsCbsCalcular(i);
     return i;
 }
 
@@ -211,12 +208,13 @@ void NFeTotaisSomar(NFeNota& n)
 {
     Money bruto;
     for (const NFeItem& i : n.itens) {
-        n.vBC += i.icms.vBC;
-        n.vICMS += i.icms.vICMS;
-        n.vBCST += i.icms.vBCST;
-        n.vST += i.icms.vICMSST;
-        n.vICMSDeson += i.icms.vICMSDeson;
-        bruto += i.vProd;
+        const CupomIcms g = IcmsDoGrupo(i.icms);
+        n.vBC += g.vBC;
+        n.vICMS += g.vICMS;
+        n.vBCST += g.vBCST;
+        n.vST += g.vICMSST;
+        n.vICMSDeson += g.vICMSDeson;
+        bruto += ValorDaTag(i.vProd);
         n.vBCIBSCBS += i.vBCIBSCBS;
         n.vIBSUF += i.vIBSUF;
         n.vIBSMun += i.vIBSMun;
@@ -351,124 +349,8 @@ QByteArray NFeNotaXml(const NFeNota& n)
         fechar();
     }
 
-    for (const NFeItem& i : n.itens) {
-        abrir("det");
-        w.writeAttribute(QStringLiteral("nItem"), QString::number(i.nItem));
-        abrir("prod");
-        el("cProd", i.cProd);
-        el("cEAN", QStringLiteral("SEM GTIN"));
-        el("xProd", i.xProd);
-        el("NCM", i.NCM);
-        opc("CEST", i.CEST);
-        opc("EXTIPI", i.EXTIPI);
-        el("CFOP", i.CFOP);
-        el("uCom", i.uCom);
-        el("qCom", v4(i.qCom));
-        el("vUnCom", v4(i.vUnCom));
-        el("vProd", v2(i.vProd));
-        el("cEANTrib", QStringLiteral("SEM GTIN"));
-        el("uTrib", i.uTrib);
-        el("qTrib", v4(i.qCom));
-        el("vUnTrib", v4(i.vUnCom));
-        if (i.vFrete > Money()) el("vFrete", v2(i.vFrete));
-        if (i.vSeg > Money()) el("vSeg", v2(i.vSeg));
-        if (i.vDesc > Money()) el("vDesc", v2(i.vDesc));
-        if (i.vOutro > Money()) el("vOutro", v2(i.vOutro));
-        el("indTot", QStringLiteral("1"));
-        const NFeImportacao& di = n.importacao;
-        if (i.importacao && !di.nDI.isEmpty()) {
-            abrir("DI");
-            el("nDI", di.nDI);
-            el("dDI", di.dDI.toString(Qt::ISODate));
-            el("xLocDesemb", di.xLocDesemb);
-            el("UFDesemb", di.UFDesemb);
-            el("dDesemb", di.dDI.toString(Qt::ISODate));
-            el("tpViaTransp", QStringLiteral("1"));
-            el("vAFRMM", QStringLiteral("0.00"));
-            el("tpIntermedio", QStringLiteral("1"));
-            el("cExportador", di.cExportador);
-            abrir("adi");
-            el("nAdicao", QString::number(i.nItem));
-            el("nSeqAdic", QStringLiteral("1"));
-            el("cFabricante", i.cProd);
-            fechar();
-            fechar();
-        }
-        if (!i.nDraw.isEmpty()) {
-            abrir("detExport");
-            el("nDraw", i.nDraw);
-            fechar();
-        }
-        opc("xPed", i.xPed);
-        opc("nItemPed", i.nItemPed);
-        if (i.cProdANP > 0) {
-            abrir("comb");
-            el("cProdANP", QString::number(i.cProdANP));
-            el("descANP", i.descANP);
-            el("UFCons", i.UFCons);
-            fechar();
-        }
-        fechar();   // prod
-        abrir("imposto");
-        el("vTotTrib", QStringLiteral("0.00"));
-        IcmsGrupoEscrever(w, i.icms, i.nItem);
-        if (!nfce) {
-            abrir("IPI");
-            el("cEnq", i.cEnq);
-            const bool tributado = QStringLiteral("00|49|50|99").contains(i.ipiCST);
-            abrir(tributado ? "IPITrib" : "IPINT");
-            el("CST", i.ipiCST);
-            if (tributado) {
-                el("vBC", v2(i.ipiVBC));
-                el("pIPI", v4(i.pIPI));
-                el("vIPI", v2(i.vIPI));
-            }
-            fechar();
-            fechar();
-        }
-        auto pisCofins = [&](const char* grupo, const QString& cst, Money vBC, Money aliq, Money valor, const char* p, const char* v) {
-            abrir(grupo);
-            const QString g = QLatin1String(grupo);
-            if (cst == QLatin1String("01") || cst == QLatin1String("02")) {
-                w.writeStartElement(g + QStringLiteral("Aliq"));
-                el("CST", cst);
-                el("vBC", v2(vBC));
-                el(p, v4(aliq));
-                el(v, v2(valor));
-            } else if (cst == QLatin1String("03")) {
-                w.writeStartElement(g + QStringLiteral("Qtde"));
-                el("CST", cst);
-                el("qBCProd", v4(i.qCom));
-                el(g == QLatin1String("PIS") ? "vAliqProd" : "vAliqProd", v4(aliq));
-                el(v, v2(valor));
-            } else if (cst == QLatin1String("99")) {
-                w.writeStartElement(g + QStringLiteral("Outr"));
-                el("CST", cst);
-                el("vBC", v2(vBC));
-                el(p, v4(aliq));
-                el(v, v2(valor));
-            } else {
-                w.writeStartElement(g + QStringLiteral("NT"));
-                el("CST", cst);
-            }
-            fechar();
-            fechar();
-        };
-        pisCofins("PIS", i.pisCST, i.pisVBC, i.pPIS, i.vPIS, "pPIS", "vPIS");
-        pisCofins("COFINS", i.cofinsCST, i.cofinsVBC, i.pCOFINS, i.vCOFINS, "pCOFINS", "vCOFINS");
-        IbsCbsGrupoEscrever(w, i.vBCIBSCBS, i.vIBSUF, i.vIBSMun, i.vIBS, i.vCBS);
-        fechar();   // imposto
-        if (i.pDevol > Money() || i.vIPIDevol > Money()) {
-            abrir("impostoDevol");
-            el("pDevol", v2(i.pDevol));
-            abrir("IPI");
-            el("vIPIDevol", v2(i.vIPIDevol));
-            fechar();
-            fechar();
-        }
-        opc("infAdProd", i.infAdProd);
-        fechar();   // det
-    }
+    const QString documento = QStringLiteral("da %1 %2 série %3").arg(nfce ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")).arg(n.nNF).arg(n.serie);
+    for (const NFeItem& i : n.itens) ItemEscrever(w, i, nfce, n.importacao, documento);
 
     abrir("total");
     abrir("ICMSTot");
@@ -579,6 +461,12 @@ QByteArray NFeNotaXml(const NFeNota& n)
         fechar();
     }
     fechar();   // infNFe
+    if (nfce && !n.qrCode.isEmpty()) {
+        abrir("infNFeSupl");
+        el("qrCode", n.qrCode);
+        el("urlChave", n.urlChave);
+        fechar();
+    }
     fechar();   // NFe
     w.writeEndDocument();
     return out;

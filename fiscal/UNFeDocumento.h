@@ -15,32 +15,9 @@ struct NFeItemContexto {
     QString ufDestino;     // NFUF
 };
 
-// The fixed import declaration of an import CFOP, from the program's ini
-// ([Importacao]); empty number: no declaration.
-struct NFeImportacao {
-    QString nDI, xLocDesemb, UFDesemb, cExportador;
-    QDate dDI;
-};
-
-struct NFeItem {
-    int nItem = 0;
-    QString cProd, xProd, NCM, EXTIPI, CFOP, uCom, uTrib, CEST, infAdProd, xPed, nItemPed;
-    Money qCom, vUnCom, vProd, vFrete, vSeg, vDesc, vOutro;
-    Money pDevol, vIPIDevol;
-    bool importacao = false;   // carries the import declaration
-    qint64 cProdANP = 0;
-    QString descANP, UFCons;
-    QString nDraw;
-    CupomIcms icms;
-    QString ipiCST, cEnq, clEnq;
-    Money ipiVBC, pIPI, vIPI;
-    QString pisCST, cofinsCST;
-    Money pisVBC, pPIS, vPIS, cofinsVBC, pCOFINS, vCOFINS;
-    Money vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS;
-};
-
 // Gross value: unit × quantity rounded half to even to 2 places, or to
-// CASADVUNIT places when that is more.
+// CASADVUNIT places when that is more. The item carries it as its two-place
+// tag writes it, and the note's total is the sum of what the items carry.
 Money NFeValorBruto(Money unitario, Money quantidade, int casasVUnit);
 // One row of NOTA_FISCAL_PROD (the item query's columns), numbered nItem.
 NFeItem NFeItemMontar(const ResultSet& itens, int linha, int nItem, const NFeItemContexto& c);
@@ -80,6 +57,7 @@ struct NFeNota {
     QStringList autXML;
     NFeImportacao importacao;
     std::vector<NFeItem> itens;
+    QString qrCode, urlChave;   // an NFC-e's infNFeSupl
     // Totals.
     Money vBC, vICMS, vICMSDeson, vBCST, vST, vProd, vFrete, vSeg, vDesc, vIPI, vIPIDevol, vPIS, vCOFINS, vOutro, vNF;
     Money vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS, vNFTot;
@@ -106,7 +84,8 @@ struct NFeNota {
     QString chave() const;
 };
 
-// The item totals into the note: ICMS, ST, relief, gross values, IBS/CBS.
+// The item totals into the note: ICMS, ST, relief, gross values, IBS/CBS,
+// each the sum of what the items' tags carry.
 void NFeTotaisSomar(NFeNota& n);
 // The unsigned <NFe> with its declaration.
 QByteArray NFeNotaXml(const NFeNota& n);

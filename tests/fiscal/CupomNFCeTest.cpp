@@ -85,7 +85,7 @@ TEST(CupomDocumentoCampos, ArredondamentoMetadePar)
     for (const Caso& c : casos) EXPECT_EQ(CupomMultiplicar(M(c.a), M(c.b)), M(c.esperado)) << c.a << " x " << c.b;
 
     const ResultSet r = itens({{{"NFQUANT", "0.5000"}, {"NFVALUN", "0.2500"}, {"NFVALDESC", "0.125"}}});
-    const CupomItem i = CupomItemMontar(r, 0, 1, 1);
+    const NFeItem i = CupomItemMontar(r, 0, 1, 1);
     EXPECT_EQ(i.vProd, M("0.12"));
     EXPECT_EQ(i.vDesc, M("0.12"));
     EXPECT_EQ(i.CFOP, "5102");
@@ -94,7 +94,7 @@ TEST(CupomDocumentoCampos, ArredondamentoMetadePar)
 TEST(CupomDocumentoCampos, IbsCbsETotais)
 {
     const ResultSet r = itens({{{"NFQUANT", "1"}, {"NFVALUN", "1000.00"}}, {{"NFQUANT", "1"}, {"NFVALUN", "0.50"}, {"NFVALDESC", "0.10"}}});
-    std::vector<CupomItem> v{CupomItemMontar(r, 0, 1, 1), CupomItemMontar(r, 1, 2, 1)};
+    std::vector<NFeItem> v{CupomItemMontar(r, 0, 1, 1), CupomItemMontar(r, 1, 2, 1)};
     EXPECT_EQ(v[0].vBCIBSCBS, M("1000.00"));
     EXPECT_EQ(v[0].vIBSUF, M("1.00"));
     EXPECT_EQ(v[0].vIBSMun, Money());
@@ -135,7 +135,7 @@ TEST(CupomDocumentoCampos, GrupoDoIcmsPorRegime)
         const ResultSet r = itens({{{"STICMS", c.st}, {"NFICMS", "18"}, {"NFVALICMS", "3.60"}, {"BASEICMS", "20"}, {"REDICMS", "100"},
                                     {"IVA", "40"}, {"BASEICMST", "28"}, {"ALICMSST", "18"}, {"NFVALICMST", "1.44"}, {"REDCBST", "-5"},
                                     {"ICMSCREDS", "2.5"}, {"ICMSVCRED", "0.50"}}});
-        const CupomItem i = CupomItemMontar(r, 0, 1, c.regime);
+        const NFeItem i = CupomItemMontar(r, 0, 1, c.regime);
         SCOPED_TRACE(QStringLiteral("regime %1 STICMS %2").arg(c.regime).arg(QLatin1String(c.st)).toStdString());
         EXPECT_EQ(i.icms.cst, QLatin1String(c.cst));
         EXPECT_EQ(i.icms.csosn, QLatin1String(c.csosn));

@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -63,8 +64,10 @@ TEST(NFeItens, DecisoesDeCadaItem)
         {"0.125 × 1 com 2 casas: 0.12, o unitário inteiro", {{"NFQUANT", "1"}, {"NFVALUN", "0.125"}}, 1, 2, "SP",
          [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.12")); EXPECT_EQ(i.vUnCom, M("0.125")); }},
         {"0.125 × 3: 0.38", {{"NFQUANT", "3"}, {"NFVALUN", "0.125"}}, 1, 2, "SP", [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.38")); }},
-        {"4 casas: o bruto guarda as quatro", {{"NFQUANT", "3"}, {"NFVALUN", "0.1251"}}, 1, 4, "SP",
-         [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.3753")); }},
+        {"4 casas: o bruto de quatro casas vai ao item como a tag o escreve", {{"NFQUANT", "3"}, {"NFVALUN", "0.1251"}}, 1, 4, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(NFeValorBruto(i.vUnCom, i.qCom, 4), M("0.3753")); EXPECT_EQ(i.vProd, M("0.38")); }},
+        {"3 casas: 0.125 vai ao item como 0.13, base do IBS/CBS igual", {{"NFQUANT", "1"}, {"NFVALUN", "0.125"}}, 1, 3, "SP",
+         [](const NFeItem& i) { EXPECT_EQ(i.vProd, M("0.13")); EXPECT_EQ(i.vBCIBSCBS, M("0.13")); }},
         {"normal 41: sem ICMS próprio, ST nem CEST; redução 10 fica", {{"STICMS", "41"}, {"REDICMS", "10"}, {"NFICMS", "18"},
                                                                       {"BASEICMS", "20"}, {"NFVALICMS", "3.6"}, {"NFCEST", "0100100"}},
          3, 2, "SP", [](const NFeItem& i) {
@@ -158,6 +161,87 @@ TEST(NFeItens, PagamentoEIndicadorDaIE)
     const I is[] = {{"12345678909", "RJ", "123", 1}, {"12345678909", "SP", "", 9}, {"11222333000181", "SP", "", 9},
                     {"11222333000181", "RJ", "", 2}, {"11222333000181", "RJ", "123", 1}, {"11222333000181", "SP", "123", 1}};
     for (const I& i : is) EXPECT_EQ(NFeIndicadorIE(QLatin1String(i.doc), QLatin1String(i.uf), QLatin1String(i.ie)), i.ind) << i.doc << i.uf;
+}
+
+
+// ---------------------------------------------------------------------------
+// What the authority checks of a written document: the ICMS group of its first
+// item, and its totals against the sum of its items.
+
+// "ICMSSN900 orig CSOSN modBC ...": the group of the first item and its tags in order.
+QString grupoIcmsLer(const QByteArray& xml)
+{
+    QXmlStreamReader x(xml);
+    QStringList partes;
+    int nivel = -1, profundidade = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            ++profundidade;
+            if (nivel < 0 && x.name() == QLatin1String("ICMS")) nivel = profundidade + 1;
+            else if (nivel > 0 && (profundidade == nivel || profundidade == nivel + 1)) partes << x.name().toString();
+        } else if (x.isEndElement()) {
+            if (nivel > 0 && profundidade == nivel) break;
+            --profundidade;
+        }
+    }
+    return partes.join(QLatin1Char(' '));
+}
+
+struct Somas {
+    std::map<QString, Money> itens, totais;
+};
+
+Somas somasLer(const QByteArray& xml)
+{
+    Somas s;
+    QXmlStreamReader x(xml);
+    QStringList caminho;
+    const QStringList icms{"vBC", "vICMS", "vBCST", "vICMSST", "vICMSDeson"};
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) caminho << x.name().toString();
+        else if (x.isEndElement()) caminho.removeLast();
+        if (!x.isCharacters() || x.isWhitespace() || caminho.size() < 2) continue;
+        const QString tag = caminho.last(), pai = caminho.at(caminho.size() - 2);
+        const Money v = Money::parse(x.text()).value_or(Money());
+        if (caminho.contains(QLatin1String("det"))) {
+            if (pai == QLatin1String("prod") && tag == QLatin1String("vProd")) s.itens["vProd"] += v;
+            else if (caminho.contains(QLatin1String("ICMS")) && icms.contains(tag)) s.itens[tag == QLatin1String("vICMSST") ? QStringLiteral("vST") : tag] += v;
+            else if (pai == QLatin1String("gIBSCBS") && tag == QLatin1String("vBC")) s.itens["vBCIBSCBS"] += v;
+            else if (caminho.contains(QLatin1String("IBSCBS")) && QStringList{"vIBSUF", "vIBSMun", "vIBS", "vCBS"}.contains(tag)) s.itens[tag] += v;
+        } else if (pai == QLatin1String("ICMSTot") && QStringList{"vBC", "vICMS", "vBCST", "vST", "vICMSDeson", "vProd"}.contains(tag)) {
+            s.totais[tag] = v;
+        } else if (caminho.contains(QLatin1String("IBSCBSTot"))) {
+            if (tag == QLatin1String("vBCIBSCBS") || tag == QLatin1String("vIBSUF") || tag == QLatin1String("vIBSMun")
+                || (pai == QLatin1String("gIBS") && tag == QLatin1String("vIBS")) || (pai == QLatin1String("gCBS") && tag == QLatin1String("vCBS")))
+                s.totais[tag] = v;
+        }
+    }
+    return s;
+}
+
+// Every total the items add up to equals the sum of what the items wrote.
+void somasConferir(const QByteArray& xml)
+{
+    const Somas s = somasLer(xml);
+    ASSERT_EQ(s.totais.size(), 11u) << xml.toStdString();
+    for (const auto& [tag, total] : s.totais) {
+        const auto it = s.itens.find(tag);
+        EXPECT_EQ(it == s.itens.end() ? Money() : it->second, total) << tag.toStdString();
+    }
+}
+
+// Validates the files with xmllint against the official NF-e schema in one run;
+// empty when every one is valid, otherwise xmllint's complaints.
+QString xmllintErros(const QStringList& arquivos)
+{
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                   QStringLiteral(BALCAO_ESQUEMAS_NFE "/nfe_v4.00.xsd")}
+                                           + arquivos);
+    if (!p.waitForFinished(60000)) return QStringLiteral("xmllint não terminou");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()).left(3000);
 }
 
 // ---------------------------------------------------------------------------
@@ -438,7 +522,8 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
         bool protocolo;
     };
     const std::vector<Caso> casos{
-        {"217: a autoridade não a conhece", [] {}, 217, "N", "N", true, false},
+        // 217 tells nothing of the note: its status stays as recorded.
+        {"217: a autoridade não a conhece", [] {}, 217, "", "", false, false},
         {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true},
         {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true},
     };
@@ -451,10 +536,15 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
         EXPECT_EQ(sefaz.pedidos().back().chave, chave);
         EXPECT_EQ(DMS1Valores.NFeConsultaStatus, c.status);
         const auto st = db.callsWith("update NOTA_FISCAL set NFIMP=");
-        ASSERT_EQ(st.size(), 1u);
-        EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.nfimp)));
-        EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.cancelada)));
-        EXPECT_EQ(st[0].contains("DATENVIO=getdate()"), c.datEnvio);
+        if (*c.nfimp) {
+            ASSERT_EQ(st.size(), 1u);
+            EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.nfimp)));
+            EXPECT_TRUE(st[0].binds.contains(QLatin1String(c.cancelada)));
+            EXPECT_EQ(st[0].contains("DATENVIO=getdate()"), c.datEnvio);
+        } else {
+            EXPECT_TRUE(st.empty());
+            EXPECT_EQ(db.callsWith("update NOTA_FISCAL set VALIDSN='S'").size(), 1u);
+        }
         // The signed document stored as 'D' here and in support, and in its file.
         std::vector<FakeCall> locais, suporte;
         for (const FakeCall& f : db.callsWith("CONVERT(XML")) (f.connection == QLatin1String("ADOCExecut") ? locais : suporte).push_back(f);
@@ -489,6 +579,208 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
     EXPECT_TRUE(st[0].binds.contains(QStringLiteral("N")));
     EXPECT_TRUE(st[0].binds.contains(QStringLiteral("I")));
     EXPECT_FALSE(st[0].contains("DATENVIO"));
+}
+
+
+// Every CST and CSOSN, through both builders (the rebuild of a stored note and
+// the counter's coupon), writes the layout's group with what that group carries,
+// is valid against the official schema, and the totals are the sum of the items.
+TEST_F(NFeNota, CadaSituacaoEscreveOGrupoDoLeiauteEOsTotaisSomamOsItens)
+{
+    struct Caso {
+        int regime;
+        const char* st;
+        const char* uf;
+        const char* nfe;     // the group as the rebuild writes it
+        const char* cupom;   // as the coupon writes it
+    };
+    const Caso casos[] = {
+        {3, "00", "RJ", "ICMS00 orig CST modBC vBC pICMS vICMS", "ICMS00 orig CST modBC vBC pICMS vICMS"},
+        {3, "10", "RJ", "ICMS10 orig CST modBC vBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST",
+         "ICMS10 orig CST modBC vBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST"},
+        {3, "20", "RJ", "ICMS20 orig CST modBC pRedBC vBC pICMS vICMS", "ICMS20 orig CST modBC pRedBC vBC pICMS vICMS"},
+        {3, "30", "RJ", "ICMS30 orig CST modBCST pMVAST vBCST pICMSST vICMSST", "ICMS30 orig CST modBCST pMVAST vBCST pICMSST vICMSST"},
+        {3, "40", "RJ", "ICMS40 orig CST", "ICMS40 orig CST"},
+        {3, "40", "AM", "ICMS40 orig CST vICMSDeson motDesICMS", "ICMS40 orig CST"},
+        {3, "41", "RJ", "ICMS40 orig CST", "ICMS40 orig CST"},
+        {3, "50", "RJ", "ICMS40 orig CST", "ICMS40 orig CST"},
+        {3, "51", "RJ", "ICMS51 orig CST modBC pRedBC vBC pICMS vICMS", "ICMS51 orig CST modBC pRedBC vBC pICMS vICMS"},
+        {3, "60", "RJ", "ICMS60 orig CST", "ICMS60 orig CST"},
+        {3, "70", "RJ", "ICMS70 orig CST modBC pRedBC vBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST",
+         "ICMS70 orig CST modBC pRedBC vBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST"},
+        {3, "90", "RJ", "ICMS90 orig CST modBC vBC pRedBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST",
+         "ICMS90 orig CST modBC vBC pRedBC pICMS vICMS"},
+        {1, "101", "RJ", "ICMSSN101 orig CSOSN pCredSN vCredICMSSN", "ICMSSN101 orig CSOSN pCredSN vCredICMSSN"},
+        {1, "102", "RJ", "ICMSSN102 orig CSOSN", "ICMSSN102 orig CSOSN"},
+        {1, "103", "RJ", "ICMSSN102 orig CSOSN", "ICMSSN102 orig CSOSN"},
+        {1, "201", "RJ", "ICMSSN201 orig CSOSN modBCST pMVAST vBCST pICMSST vICMSST pCredSN vCredICMSSN",
+         "ICMSSN201 orig CSOSN modBCST vBCST pICMSST vICMSST pCredSN vCredICMSSN"},
+        {1, "202", "RJ", "ICMSSN202 orig CSOSN modBCST pMVAST vBCST pICMSST vICMSST", "ICMSSN202 orig CSOSN modBCST vBCST pICMSST vICMSST"},
+        {1, "203", "RJ", "ICMSSN202 orig CSOSN modBCST vBCST pICMSST vICMSST", "ICMSSN202 orig CSOSN modBCST vBCST pICMSST vICMSST"},
+        {1, "300", "RJ", "ICMSSN102 orig CSOSN", "ICMSSN102 orig CSOSN"},
+        {1, "400", "RJ", "ICMSSN102 orig CSOSN", "ICMSSN102 orig CSOSN"},
+        {1, "500", "RJ", "ICMSSN500 orig CSOSN", "ICMSSN500 orig CSOSN"},
+        {1, "900", "RJ", "ICMSSN900 orig CSOSN modBC vBC pRedBC pICMS vICMS modBCST pMVAST vBCST pICMSST vICMSST",
+         "ICMSSN900 orig CSOSN pCredSN vCredICMSSN"},
+    };
+    const Valores valores{{"NFICMS", "18"}, {"BASEICMS", "20"}, {"NFVALICMS", "3.60"}, {"REDICMS", "10"}, {"IVA", "40"},
+                          {"BASEICMST", "28"}, {"ALICMSST", "18"}, {"NFVALICMST", "1.44"}, {"ICMSCREDS", "1.25"}, {"ICMSVCRED", "0.25"}};
+    QStringList arquivos;
+    int n = 0;
+    for (const Caso& c : casos) {
+        const QString nome = QStringLiteral("regime %1, situação %2, destino %3").arg(c.regime).arg(QLatin1String(c.st), QLatin1String(c.uf));
+        SCOPED_TRACE(nome.toStdString());
+        Valores linha = valores;
+        linha["STICMS"] = QLatin1String(c.st);
+        // The rebuilt NF-e.
+        db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"EMPENDERECO", "AVENIDA PAULISTA"},
+                                                                                   {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"},
+                                                                                   {"EMPCIDADE", "SAO PAULO"}, {"REGIMET", c.regime}})});
+        nota = {};
+        nota.cabecalho = {{"NFUF", QLatin1String(c.uf)}};
+        nota.itens = {linha};
+        const QByteArray nfe = montar();
+        const nfe::Certificado& cert = s1.ACBrNFe1.certificadoCarregado();
+        EXPECT_EQ(grupoIcmsLer(nfe), QLatin1String(c.nfe));
+        somasConferir(nfe);
+        arquivos << gravar(QStringLiteral("situacao-%1-nfe.xml").arg(++n), nfe::XmlAssinar(nfe, QStringLiteral("infNFe"), cert));
+        // The coupon of the same row.
+        CupomDocumento d;
+        d.cUF = 35;
+        d.cNF = 12345678;
+        d.serie = 1;
+        d.nNF = 77;
+        d.emissao = QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::OffsetFromUTC, -3 * 3600);
+        d.cMunFG = 3550308;
+        CupomEmpresaDados& e = d.emitente;
+        e.EMPCNPJ = CertificadosTeste::obter().cnpj;
+        e.EMPIE = QStringLiteral("111222333444");
+        e.EMPNOME = QStringLiteral("EMPRESA TESTE LTDA");
+        e.EMPCEP = QStringLiteral("01310-100");
+        e.EMPENDERECO = QStringLiteral("AVENIDA PAULISTA");
+        e.NUMERO = QStringLiteral("1000");
+        e.EMPBAIRRO = QStringLiteral("BELA VISTA");
+        e.CODCID = 3550308;
+        e.EMPCIDADE = QStringLiteral("SAO PAULO");
+        e.EMPUF = QStringLiteral("SP");
+        e.REGIMET = c.regime;
+        d.itens = {CupomItemMontar(itensDe({linha}), 0, 1, c.regime)};
+        d.totais = CupomTotaisCalcular(d.itens, Money());
+        CupomPagamento p;
+        p.tPag = QStringLiteral("01");
+        p.vPag = d.totais.vNF;
+        d.pagamentos = {p};
+        const QByteArray cupom = CupomNFCeXml(d);
+        EXPECT_EQ(grupoIcmsLer(cupom), QLatin1String(c.cupom));
+        somasConferir(cupom);
+        arquivos << gravar(QStringLiteral("situacao-%1-cupom.xml").arg(n), nfe::XmlAssinar(cupom, QStringLiteral("infNFe"), cert));
+    }
+    EXPECT_EQ(xmllintErros(arquivos).toStdString(), "");
+
+    // A CSOSN outside the table: the build stops naming the item and the note, not a coupon.
+    nota = {};
+    nota.itens = {{{"STICMS", "105"}, {"DESCRI", "ARRUELA"}}};
+    try {
+        montar();
+        ADD_FAILURE() << "sem erro";
+    } catch (const nfe::NFeErro& e) {
+        const QString m = e.mensagem();
+        for (const char* parte : {"Item 1", "ARRUELA", "NF-e 321 série 1", "\"105\"", "Simples Nacional"})
+            EXPECT_TRUE(m.contains(QString::fromUtf8(parte))) << parte << " em " << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("cupom"), Qt::CaseInsensitive)) << m.toStdString();
+    }
+}
+
+// With three or four places of unit value each item goes at two places, as its
+// tag writes it, and the totals are the sum of what was written.
+TEST_F(NFeNota, ValoresDeTresOuQuatroCasasSomamOQueOsItensEscrevem)
+{
+    for (const int casas : {3, 4}) {
+        SCOPED_TRACE(casas);
+        db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"EMPENDERECO", "AVENIDA PAULISTA"},
+                                                                                   {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"},
+                                                                                   {"EMPCIDADE", "SAO PAULO"}, {"CASADVUNIT", casas}})});
+        nota = {};
+        nota.cabecalho = {{"NFVALTOTAL", "100.13"}};
+        nota.itens = {{{"NFQUANT", "1"}, {"NFVALUN", "0.125"}}, {{"NFQUANT", "1"}, {"NFVALUN", "100.00"}}};
+        const QByteArray x = montar();
+        EXPECT_EQ(x.count("<vProd>0.13</vProd>"), 1) << x.toStdString();
+        EXPECT_EQ(x.count("<vProd>100.00</vProd>"), 1);
+        EXPECT_TRUE(x.contains("<vProd>100.13</vProd>"));
+        EXPECT_TRUE(x.contains("<vBCIBSCBS>100.13</vBCIBSCBS>"));
+        somasConferir(x);
+    }
+}
+
+// A rebuilt NFC-e carries its QR block as the counter's issue writes it, and
+// stays valid and signed with it.
+TEST_F(NFeNota, NFCeRefeitaLevaOBlocoDoQrCode)
+{
+    DMS1Valores.NFeModelo = QStringLiteral("65");
+    nota.cabecalho = {{"NFCNPJCPF", "123.456.789-09"}};
+    nota.itens = {{}};
+    nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+    const QByteArray x = montar();
+    QString chave;
+    {
+        const qsizetype i = x.indexOf("Id=\"NFe");
+        ASSERT_GE(i, 0);
+        chave = QString::fromLatin1(x.mid(i + 7, 44));
+    }
+    QString qr, url;
+    NFCeQrCodeMontar(s1.ACBrNFe1, chave, 2, &qr, &url);
+    EXPECT_TRUE(qr.endsWith(chave + QStringLiteral("|3|2"))) << qr.toStdString();
+    EXPECT_TRUE(x.contains(("</infNFe><infNFeSupl><qrCode>" + qr + "</qrCode><urlChave>" + url + "</urlChave></infNFeSupl></NFe>").toUtf8()))
+        << x.toStdString();
+    // Through the whole rebuild: stored signed, valid, with the block.
+    db.clearCalls();
+    s1.notafiscalenviar();
+    std::vector<FakeCall> locais;
+    for (const FakeCall& f : db.callsWith("CONVERT(XML"))
+        if (f.connection == QLatin1String("ADOCExecut")) locais.push_back(f);
+    ASSERT_EQ(locais.size(), 1u);
+    const QByteArray gravado = bytesDe(locais[0]);
+    EXPECT_TRUE(gravado.contains(("<qrCode>" + qr + "</qrCode>").toUtf8()));
+    EXPECT_TRUE(nfe::XmlVerificarAssinatura(gravado).valida);
+    EXPECT_EQ(xmllintErros({gravar(QStringLiteral("nfce-refeita.xml"), gravado)}).toStdString(), "");
+}
+
+// The rebuild road: no answer from the authority, or 217, leaves the note's
+// status as it was; a stored key that differs from the rebuilt one stops
+// everything with a message the operator reads.
+TEST_F(NFeNota, ReconstrucaoSemRespostaOuComOutraChaveNaoMudaANota)
+{
+    nota.itens = {{}};
+    nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+    // No answer: the authority's address answers nobody.
+    {
+        auto fechada = std::make_unique<SefazFalsa>();
+        fechada->tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
+    }
+    s1.notafiscalenviar();
+    EXPECT_EQ(DMS1Valores.NFeConsultaStatus, 0);
+    EXPECT_TRUE(db.callsWith("NFIMP=").empty());
+    EXPECT_TRUE(db.callsWith("CANCELADA=").empty());
+    EXPECT_EQ(db.callsWith("update NOTA_FISCAL set VALIDSN='S'").size(), 1u);
+
+    // Another key stored for the note: found through the print's road (no
+    // file, no stored copy), told, and nothing written or asked.
+    sefaz.tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
+    const QString outra = NFeNota::chaveDe(55, 321);
+    db.on("select CANCELADA,ARQXML,CHAVE").rows({"CANCELADA", "ARQXML", "CHAVE"}, {{"S", "C:\\NFe\\nota-321.xml", "NFe" + outra}});
+    db.on("select CHAVE from NOTA_FISCAL_NFe").rows({"CHAVE"}, {{"NFe" + outra}});
+    db.clearCalls();
+    const size_t pedidos = sefaz.pedidos().size();
+    s1.LocalizarArquivo();
+    ASSERT_EQ(operador.messages().size(), 1u);
+    const QString m = operador.last();
+    EXPECT_TRUE(m.contains(outra)) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("nota fiscal 321"))) << m.toStdString();
+    EXPECT_EQ(sefaz.pedidos().size(), pedidos);
+    EXPECT_TRUE(db.callsWith("update NOTA_FISCAL").empty());
+    EXPECT_TRUE(db.callsWith("CONVERT(XML").empty());
+    EXPECT_TRUE(db.callsWith("Update NOTA_FISCAL_NFe").empty());
+    EXPECT_FALSE(QFile::exists(nfe::CaminhoFiscal(QStringLiteral("C:\\NFe\\nota-321.xml"))));
 }
 
 } // namespace
