@@ -35,7 +35,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
                                     "vBCST", "vST", "vSeg", "vOutro", "vIPI", "infAdFisco", "tpNF",
                                     "orig", "CST", "CSOSN", "pICMS", "pIPI", "modFrete", "xEnder", "placa", "RNTC",
                                     "qVol", "esp", "marca", "nVol", "pesoL", "pesoB", "IM", "vServ", "vISS",
-                                    "dhSaiEnt", "xCpl", "CEP", "fone", "IEST", "nFat", "vOrig", "vLiq", "nDup", "dVenc", "vDup"};
+                                    "dhSaiEnt", "xCpl", "CEP", "fone", "IEST", "nFat", "vOrig", "vLiq", "nDup", "dVenc", "vDup",
+                                    "infAdProd", "CRT"};
     auto grupo = [&](const QString& n, const QXmlStreamAttributes& at) {
         if (n == QLatin1String("infNFe")) d.chave = at.value(QLatin1String("Id")).toString().mid(3);
         if (n == QLatin1String("det")) {
@@ -94,6 +95,7 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("IE")) d.emitIE = v;
             else if (n == QLatin1String("IM")) d.emitIM = v;
             else if (n == QLatin1String("IEST")) d.emitIEST = v;
+            else if (n == QLatin1String("CRT")) d.emitCRT = v;
         } else if (pai == QLatin1String("transp")) {
             if (n == QLatin1String("modFrete")) d.modFrete = v;
         } else if (pai == QLatin1String("transporta")) {
@@ -133,6 +135,8 @@ DanfeNFCeDados DanfeDadosLer(const QByteArray& xml)
             else if (n == QLatin1String("CNPJ")) d.destCnpj = v;
             else if (n == QLatin1String("xNome")) d.destNome = v;
             else if (n == QLatin1String("IE")) d.destIE = v;
+        } else if (pai == QLatin1String("det") && n == QLatin1String("infAdProd") && !d.itens.empty()) {
+            d.itens.back().infAdProd = v;
         } else if (pai == QLatin1String("prod") && !d.itens.empty()) {
             auto& i = d.itens.back();
             if (n == QLatin1String("cProd")) i.cProd = v;

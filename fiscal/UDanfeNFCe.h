@@ -28,6 +28,7 @@ struct DanfeNFCeDados {
     QDateTime emissao;
     QString emitNome, emitFantasia, emitCnpj, emitIE, emitEndereco;
     QString emitIEST;             // state registration as tax substitute, when the note has one
+    QString emitCRT;              // the issuer's tax regime: 1 Simples Nacional
     QString emitCEP, emitFone;
     QDateTime saida;              // dhSaiEnt: exit or entry date and time, when the note has it
     struct Item {
@@ -35,6 +36,7 @@ struct DanfeNFCeDados {
         Money qCom, vUnCom, vProd;
         QString cst;   // origin + CST, or origin + CSOSN
         Money vBC, pICMS, vICMS, vIPI, pIPI;
+        QString infAdProd;   // the item's additional information
     };
     std::vector<Item> itens;
     Money vProd, vDesc, vFrete, vNF, vTroco;

@@ -52,8 +52,13 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     p.marginsMm = QMarginsF(o.margemEsquerda, o.margemSuperior, o.margemDireita, o.margemInferior);
     r.page(p);
     const double w = p.usableWidth();
-    const Style rotulo = Style().size(5.5);
+    // Captions in capitals of at least 6 points; the note's number, series,
+    // sheet and direction in bold of at least 10 points.
+    const Style rotulo = Style().size(6);
     const Style valor = Style().size(8).bold();
+    const Style identificador = Style().size(10).bold();
+    // The items' column headings may be of 5 points.
+    const Style rotuloItens = Style().size(5.5);
     const Style normal = Style().size(7);
     const QString dataFormato = QStringLiteral("dd/MM/yyyy");
 
@@ -86,12 +91,17 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         t.text(xe + 2, y + 10, w * 0.42 - xe - 4, 14, endereco, Style(normal).center().wrap());
         t.frame(w * 0.42, y, w * 0.18, 30);
         t.text(w * 0.42, y + 0.8, w * 0.18, 5, QStringLiteral("DANFE"), Style().size(12).bold().center());
-        t.text(w * 0.42 + 1, y + 5.8, w * 0.18 - 2, 7, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"), Style(normal).center().wrap());
-        t.text(w * 0.42, y + 13, w * 0.18, 4, d.tpNF == QLatin1String("0") ? QStringLiteral("0 - ENTRADA") : QStringLiteral("1 - SAÍDA"),
-               Style(normal).center());
-        t.text(w * 0.42, y + 17, w * 0.18, 4, DanfeNumeroNota(d.nNF), Style(valor).center());
-        t.text(w * 0.42, y + 21, w * 0.18, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
-        t.text(w * 0.42, y + 25, w * 0.18, 4, QStringLiteral("FOLHA {PAGE}/{PAGES}"), Style(valor).center());
+        const double xm = w * 0.42, wm = w * 0.18;
+        t.text(xm + 1, y + 5.4, wm - 2, 7, QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"), Style(normal).size(6.5).center().wrap());
+        // Both directions, and the note's digit in its box.
+        t.text(xm + 3, y + 12.6, wm - 14, 3, QStringLiteral("0 - ENTRADA"), Style(normal));
+        t.text(xm + 3, y + 15.6, wm - 14, 3, QStringLiteral("1 - SAÍDA"), Style(normal));
+        t.frame(xm + wm - 10, y + 12.8, 6, 5.4);
+        t.text(xm + wm - 10, y + 13.2, 6, 4.6, d.tpNF == QLatin1String("0") ? QStringLiteral("0") : QStringLiteral("1"), Style(identificador).center())
+            .named(QStringLiteral("TipoOperacao"));
+        t.text(xm, y + 18.8, wm, 3.8, DanfeNumeroNota(d.nNF), Style(identificador).center()).named(QStringLiteral("Numero"));
+        t.text(xm, y + 22.5, wm, 3.8, QStringLiteral("SÉRIE ") + d.serie, Style(identificador).center()).named(QStringLiteral("Serie"));
+        t.text(xm, y + 26.1, wm, 3.8, QStringLiteral("FOLHA {PAGE}/{PAGES}"), Style(identificador).center()).named(QStringLiteral("Folha"));
         const double xc = w * 0.60, wc = w * 0.40;
         t.frame(xc, y, wc, 30);
         // Clear of the frame on both sides, as readers want a quiet zone.
@@ -114,7 +124,9 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     };
 
     struct Col { const char* titulo; double largura; bool direita; };
-    const Col cols[] = {{"CÓDIGO", 0.07, false},     {"DESCRIÇÃO", 0.25, false}, {"NCM", 0.06, false},      {"CST", 0.035, false},
+    // A Simples Nacional issuer's items carry a CSOSN, and the column says so.
+    const char* situacao = d.emitCRT.trimmed() == QLatin1String("1") ? "CSOSN" : "CST";
+    const Col cols[] = {{"CÓDIGO", 0.07, false},     {"DESCRIÇÃO", 0.24, false}, {"NCM", 0.06, false},      {situacao, 0.045, false},
                         {"CFOP", 0.035, false},      {"UN", 0.03, false},        {"QUANT.", 0.07, true},    {"V. UNIT.", 0.08, true},
                         {"V. TOTAL", 0.08, true},    {"BC ICMS", 0.065, true},   {"V. ICMS", 0.06, true},   {"V. IPI", 0.055, true},
                         {"ALÍQ. ICMS", 0.055, true}, {"ALÍQ. IPI", 0.055, true}};
@@ -127,7 +139,8 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
             // Narrow columns take their caption on two lines.
             b.frame(x, y, w * c.largura, 6);
             b.text(x + 0.5, y + 0.4, w * c.largura - 1, 5.4, QString::fromUtf8(c.titulo),
-                   c.direita ? Style(rotulo).bold().right().wrap() : Style(rotulo).bold().wrap());
+                   c.direita ? Style(rotuloItens).bold().right().wrap() : Style(rotuloItens).bold().wrap())
+                .named(QStringLiteral("Coluna"));
             x += w * c.largura;
         }
         return 9.0;
@@ -148,8 +161,8 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         t.text(w * 0.22 + 0.8, y + 8.4, w - wn - w * 0.22 - 1.6, 2.6, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), rotulo);
         t.frame(w - wn, y, wn, 17);
         t.text(w - wn, y + 1.5, wn, 5, QStringLiteral("NF-e"), Style().size(11).bold().center());
-        t.text(w - wn, y + 7, wn, 4, DanfeNumeroNota(d.nNF), Style(valor).center());
-        t.text(w - wn, y + 11.5, wn, 4, QStringLiteral("SÉRIE ") + d.serie, Style(valor).center());
+        t.text(w - wn, y + 7, wn, 4, DanfeNumeroNota(d.nNF), Style(identificador).center());
+        t.text(w - wn, y + 11.5, wn, 4, QStringLiteral("SÉRIE ") + d.serie, Style(identificador).center());
         y += 18.5;
         t.line(0, y, w, y, 0.1);
         y += 1.5;
@@ -196,10 +209,10 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
             const double x = wdup * double(i % porLinha);
             if (i > 0 && i % porLinha == 0) y += 10;
             t.frame(x, y, wdup, 10);
-            t.text(x + 0.8, y + 0.4, wdup - 1.6, 3, QStringLiteral("Núm. ") + u.nDup, Style(normal).size(6.5));
-            t.text(x + 0.8, y + 3.4, wdup - 1.6, 3, QStringLiteral("Venc. ") + (u.dVenc.isValid() ? u.dVenc.toString(dataFormato) : QString()),
+            t.text(x + 0.8, y + 0.4, wdup - 1.6, 3, QStringLiteral("NÚM. ") + u.nDup, Style(normal).size(6.5));
+            t.text(x + 0.8, y + 3.4, wdup - 1.6, 3, QStringLiteral("VENC. ") + (u.dVenc.isValid() ? u.dVenc.toString(dataFormato) : QString()),
                    Style(normal).size(6.5));
-            t.text(x + 0.8, y + 6.4, wdup - 1.6, 3, QStringLiteral("Valor R$ ") + u.vDup.toBr(2), Style(normal).size(6.5).bold());
+            t.text(x + 0.8, y + 6.4, wdup - 1.6, 3, QStringLiteral("VALOR R$ ") + u.vDup.toBr(2), Style(normal).size(6.5).bold());
         }
         if (!d.duplicatas.empty()) y += 10;
         y += 2;
@@ -282,7 +295,8 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
 
     std::vector<QVariantList> linhas;
     for (const auto& i : d.itens)
-        linhas.push_back({i.cProd, i.xProd, i.NCM, i.cst, i.CFOP, i.uCom, DanfeNumero(i.qCom, o.casasQuantidade),
+        // The item's additional information goes under its description, in the item's own row.
+        linhas.push_back({i.cProd, i.infAdProd.trimmed().isEmpty() ? i.xProd : i.xProd + QLatin1Char('\n') + i.infAdProd.trimmed(), i.NCM, i.cst, i.CFOP, i.uCom, DanfeNumero(i.qCom, o.casasQuantidade),
                           DanfeNumero(i.vUnCom, o.casasValor), i.vProd.toBr(2), i.vBC.toBr(2), i.vICMS.toBr(2), i.vIPI.toBr(2),
                           i.pICMS.toBr(2), i.pIPI.toBr(2)});
     const char* campos[] = {"cProd", "xProd", "NCM", "CST", "CFOP", "uCom", "qCom", "vUnCom", "vProd", "vBC", "vICMS", "vIPI", "pICMS", "pIPI"};

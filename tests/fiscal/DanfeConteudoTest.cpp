@@ -192,14 +192,59 @@ TEST_F(DanfeConteudo, NFeA4ComTodosOsTotaisEADirecao)
         const QString t = texto(r);
         EXPECT_TRUE(t.contains(QStringLiteral("2102"))) << t.toStdString();
     }
-    // The text of the direction of the other kind never shows (the recipient's
-    // "DATA DA SAÍDA/ENTRADA" is a caption of both).
-    const DanfeNFCeDados entrada = DanfeDadosLer(nota(55, prod, QStringLiteral("<tpNF>0</tpNF>"), totais, adic));
+    // Both directions are printed; the note's digit goes in its box.
+    for (const char* tp : {"0", "1"}) {
+        const DanfeNFCeDados dd = DanfeDadosLer(nota(55, prod, QStringLiteral("<tpNF>%1</tpNF>").arg(QLatin1String(tp)), totais, adic));
+        report::Report r;
+        DanfeMontar(r, dd, nfe::RenderizadorDanfe{}, false, 0);
+        const QString t = texto(r);
+        EXPECT_TRUE(t.contains(QStringLiteral("0 - ENTRADA"))) << tp;
+        EXPECT_TRUE(t.contains(QStringLiteral("1 - SAÍDA"))) << tp;
+        const report::Element* digito = r.title().find(QStringLiteral("TipoOperacao"));
+        ASSERT_NE(digito, nullptr);
+        EXPECT_EQ(digito->text, QLatin1String(tp));
+    }
+}
+
+// The taxpayer manual's type rules (Manual de Integração - Contribuinte, DANFE,
+// "Padrões de caracteres"): the note's number, series, sheet and direction in
+// bold of at least 10 points, the items' column headings of at least 5 and
+// every other caption of at least 6 points; the
+// title in capitals; a Simples Nacional issuer's column headed CSOSN; the
+// item's additional information under its description.
+TEST_F(DanfeConteudo, A4ComAsRegrasDeTipoDoManual)
+{
+    const QString prod = QStringLiteral("<qCom>1.0000</qCom><vUnCom>100.0000</vUnCom><vProd>100.00</vProd>");
+    const QString totais = QStringLiteral("<vProd>100.00</vProd><vNF>100.00</vNF>");
+    const QByteArray simples = nota(55, prod, QStringLiteral("<tpNF>1</tpNF>"), totais, {},
+                                    QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"))
+                                   .replace("</IE></emit>", "</IE><CRT>1</CRT></emit>")
+                                   .replace("</imposto></det>", "</imposto><infAdProd>LOTE 42 VALIDADE 12/2027</infAdProd></det>");
     report::Report r;
-    DanfeMontar(r, entrada, nfe::RenderizadorDanfe{}, false, 0);
+    DanfeMontar(r, DanfeDadosLer(simples), nfe::RenderizadorDanfe{}, false, 0);
+    for (const char* nome : {"Numero", "Serie", "Folha", "TipoOperacao"}) {
+        const report::Element* e = r.title().find(QLatin1String(nome));
+        ASSERT_NE(e, nullptr) << nome;
+        EXPECT_GE(e->style.size_, 10.0) << nome;
+        EXPECT_TRUE(e->style.bold_) << nome;
+    }
+    for (report::Band* b : {&r.title(), &r.pageHeader(), &r.detail(), &r.summary()})
+        for (const report::Element& e : b->elements())
+            if (e.kind == report::Element::Kind::Text || e.kind == report::Element::Kind::Field)
+                EXPECT_GE(e.style.size_, e.name == QLatin1String("Coluna") ? 5.0 : 6.0) << e.text.toStdString();
     const QString t = texto(r);
-    EXPECT_FALSE(t.contains(QStringLiteral("1 - SAÍDA")));
-    EXPECT_TRUE(t.contains(QStringLiteral("0 - ENTRADA")));
+    for (const char* parte : {"DANFE", "DOCUMENTO AUXILIAR DA", "NOTA FISCAL ELETRÔNICA", "0 - ENTRADA", "1 - SAÍDA", "Nº 000000077", "SÉRIE 1",
+                              "FOLHA 1/1", "CSOSN", "ARRUELA LISA", "LOTE 42 VALIDADE 12/2027", "DADOS ADICIONAIS"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(parte))) << parte << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Documento Auxiliar")));
+    // The additional information follows the description, not another column.
+    EXPECT_LT(t.indexOf(QStringLiteral("ARRUELA LISA")), t.indexOf(QStringLiteral("LOTE 42")));
+    // A normal-regime issuer keeps the CST heading.
+    report::Report n;
+    DanfeMontar(n, DanfeDadosLer(nota(55, prod, {}, totais)), nfe::RenderizadorDanfe{}, false, 0);
+    const QString tn = texto(n);
+    EXPECT_FALSE(tn.contains(QStringLiteral("CSOSN")));
+    EXPECT_TRUE(tn.contains(QStringLiteral("CST")));
 }
 
 // The SAT extract shows quantities and unit values with two decimals, and more
@@ -398,8 +443,8 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
                                      QStringLiteral("08:15:00"), QStringLiteral("CÁLCULO DO IMPOSTO"), QStringLiteral("TRANSPORTADOR / VOLUMES")})
                 EXPECT_EQ(t.contains(e), primeira) << e.toStdString() << "\n" << t.toStdString();
             for (const QString& e : {QStringLiteral("FATURA / DUPLICATA"), QStringLiteral("FAT-77"), QStringLiteral("310,00"), QStringLiteral("300,00"),
-                                     QStringLiteral("Núm. 001"), QStringLiteral("Venc. 10/01/2027"), QStringLiteral("Núm. 003"),
-                                     QStringLiteral("Venc. 10/03/2027"), QStringLiteral("Valor R$ 100,00")})
+                                     QStringLiteral("NÚM. 001"), QStringLiteral("VENC. 10/01/2027"), QStringLiteral("NÚM. 003"),
+                                     QStringLiteral("VENC. 10/03/2027"), QStringLiteral("VALOR R$ 100,00")})
                 EXPECT_EQ(t.contains(e), primeira && c.cobranca) << e.toStdString() << "\n" << t.toStdString();
             for (const QString& e : {QStringLiteral("DADOS ADICIONAIS"), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), QStringLiteral("RESERVADO AO FISCO"),
                                      QStringLiteral("PEDIDO 4455 - OBRIGADO PELA PREFERENCIA")})
