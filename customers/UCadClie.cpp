@@ -608,7 +608,8 @@ void TFCadClie::FormShow()
 {
     // 1. Reset.
     codigoProprio_ = 0;
-    novoConferir_ = foneConferir_ = enderecoConferir_ = false;
+    static int aberturas = 0;
+    abertura_ = ++aberturas;
     tipoCadastroCarregado_.clear();
     lateraisGravadas_ = false;
     CadClie.CadClieTipoCliente = QStringLiteral("1");
@@ -1053,33 +1054,20 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();
 }
 
-int TFCadClie::novoConferido(const CadClieValores& v)
+void TFCadClie::novoTomar(int codigo)
 {
-    if (!novoConferir_) return 0;
-    const int codigo = ClienteNovoProcurar(v);
-    novoConferir_ = false;
-    if (codigo > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o cliente")));
-    return codigo;
+    CadClie.CadClieCodigo = codigo;
+    codigoProprio_ = codigo;
+    Painel[0]->setText(QStringLiteral("Código ") + QString::number(codigo));
 }
 
 bool TFCadClie::ClienteProvisorioIncluir()
 {
     CadClie.CadClieGravacaoOk = false;
-    const CadClieValores v = valores();
-    int codigo = novoConferido(v);
-    if (codigo <= 0) {
-        try {
-            codigo = ::ClienteProvisorioIncluir(v);
-        } catch (const DbError& e) {
-            novoConferir_ = e.incerto();
-            throw;
-        }
-    }
+    const int codigo = ::ClienteProvisorioIncluir(valores(), abertura_);
     if (codigo <= 0) return false;
-    CadClie.CadClieCodigo = codigo;
-    codigoProprio_ = codigo;
+    novoTomar(codigo);
     CadClie.CadClieGravacaoOk = true;
-    Painel[0]->setText(QStringLiteral("Código ") + QString::number(codigo));
     return true;
 }
 
@@ -1105,6 +1093,11 @@ void TFCadClie::SBGravarClick()
     e.vendedorTexto = CBVendedor->currentText();
     e.regiaoTexto = CBRegiao->currentText();
     e.transportadoraTexto = CBTransportadora->currentText();
+    // A new customer whose last write stayed unknown is settled first: found,
+    // it is this record's row, so its own document is no duplicate and the
+    // save goes on as a change of it.
+    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0)
+        if (const int codigo = ClienteNovoAcertar(abertura_, valores())) novoTomar(codigo);
     CadClieValores v = valores();
     if (const CadClieRecusa r = CadClieGravarVerificar(e, CadClie.CadClieCodigo, v)) {
         recusar(r);
@@ -1122,21 +1115,8 @@ void TFCadClie::SBGravarClick()
     if (CadClie.CadClieCodigo == 0) {
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
-        int codigo = novoConferido(v);
-        if (codigo <= 0) {
-            try {
-                Db::EscritaConferida([&] { codigo = ClienteGravar(v, 0); },
-                                     [&] {
-                                         codigo = ClienteNovoProcurar(v);
-                                         return codigo > 0;
-                                     },
-                                     QStringLiteral("o cadastro do cliente"));
-            } catch (const DbError& e) {
-                novoConferir_ = e.incerto();
-                throw;
-            }
-        }
-        CadClie.CadClieCodigo = codigo;
+        CadClie.CadClieCodigo = ClienteNovoGravar(v, abertura_, QStringLiteral("o cadastro do cliente"),
+                                                  [&] { return ClienteGravar(v, 0); });
     } else {
         CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
     }

@@ -63,8 +63,6 @@ struct CadClieDados {
     QString CadClieTipoCliente = QStringLiteral("1"), CadClieClasse = QStringLiteral("0"), CadClieComoConheceu = QStringLiteral("0"),
             CadClieVendedor = QStringLiteral("0"), CadClieRegiao = QStringLiteral("0"), CadClieTransportadora = QStringLiteral("0");
     bool CadClieFichaObservacao = false;
-    // Side records numbered by the server whose write's outcome stayed unknown.
-    CadClieConferencias CadClieLateraisIncertas;
 };
 extern CadClieDados CadClie;
 inline void CadClieReiniciar() { CadClie = CadClieDados{}; }
@@ -229,13 +227,10 @@ private:
     QFormLayout* identidade_ = nullptr;
     bool fechando_ = false;
     int codigoProprio_ = 0;          // the row this include-mode form wrote
-    // The new customer a lost answer left, read back before any new write (0: none).
-    int novoConferido(const CadClieValores& v);
-    bool novoConferir_ = false;
-    bool foneConferir_ = false;      // a phone's write lost its answer unread: read back first
-    QSet<int> foneConhecidos_;       // the phones listed before that write
-    bool enderecoConferir_ = false;  // the same for an address
-    QSet<int> enderecoConhecidos_;      // a new customer's write lost its answer unread: read back first
+    // This opening, told apart from the others (before and after) by a new customer's write.
+    int abertura_ = 0;
+    // The new customer's row found or made for this opening.
+    void novoTomar(int codigo);
     QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited

@@ -233,27 +233,26 @@ int TCadClieConsultas::gravar(const ConsultaDados& d)
                               .arg(d.resultado)
                               .arg(d.historico);
     const QVariantMap parametros = ConsultaConferirParametros(d);
-    auto ler = [&] { return CadClieChaves(ConsultaConferirSql(d.modo), parametros); };
+    const QString modo = d.modo;
+    auto ler = [modo, parametros] { return CadClieChaves(ConsultaConferirSql(modo), parametros); };
     // A new consultation is numbered by the server: one of these values that
     // was not there before is the mark it leaves.
     const QSet<qint64> antes = d.modo == u"I" ? conferencias_.antes(chave, ler) : QSet<qint64>();
-    int codigo = 0;
     const QString oQue = d.modo == u"D"   ? QString::fromUtf8("a exclusão da consulta de crédito")
                          : d.modo == u"A" ? QString::fromUtf8("a alteração da consulta de crédito")
                                           : QString::fromUtf8("a consulta de crédito");
-    conferencias_.gravar(
-        chave, [&] { codigo = ConsultaGravar(d); },
-        [&] {
-            if (d.modo == u"D") return ler().isEmpty();
-            if (d.modo == u"A") {
-                codigo = d.codigo;
-                return !ler().isEmpty();
-            }
-            codigo = int(CadClieConferencias::nova(antes, ler()));
-            return codigo > 0;
-        },
-        oQue);
-    return codigo;
+    const int alterado = d.codigo;
+    return conferencias_
+        .gravar(
+            chave, [&] { return QVariant(ConsultaGravar(d)); },
+            [modo, ler, antes, alterado] {
+                if (modo == u"D") return Db::Conferencia{ler().isEmpty(), 0};
+                if (modo == u"A") return Db::Conferencia{!ler().isEmpty(), alterado};
+                const qint64 k = CadClieConferencias::nova(antes, ler());
+                return Db::Conferencia{k > 0, k};
+            },
+            oQue, antes)
+        .toInt();
 }
 
 void TCadClieConsultas::TabSheet13Show()

@@ -1,5 +1,6 @@
 // The customer record's contacts and relationships.
 #include "UCadClieContatos.h"
+#include "platform/db/Pendencia.h"
 #include "UCadClie.h"
 #include "UPesqClie.h"
 #include "core/Sessao.h"
@@ -195,7 +196,6 @@ bool TCadClieContatos::eventFilter(QObject* o, QEvent* e)
 void TCadClieContatos::reiniciar()
 {
     incluir_ = false;
-    codigoPendente_ = 0;
     CadClie.CadClieContatoPendente = false;
     contatos_.clear();
     atual_ = -1;
@@ -271,6 +271,7 @@ void TCadClieContatos::editar(bool incluir)
 {
     lembrado_ = atual_ >= 0 ? contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt() : 0;
     incluir_ = incluir;
+    edicao_ = CadClieEdicaoNova();
     CadClie.CadClieContatoPendente = true;
     navegar(false);
     foneMascara(true);
@@ -307,17 +308,19 @@ void TCadClieContatos::ContatoSalvar()
     c.fone2 = FoneMascaradoLer(EditContFone2->text());
     c.celular = FoneMascaradoLer(EditContCel->text());
     if (incluir_) {
-        // The code is the program's: after a lost answer the same code is
-        // looked for, and written only when the server does not have it.
-        if (codigoPendente_ > 0) {
-            c.codigo = codigoPendente_;
-        } else {
-            const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
-                                            {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-            c.codigo = r.empty() ? 1 : std::max(1, r.front().value(QStringLiteral("CODIGO")).toInt());
-        }
-        CadClieLateralIncluir(
-            codigoPendente_, c.codigo, [&] { DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c)); },
+        // The code is the program's: a write whose outcome stayed unknown is
+        // looked for by its code before this one is numbered and sent.
+        c.codigo = CadClieLateralIncluir(
+            Db::Registro(QStringLiteral("cliente.contato"), {CadClie.CadClieCodigo}), edicao_, c.nome,
+            [] {
+                const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
+                                                {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+                return r.empty() ? 1 : std::max(1, r.front().value(QStringLiteral("CODIGO")).toInt());
+            },
+            [&](int codigo) {
+                c.codigo = codigo;
+                DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c));
+            },
             QStringLiteral("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=:CLI AND CONTCODIGO=:COD"), QStringLiteral("o contato"));
     } else {
         c.codigo = contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt();

@@ -79,7 +79,7 @@ private:
     int atual_ = -1;
     int lembrado_ = 0;
     bool incluir_ = false;
-    int codigoPendente_ = 0;   // a new row's code whose answer was lost unread
+    int edicao_ = 0;   // this edit, told apart from the others by a write whose outcome stayed unknown
     bool formatarFones_ = false;
     bool tiposAbertos_ = false;
 };

@@ -1,5 +1,6 @@
 // The customer record's addresses, phones and postal-code lookup.
 #include "UCadClie.h"
+#include "platform/db/Pendencia.h"
 
 #include <QLabel>
 #include "core/Sessao.h"
@@ -199,52 +200,67 @@ void TFCadClie::EnderecoConfirmar()
     sp.set(QStringLiteral("UF"), pais == Brasil ? CBUF->currentText() : QString());
     sp.set(QStringLiteral("NUM"), EditNumero->text());
     sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
-    // The address the write leaves: a new one is a row with these values that
-    // the list did not have before the write; a changed one has them.
+    // The address the write leaves: a new one is a row with these values
+    // numbered above the customer's highest sequence read just before the
+    // write; a changed one is its row holding them. An empty text is asked for
+    // as empty (bound, it would be NULL on the server).
+    const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieEnderecoSeq;
+    // A new address is known by what it holds, so another one typed after an
+    // unknown outcome is not taken for it.
+    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"),
+                                          {cliente, alterado, alterado ? QString() : EditEndereco->text() + QLatin1Char('|') +
+                                                                                         EditNumero->text() + QLatin1Char('|') + EditCep->text()});
     int sequencia = 0;
-    auto conferir = [&] {
-        const auto r = CadClieConsultar(
-            QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND ENDTIP=:TIP AND ISNULL(ENDERE,'')=:END "
-                           "AND ISNULL(NUMERO,'')=:NUM AND ISNULL(CEP,'')=:CEP ORDER BY SEGEND"),
-            {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("TIP"), tipo}, {QStringLiteral("END"), EditEndereco->text()},
-             {QStringLiteral("NUM"), EditNumero->text()}, {QStringLiteral("CEP"), EditCep->text()}});
-        for (const QVariantMap& m : r) {
-            const int seg = m.value(QStringLiteral("SEGEND")).toInt();
-            if (CadClie.CadClieEnderecoSeq ? seg == CadClie.CadClieEnderecoSeq : !enderecoConhecidos_.contains(seg)) {
-                sequencia = seg;
-                return true;
+    bool respondeu = false;
+    try {
+        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
+            sequencia = c->valor.toInt();
+        } else {
+            int acima = 0;
+            if (!alterado) {
+                const auto m = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI"),
+                                                {{QStringLiteral("CLI"), cliente}});
+                acima = m.empty() ? 0 : m.front().value(QStringLiteral("SEG")).toInt();
             }
-        }
-        return false;
-    };
-    bool escrito = false;
-    if (enderecoConferir_) {
-        escrito = conferir();
-        enderecoConferir_ = false;
-        if (escrito) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("o endereço")));
-    }
-    if (!escrito) {
-        enderecoConhecidos_.clear();
-        for (const QVariantMap& m : enderecos_) enderecoConhecidos_.insert(m.value(QStringLiteral("SEGEND")).toInt());
-        bool respondeu = false;
-        try {
-            Db::EscritaConferida(
+            const QString endereco = EditEndereco->text(), numero = EditNumero->text(), cep = EditCep->text();
+            const Db::Gravacao g = Db::Gravar(
+                registro, QString::fromUtf8("o endereço"),
                 [&] {
                     sp.executar();
                     respondeu = true;
+                    return QVariant();
                 },
-                conferir, QString::fromUtf8("o endereço"));
-        } catch (const DbError& e) {
-            enderecoConferir_ = e.incerto();
-            // The list as the server has it, when it can be read.
-            ui::Protegido([this] { EnderecosAbrir(CadClie.CadClieEnderecoSeq); });
-            throw;
+                [cliente, tipo, endereco, numero, cep, alterado, acima] {
+                    QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("TIP"), tipo}};
+                    QString sql = QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND ENDTIP=:TIP");
+                    auto comparar = [&](const char* coluna, const char* nome, const QString& valor) {
+                        if (valor.isEmpty()) sql += QStringLiteral(" AND ISNULL(%1,'')=''").arg(QLatin1String(coluna));
+                        else {
+                            sql += QStringLiteral(" AND %1=:%2").arg(QLatin1String(coluna), QLatin1String(nome));
+                            p.insert(QLatin1String(nome), valor);
+                        }
+                    };
+                    comparar("ENDERE", "END", endereco);
+                    comparar("NUMERO", "NUM", numero);
+                    comparar("CEP", "CEP", cep);
+                    sql += QStringLiteral(" ORDER BY SEGEND");
+                    for (const QVariantMap& m : CadClieConsultar(sql, p)) {
+                        const int seg = m.value(QStringLiteral("SEGEND")).toInt();
+                        if (alterado ? seg == alterado : seg > acima) return Db::Conferencia{true, seg};
+                    }
+                    return Db::Conferencia{};
+                });
+            sequencia = g.valor.toInt();
         }
-        if (respondeu) {
-            if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-            if (sp.che() == u"N") return;
-            sequencia = int(sp.get(QStringLiteral("SEG")).asInt());
-        }
+    } catch (const DbError&) {
+        // The list as the server has it, when it can be read.
+        ui::Protegido([this] { EnderecosAbrir(CadClie.CadClieEnderecoSeq); });
+        throw;
+    }
+    if (respondeu) {
+        if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
+        if (sp.che() == u"N") return;
+        sequencia = int(sp.get(QStringLiteral("SEG")).asInt());
     }
     lateraisGravadas_ = true;
     CadClie.CadClieEnderecoSeq = sequencia;
@@ -387,23 +403,7 @@ void TFCadClie::FoneConfirmar()
     int codigo = 0;
     QString numero = EditFone->text();
     const bool novo = CadClie.CadClieFoneNovo;
-    // The phone the write leaves: a new one is a row with these values that the
-    // list did not have before the write; a changed one has them.
-    auto conferir = [&] {
-        const auto r = CadClieConsultar(QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND "
-                                                "FONTIP=:TIP AND ISNULL(OBS,'')=:OBS ORDER BY CODFONE"),
-                                 {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("FONE"), numero},
-                                  {QStringLiteral("TIP"), codigoTipo}, {QStringLiteral("OBS"), EditFoneObs->text()}});
-        for (const QVariantMap& m : r) {
-            const int c = m.value(QStringLiteral("CODFONE")).toInt();
-            if (novo ? !foneConhecidos_.contains(c) : c == CadClie.CadClieFoneCodigo) {
-                codigo = c;
-                return true;
-            }
-        }
-        return false;
-    };
-    Db::Escrita e;
+    const QString obs = EditFoneObs->text();
     try {
         if (tipo == u"T") {
             if (NumerosExtrair(numero).isEmpty()) {
@@ -413,40 +413,57 @@ void TFCadClie::FoneConfirmar()
             numero = foneFormatar(numero);
         }
         if (!LateralClienteGarantir()) return;
-        if (foneConferir_ && conferir()) {
-            // The last answer was lost and its phone is there: nothing is written again.
-            e.respostaPerdida = true;
+        // The phone the write leaves: a new one is a row with these values
+        // numbered above the customer's highest phone read just before the
+        // write; a changed one is its row holding them. An empty observation
+        // is asked for as empty (a bound empty text is NULL on the server).
+        const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieFoneCodigo;
+        const QString registro = Db::Registro(QStringLiteral("cliente.fone"), {cliente, novo ? 0 : alterado, novo ? numero : QString()});
+        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
+            codigo = c->valor.toInt();
         } else {
-            if (!foneConferir_) {
-                foneConhecidos_.clear();
-                for (const QVariantMap& m : fones_) foneConhecidos_.insert(m.value(QStringLiteral("CODFONE")).toInt());
+            int acima = 0;
+            if (novo) {
+                const auto m = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(CODFONE),0) CODIGO FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI"),
+                                                {{QStringLiteral("CLI"), cliente}});
+                acima = m.empty() ? 0 : m.front().value(QStringLiteral("CODIGO")).toInt();
             }
-            e = Db::Escrever(
+            const Db::Gravacao g = Db::Gravar(
+                registro, QStringLiteral("o telefone"),
                 [&] {
-                    SqlQuery& q = DM1->Abrir(FoneGravarSql(CadClie.CadClieCodigo, novo, CadClie.CadClieFoneCodigo, numero,
-                                                           codigoTipo, EditFoneObs->text()));
-                    codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+                    SqlQuery& q = DM1->Abrir(FoneGravarSql(cliente, novo, alterado, numero, codigoTipo, obs));
+                    const int c = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
                     q.close();
+                    return QVariant(c);
                 },
-                conferir, QStringLiteral("o telefone"));
+                [cliente, numero, codigoTipo, obs, novo, alterado, acima] {
+                    QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("FONE"), numero}, {QStringLiteral("TIP"), codigoTipo}};
+                    QString sql = QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND FONTIP=:TIP AND ");
+                    if (obs.isEmpty()) sql += QStringLiteral("ISNULL(OBS,'')=''");
+                    else {
+                        sql += QStringLiteral("OBS=:OBS");
+                        p.insert(QStringLiteral("OBS"), obs);
+                    }
+                    sql += QStringLiteral(" ORDER BY CODFONE");
+                    for (const QVariantMap& m : CadClieConsultar(sql, p)) {
+                        const int c = m.value(QStringLiteral("CODFONE")).toInt();
+                        if (novo ? c > acima : c == alterado) return Db::Conferencia{true, c};
+                    }
+                    return Db::Conferencia{};
+                });
+            codigo = g.valor.toInt();
         }
-        foneConferir_ = e.desfecho == Db::Desfecho::Desconhecido;
     } catch (const DbError& x) {
         // A lost answer read back (the provisional row's) says what it found.
         ui::Erro(x.sql().isEmpty() && !x.mensagem().isEmpty() ? x.mensagem()
                                                               : QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
+        // The list as the server has it, when it can be read.
+        if (x.sql().isEmpty()) ui::Protegido([this] { FonesAbrir(CadClie.CadClieFoneCodigo); });
         return;
     } catch (const std::exception&) {
         ui::Erro(QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
         return;
     }
-    if (!e.feita()) {
-        ui::Erro(e.respostaPerdida ? e.erro : QStringLiteral("O erro ao inserir os dados o servidor pode estar offline!"));
-        // The list as the server has it, when it can be read.
-        ui::Protegido([this] { FonesAbrir(CadClie.CadClieFoneCodigo); });
-        return;
-    }
-    if (e.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o telefone")));
     lateraisGravadas_ = true;
     CadClie.CadClieFoneCodigo = codigo;
     FonesAbrir(codigo);

@@ -6,10 +6,12 @@
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 
 #include <QDate>
+#include <atomic>
 #include <QSet>
 
 namespace {
@@ -93,7 +95,7 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
     return s;
 }
 
-int ClienteProvisorioIncluir(const CadClieValores& v)
+int ClienteProvisorioIncluir(const CadClieValores& v, int abertura)
 {
     // A code is a 32-bit integer: the company number followed by seven digits
     // fits it only up to company 214.
@@ -104,19 +106,82 @@ int ClienteProvisorioIncluir(const CadClieValores& v)
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
-    int codigo = 0;
-    Db::EscritaConferida(
-        [&] {
-            SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-            codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
-            r.close();
+    return ClienteNovoGravar(v, abertura, QStringLiteral("o cliente provisório"), [&] {
+        SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+        const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+        r.close();
+        return codigo;
+    });
+}
+
+QString ClienteNovoRegistro()
+{
+    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo});
+}
+
+int ClienteNovoMarca()
+{
+    const auto r = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP=:EMP"),
+                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}});
+    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
+}
+
+int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario)
+{
+    // An empty text reaches the server as NULL, which no comparison matches:
+    // an empty name or document is asked for as empty.
+    QVariantMap p{{QStringLiteral("MARCA"), marca}, {QStringLiteral("USU"), usuario}};
+    const QString emp = QString::number(empresa);
+    QString sql = QStringLiteral("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>:MARCA AND USUCOD=:USU AND ISNULL(CLIEMP,") +
+                  emp + QStringLiteral(")=") + emp;
+    auto comparar = [&](const QString& coluna, const QString& nome, const QString& valor) {
+        if (valor.isEmpty()) {
+            sql += QStringLiteral(" AND ISNULL(") + coluna + QStringLiteral(",'')=''");
+        } else {
+            sql += QStringLiteral(" AND ") + coluna + QStringLiteral("=:") + nome;
+            p.insert(nome, valor);
+        }
+    };
+    comparar(QStringLiteral("CLIENOME"), QStringLiteral("NOME"), enviado.nome);
+    comparar(enviado.juridica ? QStringLiteral("CLIECNPJ") : QStringLiteral("CLIECPF"), QStringLiteral("DOC"), enviado.documento);
+    const auto r = CadClieConsultar(sql, p);
+    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
+}
+
+int ClienteNovoAcertar(int abertura, const CadClieValores& agora)
+{
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(ClienteNovoRegistro());
+    if (!c || !c->gravada) return 0;
+    const QVariantMap m = c->valor.toMap();
+    const int codigo = m.value(QStringLiteral("CODIGO")).toInt();
+    // This opening's customer, or the same one typed again in another.
+    if (m.value(QStringLiteral("ABERTURA")).toInt() == abertura ||
+        (m.value(QStringLiteral("CLIENOME")).toString() == agora.nome &&
+         m.value(QStringLiteral("DOCUMENTO")).toString() == agora.documento))
+        return codigo;
+    // Another customer: it stays as that opening left it.
+    ui::Informar(QString::fromUtf8("O cliente da gravação anterior ficou no servidor com o código %1.").arg(codigo));
+    return 0;
+}
+
+int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever)
+{
+    if (const int c = ClienteNovoAcertar(abertura, v)) return c;
+    const int marca = ClienteNovoMarca();
+    const int empresa = Sessao.EmpresaCodigo, usuario = Sessao.UsuarioCodigo;
+    const CadClieValores enviado = v;
+    const Db::Gravacao g = Db::Gravar(
+        ClienteNovoRegistro(), oQue, [&] { return QVariant(QVariantMap{{QStringLiteral("CODIGO"), escrever()}}); },
+        [enviado, marca, empresa, usuario, abertura] {
+            const int c = ClienteNovoProcurar(enviado, marca, empresa, usuario);
+            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("CODIGO"), c},
+                                                      {QStringLiteral("ABERTURA"), abertura},
+                                                      {QStringLiteral("CLIENOME"), enviado.nome},
+                                                      {QStringLiteral("DOCUMENTO"), enviado.documento}}};
         },
-        [&] {
-            codigo = ClienteNovoProcurar(v);
-            return codigo > 0;
-        },
-        QStringLiteral("o cliente provisório"));
-    return codigo;
+        {{QStringLiteral("CLIENOME"), v.nome}, {QStringLiteral("DOCUMENTO"), v.documento}},
+        {{QStringLiteral("CLIECODIGO"), marca}});
+    return g.valor.toMap().value(QStringLiteral("CODIGO")).toInt();
 }
 
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
@@ -126,49 +191,53 @@ qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parame
     // against the keys there were before its first attempt.
     QString chave = oQue + QLatin1Char('\n') + chaves + QLatin1Char('\n') + valores;
     for (auto i = parametros.begin(); i != parametros.end(); ++i) chave += QLatin1Char('\n') + i.key() + QLatin1Char('=') + i.value().toString();
-    auto ler = [&] { return CadClieChaves(chaves, parametros); };
-    const QSet<qint64> antes = CadClie.CadClieLateraisIncertas.antes(chave, ler);
-    qint64 achado = 0;
-    CadClie.CadClieLateraisIncertas.gravar(chave, escrever,
-                                           [&] {
-                                               achado = CadClieConferencias::nova(antes, ler());
-                                               return achado > 0;
-                                           },
-                                           oQue);
-    return achado;
+    const QString registro = Db::Registro(QStringLiteral("cliente.lateral"), {chave});
+    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) return c->valor.toLongLong();
+    const QSet<qint64> antes = CadClieChaves(chaves, parametros);
+    const Db::Gravacao g = Db::Gravar(
+        registro, oQue,
+        [&] {
+            escrever();
+            return QVariant(qint64(0));
+        },
+        [chaves, parametros, antes] {
+            const qint64 k = CadClieConferencias::nova(antes, CadClieChaves(chaves, parametros));
+            return Db::Conferencia{k > 0, k};
+        },
+        {{QStringLiteral("VALORES"), valores}});
+    return g.valor.toLongLong();
 }
 
-void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
-                           const QString& oQue)
+int CadClieEdicaoNova()
 {
-    auto conferir = [&] {
-        return !CadClieConsultar(existe, {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("COD"), codigo}}).empty();
-    };
-    if (pendente == codigo) {
-        const bool ha = conferir();
-        pendente = 0;
-        if (ha) {
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-            return;
-        }
-    }
-    try {
-        Db::EscritaConferida(escrever, conferir, oQue);
-    } catch (const DbError& e) {
-        pendente = e.incerto() ? codigo : 0;
-        throw;
-    }
-    pendente = 0;
+    static std::atomic<int> edicoes{0};
+    return ++edicoes;
 }
 
-int ClienteNovoProcurar(const CadClieValores& v)
+int CadClieLateralIncluir(const QString& registro, int edicao, const QString& nome, const std::function<int()>& codigoNovo,
+                          const std::function<void(int)>& escrever, const QString& existe, const QString& oQue)
 {
-    const auto r = CadClieConsultar(
-        QStringLiteral("SELECT MAX(CLIECODIGO) CODIGO FROM CLIENTE WHERE USUCOD=:USU AND ISNULL(CLIENOME,'')=:NOME AND ") +
-            (v.juridica ? QStringLiteral("ISNULL(CLIECNPJ,'')=:DOC") : QStringLiteral("ISNULL(CLIECPF,'')=:DOC")) +
-            QStringLiteral(" AND CLIEDATACAD>=DATEADD(MINUTE,-10,GETDATE())"),
-        {{QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("NOME"), v.nome}, {QStringLiteral("DOC"), v.documento}});
-    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
+    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) {
+        const QVariantMap m = c->valor.toMap();
+        if (m.value(QStringLiteral("EDICAO")).toInt() == edicao || m.value(QStringLiteral("NOME")).toString() == nome)
+            return m.value(QStringLiteral("COD")).toInt();
+    }
+    // The key is read after the earlier write is settled, so a row it left is not taken again.
+    const int codigo = codigoNovo();
+    const int cliente = CadClie.CadClieCodigo;
+    Db::Gravar(
+        registro, oQue,
+        [&] {
+            escrever(codigo);
+            return QVariant();
+        },
+        [existe, cliente, codigo, edicao, nome] {
+            const bool ha = !CadClieConsultar(existe, {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codigo}}).empty();
+            return Db::Conferencia{ha, QVariantMap{{QStringLiteral("COD"), codigo}, {QStringLiteral("EDICAO"), edicao},
+                                                   {QStringLiteral("NOME"), nome}}};
+        },
+        {{QStringLiteral("COD"), codigo}, {QStringLiteral("NOME"), nome}});
+    return codigo;
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)
@@ -433,38 +502,39 @@ void ClienteExportar(int codigo)
     }
 }
 
-void CadClieConferencias::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
-                                 const QString& oQue)
+QString CadClieConferencias::registro(const QString& chave)
 {
-    if (pendentes_.contains(chave)) {
-        // A read-back that fails again keeps the write pending.
-        bool ha = false;
-        try {
-            ha = conferir();
-        } catch (const DbError&) {
-            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-        }
-        pendentes_.remove(chave);
-        if (ha) {
-            antes_.remove(chave);
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-            return;
-        }
-    }
-    try {
-        Db::EscritaConferida(escrever, conferir, oQue);
-    } catch (const DbError& e) {
-        if (e.incerto()) pendentes_.insert(chave);
-        else antes_.remove(chave);
-        throw;
-    }
-    antes_.remove(chave);
+    return Db::Registro(QStringLiteral("cliente.lateral"), {chave});
+}
+
+void CadClieConferencias::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
+                                 const QString& oQue, const QSet<qint64>& antes)
+{
+    gravar(
+        chave,
+        [&] {
+            escrever();
+            return QVariant();
+        },
+        [conferir] { return Db::Conferencia{conferir(), {}}; }, oQue, antes);
+}
+
+QVariant CadClieConferencias::gravar(const QString& chave, const std::function<QVariant()>& escrever, const Db::Conferir& conferir,
+                                     const QString& oQue, const QSet<qint64>& antes)
+{
+    QVariantList marca;
+    for (qint64 k : antes) marca << k;
+    return Db::Gravar(registro(chave), oQue, escrever, conferir, {}, {{QStringLiteral("ANTES"), marca}}).valor;
 }
 
 QSet<qint64> CadClieConferencias::antes(const QString& chave, const std::function<QSet<qint64>()>& ler)
 {
-    if (!pendentes_.contains(chave) || !antes_.contains(chave)) antes_.insert(chave, ler());
-    return antes_.value(chave);
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro(chave))) {
+        QSet<qint64> r;
+        for (const QVariant& k : p->marca.value(QStringLiteral("ANTES")).toList()) r.insert(k.toLongLong());
+        return r;
+    }
+    return ler();
 }
 
 qint64 CadClieConferencias::nova(const QSet<qint64>& antes, const QSet<qint64>& agora)

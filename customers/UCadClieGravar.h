@@ -2,6 +2,7 @@
 // The customer record's rules that need no widget: the document check and its
 // duplicate search, the provisional row with the company numbering, the save's
 // refusals in their order, and the address and phone statements.
+#include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -43,17 +44,30 @@ struct CadClieValores {
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
 // The last company whose codes switch 52 can number (2140000001 and on still fit an INT).
 constexpr int kNumeracaoEmpresaMaxima = 214;
-// Writes it; the new code, or 0 when nothing was written (switch 52 past that company: said, nothing sent).
-int ClienteProvisorioIncluir(const CadClieValores& v);
-// The new customer a write of this user made in the last minutes for these
-// name and document (the provisional row or a first save whose answer was
-// lost), or 0. The code is the server's, so this is how a lost answer is read back.
-int ClienteNovoProcurar(const CadClieValores& v);
+// A new customer is one record of this user in this company until its code is
+// known: its provisional row and its first save belong to it, so an unknown
+// outcome of either is settled before anything else is sent for it.
+QString ClienteNovoRegistro();
+// The highest code of this company, read just before a new customer's write:
+// whatever that write numbers lands above it, an older namesake does not.
+int ClienteNovoMarca();
+// The customer a write of this user made above `marca` with the name and the
+// document it sent (an empty one matched as empty or NULL), or 0.
+int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario);
+// A new customer's write (`escrever` answers the code) under the record's
+// rule. `abertura` names the opening of the record that sends it: an earlier
+// write found on the server is taken (nothing is sent) when this opening sent
+// it or it holds the name and document typed now; another customer stays as
+// it is and this one is written.
+int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever);
+// Settles an earlier new customer's unknown outcome: its code when the server
+// holds it and it is this record's (as above), 0 otherwise. Throws while the
+// server still cannot tell.
+int ClienteNovoAcertar(int abertura, const CadClieValores& agora);
+// Writes the provisional row; the new code, or 0 when nothing was written
+// (switch 52 past that company: said, nothing sent).
+int ClienteProvisorioIncluir(const CadClieValores& v, int abertura);
 
-// A side record whose key (`codigo`) the program chose: `existe` selects the
-// row of that key (parameters CLI, the customer, and COD). The write runs only
-// when a lost answer left no row of that key; after an answer lost unread,
-// `pendente` keeps the key so the next attempt looks for it before writing.
 // A side record the server numbers: `chaves` selects the keys of the rows with
 // the record's own values (the parameters given). They are read before the
 // write; after a lost answer a key that was not there is the write's mark.
@@ -62,8 +76,16 @@ int ClienteNovoProcurar(const CadClieValores& v);
 // stayed unknown, the same write reads the server back before it is sent.
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
                                 const QString& oQue, const QString& valores);
-void CadClieLateralIncluir(int& pendente, int codigo, const std::function<void()>& escrever, const QString& existe,
-                           const QString& oQue);
+// A side record whose key the program chose (`codigoNovo` reads the next one),
+// under the rule of `registro` (this customer's contacts, say): `existe`
+// selects the row of a key (parameters CLI, the customer, and COD). An
+// earlier write of the record found on the server is this one when the same
+// edit (`edicao`) sent it or it holds the same `nome`: nothing is sent again.
+// Otherwise it stays as it is and this one is written. Answers the key.
+int CadClieLateralIncluir(const QString& registro, int edicao, const QString& nome, const std::function<int()>& codigoNovo,
+                          const std::function<void(int)>& escrever, const QString& existe, const QString& oQue);
+// A number of its own for each edit of a side record, across every opening.
+int CadClieEdicaoNova();
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);
@@ -117,24 +139,25 @@ void ClienteExportar(int codigo);
 
 // The side records' writes whose outcome the server never told (the answer
 // lost and the read-back failed too), each known by what it writes (`chave`:
-// table, key and values). The next attempt of the same write reads its mark
-// first and writes only when the server lacks it; otherwise as
-// Db::EscritaConferida (throws DbError when the server does not hold it).
+// table, key and values), kept process-wide by Db::Gravar: the next attempt of
+// the same write, in this record or one opened again, reads its mark first and
+// writes only when the server lacks it. `conferir` is kept after the record is
+// gone: it captures by value what was sent and the mark read before.
 class CadClieConferencias {
 public:
+    // `antes`, for a write the server numbers, is the mark read by antes().
     void gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
-                const QString& oQue);
+                const QString& oQue, const QSet<qint64>& antes = {});
+    // The same, answering what the write or its read-back found (a key).
+    QVariant gravar(const QString& chave, const std::function<QVariant()>& escrever, const Db::Conferir& conferir,
+                    const QString& oQue, const QSet<qint64>& antes = {});
     // For a write the server numbers: the keys of the rows it could make, read
-    // before its first attempt and kept while that attempt is unknown, so the
-    // read-back tells a row made by it from one that was already there.
+    // just before it; while an earlier attempt is unknown, the ones read before
+    // that attempt (nothing is read: the server may not answer).
     QSet<qint64> antes(const QString& chave, const std::function<QSet<qint64>()>& ler);
     // The key found by `conferir` among `agora` that was not there before.
     static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
-    bool pendente(const QString& chave) const { return pendentes_.contains(chave); }
-
-private:
-    QSet<QString> pendentes_;
-    QHash<QString, QSet<qint64>> antes_;
+    static QString registro(const QString& chave);
 };
 // The first column of a statement's rows, as keys.
 QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros);

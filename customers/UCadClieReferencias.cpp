@@ -1,5 +1,6 @@
 // The customer record's personal references.
 #include "UCadClieReferencias.h"
+#include "platform/db/Pendencia.h"
 #include "UCadClie.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -113,7 +114,6 @@ int TCadClieReferencias::atual() const
 void TCadClieReferencias::reiniciar()
 {
     incluir_ = false;
-    codigoPendente_ = 0;
     CadClie.CadClieReferenciaPendente = false;
     navegar(true);
 }
@@ -164,6 +164,7 @@ void TCadClieReferencias::editar(bool incluir)
     const int l = atual();
     lembrado_ = l >= 0 ? linhas_[size_t(l)].value(QStringLiteral("CODIGO")).toInt() : 0;
     incluir_ = incluir;
+    edicao_ = CadClieEdicaoNova();
     CadClie.CadClieReferenciaPendente = true;
     navegar(false);
     if (incluir)
@@ -198,17 +199,19 @@ void TCadClieReferencias::Confirmar()
     r.observacao = MemoRefObs->toPlainText();
     r.confirmada = CKRefConcluido->isChecked();
     if (incluir_) {
-        // The code is the program's: after a lost answer the same code is
-        // looked for, and written only when the server does not have it.
-        if (codigoPendente_ > 0) {
-            r.codigo = codigoPendente_;
-        } else {
-            const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
-                                            {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-            r.codigo = c.empty() ? 1 : std::max(1, c.front().value(QStringLiteral("CODIGO")).toInt());
-        }
-        CadClieLateralIncluir(
-            codigoPendente_, r.codigo, [&] { DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r)); },
+        // The code is the program's: a write whose outcome stayed unknown is
+        // looked for by its code before this one is numbered and sent.
+        r.codigo = CadClieLateralIncluir(
+            Db::Registro(QStringLiteral("cliente.referencia"), {CadClie.CadClieCodigo}), edicao_, r.nome,
+            [] {
+                const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
+                                                {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+                return c.empty() ? 1 : std::max(1, c.front().value(QStringLiteral("CODIGO")).toInt());
+            },
+            [&](int codigo) {
+                r.codigo = codigo;
+                DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r));
+            },
             QStringLiteral("SELECT CODIGO FROM CLIENTE_REF WHERE CLIECODIGO=:CLI AND CODIGO=:COD"), QString::fromUtf8("a referência"));
     } else {
         r.codigo = lembrado_;

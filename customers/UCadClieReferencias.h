@@ -52,5 +52,5 @@ private:
     std::vector<QVariantMap> linhas_;
     int lembrado_ = 0;
     bool incluir_ = false;
-    int codigoPendente_ = 0;   // a new row's code whose answer was lost unread
+    int edicao_ = 0;   // this edit, told apart from the others by a write whose outcome stayed unknown
 };

@@ -617,12 +617,12 @@ void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat,
                               {QStringLiteral("FOR"), forma},   {QStringLiteral("TIP"), tipfat}, {QStringLiteral("CON"), condicao}};
     const QString chave =
         QStringLiteral("CLIENTE_PAG %1 %2 %3 %4 %5 %6").arg(cliente).arg(dia).arg(prazo).arg(forma).arg(tipfat).arg(condicao);
-    auto ler = [&] { return CadClieChaves(PagamentoProcurarSql(), valores); };
+    auto ler = [valores] { return CadClieChaves(PagamentoProcurarSql(), valores); };
     const QSet<qint64> antes = conferencias_.antes(chave, ler);
     try {
         conferencias_.gravar(
             chave, [&] { DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao)); },
-            [&] { return CadClieConferencias::nova(antes, ler()) > 0; }, QStringLiteral("o termo de pagamento"));
+            [ler, antes] { return CadClieConferencias::nova(antes, ler()) > 0; }, QStringLiteral("o termo de pagamento"), antes);
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PagamentosAbrir);   // the terms the server holds; the fields keep what was typed
         throw;
@@ -641,7 +641,7 @@ void TCadClieTermos::PagamentoExcluir()
         conferencias_.gravar(
             QStringLiteral("DELETE CLIENTE_PAG %1 %2").arg(cliente).arg(codpag),
             [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2").arg(cliente).arg(codpag)); },
-            [&] {
+            [cliente, codpag] {
                 return CadClieConsultar(QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD"),
                                         {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codpag}})
                     .empty();
@@ -731,7 +731,7 @@ bool TCadClieTermos::PagamentosGravar()
                         if (valores.contains(n)) q.setParam(n, valores.value(n));
                     q.execSql();
                 },
-                [&] { return !CadClieConsultar(PagamentoConferirSql(p.vencimento), valores).empty(); },
+                [vencimento = p.vencimento, valores] { return !CadClieConsultar(PagamentoConferirSql(vencimento), valores).empty(); },
                 QStringLiteral("a alteração do termo de pagamento"));
             pendentes_.erase(pendentes_.begin());
             form_->LateralGravada();
@@ -891,7 +891,7 @@ void TCadClieTermos::PrecoConfirmar()
                 nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
                 q.close();
             },
-            [&] {
+            [cliente, empresa, produto, valor] {
                 return !CadClieConsultar(PrecoEspecialConferirSql(), {{QStringLiteral("CLI"), cliente},
                                                                        {QStringLiteral("EMP"), empresa},
                                                                        {QStringLiteral("PRO"), produto},
@@ -923,7 +923,7 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
             conferencias_.gravar(
                 QStringLiteral("DELETE CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto),
                 [&] { DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto)); },
-                [&] {
+                [cliente, empresa, produto] {
                     return CadClieConsultar(QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO"),
                                             {{QStringLiteral("CLI"), cliente}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("PRO"), produto}})
                         .empty();
@@ -1101,7 +1101,7 @@ bool TCadClieTermos::PreferenciaGravar()
                 if (!prefNova_) q.setParam(QStringLiteral("ANT"), anterior);
                 q.execSql();
             },
-            [&] { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); }, QString::fromUtf8("a preferência"));
+            [valores] { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); }, QString::fromUtf8("a preferência"));
     });
     if (!ok) return false;   // told; the row stays as typed, to be confirmed or cancelled
     form_->LateralGravada();

@@ -30,8 +30,10 @@ public:
             return a;
         });
         db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
-        // The new customer a write of this user left, read back by name and document.
-        db.on("SELECT MAX(CLIECODIGO) CODIGO FROM CLIENTE WHERE USUCOD=").reply([this](const FakeCall&) {
+        // The new customer a write of this user left above the highest code
+        // before it, read back by name and document.
+        db.on("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP").row({"CODIGO"}, {10000000});
+        db.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"CODIGO"};
             const bool tem = db.committed("INSERT INTO CLIENTE(") > 0 ||

@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "customers/UCadClie.h"
 #include "customers/UPesqClie.h"
+#include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         DM1 = &dm;
+        Db::PendentesLimpar();
         SessaoReiniciar();
         CadClieReiniciar();
         PesqClieReiniciar();

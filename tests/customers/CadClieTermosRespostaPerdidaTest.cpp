@@ -356,11 +356,14 @@ TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServid
     QTest::keyClicks(prazo, "15");
     w<QComboBox>(f, "CBFormaPagto")->setEditText("BOLETO");
     w<QComboBox>(f, "CBCondPagto")->setCurrentIndex(0);
-    const QString desconhecido = QString::fromUtf8("não foi possível saber se o termo de pagamento foi gravado");
+    // The first time the read-back fails; the next "Confirmar" reads back
+    // again, sends nothing and says the outcome is still unknown.
+    const QString desconhecido[] = {QString::fromUtf8("não foi possível saber se o termo de pagamento foi gravado"),
+                                    QString::fromUtf8("ainda não é conhecido (o termo de pagamento)")};
     for (int vez = 0; vez < 2; ++vez) {
         operador.clear();
         QTest::keyClick(prazo, Qt::Key_Return);
-        EXPECT_TRUE(operador.last().contains(desconhecido)) << vez << ": " << operador.last().toStdString();
+        EXPECT_TRUE(operador.last().contains(desconhecido[vez])) << vez << ": " << operador.last().toStdString();
         EXPECT_EQ(prazo->text(), "15");
     }
     operador.clear();

@@ -1,0 +1,378 @@
+// A new customer whose write lost its answer: the read-back looks above the
+// highest code read before the write, for the name and document that were
+// sent, so an older namesake is never taken, a customer with no document is
+// found, and the next move (in the same record, one opened again, another
+// one) settles it before anything is sent.
+#include "CadClieSupport.h"
+#include "platform/db/DbError.h"
+#include "tests/support/RespostaPerdida.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+const char* const kCpf = "52998224725";
+const char* const kCpfMascara = "529.982.247-25";
+const char* const kLeitura = "SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>";
+
+struct Cliente {
+    int codigo;
+    QString nome, documento;
+};
+
+class CadClieNovo : public CadClieTela {
+public:
+    using CadClieBase::db;
+    using CadClieBase::operador;
+
+    // An older customer of this user: same name, and the same CPF where switch 234 lets one repeat.
+    Cliente xara{30, "ANA", QString()};
+    static constexpr int kMarca = 40;
+
+    // The calls of SP_CLIENTE_CADASTRO that create (code 0) and that change.
+    std::vector<FakeCall> criacoes() const
+    {
+        std::vector<FakeCall> r;
+        for (const FakeCall& c : db.callsTo("SP_CLIENTE_CADASTRO"))
+            if (c.input("CLIECODIGO").toInt() == 0) r.push_back(c);
+        return r;
+    }
+    int alteracoes() const { return int(db.callsTo("SP_CLIENTE_CADASTRO").size() - criacoes().size()); }
+    // New customers the server holds: the creations and provisional rows it committed (code 41 on).
+    int novos() const
+    {
+        return db.committed("SP_CLIENTE_CADASTRO") - db.committed("SP_CLIENTE_CADASTRO_1") - alteracoes() +
+               db.committed("INSERT INTO CLIENTE(");
+    }
+    // The rows of CLIENTE: the namesake, and the new one with what its first write sent.
+    std::vector<Cliente> clientes() const
+    {
+        std::vector<Cliente> r{xara};
+        if (novos() == 0) return r;
+        Cliente n{41, {}, {}};
+        if (!criacoes().empty()) {
+            n.nome = criacoes().front().input("CLIENOME").toString();
+            n.documento = criacoes().front().input("DOMENT1").toString();
+        } else {
+            n.nome = nomeProvisorio;
+        }
+        for (const FakeCall& c : db.callsTo("SP_CLIENTE_CADASTRO"))
+            if (c.input("CLIECODIGO").toInt() == 41) n.nome = c.input("CLIENOME").toString();
+        r.push_back(n);
+        return r;
+    }
+    QString nomeProvisorio;
+
+    void servidor()
+    {
+        db.on("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP").row({"CODIGO"}, {kMarca});
+        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {41});
+        // As the server compares: an empty text bound is NULL and matches nothing.
+        db.on(kLeitura).reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODIGO"};
+            int b = 2;
+            auto casa = [&](const QString& coluna, const QString& valor) {
+                if (c.contains("ISNULL(" + coluna + ",'')=''")) return valor.isEmpty();
+                const QVariant v = c.binds.value(b++);
+                return !v.isNull() && !v.toString().isEmpty() && v.toString() == valor;
+            };
+            QVariant achado;
+            for (const Cliente& k : clientes()) {
+                b = 2;
+                const bool nome = casa("CLIENOME", k.nome);
+                const bool doc = casa("CLIECPF", k.documento);
+                if (k.codigo > c.binds.value(0).toInt() && c.binds.value(1).toInt() == 7 && nome && doc &&
+                    (achado.isNull() || k.codigo < achado.toInt()))
+                    achado = k.codigo;
+            }
+            a.rows = {{achado}};
+            return a;
+        });
+        db.on("Select CLIECODIGO,CLIESITUACAO,CLIENOME From CLIENTE Where CLIECODIGO<>").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CLIECODIGO", "CLIESITUACAO", "CLIENOME"};
+            const int fora = c.sql.section("CLIECODIGO<>", 1).section(' ', 0, 0).toInt();
+            for (const Cliente& k : clientes())
+                if (k.codigo != fora && !k.documento.isEmpty() && c.contains("'" + k.documento + "'"))
+                    a.rows.push_back({k.codigo, "L", k.nome});
+            return a;
+        });
+        db.proc("SP_CLIENTE_CADASTRO").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            const int codigo = c.input("CLIECODIGO").toInt();
+            a.outputs = {{"CLIECODIGO", codigo ? codigo : 41}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+        db.proc("SP_CLIENTE_CADASTRO_1").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+    }
+    void preparar()
+    {
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        operador.clear();
+        operador.setDefaultAnswer(false);
+        servidor();
+    }
+    void digitar(TFCadClie& f, const QString& nome, const char* cpf)
+    {
+        if (cpf) {
+            f.EditDocumento->setFocus();
+            QTest::keyClicks(f.EditDocumento, cpf);
+            sair(f.EditDocumento, f.EditNome);
+        } else {
+            // A type that asks no document.
+            f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+        }
+        f.EditNome->clear();
+        QTest::keyClicks(f.EditNome, nome);
+    }
+    bool disse(const char* trecho) const
+    {
+        for (const QString& t : operador.texts())
+            if (t.contains(QString::fromUtf8(trecho))) return true;
+        return false;
+    }
+    std::string textos() const { return operador.texts().join(" | ").toStdString(); }
+};
+
+} // namespace
+
+// Every lost-answer case of the first save, with and without a CPF: one
+// customer on the server, code 41 (never the older namesake 30), and the
+// next move saves what was typed on it instead of creating another.
+TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
+{
+    for (const char* cpf : {static_cast<const char*>(nullptr), kCpf})
+        for (const PerdaCaso& caso : PerdaTabela()) {
+            // Where the next move happens is crossed once, with the CPF.
+            if (!cpf && caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;
+            SCOPED_TRACE(PerdaCasoNome(caso) + (cpf ? " / with CPF" : " / no document"));
+            preparar();
+            chave(234, "N");
+            caso.armar(db, db.proc("SP_CLIENTE_CADASTRO"), kLeitura);
+            auto primeiro = std::make_unique<TFCadClie>();
+            abrirNovo(*primeiro);
+            digitar(*primeiro, "ANA", cpf);
+            QTest::keyClick(primeiro->EditNome, Qt::Key_F3);
+            switch (caso.desfecho) {
+            case PerdaDesfecho::Gravada: EXPECT_FALSE(primeiro->isVisible()) << textos(); break;
+            case PerdaDesfecho::Recusada: EXPECT_TRUE(disse("PRIMARY KEY")) << textos(); break;
+            case PerdaDesfecho::NaoGravada: EXPECT_TRUE(disse("não foi gravado")) << textos(); break;
+            case PerdaDesfecho::Incerta: EXPECT_TRUE(disse("não foi possível saber")) << textos(); break;
+            }
+            std::unique_ptr<TFCadClie> outro;
+            TFCadClie* proximo = primeiro.get();
+            if (caso.desfecho != PerdaDesfecho::Gravada) {
+                EXPECT_TRUE(primeiro->isVisible());
+                if (caso.seguinte != PerdaSeguinte::MesmoDialogo) {
+                    if (caso.seguinte == PerdaSeguinte::Reaberto) {
+                        primeiro->reject();
+                        primeiro.reset();
+                    }
+                    outro = std::make_unique<TFCadClie>();
+                    abrirNovo(*outro);
+                    digitar(*outro, "ANA", cpf);
+                    proximo = outro.get();
+                }
+                operador.clear();
+                QTest::keyClick(proximo->EditNome, Qt::Key_F3);
+                if (caso.conferenciaFalhaDeNovo) {
+                    EXPECT_TRUE(disse("ainda não é conhecido")) << textos();
+                    EXPECT_TRUE(proximo->isVisible());
+                } else {
+                    EXPECT_FALSE(proximo->isVisible()) << textos();
+                }
+            }
+            EXPECT_FALSE(disse("ja esta cadastrado")) << textos();
+            EXPECT_EQ(novos(), caso.gravadas());
+            EXPECT_EQ(criacoes().size(), caso.recusada ? 2u : caso.escritas());
+            if (!caso.conferenciaFalhaDeNovo) {
+                EXPECT_TRUE(CadClie.CadClieGravado);
+                EXPECT_EQ(CadClie.CadClieCodigo, 41);
+                for (const FakeCall& c : db.callsTo("SP_CLIENTE_CADASTRO")) EXPECT_NE(c.input("CLIECODIGO").toInt(), 30);
+                ASSERT_FALSE(db.callsTo("SP_CLIENTE_CADASTRO_1").empty());
+                EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").back().input("CLIECODIGO").toInt(), 41);
+            }
+            EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+            operador.setDefaultAnswer(true);
+            if (outro && outro->isVisible()) outro->reject();
+            if (primeiro && primeiro->isVisible()) primeiro->reject();
+        }
+}
+
+// An older customer of this user with the same name and CPF (switch 234 lets
+// a CPF repeat): the read-back of a lost save takes the new one, above the
+// highest code read before the save, and the phone, the change and a close
+// with "Sim" never touch the namesake.
+TEST_F(CadClieNovo, UmXaraMaisAntigoNuncaETomadoPelaConferencia)
+{
+    preparar();
+    xara.documento = kCpfMascara;
+    chave(234, "S");
+    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    TFCadClie f;
+    abrirNovo(f);
+    digitar(f, "ANA", kCpf);
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(disse("se perdeu")) << textos();
+    EXPECT_EQ(CadClie.CadClieCodigo, 41);
+    ASSERT_FALSE(db.callsWith(kLeitura).empty());
+    EXPECT_EQ(db.callsWith(kLeitura).front().binds.value(0).toInt(), kMarca);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").back().input("CLIECODIGO").toInt(), 41);
+    EXPECT_FALSE(f.isVisible());
+}
+
+// The read-back asks for what was sent: the name corrected after an unknown
+// outcome still finds the customer written under the old one, and the save
+// goes on as a change of it with the corrected name.
+TEST_F(CadClieNovo, ONomeCorrigidoDepoisDoDesfechoDesconhecidoAlteraOMesmoCliente)
+{
+    preparar();
+    chave(234, "N");
+    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    db.on(kLeitura).dropped().once();
+    TFCadClie f;
+    abrirNovo(f);
+    digitar(f, "ANNA", kCpf);
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(disse("não foi possível saber")) << textos();
+    f.EditNome->clear();
+    QTest::keyClicks(f.EditNome, "ANA");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_EQ(criacoes().size(), 1u);
+    EXPECT_TRUE(db.callsWith(kLeitura).back().binds.contains(QVariant("ANNA")));
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 2u);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIECODIGO").toInt(), 41);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIENOME").toString(), "ANA");
+    EXPECT_FALSE(disse("ja esta cadastrado")) << textos();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(CadClie.CadClieGravado);
+}
+
+// The provisional row of a first phone lost its answer and could not be read
+// back: F3 reads it back, finds it and saves what was typed on it (the row
+// does not stay provisional), with no second customer.
+TEST_F(CadClieNovo, F3DepoisDoProvisorioDesconhecidoGravaOQueFoiDigitado)
+{
+    preparar();
+    chave(234, "N");
+    nomeProvisorio = "ANA";
+    db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
+    db.on("INSERT INTO CLIENTE(").lost().once();
+    db.on(kLeitura).dropped().once();
+    TFCadClie f;
+    abrirNovo(f);
+    digitar(f, "ANA", nullptr);
+    f.CBTipoFone->setEditText("Celular");
+    QTest::keyClicks(f.EditFone, "11999990000");
+    QTest::keyClick(f.EditFone, Qt::Key_Return);
+    EXPECT_TRUE(disse("não foi possível saber")) << textos();
+    EXPECT_TRUE(db.callsWith("Insert Into CLIENTE_FONE").empty());
+    f.EditFone->clear();
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+    EXPECT_TRUE(criacoes().empty());
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << textos();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").front().input("CLIECODIGO").toInt(), 41);
+    EXPECT_TRUE(CadClie.CadClieGravado);
+    EXPECT_FALSE(f.isVisible());
+}
+
+// The units: the mark, and the read-back's statement for a customer with and
+// without a document (an empty one is asked for as empty, never bound).
+TEST_F(CadClieNovo, AConferenciaComparaODocumentoVazioComoVazio)
+{
+    preparar();
+    CadClieValores v;
+    v.nome = "ANA";
+    EXPECT_EQ(ClienteNovoMarca(), kMarca);
+    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 0);
+    EXPECT_THROW(ClienteGravar(v, 0), DbError);   // no document: the server holds it as empty
+    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 41);
+    EXPECT_EQ(ClienteNovoProcurar(v, 41, 1, 7), 0);
+    const FakeCall& c = db.callsWith(kLeitura).back();
+    EXPECT_TRUE(c.contains("ISNULL(CLIECPF,'')=''")) << c.sql.toStdString();
+    EXPECT_EQ(c.binds.size(), 3);
+    v.documento = kCpfMascara;
+    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 0);
+    EXPECT_FALSE(db.callsWith(kLeitura).back().contains("ISNULL(CLIECPF"));
+}
+
+namespace {
+class CadClieContatoPendente : public CadClieAlterar {};
+}
+
+// A contact whose answer was lost and whose read-back failed: "Cancelar" ends
+// that edit, so the next contact is another one: the earlier one is read back
+// first (told when it is there) and the new one gets its own code and is
+// written. While the server still cannot tell, nothing is sent.
+TEST_F(CadClieContatoPendente, DepoisDeCancelarOProximoContatoEGravadoDeVerdade)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou, falhaDeNovo;
+    };
+    for (const Caso& caso : {Caso{"committed", true, false}, Caso{"dropped", false, false}, Caso{"read-back fails again", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        operador.clear();
+        const QString escrita = QStringLiteral("Insert Into CONTAT_CLIE");
+        db.on("MAX(CONTCODIGO),0)+1").reply([this, escrita](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODIGO"};
+            a.rows = {{1 + db.committed(escrita)}};
+            return a;
+        });
+        db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").reply([this, escrita](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CONTCODIGO"};
+            if (db.committed(escrita) >= c.binds.value(1).toInt()) a.rows = {{c.binds.value(1)}};
+            return a;
+        });
+        FakeRule& leitura = db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").dropped();
+        if (caso.falhaDeNovo) leitura.then().dropped();
+        leitura.once();
+        if (caso.commitou) db.on(escrita).lost().once();
+        else db.on(escrita).dropped().once();
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSContatos);
+        auto* nome = w<QLineEdit>(f, "EditContNome");
+        QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+        QTest::keyClicks(nome, "JOAO");
+        QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+        QTest::mouseClick(w<QPushButton>(f, "SBCanCont"), Qt::LeftButton);
+        EXPECT_FALSE(CadClie.CadClieContatoPendente);
+        operador.clear();
+        QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+        QTest::keyClicks(nome, "MARIA");
+        QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+        const auto escritas = db.callsWith(escrita);
+        if (caso.falhaDeNovo) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+            EXPECT_EQ(escritas.size(), 1u);
+            EXPECT_TRUE(CadClie.CadClieContatoPendente);
+        } else {
+            ASSERT_EQ(escritas.size(), 2u);
+            EXPECT_TRUE(escritas.back().contains("'MARIA'"));
+            EXPECT_TRUE(escritas.back().contains(caso.commitou ? "Values(20,2," : "Values(20,1,")) << escritas.back().sql.toStdString();
+            EXPECT_EQ(db.committed(escrita), caso.commitou ? 2 : 1);
+            EXPECT_FALSE(CadClie.CadClieContatoPendente);
+            EXPECT_EQ(operador.texts().join(" ").contains("foi gravado"), caso.commitou) << operador.texts().join(" | ").toStdString();
+        }
+        f.reject();
+    }
+}
