@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
@@ -56,7 +57,29 @@ QString Cabecalho(int empresa, int usuario)
     return QStringLiteral("DECLARE @COD INT,@EMP INT=%1,@USU INT=%2").arg(empresa).arg(usuario);
 }
 
+// A code read from the server, 0 when there is none.
+qint64 CodigoLer(const QString& sql)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
+}
+
+const QString kFechamentoOQue = QStringLiteral("o fechamento do caixa");
+const QString kConferenciaOQue = QString::fromUtf8("a conferência do caixa");
+
 } // namespace
+
+QString FechamentoRegistro(int empresa, int usuario)
+{
+    return Db::Registro(QStringLiteral("caixa.fechamento"), {empresa, usuario});
+}
+
+QString FechamentoConferenciaRegistro(int empresa, int usuario)
+{
+    return Db::Registro(QStringLiteral("caixa.fechamento.conferencia"), {empresa, usuario});
+}
 
 Money FechamentoTentativa::saldoTotal() const
 {
@@ -357,9 +380,6 @@ void TFFechamentoCaixa::FormShow()
     FechamentoCaixaNumero = QStringLiteral("0");
     FechamentoTentativas = 0;
     fechamentoPendente_ = false;
-    fechamentoConferir_ = false;
-    conferenciaConferir_ = false;
-    conferenciaAcima_ = 0;
     Ultima = FechamentoTentativa{};
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
         Valores[i]->setReadOnly(false);
@@ -391,15 +411,19 @@ void TFFechamentoCaixa::BBConfirmarClick()
         return;
     }
     if (FechamentoCaixa.FechamentoConferido || FechamentoTentativas >= 3) return;
-    if (conferenciaConferir_) {
-        // The first attempt's row may be on the server: found, this attempt rewrites it.
-        const qint64 cod = FechamentoConferenciaLer();
-        conferenciaConferir_ = false;
-        if (cod > 0) {
-            FechamentoConferenciaCodigo = QString::number(cod);
-            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a conferência do caixa")));
-        }
+    // A closing or an attempt row whose outcome is still unknown (this dialog's,
+    // or one closed before it) is read back before anything is compared or
+    // written: a closed till is never closed again.
+    if (const auto fechado = Db::PendenteAcertar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+        fechado && fechado->gravada) {
+        FechamentoValoresTravar();
+        FechadoConcluir(fechado->valor.toLongLong());
+        return;
     }
+    if (const auto conferencia =
+            Db::PendenteAcertar(FechamentoConferenciaRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+        conferencia && conferencia->gravada && FechamentoConferenciaCodigo == QLatin1String("0"))
+        FechamentoConferenciaCodigo = QString::number(conferencia->valor.toLongLong());   // this attempt rewrites it
     LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
     LBTentativas->show();
     repaint();
@@ -412,6 +436,9 @@ void TFFechamentoCaixa::BBConfirmarClick()
         SqlQuery& q = DM1->Abrir(sql);
         FechamentoRespostaLer(q, t);
         q.close();
+        // Nothing of this attempt is shown before it is stored: the last
+        // attempt's captions carry the till's balance.
+        FechamentoConferenciaGravar(t);
     } catch (...) {
         LBTentativas->hide();
         throw;
@@ -428,14 +455,6 @@ void TFFechamentoCaixa::BBConfirmarClick()
         Situacoes[i]->setVisible(!t.confere[i]);
         if (!t.confere[i]) Situacoes[i]->setText(FechamentoDivergenciaTexto(t.saldo[i], t.contado[i], ultima));
     }
-    try {
-        FechamentoConferenciaGravar();
-    } catch (...) {
-        // The attempt is not stored: it does not count, and "Confirmar" makes it again.
-        --FechamentoTentativas;
-        LBTentativas->hide();
-        throw;
-    }
     LBTentativas->hide();
 
     if (t.tudoConfere() || ultima) {
@@ -450,48 +469,30 @@ void TFFechamentoCaixa::BBConfirmarClick()
     LBTentativas->show();
 }
 
-void TFFechamentoCaixa::FechamentoConferenciaGravar()
+void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t)
 {
-    const QStringList sql = FechamentoConferenciaGravarSql(FechamentoConferenciaCodigo, Sessao.EmpresaCodigo,
-                                                           Sessao.UsuarioCodigo, FechamentoCaixaNumero, Ultima);
+    const int empresa = Sessao.EmpresaCodigo;
+    const int usuario = Sessao.UsuarioCodigo;
+    const QStringList sql =
+        FechamentoConferenciaGravarSql(FechamentoConferenciaCodigo, empresa, usuario, FechamentoCaixaNumero, t);
     if (FechamentoConferenciaCodigo != QLatin1String("0")) {
         DM1->Executar(sql);
         return;
     }
     // The row is numbered by the server; the number there was before it is sent
     // lets a lost answer be read back by the row only this insert leaves.
-    {
-        SqlQuery& m = DM1->Abrir(FechamentoConferenciaMaiorSql());
-        conferenciaAcima_ = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
-        m.close();
-    }
-    qint64 cod = 0;
-    try {
-        Db::EscritaConferida(
-            [&] {
-                SqlQuery& q = DM1->Abrir(sql);
-                cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                q.close();
-            },
-            [&] {
-                cod = FechamentoConferenciaLer();
-                return cod > 0;
-            },
-            QString::fromUtf8("a conferência do caixa"));
-    } catch (const DbError& e) {
-        conferenciaConferir_ = e.incerto();
-        throw;
-    }
+    const qint64 acima = CodigoLer(FechamentoConferenciaMaiorSql());
+    const Db::Gravacao g = Db::Gravar(
+        FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue,
+        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
+        [empresa, usuario, acima] {
+            const qint64 cod = CodigoLer(FechamentoConferenciaGravadaSql(empresa, usuario, acima));
+            return Db::Conferencia{cod > 0, cod};
+        },
+        {{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("USUCOD"), usuario}}, {{QStringLiteral("CODFECHA"), acima}});
+    const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
-}
-
-qint64 TFFechamentoCaixa::FechamentoConferenciaLer()
-{
-    SqlQuery& q = DM1->Abrir(FechamentoConferenciaGravadaSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, conferenciaAcima_));
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
-    return cod;
 }
 
 void TFFechamentoCaixa::FechamentoValoresTravar()
@@ -515,40 +516,31 @@ void TFFechamentoCaixa::CaixaFechar()
     // Until the closing is recorded the operator may try it again; the till
     // reads as open to the sale screen meanwhile.
     BBConfirmar->show();
-    qint64 cod = 0;
-    const QString oQue = QStringLiteral("o fechamento do caixa");
-    // A closing whose answer was lost and could not be read back then is read
-    // back before anything is sent again: a second closing row must never be made.
-    if (fechamentoConferir_) {
-        cod = FechamentoGravadoLer();
-        fechamentoConferir_ = false;
-        if (cod > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-    }
-    if (cod <= 0) {
-        const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
-                                                         Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
-        MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
-        try {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(sql);
-                    cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                    q.close();
-                },
-                [&] {
-                    cod = FechamentoGravadoLer();
-                    return cod > 0;
-                },
-                oQue);
-        } catch (const DbError& e) {
-            fechamentoConferir_ = e.incerto();
-            throw;
-        }
-    }
+    const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
+                                                     Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
+    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+    // Only the closing batch links this attempt's row to a closing row, so a
+    // lost answer (now or after the dialog is gone) is read back by that link.
+    const QString conferencia = FechamentoConferenciaCodigo;
+    const Db::Gravacao g = Db::Gravar(
+        FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue,
+        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
+        [conferencia] {
+            const qint64 cod = CodigoLer(FechamentoGravadoSql(conferencia));
+            return Db::Conferencia{cod > 0, cod};
+        },
+        {{QStringLiteral("CODFECHA"), conferencia}});
+    const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
+    FechadoConcluir(cod);
+}
+
+void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
+{
     BBConfirmar->hide();
+    BBSair->show();
     fechamentoPendente_ = false;
-    FechamentoCaixa.FechamentoCodigo = QString::number(cod);
+    FechamentoCaixa.FechamentoCodigo = QString::number(codigo);
     FechamentoCaixa.FechamentoConferido = true;
     BBImprimir->show();
 
@@ -557,15 +549,6 @@ void TFFechamentoCaixa::CaixaFechar()
     ImpParam.ImpDireto = false;
     if (IMPVEND == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ResumoVendas);
     if (IMPPROD == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ProdutosVendidos);
-}
-
-qint64 TFFechamentoCaixa::FechamentoGravadoLer()
-{
-    // Only the closing batch links this attempt's row to a closing row.
-    SqlQuery& q = DM1->Abrir(FechamentoGravadoSql(FechamentoConferenciaCodigo));
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
-    return cod;
 }
 
 void TFFechamentoCaixa::BBImprimirClick()

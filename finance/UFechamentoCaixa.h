@@ -105,17 +105,16 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void FechamentoConferenciaGravar();
+    void FechamentoConferenciaGravar(const FechamentoTentativa& t);
     void CaixaFechar();
-    qint64 FechamentoGravadoLer();
-    qint64 FechamentoConferenciaLer();
+    void FechadoConcluir(qint64 codigo);
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
-    bool fechamentoConferir_ = false;   // a closing's answer was lost: read back before sending it again
-    // The first attempt's row: its answer was lost and could not be read back;
-    // the next "Confirmar" reads it back before anything is sent again.
-    bool conferenciaConferir_ = false;
-    qint64 conferenciaAcima_ = 0;       // the highest attempt number before that insert was sent
 };
+
+// The records an unknown outcome of the closing belongs to: this user's
+// closing in the company, and its attempt row. They outlive the dialog.
+QString FechamentoRegistro(int empresa, int usuario);
+QString FechamentoConferenciaRegistro(int empresa, int usuario);

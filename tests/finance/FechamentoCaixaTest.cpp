@@ -4,6 +4,7 @@
 #include "finance/UFechamentoCaixa.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Pendencia.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
@@ -93,8 +94,50 @@ protected:
     QLabel* rotulo(const QString& nome) { return f->findChild<QLabel*>(nome); }
     bool visivel(const char* nome) { return !f->findChild<QWidget*>(QLatin1String(nome))->isHidden(); }
 
+    // The operator's next move where the case puts it: the same dialog, a new
+    // one after "Sair", or a second one while the first is still open.
+    void seguinte(PerdaSeguinte s)
+    {
+        if (s == PerdaSeguinte::MesmoDialogo) return;
+        if (s == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
+        f.reset();
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+    }
+    bool confirmarVisivel() { return !f->findChild<QPushButton*>("BBConfirmar")->isHidden(); }
+
     std::array<const char*, 6> saldos_{"0", "0", "0", "0", "0", "0"};
+    std::unique_ptr<TFFechamentoCaixa> anterior;
 };
+
+// The calls from a mark on: clearing them would make the fake server forget what it holds.
+std::vector<FakeCall> Desde(const FakeDatabase& db, size_t marca, const char* trecho)
+{
+    std::vector<FakeCall> r;
+    const std::vector<FakeCall> todas = db.calls();
+    for (size_t i = marca; i < todas.size(); ++i)
+        if (todas[i].contains(QString::fromUtf8(trecho))) r.push_back(todas[i]);
+    return r;
+}
+
+const char* const kGravadaAposQueda = "A resposta do servidor se perdeu, mas a conferência no servidor mostra que %1 foi gravado(a).";
+QString Texto(const char* modelo, const char* oQue) { return QString::fromUtf8(modelo).arg(QString::fromUtf8(oQue)); }
+QString MensagemPrimeira(const PerdaCaso& c, const char* oQue)
+{
+    switch (c.desfecho) {
+    case PerdaDesfecho::Recusada: return QStringLiteral("Violation of PRIMARY KEY constraint");
+    case PerdaDesfecho::Gravada: return Texto(kGravadaAposQueda, oQue);
+    case PerdaDesfecho::NaoGravada:
+        return Texto("A conexão com o servidor caiu e a conferência mostra que %1 não foi gravado(a). Nada foi gravado; pode "
+                     "tentar de novo.",
+                     oQue);
+    case PerdaDesfecho::Incerta:
+        return Texto("A conexão com o servidor caiu e não foi possível saber se %1 foi gravado(a). Nada será repetido antes "
+                     "de conferir o que o servidor tem.",
+                     oQue);
+    }
+    return {};
+}
 
 // Restored after being minimised or shown again after a hide, in the middle of
 // the blind count and after the closing: the attempts already made still
@@ -264,13 +307,18 @@ TEST_P(FechamentoImpressoes, SwitchesChooseThePrintsAfterTheClosing)
 }
 
 using FI = FinanceiroImpressao;
+std::string ChavesNome(const ::testing::TestParamInfo<Chaves>& i)
+{
+    return std::string("Caixa") + i.param.impcx + "Vendas" + i.param.impvend + "Produtos" + i.param.impprod;
+}
 INSTANTIATE_TEST_SUITE_P(Chaves, FechamentoImpressoes,
                          ::testing::Values(Chaves{"S", "N", "N", {FI::CaixaFechamento, FI::FechamentoCaixa}},
                                            Chaves{"N", "S", "N", {FI::ResumoVendas}},
                                            Chaves{"N", "N", "S", {FI::ProdutosVendidos}},
                                            Chaves{"S", "S", "S",
                                                   {FI::CaixaFechamento, FI::FechamentoCaixa, FI::ResumoVendas, FI::ProdutosVendidos}},
-                                           Chaves{"N", "N", "N", {}}));
+                                           Chaves{"N", "N", "N", {}}),
+                         ChavesNome);
 
 TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
 {
@@ -304,96 +352,95 @@ TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
     EXPECT_EQ(f->FechamentoTentativas, 1);
 }
 
-// The closing batch's answer lost after it committed, lost before it
-// committed, and lost with the read-back failing too; then "Confirmar" again.
-// The server ends with one closing, the screen shows it, the operator is told.
-TEST_F(Fechamento, ALostClosingAnswerIsReadBackAndNeverClosesTwice)
+// The closing batch refused, committed with its answer lost, dropped, and
+// with the read-back failing once or twice; then "Confirmar" again in the same
+// dialog, or "Sair" and "Fechar Caixa" again (a new dialog), or a second dialog
+// while the first is open. The server ends with one closing and one type-21
+// row, and the screen shows the closed till once the server tells so.
+TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNextMoveIs)
 {
-    const std::map<PerdaDesfecho, const char*> primeiraMensagem{
-        {PerdaDesfecho::Gravada,
-         "A resposta do servidor se perdeu, mas a conferência no servidor mostra que o fechamento do caixa foi gravado(a)."},
-        {PerdaDesfecho::NaoGravada,
-         "A conexão com o servidor caiu e a conferência mostra que o fechamento do caixa não foi gravado(a). Nada foi "
-         "gravado; pode tentar de novo."},
-        {PerdaDesfecho::Incerta,
-         "A conexão com o servidor caiu e não foi possível saber se o fechamento do caixa foi gravado(a). Nada será "
-         "repetido antes de conferir o que o servidor tem."},
-    };
+    const char* const kLeitura = "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F";
     saldos({"10", "0", "0", "0", "0", "0"});
-    for (const PerdaCaso& c : PerdaCasos) {
-        SCOPED_TRACE(c.nome);
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
         db.clearCalls();
+        operador.clear();
         FechamentoCaixaReiniciar();
         impressos.clear();
-        db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").reply([this](const FakeCall& call) {
+        db.on(kLeitura).reply([this](const FakeCall& call) {
             EXPECT_TRUE(call.sql.endsWith("WHERE V.CODFECHA=55")) << call.sql.toStdString();
             FakeAnswer a;
             a.columns = {"COD"};
             a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO(") ? 901 : 0}};
             return a;
         });
-        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO("), "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F");
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO("), kLeitura);
         abrir();
         digitar({"10", "", "", "", "", ""});
         confirmar();
-        EXPECT_EQ(operador.last(), QString::fromUtf8(primeiraMensagem.at(c.desfecho)));
+        EXPECT_EQ(operador.last(), MensagemPrimeira(c, "o fechamento do caixa"));
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
+        EXPECT_EQ(Db::HaPendente(FechamentoRegistro(2, 7)), c.desfecho == PerdaDesfecho::Incerta);
 
-        if (c.desfecho == PerdaDesfecho::Gravada) {
-            // Read back as closed: the screen is the closed till, "Confirmar" is gone.
-            EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
-        } else {
+        size_t marca = db.calls().size();
+        if (c.desfecho != PerdaDesfecho::Gravada) {
             EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
             EXPECT_TRUE(impressos.empty());
-            ASSERT_FALSE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+            ASSERT_TRUE(confirmarVisivel());
+            operador.clear();
+            marca = db.calls().size();
+            seguinte(c.seguinte);
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) digitar({"10", "", "", "", "", ""});
             confirmar();
         }
-        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
-        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), c.escritas());
-        EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
-        EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
-        EXPECT_TRUE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
-        EXPECT_TRUE(visivel("BBImprimir"));
-        EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
-        if (c.commitou && c.conferenciaFalha)
-            EXPECT_EQ(operador.last(), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
-                                                         "mostra que o fechamento do caixa foi gravado(a)."));
+        const auto fechamentos = [&] { return Desde(db, marca, "VALUES(@EMP,@USU,21,@COD,").size(); };
+        if (c.conferenciaFalhaDeNovo) {
+            // Nothing sent, not even the comparison: the operator is told and may try again later.
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido("o fechamento do caixa"));
+            EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
+            EXPECT_EQ(fechamentos(), 0u);
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_TRUE(confirmarVisivel());
+            EXPECT_TRUE(Db::HaPendente(FechamentoRegistro(2, 7)));
+            EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.gravadas());
+        } else {
+            EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+            EXPECT_FALSE(confirmarVisivel());
+            EXPECT_TRUE(visivel("BBImprimir") && visivel("BBSair"));
+            EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+            if (c.desfecho == PerdaDesfecho::Incerta && c.commitou) {
+                // Found on the server: told so, and the new count is not even compared.
+                EXPECT_EQ(operador.texts().value(0), Texto(kGravadaAposQueda, "o fechamento do caixa"));
+                EXPECT_EQ(fechamentos(), 0u);
+                EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
+                EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").empty());
+            } else if (c.desfecho != PerdaDesfecho::Gravada) {
+                EXPECT_EQ(fechamentos(), 1u);
+            }
+            EXPECT_EQ(db.callsWith("VALUES(@EMP,@USU,21,@COD,").size(), c.recusada ? 2u : c.escritas());
+        }
         f.reset();
+        anterior.reset();
     }
 }
 
-// The first attempt's row, numbered by the server, refused, committed with its
-// answer lost, dropped before it committed, and each of those two with the
-// read-back failing too; then the operator corrects the count and presses
-// "Confirmar" again. The server ends with one attempt row, rewritten by the
-// second attempt when the first one's is there, and the closing links it.
+// The first attempt's row, numbered by the server, through every lost-answer
+// case; then the operator corrects the count and confirms, in the same dialog,
+// a reopened one or a second one. The server ends with one attempt row,
+// rewritten by the next attempt when the first one's is there, and the
+// closing links it.
 TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
 {
-    enum class Falha { Recusada, Perdida, Caiu };
-    struct Caso {
-        const char* nome;
-        Falha falha;
-        bool leituraFalha;
-        const char* mensagem;
-    } casos[] = {
-        {"refused", Falha::Recusada, false, "Deadlock"},
-        {"committed, answer lost", Falha::Perdida, false,
-         "A resposta do servidor se perdeu, mas a conferência no servidor mostra que a conferência do caixa foi gravado(a)."},
-        {"dropped before commit", Falha::Caiu, false,
-         "A conexão com o servidor caiu e a conferência mostra que a conferência do caixa não foi gravado(a). Nada foi "
-         "gravado; pode tentar de novo."},
-        {"committed, read-back fails", Falha::Perdida, true,
-         "A conexão com o servidor caiu e não foi possível saber se a conferência do caixa foi gravado(a). Nada será "
-         "repetido antes de conferir o que o servidor tem."},
-        {"dropped, read-back fails", Falha::Caiu, true,
-         "A conexão com o servidor caiu e não foi possível saber se a conferência do caixa foi gravado(a). Nada será "
-         "repetido antes de conferir o que o servidor tem."},
-    };
     const char* const kLeitura = "SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE";
     saldos({"100", "0", "0", "0", "0", "0"});
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
         db.clearCalls();
+        operador.clear();
         FechamentoCaixaReiniciar();
         impressos.clear();
         db.on("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL").row({"COD"}, {54});
@@ -405,52 +452,100 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
             a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(") ? 55 : 0}};
             return a;
         });
-        if (c.leituraFalha) db.on(kLeitura).dropped().once();
-        FakeRule& insercao = db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(");
-        if (c.falha == Falha::Recusada) insercao.error("Deadlock").once();
-        else if (c.falha == Falha::Perdida) insercao.lost().once();
-        else insercao.dropped("HYT00").once();
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), kLeitura);
         abrir();
         digitar({"90", "", "", "", "", ""});
         confirmar();
-        const bool gravada = c.falha == Falha::Perdida;
-        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
-        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), gravada ? 1 : 0);
-        // Read back as written, the attempt counts; otherwise it is made again.
-        const bool contou = gravada && !c.leituraFalha;
+        EXPECT_EQ(operador.last(), MensagemPrimeira(c, "a conferência do caixa"));
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), c.commitou ? 1 : 0);
+        // Read back as written, the attempt counts and its captions show; otherwise nothing of it shows.
+        const bool contou = c.desfecho == PerdaDesfecho::Gravada;
         EXPECT_EQ(f->FechamentoTentativas, contou ? 1 : 0);
         EXPECT_EQ(f->FechamentoConferenciaCodigo, contou ? "55" : "0");
+        EXPECT_EQ(rotulo("lbSituacaoVDIN")->isHidden(), !contou);
         EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
-        ASSERT_FALSE(f->findChild<QPushButton*>("BBConfirmar")->isHidden());
+        ASSERT_TRUE(confirmarVisivel());
 
-        // The operator corrects the cash and confirms: the till closes, with one attempt row.
+        // The operator corrects the cash and confirms.
         operador.clear();
+        const size_t marca = db.calls().size();
+        if (!contou) seguinte(c.seguinte);
         digitar({"100", "", "", "", "", ""});
         confirmar();
-        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), 1);
-        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), gravada ? 1u : 2u);
-        const auto reescrita = db.callsWith("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=");
-        ASSERT_EQ(reescrita.size(), gravada ? 1u : 0u);
-        if (gravada) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
-        // Read back before the comparison when the first read-back could not run.
-        if (c.leituraFalha) {
-            QStringList ordem;
-            for (const FakeCall& x : db.calls())
-                if (x.contains(kLeitura)) ordem << "leitura";
-                else if (x.contains("select case when @VDIN<>dinh")) ordem << "comparação";
-            EXPECT_EQ(ordem.join(','), QString::fromUtf8("comparação,leitura,leitura,comparação"));
+        const int inseridas = db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(");
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("a conferência do caixa")));
+            EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
+            EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO").empty());
+            EXPECT_EQ(inseridas, c.gravadas());
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_TRUE(rotulo("lbSituacaoVDIN")->isHidden());
+        } else {
+            const bool primeiraFicou = c.commitou;
+            EXPECT_EQ(inseridas, 1);
+            EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), primeiraFicou ? 0u : 1u);
+            const auto reescrita = Desde(db, marca, "UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=");
+            ASSERT_EQ(reescrita.size(), primeiraFicou ? 1u : 0u);
+            if (primeiraFicou) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
+            if (c.conferenciaFalha) {
+                // Read back before the comparison, which is all the batch the operator's move sends after it.
+                QStringList ordem;
+                const std::vector<FakeCall> todas = db.calls();
+                for (size_t i = marca; i < todas.size(); ++i)
+                    if (const FakeCall& x = todas[i]; x.contains(kLeitura)) ordem << "leitura";
+                    else if (x.contains("select case when @VDIN<>dinh")) ordem << "comparação";
+                EXPECT_EQ(ordem.join(','), QString::fromUtf8("leitura,comparação"));
+                if (c.commitou) EXPECT_EQ(operador.texts().value(0), Texto(kGravadaAposQueda, "a conferência do caixa"));
+            }
+            ASSERT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+            EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=55"));
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+            EXPECT_FALSE(rotulo("LBSucesso")->isHidden());
+            EXPECT_TRUE(visivel("BBImprimir"));
         }
-        if (gravada && c.leituraFalha)
-            EXPECT_TRUE(operador.texts().contains(QString::fromUtf8(
-                "A resposta do servidor se perdeu, mas a conferência no servidor mostra que a conferência do caixa foi gravado(a).")))
-                << operador.texts().join('|').toStdString();
-        EXPECT_EQ(f->FechamentoTentativas, contou ? 2 : 1);
+        f.reset();
+        anterior.reset();
+    }
+}
+
+// The third attempt's store refused or without an answer: the diverging
+// tenders' captions keep the hint and never show the till's balance, which the
+// operator could type in to close "sem divergencias". Stored on the retry,
+// they show the balance and the till closes once.
+TEST_F(Fechamento, TheLastAttemptShowsTheBalanceOnlyOnceItIsStored)
+{
+    saldos({"100", "0", "0", "0", "0", "0"});
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo || c.conferenciaFalha) continue;
+        SCOPED_TRACE(PerdaCasoNome(c));
+        db.clearCalls();
+        operador.clear();
+        FechamentoCaixaReiniciar();
+        abrir();
+        digitar({"90", "", "", "", "", ""});
+        confirmar();
+        confirmar();
+        ASSERT_EQ(f->FechamentoTentativas, 2);
+        const QString dica = rotulo("lbSituacaoVDIN")->text();
+        c.armar(db, db.on("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN="), "CAIXA_FECHAMENTO_CONF_VAL V JOIN");
+        confirmar();
+        EXPECT_FALSE(operador.texts().isEmpty());
+        EXPECT_EQ(f->FechamentoTentativas, 2);
+        for (int i = 0; i < 6; ++i) {
+            const QString v = QLatin1String(FechamentoEspecies[i].variavel);
+            EXPECT_FALSE(rotulo("lbSituacao" + v)->text().contains("Saldo")) << v.toStdString();
+        }
+        EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), dica);
+        EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").empty());
+        EXPECT_TRUE(confirmarVisivel());
+        EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+
+        confirmar();
+        EXPECT_EQ(f->FechamentoTentativas, 3);
+        EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), "Saldo R$ 100,00 Divergencia R$ -10,00");
         EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
-        EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=55"));
         EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
-        EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
-        EXPECT_FALSE(rotulo("LBSucesso")->isHidden());
-        EXPECT_TRUE(visivel("BBImprimir"));
         f.reset();
     }
 }
