@@ -10,6 +10,7 @@
 #include "history/UVisulVenda.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -501,8 +502,8 @@ void TFBaixaSelect::pagina(QWidget* p)
 void TFBaixaSelect::FormShow()
 {
     aguardar(QStringLiteral("Aguarde carregando titulos da baixa!"));
-    ConfirmacaoExecutando = FinalizadaOuRecusada = FinalizacaoSucesso = FinalizacaoIncerta = false;
-    baixaConferir_ = simuladaRecarregar_ = listasRecarregar_ = false;
+    ConfirmacaoExecutando = FinalizadaOuRecusada = FinalizacaoSucesso = false;
+    simuladaRecarregar_ = listasRecarregar_ = chequesSincronizar_ = false;
     BaixaSelect.BaixaComissaoUsada = Money();
     BaixaSelect.BaixaLiberacaoCodigo = QStringLiteral("0");
     TotalBaixa = Money();
@@ -526,6 +527,7 @@ void TFBaixaSelect::Timer1Timer()
 {
     Timer1->stop();
     BaixaSelect.BaixaCodigo = QStringLiteral("-1");
+    BaixaSelect.BaixaMovimentos.clear();
     BaixaSelect.BaixaCreditoSaldo = Money();
     BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
     SqlQuery& q = DM1->Abrir(BaixaCarregarSql(empresa(), usuario(), cliente()));
@@ -734,27 +736,24 @@ void TFBaixaSelect::BaixaGerar()
     EditDataBaixa->setReadOnly(DireitoData != u"S");
     // A batch whose answer was lost is found by its simulation of the user's
     // marked instalments (only the batch start makes it): never a second batch.
+    // An unknown start is kept with this user's selection, past the form.
+    const qint64 emp = empresa(), usu = usuario();
     qint64 lida = 0;
-    auto conferir = [&] {
-        SqlQuery& q = DM1->Abrir(BaixaCriadaSql(empresa(), usuario()));
-        lida = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-        q.close();
-        return lida > 0;
-    };
     try {
-        if (baixaConferir_) {
-            conferir();
-            baixaConferir_ = false;
-            if (lida > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a baixa")));
-        }
-        if (lida <= 0) {
-            try {
-                Db::EscritaConferida([&] { ADOSPGeraBaixa.executar(); }, conferir, QStringLiteral("a baixa"));
-            } catch (const DbError& e) {
-                baixaConferir_ = e.incerto();
-                throw;
-            }
-        }
+        const Db::Gravacao g = Db::Gravar(
+            Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"),
+            [&] {
+                ADOSPGeraBaixa.executar();
+                return QVariant();
+            },
+            [emp, usu] {
+                SqlQuery& q = DM1->Abrir(BaixaCriadaSql(emp, usu));
+                const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                q.close();
+                return Db::Conferencia{cod > 0, cod};
+            },
+            {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}, {QStringLiteral("CLIECODIGO"), cliente()}});
+        if (g.jaGravada || g.respostaPerdida) lida = g.valor.toLongLong();
     } catch (...) {
         aguardarFim();
         throw;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GradeVertical;
@@ -54,6 +55,8 @@ struct BaixaSelectEstado {
     QString BaixaLiberacaoStatus;
     QString BaixaDireitoRenegociar;
     bool BaixaChequesRegistrados = false;         // the last "Cheque" used the cheque register
+    // Bank movements "Banco" wrote for the batch (account company, CAIXBANC): the undo removes them.
+    std::vector<std::pair<qint64, qint64>> BaixaMovimentos;
 };
 extern BaixaSelectEstado BaixaSelect;
 inline void BaixaSelectReiniciar() { BaixaSelect = BaixaSelectEstado{}; }
@@ -174,9 +177,6 @@ public:
     bool ConfirmacaoExecutando = false;
     bool FinalizadaOuRecusada = false;
     bool FinalizacaoSucesso = false;
-    // A finish failed without an answer: whether the server finished the
-    // batch is read from the database before anything is undone.
-    bool FinalizacaoIncerta = false;
 
     // Selection and review.
     void FormShow();
@@ -215,7 +215,8 @@ public:
     // Writes a payment (or change) row numbered `parcela`; a lost answer is
     // read back by that number, and any failure reloads the lists.
     void LinhaGravar(bool troco, int parcela, const QStringList& lote);
-    void ListasRecarregar();   // the lists and the credit used as the server holds them; remembers a failure
+    void LinhaExcluir(const QStringList& lote);   // deletes a payment or change row; any failure reloads the lists
+    void ListasRecarregar();   // the lists and the credit used as the server holds them; a failure is told and remembered
     void ListasConferir();     // reloads first when the last reload failed
     void PixBaixar();
     void ParcelasBaixaMostrar();
@@ -236,6 +237,8 @@ public:
     void BBCreditoClick();
     void BBRenegociarClick();
     void BBBancoClick();
+    // The cheque payment rows from the cheques the register stored for the batch.
+    void ChequesSincronizar();
     void BBComissaoClick();
     void BBPixClick();
 
@@ -252,8 +255,12 @@ public:
     // After the finish: the commission payout, the receipt and the boletos;
     // a failure of any of them is told and the batch stays finished.
     void BaixaFinalizadaConcluir();
-    // Whether the server finished the batch (its receipt header exists); throws when it cannot be read.
-    bool BaixaFinalizadaLer();
+    // A finish of this batch whose outcome is still unknown is read back before
+    // anything else writes to the batch (a payment, a deletion, a renegotiation):
+    // true when the batch may be written (nothing pending, or read back as
+    // unfinished); false when the server had finished it, and the form closes as
+    // after a confirmation. Throws, sending nothing, while the server cannot tell.
+    bool BaixaLivre();
     bool PixExcluivel(const QString& txid);
     // The batch's PIX payments the bank has paid, pending ones asked of the
     // notifications first; throws when a status cannot be read.
@@ -297,8 +304,9 @@ private:
     void acertoExecutar(int operacao, const Money& valor);
     void acertoRecarregar();
     void listasRecarregarJa();
+    void listasMarcar(bool atuais);   // the lists shown as current, or as rows last read
     bool listasRecarregar_ = false;
-    bool baixaConferir_ = false;        // a batch start's answer was lost: read back before starting another
+    bool chequesSincronizar_ = false;   // a stored cheque is not yet on the payment list
     bool simuladaRecarregar_ = false;   // an adjustment failed and the sums could not be reloaded
     Money figura(ValorEdit* campo) const;
     void pagina(QWidget* p);
@@ -310,6 +318,11 @@ private:
 };
 
 extern TFBaixaSelect* FBaixaSelect;
+
+// The record a batch's finish belongs to, and whether the server finished the
+// batch of this company (its instalments settled under it); throws when it cannot be read.
+QString BaixaRegistro(qint64 empresa, qint64 baixa);
+bool BaixaFinalizadaConsultar(qint64 empresa, qint64 baixa, qint64 cliente);
 
 // The one way to open the settlement: for a customer, modally. Its batch state
 // is process-wide, so a settlement asked for while another is open (a road

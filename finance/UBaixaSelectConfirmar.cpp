@@ -5,6 +5,7 @@
 
 #include "UBaixaSelectSql.h"
 #include "UFinanceiroImpressao.h"
+#include "UInfoPagtoBanc.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -13,6 +14,7 @@
 #include "core/USolicitLiberacao.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
@@ -26,33 +28,20 @@ void TFBaixaSelect::SBSalvarClick()
     aguardar(QStringLiteral("Aguarde processando a baixa de titulos!"));
     if (LBNaoAprovada->isVisible())
         ui::Informar(QString::fromUtf8("O Desconto da Baixa não foi aprovado! \rClique em \"Cancelar\" para iniciar a baixa novamente!"));
-    if (FinalizacaoIncerta) {
-        // The last finish's answer was lost and not read back: read it now.
-        // Finished: closes as after a confirmation; unfinished: confirms again.
-        bool finalizada = false;
-        try {
-            finalizada = BaixaFinalizadaLer();
-        } catch (const std::exception& e) {
+    // A finish whose outcome is still unknown is read back first: finished,
+    // the form closes as after a confirmation; unfinished, it is confirmed
+    // again. The value check takes the lists as the server holds them: after
+    // a write or a reload that failed, they are read again first.
+    try {
+        if (!BaixaLivre() || ConfirmacaoExecutando) {
             aguardarFim();
-            ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa ") + BaixaSelect.BaixaCodigo
-                     + QString::fromUtf8(" foi finalizada:\n") + QString::fromUtf8(e.what())
-                     + QString::fromUtf8("\nNada foi repetido; tente de novo."));
             return;
         }
-        FinalizacaoIncerta = false;
-        if (finalizada) {
-            FinalizadaOuRecusada = FinalizacaoSucesso = true;
-            ui::Informar(QStringLiteral("A baixa ") + BaixaSelect.BaixaCodigo + QString::fromUtf8(" foi finalizada pelo servidor."));
-            BaixaFinalizadaConcluir();
-            aguardarFim();
-            accept();
-            return;
-        }
-        ConfirmacaoExecutando = false;
-    }
-    if (ConfirmacaoExecutando) {
+        if (chequesSincronizar_) ChequesSincronizar();
+        ListasConferir();
+    } catch (...) {
         aguardarFim();
-        return;
+        throw;
     }
     ConfirmacaoExecutando = true;
     // A refusal that lets the operator correct the payments and confirm again.
@@ -217,40 +206,49 @@ bool TFBaixaSelect::ChequesConferir()
 bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
 {
     FinalizacaoSucesso = false;
-    Db::Escrita r;
+    const qint64 emp = empresa(), cod = baixa(), cli = cliente();
+    const QString oQue = QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo;
+    bool recusada = false;
+    Db::Gravacao g;
     try {
-        sp.set(QStringLiteral("EMP"), empresa());
-        sp.set(QStringLiteral("COD"), baixa());
+        sp.set(QStringLiteral("EMP"), emp);
+        sp.set(QStringLiteral("COD"), cod);
         sp.set(QStringLiteral("USU"), usuario());
         sp.set(QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date()));
-        sp.set(QStringLiteral("CLI"), cliente());
+        sp.set(QStringLiteral("CLI"), cli);
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
-        r = Db::Escrever([&] { sp.executar(); }, [this] { return BaixaFinalizadaLer(); },
-                         QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo);
-    } catch (const ui::Abort&) {
-        throw;
-    } catch (const std::exception&) {
-        // Not a database answer: what the server did is not known.
-        r.desfecho = Db::Desfecho::Desconhecido;
-        r.respostaPerdida = true;
-    }
-    if (r.respostaPerdida && r.feita()) {
-        // Finished on the server; its answer (message, payout code) is lost.
-        ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo));
-        FinalizadaOuRecusada = true;
-        FinalizacaoSucesso = true;
+        g = Db::Gravar(
+            BaixaRegistro(emp, cod), oQue,
+            [&] {
+                try {
+                    sp.executar();
+                } catch (const ui::Abort&) {
+                    throw;
+                } catch (const DbError& e) {
+                    recusada = !e.incerto();
+                    throw;
+                } catch (const std::exception& e) {
+                    // Not a database answer: what the server did is not known.
+                    throw DbError(QString::fromUtf8(e.what()), {}, {}, true);
+                }
+                return QVariant();
+            },
+            // Kept past the form: the batch, its company and customer as sent.
+            [emp, cod, cli] { return Db::Conferencia{BaixaFinalizadaConsultar(emp, cod, cli), {}}; },
+            {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli}});
+    } catch (const DbError& e) {
+        ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
+        // Read back as unfinished: nothing of the finish stands, it may be confirmed
+        // again. One still unknown is kept with the batch: nothing is undone nor
+        // finished again before it is read back.
+        if (!recusada && !e.incerto()) ConfirmacaoExecutando = false;
         return false;
     }
-    if (!r.feita()) {
-        ui::Informar(QStringLiteral("Problema na baixa!") + (r.erro.isEmpty() ? QString() : QStringLiteral("\n") + r.erro));
-        if (r.respostaPerdida && r.desfecho == Db::Desfecho::NaoFeito) {
-            // Read back as unfinished: nothing of the finish stands, it may be confirmed again.
-            ConfirmacaoExecutando = false;
-        } else if (r.desfecho == Db::Desfecho::Desconhecido) {
-            // May be finished: nothing is undone nor finished again before it is read back.
-            FinalizacaoIncerta = true;
-        }
+    if (g.jaGravada || g.respostaPerdida) {
+        // Finished on the server; its answer (message, payout code) is lost.
+        FinalizadaOuRecusada = true;
+        FinalizacaoSucesso = true;
         return false;
     }
     const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
@@ -318,12 +316,32 @@ void TFBaixaSelect::BoletoRenegociacaoImprimir()
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 
-bool TFBaixaSelect::BaixaFinalizadaLer()
+bool BaixaFinalizadaConsultar(qint64 empresa, qint64 baixa, qint64 cliente)
 {
-    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa(), cliente()));
+    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa, empresa, cliente));
     const bool finalizada = !q.eof() && q.field(QStringLiteral("FINALIZADA")).asInt() > 0;
     q.close();
     return finalizada;
+}
+
+QString BaixaRegistro(qint64 empresa, qint64 baixa)
+{
+    return Db::Registro(QStringLiteral("baixa"), {empresa, baixa});
+}
+
+bool TFBaixaSelect::BaixaLivre()
+{
+    const QString reg = BaixaRegistro(empresa(), baixa());
+    if (!Db::HaPendente(reg)) return true;
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);
+    if (!c || !c->gravada) {
+        ConfirmacaoExecutando = false;
+        return true;
+    }
+    FinalizadaOuRecusada = FinalizacaoSucesso = true;
+    BaixaFinalizadaConcluir();
+    accept();
+    return false;
 }
 
 int TFBaixaSelect::PixPagosContar()
@@ -351,20 +369,18 @@ int TFBaixaSelect::PixPagosContar()
 
 bool TFBaixaSelect::BaixaFechar()
 {
-    const QString codigo = BaixaSelect.BaixaCodigo;
-    if (FinalizacaoIncerta) {
-        bool finalizada = false;
+    const QString reg = BaixaRegistro(empresa(), baixa());
+    if (Db::HaPendente(reg)) {
+        std::optional<Db::Conferencia> c;
         try {
-            finalizada = BaixaFinalizadaLer();
-        } catch (const std::exception& e) {
-            ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa ") + codigo + QString::fromUtf8(" foi finalizada:\n")
-                     + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito; tente de novo."));
+            c = Db::PendenteAcertar(reg);
+        } catch (const DbError& e) {
+            ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
             return false;
         }
-        FinalizacaoIncerta = false;
-        if (finalizada) {
+        if (c && c->gravada) {
+            // The server had finished it: closes as after a confirmation.
             FinalizadaOuRecusada = FinalizacaoSucesso = true;
-            ui::Informar(QStringLiteral("A baixa ") + codigo + QString::fromUtf8(" foi finalizada pelo servidor."));
             BaixaFinalizadaConcluir();
             return true;
         }
@@ -398,6 +414,16 @@ bool TFBaixaSelect::BaixaDesfazer()
         }
     }
     BaixaDesfazerDados d;
+    d.movimentos = BaixaSelect.BaixaMovimentos;
+    // A bank movement of the batch whose outcome is still unknown is read back:
+    // found, it goes with the batch; not known, nothing is undone.
+    try {
+        if (const auto m = MovimentoPendenteAcertar(int(empresa()), QStringLiteral("R"), int(baixa())))
+            d.movimentos.emplace_back(m->empresa, m->movimento);
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
+        return false;
+    }
     d.baixa = baixa();
     d.empresa = empresa();
     d.usuario = usuario();
@@ -406,5 +432,6 @@ bool TFBaixaSelect::BaixaDesfazer()
     d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
     DM1->Executar(BaixaDesfazerSql(d));
     BaixaSelect.BaixaCodigo.clear();
+    BaixaSelect.BaixaMovimentos.clear();
     return true;
 }

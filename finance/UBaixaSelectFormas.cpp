@@ -16,8 +16,11 @@
 #include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
+#include <algorithm>
+
 void TFBaixaSelect::BBCartaoClick()
 {
+    if (!BaixaLivre()) return;
     ListasConferir();
     if (!PagamentoInformar(QStringLiteral("C"), QStringLiteral("S"))) return;
     const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
@@ -53,6 +56,7 @@ void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
 
 void TFBaixaSelect::BBCreditoClick()
 {
+    if (!BaixaLivre()) return;
     ListasConferir();
     BaixaSelectEstado& b = BaixaSelect;
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
@@ -69,11 +73,13 @@ void TFBaixaSelect::BBCreditoClick()
 
 void TFBaixaSelect::BBChequeClick()
 {
+    if (!BaixaLivre()) return;
     ListasConferir();
     BaixaSelectEstado& b = BaixaSelect;
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
     b.BaixaChequesRegistrados = ParamSistemLer(int(empresa()), 190) == u"S" && falta >= Money();
     if (b.BaixaChequesRegistrados) {
+        if (chequesSincronizar_) ChequesSincronizar();
         CadCheqReiniciar();
         CadCheq.CadCheqInclusao = true;
         CadCheq.CadCheqAcao = QStringLiteral("N");
@@ -92,8 +98,17 @@ void TFBaixaSelect::BBChequeClick()
             FCadCheq = nullptr;
         }
         if (CadCheq.CadCheqGravou) {
-            DM1->Executar(ChequesSincronizarSql(empresa(), baixa()));
-            PagamentosCarregar();
+            chequesSincronizar_ = true;
+            try {
+                ChequesSincronizar();
+            } catch (const DbError& e) {
+                // The cheque is stored: typed again it would be stored twice.
+                ui::Erro(QString::fromUtf8("O cheque foi cadastrado, mas a lista de pagamentos da baixa não foi atualizada:\n")
+                         + e.mensagem()
+                         + QString::fromUtf8("\nNão cadastre o cheque de novo: clique em \"Cheque\" para atualizar a lista."));
+                PagamentoConcluido();
+                return;
+            }
         }
     } else if (PagamentoInformar(QStringLiteral("H"), QStringLiteral("N"))) {
         LinhaSimplesGravar(*this, QStringLiteral("H"));
@@ -102,8 +117,17 @@ void TFBaixaSelect::BBChequeClick()
     PagamentoConcluido();
 }
 
+void TFBaixaSelect::ChequesSincronizar()
+{
+    // The batch's cheque payments from the cheques it holds: sending it again is safe.
+    DM1->Executar(ChequesSincronizarSql(empresa(), baixa()));
+    chequesSincronizar_ = false;
+    PagamentosCarregar();
+}
+
 void TFBaixaSelect::BBBancoClick()
 {
+    if (!BaixaLivre()) return;
     ListasConferir();
     if (ParamSistemLer(int(empresa()), 110) != u"S") {
         if (!PagamentoInformar(QStringLiteral("B"), QStringLiteral("N"))) return;
@@ -139,6 +163,9 @@ void TFBaixaSelect::BBBancoClick()
         FInfoPagtoBanc = nullptr;
     }
     if (!v.InfoPagtoBancConfirmou) return;
+    const std::pair<qint64, qint64> movimento{v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancMovimento};
+    std::vector<std::pair<qint64, qint64>>& feitos = BaixaSelect.BaixaMovimentos;
+    if (std::find(feitos.begin(), feitos.end(), movimento) == feitos.end()) feitos.push_back(movimento);
     BancoLinha l;
     l.forma = CodigoNumero(v.InfoPagtoBancForma);
     l.valor = v.InfoPagtoBancValor;
@@ -190,8 +217,24 @@ void TFBaixaSelect::ListasRecarregar()
 {
     try {
         listasRecarregarJa();
-    } catch (const std::exception&) {
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The rows last read stay, marked as not current: never an emptied list shown as the truth.
         listasRecarregar_ = true;
+        listasMarcar(false);
+        ui::Erro(QString::fromUtf8("As listas de pagamento e de troco não puderam ser relidas do servidor:\n")
+                 + QString::fromUtf8(e.what())
+                 + QString::fromUtf8("\nElas mostram o que foi lido antes e podem não estar atualizadas; serão relidas na próxima ação."));
+    }
+}
+
+void TFBaixaSelect::listasMarcar(bool atuais)
+{
+    for (BaixaLinhasGrade* g : {GradePagamentos, GradeTrocos}) {
+        g->setProperty("atual", atuais);
+        g->setToolTip(atuais ? QString() : QString::fromUtf8("Lista não atualizada: o servidor não respondeu à releitura."));
+        g->setStyleSheet(atuais ? QString() : QStringLiteral("QTableView { color: #808080; }"));
     }
 }
 
@@ -211,10 +254,12 @@ void TFBaixaSelect::listasRecarregarJa()
     BaixaSelect.BaixaCreditoUsado = credito;
     CreditosChequesSomar();
     listasRecarregar_ = false;
+    listasMarcar(true);
 }
 
 void TFBaixaSelect::BBComissaoClick()
 {
+    if (!BaixaLivre()) return;
     BaixaSelectEstado& b = BaixaSelect;
     if (ParamSistemLer(int(empresa()), 376) == u"S") {
         SqlQuery& q = DM1->Abrir(ClientePixChaveSql(cliente()));
@@ -251,6 +296,7 @@ void TFBaixaSelect::BBComissaoClick()
 
 void TFBaixaSelect::BBRenegociarClick()
 {
+    if (!BaixaLivre()) return;
     BaixaSelectEstado& b = BaixaSelect;
     if (b.BaixaDireitoRenegociar != u"S") {
         ui::Informar(QString::fromUtf8("Usuario sem premissão de reslisar renegociação!"));

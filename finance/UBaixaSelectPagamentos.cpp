@@ -84,6 +84,7 @@ void TFBaixaSelect::TrocoLinhaIncluir(const Money& valor, const QString& forma, 
 
 void TFBaixaSelect::PagamentoExcluir()
 {
+    if (!BaixaLivre()) return;
     const int linha = GradePagamentos->linhaAtual();
     if (linha < 0 || linha >= GradePagamentos->linhas()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Recebimento\"?"))) return;
@@ -94,7 +95,7 @@ void TFBaixaSelect::PagamentoExcluir()
         CreditosChequesSomar();
         return;
     }
-    DM1->Executar(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
+    LinhaExcluir(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
     if (l.classe == u"R") {
         BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
         BaixaSelect.BaixaRenegociado = Money();
@@ -105,6 +106,18 @@ void TFBaixaSelect::PagamentoExcluir()
     }
     GradePagamentos->remover(linha);
     CreditosChequesSomar();
+}
+
+void TFBaixaSelect::LinhaExcluir(const QStringList& lote)
+{
+    // A delete that failed (or whose answer was lost) leaves the lists showing
+    // what the server holds, and F10 then checks those figures.
+    try {
+        DM1->Executar(lote);
+    } catch (const DbError&) {
+        ListasRecarregar();
+        throw;
+    }
 }
 
 bool TFBaixaSelect::PixExcluivel(const QString& txid)
@@ -151,11 +164,12 @@ bool TFBaixaSelect::PixExcluivel(const QString& txid)
 
 void TFBaixaSelect::TrocoExcluir()
 {
+    if (!BaixaLivre()) return;
     const int linha = GradeTrocos->linhaAtual();
     if (linha < 0 || linha >= GradeTrocos->linhas()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Troco\"?"))) return;
     const BaixaLinha l = GradeTrocos->linha(linha);
-    DM1->Executar(PagamentoExcluirSql(baixa(), empresa(), l.parcela, 0, true));
+    LinhaExcluir(PagamentoExcluirSql(baixa(), empresa(), l.parcela, 0, true));
     GradeTrocos->remover(linha);
     CreditosChequesSomar();
 }
@@ -214,6 +228,7 @@ void TFBaixaSelect::TotaisMostrar()
 
 void TFBaixaSelect::pixAbrir(const Money& valor, const QString& txId)
 {
+    if (!BaixaLivre()) return;
     const BaixaSelectEstado& b = BaixaSelect;
     BaixaPIXReiniciar();
     BaixaPIX.PixChave = PixChave;
@@ -316,6 +331,7 @@ void TFBaixaSelect::recebimentoGravar(qint64 forma, const Money& valor, const QS
 
 void TFBaixaSelect::BBAVistaClick()
 {
+    if (!BaixaLivre()) return;
     if (!PagamentoInformar(QStringLiteral("A"), QStringLiteral("N"))) return;
     const qint64 forma = CodigoNumero(InfoPagto.InfoPagtoForma);
     if (InfoPagto.InfoPagtoModo == u"R") {

@@ -123,7 +123,10 @@ const QString TrocosSql = QStringLiteral(
 QStringList PagamentoExcluirSql(qint64 baixa, qint64 empresa, int parcela, qint64 renegociacaoTitulo, bool troco)
 {
     const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+    // All or nothing: a row never goes without what it created, nor the other way round.
     QStringList l{
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRAN"),
         QStringLiteral("DECLARE @TITINT CHAR(1),@CAIBAN INT,@CONTA VARCHAR(20),@BANCO INT,@FROPAG INT,@COD INT,@EMP INT,@PAR INT,@EMPBAN INT"),
         QStringLiteral("SELECT @COD=") + n(baixa) + QStringLiteral(",@EMP=") + n(empresa) + QStringLiteral(",@PAR=") + n(parcela),
         QStringLiteral("SELECT @TITINT=TITINT,@CAIBAN=CAIBAN,@CONTA=") + tabela + QStringLiteral(".CONTA,@BANCO=BANCO,@FROPAG=FROPAG,@EMPBAN=EMPBAN"),
@@ -131,10 +134,17 @@ QStringList PagamentoExcluirSql(qint64 baixa, qint64 empresa, int parcela, qint6
         QStringLiteral("WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR"),
         QStringLiteral("IF @TITINT='B' DELETE FROM CAIXA_BANC WHERE CAIXBANC=@CAIBAN AND BANCO=@BANCO AND CONTBAN=@CONTA AND EMPCODIGO=@EMPBAN"),
     };
-    if (!troco)
-        l << QStringLiteral("ELSE IF @TITINT='R' DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=") + n(renegociacaoTitulo);
+    if (!troco) {
+        // The renegotiation title goes with its instalments and cost-centre split.
+        const QString titulo = n(renegociacaoTitulo);
+        l << QStringLiteral("ELSE IF @TITINT='R'") << QStringLiteral("BEGIN")
+          << QStringLiteral(" DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=@EMP AND TITREC=") + titulo
+          << QStringLiteral(" DELETE FROM TIT_REC_CENTCUST WHERE EMPCODIGO=@EMP AND TITREC=") + titulo
+          << QStringLiteral(" DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=") + titulo << QStringLiteral("END");
+    }
     l << QStringLiteral("ELSE DELETE FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@COD AND FORPAG=@FROPAG");
     l << QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+    l << QStringLiteral("COMMIT TRAN");
     return l;
 }
 
@@ -264,12 +274,13 @@ QString BaixaCriadaSql(qint64 empresa, qint64 usuario)
         + n(usuario) + QLatin1Char(')');
 }
 
-QString BaixaFinalizadaSql(qint64 baixa, qint64 cliente)
+QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa, qint64 cliente)
 {
     // The receipt header exists before the finish (the undo deletes it); only
     // the finish settles the instalments, in TIT_REC_BAIXA under the batch.
+    // Batch codes repeat across companies.
     return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=") + n(baixa)
-        + QStringLiteral(" AND EXISTS(SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND "
+        + QStringLiteral(" AND B.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND EXISTS(SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND "
                          "T.CLIECODIGO=")
         + n(cliente) + QLatin1Char(')');
 }
@@ -323,6 +334,14 @@ QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d)
         QStringLiteral("DELETE FROM LIBERACAO_PROCESSOS WHERE TIPMOV=3 AND CODLIB=") + n(d.liberacao) + QStringLiteral(" AND CODMOV=")
             + baixa + QStringLiteral(" AND EMPCOD=") + empresa,
     };
+    if (!d.movimentos.empty()) {
+        QStringList m;
+        for (const auto& [emp, cod] : d.movimentos)
+            m << QStringLiteral("(EMPCODIGO=") + n(emp) + QStringLiteral(" AND CAIXBANC=") + n(cod) + u')';
+        l.insert(l.indexOf(QStringLiteral("delete from RECEB_TIT WHERE RECEBTIT=") + baixa + QStringLiteral(" and EMPCODIGO=") + empresa),
+                 QStringLiteral("DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=") + baixa + QStringLiteral(" and (")
+                     + m.join(QStringLiteral(" OR ")) + u')');
+    }
     if (d.comissaoUsada)
         l << QStringLiteral("UPDATE SAIDA SET CAIXSN=0 FROM TIPO_SAIDA WHERE SAIDTIP=TIPSAID AND VENDEXTR=") + cliente
                  + QStringLiteral(" AND COMISS='S' AND CANCELADO='N' AND FATENV='N' AND VENDSTAT='S' AND CAIXSN=") + usuario;

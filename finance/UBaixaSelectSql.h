@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // Switches and the PIX settings read when the form is shown: ALTERAR (187),
@@ -74,7 +75,7 @@ QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
 QString BaixaCriadaSql(qint64 empresa, qint64 usuario);
 // Whether the payment (or change) row of that number exists.
 QString LinhaExisteSql(bool troco, qint64 baixa, qint64 empresa, int parcela);
-QString BaixaFinalizadaSql(qint64 baixa, qint64 cliente);
+QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa, qint64 cliente);
 // pix_txid and pix_status of the batch's PIX payments.
 QString PixPagamentosSql(qint64 baixa, qint64 empresa);
 // conf 'S' when the renegotiation title's payment form generates boletos.
@@ -84,6 +85,9 @@ QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
 struct BaixaDesfazerDados {
     qint64 baixa = 0, empresa = 0, usuario = 0, cliente = 0, liberacao = 0;
     bool comissaoUsada = false;
+    // Bank movements "Banco" wrote for the batch (account company, CAIXBANC),
+    // undone even when no payment row holds them.
+    std::vector<std::pair<qint64, qint64>> movimentos;
 };
 QStringList BaixaDesfazerSql(const BaixaDesfazerDados& d);
 

@@ -1,5 +1,6 @@
 #include "UCadCheq.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
@@ -85,12 +86,23 @@ QString CadCheqDuplicadoSql(qint64 empresa, qint64 banco, const QString& agencia
            + SqlTexto(conta) + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
 }
 
+namespace {
+QString ChequeOnde(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
+{
+    return QStringLiteral(" FROM LANC_CHEQ WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" and RECEBCHEQ=") + n(baixa)
+        + QStringLiteral(" and LANCHEQBANCO=") + n(banco) + QStringLiteral(" and LANCHEQAGENCIA=") + SqlTexto(agencia)
+        + QStringLiteral(" and LANCHEQCONTA=") + SqlTexto(conta) + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
+}
+}
+
 QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
 {
-    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=") + n(empresa)
-        + QStringLiteral(" and RECEBCHEQ=") + n(baixa) + QStringLiteral(" and LANCHEQBANCO=") + n(banco)
-        + QStringLiteral(" and LANCHEQAGENCIA=") + SqlTexto(agencia) + QStringLiteral(" and LANCHEQCONTA=") + SqlTexto(conta)
-        + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
+    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero);
+}
+
+QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
+{
+    return QStringLiteral("SELECT TOP 1 LANCCHEQ COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero);
 }
 
 QString CadCheqClienteSql(qint64 cliente) { return QStringLiteral("Select CLIENOME From CLIENTE Where CLIECODIGO=") + n(cliente); }
@@ -459,40 +471,46 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
     sp.set(QStringLiteral("FORPAG"), 1);
     sp.set(QStringLiteral("RES"), QString());
     // The cheque of this batch with these bank, agency, account and number is
-    // the mark the register leaves: a lost answer is read back, never stored twice.
-    const QString gravado = CadCheqGravadoSql(empresa, CodigoNumero(CadCheq.CadCheqBaixa.trimmed()), Numero(EditBanco),
-                                              EditAgencia->text(), EditConta->text(), Numero(EditNumero));
+    // the mark the register leaves, and the record an unknown outcome belongs
+    // to: a lost answer is read back (now, or by any dialog that stores the
+    // same cheque later), never stored twice.
+    const qint64 baixa = CodigoNumero(CadCheq.CadCheqBaixa.trimmed());
+    const qint64 banco = Numero(EditBanco), numero = Numero(EditNumero);
+    const QString agencia = EditAgencia->text(), conta = EditConta->text();
+    const QString gravado = CadCheqGravadoSql(empresa, baixa, banco, agencia, conta, numero);
+    const QString reg = Db::Registro(QStringLiteral("cheque"), {empresa, baixa, banco, agencia, conta, numero});
     qint64 lido = 0;
-    auto conferir = [&] {
-        SqlQuery& q = DM1->Abrir(gravado);
+    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) lido = antes->valor.toLongLong();
+    if (lido <= 0 && baixa > 0) {
+        // A cheque the batch already holds (stored by a dialog closed before) is not stored again.
+        SqlQuery& q = DM1->Abrir(CadCheqExistenteSql(empresa, baixa, banco, agencia, conta, numero));
         lido = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
         q.close();
-        return lido > 0;
-    };
-    if (conferirAntes_) {
-        // The last answer was lost and not read back: read it now.
-        conferir();
-        conferirAntes_ = false;
-        if (lido > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o cheque")));
+        if (lido > 0) ui::Informar(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo."));
     }
     if (lido <= 0) {
-        bool perdida = false;
-        try {
-            Db::EscritaConferida([&] { sp.executar(); },
-                                 [&] {
-                                     perdida = true;
-                                     return conferir();
-                                 },
-                                 QStringLiteral("o cheque"));
-        } catch (const DbError& e) {
-            conferirAntes_ = e.incerto();
-            throw;
+        const Db::Gravacao g = Db::Gravar(
+            reg, QStringLiteral("o cheque"),
+            [&] {
+                sp.executar();
+                return QVariant();
+            },
+            [gravado] {
+                SqlQuery& q = DM1->Abrir(gravado);
+                const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                q.close();
+                return Db::Conferencia{cod > 0, cod};
+            },
+            {{QStringLiteral("LANCHEQVALOR"), QVariant::fromValue(valor)}});
+        if (g.respostaPerdida) {
+            lido = g.valor.toLongLong();
+        } else {
+            if (sp.get(QStringLiteral("CHE")).asTrimmed().toUpper() == u"N") {
+                ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
+                return;
+            }
+            lido = sp.get(QStringLiteral("LANCCHEQ")).asInt();
         }
-        if (!perdida && sp.get(QStringLiteral("CHE")).asTrimmed().toUpper() == u"N") {
-            ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
-            return;
-        }
-        if (!perdida) lido = sp.get(QStringLiteral("LANCCHEQ")).asInt();
     }
     lancamento_ = lido;
     // Stored: the settlement takes the cheque even if the fiscal note fails now.

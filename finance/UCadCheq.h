@@ -53,6 +53,8 @@ QString CadCheqBancoSql(qint64 banco);
 QString CadCheqDuplicadoSql(qint64 empresa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
 // The cheque of a batch with these bank, agency, account and number (the register's read-back).
 QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
+// The same cheque already held by the batch, read before storing it.
+QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
 QString CadCheqClienteSql(qint64 cliente);
 QString CadCheqVendaSql(qint64 pedido, qint64 empresa);
 QString CadCheqNotaSql(qint64 empresa, qint64 lancamento, std::optional<qint64> nota);
@@ -112,7 +114,6 @@ private:
     // SP_CADASTRO_CHEQUES_CAIXA with the fields; lancamento_ holds the new cheque unless refused.
     void chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor);
     qint64 lancamento_ = 0;        // the cheque this dialog stored
-    bool conferirAntes_ = false;   // a save's answer was lost: read it back before sending again
     bool pronto_ = false;
     bool fechando_ = false;
     QList<QWidget*> ordem_;        // where Enter moves

@@ -1,5 +1,6 @@
 #include "UInfoPagtoBanc.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "UContasBancarias.h"
 #include "UFinanceiroTela.h"
@@ -28,15 +29,33 @@ namespace {
 enum Papel { Forma = Qt::UserRole, Operacao };
 }
 
-QString MovimentoAvulsoSql(int baixa, const QString& tipoBaixa, int empresa, int banco, const QString& conta, const Money& valor)
+QString MovimentoMarcaSql(int empresa)
 {
-    const QString b = QString::number(baixa);
-    return QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC C WHERE CODBAI=") + b + QStringLiteral(" AND TIPBAI=")
-        + SqlTexto(tipoBaixa) + QStringLiteral(" AND EMPCODIGO=") + QString::number(empresa) + QStringLiteral(" AND BANCO=")
-        + QString::number(banco) + QStringLiteral(" AND CONTBAN=") + SqlTexto(conta) + QStringLiteral(" AND CAIXBANCVALOR=")
-        + ValorSqlFormatar(valor) + QStringLiteral(" AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=") + b
-        + QStringLiteral(" AND P.CAIBAN=C.CAIXBANC) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE T.RECEBTIT=") + b
-        + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC)");
+    return QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=") + QString::number(empresa);
+}
+
+QString MovimentoGravadoSql(const MovimentoEnviado& m)
+{
+    return QStringLiteral("SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=") + QString::number(m.empresa)
+        + QStringLiteral(" AND CAIXBANC>") + QString::number(m.acima) + QStringLiteral(" AND CODBAI=") + QString::number(m.baixa)
+        + QStringLiteral(" AND TIPBAI=") + SqlTexto(m.tipoBaixa) + QStringLiteral(" AND BANCO=") + QString::number(m.banco)
+        + QStringLiteral(" AND CONTBAN=") + SqlTexto(m.conta) + QStringLiteral(" AND CAIXBANCVALOR=") + ValorSqlFormatar(m.valor);
+}
+
+QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa)
+{
+    return Db::Registro(QStringLiteral("caixa.banc"), {empresa, tipoBaixa, baixa});
+}
+
+std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QString& tipoBaixa, int baixa)
+{
+    const QString reg = MovimentoRegistro(empresa, tipoBaixa, baixa);
+    const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
+    if (!p) return std::nullopt;
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);
+    if (!c || !c->gravada) return std::nullopt;
+    return MovimentoFeito{p->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), c->valor.toLongLong(),
+                          p->enviado.value(QStringLiteral("BANCO")).toInt(), p->enviado.value(QStringLiteral("CONTBAN")).toString()};
 }
 
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco)
@@ -245,37 +264,78 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     ADOSPCaixaB.set(QStringLiteral("BDE"), 0);
     ADOSPCaixaB.set(QStringLiteral("CHE"), v.InfoPagtoBancTipoBaixa);
     ADOSPCaixaB.set(QStringLiteral("RES"), QString());
-    // A new movement whose answer was lost is found among the batch's
-    // movements that no payment row holds yet: never a second one.
     const bool novo = v.InfoPagtoBancAcao != u"A";
-    const QString avulso = MovimentoAvulsoSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancContaEmpresa,
-                                              v.InfoPagtoBancBanco, v.InfoPagtoBancConta, valor);
-    qint64 lido = 0;
-    auto conferir = [&] {
-        SqlQuery& q = DM1->Abrir(avulso);
-        lido = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-        q.close();
-        return lido > 0;
-    };
-    if (novo && conferirAntes_) {
-        conferir();
-        conferirAntes_ = false;
-        if (lido > 0) ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o movimento bancário")));
-    }
-    if (lido <= 0) {
-        try {
-            if (novo) Db::EscritaConferida([&] { ADOSPCaixaB.executar(); }, conferir, QStringLiteral("o movimento bancário"));
-            else ADOSPCaixaB.executar();   // a change of a known movement: its values are absolute
-        } catch (const DbError& e) {
-            conferirAntes_ = novo && e.incerto();
-            throw;
+    if (!novo) {
+        ADOSPCaixaB.executar();   // a change of a known movement: its values are absolute
+        if (ADOSPCaixaB.che().toUpper() == u"N") {
+            ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
+            return;
+        }
+        v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+    } else {
+        // A new movement of this batch whose outcome is still unknown (this
+        // dialog's or one closed before) is read back first: found, it is the
+        // movement, changed to what is on screen now; never a second one.
+        const std::optional<MovimentoFeito> anterior =
+            MovimentoPendenteAcertar(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa);
+        if (anterior) {
+            // The movement keeps its account; value, document and form follow the screen.
+            ADOSPCaixaB.set(QStringLiteral("EMP"), int(anterior->empresa));
+            ADOSPCaixaB.set(QStringLiteral("COD"), int(anterior->movimento));
+            ADOSPCaixaB.set(QStringLiteral("BAN"), anterior->banco);
+            ADOSPCaixaB.set(QStringLiteral("CON"), anterior->conta);
+            ADOSPCaixaB.set(QStringLiteral("IAE"), QStringLiteral("A"));
+            ADOSPCaixaB.executar();
+            if (ADOSPCaixaB.che().toUpper() == u"N") {
+                ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
+                return;
+            }
+            v.InfoPagtoBancContaEmpresa = int(anterior->empresa);
+            v.InfoPagtoBancBanco = anterior->banco;
+            v.InfoPagtoBancConta = anterior->conta;
+            v.InfoPagtoBancMovimento = int(anterior->movimento);
+        } else {
+            // What is sent and the highest movement before it: the read-back looks
+            // for that, never for what the screen holds by then.
+            MovimentoEnviado m;
+            m.empresa = v.InfoPagtoBancContaEmpresa;
+            m.baixa = v.InfoPagtoBancBaixa;
+            m.tipoBaixa = v.InfoPagtoBancTipoBaixa;
+            m.banco = v.InfoPagtoBancBanco;
+            m.conta = v.InfoPagtoBancConta;
+            m.valor = valor;
+            {
+                SqlQuery& q = DM1->Abrir(MovimentoMarcaSql(m.empresa));
+                m.acima = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                q.close();
+            }
+            const Db::Gravacao g = Db::Gravar(
+                MovimentoRegistro(Sessao.EmpresaCodigo, m.tipoBaixa, m.baixa), QStringLiteral("o movimento bancário"),
+                [&] {
+                    ADOSPCaixaB.executar();
+                    return QVariant();
+                },
+                [m] {
+                    SqlQuery& q = DM1->Abrir(MovimentoGravadoSql(m));
+                    const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                    q.close();
+                    return Db::Conferencia{cod > 0, cod};
+                },
+                {{QStringLiteral("EMPCODIGO"), m.empresa}, {QStringLiteral("CODBAI"), m.baixa},
+                 {QStringLiteral("BANCO"), m.banco}, {QStringLiteral("CONTBAN"), m.conta},
+                 {QStringLiteral("VALOR"), QVariant::fromValue(valor)}},
+                {{QStringLiteral("CAIXBANC"), m.acima}});
+            if (g.respostaPerdida) {
+                v.InfoPagtoBancMovimento = int(g.valor.toLongLong());
+            } else {
+                if (ADOSPCaixaB.che().toUpper() == u"N") {
+                    ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
+                    return;
+                }
+                v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+            }
         }
     }
-    if (lido <= 0 && ADOSPCaixaB.che().toUpper() == u"N") {
-        ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
-        return;
-    }
-    v.InfoPagtoBancMovimento = int(lido > 0 ? lido : ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
     v.InfoPagtoBancValor = valor;
     v.InfoPagtoBancModo = RBRecebimento->isChecked() ? QStringLiteral("R") : QStringLiteral("T");
     v.InfoPagtoBancConfirmou = true;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class ContasBancariasLista;
 class QComboBox;
@@ -45,8 +46,29 @@ inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{};
 // batch and kind of settlement, held by a row of the same mode (a change
 // never reopens a payment's movement, nor the other way round).
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco);
-// The batch's movement in that account of that value that no payment or change row holds (a lost answer's read-back).
-QString MovimentoAvulsoSql(int baixa, const QString& tipoBaixa, int empresa, int banco, const QString& conta, const Money& valor);
+// A new movement as sent, and the highest movement of its company before it.
+struct MovimentoEnviado {
+    int empresa = 0, baixa = 0, banco = 0;
+    QString tipoBaixa, conta;
+    Money valor;
+    qint64 acima = 0;
+};
+QString MovimentoMarcaSql(int empresa);
+// The movement that write made: above the mark, of that batch, account and value (a lost answer's read-back).
+QString MovimentoGravadoSql(const MovimentoEnviado& m);
+// A new movement of a batch whose outcome is unknown belongs to the batch (of
+// the company that settles it), not to the dialog: reopening "Banco" or the
+// settlement's undo read it back first.
+QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa);
+struct MovimentoFeito {
+    qint64 empresa = 0;     // the account's company
+    qint64 movimento = 0;   // CAIXBANC
+    int banco = 0;
+    QString conta;
+};
+// Reads the batch's movement of unknown outcome back: the movement when it was
+// written; nullopt when none is pending or it was not; throws while the server cannot tell.
+std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QString& tipoBaixa, int baixa);
 
 class TFInfoPagtoBanc : public QDialog {
     Q_OBJECT
@@ -64,7 +86,6 @@ public:
     QPushButton* BBCancelar;           // "Cancelar F9"
 
     StoredProc ADOSPCaixaB;            // SP_CAIXA_BANC
-    bool conferirAntes_ = false;       // a new movement's answer was lost: read it back before sending again
 
     void FormShow();
     void BBConfirmarClick();

@@ -3,6 +3,7 @@
 // and the undo of a batch that holds PIX payments.
 #include "BaixaTela.h"
 #include "CentralPix.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 
 namespace {
@@ -18,85 +19,93 @@ public:
     }
 };
 
-// The finish's answer lost after it committed, lost before it committed, and
-// lost with the read-back failing too: the finish is read back (a settlement
-// row of the batch, which only the finish writes) before anything is undone or
-// finished again. The operator's next move is "Confirmar (F10)" or "Cancelar".
-TEST_F(BaixaFalhas, AFinishWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry)
+// The finish refused, committed with its answer lost, dropped, and with the
+// read-back failing once or twice. The operator's next move: "Confirmar (F10)"
+// again (the same dialog), "Cancelar" (the form would close and undo), or
+// "excluir" a payment row (another write to the same batch). A batch the
+// server may have finished is never undone nor written to before the read-back
+// says so; the server ends with one finish or a clean undo.
+TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesToTheBatch)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-        bool conferenciaFalha;
-        int proximo;            // Qt::Key_F10 confirms again, Qt::Key_F11 cancels
-        bool desfaz;
-    };
-    const Caso casos[] = {
-        {"committed, answer lost", true, false, 0, false},
-        {"dropped before commit, confirmed again", false, false, Qt::Key_F10, false},
-        {"dropped before commit, cancelled", false, false, Qt::Key_F11, true},
-        {"committed, read-back fails, confirmed again", true, true, Qt::Key_F10, false},
-        {"committed, read-back fails, cancelled", true, true, Qt::Key_F11, false},
-        {"dropped, read-back fails, confirmed again", false, true, Qt::Key_F10, false},
-        {"dropped, read-back fails, cancelled", false, true, Qt::Key_F11, true},
-    };
     const QString gravada = QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor mostra que a baixa 55 foi "
                                               "gravado(a).");
-    const QString desconhecida = QString::fromUtf8("Problema na baixa!\nA conexão com o servidor caiu e não foi possível saber se a "
-                                                   "baixa 55 foi gravado(a). Nada será repetido antes de conferir o que o servidor tem.");
-    const QString nada = QString::fromUtf8("Problema na baixa!\nA conexão com o servidor caiu e a conferência mostra que a baixa 55 não "
-                                           "foi gravado(a). Nada foi gravado; pode tentar de novo.");
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
+    const QString ainda = Db::MensagemAindaDesconhecido(QStringLiteral("a baixa 55"));
+    const char* const kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD";
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
         f.reset();
         impressos.clear();
         operador.clear();
         db.clearCalls();
         pagarComTroco();
         db.on("COUNT(*) FINALIZADA").reply([this](const FakeCall& call) {
-            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND EXISTS(SELECT 1 FROM TIT_REC "
-                                "T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND T.CLIECODIGO=11)");
+            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=3 AND EXISTS("
+                                "SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND T.CLIECODIGO=11)");
             FakeAnswer a;
             a.columns = {"FINALIZADA"};
             a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM")}};
             return a;
         });
-        if (c.conferenciaFalha) db.on("COUNT(*) FINALIZADA").dropped().once();
-        if (c.commitou)
-            db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
-        else
-            db.proc("SP_TITULO_REC_BLOCO_FIM").dropped("HYT00").once();
+        c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), "COUNT(*) FINALIZADA");
         tecla(Qt::Key_F10);
-        if (c.conferenciaFalha) {
-            EXPECT_EQ(operador.last(), desconhecida);
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_TRUE(impressos.empty());
-        } else if (!c.commitou) {
-            EXPECT_EQ(operador.last(), nada);
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_TRUE(impressos.empty());
-        }
-        if (c.proximo == Qt::Key_F11) {
-            confirmarCancelamento();
-        } else if (c.proximo == Qt::Key_F10) {
-            tecla(Qt::Key_F10);
-        }
-        // One finish on the server; nothing undone that was finished.
-        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.desfaz ? 0 : 1);
-        EXPECT_EQ(desfeitas(), c.desfaz ? 1 : 0);
-        EXPECT_FALSE(f->isVisible());
-        if (c.desfaz) {
-            EXPECT_EQ(f->result(), QDialog::Rejected);
-            EXPECT_TRUE(impressos.empty());
+        if (c.desfecho == PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(operador.texts().contains(gravada)) << operador.texts().join('|').toStdString();
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
             continue;
         }
-        // Finished: the receipt as after a confirmation, the form accepted.
-        EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
-        EXPECT_EQ(f->result(), QDialog::Accepted);
-        EXPECT_TRUE(f->FinalizadaOuRecusada);
-        if (c.commitou && !c.conferenciaFalha) EXPECT_TRUE(operador.texts().contains(gravada)) << operador.texts().join('|').toStdString();
-        if (c.commitou && c.conferenciaFalha)
-            EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A baixa 55 foi finalizada pelo servidor.")));
+        EXPECT_TRUE(operador.last().startsWith("Problema na baixa!\n")) << operador.last().toStdString();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(impressos.empty());
+        EXPECT_EQ(Db::HaPendente(BaixaRegistro(3, 55)), c.desfecho == PerdaDesfecho::Incerta);
+
+        operador.clear();
+        if (c.seguinte == PerdaSeguinte::MesmoDialogo) {
+            tecla(Qt::Key_F10);
+        } else if (c.seguinte == PerdaSeguinte::Reaberto) {
+            confirmarCancelamento();
+        } else {
+            f->GradePagamentos->linhaDefinir(0);
+            operador.answer(true);
+            tecla(Qt::Key_E, Qt::AltModifier);
+        }
+        const bool lida = c.desfecho == PerdaDesfecho::Incerta && !c.conferenciaFalhaDeNovo;
+        if (c.conferenciaFalhaDeNovo) {
+            // Nothing sent: not the finish, not the undo, not the deletion.
+            EXPECT_TRUE(operador.last().startsWith(ainda)) << operador.last().toStdString();
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+            EXPECT_EQ(desfeitas(), 0);
+            EXPECT_TRUE(db.callsWith(kExclusao).empty());
+            EXPECT_TRUE(Db::HaPendente(BaixaRegistro(3, 55)));
+            continue;
+        }
+        if (lida && c.commitou) {
+            // Finished on the server: the form closes as after a confirmation and nothing else is sent.
+            EXPECT_EQ(operador.texts().value(0), gravada);
+            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+            EXPECT_TRUE(db.callsWith(kExclusao).empty());
+            EXPECT_EQ(desfeitas(), 0);
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+            continue;
+        }
+        // Known unfinished (or refused): the move goes on as on any open batch.
+        EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.seguinte == PerdaSeguinte::MesmoDialogo && !c.recusada ? 1 : 0);
+        if (c.seguinte == PerdaSeguinte::MesmoDialogo) {
+            // A refused finish keeps only "Cancelar"; one read back as unfinished confirms again.
+            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), c.recusada ? 1u : 2u);
+            EXPECT_EQ(f->isVisible(), c.recusada);
+        } else if (c.seguinte == PerdaSeguinte::Reaberto) {
+            EXPECT_EQ(desfeitas(), 1);
+            EXPECT_EQ(f->result(), QDialog::Rejected);
+        } else {
+            EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+            EXPECT_TRUE(f->isVisible());
+        }
     }
 }
 
@@ -113,8 +122,7 @@ TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
     confirmarCancelamento();
     EXPECT_EQ(desfeitas(), 0);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(operador.last(), QString::fromUtf8("Não foi possível saber se a baixa 55 foi finalizada:\nConexão perdida\n"
-                                                 "Nada foi desfeito; tente de novo."));
+    EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a baixa 55")) + QString::fromUtf8("\nNada foi desfeito."));
     db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {0});
     confirmarCancelamento();
     EXPECT_EQ(desfeitas(), 1);

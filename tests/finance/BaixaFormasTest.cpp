@@ -7,6 +7,7 @@
 #include "finance/UContasBancarias.h"
 #include "finance/UInfoPagtoBanc.h"
 #include "finance/URenegociacao.h"
+#include "platform/db/Pendencia.h"
 
 #include <QSpinBox>
 #include "platform/widgets/ValorEdit.h"
@@ -354,6 +355,42 @@ TEST_F(Formas, ChequesOnTheRegisterAreSynchronisedAndPassTheConfirmationsCheck)
     EXPECT_TRUE(operador.last().contains("Deadlock victim"));
 }
 
+// The cheque is stored and its synchronisation refused: the operator is told
+// the cheque exists. "Cheque" again first brings the payment list up to date;
+// the same cheque typed again in the new register is not stored a second time.
+TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
+{
+    pagamentos();
+    chave(190, "S");
+    chequeRegistrar("95");
+    db.on("SELECT TOP 1 LANCCHEQ COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and LANCHEQBANCO=341")
+        .reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            if (db.committed("SP_CADASTRO_CHEQUES_CAIXA")) a.rows = {{900}};
+            return a;
+        });
+    db.on("DECLARE @FORA INT,@FORP INT").error("Deadlock victim").once();
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), 1);
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("O cheque foi cadastrado, mas a lista de pagamentos da baixa não foi "
+                                                             "atualizada:\nDeadlock victim")))
+        << operador.last().toStdString();
+
+    const size_t marca = db.calls().size();
+    operador.clear();
+    tecla(Qt::Key_F3);
+    QStringList ordem;
+    const std::vector<FakeCall> todas = db.calls();
+    for (size_t i = marca; i < todas.size(); ++i)
+        if (const FakeCall& c = todas[i]; c.contains("DECLARE @FORA INT,@FORP INT")) ordem << "sincronizar";
+        else if (c.contains("SELECT TOP 1 LANCCHEQ")) ordem << "conferir";
+    EXPECT_EQ(ordem.join(QLatin1Char(',')), "sincronizar,conferir,sincronizar") << "the list first, then the cheque typed again is found";
+    EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo.")))
+        << operador.texts().join('|').toStdString();
+}
+
 TEST(CartaoParcelas, InstalmentsAddUpExactlyToTheAmount)
 {
     struct Caso {
@@ -582,6 +619,47 @@ TEST_F(Formas, DeletingARowUndoesWhatItsClassCreated)
     }
 }
 
+// A delete of a payment or change row that fails leaves the lists as the
+// server holds them; when that reload fails too, the rows last read stay,
+// marked as not current, the operator is told, and F10 reads them again before
+// its value check, which then takes the server's figures.
+TEST_F(Formas, AFailedDeleteLeavesTheListsAsTheServerHoldsThem)
+{
+    for (const bool recargaFalha : {false, true}) {
+        SCOPED_TRACE(recargaFalha ? "the reload fails too" : "reloaded");
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        pagamentos();
+        f->PagamentoLinhaIncluir(Money(95), "CHEQUE", 1, "H");
+        f->PagamentoLinhaIncluir(Money(20), "ESTA", 4, "A");
+        f->CreditosChequesSomar();
+        db.on("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD").dropped("HYT00").once();
+        if (recargaFalha) db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").error("Sem conexao").once();
+        f->GradePagamentos->linhaDefinir(1);
+        operador.answer(true);
+        tecla(Qt::Key_E, Qt::AltModifier);
+        EXPECT_EQ(db.callsWith("from RECEB_TIT_PAGAMENTO\nLeft Join").size(), 1u) << "read again after the failed delete";
+        if (recargaFalha) {
+            // The rows last read stay, shown as not current, and the operator is told.
+            ASSERT_EQ(f->GradePagamentos->linhas(), 2);
+            EXPECT_EQ(f->GradePagamentos->property("atual"), false);
+            EXPECT_TRUE(operador.texts().join('|').contains(
+                QString::fromUtf8("As listas de pagamento e de troco não puderam ser relidas do servidor:\nSem conexao")))
+                << operador.texts().join('|').toStdString();
+            db.clearCalls();
+            operador.clear();
+            tecla(Qt::Key_F10);
+            EXPECT_EQ(db.callsWith("from RECEB_TIT_PAGAMENTO\nLeft Join").size(), 1u) << "F10 reads the lists first";
+            EXPECT_EQ(f->GradePagamentos->property("atual"), true);
+        }
+        // The server's row (95 in cheque) is what the screen and F10 go by.
+        ASSERT_EQ(f->GradePagamentos->linhas(), 1);
+        EXPECT_EQ(f->GradePagamentos->linha(0).forma, "CHEQUE");
+        EXPECT_EQ(total("Recebido"), "95,00");
+    }
+}
+
 TEST_F(Formas, ARenegotiationClosedWithoutConfirmingDropsItsRow)
 {
     pagamentos();
@@ -638,4 +716,77 @@ TEST_F(Formas, PixChargeAndItsViewReloadThePaymentsWhenTheDialogChangedThem)
     QTableView* t = f->GradePagamentos->tabela();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, f->GradePagamentos->botaoRetangulo(0, BaixaLinhasGrade::PixId, 0).center());
     EXPECT_EQ(operador.dialogs().back(), "TFBaixaPIX");
+}
+
+// "Banco" with switch 110 writes the movement in its dialog; the payment row
+// that points to it may then fail, or the movement's own outcome stay unknown
+// when the dialog is closed. The settlement's cancel undoes that movement of
+// the batch all the same, once the server says it is there; while it cannot
+// tell, nothing is undone and the form stays.
+TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
+{
+    struct Caso {
+        const char* nome;
+        bool linhaRecusada;       // the movement written, its payment row refused
+        bool movimentoIncerto;    // the movement's answer lost, its read-back failing
+        bool leituraFalhaDeNovo;  // ...and failing again at the cancel
+    } casos[] = {
+        {"payment row refused", true, false, false},
+        {"movement unknown, read back at the cancel", false, true, false},
+        {"movement unknown, read-back fails at the cancel", false, true, true},
+    };
+    const char* const kLeitura = "FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>";
+    const char* const kDesfazer = "DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=55 and ((EMPCODIGO=3 AND CAIXBANC=321))";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        InfoPagtoBancReiniciar();
+        chave(110, "S");
+        db.on("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=3").row({"COD"}, {300});
+        db.on(kLeitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("SP_CAIXA_BANC") ? 321 : 0}};
+            return a;
+        });
+        db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
+        if (c.movimentoIncerto) {
+            db.proc("SP_CAIXA_BANC").lost().once();
+            FakeRule& r = db.on(kLeitura).dropped();
+            if (c.leituraFalhaDeNovo) r.then().dropped();
+            r.once();
+        }
+        if (c.linhaRecusada) db.on("INSERT INTO RECEB_TIT_PAGAMENTO(").error("Violation of FOREIGN KEY constraint").once();
+        operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
+            auto& b = static_cast<TFInfoPagtoBanc&>(d);
+            d.show();
+            QTest::keyClicks(b.EditDocumento, "1234");
+            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+            // Left open by a failure: the operator gives up on it.
+            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+        pagamentos();
+        tecla(Qt::Key_F7);
+        EXPECT_EQ(db.committed("SP_CAIXA_BANC"), 1);
+        EXPECT_EQ(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO(").size(), c.linhaRecusada ? 1u : 0u);
+
+        operador.clear();
+        operador.answer(true);
+        tecla(Qt::Key_F11);
+        const auto desfeito = db.callsWith("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55");
+        if (c.leituraFalhaDeNovo) {
+            EXPECT_TRUE(desfeito.empty());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(operador.last().startsWith(Db::MensagemAindaDesconhecido(QString::fromUtf8("o movimento bancário"))))
+                << operador.last().toStdString();
+            continue;
+        }
+        ASSERT_EQ(desfeito.size(), 1u);
+        EXPECT_TRUE(desfeito[0].sql.contains(kDesfazer)) << desfeito[0].sql.toStdString();
+        EXPECT_FALSE(f->isVisible());
+    }
 }

@@ -109,6 +109,14 @@ TEST(BaixaDesfazer, RemovesEverythingTheBatchWroteInOneTransaction)
     EXPECT_EQ(BaixaDesfazerSql(d), esperado);
     d.comissaoUsada = false;
     EXPECT_FALSE(BaixaDesfazerSql(d).contains(comissao));
+    // Bank movements "Banco" wrote go by their own codes, whether a row holds them or not.
+    d.movimentos = {{5, 321}, {3, 400}};
+    const QStringList comMovimentos = BaixaDesfazerSql(d);
+    const int i = int(comMovimentos.indexOf("DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=55 and ((EMPCODIGO=5 AND CAIXBANC=321) OR "
+                                            "(EMPCODIGO=3 AND CAIXBANC=400))"));
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(comMovimentos.value(i + 1), "delete from RECEB_TIT WHERE RECEBTIT=55 and EMPCODIGO=3");
+    EXPECT_EQ(comMovimentos.last(), "COMMIT TRAN");
 }
 
 TEST(BaixaDesfazer, AFailurePartWayLeavesNothingHalfUndone)
@@ -127,12 +135,30 @@ TEST(BaixaDesfazer, AFailurePartWayLeavesNothingHalfUndone)
 TEST(BaixaPagamentoExcluir, ChangeRowsHaveNoRenegotiationBranch)
 {
     const QStringList pagamento = PagamentoExcluirSql(55, 3, 2, 800, false);
-    EXPECT_TRUE(pagamento.contains("ELSE IF @TITINT='R' DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=800"));
-    EXPECT_EQ(pagamento.last(), "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+    EXPECT_EQ(pagamento.mid(0, 2), QStringList({"SET XACT_ABORT ON", "BEGIN TRAN"}));
+    EXPECT_EQ(pagamento.last(), "COMMIT TRAN");
+    EXPECT_EQ(pagamento.value(pagamento.size() - 2), "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
     const QStringList troco = PagamentoExcluirSql(55, 3, 2, 800, true);
     EXPECT_FALSE(troco.join('\n').contains("TITINT='R'"));
     EXPECT_TRUE(troco.contains("SELECT @TITINT=TITINT,@CAIBAN=CAIBAN,@CONTA=RECEB_TIT_TROCO.CONTA,@BANCO=BANCO,@FROPAG=FROPAG,@EMPBAN=EMPBAN"));
-    EXPECT_EQ(troco.last(), "DELETE FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+    EXPECT_EQ(troco.value(troco.size() - 2), "DELETE FROM RECEB_TIT_TROCO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
+}
+
+// The renegotiation row takes its title with the title's instalments and
+// cost-centre split, all or nothing: a failure part way deletes none of them.
+TEST(BaixaPagamentoExcluir, TheRenegotiationTitleGoesWithItsInstalmentsAndSplitInOneTransaction)
+{
+    const QString lote = PagamentoExcluirSql(55, 3, 2, 800, false).join('\n');
+    EXPECT_TRUE(lote.contains("ELSE IF @TITINT='R'\nBEGIN\n DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=@EMP AND TITREC=800\n"
+                              " DELETE FROM TIT_REC_CENTCUST WHERE EMPCODIGO=@EMP AND TITREC=800\n"
+                              " DELETE FROM TIT_REC WHERE EMPCODIGO=@EMP AND TITREC=800\nEND\nELSE DELETE FROM LANC_CHEQ"))
+        << lote.toStdString();
+    FakeDatabase db;
+    TDM1 dm;
+    db.on("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD").error("deadlock");
+    EXPECT_ANY_THROW(dm.Executar(PagamentoExcluirSql(55, 3, 2, 800, false)));
+    ASSERT_EQ(db.undone().size(), 1u);
+    EXPECT_TRUE(db.undone().front().contains("DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=@EMP AND TITREC=800"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "finance/UCadCheq.h"
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/FakeDatabase.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -222,15 +223,19 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
     EXPECT_FALSE(f->isVisible());
 }
 
-// The register's answer lost after it stored the cheque, before it stored it,
-// and with the read-back failing too; then "Confirmar" again: one cheque on
-// the server, the dialog closed with it, the operator told.
+// The register refused, its answer lost after it stored the cheque or before,
+// the read-back failing once or twice; then "Confirmar" again, or the register
+// closed and opened again (or a second one) with the same cheque typed. The
+// unknown outcome belongs to the cheque, not to the dialog: one cheque on the
+// server, the operator told.
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
     const QString leitura = "SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and "
                             "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123";
-    for (const PerdaCaso& c : PerdaCasos) {
-        SCOPED_TRACE(c.nome);
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        std::unique_ptr<TFCadCheq> anterior;
         f.reset();
         db.clearCalls();
         operador.clear();
@@ -253,10 +258,24 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
             EXPECT_TRUE(f->isVisible());
             EXPECT_FALSE(CadCheq.CadCheqGravou);
             EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").empty());
+            operador.clear();
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) {
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
+                else f.reset();
+                SetUp();
+                abrir();
+                preencher();
+            }
             QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
         }
-        EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), 1);
-        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), c.escritas());
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), c.gravadas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("o cheque")));
+            EXPECT_FALSE(CadCheq.CadCheqGravou);
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
         EXPECT_TRUE(CadCheq.CadCheqGravou);
         EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);
         EXPECT_FALSE(f->isVisible());

@@ -6,6 +6,7 @@
 #include "finance/UInfoPagto.h"
 #include "finance/UInfoPagtoBanc.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
@@ -228,42 +229,82 @@ TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
     EXPECT_TRUE(banco->pixmap().isNull());
 }
 
-// A new bank movement whose answer was lost after it was written, before it
-// was written, or with the read-back failing too; then "Confirmar" again: one
-// movement on the server, and the payment row gets its code.
-TEST_F(Banco, ANewMovementWhoseAnswerWasLostIsReadBackAndWrittenOnce)
+// A new bank movement refused, without an answer, with the read-back failing
+// once or twice; then "Confirmar" again, or "Banco" reopened with another
+// value, or a second entry dialog of the same batch. The read-back looks for
+// what was sent above the mark read before it, never for the screen; one
+// movement on the server, changed to the screen's value when it was found.
+TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
 {
-    const QString leitura = "SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC C WHERE CODBAI=55 AND TIPBAI='R' AND EMPCODIGO=5 AND "
-                            "BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95 AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P "
-                            "WHERE P.RECEBTIT=55 AND P.CAIBAN=C.CAIXBANC) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE "
-                            "T.RECEBTIT=55 AND T.CAIBAN=C.CAIXBANC)";
-    for (const PerdaCaso& c : PerdaCasos) {
-        SCOPED_TRACE(c.nome);
+    const QString leitura = "SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>300 AND CODBAI=55 AND "
+                            "TIPBAI='R' AND BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95";
+    const auto inclusoes = [this] {
+        size_t n = 0;
+        for (const FakeCall& c : db.callsTo("SP_CAIXA_BANC")) n += c.input("IAE").toString() == "I";
+        return n;
+    };
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
         f.reset();
+        std::unique_ptr<TFInfoPagtoBanc> anterior;
         db.clearCalls();
         operador.clear();
         InfoPagtoBancReiniciar();
-        db.on(leitura).reply([this](const FakeCall&) {
+        db.on("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=5").row({"COD"}, {300});
+        db.on("FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>").reply([this, leitura](const FakeCall& call) {
+            EXPECT_EQ(call.sql, leitura);
             FakeAnswer a;
             a.columns = {"COD"};
             a.rows = {{db.committed("SP_CAIXA_BANC") ? 321 : 0}};
             return a;
         });
-        c.armar(db, db.proc("SP_CAIXA_BANC"), leitura);
+        c.armar(db, db.proc("SP_CAIXA_BANC"), "FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>");
         abrir("R", "95");
         QTest::keyClicks(f->EditDocumento, "123");
         QTest::keyClick(f->EditDocumento, Qt::Key_Return);
+        EXPECT_EQ(Db::HaPendente(MovimentoRegistro(3, "R", 55)), c.desfecho == PerdaDesfecho::Incerta);
+        const char* valorFinal = "95";
         if (c.desfecho != PerdaDesfecho::Gravada) {
             EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
             EXPECT_TRUE(f->isVisible());
-            QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+            operador.clear();
+            if (c.seguinte == PerdaSeguinte::MesmoDialogo) {
+                QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+            } else {
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
+                f.reset();
+                abrir("R", "95");
+                valorFinal = "90";
+                f->EditValor->clear();
+                QTest::keyClicks(f->EditValor, "90");
+                QTest::keyClicks(f->EditDocumento, "123");
+                QTest::keyClick(f->EditDocumento, Qt::Key_Return);
+            }
         }
-        EXPECT_EQ(db.committed("SP_CAIXA_BANC"), 1);
-        EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").size(), c.escritas());
+        EXPECT_EQ(inclusoes(), c.recusada ? 2u : c.escritas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("o movimento bancário")));
+            EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
         ASSERT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
         EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancMovimento, 321);
+        EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancValor, Money::fromString(QString::fromLatin1(valorFinal)));
         EXPECT_FALSE(f->isVisible());
-        if (c.commitou)
+        const auto chamadas = db.callsTo("SP_CAIXA_BANC");
+        if (c.desfecho == PerdaDesfecho::Incerta && c.commitou) {
+            // Found: the movement is changed to what the screen holds, never made again.
+            ASSERT_FALSE(chamadas.empty());
+            EXPECT_EQ(chamadas.back().input("IAE").toString(), "A");
+            EXPECT_EQ(chamadas.back().input("COD").toInt(), 321);
+            EXPECT_EQ(chamadas.back().input("EMP").toInt(), 5);
+            EXPECT_EQ(Money::fromVariant(chamadas.back().input("VAL")), Money::fromString(QString::fromLatin1(valorFinal)));
+            EXPECT_EQ(operador.texts().value(0), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
+                                                                   "mostra que o movimento bancário foi gravado(a)."));
+        }
+        if (c.desfecho == PerdaDesfecho::Gravada)
             EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
                                                                     "mostra que o movimento bancário foi gravado(a).")))
                 << operador.texts().join('|').toStdString();
