@@ -185,7 +185,10 @@ QString FornecedorCodigoSql(const QString& nome)
     return QStringLiteral("SELECT CLIECODIGO from CLIENTE WHERE CLIESITUACAO<>'E' AND TIPCAD=2 AND CLIENOME=") + SqlTexto(nome);
 }
 
-QString CaixaMarcaSql() { return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE"); }
+QString CaixaMarcaSql(const QString& empresa)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=") + QString::number(CodigoNumero(empresa));
+}
 
 QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca)
 {

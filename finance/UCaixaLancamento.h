@@ -59,7 +59,7 @@ QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d);
 
 // Read-backs of a movement and of a new request whose answers were lost: the
 // highest code before sending, then what was made after it for this document.
-QString CaixaMarcaSql();
+QString CaixaMarcaSql(const QString& empresa);
 QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
 QString LiberacaoMarcaSql(const QString& empresa);
 QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);

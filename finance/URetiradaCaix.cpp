@@ -1,5 +1,6 @@
 #include "URetiradaCaix.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "UCentroCusto.h"
 #include "UFinanceiroImpressao.h"
@@ -213,8 +214,6 @@ void TFRetiradaCaix::LancamentoNovo()
     CODMOV = QStringLiteral("0");
     CODLIB = QStringLiteral("0");
     FornecedorCodigo = QStringLiteral("0");
-    marcaCaixa_ = marcaLiberacao_ = -1;
-    caixaConferir_ = liberacaoConferir_ = false;
     Entrada->setEnabled(true);
     BBConfirma->setEnabled(true);
     LBNaoAprovado->hide();
@@ -420,49 +419,43 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     MemoLote->setPlainText(lote.join(u'\n'));
 
     QString che, men;
-    // A new request whose answer was lost is read back (this document's
-    // request made after the mark taken before sending): never a second one.
-    const bool novo = CODLIB == u"0";
-    bool achou = false;
-    auto conferir = [&] {
-        SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario, documento, marcaLiberacao_));
-        if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0) {
-            achou = true;
-            CODLIB = QString::number(l.field(QStringLiteral("LIB")).asInt());
-            che = l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper();
+    const auto lerLote = [&] {
+        SqlQuery& q = DM1->Abrir(lote);
+        if (!q.eof()) {
+            che = q.field(QStringLiteral("CHE")).asTrimmed().toUpper();
+            const QString lib = q.field(QStringLiteral("LIB")).asTrimmed();
+            if (!lib.isEmpty()) CODLIB = lib;
+            men = q.field(QStringLiteral("MEN")).asTrimmed();
+        }
+        q.close();
+    };
+    if (CODLIB != u"0") {
+        lerLote();   // a known request only refreshes its document: sending it again is safe
+    } else {
+        // A new request whose outcome is unknown belongs to this till's user,
+        // not to the dialog; its read-back looks for the document as sent,
+        // above the mark taken just before it in this company.
+        const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
+        const QString reg = Db::Registro(QStringLiteral("caixa.liberacao"), {CodigoNumero(empresa), CodigoNumero(usuario)});
+        const QString oQue = QString::fromUtf8("a solicitação de liberação");
+        const auto conferir = [empresa, usuario, documento](qint64 marca) {
+            return [empresa, usuario, documento, marca] {
+                SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(empresa, usuario, documento, marca));
+                Db::Conferencia c;
+                if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0)
+                    c = {true, QVariantMap{{QStringLiteral("LIB"), l.field(QStringLiteral("LIB")).asInt()},
+                                           {QStringLiteral("LIBESN"), l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper()}}};
+                l.close();
+                return c;
+            };
+        };
+        QVariantMap lida = Escrever(reg, oQue, documento, [&] { return MarcaLer(LiberacaoMarcaSql(empresa)); }, lerLote, conferir);
+        if (!lida.isEmpty()) {
+            CODLIB = QString::number(lida.value(QStringLiteral("LIB")).toLongLong());
+            che = lida.value(QStringLiteral("LIBESN")).toString();
             if (che == u"A") men = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
         }
-        l.close();
-        return achou;
-    };
-    if (novo && liberacaoConferir_) {
-        conferir();
-        liberacaoConferir_ = false;
-        if (achou) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a solicitação de liberação")));
     }
-    if (!achou) {
-        if (novo && marcaLiberacao_ < 0) marcaLiberacao_ = MarcaLer(LiberacaoMarcaSql(RetiradaCaix.RetiradaEmpresa));
-        try {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(lote);
-                    if (!q.eof()) {
-                        che = q.field(QStringLiteral("CHE")).asTrimmed().toUpper();
-                        const QString lib = q.field(QStringLiteral("LIB")).asTrimmed();
-                        if (!lib.isEmpty()) CODLIB = lib;
-                        men = q.field(QStringLiteral("MEN")).asTrimmed();
-                    }
-                    q.close();
-                },
-                // A known request only refreshes its document: sending it again is safe.
-                novo ? std::function<bool()>(conferir) : std::function<bool()>([] { return false; }),
-                QString::fromUtf8("a solicitação de liberação"));
-        } catch (const DbError& e) {
-            liberacaoConferir_ = novo && e.incerto();
-            throw;
-        }
-    }
-    if (CODLIB != u"0") marcaLiberacao_ = -1;
     // Once a request holds this document, the entry is frozen: what is
     // recorded after the approval is what the supervisor saw.
     if (CODLIB != u"0") Entrada->setEnabled(false);
@@ -491,6 +484,29 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
+QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
+                                     const std::function<qint64()>& marcar, const std::function<void()>& escrever,
+                                     const std::function<Db::Conferir(qint64)>& conferir)
+{
+    try {
+        // An earlier write of the record is settled before the mark is taken.
+        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) return antes->valor.toMap();
+        const qint64 marca = marcar();
+        const Db::Gravacao g = Db::Gravar(
+            registro, oQue,
+            [&] {
+                escrever();
+                return QVariant();
+            },
+            conferir(marca), {{QStringLiteral("DOCUMENTO"), documento}}, {{QStringLiteral("MARCA"), marca}});
+        return g.respostaPerdida ? g.valor.toMap() : QVariantMap();
+    } catch (const DbError& e) {
+        // What was sent stays on screen while its outcome is unknown.
+        if (e.incerto()) Entrada->setEnabled(false);
+        throw;
+    }
+}
+
 qint64 TFRetiradaCaix::MarcaLer(const QString& sql)
 {
     SqlQuery& q = DM1->Abrir(sql);
@@ -509,37 +525,29 @@ void TFRetiradaCaix::LancamentoNaoAprovado()
 void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
 {
     // The movement's code is the server's; a lost answer is read back as the
-    // till's movement of this document made after the mark taken before sending.
+    // till's movement of this document made after the mark taken before
+    // sending, in this company. Its unknown outcome belongs to the till's user.
+    const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
     const QString doc = cxDocumento->text().trimmed();
     QString codigo;
-    auto conferir = [&] {
-        SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario, doc, marcaCaixa_));
-        const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
-        l.close();
-        if (c > 0) codigo = QString::number(c);
-        return c > 0;
+    const auto conferir = [empresa, usuario, doc](qint64 marca) {
+        return [empresa, usuario, doc, marca] {
+            SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca));
+            const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
+            l.close();
+            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
+        };
     };
-    if (caixaConferir_) {
-        conferir();
-        caixaConferir_ = false;
-        if (!codigo.isEmpty()) ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("o lançamento de caixa")));
-    }
-    if (codigo.isEmpty()) {
-        if (marcaCaixa_ < 0) marcaCaixa_ = MarcaLer(CaixaMarcaSql());
-        try {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
-                    codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-                    q.close();
-                },
-                conferir, QString::fromUtf8("o lançamento de caixa"));
-        } catch (const DbError& e) {
-            caixaConferir_ = e.incerto();
-            throw;
-        }
-    }
-    marcaCaixa_ = -1;
+    const QVariantMap lida = Escrever(
+        Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)}),
+        QString::fromUtf8("o lançamento de caixa"), documento, [&] { return MarcaLer(CaixaMarcaSql(empresa)); },
+        [&] {
+            SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+            codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+            q.close();
+        },
+        conferir);
+    if (!lida.isEmpty()) codigo = QString::number(lida.value(QStringLiteral("COD")).toLongLong());
     // Without its code the movement is not known to be recorded.
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;

@@ -4,9 +4,12 @@
 // lines and cost centres, recorded by sp_caixa_lancamento_json; types that
 // need a supervisor go through a release request first.
 #include "UCaixaLancamento.h"
+#include "platform/db/Pendencia.h"
 
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 
 class CentroCustoEntrada;
 class LancamentoGrade;
@@ -91,8 +94,12 @@ private:
     bool fornecedoresCarregados_ = false;
     // Marks read before a movement or a new request is sent (the highest code
     // then), so a lost answer is read back as what was made after them.
-    qint64 marcaCaixa_ = -1, marcaLiberacao_ = -1;
-    bool caixaConferir_ = false, liberacaoConferir_ = false;   // read back before sending again
+    // A new write of the record under the lost-answer rule: the record's
+    // pending outcome settled first, then the mark, then the write; what a
+    // read-back (now or the earlier one) found, empty when the answer came.
+    QVariantMap Escrever(const QString& registro, const QString& oQue, const QString& documento,
+                         const std::function<qint64()>& marcar, const std::function<void()>& escrever,
+                         const std::function<Db::Conferir(qint64)>& conferir);
     qint64 MarcaLer(const QString& sql);
     Money pagamentosTotal() const;
     Money centrosTotal() const;

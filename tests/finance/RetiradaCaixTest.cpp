@@ -11,7 +11,9 @@
 #include "finance/URetiradaCaix.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -486,75 +488,86 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
-// The movement's answer lost after it was recorded, before it, and with the
-// read-back failing too, for a type without release and for one whose new
-// release request is the write that loses its answer; then "Confirmar" again:
+// A movement without release, and a new release request, through every case
+// of a lost answer; the operator's next move in the same dialog (whose fields
+// stay as sent), in the dialog opened again or in a second one. The
+// read-back looks for the document as sent above the mark of this company;
 // one movement (one request) on the server, the operator told.
 TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
 {
-    struct Caso {
-        const char* nome;
-        bool liberacao;         // the lost write is the new release request
-        bool commitou;
-        bool conferenciaFalha;
-    } casos[] = {
-        {"movement committed, answer lost", false, true, false},
-        {"movement dropped before commit", false, false, false},
-        {"movement committed, read-back fails", false, true, true},
-        {"movement dropped, read-back fails", false, false, true},
-        {"request committed, answer lost", true, true, false},
-        {"request dropped before commit", true, false, false},
-        {"request committed, read-back fails", true, true, true},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        f = std::make_unique<TFRetiradaCaix>();
-        db.clearCalls();
-        operador.clear();
-        const char* escrita = c.liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
-        const char* leitura = c.liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
-        db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE").row({"M"}, {700});
-        db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").row({"M"}, {40});
-        db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
-            EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
-                << call.sql.toStdString();
-            FakeAnswer a;
-            a.columns = {"LIB", "LIBESN"};
-            if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
-            return a;
-        });
-        db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
-            EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
-            return a;
-        });
-        // The request is approved at once (the user holds the right).
-        db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
-        if (c.commitou) db.on(escrita).lost().once();
-        else db.on(escrita).dropped("HYT00").once();
-        abrir();
-        escolher("cxTipoMov", "RETIRADA LIBERADA");
-        pagamento("DINHEIRO", "20", true);
-        cabecalho();
-        operador.setDefaultAnswer(false);
-        botao("BBConfirma")->click();
-        if (!(c.commitou && !c.conferenciaFalha)) {
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_FALSE(f->Gravado);
-            botao("BBConfirma")->click();
+    for (const bool liberacao : {false, true})
+        for (const PerdaCaso& c : PerdaTabela()) {
+            SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
+            Db::PendentesLimpar();
+            std::unique_ptr<TFRetiradaCaix> anterior;
+            f = std::make_unique<TFRetiradaCaix>();
+            db.clearCalls();
+            operador.clear();
+            const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
+            const char* leitura = liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
+            db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
+            db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").row({"M"}, {40});
+            db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
+                EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
+                    << call.sql.toStdString();
+                EXPECT_TRUE(call.sql.contains("1234")) << "the document as sent";
+                FakeAnswer a;
+                a.columns = {"LIB", "LIBESN"};
+                if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
+                return a;
+            });
+            db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
+                EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
+                FakeAnswer a;
+                a.columns = {"COD"};
+                a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
+                return a;
+            });
+            // The request is approved at once (the user holds the right).
+            db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
+            c.armar(db, db.on(escrita), leitura);
+            operador.setDefaultAnswer(false);
+            const auto preencher = [&](const char* doc) {
+                abrir();
+                escolher("cxTipoMov", "RETIRADA LIBERADA");
+                pagamento("DINHEIRO", "20", true);
+                cabecalho(QString::fromUtf8("Pago a \"D'Ávila\""), doc);
+                botao("BBConfirma")->click();
+            };
+            preencher("1234");
+            if (c.desfecho != PerdaDesfecho::Gravada) {
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_FALSE(f->Gravado);
+                // While the outcome is unknown, what was sent cannot be changed (nor
+                // once an approved request holds the document).
+                EXPECT_EQ(texto("cxDocumento")->isEnabled(), liberacao && c.desfecho != PerdaDesfecho::Incerta);
+                operador.clear();
+                if (c.seguinte == PerdaSeguinte::MesmoDialogo) {
+                    botao("BBConfirma")->click();
+                } else {
+                    if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
+                    f = std::make_unique<TFRetiradaCaix>();
+                    // The new dialog is typed again; the read-back still looks for what was sent.
+                    preencher(!liberacao && c.desfecho == PerdaDesfecho::Incerta ? "1235" : "1234");
+                }
+            }
+            EXPECT_EQ(db.callsWith(escrita).size(), c.recusada ? 2u : c.escritas());
+            EXPECT_EQ(db.committed(escrita), c.gravadas());
+            if (c.conferenciaFalhaDeNovo) {
+                EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(liberacao ? QString::fromUtf8("a solicitação de liberação")
+                                                                                   : QString::fromUtf8("o lançamento de caixa")));
+                EXPECT_FALSE(f->Gravado);
+                EXPECT_TRUE(f->isVisible());
+                f->close();
+                continue;
+            }
+            EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+            EXPECT_TRUE(f->Gravado);
+            EXPECT_EQ(f->LancamentoCodigo, "981");
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            if (liberacao) EXPECT_EQ(f->CODLIB, "41");
+            f->close();
         }
-        EXPECT_EQ(db.committed(escrita), 1);
-        EXPECT_EQ(db.callsWith(escrita).size(), c.commitou ? 1u : 2u);
-        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
-        EXPECT_TRUE(f->Gravado);
-        EXPECT_EQ(f->LancamentoCodigo, "981");
-        EXPECT_EQ(f->result(), QDialog::Accepted);
-        if (c.liberacao) EXPECT_EQ(f->CODLIB, "41");
-        f->close();
-    }
 }
 
 TEST_F(Movimento, RefusedTypeIsReportedAndCanBeChosenAgain)
