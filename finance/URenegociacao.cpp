@@ -1,5 +1,6 @@
 #include "URenegociacao.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "UBaixaSelectSql.h"
 #include "UCentroCusto.h"
@@ -374,11 +375,28 @@ TFRenegociacao::~TFRenegociacao()
 
 qint64 TFRenegociacao::titulo() const { return CodigoNumero(Renegociacao.RenegociacaoTitulo); }
 
-bool TFRenegociacao::TituloExiste()
+QString RenegociacaoTituloRegistro(int empresa, qint64 titulo)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=%1 and TITREC=%2")
-                                 .arg(Sessao.EmpresaCodigo)
-                                 .arg(titulo()));
+    return Db::Registro(QStringLiteral("titulo.renegociacao"), {empresa, titulo});
+}
+
+bool TFRenegociacao::TituloLivre()
+{
+    // A close whose delete has an unknown outcome may have removed the title:
+    // nothing is written to a title that may no longer exist.
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo()));
+    if (!c || !c->gravada) return true;
+    tituloExcluido_ = true;
+    ui::Erro(QString::fromUtf8("O título de renegociação %1 foi excluído ao fechar: a renegociação não foi confirmada. "
+                               "Abra a renegociação de novo.")
+                 .arg(titulo()));
+    reject();
+    return false;
+}
+
+bool RenegociacaoTituloExiste(int empresa, qint64 titulo)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo));
     const bool existe = !q.eof() && q.field(QStringLiteral("N")).asInt() > 0;
     q.close();
     return existe;
@@ -447,7 +465,7 @@ void TFRenegociacao::FormShow()
     Pronto = false;
     EntradaPendente = false;
     Renegociacao.RenegociacaoConfirmou = false;
-    tituloConferir_ = tituloExcluido_ = false;
+    tituloExcluido_ = false;
     Data = QDate::currentDate();
     const int empresa = Sessao.EmpresaCodigo;
     Saldo = Renegociacao.RenegociacaoValor;
@@ -594,7 +612,7 @@ void TFRenegociacao::CentrosCarregar()
 
 void TFRenegociacao::BBGerarParcelaClick()
 {
-    if (!Pronto) return;
+    if (!Pronto || !TituloLivre()) return;
     auto falta = [](QWidget* campo, const char* texto) {
         ui::Informar(QString::fromUtf8(texto));
         FocoDefinir(campo);
@@ -674,6 +692,7 @@ void TFRenegociacao::BBGerarParcelaClick()
 
 void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
 {
+    if (!TituloLivre()) return;
     const int empresa = Sessao.EmpresaCodigo;
     const int n = parcelas_->rowCount();
     std::vector<Money> valores;
@@ -710,6 +729,7 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
 bool TFRenegociacao::CentroCustoConfirmar()
 {
     if (!EntradaPendente) return true;
+    if (!TituloLivre()) return false;
     if (const int n = CentroCusto->primeiroInvalido()) {
         ui::Informar(QString::fromUtf8("Conta %1º Grau invalida!").arg(n));
         FocoDefinir(CentroCusto->nivel(n));
@@ -748,6 +768,7 @@ bool TFRenegociacao::CentroCustoConfirmar()
 void TFRenegociacao::CentroCustoExcluir(int linha)
 {
     if (linha < 0 || linha >= centros_->rowCount()) return;
+    if (!TituloLivre()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("delete from TIT_REC_CENTCUST Where TITREC = %1 and EMPCODIGO = %2 and CONTFINANC = :CONTA")
@@ -779,6 +800,7 @@ void TFRenegociacao::BBConfirmarClick()
     Renegociacao.RenegociacaoCliente = cbCliente->currentData().toString();
     Renegociacao.RenegociacaoAcrescimo = edAcrescimo->valor();
     Renegociacao.RenegociacaoValor = edTotal->valor() - edAcrescimo->valor();
+    if (!TituloLivre()) return;
     if (parcelas_->rowCount() == 0) {
         ui::Erro(QStringLiteral("As Parcelas deve ser informada!"));
         FocoDefinir(edParcelas);
@@ -790,19 +812,6 @@ void TFRenegociacao::BBConfirmarClick()
         CentroCusto->limpar();
         FocoDefinir(CentroCusto->nivel(1));
         return;
-    }
-    if (tituloConferir_) {
-        // A close whose delete failed may have removed the title: a payment by
-        // a title that no longer exists must never be recorded.
-        if (!TituloExiste()) {
-            tituloExcluido_ = true;
-            ui::Erro(QString::fromUtf8("O título de renegociação %1 foi excluído ao fechar: a renegociação não foi confirmada. "
-                                       "Abra a renegociação de novo.")
-                         .arg(titulo()));
-            reject();
-            return;
-        }
-        tituloConferir_ = false;
     }
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
@@ -823,15 +832,22 @@ void TFRenegociacao::done(int r)
 {
     if (!Renegociacao.RenegociacaoConfirmou && titulo() != 0 && !tituloExcluido_) {
         // A title left unconfirmed would be an open receivable nobody asked
-        // for: the dialog stays open until it is gone or confirmed.
+        // for: the dialog stays open until it is gone or confirmed. A delete
+        // whose outcome stays unknown belongs to the title: every later write
+        // to it reads it back first.
+        const int empresa = Sessao.EmpresaCodigo;
+        const qint64 tit = titulo();
         try {
-            Db::EscritaConferida([this] { DM1->Executar(RenegociacaoTituloExcluirSql(Sessao.EmpresaCodigo, titulo())); },
-                                 [this] { return !TituloExiste(); },
-                                 QString::fromUtf8("a exclusão do título de renegociação %1").arg(titulo()));
+            Db::Gravar(
+                RenegociacaoTituloRegistro(empresa, tit),
+                QString::fromUtf8("a exclusão do título de renegociação %1").arg(tit),
+                [&] {
+                    DM1->Executar(RenegociacaoTituloExcluirSql(empresa, tit));
+                    return QVariant();
+                },
+                [empresa, tit] { return Db::Conferencia{!RenegociacaoTituloExiste(empresa, tit), {}}; });
         } catch (const std::exception& e) {
-            // Whatever failed, the title may be gone: "Confirmar" reads it first.
-            tituloConferir_ = true;
-            ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(titulo()).arg(QString::fromUtf8(e.what())));
+            ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(tit).arg(QString::fromUtf8(e.what())));
             return;
         }
         tituloExcluido_ = true;

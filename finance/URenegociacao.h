@@ -68,6 +68,9 @@ QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, 
 QString RenegociacaoClientesSql(qint64 baixa, int empresa);
 // The title with its instalments and cost-centre split, in one transaction.
 QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo);
+bool RenegociacaoTituloExiste(int empresa, qint64 titulo);
+// The record a delete of the title of unknown outcome belongs to.
+QString RenegociacaoTituloRegistro(int empresa, qint64 titulo);
 
 class CentroCustoEntrada;
 class Grade;
@@ -128,8 +131,9 @@ private:
     void CentrosCarregar();
     Money centrosTotal() const;
     qint64 titulo() const;
-    bool TituloExiste();
-    bool tituloConferir_ = false;   // a close's delete failed: the title may be gone
+    // False when a close's delete of unknown outcome is read back as done: the
+    // dialog closes; throws, sending nothing, while the server cannot tell.
+    bool TituloLivre();
     bool tituloExcluido_ = false;   // the title is gone: closing deletes nothing more
     qint64 baixa() const;
     qint64 formaCodigo() const;

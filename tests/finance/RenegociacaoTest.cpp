@@ -6,6 +6,7 @@
 #include "finance/UBaixaSelectSql.h"
 #include "finance/UCentroCusto.h"
 #include "finance/URenegociacao.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -275,50 +276,98 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
     EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
 }
 
-// Closing deletes the title; that delete's answer is lost (after it committed,
-// or before), or the delete and its read-back both fail; the operator then
-// presses "Confirmar": a title that is gone is never recorded as a payment,
-// and one that is still there is confirmed once.
-TEST_F(Reneg, ATitleDeletedOnCloseWhoseAnswerWasLostIsNeverConfirmed)
+// Closing deletes the title; that delete is refused, loses its answer, or its
+// read-back fails once or twice. The operator's next move in the dialog left
+// open: "Confirmar", "Gerar Parcela" or an instalment's value. A title that
+// may be gone is read back first: gone, nothing is written to it and the
+// dialog closes; still there, the move goes on; while the server cannot tell,
+// nothing is sent.
+TEST_F(Reneg, ATitleDeletedOnCloseWhoseOutcomeIsUnknownTakesNoWriteBeforeItIsReadBack)
 {
     const QString leitura = "SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=3 and TITREC=800";
-    for (const PerdaCaso& c : PerdaCasos) {
-        SCOPED_TRACE(c.nome);
-        f.reset();
-        SetUp();
-        BaixaSelect.BaixaRenegociacaoTitulo = "800";
-        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
-        parcelasServidor({"52.25", "52.25"});
-        db.on(leitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"N"};
-            a.rows = {{db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") ? 0 : 1}};
-            return a;
-        });
-        c.armar(db, db.on("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800"), leitura);
-        bool aberto = false;
-        passos = [&](TFRenegociacao& r) {
-            QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
-            aberto = r.isVisible();
-            if (aberto) QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
-        };
-        renegociar();
-        const bool removido = db.committed("Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800") > 0;
-        EXPECT_TRUE(removido || !c.commitou);
-        EXPECT_EQ(aberto, c.desfecho != PerdaDesfecho::Gravada) << "read back as deleted, the dialog closes";
-        if (c.commitou) {
-            // Gone: never confirmed, the settlement drops its payment row.
-            EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
-            EXPECT_TRUE(db.callsWith("Update TIT_REC Set CLIECODIGO").empty());
-            EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
-            EXPECT_TRUE(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO").empty());
-        } else {
-            // Still there: "Confirmar" records it once.
-            EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
-            EXPECT_EQ(db.callsWith("Update TIT_REC Set CLIECODIGO").size(), 1u);
-            EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
+    const QString exclusao = "Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800";
+    struct Passo {
+        const char* nome;
+        std::function<void(Reneg&, TFRenegociacao&)> fazer;
+        const char* escrita;   // what the move writes to the title
+    };
+    const std::vector<Passo> passosSeguintes = {
+        {"Confirmar", [](Reneg&, TFRenegociacao& r) { QTest::mouseClick(r.BBConfirmar, Qt::LeftButton); },
+         "Update TIT_REC Set CLIECODIGO"},
+        {"Gerar Parcela",
+         [](Reneg&, TFRenegociacao& r) {
+             escolher(r);
+             r.edDiaPagamento->setText("10/01");
+             r.edParcelas->setText("2");
+             QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+         },
+         "SP_TITULO_REC_PARCEL_INCLUIR"},
+        {"instalment edit",
+         [](Reneg&, TFRenegociacao& r) {
+             QAbstractItemView* v = r.GradeParcelas->tabela();
+             v->setFocus(Qt::TabFocusReason);
+             v->setCurrentIndex(v->model()->index(0, 2));
+             QTest::keyClick(v, Qt::Key_F2);
+             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             ASSERT_NE(editor, nullptr);
+             editor->selectAll();
+             QTest::keyClicks(editor, "50");
+             const QPointer<QLineEdit> aberto(editor);
+             QTest::keyClick(editor, Qt::Key_Return);
+             for (int n = 0; n < 200 && aberto && aberto->isVisible(); ++n) QTest::qWait(10);
+         },
+         "Update PARCEL_TITREC Set PARTITRECVAL"},
+    };
+    for (const Passo& p : passosSeguintes)
+        for (const PerdaCaso& c : PerdaTabela()) {
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the dialog that failed to close stays open
+            SCOPED_TRACE(std::string(p.nome) + ": " + PerdaCasoNome(c));
+            Db::PendentesLimpar();
+            f.reset();
+            SetUp();
+            BaixaSelect.BaixaRenegociacaoTitulo = "800";
+            db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
+            parcelasServidor({"52.25", "52.25"});
+            db.on(leitura).reply([this, exclusao](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"N"};
+                a.rows = {{db.committed(exclusao) ? 0 : 1}};
+                return a;
+            });
+            c.armar(db, db.on(exclusao), leitura);
+            bool aberto = false, fechouNoPasso = false;
+            int escritasNoPasso = -1;
+            passos = [&](TFRenegociacao& r) {
+                QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+                aberto = r.isVisible();
+                if (!aberto) return;
+                const size_t antes = db.calls().size();
+                operador.clear();
+                p.fazer(*this, r);
+                fechouNoPasso = !r.isVisible();
+                escritasNoPasso = 0;
+                const std::vector<FakeCall> todas = db.calls();
+                for (size_t i = antes; i < todas.size(); ++i)
+                    if (todas[i].contains(QString::fromUtf8(p.escrita)) || todas[i].procedure.contains(QString::fromUtf8(p.escrita)))
+                        ++escritasNoPasso;
+                if (c.conferenciaFalhaDeNovo)
+                    EXPECT_EQ(operador.texts().value(0),
+                              Db::MensagemAindaDesconhecido(QString::fromUtf8("a exclusão do título de renegociação 800")));
+            };
+            renegociar();
+            EXPECT_EQ(aberto, c.desfecho != PerdaDesfecho::Gravada) << "read back as deleted, the dialog closes";
+            if (!aberto) continue;
+            const bool sumiu = c.desfecho == PerdaDesfecho::Incerta && c.commitou && !c.conferenciaFalhaDeNovo;
+            const bool nadaEnviado = sumiu || c.conferenciaFalhaDeNovo;
+            EXPECT_EQ(escritasNoPasso == 0, nadaEnviado) << escritasNoPasso;
+            if (sumiu) {
+                // Gone: the dialog closed, never confirmed; the settlement drops its payment row.
+                EXPECT_TRUE(fechouNoPasso);
+                EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
+                EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+                EXPECT_TRUE(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO").empty());
+            }
         }
-    }
 }
 
 // Restored after being minimised or shown again after a hide: no second
