@@ -1,5 +1,6 @@
 #include "UTransfCaixa.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "UChequeNoCaixa.h"
 #include "ULogiTrans.h"
@@ -118,6 +119,32 @@ QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa)
     return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2 AND ISNULL(VALDEB,0)<>0")
         .arg(transferencia)
         .arg(empresa);
+}
+
+QString TransferenciaMarcaSql(qint64 empresa)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=%1").arg(empresa);
+}
+
+QString TransferenciaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima)
+{
+    // A header nothing has been written under yet: no form, no amount.
+    return QStringLiteral("SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE EMPCODIGO=%1 AND CAICOD>%3 AND USUCOD=%2 AND "
+                          "ISNULL(VALDEB,0)=0 AND NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE_FORPAG F WHERE F.CAICOD=C.CAICOD AND "
+                          "F.EMPCODIGO=C.EMPCODIGO)")
+        .arg(empresa)
+        .arg(usuario)
+        .arg(acima);
+}
+
+QString TransferenciaRegistro(qint64 empresa, qint64 usuario)
+{
+    return Db::Registro(QStringLiteral("caixa.transferencia.inicio"), {empresa, usuario});
+}
+
+QString TransferenciaFinalRegistro(qint64 empresa, qint64 transferencia)
+{
+    return Db::Registro(QStringLiteral("caixa.transferencia"), {empresa, transferencia});
 }
 
 QString TransferenciaCabecalhoSql()
@@ -328,7 +355,6 @@ void TFTransfCaixa::FormShow()
 {
     desfeito_ = false;
     Concluida = false;
-    conferirPendente_ = false;
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -487,22 +513,54 @@ void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
     cxValor->setFocus();
 }
 
+namespace {
+qint64 CodigoLer(const QString& sql)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
+}
+}
+
 void TFTransfCaixa::TransferenciaIniciar()
 {
     // A failed transfer that could not be undone then is undone first.
     if (desfazerPendente_) TransferenciaDesfazer();
     if (TransferenciaCodigo != QLatin1String("0")) return;
-    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
-    sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
-        .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
-        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
-        .entrada(QStringLiteral("CAI"), ParamTipo::Integer);
-    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("COD"), 0);
-    sp.set(QStringLiteral("USU"), TransfCaixa.TransfCaixaUsuario);
-    sp.set(QStringLiteral("CAI"), 0);
-    sp.executar();
-    const qint64 cod = sp.get(QStringLiteral("COD")).asInt();
+    // The header's answer may be lost: it is read back (as the header of this
+    // till's user above the mark read before, with nothing under it) before a
+    // second one is made, by this dialog or the next one.
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    const QString reg = TransferenciaRegistro(empresa, usuario);
+    qint64 cod = 0;
+    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
+        cod = antes->valor.toLongLong();
+    } else {
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
+        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+            .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
+            .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+            .entrada(QStringLiteral("CAI"), ParamTipo::Integer);
+        sp.set(QStringLiteral("EMP"), empresa);
+        sp.set(QStringLiteral("COD"), 0);
+        sp.set(QStringLiteral("USU"), usuario);
+        sp.set(QStringLiteral("CAI"), 0);
+        const qint64 acima = CodigoLer(TransferenciaMarcaSql(empresa));
+        cod = Db::Gravar(
+                  reg, QString::fromUtf8("a transferência"),
+                  [&] {
+                      sp.executar();
+                      return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                  },
+                  [empresa, usuario, acima] {
+                      const qint64 c = CodigoLer(TransferenciaCriadaSql(empresa, usuario, acima));
+                      return Db::Conferencia{c > 0, c};
+                  },
+                  {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario}},
+                  {{QStringLiteral("CAICOD"), acima}})
+                  .valor.toLongLong();
+    }
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
 }
@@ -533,7 +591,7 @@ bool TFTransfCaixa::TransferenciaSenhaConfirmar()
 
 void TFTransfCaixa::BBConfirmaClick()
 {
-    if (conferirPendente_ && TransferenciaConferir()) {
+    if (TransferenciaConferir()) {
         try {
             ComprovanteImprimir();
         } catch (...) {
@@ -542,6 +600,18 @@ void TFTransfCaixa::BBConfirmaClick()
         }
         accept();
         return;
+    }
+    if (desfazerPendente_) {
+        // A transfer read back as not recorded, or whose undo failed, is undone
+        // before anything else; its cheque links go with it, so a transfer
+        // that had cheques is not recorded without them.
+        const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
+                             || !TransfCaixa.TransfChequeTipoD.isZero();
+        TransferenciaDesfazer();
+        if (cheques) {
+            ui::Avisar(QString::fromUtf8("A transferência não foi concluída e foi desfeita. Os cheques devem ser informados novamente."));
+            return;
+        }
     }
     TabelaModelo* m = GradeTransferencia->modelo();
     if (m->rowCount() == 0) {
@@ -676,8 +746,22 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     sp.set(QStringLiteral("CON"), conta.contban);
     sp.set(QStringLiteral("OPF"), OPFINANC);
     sp.set(QStringLiteral("DOC"), edDocumento->text().trimmed().isEmpty() ? QVariant(0) : QVariant(edDocumento->text().trimmed()));
-    Db::EscritaConferida([&] { sp.executar(); }, [this] { return TransferenciaFinalizadaLer(); },
-                         QString::fromUtf8("a transferência"));
+    // An unknown outcome of the final step belongs to the transfer: nothing is
+    // undone nor sent again before it is read back.
+    const qint64 empresa = Sessao.EmpresaCodigo, transferencia = TransferenciaCodigo.toLongLong();
+    Db::Gravar(
+        TransferenciaFinalRegistro(empresa, transferencia), QString::fromUtf8("a transferência"),
+        [&] {
+            sp.executar();
+            return QVariant();
+        },
+        [empresa, transferencia] {
+            SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(transferencia, empresa));
+            const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
+            q.close();
+            return Db::Conferencia{feita, {}};
+        },
+        {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(total)}});
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
 }
@@ -690,12 +774,7 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::ExcecaoMostrar(erro);
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
     const auto* db = dynamic_cast<const DbError*>(&erro);
-    if (db && db->incerto()) {
-        // The final step may have gone through: nothing is undone nor sent
-        // again before the server is read back.
-        conferirPendente_ = true;
-        ui::Abortar();
-    }
+    if (db && db->incerto()) ui::Abortar();   // may have gone through: kept with the transfer, read back first
     desfazerPendente_ = true;
     const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
                          || !TransfCaixa.TransfChequeTipoD.isZero();
@@ -711,27 +790,17 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::Abortar();
 }
 
-bool TFTransfCaixa::TransferenciaFinalizadaLer()
-{
-    SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
-    const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
-    q.close();
-    return feita;
-}
-
 bool TFTransfCaixa::TransferenciaConferir()
 {
-    // Answers whether the transfer whose final answer was lost is recorded;
-    // throws while the server still cannot be read (the state stays).
-    const bool feita = TransferenciaFinalizadaLer();
-    conferirPendente_ = false;
-    if (feita) {
-        Concluida = true;
-        ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a transferência")));
-    } else {
-        desfazerPendente_ = true;
-    }
-    return feita;
+    // Answers whether a final step of unknown outcome is recorded (told once);
+    // read back as not recorded, the transfer is to be undone. Throws, sending
+    // nothing, while the server still cannot tell.
+    if (TransferenciaCodigo == QLatin1String("0")) return false;
+    const auto c = Db::PendenteAcertar(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong()));
+    if (!c) return false;
+    if (c->gravada) Concluida = true;
+    else desfazerPendente_ = true;
+    return c->gravada;
 }
 
 void TFTransfCaixa::TransferenciaDesfazer()
@@ -770,7 +839,7 @@ void TFTransfCaixa::ComprovanteImprimir()
 
 void TFTransfCaixa::done(int r)
 {
-    if (conferirPendente_ && !Concluida) {
+    if (!Concluida) {
         // Never undo a transfer that may be recorded: read it back first; when
         // that fails too the header stays and the operator is told.
         try {

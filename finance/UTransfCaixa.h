@@ -55,6 +55,13 @@ QString ContasBancariasSql();
 QString ContaBoletoSql(int empresa);
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
 QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa);   // read-back of the final step
+// The header's read-back: the highest header of the company before it is made,
+// then this user's header above it with nothing written under it.
+QString TransferenciaMarcaSql(qint64 empresa);
+QString TransferenciaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima);
+// The records an unknown outcome belongs to: the header of a till's user, the final step of a transfer.
+QString TransferenciaRegistro(qint64 empresa, qint64 usuario);
+QString TransferenciaFinalRegistro(qint64 empresa, qint64 transferencia);
 QString TransferenciaCabecalhoSql();   // :COD, :EMP
 QString TransferenciaFormasSql();      // :COD, :EMP
 
@@ -125,9 +132,7 @@ private:
     void TransferenciaGravar(bool banco);
     [[noreturn]] void TransferenciaFalhou(const std::exception& erro);
     void TransferenciaDesfazer();
-    bool TransferenciaFinalizadaLer();
     bool TransferenciaConferir();
     bool desfeito_ = false;
-    bool desfazerPendente_ = false;
-    bool conferirPendente_ = false;   // the final step's answer was lost and is not yet read back
+    bool desfazerPendente_ = false;   // the transfer is to be undone before anything else
 };

@@ -10,6 +10,8 @@
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -597,6 +599,112 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
         ASSERT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL")[0].input("COD").toInt(), 812);
         EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+    }
+}
+
+// The header's answer lost through every case of the shared table; the
+// operator confirms again in the same dialog, in the dialog opened again, or
+// in a second one. The header is read back (this user's, above the mark, with
+// nothing under it): never an empty header left behind and a second made.
+TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
+{
+    const char* const kLeitura = "SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE EMPCODIGO=2 AND CAICOD>800 AND USUCOD=7";
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        std::unique_ptr<TFTransfCaixa> anterior;
+        db.clearCalls();
+        operador.clear();
+        db.on("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"COD"}, {800});
+        db.on(kLeitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("SP_API_CAIXA_TRANSFERENCIA_INCLUIR") ? 812 : 0}};
+            return a;
+        });
+        c.armar(db, db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), kLeitura);
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_FALSE(f->Concluida);
+            EXPECT_EQ(f->TransferenciaCodigo, "0");
+            EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").empty());
+            operador.clear();
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) {
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
+                else f->close();
+                abrir();
+            }
+            w<QPushButton>("BBConfirma")->click();
+        }
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("a transferência")));
+            EXPECT_FALSE(f->Concluida);
+            EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").empty());
+            f->close();
+            continue;
+        }
+        EXPECT_TRUE(f->Concluida);
+        const auto finais = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL");
+        ASSERT_EQ(finais.size(), 1u);
+        EXPECT_EQ(finais[0].input("COD").toInt(), 812);
+        f->close();
+    }
+}
+
+// A transfer with cheques whose final step was read back as not recorded, or
+// whose undo failed: the next "Confirmar" undoes it (the cheque links go with
+// the header) and stops, telling the operator to inform the cheques again;
+// it never records the transfer with cheque amounts and no cheque links.
+TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutItsCheques)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> falhar;
+    };
+    const std::vector<Caso> casos = {
+        {"final step lost, read back as not recorded",
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped("HYT00").once();
+             d.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").row({"N"}, {0});
+             d.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped().once();
+         }},
+        {"final step refused, its undo failing",
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once();
+             d.on("Delete From CAIXA_FRENTE").error("Sem conexao").once();
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        operador.onModal("TFChequeNoCaixa", [&](QDialog&) {
+            TransfCaixa.TransfChequeAVista = Money(100);
+            return int(QDialog::Accepted);
+        });
+        c.falhar(db);
+        abrir();
+        w<QPushButton>("BBInformarCheque")->click();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_FALSE(f->Concluida);
+        ASSERT_EQ(f->TransferenciaCodigo, "812");
+
+        operador.clear();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_EQ(operador.last(),
+                  QString::fromUtf8("A transferência não foi concluída e foi desfeita. Os cheques devem ser informados novamente."));
+        EXPECT_FALSE(f->Concluida);
+        EXPECT_EQ(f->TransferenciaCodigo, "0");
+        EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
+        EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 1u);
+        f->close();
     }
 }
 
