@@ -109,6 +109,38 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
     }
 }
 
+// While the finish's outcome cannot be read, "Renegociar" (whose close would
+// delete the new title), "A vista" and "Banco" open nothing and write nothing;
+// once the server answers that the batch was finished, the next of them closes
+// the form as after a confirmation.
+TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
+    db.on("COUNT(*) FINALIZADA").dropped();
+    tecla(Qt::Key_F10);
+    ASSERT_TRUE(Db::HaPendente(BaixaRegistro(3, 55)));
+    const size_t marca = db.calls().size();
+    operador.clear();
+    for (const Qt::Key k : {Qt::Key_F6, Qt::Key_F1, Qt::Key_F7}) {
+        tecla(k);
+        EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a baixa 55"))) << k;
+    }
+    EXPECT_TRUE(operador.dialogs().empty());
+    const std::vector<FakeCall> todas = db.calls();
+    for (size_t i = marca; i < todas.size(); ++i)
+        EXPECT_TRUE(todas[i].contains("COUNT(*) FINALIZADA")) << todas[i].sql.toStdString();
+    EXPECT_TRUE(f->isVisible());
+
+    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {1});
+    tecla(Qt::Key_F6);
+    EXPECT_TRUE(operador.dialogs().empty()) << "no renegotiation of a finished batch";
+    EXPECT_TRUE(db.callsWith("SCOPE_IDENTITY()").empty());
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+}
+
 // The read-back itself fails at "Cancelar": nothing is deleted, the operator is
 // told and the form stays; the next try reads back again.
 TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
