@@ -609,6 +609,7 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
 TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
 {
     const char* const kLeitura = "SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE EMPCODIGO=2 AND CAICOD>800 AND USUCOD=7";
+    operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
         Db::PendentesLimpar();
