@@ -63,12 +63,15 @@ void TDMACBr::cteConfigurar(const QString& empresa, bool comoLerConfCTE)
         "COD_EMPRESA=empcod and empcod=") + QString::number(EmpresaFiscalCodigo(empresa)));
     auto s = [&](const char* n) { return q.isEmpty() ? QString() : q.field(QLatin1String(n)).asString(); };
     const QString uf = s("EMPUF");
-    const int ambiente = q.isEmpty() ? 0 : int(q.field(QStringLiteral("ambiente")).asInt());
+    // Without a row the CT-e goes to production; a stored value is checked as the NF-e's is.
+    const QString ambienteTexto = s("ambiente");
     QString dirEnvio = s("dir_envio"), dirRetorno = s("dir_retorno");
     const QString logo = s("logomarca"), arqCnpj = s("arq_cnpj"), cnpj = s("EMPCNPJ");
     const QString certCaminho = s("CERT_CAMINHO"), certSerie = s("CERT_NSERIE");
     nfe::Segredo certSenha(s("CERT_SENHA"));
+    const bool semLinha = q.isEmpty();
     q.close();
+    const int ambiente = semLinha ? 1 : AmbienteConverter(ambienteTexto);
 
     // 3. Default folders.
     if (dirEnvio.trimmed().isEmpty()) dirEnvio = QStringLiteral("c:\\Nota Fiscal-e");
@@ -99,7 +102,7 @@ void TDMACBr::cteConfigurar(const QString& empresa, bool comoLerConfCTE)
     auto& w = ACBrCTe1.webServices;
     if (comoLerConfCTE) Sessao.EmpUF = uf;
     w.uf = comoLerConfCTE ? Sessao.EmpUF : uf;
-    w.ambiente = ambiente + 1;
+    w.ambiente = ambiente;
     w.visualizar = false;
     w.salvar = true;
     w.ajustaAguardaConsultaRet = true;

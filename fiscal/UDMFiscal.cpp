@@ -30,15 +30,6 @@ nfe::FormaEmissao formaEmissaoConverter(const QString& texto)
     return nfe::FormaEmissao(posicao);
 }
 
-int ambienteConverter(const QString& texto)
-{
-    int v = 0;
-    if (!inteiroLer(texto, &v))
-        throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente \"%1\" não é um número.").arg(texto));
-    if (v != 0 && v != 1) throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente %1 inválido.").arg(v));
-    return v + 1;
-}
-
 QString mascaraQuantidade(int casas)
 {
     switch (casas) {
@@ -60,6 +51,15 @@ void margens(nfe::RenderizadorDanfe& r, double sup, double esq, double dir, doub
 }
 
 } // namespace
+
+int AmbienteConverter(const QString& texto)
+{
+    int v = 0;
+    if (!inteiroLer(texto, &v))
+        throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente \"%1\" não é um número.").arg(texto));
+    if (v != 0 && v != 1) throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente %1 inválido.").arg(v));
+    return v + 1;
+}
 
 QString CreditoFabricante() { return QStringLiteral("Nuvar Sistemas - www.nuvar.com.br"); }
 
@@ -192,7 +192,7 @@ void TDMFiscal::configuracaoCarregar(const QString& empresa, EmpresaNFeConfig& c
     // 5. Web services.
     auto& w = ACBrNFe1.webServices;
     w.uf = c.EMPUF;
-    w.ambiente = ambienteConverter(c.AMBIENTE);
+    w.ambiente = AmbienteConverter(c.AMBIENTE);
     w.visualizar = v.mensagensSempre || c.VISUALI_MENS == QLatin1String("S");
     w.salvar = true;
     w.proxyHost = c.PROXY_HOST;

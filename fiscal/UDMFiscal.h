@@ -99,6 +99,9 @@ protected:
 
 // The company code a caller set, as a number for the composed statements.
 int EmpresaFiscalCodigo(const QString& empresa);
+// The web services' environment (1 production, 2 homologation) of a stored
+// setting 0 or 1; anything else throws NFeErro naming the value.
+int AmbienteConverter(const QString& texto);
 
 // The certificate's expiry as the coupon dialog shows it: the line under the
 // dialog (text and colour) and, when it is expired or near, the box.

@@ -390,6 +390,25 @@ TEST_F(ConfiguracaoFiscal, CTeConfigurar)
     EXPECT_EQ(Sessao.EmpUF, "MG");
     EXPECT_TRUE(m.ACBrCTe1.arquivos.pathSalvar.startsWith("C:\\CTe\\Envio\\12345678000195\\CTe\\"));
     EXPECT_EQ(m.ACBrCTeDACTeRL1.pathPDF, m.ACBrCTe1.arquivos.pathSalvar);
+
+    // The stored environment is checked as the NF-e's is: only 0 or 1.
+    for (const auto& [valor, mensagem] : std::vector<std::pair<QVariant, QString>>{
+             {2, QStringLiteral("Configuração fiscal: ambiente 2 inválido.")},
+             {-1, QStringLiteral("Configuração fiscal: ambiente -1 inválido.")},
+             {QVariant(), QStringLiteral("Configuração fiscal: ambiente \"\" não é um número.")}}) {
+        SCOPED_TRACE(mensagem.toStdString());
+        db.clearRules();
+        db.on("from empresa_cte EC").row(kColunasCTe, {"TRANSP", "12345678000195", "MG", "", "", "", "", "", "", "", 0, 0, "", "", 0, 0, "0",
+                                                       "57", "4.00", valor, "C:\\CTe\\Envio", "C:\\CTe\\Ret", "", "S", "", "", ""});
+        m.ACBrCTe1.webServices.ambiente = 2;
+        try {
+            CTeConfigurar("7");
+            ADD_FAILURE() << "aceito";
+        } catch (const nfe::NFeErro& e) {
+            EXPECT_EQ(e.mensagem(), mensagem);
+        }
+        EXPECT_EQ(m.ACBrCTe1.webServices.ambiente, 2);
+    }
     DMACBr = nullptr;
 }
 
