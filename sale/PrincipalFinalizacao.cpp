@@ -90,6 +90,7 @@ bool TFPrincipal::VerificacaoExecutar()
     });
     VerificacaoGradeMostrar();
     verificacaoEstado();
+    statusAtualizar();
     VerificacaoRepetir();
     return ok;
 }
@@ -128,6 +129,7 @@ void TFPrincipal::VerificacaoPaginaMostrar()
     });
     VerificacaoGradeMostrar();
     verificacaoEstado();
+    statusAtualizar();
     if (verificou) {
         FocoDefinir(cxGrid4);
         if (cxGrid4TableView1->rowCount() > 0) cxGrid4->selectRow(0);
@@ -236,6 +238,9 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.VendaVerificar = [this] { return VerificacaoExecutar(); };
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };
+    t.TotaisAtualizar = [this] {
+        if (VendaSomarProduto) VendaSomarProduto();
+    };
     return t;
 }
 
@@ -286,8 +291,21 @@ void TFPrincipal::FinalizacaoLigar()
     auto avancar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { VendaAvancar(t); }); };
     auto finalizar = [this] {
         if (!BBConfirmaV->isEnabled()) return;
+        // A finishing without answer that the server shows still open gives
+        // the page back: F9 and the re-check work again.
+        struct Depois {
+            TFPrincipal* f;
+            bool incerta = VidaEstado() == EstadoVenda::Finalizando;
+            ~Depois()
+            {
+                f->VidaMostrar(false);
+                if (incerta && Venda.VendaAberta && !VidaFinalizada()) {
+                    f->BBRetornaPag->setEnabled(true);
+                    f->VerificacaoRepetir();
+                }
+            }
+        } depois{this};
         FinalizacaoExecutar([](TelaFinalizacao& t) { VendaFinalizar(t); });
-        VidaMostrar(false);
     };
     // Cancelling waits while the verification page's cancel button is disabled
     // (from the payment's confirmation until its checks pass).

@@ -545,9 +545,23 @@ void TFPrincipal::TimerAtualEmpTimer()
     TimerAtualEmp.stop();
     const QString nome = cxCBLoja->currentText();
     if (nome == Sessao.EmpFantasia) return;
-    const int codigo = EmpresaCodigoPorNome(nome);
-    if (codigo > 0) Sessao.EmpresaCodigo = codigo;
-    ParametrosEmpresaCarregar();
+    // A counter never sells on settings it could not read (no coupon, no
+    // checks, no decimals): it closes as a failed start-up does.
+    try {
+        const int codigo = EmpresaCodigoPorNome(nome);
+        if (codigo > 0) Sessao.EmpresaCodigo = codigo;
+        ParametrosEmpresaCarregar();
+    } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what()).trimmed();
+        // The next start-up loads them again, whatever part was read.
+        Sessao.EmpFantasia.clear();
+        Balcao.concluido = false;
+        Balcao.falha = QStringLiteral("as configurações da empresa não foram lidas (%1).").arg(erro);
+        BalcaoMostrar();
+        ui::Erro(QStringLiteral("As configurações da empresa não puderam ser lidas: %1\rO balcão fica fechado; tecle F5 para tentar de novo.")
+                     .arg(erro));
+        return;
+    }
     Timer4Timer();
 }
 

@@ -58,12 +58,16 @@ BarraFerramentas::BarraFerramentas(TFPrincipal& f) : QObject(&f), f_(f)
     auto ligar = [this](QToolButton* b, void (BarraFerramentas::*m)()) {
         connect(b, &QToolButton::clicked, this, ui::guardado([this, m] { (this->*m)(); }));
     };
-    ligar(f.SBObs, &BarraFerramentas::SBObsClick);
-    ligar(f.SBComiss, &BarraFerramentas::SBComissClick);
+    // A button that has a key goes the key's way, through the sale's state.
+    auto ligarAcao = [this](QToolButton* b, AcaoTecla a) {
+        connect(b, &QToolButton::clicked, this, ui::guardado([this, a] { f_.acaoExecutar(a); }));
+    };
+    ligarAcao(f.SBObs, AcaoTecla::Observacao);
+    ligarAcao(f.SBComiss, AcaoTecla::Comissoes);
     ligar(f.SBPesqPend, &BarraFerramentas::SBPesqPendClick);
-    ligar(f.SBPesqVend, &BarraFerramentas::SBPesqVendClick);
+    ligarAcao(f.SBPesqVend, AcaoTecla::VendasPesquisar);
     ligar(f.SBCaixa, &BarraFerramentas::SBCaixaClick);
-    ligar(f.BBConfig, &BarraFerramentas::BBConfigClick);
+    ligarAcao(f.BBConfig, AcaoTecla::Configuracao);
     ligar(f.sSpeedButton2, &BarraFerramentas::sSpeedButton2Click);
     ligar(f.sSpeedButton4, &BarraFerramentas::sSpeedButton4Click);
     ligar(f.cxButton1, &BarraFerramentas::cxButton1Click);

@@ -11,6 +11,7 @@
 #include "finance/UTransfCaixa.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
@@ -66,9 +67,24 @@ qint64 UltimoFechamento(int empresa, int usuario)
     return cod;
 }
 
+// Whether the till has no open entry of the closing's filter and the company
+// no open occurrence. A missing answer is no proof of an empty till.
+bool CaixaVazio(int empresa, int usuario, const QString& caixaNumero)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString filtro = caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select CASE WHEN EXISTS(Select 1 From CAIXA_FRENTE Where SITUA='A' and EMPCODIGO=%1 and %2)"
+                                            " or EXISTS(Select 1 From CAIXA_FRENTE_OCORECIA Where SITUA='A' and EMPCODIGO=%1)"
+                                            " THEN 'N' ELSE 'S' END VAZIO")
+                                 .arg(empresa)
+                                 .arg(filtro));
+    const bool vazio = !q.isEmpty() && q.field(QStringLiteral("VAZIO")).asTrimmed() == u"S";
+    q.close();
+    return vazio;
+}
+
 } // namespace
 
-FechamentoPendenteVariaveis FechamentoPendente;
 
 std::function<void(ImpressaoMetodo)> ImpressaoExecutar = ImpressaoPadrao;
 
@@ -171,41 +187,36 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     }
 
     const QString oQue = QStringLiteral("o fechamento do caixa");
+    const int emp = Sessao.EmpresaCodigo, usu = Sessao.UsuarioCodigo;
+    const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
     QString codigo;
     // A closing whose answer was lost and could not be checked then is read
-    // back before the till is closed again.
-    if (FechamentoPendente.empresa == Sessao.EmpresaCodigo && FechamentoPendente.usuario == Sessao.UsuarioCodigo) {
-        const qint64 agora = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-        const qint64 antes = FechamentoPendente.antes;
-        FechamentoPendenteReiniciar();
-        if (agora > antes) {
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-            codigo = QString::number(agora);
-        }
-    }
+    // back before the till is closed again (from this menu or any other window).
+    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) codigo = antes->valor.toString();
     if (codigo.isEmpty()) {
-        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
         if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
-        const qint64 antes = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-        const QStringList lote =
-            CaixaFechamentoLote(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.CaixaNumero, Sessao.UsuarioNome);
-        try {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(lote);
-                    codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-                    q.close();
-                },
-                [&] {
-                    const qint64 agora = UltimoFechamento(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-                    if (agora > antes) codigo = QString::number(agora);
-                    return agora > antes;
-                },
-                oQue);
-        } catch (const DbError& e) {
-            if (e.incerto()) FechamentoPendente = {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, antes};
-            throw;
+        // A till with nothing open has nothing to close: no empty closing is written.
+        if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
+            ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));
+            return QStringLiteral("0");
         }
+        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+        const qint64 antes = UltimoFechamento(emp, usu);
+        const QStringList lote = CaixaFechamentoLote(emp, usu, Sessao.CaixaNumero, Sessao.UsuarioNome);
+        const Db::Gravacao g = Db::Gravar(
+            registro, oQue,
+            [&lote]() -> QVariant {
+                SqlQuery& q = DM1->Abrir(lote);
+                const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+                q.close();
+                return cod;
+            },
+            [emp, usu, antes] {
+                const qint64 agora = UltimoFechamento(emp, usu);
+                return Db::Conferencia{agora > antes, QString::number(agora)};
+            },
+            {{QStringLiteral("caixa"), Sessao.CaixaNumero}}, {{QStringLiteral("CAIDOC"), antes}});
+        codigo = g.valor.toString();
     }
     if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));
     FechamentoCaixa.FechamentoCodigo = codigo;

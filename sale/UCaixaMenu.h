@@ -46,19 +46,11 @@ void CaixaA4Imprimir();
 // company's open occurrences under its code, answering COD. A register number
 // "0" closes the user's entries; any other, the entries of that register.
 QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNumero, const QString& usuarioNome);
-// A direct closing whose answer was lost and whose read-back failed too: the
-// user's last closing code before it. The next "Fechar Caixa" of that user
-// reads the server back before it closes anything.
-struct FechamentoPendenteVariaveis {
-    int empresa = 0, usuario = 0;
-    qint64 antes = 0;
-};
-extern FechamentoPendenteVariaveis FechamentoPendente;
-inline void FechamentoPendenteReiniciar() { FechamentoPendente = FechamentoPendenteVariaveis{}; }
-
 // "Fechar Caixa". Returns the closing code recorded ("0" when none). After a
-// lost answer the closing is read back (its occurrence of type 21) and never
-// recorded twice.
+// lost answer the closing is read back (its occurrence of type 21, above the
+// user's last one before it) and never recorded twice; one whose read-back
+// failed stays pending for the user's till until the server tells. A till
+// with nothing open is not closed.
 QString CaixaFechar(const CaixaMenuContexto& c);
 
 // The day's sales and the day's totals by payment form.

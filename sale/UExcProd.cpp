@@ -8,6 +8,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -145,18 +146,12 @@ bool TFExcProd::SBConfClick()
     Grade = l.grade;
     GradeClausula = ExcProdGradeClausula(Grade);
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
-    // A removal whose answer was lost and could not be checked is read back
-    // before another unit is taken.
-    if (Pendente.pedido != 0) {
-        const PendenteRemocao p = Pendente;
-        const bool removida = p.pedido == pedido && UnidadeRemovida(p);   // a failure keeps it owed
-        Pendente = {};
-        if (removida) {
-            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a exclusão da unidade")));
-            if (p.produto == Produto) return RemocaoConcluida();
-            ExcProd.ExcProdConfirmado = true;
-        }
-    }
+    const int empresa = Sessao.EmpresaCodigo;
+    // A removal of this product whose answer was lost is read back before
+    // another unit is taken, in this dialog or another: the unit found
+    // removed is the one this scan names.
+    const QString registro = Db::Registro(QStringLiteral("venda.unidade"), {empresa, pedido, Produto});
+    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) return RemocaoConcluida();
     // The live line: a cancelled line keeps its quantity for the record.
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select ITEM,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and "
                                             "ITEM=(Select MIN(ITEM) ITEM From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2"
@@ -188,20 +183,25 @@ bool TFExcProd::SBConfClick()
     lote << QStringLiteral("delete from SAIDA_PROD") + chave + QStringLiteral(" and SAIDPRODQUANT<=0");
     lote << QStringLiteral("COMMIT");
     try {
-        Db::EscritaConferida([&lote] { DM1->Executar(lote); }, [&remocao] { return UnidadeRemovida(remocao); },
-                             QString::fromUtf8("a exclusão da unidade"));
-    } catch (const DbError& e) {
-        if (e.incerto()) Pendente = remocao;
+        Db::Gravar(
+            registro, QString::fromUtf8("a exclusão da unidade"),
+            [&lote] {
+                DM1->Executar(lote);
+                return QVariant();
+            },
+            [empresa, remocao] { return Db::Conferencia{UnidadeRemovida(empresa, remocao), {}}; },
+            {{QStringLiteral("item"), remocao.item}}, {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(remocao.quantidade)}});
+    } catch (const DbError&) {
         FocoDefinir(cxTextEdit1);
         throw;
     }
     return RemocaoConcluida();
 }
 
-bool TFExcProd::UnidadeRemovida(const PendenteRemocao& p)
+bool TFExcProd::UnidadeRemovida(int empresa, const PendenteRemocao& p)
 {
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM=%3")
-                                 .arg(Sessao.EmpresaCodigo)
+                                 .arg(empresa)
                                  .arg(p.pedido)
                                  .arg(p.item));
     const bool removida = q.eof() ? p.quantidade <= Money(1) : q.field(QStringLiteral("SAIDPRODQUANT")).asMoney() == p.quantidade - Money(1);

@@ -48,21 +48,21 @@ public:
     // Removes one unit of the scanned code; false when refused.
     bool SBConfClick();
 
-    // A removal whose outcome is not known yet: the line and its quantity
-    // before it. The next scan reads the line back before it removes anything.
+    // A removal: the line and its quantity before it, what a lost answer is
+    // read back against (kept by the owner of unknown outcomes, per product
+    // of the sale, after the dialog is gone).
     struct PendenteRemocao {
         qint64 pedido = 0;
         int produto = 0;
         int item = 0;
         Money quantidade;
     };
-    PendenteRemocao Pendente;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    static bool UnidadeRemovida(const PendenteRemocao& p);
+    static bool UnidadeRemovida(int empresa, const PendenteRemocao& p);
     bool RemocaoConcluida();
 };
 

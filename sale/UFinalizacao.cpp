@@ -12,11 +12,13 @@
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "printing/UContImpVendas.h"
 
 #include <QStringList>
 #include <exception>
+#include <optional>
 
 FinalizacaoEstado Finalizacao;
 
@@ -264,7 +266,8 @@ namespace {
 
 QString cupomOQue(const QString& pedido) { return QStringLiteral("o início do cupom fiscal da venda ") + pedido; }
 
-// The coupon dialog for the cash receipt Finalizacao.CaixaReceberCodigo.
+// The coupon dialog for the cash receipt Finalizacao.CaixaReceberCodigo,
+// issued by Finalizacao.CupomEmpresaVenda.
 bool cupomDialogo(QWidget* pai)
 {
     CupomSATC.CupomEmpresa = Finalizacao.CupomEmpresaVenda;
@@ -279,38 +282,48 @@ bool cupomDialogo(QWidget* pai)
     return !CupomSATC.CupomRecusado;
 }
 
+QVariantMap caixaValor(int codigo, int empresa)
+{
+    return {{QStringLiteral("codigo"), codigo}, {QStringLiteral("empresa"), empresa}};
+}
+
 } // namespace
 
-bool CaixaReceberIniciar(QWidget* pai)
+bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
 {
     const QString json = CaixaInicioVendaJson();
     const QString pedido = PedidoSql();
+    const int empresa = Sessao.EmpresaCodigo;
+    const int cupomEmpresa = Finalizacao.CupomEmpresaVenda;
     QString che, men;
-    // The start writes the sale's cash receipt: after a lost answer that row
-    // tells whether it took effect, and its code is the coupon's.
-    const Db::Escrita r = Db::Escrever(
-        [&] {
+    // The start writes the sale's cash receipt: after a lost answer a receipt
+    // above the one held before it tells that it took effect, and its code and
+    // company are the coupon's.
+    const Db::Gravacao g = Db::Gravar(
+        CupomRegistro(empresa, pedido), cupomOQue(pedido),
+        [&]() -> QVariant {
+            int codigo = 0;
             SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
             if (!q.isEmpty()) {
-                Finalizacao.CaixaReceberCodigo = int(q.field(QStringLiteral("cod")).asInt());
+                codigo = int(q.field(QStringLiteral("cod")).asInt());
                 che = q.field(QStringLiteral("che")).asTrimmed();
                 men = q.field(QStringLiteral("men")).asString();
             }
             q.close();
+            return caixaValor(codigo, cupomEmpresa);
         },
-        [&] {
-            const int caixa = VendaServidorLer(pedido).caixaReceber;
-            if (caixa == 0) return false;
-            Finalizacao.CaixaReceberCodigo = caixa;
-            che.clear();
-            men.clear();
-            return true;
+        [empresa, pedido, caixaAntes] {
+            const VendaServidor v = VendaServidorLer(pedido, empresa);
+            if (v.caixaReceber <= caixaAntes) return Db::Conferencia{};
+            return Db::Conferencia{true, caixaValor(v.caixaReceber, v.caixaEmpresa)};
         },
-        cupomOQue(pedido));
-    if (!r.feita()) throw DbError(r.erro, {}, {}, r.desfecho == Db::Desfecho::Desconhecido);
-    if (r.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(cupomOQue(pedido)));
+        {{QStringLiteral("documento"), json}}, {{QStringLiteral("caixa"), caixaAntes}});
+    const QVariantMap valor = g.valor.toMap();
+    Finalizacao.CaixaReceberCodigo = valor.value(QStringLiteral("codigo")).toInt();
+    if (valor.value(QStringLiteral("empresa")).toInt() > 0) Finalizacao.CupomEmpresaVenda = valor.value(QStringLiteral("empresa")).toInt();
     CupomSATC.CupomMensagem = men;
     if (!men.trimmed().isEmpty()) ui::Informar(men);
+    // Refused by the server on purpose: the sale owes no coupon.
     if (che == u"N") return false;
     return cupomDialogo(pai);
 }
@@ -324,17 +337,52 @@ QString consultaFalhou(const QString& venda, const std::exception& e)
     return QStringLiteral("Não foi possível consultar se %1 foi finalizada: %2\rNada foi feito; tente de novo.").arg(venda, erroTexto(e));
 }
 
+// The sale leaves the screen without a print: it was concluded, cancelled or
+// taken elsewhere.
+void telaLiberar(TelaFinalizacao& t)
+{
+    Sessao.VendaPedido = QStringLiteral("0");
+    Venda.VendaAberta = false;
+    chamar(t.VendaTelaLimpar);
+    VidaReiniciar();
+    chamar(t.gravarcodigovenda);
+}
+
+// A sale the server no longer holds as this screen left it: gone or
+// cancelled, or (unless `finalizadaAqui`) finished elsewhere. The operator is
+// told and the screen reset; returns true then.
+bool vendaForaTratar(TelaFinalizacao& t, const VendaServidor& v, const QString& venda, bool finalizadaAqui)
+{
+    QString texto;
+    if (!v.existe) texto = QStringLiteral("%1 não existe mais no servidor.").arg(venda);
+    else if (v.cancelada) texto = QStringLiteral("%1 foi cancelada em outra estação ou na pesquisa de vendas.").arg(venda);
+    else if (v.finalizada && !finalizadaAqui) texto = QStringLiteral("%1 já foi finalizada em outra estação ou na pesquisa de vendas.").arg(venda);
+    else if (!v.finalizada && finalizadaAqui) texto = QStringLiteral("%1 foi reaberta em outra estação.").arg(venda);
+    if (texto.isEmpty()) return false;
+    Finalizacao.VendaFinalizando = false;
+    CupomDevidoEsquecer(PedidoSql());
+    ui::Informar(texto + QStringLiteral("\rA tela será limpa."));
+    chamar(t.TimerAterarParar);
+    telaLiberar(t);
+    return true;
+}
+
 // A sale whose finishing got no answer: the server tells whether it was
 // finished (it then owes its steps) or is still open. Returns false, with the
-// operator told, when it cannot be read.
+// operator told, when it cannot be read or the sale left the screen.
 bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
 {
     if (VidaEstado() != EstadoVenda::Finalizando) return true;
+    const QString venda = vendaNome(tipoNome, PedidoSql());
     VendaServidor v;
     try {
         v = VendaServidorLer(Sessao.VendaPedido);
     } catch (const std::exception& e) {
-        ui::Erro(consultaFalhou(vendaNome(tipoNome, PedidoSql()), e));
+        ui::Erro(consultaFalhou(venda, e));
+        return false;
+    }
+    if (!v.existe || v.cancelada) {
+        vendaForaTratar(t, v, venda, false);
         return false;
     }
     if (v.finalizada) {
@@ -349,109 +397,127 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
 }
 
 // The steps after the server finished the sale, from the one still owed: the
-// receivables, the coupon, then the print dialog and the reset. A step whose
-// last answer was lost is read back first. A failing step is told, stays owed
-// for the next F10 and nothing after it runs.
-void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
+// receivables, the coupon, then the print dialog and the reset. Each press
+// that starts here reads the server first (`lido` empty): a step run from the
+// sales search or another workstation is not run again, a sale cancelled
+// there leaves the screen, and the steps go with the customer the server
+// holds. A failing step is told, stays owed for the next F10 and nothing
+// after it runs.
+void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome, std::optional<VendaServidor> lido = std::nullopt)
 {
     const QString pedido = PedidoSql();
     const QString venda = vendaNome(tipoNome, pedido);
+    const int empresa = Sessao.EmpresaCodigo;
     const bool geraVenda = Venda.Tipo.TipoGeraVenda == kS;
-    auto falhou = [&](PassoFinal passo, const QString& oQue, const QString& erro, bool conferir) {
+    auto falhou = [&](PassoFinal passo, const QString& oQue, const QString& erro) {
         Finalizacao.VendaFinalizando = false;
-        VidaMover(EstadoVenda::Pendente, passo, conferir);
+        VidaMover(EstadoVenda::Pendente, passo);
         ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
     };
     if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
-    // What the server holds of a step whose answer was lost.
-    VendaServidor lido;
-    if (Vida.conferir) {
+    if (!lido) {
         try {
+            // A step whose outcome is still unknown is settled first.
+            Db::PendenteAcertar(TitulosRegistro(empresa, pedido));
+            Db::PendenteAcertar(CupomRegistro(empresa, pedido));
             lido = VendaServidorLer(pedido);
-        } catch (const std::exception& e) {
+        } catch (const DbError& e) {
             Finalizacao.VendaFinalizando = false;
-            ui::Erro(QStringLiteral("Não foi possível consultar se %1 de %2 foi gravado(a): %3\rNada foi feito; tente de novo.")
-                         .arg(PassoNome(Vida.passo), venda, erroTexto(e)));
+            ui::Erro(e.incerto() ? e.mensagem()
+                                 : QStringLiteral("Não foi possível consultar o que falta a %1: %2\rNada foi feito; tente de novo.")
+                                       .arg(venda, e.mensagem().trimmed()));
             return;
         }
+        if (vendaForaTratar(t, *lido, venda, true)) return;
+        if (!lido->cliente.isEmpty()) Sessao.ClienteCodigo = lido->cliente;
     }
-    // 10. Receivables.
+    // 10. Receivables, unless the server holds them already.
     if (Vida.passo == PassoFinal::Titulos) {
         const QString oQue = QStringLiteral("os títulos a receber não foram gerados");
-        if (!(Vida.conferir && lido.titulosGerados)) {
-            Db::Escrita r;
-            try {
-                if (geraVenda && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
-                    StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
-                    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-                    sp.set(QStringLiteral("PED"), pedido.toLongLong());
-                    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-                    sp.set(QStringLiteral("CLI"), Sessao.ClienteCodigo.trimmed().toLongLong());
-                    sp.set(QStringLiteral("VEN"), t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0);
-                    sp.set(QStringLiteral("TIT"), 0);
-                    const QString titulos = QStringLiteral("os títulos a receber da venda ") + pedido;
-                    r = Db::Escrever([&sp] { sp.executar(); }, [&pedido] { return VendaServidorLer(pedido).titulosGerados; }, titulos);
-                    if (r.feita() && r.respostaPerdida) ui::Informar(Db::MensagemGravadaAposQueda(titulos));
-                }
-            } catch (const std::exception& e) {
-                r.desfecho = Db::Desfecho::NaoFeito;
-                r.erro = erroTexto(e);
+        try {
+            if (geraVenda && !lido->titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
+                const QString cliente = Sessao.ClienteCodigo.trimmed();
+                const qint64 vendedor = t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0;
+                Db::Gravar(
+                    TitulosRegistro(empresa, pedido), QStringLiteral("os títulos a receber da venda ") + pedido,
+                    [&]() -> QVariant {
+                        StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
+                        sp.set(QStringLiteral("EMP"), empresa);
+                        sp.set(QStringLiteral("PED"), pedido.toLongLong());
+                        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+                        sp.set(QStringLiteral("CLI"), cliente.toLongLong());
+                        sp.set(QStringLiteral("VEN"), vendedor);
+                        sp.set(QStringLiteral("TIT"), 0);
+                        sp.executar();
+                        return {};
+                    },
+                    // ENVFIN was 'N' when this step was found owed: 'S' now is this call's.
+                    [empresa, pedido] { return Db::Conferencia{VendaServidorLer(pedido, empresa).titulosGerados, {}}; },
+                    {{QStringLiteral("cliente"), cliente}, {QStringLiteral("vendedor"), vendedor}},
+                    {{QStringLiteral("ENVFIN"), QStringLiteral("N")}});
             }
-            if (!r.feita()) {
-                falhou(PassoFinal::Titulos, oQue, r.erro, r.desfecho == Db::Desfecho::Desconhecido);
-                return;
-            }
+        } catch (const ui::Abort&) {
+            Finalizacao.VendaFinalizando = false;
+            throw;
+        } catch (const DbError& e) {
+            falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
+            return;
+        } catch (const std::exception& e) {
+            falhou(PassoFinal::Titulos, oQue, erroTexto(e));
+            return;
         }
         VidaMover(EstadoVenda::Pendente, PassoFinal::Cupom);
-        lido = VendaServidor{};
     }
-    // 11. The coupon. A start the server holds is not asked or started again.
+    // 11. The coupon. A start the server holds (this finishing's, or one made
+    // from the sales search) is not asked or started again: its dialog opens
+    // for the company of its receipt while it is not issued.
     bool cupomRecusado = false;
     try {
-        if (Vida.conferir && lido.caixaReceber != 0) {
-            Finalizacao.CaixaReceberCodigo = lido.caixaReceber;
-            ui::Informar(Db::MensagemGravadaAposQueda(cupomOQue(pedido)));
-            if (!cupomDialogo(t.pai)) cupomRecusado = true;
-        } else if (geraVenda && Venda.Param.ParamEmiteCupom) {
-            Finalizacao.CupomEmpresaVenda = Sessao.EmpresaCodigo;
-            bool iniciar = false;
-            if (Venda.Param.ParamCupomInfEmp) {
-                CupomPergunta.CupomPerguntaModelo = QString::number(Venda.Param.ParamNFImp);
-                CupomPergunta.CupomPerguntaConfirmado = false;
-                TFCupomPergunta pergunta(t.pai);
-                ui::ModalExecutar(pergunta);
-                pergunta.hide();
-                if (CupomPergunta.CupomPerguntaConfirmado) {
-                    Finalizacao.CupomEmpresaVenda = CupomPergunta.CupomPerguntaEmpresa.trimmed().toInt();
+        if (geraVenda && Venda.Param.ParamEmiteCupom) {
+            if (lido->caixaReceber > Vida.caixaAntes) {
+                if (!lido->cupomEmitido) {
+                    Finalizacao.CaixaReceberCodigo = lido->caixaReceber;
+                    Finalizacao.CupomEmpresaVenda = lido->caixaEmpresa > 0 ? lido->caixaEmpresa : empresa;
+                    if (!cupomDialogo(t.pai)) cupomRecusado = true;
+                }
+            } else {
+                Finalizacao.CupomEmpresaVenda = empresa;
+                bool iniciar = false;
+                if (Venda.Param.ParamCupomInfEmp) {
+                    CupomPergunta.CupomPerguntaModelo = QString::number(Venda.Param.ParamNFImp);
+                    CupomPergunta.CupomPerguntaConfirmado = false;
+                    TFCupomPergunta pergunta(t.pai);
+                    ui::ModalExecutar(pergunta);
+                    pergunta.hide();
+                    if (CupomPergunta.CupomPerguntaConfirmado) {
+                        Finalizacao.CupomEmpresaVenda = CupomPergunta.CupomPerguntaEmpresa.trimmed().toInt();
+                        iniciar = true;
+                    }
+                } else if (Venda.Param.ParamPerguntaNFCe) {
+                    iniciar = ui::Confirmar(QStringLiteral("Deseja mesmo emitir cupom fiscal desta venda?"));
+                } else {
                     iniciar = true;
                 }
-            } else if (Venda.Param.ParamPerguntaNFCe) {
-                iniciar = ui::Confirmar(QStringLiteral("Deseja mesmo emitir cupom fiscal desta venda?"));
-            } else {
-                iniciar = true;
+                if (iniciar && !CaixaReceberIniciar(t.pai, lido->caixaReceber)) cupomRecusado = true;
             }
-            if (iniciar && !CaixaReceberIniciar(t.pai)) cupomRecusado = true;
         }
     } catch (const ui::Abort&) {
         Finalizacao.VendaFinalizando = false;
         throw;
     } catch (const DbError& e) {
-        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed(), e.incerto());
+        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed());
         return;
     } catch (const std::exception& e) {
-        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), erroTexto(e), false);
+        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), erroTexto(e));
         return;
     }
+    CupomDevidoEsquecer(pedido);
     VidaMover(EstadoVenda::Concluida);
     // 13. The screen is ready for the next sale.
     ContImpVendas.ContImpPedido = int(pedido.toLongLong());
     ContImpVendas.ContImpCliente = Sessao.ClienteCodigo;
     ContImpVendas.ContImpTipoSaida = Venda.VendaTipo.trimmed().toInt();
-    Sessao.VendaPedido = QStringLiteral("0");
-    Venda.VendaAberta = false;
-    chamar(t.VendaTelaLimpar);
-    VidaReiniciar();
-    chamar(t.gravarcodigovenda);
+    telaLiberar(t);
     if (cupomRecusado) return;
     {
         TFContImpVendas impressao(t.pai);
@@ -569,6 +635,40 @@ bool VendaFinalizar(TelaFinalizacao& t)
     }
     // 8. Observation and delivery address: the address the line shows now.
     if (!conexao(t)) return false;
+    // What the server holds of the sale right before it is finished: one
+    // finished or cancelled elsewhere (the sales search, another workstation
+    // pressing F10 on it) is not written to nor finished again. Its highest
+    // cash receipt is the mark a lost coupon start is read back against.
+    VendaServidor antes;
+    try {
+        // A customer change whose outcome is still unknown is settled first.
+        Db::PendenteAcertar(VendaClienteRegistro(Sessao.EmpresaCodigo, pedido));
+        antes = VendaServidorLer(pedido);
+    } catch (const DbError& e) {
+        ui::Erro(e.incerto() ? e.mensagem() : consultaFalhou(vendaNome(tipoNome, pedido), e));
+        return false;
+    } catch (const std::exception& e) {
+        ui::Erro(consultaFalhou(vendaNome(tipoNome, pedido), e));
+        return false;
+    }
+    if (vendaForaTratar(t, antes, vendaNome(tipoNome, pedido), false)) return false;
+    // The customer the sale is finished with is the one its header holds.
+    if (!antes.cliente.isEmpty() && antes.cliente != Sessao.ClienteCodigo.trimmed()) {
+        ui::Informar(QStringLiteral("O cliente gravado em %1 (código %2) não é o da tela.\rInforme o cliente de novo e tecle F10.")
+                         .arg(vendaNome(tipoNome, pedido), antes.cliente));
+        chamar(t.PaginaMostrar, PaginaVenda::Itens);
+        chamar(t.Focar, CampoVenda::Cliente);
+        return false;
+    }
+    // The discount and surcharge the sale is finished with are the server's:
+    // a change whose answer was lost may have left the screen's behind.
+    if (antes.juros != t.jurosTotal || antes.desconto != t.descontoTotal) {
+        chamar(t.TotaisAtualizar);
+        ui::Informar(QStringLiteral("Os totais de %1 no servidor (desconto R$ %2, acréscimo R$ %3) eram outros que os da tela e foram lidos de novo.\r"
+                                    "Confira o pagamento e tecle F10 de novo.")
+                         .arg(vendaNome(tipoNome, pedido), antes.desconto.toBr(2), antes.juros.toBr(2)));
+        return false;
+    }
     Finalizacao.VendaEnderecoEntrega = t.enderecoEntrega;
     DM1->Executar(QStringList{
         QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(t.observacao.trimmed()) + QStringLiteral(",ENDENTREGA=")
@@ -597,12 +697,15 @@ bool VendaFinalizar(TelaFinalizacao& t)
         sp.set(QStringLiteral("END"), QString());
         sp.set(QStringLiteral("SIT"), t.clienteSituacao);
         const QString oQue = QStringLiteral("a finalização da ") + vendaNome(tipoNome, pedido);
+        // Until the sale concludes, its coupon is owed after this finishing.
+        CupomDevidoLembrar(pedido, antes.caixaReceber);
         const Db::Escrita r = Db::Escrever([&sp] { sp.executar(); }, [&pedido] { return VendaFinalizadaLer(pedido); }, oQue);
         if (r.desfecho == Db::Desfecho::Desconhecido) {
             // The server may have finished the sale: it is read before the sale
             // is finished again or cancelled, and the open-sale signal, which
             // belongs to an open sale, stops.
-            VidaMover(EstadoVenda::Finalizando, PassoFinal::Nenhum, true);
+            VidaMover(EstadoVenda::Finalizando);
+            Vida.caixaAntes = antes.caixaReceber;
             chamar(t.TimerAterarParar);
             ui::Erro(r.erro + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
             return false;
@@ -622,8 +725,11 @@ bool VendaFinalizar(TelaFinalizacao& t)
     // open-sale signal (12) stops.
     guarda.concluido = true;
     VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
+    Vida.caixaAntes = antes.caixaReceber;
     chamar(t.TimerAterarParar);
-    finalizadaConcluir(t, tipoNome);
+    // The server was read right before the finishing.
+    antes.finalizada = true;
+    finalizadaConcluir(t, tipoNome, antes);
     return true;
 }
 
@@ -652,6 +758,7 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
                     + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal) + QStringLiteral(",'',''");
     lote << QStringLiteral("COMMIT TRANSACTION");
     DM1->Executar(lote);
+    CupomDevidoEsquecer(pedido);
     Sessao.VendaPedido = QStringLiteral("0");
     chamar(t.TimerAterarParar);
     Venda.VendaAberta = false;
@@ -677,9 +784,13 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
     // A sale the server finished is neither deleted nor cancelled.
     if (!VidaEntrar(EntradaVenda::Excluir)) return;
     const QString pedido = PedidoSql();
-    if (conexao(t))
-        DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());
     const QString tipoNome = Venda.Tipo.VendaTipoNome;
+    // Without the server nothing is deleted, and the operator is not told it was.
+    if (!conexao(t)) {
+        ui::Informar(tipoNome + QStringLiteral(" Nº ") + pedido + QStringLiteral(" não foi excluida: o servidor não está acessível."));
+        return;
+    }
+    DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());
     VendaPendenteCancelar(t);
     ui::Informar(tipoNome + QStringLiteral(" Nº ") + pedido + QStringLiteral(" foi excluida!"));
 }

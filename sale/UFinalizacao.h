@@ -25,6 +25,7 @@ inline void FinalizacaoReiniciar()
 {
     Finalizacao = FinalizacaoEstado{};
     VidaReiniciar();
+    CuponsDevidosEsquecer();
     Balcao = BalcaoInicio{};
 }
 
@@ -86,6 +87,7 @@ struct TelaFinalizacao {
     std::function<bool()> LiberacaoSolicitar;                 // empty: the release dialog
     std::function<void()> VendaTelaLimpar;
     std::function<void()> gravarcodigovenda;
+    std::function<void()> TotaisAtualizar;                    // the totals read again from the server
     std::function<void()> LoginMostrar;                       // empty: the login dialog
 };
 
@@ -108,9 +110,10 @@ bool VendaFinalizadaLer(const QString& pedido);
 
 // Starts the coupon of the finished sale; false when the server refused it
 // or the operator refused the coupon without the CNPJ. A start whose answer
-// was lost is read back (the sale's cash receipt) before anything else; one
-// that cannot be read back throws an uncertain DbError.
-bool CaixaReceberIniciar(QWidget* pai = nullptr);
+// was lost is read back (a cash receipt of the sale above `caixaAntes`, the
+// highest one before it) before anything else; one that cannot be read back
+// stays pending on the sale's coupon record and throws an uncertain DbError.
+bool CaixaReceberIniciar(QWidget* pai = nullptr, int caixaAntes = 0);
 
 // The sale-release dialog for a sale that is not verified; true when approved.
 bool LiberacaoSolicitar(QWidget* pai = nullptr);

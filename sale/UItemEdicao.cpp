@@ -343,30 +343,41 @@ void ItensLimpar(ItensTela& t)
 
 void ItensCarregar(ItensTela& t)
 {
-    // A failure leaves the list as far as it was filled.
+    SqlQuery& q = DMPE->IBQProd;
+    q.close();
+    q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    q.setParam(QStringLiteral("COD"), numero(Sessao.VendaPedido));
+    q.setParam(QStringLiteral("TIP"), numero(Venda.VendaTipo));
+    if (!t.conexao()) return;
+    // A reload that fails keeps the last lines read, marked as not current,
+    // and says so: an empty list would show a sale without its items.
     try {
-        ItensLimpar(t);
-        SqlQuery& q = DMPE->IBQProd;
-        q.close();
-        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        q.setParam(QStringLiteral("COD"), numero(Sessao.VendaPedido));
-        q.setParam(QStringLiteral("TIP"), numero(Venda.VendaTipo));
-        if (!t.conexao()) return;
         q.open();
-        const ResultSet& rs = q.result();
-        if (TabelaModelo* m = t.cxGrid2TableView1) {
-            Itens.ListaGravando = true;
-            for (int l = 0; l < int(rs.linhas.size()); ++l) m->adicionar(ItemLinhaMontar(rs, l));
-            Itens.ListaGravando = false;
-            if (t.cxGrid2) {
-                t.focar(t.cxGrid2);
-                if (m->rowCount() > 0) t.cxGrid2->setCurrentIndex(m->index(m->rowCount() - 1, C::Tipo));
-            }
+    } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what()).trimmed();
+        if (t.cxGrid2) {
+            t.cxGrid2->setProperty("desatualizada", true);
+            t.cxGrid2->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
         }
-        t.totalizar();
-    } catch (...) {
-        Itens.ListaGravando = false;
+        ui::Erro(QStringLiteral("A lista de itens não pôde ser lida de novo: %1\rEla mostra a última leitura e pode não estar atual.").arg(erro));
+        return;
     }
+    if (t.cxGrid2) {
+        t.cxGrid2->setProperty("desatualizada", false);
+        t.cxGrid2->setToolTip(QString());
+    }
+    ItensLimpar(t);
+    const ResultSet& rs = q.result();
+    if (TabelaModelo* m = t.cxGrid2TableView1) {
+        Itens.ListaGravando = true;
+        for (int l = 0; l < int(rs.linhas.size()); ++l) m->adicionar(ItemLinhaMontar(rs, l));
+        Itens.ListaGravando = false;
+        if (t.cxGrid2) {
+            t.focar(t.cxGrid2);
+            if (m->rowCount() > 0) t.cxGrid2->setCurrentIndex(m->index(m->rowCount() - 1, C::Tipo));
+        }
+    }
+    t.totalizar();
 }
 
 void ItemFocadoMostrar(ItensTela& t)

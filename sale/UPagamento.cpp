@@ -6,6 +6,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "sale/UAlterarParcela.h"
 #include "sale/UDMPE.h"
@@ -367,34 +368,88 @@ void PagamentoPagina::FormaEntradaCodigoLer()
     FormaCodigoLer(tela_.cxComboBox4->currentText(), Pagamento.FormaEntradaTexto, Pagamento.FormaEntradaCodigo);
 }
 
-// Runs a payment document and takes the totals it answers. A failure is
-// shown; the caller then reloads what the server holds.
+// Runs a payment document and takes the totals it answers; throws DbError
+// when it fails or the server answers nothing.
+void PagamentoPagina::respostaAplicar(const QString& sql, bool completa)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    if (q.isEmpty()) {
+        q.close();
+        throw DbError(QStringLiteral("O servidor não respondeu ao pagamento."));
+    }
+    const Money total = q.field(QStringLiteral("VLRTOT_LIQ")).asMoney();
+    const Money desconto = q.field(QStringLiteral("DES_PAGTO")).asMoney();
+    const Money pago = q.field(QStringLiteral("PAGTO_TOT")).asMoney();
+    const Money juros = completa ? q.field(QStringLiteral("VLRJUR_TOT_INF")).asMoney() : *totais_.VendaJurosTotal;
+    q.close();
+    Pagamento.VendaValorTotalAnterior = *totais_.VendaValorTotal;
+    *totais_.VendaValorTotal = total;
+    *totais_.VendaDescontoTotal = desconto;
+    Pagamento.VendaValorPago = pago;
+    *totais_.VendaJurosTotal = juros;
+    Venda.PagamentoGravado = true;
+}
+
+// The same, with a failure shown; the caller then reloads what the server holds.
 bool PagamentoPagina::resposta(const QString& sql, bool completa)
 {
-    QString erro;
     try {
-        SqlQuery& q = DM1->Abrir(sql);
-        if (q.isEmpty()) {
-            erro = QStringLiteral("O servidor não respondeu ao pagamento.");
-        } else {
-            const Money total = q.field(QStringLiteral("VLRTOT_LIQ")).asMoney();
-            const Money desconto = q.field(QStringLiteral("DES_PAGTO")).asMoney();
-            const Money pago = q.field(QStringLiteral("PAGTO_TOT")).asMoney();
-            const Money juros = completa ? q.field(QStringLiteral("VLRJUR_TOT_INF")).asMoney() : *totais_.VendaJurosTotal;
-            Pagamento.VendaValorTotalAnterior = *totais_.VendaValorTotal;
-            *totais_.VendaValorTotal = total;
-            *totais_.VendaDescontoTotal = desconto;
-            Pagamento.VendaValorPago = pago;
-            *totais_.VendaJurosTotal = juros;
-            Venda.PagamentoGravado = true;
-        }
-        q.close();
+        respostaAplicar(sql, completa);
+        return true;
     } catch (const DbError& e) {
-        erro = e.mensagem();
+        ui::Erro(QStringLiteral("Não foi possível gravar o pagamento!\r") + e.mensagem());
+        return false;
     }
-    if (erro.isEmpty()) return true;
-    ui::Erro(QStringLiteral("Não foi possível gravar o pagamento!\r") + erro);
-    return false;
+}
+
+namespace {
+// What the sale's instalments are before a payment is recorded: the number of
+// rows and their sum. A recorded payment adds rows, so a lost answer is read
+// back against them.
+QVariantMap parcelasMarca(int empresa, const QString& pedido)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select COUNT(*) QTD,ISNULL(SUM(PARCVAL),0) SOMA From PARCELSAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
+                                 .arg(empresa)
+                                 .arg(CodigoSql(pedido)));
+    QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), Money().toSql()}};
+    if (!q.isEmpty()) {
+        m[QStringLiteral("QTD")] = int(q.field(QStringLiteral("QTD")).asInt());
+        m[QStringLiteral("SOMA")] = q.field(QStringLiteral("SOMA")).asMoney().toSql();
+    }
+    q.close();
+    return m;
+}
+} // namespace
+
+// Records a payment document under the owner of unknown outcomes: an earlier
+// one whose answer was lost is read back first (nothing is sent when it is on
+// the server), and a lost answer is read back against the instalments before
+// it. False, with the operator told, when nothing is known to be recorded.
+bool PagamentoPagina::pagamentoRegistrar(const QString& documento)
+{
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString pedido = CodigoSql(Sessao.VendaPedido);
+    const QString registro = Db::Registro(QStringLiteral("venda.pagamento"), {empresa, pedido});
+    try {
+        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) {
+            Venda.PagamentoGravado = true;
+            return true;
+        }
+        const QVariantMap marca = parcelasMarca(empresa, pedido);
+        const Db::Gravacao g = Db::Gravar(
+            registro, QStringLiteral("o pagamento da venda ") + pedido,
+            [&] {
+                respostaAplicar(PagamentoGravarSql(documento), true);
+                return QVariant();
+            },
+            [empresa, pedido, marca] { return Db::Conferencia{parcelasMarca(empresa, pedido) != marca, {}}; },
+            {{QStringLiteral("documento"), documento}}, marca);
+        if (g.jaGravada || g.respostaPerdida) Venda.PagamentoGravado = true;
+        return true;
+    } catch (const DbError& e) {
+        ui::Erro(QStringLiteral("Não foi possível gravar o pagamento!\r") + e.mensagem());
+        return false;
+    }
 }
 
 void PagamentoPagina::PagamentoGravar()
@@ -447,7 +502,7 @@ void PagamentoPagina::PagamentoGravar()
     d.juros = *totais_.VendaJurosTotal;
     d.total = *totais_.VendaValorTotal;
     d.pago = Pagamento.VendaValorPago;
-    if (!resposta(PagamentoGravarSql(VendaPagamentoJson(d)), true)) {
+    if (!pagamentoRegistrar(VendaPagamentoJson(d))) {
         // The page shows what the server holds; a second failure was already told.
         ui::Protegido([this] {
             ParcelasCarregar();

@@ -191,6 +191,8 @@ private:
     QString clienteCodigo() const;
     void foco(QWidget* w);
     bool resposta(const QString& sql, bool completa);
+    void respostaAplicar(const QString& sql, bool completa);
+    bool pagamentoRegistrar(const QString& documento);
 
     PagamentoTela tela_;
     TotaisVendaRef totais_;

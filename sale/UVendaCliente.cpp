@@ -1,5 +1,8 @@
 #include "UVendaCliente.h"
 
+#include "UVendaVida.h"
+#include "platform/db/Pendencia.h"
+
 #include "UDMPE.h"
 #include "UMensagemClient.h"
 #include "UTabelaModelo.h"
@@ -282,22 +285,31 @@ void TClienteVenda::ClienteInformar()
         codigoLer(Sessao.VendaPedido, pedido);
         const QString venda = QStringLiteral(" Where PEDIDO=") + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=")
                               + QString::number(Sessao.EmpresaCodigo);
+        const int empresa = Sessao.EmpresaCodigo;
         try {
             // After a lost answer the header is read back: the screen takes
-            // the customer the server holds.
-            Db::EscritaConferida(
-                [&] { DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + venda); },
+            // the customer the server holds. One that cannot be read back
+            // stays pending on the sale until the server tells.
+            Db::Gravar(
+                VendaClienteRegistro(empresa, QString::number(pedido)), QStringLiteral("o cliente da venda"),
                 [&] {
+                    DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + venda);
+                    return QVariant();
+                },
+                [venda, codigo] {
                     SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA") + venda);
                     const bool gravado = !q.isEmpty() && q.field(QStringLiteral("CLIECODIGO")).asInt() == codigo;
                     q.close();
-                    return gravado;
+                    return Db::Conferencia{gravado, {}};
                 },
-                QStringLiteral("o cliente da venda"));
+                {{QStringLiteral("CLIECODIGO"), codigo}}, {{QStringLiteral("CLIECODIGO"), Sessao.ClienteCodigo}});
         } catch (const std::exception& e) {
             manter();
             if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);
-            ui::Erro(QStringLiteral("O cliente da venda não foi alterado: ") + QString::fromUtf8(e.what()).trimmed());
+            const auto* db = dynamic_cast<const DbError*>(&e);
+            // Unknown is not "not changed": the message says which it is.
+            if (db && db->incerto()) ui::Erro(db->mensagem());
+            else ui::Erro(QStringLiteral("O cliente da venda não foi alterado: ") + QString::fromUtf8(e.what()).trimmed());
             ui::Abortar();
         }
     }

@@ -360,8 +360,14 @@ void vendaCarregar(ItensTela& t, bool recarga)
     }
 
     Venda.VendaAberta = true;
-    Venda.VendaReaberta = true;
-    Itens.VendaCriadaAqui = false;
+    // A refresh keeps how the sale came to the screen: one created here is
+    // still cancelled as a new sale, never finished by the re-opened road.
+    if (!recarga) {
+        Venda.VendaReaberta = true;
+        Itens.VendaCriadaAqui = false;
+    }
+    // A loaded sale keeps its shop until it leaves the screen.
+    if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
 
     if (t.ClienteAnexar) t.ClienteAnexar();
     if (!Sessao.ClientePadrao.isEmpty() && Sessao.ClienteCodigo == Sessao.ClientePadrao) {

@@ -4,8 +4,11 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
+#include <QMap>
+#include <algorithm>
 #include <array>
 
 VidaVendaEstado Vida;
@@ -51,16 +54,18 @@ bool VidaFinalizada()
     return e == EstadoVenda::Finalizando || e == EstadoVenda::Pendente || e == EstadoVenda::Concluida;
 }
 
-void VidaMover(EstadoVenda estado, PassoFinal passo, bool conferir)
+void VidaMover(EstadoVenda estado, PassoFinal passo)
 {
     if (estado == EstadoVenda::Nenhuma) {
         VidaReiniciar();
         return;
     }
+    const QString pedido = Sessao.VendaPedido.trimmed();
+    // The mark of the finishing belongs to its sale.
+    if (pedido != Vida.pedido) Vida.caixaAntes = 0;
     Vida.estado = estado;
-    Vida.pedido = Sessao.VendaPedido.trimmed();
+    Vida.pedido = pedido;
     Vida.passo = estado == EstadoVenda::Pendente ? passo : PassoFinal::Nenhum;
-    Vida.conferir = conferir;
 }
 
 QString PassoNome(PassoFinal passo)
@@ -113,45 +118,83 @@ bool VidaEntrar(EntradaVenda entrada)
     return false;
 }
 
-VendaServidor VendaServidorLer(const QString& pedido)
+namespace {
+QMap<QString, int>& cuponsDevidos()
 {
-    const QString p = QString::number(pedido.trimmed().toLongLong());
-    const QString e = QString::number(Sessao.EmpresaCodigo);
+    static QMap<QString, int> m;
+    return m;
+}
+QString pedidoNumero(const QString& pedido) { return QString::number(pedido.trimmed().toLongLong()); }
+} // namespace
+
+QString CupomRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.cupom"), {empresa, pedidoNumero(pedido)}); }
+QString VendaClienteRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.cliente"), {empresa, pedidoNumero(pedido)}); }
+QString TitulosRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.titulos"), {empresa, pedidoNumero(pedido)}); }
+
+void CupomDevidoLembrar(const QString& pedido, int caixaAntes) { cuponsDevidos()[CupomRegistro(Sessao.EmpresaCodigo, pedido)] = caixaAntes; }
+void CupomDevidoEsquecer(const QString& pedido) { cuponsDevidos().remove(CupomRegistro(Sessao.EmpresaCodigo, pedido)); }
+void CuponsDevidosEsquecer() { cuponsDevidos().clear(); }
+
+VendaServidor VendaServidorLer(const QString& pedido, int empresa)
+{
+    const QString p = pedidoNumero(pedido);
+    const QString e = QString::number(empresa < 0 ? Sessao.EmpresaCodigo : empresa);
     SqlQuery& q = DM1->Abrir(QStringList{
-        QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,T.GERVEND,(Select MAX(CP.CODIGO) From CAIXA_RECEB_PEDIDO CP Where "
-                       "CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N') CAIXA"),
-        QStringLiteral("From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP Where S.EMPCODIGO=") + e
-            + QStringLiteral(" and S.PEDIDO=") + p});
+        QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP"),
+        QStringLiteral("From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP"),
+        QStringLiteral("outer apply (Select top 1 CP.CODIGO,CP.EMPCOD From CAIXA_RECEB_PEDIDO CP Where CP.CODVEN=S.PEDIDO and "
+                       "CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N' order by CP.CODIGO desc) CX"),
+        QStringLiteral("Where S.EMPCODIGO=") + e + QStringLiteral(" and S.PEDIDO=") + p});
     VendaServidor v;
     if (!q.isEmpty()) {
         v.existe = true;
+        v.cancelada = q.field(QStringLiteral("CANCELADO")).asTrimmed() == u"S";
         // A cancelled sale has its status set too: it is no finished sale.
-        v.finalizada = q.field(QStringLiteral("VENDSTAT")).asTrimmed() == u"S" && q.field(QStringLiteral("CANCELADO")).asTrimmed() != u"S";
+        v.finalizada = q.field(QStringLiteral("VENDSTAT")).asTrimmed() == u"S" && !v.cancelada;
         v.titulosGerados = q.field(QStringLiteral("ENVFIN")).asTrimmed() == u"S";
         v.geraVenda = q.field(QStringLiteral("GERVEND")).asTrimmed() == u"S";
         v.caixaReceber = q.field(QStringLiteral("CAIXA")).isNull() ? 0 : int(q.field(QStringLiteral("CAIXA")).asInt());
+        v.caixaEmpresa = q.field(QStringLiteral("CAIXAEMP")).isNull() ? 0 : int(q.field(QStringLiteral("CAIXAEMP")).asInt());
         const QString fatsn = q.field(QStringLiteral("FATSN")).asTrimmed();
         v.cupomEmitido = fatsn == u"S" || fatsn == u"A";
+        v.cliente = q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
+        v.juros = q.field(QStringLiteral("VALJURO")).asMoney();
+        v.desconto = q.field(QStringLiteral("VALDESCADI")).asMoney();
     }
     q.close();
     return v;
 }
 
-PassoFinal PassoDevido(const VendaServidor& v)
+namespace {
+// The highest receipt before the finishing this program sent, -1 when it sent none.
+int caixaAntesLembrado(const QString& pedido)
+{
+    return cuponsDevidos().value(CupomRegistro(Sessao.EmpresaCodigo, pedido), -1);
+}
+} // namespace
+
+PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido)
 {
     if (!v.existe || !v.finalizada || !v.geraVenda) return PassoFinal::Nenhum;
     if (!v.titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == u"S") return PassoFinal::Titulos;
-    if (Venda.Param.ParamEmiteCupom && (v.caixaReceber == 0 || !v.cupomEmitido)) return PassoFinal::Cupom;
-    return PassoFinal::Nenhum;
+    if (!Venda.Param.ParamEmiteCupom) return PassoFinal::Nenhum;
+    // Started and not issued; or not started by a finishing of this program
+    // that has not concluded (or whose start is still unknown). A sale that
+    // concluded without a coupon on purpose owes none.
+    const int antes = caixaAntesLembrado(pedido);
+    if (v.caixaReceber > std::max(antes, 0)) return v.cupomEmitido ? PassoFinal::Nenhum : PassoFinal::Cupom;
+    return antes >= 0 || Db::HaPendente(CupomRegistro(Sessao.EmpresaCodigo, pedido)) ? PassoFinal::Cupom : PassoFinal::Nenhum;
 }
 
-PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido)); }
+PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido), pedido); }
 
 PassoFinal VidaServidorAplicar(const QString& pedido)
 {
     const VendaServidor v = VendaServidorLer(pedido);
-    const PassoFinal passo = PassoDevido(v);
-    // A coupon whose start the server holds needs only its dialog.
-    if (passo != PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, passo, passo == PassoFinal::Cupom && v.caixaReceber != 0);
+    const PassoFinal passo = PassoDevido(v, pedido);
+    if (passo != PassoFinal::Nenhum) {
+        VidaMover(EstadoVenda::Pendente, passo);
+        Vida.caixaAntes = std::max(caixaAntesLembrado(pedido), 0);
+    }
     return passo;
 }

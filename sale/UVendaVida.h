@@ -22,6 +22,8 @@
 // the login, says there is no sale). "read": the server is read first (a finishing whose answer was lost);
 // "step": F10 runs only the step still owed; "leave": another sale may be
 // loaded, this one stays owed on the server; "ask": the close asks first.
+#include "platform/money/Money.h"
+
 #include <QString>
 
 enum class EstadoVenda {
@@ -58,9 +60,10 @@ struct VidaVendaEstado {
     EstadoVenda estado = EstadoVenda::Nenhuma;
     QString pedido;                         // the sale the state belongs to
     PassoFinal passo = PassoFinal::Nenhum;  // Pendente: the first step still owed
-    // The last call of that step (or of the finishing) lost its answer and the
-    // server could not be read: it is read before the step runs again.
-    bool conferir = false;
+    // The highest cash receipt of the sale before this finishing: a receipt
+    // above it is this finishing's coupon start, one at or below it belongs to
+    // an earlier finishing of a re-opened sale.
+    int caixaAntes = 0;
 };
 extern VidaVendaEstado Vida;
 void VidaReiniciar();
@@ -83,7 +86,7 @@ EstadoVenda VidaEstado();
 // to the operator (the sale and the step it owes) and gives false.
 bool VidaEntrar(EntradaVenda entrada);
 // The sale on the screen moves to a state.
-void VidaMover(EstadoVenda estado, PassoFinal passo = PassoFinal::Nenhum, bool conferir = false);
+void VidaMover(EstadoVenda estado, PassoFinal passo = PassoFinal::Nenhum);
 // Finished on the server (or perhaps finished): no edit, no cancel.
 bool VidaFinalizada();
 // What the status bar shows after the sale's number; empty for an open sale.
@@ -96,24 +99,45 @@ QString VidaPendenteMensagem();
 // What the server holds of a sale: the marks each step leaves behind.
 //   finished:     SAIDA.VENDSTAT 'S' (VENDA_FINAL)
 //   receivables:  SAIDA.ENVFIN 'S' (SP_CAIXA_RECEB_VENDAS_TITUTOS)
-//   coupon start: a CAIXA_RECEB_PEDIDO row of the sale, not cancelled (CAIXA_RECEB_INICIO_VENDA_JSON)
+//   coupon start: a CAIXA_RECEB_PEDIDO row of the sale, not cancelled (CAIXA_RECEB_INICIO_VENDA_JSON);
+//                 its EMPCOD is the company that issues the coupon
 //   coupon:       SAIDA.FATSN 'S' (issued) or 'A' (being issued), written by the coupon dialog
 struct VendaServidor {
     bool existe = false;
     bool finalizada = false;
+    bool cancelada = false;       // SAIDA.CANCELADO 'S'
     bool geraVenda = false;       // TIPO_SAIDA.GERVEND of its type
     bool titulosGerados = false;
-    int caixaReceber = 0;         // CAIXA_RECEB_PEDIDO.CODIGO of the coupon start, 0 for none
+    int caixaReceber = 0;         // CAIXA_RECEB_PEDIDO.CODIGO of the latest coupon start, 0 for none
+    int caixaEmpresa = 0;         // its EMPCOD
     bool cupomEmitido = false;
+    QString cliente;              // SAIDA.CLIECODIGO
+    Money juros, desconto;        // SAIDA.VALJURO, VALDESCADI: the surcharge and discount the server holds
 };
-// One statement; throws DbError when the server cannot be read.
-VendaServidor VendaServidorLer(const QString& pedido);
+// One statement; throws DbError when the server cannot be read. The company
+// is the session's unless given (a read-back kept after the screen moved on).
+VendaServidor VendaServidorLer(const QString& pedido, int empresa = -1);
 // The first step a finished sale still owes under the company's settings
-// (receivables: switch 278; coupon: ParamEmiteCupom, and a coupon not issued
-// for a cash receipt is still owed); Nenhum for a sale that is open, unknown or
-// owes nothing. Throws when the server cannot be read.
-PassoFinal PassoDevido(const VendaServidor& v);
+// (receivables: switch 278; coupon: ParamEmiteCupom with a coupon started and
+// not issued, or a start this program saw fail); Nenhum for a sale that is
+// open, unknown or owes nothing. A sale finished without a coupon on purpose
+// owes none. Throws when the server cannot be read.
+PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido);
 PassoFinal PassoDevidoLer(const QString& pedido);
 // Reads the sale from the server; when it owes a step, the sale on the screen
 // becomes Pendente at that step (a coupon already started: its dialog only).
 PassoFinal VidaServidorAplicar(const QString& pedido);
+
+// The record of a sale's coupon start and of its receivables, for the owner
+// of unknown outcomes.
+QString CupomRegistro(int empresa, const QString& pedido);
+QString TitulosRegistro(int empresa, const QString& pedido);
+// The record of the sale header's customer.
+QString VendaClienteRegistro(int empresa, const QString& pedido);
+// A finishing of the sale was sent from this program and has not concluded:
+// its coupon is owed though the server holds no receipt of it (a sale that
+// concluded without a coupon on purpose owes none), and `caixaAntes` is the
+// highest receipt before it. Forgotten when the sale concludes or is cancelled.
+void CupomDevidoLembrar(const QString& pedido, int caixaAntes);
+void CupomDevidoEsquecer(const QString& pedido);
+void CuponsDevidosEsquecer();

@@ -2,6 +2,7 @@
 // operator is told what failed, the screen stays usable, nothing is reported
 // as done that was not, and F10 again does only what is still missing.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "sale/UFinalizacao.h"
 #include "sale/USolicitLiberaV.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Relogio.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -167,10 +169,10 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
         bool comitou;           // the server committed the finishing before the link dropped
         int finais;             // VENDA_FINAL calls the server holds in the end
     };
-    const QString estado = QStringLiteral("From SAIDA S left join TIPO_SAIDA");
-    const QString leitura = QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,T.GERVEND,(Select MAX(CP.CODIGO) From "
-                                           "CAIXA_RECEB_PEDIDO CP Where CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and "
-                                           "CP.CANCELADO='N') CAIXA\nFrom SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP "
+    const QString leitura = QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP\n"
+                                           "From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP\n"
+                                           "outer apply (Select top 1 CP.CODIGO,CP.EMPCOD From CAIXA_RECEB_PEDIDO CP Where "
+                                           "CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N' order by CP.CODIGO desc) CX\n"
                                            "Where S.EMPCODIGO=2 and S.PEDIDO=15");
     for (const Caso c : {Caso{true, 1}, Caso{false, 1}}) {
         SCOPED_TRACE(c.comitou);
@@ -178,8 +180,8 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
         FakeDatabase& db = e.t.db;
         if (c.comitou) db.proc("VENDA_FINAL").lost().once();
         else db.proc("VENDA_FINAL").dropped().once();
-        // The server cannot be read at first.
-        db.on(estado).error("Communication link failure");
+        // The server is read before the finishing, and cannot be read after it.
+        VendaServidorResponder(db, 15, [&db](VendaServidorLinha& l) { l.falha = !db.callsTo("VENDA_FINAL").empty(); });
         e.verificacaoAbrir();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
@@ -205,13 +207,7 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
         EXPECT_TRUE(e.naTela());
 
         // The server answers with what it holds.
-        db.on(estado).reply([&db](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "GERVEND", "CAIXA"};
-            a.rows = {{db.committed("VENDA_FINAL") > 0 ? "S" : "A", "N", db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N", "N",
-                       "S", QVariant()}};
-            return a;
-        });
+        VendaServidorResponder(db);
         e.t.operador.clear();
         if (c.comitou) {
             // Finished: F11 cancels nothing, F10 goes on after the finishing.
@@ -403,4 +399,26 @@ TEST(EstradaFalhas, DeliveringAnEarlierSaleChangesTheCustomerOnlyAfterTheHeaderT
     EXPECT_EQ(e.t.db.callsWith("Update SAIDA set CLIECODIGO=8 Where PEDIDO=15 and EMPCODIGO=2").size(), 2u);
     EXPECT_EQ(Sessao.ClienteCodigo, "8");
     EXPECT_EQ(Venda.VendaFuturaPedido, 20);
+}
+
+// The item list read again (a click on its caption) while the server fails:
+// the lines read last stay, marked as not current, and the operator is told.
+TEST(EstradaFalhas, AnItemListThatCannotBeReadAgainKeepsItsLinesAndSaysSo)
+{
+    EstradaFalha e;
+    ASSERT_EQ(e.f.cxGrid2TableView1->rowCount(), 1);
+    const QString lista = QStringLiteral("SELECT 'V' TIPO, S.ITEM");
+    e.t.db.on(lista).row({"TIPO", "ITEM", "PRODUTO", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "SAIDPRODVALUN", "VLRTOTAL"},
+                         {"V", 1, 77, "789", "TINTA BRANCA", "3", "100", "300"});
+    e.t.db.on(lista).error("Servidor fora do ar").once();
+    e.t.operador.clear();
+    QTest::mouseClick(e.f.dxLayoutControl1Item7, Qt::LeftButton);
+    EXPECT_EQ(e.f.cxGrid2TableView1->rowCount(), 1);
+    EXPECT_TRUE(e.f.cxGrid2->property("desatualizada").toBool());
+    EXPECT_TRUE(e.falhas().contains(QString::fromUtf8("A lista de itens não pôde ser lida de novo: Servidor fora do ar"))) << e.falhas().toStdString();
+
+    // Read again when the server answers: current.
+    QTest::mouseClick(e.f.dxLayoutControl1Item7, Qt::LeftButton);
+    EXPECT_EQ(e.f.cxGrid2TableView1->rowCount(), 1);
+    EXPECT_FALSE(e.f.cxGrid2->property("desatualizada").toBool());
 }

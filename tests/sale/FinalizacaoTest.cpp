@@ -13,6 +13,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
+#include "VendaServidorTeste.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,6 +90,7 @@ struct Finalizar : ::testing::Test {
         db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
+        VendaServidorResponder(db, 15, [](VendaServidorLinha& l) { l.juros = "1.5", l.desconto = "10"; });
     }
     ~Finalizar() override
     {
@@ -119,6 +121,7 @@ struct Finalizar : ::testing::Test {
             {"CODIGO=254", "chave 254"},
             {"[SP_CAIXA_RECEB_VENDAS_TITUTOS]", "titulos"},
             {"CAIXA_RECEB_INICIO_VENDA_JSON", "cupom"},
+            {"From SAIDA S left join TIPO_SAIDA", "servidor"},
             {"VENDSTAT", "vendstat"},
             {"VENDA_CANCELAR", "cancelar"},
             {"VENDA_ATUALIZA_PROD", "atualiza"},
@@ -170,7 +173,7 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     eventos.clear();
     ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
 
-    EXPECT_EQ(road(), "datprog, chave 254, chaves, desconto, pagamento, cliente, estoque, zerados, devolvidos, observacao, "
+    EXPECT_EQ(road(), "datprog, chave 254, chaves, desconto, pagamento, cliente, estoque, zerados, devolvidos, servidor, observacao, "
                       "VENDA_FINAL, chave 278, titulos, cupom");
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Confimar esta Venda?"});
 
@@ -309,7 +312,7 @@ TEST_F(Finalizar, QuoteIsFinishedByTheServerAloneAndStillPrinted)
     Venda.Tipo.TipoGeraVenda = QStringLiteral("N");
     chave(278, "S");
     ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
-    EXPECT_EQ(road(), "zerados, devolvidos, observacao, VENDA_FINAL");
+    EXPECT_EQ(road(), "zerados, devolvidos, servidor, observacao, VENDA_FINAL");
     EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFContImpVendas"});
 }
 

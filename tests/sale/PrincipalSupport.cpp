@@ -1,5 +1,8 @@
 #include "PrincipalSupport.h"
 
+#include "VendaServidorTeste.h"
+#include "platform/db/Pendencia.h"
+
 #include "tests/support/LojaTeste.h"
 
 #include "products/UPesqProd.h"
@@ -111,6 +114,8 @@ void TelaVenda::telaNova()
     FPrincipal = nullptr;
     tela.reset();
     UnidadesReiniciar();
+    // A new program holds no unknown outcome of the last one.
+    Db::PendentesLimpar();
     Sessao.VendaPedido = QStringLiteral("0");
     Sessao.ClienteCodigo.clear();
     tela = std::make_unique<TFPrincipal>();
@@ -198,6 +203,7 @@ void TelaVenda::vendaResponder()
     db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
     db.on("CODIGO=278").row({"ABILIT", "VALOR"}, {"S", ""});
     db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
+    VendaServidorResponder(db);
     operador.onModal("TFOperacao", [](QDialog&) {
         Operacao.OperacaoTipo = 1;
         Operacao.OperacaoConfirmada = true;

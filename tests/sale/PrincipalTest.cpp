@@ -587,3 +587,53 @@ TEST(PrincipalInicio, AStartUpThatStopsLeavesTheCounterClosedUntilF5StartsItAgai
         EXPECT_EQ(t.operador.texts(), QStringList{"Servidor fora do ar"});
     }
 }
+
+// The company's sale settings load after the start-up: when it fails the
+// counter closes as a stopped start-up does (never selling with the coupon,
+// the checks and the decimals off), every key says so, and F5 opens it with
+// the settings read.
+TEST(PrincipalInicio, ASettingsLoadThatFailsLeavesTheCounterClosedUntilF5)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.vendaResponder();
+    t.operador.setDefaultAnswer(true);
+    t.ini("[Inicio]\nParametroInicial=1\n");
+    t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
+    t.db.proc(QString::fromUtf8("VENDA_CONFIGURACÃO")).outputs({{"N04", "N"}});
+    Sessao.UsuarioNome = ParametroMontar(7, 2, "MARIA");
+    f.FormShow();
+    ASSERT_TRUE(Balcao.concluido);
+    ASSERT_TRUE(f.TimerAtualEmp.isActive());
+    t.db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").error("Servidor fora do ar").once();
+    t.operador.clear();
+    QMetaObject::invokeMethod(&f.TimerAtualEmp, "timeout");
+    EXPECT_FALSE(Balcao.concluido);
+    EXPECT_TRUE(t.operador.last().contains(QString::fromUtf8("As configurações da empresa não puderam ser lidas: Servidor fora do ar")))
+        << t.operador.texts().join('|').toStdString();
+    EXPECT_FALSE(f.cxPageControl2->isEnabled());
+    EXPECT_FALSE(f.dxBarManager1Bar1->isEnabled());
+    EXPECT_TRUE(f.StatusVenda->text().endsWith(QString::fromUtf8("(balcão fechado: tecle F5)"))) << f.StatusVenda->text().toStdString();
+
+    t.db.clearCalls();
+    t.operador.clear();
+    Tecla(f.Edit1, Qt::Key_F10);
+    EXPECT_TRUE(t.db.calls().empty());
+    EXPECT_TRUE(t.operador.last().startsWith(QString::fromUtf8("O início do balcão não foi concluído: as configurações da empresa não foram lidas")))
+        << t.operador.texts().join('|').toStdString();
+
+    // F5: the start-up again, then the settings load that now answers.
+    t.operador.clear();
+    Tecla(f.Edit1, Qt::Key_F5);
+    ASSERT_TRUE(f.TimerAtualEmp.isActive()) << t.operador.texts().join('|').toStdString();
+    QMetaObject::invokeMethod(&f.TimerAtualEmp, "timeout");
+    EXPECT_TRUE(Balcao.concluido) << t.operador.texts().join('|').toStdString();
+    EXPECT_TRUE(Venda.Param.ParamEmiteCupom);
+    EXPECT_TRUE(f.cxPageControl2->isEnabled());
+    t.clienteEscolher("42", "MARIA");
+    f.cxTextEdit2->setText("Maria");
+    t.produtoDigitar("789");
+    EXPECT_EQ(t.db.callsTo("VENDA_INICIO").size(), 1u);
+    // A loaded or opened sale keeps its shop.
+    EXPECT_FALSE(f.cxCBLoja->isEnabled());
+}

@@ -4,6 +4,7 @@
 #include "PrincipalSupport.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
 #include "platform/widgets/Grade.h"
@@ -24,6 +25,7 @@
 #include "core/UAltenticarUsu.h"
 #include "sale/ULiberarDevolucao.h"
 #include "tests/support/ModulosTeste.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -214,8 +217,10 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
 // the operator scans the same code again (Enter in the field).
 TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
 {
-    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
-        SCOPED_TRACE(int(falha));
+    for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha})
+    for (bool outroDialogo : {false, true}) {
+        SCOPED_TRACE(std::to_string(int(falha)) + (outroDialogo ? " / dialog closed and opened again" : " / same dialog"));
+        Db::PendentesLimpar();
         VendaAberta v;
         FakeDatabase& db = v.db;
         ExcProdReiniciar();
@@ -240,26 +245,37 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
         });
         falhar(db.on("Update SAIDA_PROD Set").once(), falha);
 
-        TFExcProd f;
-        f.FormShow();
-        f.cxTextEdit1->setText("789");
-        emit f.cxTextEdit1->returnPressed();
+        auto primeira = std::make_unique<TFExcProd>();
+        primeira->FormShow();
+        primeira->cxTextEdit1->setText("789");
+        emit primeira->cxTextEdit1->returnPressed();
         const QString primeiro = dito(v.operador);
         EXPECT_EQ(db.committed("Update SAIDA_PROD Set"), gravaNaPrimeira(falha) ? 1 : 0);
         // Written: told so, the field is free for the next scan; else the code stays.
-        EXPECT_EQ(f.cxTextEdit1->text().isEmpty(), gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha) << primeiro.toStdString();
+        const bool escrito = primeira->cxTextEdit1->text().isEmpty();
+        EXPECT_EQ(escrito, gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha) << primeiro.toStdString();
         EXPECT_EQ(ExcProd.ExcProdConfirmado, gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha);
         if (falha == Falha::QuedaAntes) EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi gravado"))) << primeiro.toStdString();
         if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi possível saber"))) << primeiro.toStdString();
+        if (escrito) EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
 
-        // The same code again, as the operator does when the screen showed a failure.
-        if (f.cxTextEdit1->text().isEmpty()) EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+        // The same code again, as the operator does when the screen showed a
+        // failure: in the same dialog, or in the dialog closed and opened again.
+        std::unique_ptr<TFExcProd> segunda;
+        if (outroDialogo) {
+            primeira.reset();
+            segunda = std::make_unique<TFExcProd>();
+            segunda->FormShow();
+            if (!escrito) segunda->cxTextEdit1->setText("789");
+        }
+        TFExcProd& f = outroDialogo ? *segunda : *primeira;
         v.operador.clear();
         emit f.cxTextEdit1->returnPressed();
         EXPECT_EQ(db.committed("Update SAIDA_PROD Set"), 1);
         EXPECT_EQ(quantidade(), 2);
         EXPECT_TRUE(f.cxTextEdit1->text().isEmpty());
-        EXPECT_TRUE(ExcProd.ExcProdConfirmado);
+        // A dialog opened after a removal that was written has removed nothing itself.
+        EXPECT_EQ(ExcProd.ExcProdConfirmado, !(outroDialogo && escrito));
         if (falha == Falha::ConferenciaFalha) {
             EXPECT_TRUE(dito(v.operador).contains("foi gravado")) << dito(v.operador).toStdString();
             EXPECT_EQ(db.callsWith("Update SAIDA_PROD Set").size(), 1u);
@@ -316,7 +332,7 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
 {
     for (Falha falha : {Falha::RespostaPerdida, Falha::TempoEsgotado, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
         SCOPED_TRACE(int(falha));
-        FechamentoPendenteReiniciar();
+        Db::PendentesLimpar();
         ImpParamReiniciar();
         TelaVenda t;
         t.chaves({{"CAIXA", "S"}});
@@ -366,10 +382,17 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
         EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), falha == Falha::ConferenciaFalha ? 1u : 2u);
         EXPECT_EQ(impressos, std::vector<QString>{"41"});
         if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+
+        // Chosen once more: the till holds nothing open now, and no second, empty closing is written.
+        db.on("THEN 'N' ELSE 'S' END VAZIO").row({"VAZIO"}, {"S"});
+        t.operador.clear();
+        escolher();
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), falha == Falha::ConferenciaFalha ? 1u : 2u);
+        EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("Não há lançamentos abertos neste caixa: nada foi fechado."))) << dito(t.operador).toStdString();
+        EXPECT_EQ(impressos, std::vector<QString>{"41"});
         ImpressaoExecutarReiniciar();
     }
     ImpressaoExecutarReiniciar();
-    FechamentoPendenteReiniciar();
 }
 
 // The customer typed into a sale that is open: the header's answer is lost or
@@ -405,6 +428,9 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
         EXPECT_EQ(Sessao.ClienteCodigo, sabido ? "43" : "42") << dito(t.operador).toStdString();
         EXPECT_EQ(f.cxCurrencyEdit1->text(), sabido ? "43" : "42");
         if (sabido) EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+        // Unknown is told as unknown, never as "not changed".
+        else if (falha == Falha::ConferenciaFalha)
+            EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("não foi possível saber se o cliente da venda foi gravado"))) << dito(t.operador).toStdString();
         else EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("O cliente da venda não foi alterado"))) << dito(t.operador).toStdString();
 
         // Enter again: the header takes the customer, once, and the screen follows.
@@ -954,5 +980,72 @@ TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
         }
         EXPECT_EQ(enviadas() - recusadas, 1);
         f.reject();
+    }
+}
+
+// "3X" on card and Enter on the payment page: the payment document's answer
+// is lost or refused, then the operator records it again on the same page or
+// after leaving it (F9) and coming back (F10). The server holds one set of
+// instalments; while it cannot tell, nothing is sent.
+TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte == PerdaSeguinte::OutroDialogo) continue;   // the page is the screen's only way to it
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const QString escrita = QStringLiteral("sp_venda_pagamento_json");
+        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        db.on("COUNT(*) QTD,ISNULL(SUM(PARCVAL),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            // The read-back after the document fails as the case says.
+            if (falhas > 0 && !db.callsWith(escrita).empty()) {
+                --falhas;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            const int gravadas = db.committed(escrita);
+            a.columns = {"QTD", "SOMA"};
+            a.rows = {{3 * gravadas, QString::number(300 * gravadas)}};
+            return a;
+        });
+        c.armar(db, db.on(escrita), QStringLiteral("nenhuma leitura"));
+
+        // F10 to the payment page ("A Vista ?" No), "3X" on card.
+        auto paginaAbrir = [&] {
+            t.operador.answer(false);
+            f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            f.cxComboBox3->setCurrentText("CARTAO");
+            f.cxButtonEdit1->setText("3X");
+            return f.cxPageControl2->currentWidget() == f.cxTabSheet4;
+        };
+        ASSERT_TRUE(paginaAbrir()) << dito(t.operador).toStdString();
+        t.operador.clear();
+        emit f.cxButtonEdit1->returnPressed();
+        const QString primeiro = dito(t.operador);
+        EXPECT_EQ(db.committed(escrita), c.commitou ? 1 : 0);
+        if (c.desfecho == PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+            EXPECT_TRUE(Venda.PagamentoGravado);
+            continue;
+        }
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8("Não foi possível gravar o pagamento!"))) << primeiro.toStdString();
+
+        if (c.seguinte == PerdaSeguinte::Reaberto) {
+            f.BBAnterior->click();
+            ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
+            ASSERT_TRUE(paginaAbrir()) << dito(t.operador).toStdString();
+        }
+        t.operador.clear();
+        emit f.cxButtonEdit1->returnPressed();
+        EXPECT_EQ(db.callsWith(escrita).size(), c.escritas()) << dito(t.operador).toStdString();
+        EXPECT_EQ(db.committed(escrita), c.gravadas());
+        if (c.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("ainda não é conhecido"))) << dito(t.operador).toStdString();
+        else
+            EXPECT_TRUE(Venda.PagamentoGravado) << dito(t.operador).toStdString();
     }
 }

@@ -4,12 +4,16 @@
 // take. Whatever the way, the sale ends finished once, with one receivables
 // call and one coupon start, and nothing else is written to it.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "history/UPesqV.h"
 #include "fiscal/UCupomSATC.h"
 #include "sale/UFinalizacao.h"
+#include "sale/UVendaTotais.h"
 #include "sale/UVendaVida.h"
 #include "sale/UVerificacao.h"
+#include "printing/UContImpVendas.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,11 +21,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kEstado = QStringLiteral("From SAIDA S left join TIPO_SAIDA");
 
 // The sale 15 for customer 42 open on the items page; the server's rows of
 // the sales 15 and 16 follow what it really committed.
@@ -45,19 +49,13 @@ struct Vida15 {
     int feitas(const char* trecho) const { return t.db.committed(QLatin1String(trecho)); }
 
     // The marks each step leaves: the status VENDA_FINAL sets, the
-    // receivables' flag, the coupon start's cash receipt.
+    // receivables' flag, the coupon start's cash receipt; `ajuste` is what
+    // another workstation or the sales search did to the sale 15.
+    std::function<void(VendaServidorLinha&)> ajuste;
     void servidorResponder()
     {
-        FakeDatabase& db = t.db;
-        db.on(kEstado).reply([&db](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "GERVEND", "CAIXA"};
-            if (c.sql.contains("S.PEDIDO=15"))
-                a.rows = {{db.committed("VENDA_FINAL") > 0 ? "S" : "A", "N", db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N",
-                           "N", "S", db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON") > 0 ? QVariant(88) : QVariant()}};
-            else
-                a.rows = {{"A", "N", "N", "N", "S", QVariant()}};
-            return a;
+        VendaServidorResponder(t.db, 15, [this](VendaServidorLinha& l) {
+            if (ajuste) ajuste(l);
         });
     }
     // What loading a sale reads: its header and its line.
@@ -178,7 +176,12 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                 } else {
                     // The call commits and its answer is lost; the read-back fails too.
                     falha.lost().once();
-                    v.t.db.on(kEstado).error("Communication link failure").once();
+                    const QString alvo = QLatin1String(p.alvo);
+                    v.ajuste = [&v, alvo, falhou = false](VendaServidorLinha& l) mutable {
+                        if (falhou || v.t.db.callsWith(alvo).empty()) return;
+                        falhou = true;
+                        l.falha = true;
+                    };
                 }
                 v.tecla(Qt::Key_F10);
                 // From the finishing on.
@@ -232,6 +235,15 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                 }
                 EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
                 EXPECT_EQ(Sessao.VendaPedido, "15");
+                // A new program cannot tell a coupon never started from one
+                // declined on purpose: with the receivables on the server and
+                // no receipt, the sale re-opens as any concluded sale does.
+                const bool semCupomNoServidor = (modo == Modo::Caiu && p.alvo == QLatin1String("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"))
+                                                || (modo == Modo::PerdidoSemConferencia && p.alvo == QLatin1String("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
+                if (caminho == Caminho::Reiniciar && semCupomNoServidor) {
+                    EXPECT_FALSE(VidaFinalizada());
+                    continue;
+                }
                 v.concluir();
                 EXPECT_TRUE(!v.t.operador.dialogs().empty() && v.t.operador.dialogs().back() == "TFContImpVendas");
 
@@ -264,5 +276,259 @@ TEST(VidaVenda, AStepWhoseAnswerIsLostIsReadBackAndNotRunAgain)
         EXPECT_EQ(v.feitas("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
         EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
         EXPECT_EQ(CupomSATC.CupomCodFat, 88);
+    }
+}
+
+// The server is read before the finishing and before each step still owed:
+// what another workstation or the sales search did there is not done again,
+// a sale cancelled there leaves the screen, and the steps go with the
+// customer the server holds.
+TEST(VidaVenda, WhatWasDoneElsewhereIsReadBeforeEachStepAndNotDoneAgain)
+{
+    struct Caso {
+        const char* nome;
+        bool passoDevido;   // the receivables were refused first: the sale owes them
+        std::function<void(VendaServidorLinha&)> fora;
+        const char* aviso;   // empty: the sale concludes here
+        int titulos, cupons;  // calls of this screen in the end
+        QString cliente = QStringLiteral("42");
+        int caixa = 88, empresaCupom = 2;   // the receipt the coupon dialog opens for, 0 for no dialog
+    };
+    const Caso casos[] = {
+        {"another workstation finished it first", false,
+         [](VendaServidorLinha& l) { l.vendstat = "S", l.envfin = "S", l.caixa = 90, l.caixaEmpresa = 2, l.fatsn = "S"; },
+         "VENDA Nº 15 já foi finalizada em outra estação ou na pesquisa de vendas.", 0, 0},
+        {"cancelled in the sales search", false, [](VendaServidorLinha& l) { l.vendstat = "S", l.cancelado = "S"; },
+         "VENDA Nº 15 foi cancelada em outra estação ou na pesquisa de vendas.", 0, 0},
+        {"deleted", false, [](VendaServidorLinha& l) { l.existe = false; }, "VENDA Nº 15 não existe mais no servidor.", 0, 0},
+        {"owed receivables and coupon started in the sales search", true,
+         [](VendaServidorLinha& l) { l.envfin = "S", l.caixa = 90, l.caixaEmpresa = 3; }, "", 1, 0, "42", 90, 3},
+        {"owed receivables, customer changed in the sales search", true, [](VendaServidorLinha& l) { l.cliente = "77"; }, "", 2, 1, "77"},
+        {"owed receivables, cancelled in the sales search", true, [](VendaServidorLinha& l) { l.cancelado = "S"; },
+         "VENDA Nº 15 foi cancelada em outra estação ou na pesquisa de vendas.", 1, 0},
+        {"owed receivables, coupon issued elsewhere", true,
+         [](VendaServidorLinha& l) { l.envfin = "S", l.caixa = 90, l.caixaEmpresa = 2, l.fatsn = "S"; }, "", 1, 0, "42", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        v.verificacaoAbrir();
+        if (c.passoDevido) {
+            v.t.db.proc("SP_CAIXA_RECEB_VENDAS_TITUTOS").error("Deadlock victim").once();
+            v.tecla(Qt::Key_F10);
+            ASSERT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+        }
+        v.ajuste = c.fora;
+        CupomSATCReiniciar();
+        int empresaNoDialogo = -1;
+        v.t.operador.onModal("TFCupomSATC", [&empresaNoDialogo](QDialog&) {
+            empresaNoDialogo = CupomSATC.CupomEmpresa;
+            return 0;
+        });
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+        EXPECT_EQ(int(v.t.db.callsTo("VENDA_FINAL").size()), c.passoDevido ? 1 : 0);
+        EXPECT_EQ(int(v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").size()), c.titulos);
+        EXPECT_EQ(int(v.t.db.callsWith("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").size()), c.cupons);
+        if (!c.passoDevido) EXPECT_TRUE(v.t.db.callsWith("Update SAIDA set SAIDOBS").empty()) << "nothing written to a sale taken elsewhere";
+        if (*c.aviso) {
+            EXPECT_TRUE(v.falas().contains(QString::fromUtf8(c.aviso))) << v.falas().toStdString();
+            EXPECT_TRUE(v.t.operador.dialogs().empty());
+            continue;
+        }
+        if (c.titulos > 1) EXPECT_EQ(v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").back().input("CLI").toString(), c.cliente);
+        EXPECT_EQ(ContImpVendas.ContImpCliente, c.cliente);
+        if (c.caixa == 0) {
+            // Issued elsewhere: no dialog, the print only.
+            EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFContImpVendas"}));
+            continue;
+        }
+        EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+        EXPECT_EQ(CupomSATC.CupomCodFat, c.caixa);
+        EXPECT_EQ(empresaNoDialogo, c.empresaCupom);
+        EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
+    }
+}
+
+// A program started again finds the coupon the sale started and did not
+// issue: F10 opens its dialog for the company of the receipt, and nothing
+// says an answer was lost. A sale concluded without a coupon on purpose
+// re-opens when it is loaded.
+TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
+{
+    {
+        SCOPED_TRACE("started for company 3, not issued");
+        Vida15 v;
+        v.t.telaNova();
+        v.t.iniciar();
+        v.carregamentoResponder();
+        v.ajuste = [](VendaServidorLinha& l) { l.vendstat = "S", l.envfin = "S", l.caixa = 90, l.caixaEmpresa = 3; };
+        CupomSATCReiniciar();
+        Finalizacao.CupomEmpresaVenda = 0;
+        int empresaNoDialogo = -1;
+        v.t.operador.onModal("TFCupomSATC", [&empresaNoDialogo](QDialog&) {
+            empresaNoDialogo = CupomSATC.CupomEmpresa;
+            return 0;
+        });
+        v.t.operador.clear();
+        v.escolher(15);
+        ASSERT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+        EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
+        v.t.operador.clear();
+        v.t.db.clearCalls();
+        v.tecla(Qt::Key_F10);
+        EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+        EXPECT_EQ(empresaNoDialogo, 3);
+        EXPECT_EQ(CupomSATC.CupomCodFat, 90);
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta);
+    }
+    {
+        SCOPED_TRACE("concluded after the coupon question answered No");
+        Vida15 v;
+        v.verificacaoAbrir();
+        v.t.operador.answer(true);    // "Deseja Confimar esta VENDA?"
+        v.t.operador.answer(false);   // "Deseja mesmo emitir cupom fiscal desta venda?"
+        v.tecla(Qt::Key_F10);
+        ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        v.carregamentoResponder();
+        v.t.operador.clear();
+        v.escolher(15);
+        EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_FALSE(VidaFinalizada()) << "no coupon is owed forever";
+        EXPECT_FALSE(v.falas().contains("Tecle F10")) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A'").size(), 1u);
+    }
+}
+
+// The coupon start of a re-opened sale whose earlier finishing left the
+// receipt 50 loses its answer: only a receipt above 50 is this start's.
+// Whatever the operator does next (F10 again, the sale picked again in the
+// search, the screen closed and opened), the sale ends with one start on the
+// server and its dialog for that receipt.
+TEST(VidaVenda, ALostCouponStartIsReadBackAgainstTheReceiptsBeforeThisFinishing)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Vida15 v;
+        const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        int iniciosNaSegundaFalha = -1;
+        v.ajuste = [&](VendaServidorLinha& l) {
+            if (!l.caixa.isValid()) l.caixa = 50, l.caixaEmpresa = 2;
+            // The reads after the start fail as the case says.
+            if (falhas > 0 && !v.t.db.callsWith(inicio).empty()) {
+                if (--falhas == 0 && c.conferenciaFalhaDeNovo) iniciosNaSegundaFalha = int(v.t.db.callsWith(inicio).size());
+                l.falha = true;
+            }
+        };
+        v.verificacaoAbrir();
+        c.armar(v.t.db, v.t.db.on(inicio), QStringLiteral("nenhuma leitura"));
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+            EXPECT_TRUE(VidaFinalizada());
+            EXPECT_TRUE(v.t.operador.dialogs().empty());
+        }
+        auto concluida = [&v] {
+            const std::vector<QString>& d = v.t.operador.dialogs();
+            return std::find(d.begin(), d.end(), QStringLiteral("TFContImpVendas")) != d.end();
+        };
+        for (int movimento = 0; movimento < 3 && !concluida(); ++movimento) {
+            v.carregamentoResponder();
+            if (!Venda.VendaAberta) {
+                v.escolher(15);   // a load that could not read the server left it off the screen
+            } else {
+                switch (c.seguinte) {
+                case PerdaSeguinte::MesmoDialogo: break;
+                case PerdaSeguinte::Reaberto: v.escolher(15); break;
+                case PerdaSeguinte::OutroDialogo:
+                    EXPECT_TRUE(v.f().close());
+                    v.f().FormShow();
+                    v.escolher(15);
+                    break;
+                }
+            }
+            if (Venda.VendaAberta) v.tecla(Qt::Key_F10);
+        }
+        EXPECT_TRUE(concluida()) << v.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.committed(inicio), 1);
+        EXPECT_EQ(int(v.t.db.callsWith(inicio).size()), c.commitou ? 1 : 2);
+        if (c.conferenciaFalhaDeNovo) EXPECT_EQ(iniciosNaSegundaFalha, 1) << "nothing is sent while the server cannot tell";
+        EXPECT_EQ(CupomSATC.CupomCodFat, 88);
+        EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
+        ASSERT_GE(v.t.operador.dialogs().size(), 2u);
+        EXPECT_EQ(v.t.operador.dialogs().back(), "TFContImpVendas");
+        EXPECT_EQ(v.t.operador.dialogs()[v.t.operador.dialogs().size() - 2], "TFCupomSATC");
+        EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+    }
+}
+
+// A discount whose answer was lost left the screen with figures the server
+// does not hold: F10 reads the sale's totals first, shows the server's and
+// finishes nothing until the operator presses it again on them.
+TEST(VidaVenda, TheSaleIsFinishedWithTheTotalsTheServerHolds)
+{
+    Vida15 v;
+    v.verificacaoAbrir();
+    Totais.VendaDescontoTotal = Money(30);
+    v.ajuste = [](VendaServidorLinha& l) { l.desconto = "0"; };
+    v.t.operador.clear();
+    v.tecla(Qt::Key_F10);
+    EXPECT_TRUE(v.falas().contains("foram lidos de novo")) << v.falas().toStdString();
+    EXPECT_TRUE(v.t.db.callsTo("VENDA_FINAL").empty());
+    EXPECT_TRUE(v.t.db.callsWith("Update SAIDA set SAIDOBS").empty());
+    EXPECT_TRUE(Venda.VendaAberta);
+
+    v.ajuste = [](VendaServidorLinha& l) {
+        l.desconto = Totais.VendaDescontoTotal.toSql();
+        l.juros = Totais.VendaJurosTotal.toSql();
+    };
+    const Money desconto = Totais.VendaDescontoTotal;
+    v.tecla(Qt::Key_F10);
+    ASSERT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 1u) << v.falas().toStdString();
+    EXPECT_EQ(Money::fromVariant(v.t.db.callsTo("VENDA_FINAL").front().input("DES")), desconto);
+    EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+}
+
+// The toolbar goes the way of the keys: "Observação" on a finished sale that
+// still owes a step is refused and opens nothing. "Atualizar" on a sale
+// created here keeps it a new sale: F11 then cancels it (VENDA_CANCELAR), it
+// is not left finished by the re-opened road (VENDA_ATUALIZA_PROD).
+TEST(VidaVenda, TheToolbarAndTheRefreshFollowTheSalesLife)
+{
+    {
+        SCOPED_TRACE("Atualizar, then F11");
+        Vida15 v;
+        v.carregamentoResponder();
+        v.f().sSpeedButton2->click();
+        ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+        v.t.db.clearCalls();
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F11);
+        EXPECT_EQ(v.t.db.callsWith("EXEC VENDA_CANCELAR 15,2").size(), 1u) << v.falas().toStdString();
+        EXPECT_TRUE(v.t.db.callsWith("VENDA_ATUALIZA_PROD").empty());
+        EXPECT_FALSE(Venda.VendaAberta);
+    }
+    {
+        SCOPED_TRACE("Observação on a finished sale");
+        Vida15 v;
+        v.verificacaoAbrir();
+        v.t.db.proc("SP_CAIXA_RECEB_VENDAS_TITUTOS").error("Deadlock victim").once();
+        v.tecla(Qt::Key_F10);
+        ASSERT_TRUE(VidaFinalizada());
+        v.t.operador.clear();
+        v.t.db.clearCalls();
+        v.f().SBObs->click();
+        EXPECT_TRUE(v.falas().contains("Tecle F10")) << v.falas().toStdString();
+        EXPECT_TRUE(v.t.operador.dialogs().empty());
+        EXPECT_TRUE(v.t.db.calls().empty());
     }
 }
