@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -70,6 +71,16 @@ QString inteiroSql(const QString& texto, const QString& padrao)
 {
     const QString d = NumerosExtrair(texto);
     return d.isEmpty() || d.size() > 9 ? padrao : QString::number(d.toLongLong());
+}
+
+// The customer's highest address number, among those matching `condicao`.
+int segendUltimo(int cliente, const QString& condicao)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=%1").arg(cliente)
+                             + condicao);
+    const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
+    q.close();
+    return seg;
 }
 
 } // namespace
@@ -201,21 +212,29 @@ void TFClienVend::FormShow()
     if (!avulso()) {
         dxBarLargeButton3->show();
         dxBarLargeButton1->hide();
-        if (ClienVend.ClienVendEndereco > 0) {
-            itemTipo->show();
-            itemCidadeLista->show();
-            itemCidadeTexto->hide();
-            const bool varios = ClienVend.ClienVendPrimeiro != ClienVend.ClienVendUltimo;
-            dxBarLargeButton4->setVisible(varios);
-            dxBarLargeButton5->setVisible(varios);
-            SqlQuery& t = DM1->Abrir(QStringLiteral("SELECT ENDDES FROM TIPO_ENDERECO"));
-            QStringList tipos;
-            for (t.first(); !t.eof(); t.next()) tipos << t.field(QStringLiteral("ENDDES")).asString();
-            cxComboBox2->clear();
-            cxComboBox2->addItems(tipos);
-        }
+        // A registered address is stored with its city code and type, so both
+        // lists are there also for a customer who has no address yet.
+        itemTipo->show();
+        itemCidadeLista->show();
+        itemCidadeTexto->hide();
+        const bool varios = ClienVend.ClienVendEndereco > 0 && ClienVend.ClienVendPrimeiro != ClienVend.ClienVendUltimo;
+        dxBarLargeButton4->setVisible(varios);
+        dxBarLargeButton5->setVisible(varios);
+        SqlQuery& t = DM1->Abrir(QStringLiteral("SELECT ENDDES FROM TIPO_ENDERECO"));
+        QStringList tipos;
+        for (t.first(); !t.eof(); t.next()) tipos << t.field(QStringLiteral("ENDDES")).asString();
+        cxComboBox2->clear();
+        cxComboBox2->addItems(tipos);
     }
     dadosCarregar();
+    if (!avulso() && ClienVend.ClienVendEndereco <= 0) {
+        // No registered address: the customer's own data become the first
+        // delivery address, of the delivery type unless the operator picks another.
+        tipEnd_ = QStringLiteral("3");
+        endDes_ = QStringLiteral("Entrega");
+        cxComboBox2->setEditText(endDes_);
+        cxBarEditItem1->setText(QStringLiteral("Incluindo novo endereço"));
+    }
     FocoDefinir(cxButtonEdit1);
 }
 
@@ -298,6 +317,7 @@ void TFClienVend::cepConsultar()
         return;
     }
     cepCarregado_ = CepFormatar(cxButtonEdit1->text());
+    cepPedido_ = digitos;
     if (!rede_) rede_ = new QNetworkAccessManager(this);
     if (resposta_) {
         resposta_->disconnect(this);
@@ -315,6 +335,11 @@ void TFClienVend::cepRespondido()
     QNetworkReply* r = resposta_;
     resposta_ = nullptr;
     r->deleteLater();
+    // The operator moved on to another postal code: this reply is not for it.
+    if (NumerosExtrair(cxButtonEdit1->text()) != cepPedido_) {
+        emit cepConsultado(false);
+        return;
+    }
     CepEndereco e;
     const bool ok = r->error() == QNetworkReply::NoError && CepRespostaLer(r->readAll(), e);
     if (!ok) {
@@ -358,7 +383,8 @@ void TFClienVend::cxComboBox1Exit()
     cidade_.clear();
     if (texto.isEmpty()) return;
     cidade_ = texto;
-    SqlQuery& q = DM1->Abrir(QStringLiteral("select CODIGO from MUNICIPIOS WHERE UF=") + SqlTexto(ufAtual_)
+    // The state as the field shows it: a loaded address has never left that field.
+    SqlQuery& q = DM1->Abrir(QStringLiteral("select CODIGO from MUNICIPIOS WHERE UF=") + SqlTexto(cxTextEdit4->text().trimmed())
                              + QStringLiteral(" and MUNICIPIO=") + SqlTexto(texto));
     if (!q.eof()) {
         ibge_ = inteiroSql(q.field(QStringLiteral("CODIGO")).asString(), QStringLiteral("0"));
@@ -397,15 +423,87 @@ void TFClienVend::dxBarLargeButton3Click()
     else FocoDefinir(cxButtonEdit1);
 }
 
+bool TFClienVend::cidadeTipoConferir(QString& ibge, QString& tipEnd)
+{
+    if (ibge == u"0") {
+        const QString cidade = (cidadeListaVisivel() ? cxComboBox1->currentText() : cxTextEdit3->text()).trimmed();
+        QWidget* campoCidade = cidadeListaVisivel() ? static_cast<QWidget*>(cxComboBox1) : cxTextEdit3;
+        if (cidade.isEmpty()) {
+            ui::Informar(QStringLiteral("A cidade do endereço deve ser informada!"));
+            FocoDefinir(campoCidade);
+            return false;
+        }
+        // A city named but never looked up (the customer's own data, a reply without its code).
+        SqlQuery& q = DM1->Abrir(QStringLiteral("select CODIGO from MUNICIPIOS WHERE UF=") + SqlTexto(cxTextEdit4->text().trimmed())
+                                 + QStringLiteral(" and MUNICIPIO=") + SqlTexto(cidade));
+        if (!q.eof()) ibge = inteiroSql(q.field(QStringLiteral("CODIGO")).asString(), QStringLiteral("0"));
+        q.close();
+        if (ibge == u"0") {
+            ui::Informar(QStringLiteral("Cidade não localizada!"));
+            FocoDefinir(campoCidade);
+            return false;
+        }
+        ibge_ = ibge;
+        cidade_ = cidade;
+    }
+    if (tipEnd == u"0") {
+        ui::Informar(QString::fromUtf8("O tipo de endereço deve ser informado!"));
+        FocoDefinir(cxComboBox2);
+        return false;
+    }
+    return true;
+}
+
+int TFClienVend::enderecoNovoGravar(const QStringList& lote)
+{
+    // The new address is numbered on the server: after a lost answer the
+    // customer's addresses are read back (one after the highest before it,
+    // with this street) before another is added.
+    const int cliente = ClienVend.ClienVendCliente;
+    const QString endereco = cxTextEdit1->text();
+    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente});
+    const QVariantMap enviado{{QStringLiteral("ENDERE"), endereco}, {QStringLiteral("CEP"), cxButtonEdit1->text()},
+                              {QStringLiteral("NUMERO"), cxTextEdit6->text()}};
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro)) {
+        const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);   // throws while the server cannot tell
+        if (c && c->gravada) {
+            if (p->enviado == enviado) return c->valor.toInt();
+            ui::Abortar();   // another address stands: the operator was told, and confirms this one again if wanted
+        }
+    }
+    const int antes = segendUltimo(cliente, QString());
+    const Db::Gravacao g = Db::Gravar(
+        registro, QString::fromUtf8("o novo endereço"),
+        [&] {
+            SqlQuery& q = DM1->Abrir(lote);
+            const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
+            q.close();
+            return QVariant(seg);
+        },
+        [cliente, antes, endereco] {
+            const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(antes) + SqlTexto(endereco));
+            return Db::Conferencia{seg > 0, seg};
+        },
+        enviado, {{QStringLiteral("SEGEND"), antes}});
+    return g.valor.toInt();
+}
+
 void TFClienVend::BBConfirmarClick()
 {
+    // The fields wait for the postal code's reply: confirming now would store
+    // the new code with the old street.
+    if (resposta_) {
+        ui::Informar(QStringLiteral("Aguarde a consulta do CEP terminar."));
+        return;
+    }
     if (NumerosExtrair(cxMaskEdit1->text()).isEmpty() && NumerosExtrair(cxMaskEdit2->text()).isEmpty()) {
         ui::Informar(QStringLiteral("O Celular deve ser informado!"));
         FocoDefinir(cxMaskEdit2);
         return;
     }
-    const QString tipEnd = inteiroSql(tipEnd_, QStringLiteral("4"));
-    const QString ibge = inteiroSql(ibge_, QStringLiteral("0"));
+    QString tipEnd = inteiroSql(tipEnd_, QStringLiteral("4"));
+    QString ibge = inteiroSql(ibge_, QStringLiteral("0"));
+    if (!avulso() && !cidadeTipoConferir(ibge, tipEnd)) return;
     fone_ = NumerosExtrair(cxMaskEdit1->text());
     ClienVend.ClienVendCelular = NumerosExtrair(cxMaskEdit2->text());
 
@@ -440,56 +538,7 @@ void TFClienVend::BBConfirmarClick()
              << QStringLiteral("INSERT INTO CLIENTE_ENDERECO(CLIECODIGO,SEGEND,ENDTIP,ENDERE,BAIRRO,CIDADE,CEP,COMPLE,REFERE,OBS,ENDUF,NUMERO,PAIS)")
              << QStringLiteral("VALUES(@CLI,@SEG,@TIPEND,@END,@BAI,@IBGE,@CEP,@COMP,@PONT,null,@EST,@NUM,1058)")
              << QStringLiteral("SELECT @SEG SEG");
-        // The new address is numbered on the server: after a lost answer the
-        // customer's addresses are read back (one after the highest before it,
-        // with this street) before another is added.
-        const int cliente = ClienVend.ClienVendCliente;
-        const QString endereco = cxTextEdit1->text();
-        const QString oQue = QString::fromUtf8("o novo endereço");
-        auto ultimo = [cliente](const QString& condicao) {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=%1")
-                                         .arg(cliente)
-                                     + condicao);
-            const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
-            q.close();
-            return seg;
-        };
-        auto gravado = [&](int antes) {
-            return ultimo(QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(antes) + SqlTexto(endereco));
-        };
-        int seg = 0;
-        if (ClienVend.ClienVendPendenteCliente == cliente && cliente != 0) {
-            const int achado = gravado(ClienVend.ClienVendPendenteAntes);
-            const bool mesmo = ClienVend.ClienVendPendenteEndereco == endereco;
-            ClienVend.ClienVendPendenteCliente = 0;
-            if (achado > 0) {
-                ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-                if (mesmo) seg = achado;
-            }
-        }
-        if (seg == 0) {
-            const int antes = ultimo(QString());
-            try {
-                Db::EscritaConferida(
-                    [&] {
-                        SqlQuery& q = DM1->Abrir(lote);
-                        if (!q.eof()) seg = int(q.field(QStringLiteral("SEG")).asInt());
-                        q.close();
-                    },
-                    [&] {
-                        seg = gravado(antes);
-                        return seg > 0;
-                    },
-                    oQue);
-            } catch (const DbError& e) {
-                if (e.incerto()) {
-                    ClienVend.ClienVendPendenteCliente = cliente;
-                    ClienVend.ClienVendPendenteAntes = antes;
-                    ClienVend.ClienVendPendenteEndereco = endereco;
-                }
-                throw;
-            }
-        }
+        const int seg = enderecoNovoGravar(lote);
         if (seg > 0) {
             ClienVend.ClienVendUltimo = seg;
             ClienVend.ClienVendEndereco = ClienVend.ClienVendUltimo;

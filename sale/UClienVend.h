@@ -23,12 +23,6 @@ struct ClienVendDados {
     bool ClienVendConfirmado = false;
     bool ClienVendNovo = false;
     QString ClienVendCelular;        // digits of the cell phone confirmed
-    // A new address whose answer was lost and could not be checked: the
-    // customer, the highest SEGEND before it and its street. The next
-    // Confirmar for that customer reads the server back before adding one.
-    int ClienVendPendenteCliente = 0;
-    int ClienVendPendenteAntes = 0;
-    QString ClienVendPendenteEndereco;
 };
 extern ClienVendDados ClienVend;
 inline void ClienVendReiniciar() { ClienVend = ClienVendDados{}; }
@@ -102,9 +96,15 @@ private:
     void cepConsultar();
     void cepRespondido();
     bool cidadeListaVisivel() const;
+    // A registered address is stored only with its city (IBGE code) and type:
+    // false, with the operator told and the focus on the field, when either
+    // is missing or unknown.
+    bool cidadeTipoConferir(QString& ibge, QString& tipEnd);
+    int enderecoNovoGravar(const QStringList& lote);
     QString clientePadrao_, cepCarregado_, ufAtual_, ibge_ = QStringLiteral("0"), cidade_, tipEnd_ = QStringLiteral("4"), endDes_;
     QString fone_, celular_;
     bool carregado_ = false;
     QNetworkAccessManager* rede_ = nullptr;
     QNetworkReply* resposta_ = nullptr;
+    QString cepPedido_;   // the digits the running lookup asked for
 };

@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QCheckBox>
@@ -48,6 +49,26 @@ QToolButton* figura(QWidget* pai, const QString& nome, const QString& dica, QSty
 }
 
 QString sn(const QCheckBox* c) { return c->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); }
+
+// Whether the customer's terms row holds these values (kind, day, condition,
+// NFSN; none given: whether the row exists). Kept by the owner of an unknown
+// outcome after the dialog is gone, so it takes everything by value.
+bool termosConferir(const QString& cliente, const QVariantMap& valores)
+{
+    QString sql = QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=1");
+    const std::pair<const char*, const char*> colunas[] = {
+        {"TIP", " AND TIPFAT=:TIP"}, {"DIA", " AND ISNULL(DIAPAG,0)=:DIA"}, {"CON", " AND ISNULL(CONDPAG,0)=:CON"}, {"NFS", " AND NFSN=:NFS"}};
+    for (const auto& [nome, condicao] : colunas)
+        if (valores.contains(QLatin1String(nome))) sql += QLatin1String(condicao);
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(sql);
+    q.setParam(QStringLiteral("CLI"), cliente.toLongLong());
+    for (auto i = valores.begin(); i != valores.end(); ++i) q.setParam(i.key(), i.value());
+    q.open();
+    const bool ha = !q.isEmpty();
+    q.close();
+    return ha;
+}
 
 } // namespace
 
@@ -218,22 +239,35 @@ void TFCondPagtoCliente::ADOQPagtoAbrir()
 
 void TFCondPagtoCliente::done(int r)
 {
-    CondicaoGuardar();
+    // The dialog closes whatever the close step met; the operator is told.
+    ui::Protegido([this] { CondicaoGuardar(); });
     QDialog::done(r);
 }
 
 void TFCondPagtoCliente::CondicaoGuardar()
 {
-    // Closing keeps the condition chosen in the list with the stored terms; a
-    // list with no choice or a failing server leaves them as they were.
-    if (!termos_.existe) return;
-    const QVariant condicao = cxLookupComboBox13->currentData();
-    if (!condicao.isValid()) return;
-    try {
-        DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET CONDPAG=") + QString::number(condicao.toInt())
-                      + QStringLiteral(" WHERE CLIECODIGO=") + cliente() + QStringLiteral(" AND CODPAG=1"));
-    } catch (const DbError&) {
+    // Only a change the operator may make is stored at the close: a condition
+    // picked in change mode, by a user with the right to change, where no
+    // release is required. A change that needs a release is stored only by
+    // its save, after the release.
+    if (!termos_.existe || !alterando_) return;
+    alterando_ = false;
+    const QVariant escolhida = cxLookupComboBox13->currentData();
+    if (!escolhida.isValid()) return;
+    const int condicao = escolhida.toInt();
+    if (QString::number(condicao) == termos_.condicao) return;
+    if (AcessoVerificar(QStringLiteral("A"), kModulo) != u"S") {
+        ui::Informar(QStringLiteral("Usuario sem permissão!"));
+        return;
     }
+    if (ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
+        ui::Informar(QString::fromUtf8("A condição de pagamento escolhida não foi gravada: a alteração precisa de liberação."));
+        return;
+    }
+    const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET CONDPAG=") + QString::number(condicao) + QStringLiteral(" WHERE CLIECODIGO=")
+                        + cliente() + QStringLiteral(" AND CODPAG=1");
+    gravar({{QStringLiteral("CONDPAG"), condicao}}, [sql] { DM1->Executar(sql); }, {{QStringLiteral("CON"), condicao}}, false,
+           QStringLiteral("a condição de pagamento do cliente"));
 }
 
 void TFCondPagtoCliente::termosMostrar()
@@ -248,6 +282,7 @@ void TFCondPagtoCliente::termosMostrar()
         for (QToolButton* b : {Image7, Image2, Image10}) b->show();
         cxLookupComboBox2->show();
         cxLookupComboBox2->setEnabled(true);
+        cxLookupComboBox13->setEnabled(true);
         return;
     }
     cxButton1->setEnabled(termos_.tipo == 1);
@@ -255,7 +290,9 @@ void TFCondPagtoCliente::termosMostrar()
     cxButton2->setEnabled(termos_.tipo == 3);
     for (QToolButton* b : {Image6, Image4, Image9}) b->show();
     TipoMostrar(termos_.tipo);
+    // Outside change mode the stored terms are only shown.
     cxLookupComboBox2->setEnabled(false);
+    cxLookupComboBox13->setEnabled(false);
     LDiaGravado->setText(termos_.dia);
     LCondicaoGravada->setText(termos_.condicaoDesc);
     LDiaGravado->show();
@@ -271,70 +308,65 @@ void TFCondPagtoCliente::TipoMostrar(int tipo)
     Panel3->setVisible(tipo == 3);
 }
 
-bool TFCondPagtoCliente::termosConferir(const QVariantMap& valores) const
+QString TFCondPagtoCliente::registro() const { return Db::Registro(QStringLiteral("cliente.condicao"), {cliente()}); }
+
+bool TFCondPagtoCliente::pendenteAcertar(const QVariantMap& enviado)
 {
-    // The customer's terms row holding these values (kind, day, condition, NFSN;
-    // none given: the row exists).
-    QString sql = QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=1");
-    const std::pair<const char*, const char*> colunas[] = {
-        {"TIP", " AND TIPFAT=:TIP"}, {"DIA", " AND ISNULL(DIAPAG,0)=:DIA"}, {"CON", " AND ISNULL(CONDPAG,0)=:CON"}, {"NFS", " AND NFSN=:NFS"}};
-    for (const auto& [nome, condicao] : colunas)
-        if (valores.contains(QLatin1String(nome))) sql += QLatin1String(condicao);
-    SqlQuery q(&DM1->ADOConnection1);
-    q.setText(sql);
-    q.setParam(QStringLiteral("CLI"), cliente().toLongLong());
-    for (auto i = valores.begin(); i != valores.end(); ++i) q.setParam(i.key(), i.value());
-    q.open();
-    const bool ha = !q.isEmpty();
-    q.close();
-    return ha;
+    const QString reg = registro();
+    const std::optional<Db::Pendente> antes = Db::PendenteLer(reg);
+    if (!antes) return false;
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);   // throws while the server cannot tell
+    if (!c || !c->gravada) return false;
+    if (antes->enviado == enviado) return true;
+    // Another write of these terms stands: the operator sees them before anything else is sent.
+    alterando_ = false;
+    ADOQPagtoAbrir();
+    ui::Abortar();
+    return false;
 }
 
-bool TFCondPagtoCliente::pendenteFeito(const QString& chave, const std::function<bool()>& conferir, const QString& oQue)
+bool TFCondPagtoCliente::gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QVariantMap& conferir,
+                                bool removida, const QString& oQue)
 {
-    if (pendente_.isEmpty() || pendente_ != chave) return false;
-    bool ha = false;
     try {
-        ha = conferir();
+        if (pendenteAcertar(enviado)) return true;
+        const QString cli = cliente();
+        const Db::Gravacao g = Db::Gravar(
+            registro(), oQue,
+            [&] {
+                escrever();
+                return QVariant();
+            },
+            [cli, conferir, removida] { return Db::Conferencia{termosConferir(cli, conferir) != removida, {}}; }, enviado);
+        return g.jaGravada;
     } catch (const DbError&) {
-        throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);   // still pending
-    }
-    pendente_.clear();
-    if (ha) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-    return ha;
-}
-
-void TFCondPagtoCliente::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
-                                const QString& oQue)
-{
-    try {
-        Db::EscritaConferida(escrever, conferir, oQue);
-    } catch (const DbError& e) {
-        // Unknown: the next attempt of the same write reads the server first.
-        pendente_ = e.incerto() ? chave : QString();
+        alterando_ = false;
         try {
             ADOQPagtoAbrir();   // the terms the server holds
         } catch (const std::exception&) {
         }
         throw;
     }
-    pendente_.clear();
+}
+
+void TFCondPagtoCliente::alteracaoDesfazer()
+{
+    alterando_ = false;
+    if (termos_.existe) {
+        cxLookupComboBox2->setCurrentText(termos_.dia);
+        cxLookupComboBox13->setCurrentIndex(cxLookupComboBox13->findData(termos_.condicao.toInt()));
+    }
+    termosMostrar();
 }
 
 void TFCondPagtoCliente::NotaFiscalClick(QCheckBox* caixa)
 {
     if (!termos_.existe) return;
     const QString nfsn = sn(caixa);
-    const QString chave = QStringLiteral("NFSN ") + cliente() + QLatin1Char(' ') + nfsn;
-    const QString oQue = QStringLiteral("a emissão de nota fiscal do cliente");
-    auto conferir = [&] { return termosConferir({{QStringLiteral("NFS"), nfsn}}); };
-    if (!pendenteFeito(chave, conferir, oQue))
-        gravar(chave,
-               [&] {
-                   DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
-                                 + QStringLiteral(" AND CODPAG=1"));
-               },
-               conferir, oQue);
+    const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
+                        + QStringLiteral(" AND CODPAG=1");
+    gravar({{QStringLiteral("NFSN"), nfsn}}, [sql] { DM1->Executar(sql); }, {{QStringLiteral("NFS"), nfsn}}, false,
+           QStringLiteral("a emissão de nota fiscal do cliente"));
     termos_.nfsn = nfsn;
 }
 
@@ -342,22 +374,13 @@ void TFCondPagtoCliente::inserir(int tipo, const QString& dia, const QString& co
 {
     // The terms are key 1 of the customer: that row of this kind and these
     // values is what the insert leaves.
-    const QString chave = QStringLiteral("INSERT %1 %2 %3 %4 %5").arg(cliente()).arg(tipo).arg(dia, condicao, nfsn);
-    const QString oQue = QStringLiteral("a condição de pagamento do cliente");
-    auto conferir = [&] {
-        return termosConferir({{QStringLiteral("TIP"), tipo},
-                               {QStringLiteral("DIA"), dia.toInt()},
-                               {QStringLiteral("CON"), condicao.toInt()},
-                               {QStringLiteral("NFS"), nfsn}});
-    };
-    if (pendenteFeito(chave, conferir, oQue)) return;
-    gravar(chave,
-           [&] {
-               DM1->Executar(QStringLiteral("INSERT INTO CLIENTE_PAG(CLIECODIGO,CODPAG,DIAPAG,FORPAG,TIPFAT,CONDPAG,NFSN)VALUES(") + cliente()
-                             + QStringLiteral(",1,") + dia + QStringLiteral(",0,") + QString::number(tipo) + QLatin1Char(',') + condicao
-                             + QStringLiteral(",'") + nfsn + QStringLiteral("')"));
-           },
-           conferir, oQue);
+    const QString sql = QStringLiteral("INSERT INTO CLIENTE_PAG(CLIECODIGO,CODPAG,DIAPAG,FORPAG,TIPFAT,CONDPAG,NFSN)VALUES(") + cliente()
+                        + QStringLiteral(",1,") + dia + QStringLiteral(",0,") + QString::number(tipo) + QLatin1Char(',') + condicao
+                        + QStringLiteral(",'") + nfsn + QStringLiteral("')");
+    gravar({{QStringLiteral("INSERT"), tipo}, {QStringLiteral("DIA"), dia}, {QStringLiteral("CONDPAG"), condicao}, {QStringLiteral("NFSN"), nfsn}},
+           [sql] { DM1->Executar(sql); },
+           {{QStringLiteral("TIP"), tipo}, {QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}},
+           false, QStringLiteral("a condição de pagamento do cliente"));
 }
 
 void TFCondPagtoCliente::SalvarAvista()
@@ -471,32 +494,30 @@ void TFCondPagtoCliente::SalvarMensal()
     } else {
         if (AcessoVerificar(QStringLiteral("A"), kModulo) != u"S") {
             ui::Informar(QStringLiteral("Usuario sem permissão!"));
+            alteracaoDesfazer();
             return;
         }
+        const QVariantMap enviado{{QStringLiteral("DIA"), dia}, {QStringLiteral("CONDPAG"), condicao}, {QStringLiteral("NFSN"), nfsn}};
         // A change whose outcome is unknown is read back before a release is asked again.
-        const QString chave = QStringLiteral("UPDATE %1 %2 %3 %4").arg(cliente(), dia, condicao, nfsn);
-        const QString oQue = QStringLiteral("a alteração da condição de pagamento do cliente");
-        auto conferir = [&] {
-            return termosConferir({{QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}});
-        };
-        if (pendenteFeito(chave, conferir, oQue)) {
-            alterando_ = false;
-            accept();
-            return;
+        if (!pendenteAcertar(enviado)) {
+            if (ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
+                const QString descricao = QStringLiteral("Ateração de condição de pagto vencimento dia ") + termos_.dia
+                                          + QStringLiteral(" em ") + termos_.condicaoDesc + QLatin1Char('\r')
+                                          + QStringLiteral(" para vencimento dia ") + dia + QStringLiteral(" em ")
+                                          + cxLookupComboBox13->currentText().trimmed();
+                // A request the server could not file keeps the change mode: it may be sent again.
+                if (!liberacaoSolicitar(descricao)) {
+                    alteracaoDesfazer();
+                    return;
+                }
+            }
+            const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=") + dia + QStringLiteral(",CONDPAG=") + condicao
+                                + QStringLiteral(",NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
+                                + QStringLiteral(" AND CODPAG=1");
+            gravar(enviado, [sql] { DM1->Executar(sql); },
+                   {{QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}}, false,
+                   QStringLiteral("a alteração da condição de pagamento do cliente"));
         }
-        if (ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
-            const QString descricao = QStringLiteral("Ateração de condição de pagto vencimento dia ") + termos_.dia + QStringLiteral(" em ")
-                                      + termos_.condicaoDesc + QLatin1Char('\r') + QStringLiteral(" para vencimento dia ") + dia
-                                      + QStringLiteral(" em ") + cxLookupComboBox13->currentText().trimmed();
-            if (!liberacaoSolicitar(descricao)) return;
-        }
-        gravar(chave,
-               [&] {
-                   DM1->Executar(QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=") + dia + QStringLiteral(",CONDPAG=") + condicao
-                                 + QStringLiteral(",NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
-                                 + QStringLiteral(" AND CODPAG=1"));
-               },
-               conferir, oQue);
         alterando_ = false;
     }
     Image2->hide();
@@ -526,20 +547,16 @@ void TFCondPagtoCliente::Remover()
     if (!termos_.existe) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
     // A removal whose outcome is unknown is read back before a release is asked again.
-    const QString chave = QStringLiteral("DELETE ") + cliente();
-    const QString oQue = QStringLiteral("a exclusão da condição de pagamento do cliente");
-    auto conferir = [&] { return !termosConferir({}); };
-    if (pendenteFeito(chave, conferir, oQue)) {
-        ADOQPagtoAbrir();
-        return;
+    const QVariantMap enviado{{QStringLiteral("DELETE"), true}};
+    if (!pendenteAcertar(enviado)) {
+        if (AcessoVerificar(QStringLiteral("E"), kModulo) != u"S" && ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
+            const QString descricao =
+                QStringLiteral("Remover condição de pagto vencimento dia ") + termos_.dia + QStringLiteral(" em ") + termos_.condicaoDesc;
+            if (!liberacaoSolicitar(descricao)) return;
+        }
+        const QString sql = QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=") + cliente() + QStringLiteral(" and CODPAG=1");
+        gravar(enviado, [sql] { DM1->Executar(sql); }, {}, true, QStringLiteral("a exclusão da condição de pagamento do cliente"));
     }
-    if (AcessoVerificar(QStringLiteral("E"), kModulo) != u"S" && ParamSistemLer(Sessao.EmpresaCodigo, kChaveLiberacao) == u"S") {
-        const QString descricao =
-            QStringLiteral("Remover condição de pagto vencimento dia ") + termos_.dia + QStringLiteral(" em ") + termos_.condicaoDesc;
-        if (!liberacaoSolicitar(descricao)) return;
-    }
-    gravar(chave, [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=") + cliente() + QStringLiteral(" and CODPAG=1")); },
-           conferir, oQue);
     ADOQPagtoAbrir();
 }
 

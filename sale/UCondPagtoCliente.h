@@ -61,7 +61,7 @@ public:
     void SalvarMensal();         // Image2
     void Alterar();              // Image11
     void Remover();              // Image4, Image6, Image9
-    void CondicaoGuardar();      // the close step: the chosen condition kept with the stored terms
+    void CondicaoGuardar();      // the close step: a condition changed in change mode, when allowed
     void done(int r) override;
 
 private:
@@ -70,14 +70,19 @@ private:
     void inserir(int tipo, const QString& dia, const QString& condicao, const QString& nfsn);
     // Asks a supervisor; true when approved. A request not approved is removed.
     bool liberacaoSolicitar(const QString& descricao);
-    // Each write of the terms is read back after a lost answer by the row it
-    // leaves. When even the read-back failed, `pendente_` names that write:
-    // the next attempt of it reads the server first (`pendenteFeito`: true
-    // when the row is there, the operator told) and sends nothing then.
-    bool termosConferir(const QVariantMap& valores) const;
-    bool pendenteFeito(const QString& chave, const std::function<bool()>& conferir, const QString& oQue);
-    void gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir, const QString& oQue);
-    QString pendente_;
+    // The customer's terms are one record: a write whose outcome stayed
+    // unknown is settled before any other write to them. `pendenteAcertar`
+    // is true when that earlier write sent these same values and the server
+    // holds it (nothing more to send); an earlier write of other values found
+    // there reloads the terms and stops the operator's move.
+    QString registro() const;
+    bool pendenteAcertar(const QVariantMap& enviado);
+    // Runs the write under that rule, the terms row read back after a lost
+    // answer; true when an earlier write of these values was already there.
+    bool gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QVariantMap& conferir,
+                bool removida, const QString& oQue);
+    // Change mode ends and the lists show the stored terms again.
+    void alteracaoDesfazer();
     Termos termos_;
     bool alterando_ = false;
 };

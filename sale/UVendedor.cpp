@@ -6,6 +6,8 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QComboBox>
@@ -21,6 +23,45 @@ QString empresa() { return QString::number(Sessao.EmpresaCodigo); }
 void campoDefinir(QComboBox* c, const QString& texto)
 {
     if (c) c->setEditText(texto);
+}
+
+// The seller the open sale holds on the server.
+QString vendedorDaVenda(qint64 pedido, const QString& empresa)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDEDOR FROM SAIDA WHERE PEDIDO=") + QString::number(pedido)
+                             + QStringLiteral(" AND EMPCODIGO=") + empresa);
+    const QString codigo = q.eof() ? QString() : q.field(QStringLiteral("VENDEDOR")).asTrimmed();
+    q.close();
+    return codigo;
+}
+
+QString vendedorRegistro(qint64 pedido, const QString& empresa)
+{
+    return Db::Registro(QStringLiteral("venda.vendedor"), {empresa, pedido});
+}
+
+// After a change the server did not take: the field and the code show the
+// seller the sale holds; while that cannot be read (or a change's outcome is
+// still unknown), the one last written.
+void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& empresa)
+{
+    try {
+        if (Db::HaPendente(vendedorRegistro(pedido, empresa))) throw DbError(QString());
+        const QString codigo = vendedorDaVenda(pedido, empresa);
+        QString nome;
+        if (!codigo.isEmpty()) {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=") + QString::number(numero(codigo)));
+            nome = q.eof() ? QString() : q.field(QStringLiteral("VENDENOME")).asString();
+            q.close();
+        }
+        Sessao.VendedorCodigo = codigo;
+        campoDefinir(campo, nome);
+        Vendedor.VendedorGravadoCodigo = codigo;
+        Vendedor.VendedorGravadoNome = nome;
+    } catch (const DbError&) {
+        Sessao.VendedorCodigo = Vendedor.VendedorGravadoCodigo;
+        campoDefinir(campo, Vendedor.VendedorGravadoNome);
+    }
 }
 
 } // namespace
@@ -83,13 +124,36 @@ void VendedorSair(const VendedorTela& tela)
             return;
         }
     }
-    if (Venda.VendaAberta) {
-        if (tela.ConexaoVerificar && !tela.ConexaoVerificar()) return;
-        DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(numero(Sessao.VendedorCodigo))
-                      + QStringLiteral(" Where PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
-                      + QStringLiteral(" and EMPCODIGO=") + empresa());
-        if (tela.VendaSomarProduto) tela.VendaSomarProduto();
+    if (!Venda.VendaAberta) return;
+    const qint64 pedido = numero(Sessao.VendaPedido);
+    const QString emp = empresa();
+    const qint64 vendedor = numero(Sessao.VendedorCodigo);
+    // Until the sale holds the new seller, the screen shows the one it holds.
+    if (tela.ConexaoVerificar && !tela.ConexaoVerificar()) {
+        vendedorServidorMostrar(campo, pedido, emp);
+        return;
     }
+    const QString registro = vendedorRegistro(pedido, emp);
+    const QVariantMap enviado{{QStringLiteral("VENDEDOR"), vendedor}};
+    const QString oQue = QStringLiteral("o vendedor da venda");
+    try {
+        // An earlier change of another seller whose outcome is unknown is settled first.
+        if (const auto p = Db::PendenteLer(registro); p && p->enviado != enviado) Db::PendenteAcertar(registro);
+        Db::Gravar(
+            registro, oQue,
+            [&] {
+                DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(vendedor) + QStringLiteral(" Where PEDIDO=")
+                              + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + emp);
+                return QVariant();
+            },
+            [pedido, emp, vendedor] { return Db::Conferencia{numero(vendedorDaVenda(pedido, emp)) == vendedor, {}}; }, enviado);
+    } catch (const DbError&) {
+        vendedorServidorMostrar(campo, pedido, emp);
+        throw;
+    }
+    Vendedor.VendedorGravadoCodigo = Sessao.VendedorCodigo;
+    Vendedor.VendedorGravadoNome = nome;
+    if (tela.VendaSomarProduto) tela.VendaSomarProduto();
 }
 
 void IndicadoresCarregar(QComboBox* cxComboBox2)

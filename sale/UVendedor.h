@@ -11,6 +11,10 @@ struct VendedorEstado {
     bool VendedorEncontrado = false;
     QString VendaIndicador = QStringLiteral("0");
     bool IndicadorEncontrado = false;
+    // The seller last written into the open sale (or read back from it), with
+    // the name shown for it: what the field goes back to when the server
+    // cannot be read after a failed change.
+    QString VendedorGravadoCodigo, VendedorGravadoNome;
 };
 extern VendedorEstado Vendedor;
 inline void VendedorReiniciar() { Vendedor = VendedorEstado{}; }

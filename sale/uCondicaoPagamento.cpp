@@ -240,12 +240,13 @@ QDate DiaFixoProximaData(int dia, const QDate& base)
     return QDate(mes.year(), mes.month(), std::min(dia, mes.daysInMonth()));
 }
 
-// A list of k offsets 30 days apart, from 0 when the text has a down payment.
+// A day list of k instalments 30 days apart; a down payment is its leading 0.
 QString ListaGerar(qint64 k, bool entrada)
 {
     k = std::max<qint64>(k, 1);
     QStringList valores;
-    for (qint64 i = 0; i < k; ++i) valores += QString::number((entrada ? 0 : 30) + 30 * i);
+    if (entrada) valores += QStringLiteral("0");
+    for (qint64 i = 1; i <= k; ++i) valores += QString::number(30 * i);
     return valores.join(QLatin1Char('/'));
 }
 
@@ -301,6 +302,9 @@ bool CondicaoPagamentoInterpretar(const QString& Texto, TCondicaoPagamento& Cond
         Condicao.CondicaoPagtoDiasTexto = DiasParcelasTexto(lista.dias);
         Condicao.TemEntradaPorZero = lista.comecaZero;
         if (lista.comecaZero) Condicao.TemEntrada = true;
+        // Every number of a day list is a day: "E 30/60/90" is a down payment
+        // and instalments at 30, 60 and 90 days, not a down payment of 30.
+        Condicao.ValorEntrada = Money();
         Condicao.PrimeiraParcela = lista.dias.isEmpty() ? DataBase : DataBase.addDays(lista.dias.first());
         return true;
     }
@@ -339,15 +343,21 @@ bool CondicaoTeclaTratar(QString& Texto, int& Key)
 
     const QString t = CondicaoTextoPadronizar(Texto).toUpper();
     const QString u = Maiusculo(t);
-    const bool entrada = u == QLatin1String("E") || u.startsWith(QLatin1String("E "));
+    const bool entradaE = u == QLatin1String("E") || u.startsWith(QLatin1String("E "));
 
     const ParcelasX x = ParcelasXLocalizar(t);
     const bool lista = t.contains(QLatin1Char('/')) || t.contains(QLatin1Char(','));
-    QString itensTexto = u;
+    // A list steps its instalments and keeps its down payment, written "E "
+    // in front or as the leading 0: "E 30/60" and "0/30/60" are both a down
+    // payment and two instalments, so up gives 0/30/60/90 for either.
+    QString itensTexto = entradaE ? u.mid(2) : u;
     itensTexto.replace(QLatin1Char(','), QLatin1Char('/'));
-    const qint64 itens = itensTexto.contains(QLatin1Char('/'))
-        ? itensTexto.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()
-        : 1;
+    QStringList itensLista = itensTexto.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool zeroInicial = lista && !itensLista.isEmpty() && itensLista.first().trimmed() == QLatin1String("0");
+    if (zeroInicial) itensLista.removeFirst();
+    const qint64 itens = itensTexto.contains(QLatin1Char('/')) ? itensLista.size() : 1;
+    const bool entrada = entradaE;
+    const bool listaEntrada = entradaE || zeroInicial;
     const bool diaTexto = u.startsWith(QLatin1String("DIA "));
     bool diaOk = false;
     qint64 dia = u.mid(3).trimmed().toInt(&diaOk);
@@ -363,13 +373,13 @@ bool CondicaoTeclaTratar(QString& Texto, int& Key)
     switch (Key) {
     case Qt::Key_Up:
         if (x.quantidade > 0) novo = trocarX(qint64(x.quantidade) + 1);
-        else if (lista) novo = ListaGerar(itens + 1, entrada);
+        else if (lista) novo = ListaGerar(itens + 1, listaEntrada);
         else if (diaTexto) novo = QStringLiteral("DIA ") + QString::number(std::min<qint64>(dia + 1, 31));
         else if (t.isEmpty()) novo = QStringLiteral("1X");
         break;
     case Qt::Key_Down:
         if (x.quantidade > 0) novo = trocarX(std::max<qint64>(qint64(x.quantidade) - 1, 1));
-        else if (lista) novo = ListaGerar(itens > 1 ? itens - 1 : itens, entrada);
+        else if (lista) novo = ListaGerar(itens > 1 ? itens - 1 : itens, listaEntrada);
         else if (diaTexto && dia > 1) novo = QStringLiteral("DIA ") + QString::number(dia - 1);
         break;
     case Qt::Key_F1:

@@ -6,6 +6,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/Pendencia.h"
 #include "sale/UCondPagtoCliente.h"
 #include "sale/UDMPE.h"
 #include "tests/support/FakeDatabase.h"
@@ -66,6 +67,7 @@ struct Termos : ::testing::Test {
         operador.clear();
         operador.setDefaultAnswer(true);
         CondPagtoClienteReiniciar();
+        Db::PendentesLimpar();
         CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
         falha = x;
         leituraFalhou = conferenciaFalhou = false;

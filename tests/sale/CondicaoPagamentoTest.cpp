@@ -68,7 +68,11 @@ TEST(CondicaoPagamento, ReadsTheCounterConditions)
         {"ENTRADA 150,50 2X", "entrada valor=150.5 qtd=2 prim=29/02/2024"},
         {"30/60/90", "qtd=3 prim=01/03/2024 dias=30/60/90 '30/60/90'"},
         {"30,60,90", "qtd=3 prim=01/03/2024 dias=30/60/90 '30/60/90'"},
-        {"E 30/60/90", "entrada valor=30 qtd=3 prim=01/03/2024 dias=30/60/90 '30/60/90'"},
+        // A day list's numbers are days: the 30 after E is no down payment of 30,
+        // whichever way the list is written or the field standardises it.
+        {"E 30/60/90", "entrada qtd=3 prim=01/03/2024 dias=30/60/90 '30/60/90'"},
+        {"E 30,60,90", "entrada qtd=3 prim=01/03/2024 dias=30/60/90 '30/60/90'"},
+        {"ENTRADA 30/60", "entrada qtd=2 prim=01/03/2024 dias=30/60 '30/60'"},
         {"0/30/60", "entrada zero qtd=2 prim=01/03/2024 dias=30/60 '30/60'"},
         {"0/", "entrada zero qtd=0 prim=31/01/2024 dias= ''"},
         {"30/0/60", NaoIdentificada},
@@ -114,7 +118,7 @@ TEST(CondicaoPagamento, EdgesOfDownPaymentFixedDayAndHostileTexts)
         {"ENTRADA 1.500,00 3X", "entrada valor=1500 qtd=3 prim=29/02/2024"},
         {"E 0 2X", "entrada qtd=2 prim=29/02/2024"},
         {"E 99999999999999999999999 2X", "entrada qtd=2 prim=29/02/2024"},
-        {"e 30/60 q", "entrada valor=30 qtd=2 prim=01/03/2024 QUINZENAL dias=30/60 '30/60'"},
+        {"e 30/60 q", "entrada qtd=2 prim=01/03/2024 QUINZENAL dias=30/60 '30/60'"},
         // the fixed day itself goes to the next month; December goes to January
         {"DIA 10", "qtd=1 prim=10/02/2024 dia=10", QDate(2024, 1, 10)},
         {"DIA 31", "qtd=1 prim=31/01/2025 dia=31", QDate(2024, 12, 31)},
@@ -161,7 +165,12 @@ TEST(CondicaoPagamento, KeysOfTheConditionField)
     const Tecla casos[] = {
         {"3X", Qt::Key_Up, "4X"},
         {"30/60/90", Qt::Key_Up, "30/60/90/120"},
-        {"E 30/60", Qt::Key_Up, "0/30/60"},
+        // A list keeps its down payment (E in front or the leading 0) and steps its instalments.
+        {"E 30/60", Qt::Key_Up, "0/30/60/90"},
+        {"0/30/60", Qt::Key_Up, "0/30/60/90"},
+        {"E 30/60/90", Qt::Key_Down, "0/30/60"},
+        {"0/30", Qt::Key_Down, "0/30"},
+        {"30/60/90", Qt::Key_F1, "E 30/60/90"},
         {"DIA 31", Qt::Key_Up, "DIA 31"},
         {"", Qt::Key_Up, "1X"},
         {"1X", Qt::Key_Down, "1X"},
@@ -169,7 +178,7 @@ TEST(CondicaoPagamento, KeysOfTheConditionField)
         {"3X", Qt::Key_F1, "E 3X"},
         {"E 3X", Qt::Key_F2, "3X"},
         {"3X", Qt::Key_F3, "30/60/90"},
-        {"E 3X", Qt::Key_F3, "0/30/60"},
+        {"E 3X", Qt::Key_F3, "0/30/60/90"},
         {"30/60/90", Qt::Key_F3, "DIA 10"},
         {"DIA 10", Qt::Key_F3, "1X"},
         // beyond the examples

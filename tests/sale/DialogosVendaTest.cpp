@@ -176,45 +176,102 @@ TEST_F(Dialogos, PaymentTermsShowTheEmptyOrTheStoredState)
     EXPECT_EQ(f.LData2->text(), "02/01/2024");
 }
 
-TEST_F(Dialogos, ClosingKeepsTheChosenConditionWithStoredTerms)
+// The operator picks a condition on the real dialog and closes it with Esc:
+// only a change made in change mode, by a user with the right to change and
+// where no release is required, is stored; a refused save or release puts the
+// stored terms back in the lists and leaves nothing to write at the close.
+TEST_F(Dialogos, ClosingStoresOnlyAnAllowedChange)
 {
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
-    db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}});
+    db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
+    db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
     const QString gravar = "UPDATE CLIENTE_PAG SET CONDPAG=4 WHERE CLIECODIGO=42 AND CODPAG=1";
+    enum class Passo { Nenhum, Alterar, AlterarGravar };
+    struct Caso {
+        const char* nome;
+        bool termos;            // the customer has monthly terms (condition 5)
+        Passo passo;            // change mode entered; and its save clicked
+        const char* alterar;    // ACESSO 228 ALTERAR
+        const char* chave211;
+        const char* liberacao;  // the supervisor's answer
+        bool grava;             // the close stores condition 4
+        const char* mensagem;   // the last thing the operator reads, empty: nothing
+        const char* erroGravacao = nullptr;   // the server refuses the close's write
+    };
+    const Caso casos[] = {
+        {"no stored terms", false, Passo::Nenhum, "S", "N", "", false, ""},
+        {"stored terms, outside change mode", true, Passo::Nenhum, "S", "N", "", false, ""},
+        {"change mode without the right", true, Passo::Alterar, "N", "N", "", false, "Usuario sem permissão!"},
+        {"change mode needing a release", true, Passo::Alterar, "S", "S", "", false,
+         "A condição de pagamento escolhida não foi gravada: a alteração precisa de liberação."},
+        {"change mode with the right", true, Passo::Alterar, "S", "N", "", true, ""},
+        {"change mode, the server refusing", true, Passo::Alterar, "S", "N", "", true, "Deadlock victim", "Deadlock victim"},
+        {"save refused for the right", true, Passo::AlterarGravar, "N", "N", "", false, "Usuario sem permissão!"},
+        {"save whose release is refused", true, Passo::AlterarGravar, "S", "S", "N", false, ""},
+        {"save whose release is left waiting", true, Passo::AlterarGravar, "S", "S", "A", false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        db.on("from CLIENTE_PAG").rows(kPagto, c.termos ? std::vector<QVariantList>{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}}
+                                                        : std::vector<QVariantList>{});
+        db.on("Select ALTERAR").row({"STAT"}, {QString::fromLatin1(c.alterar)});
+        db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {QString::fromLatin1(c.chave211), ""});
+        if (c.erroGravacao) db.on("UPDATE CLIENTE_PAG SET CONDPAG").error(c.erroGravacao).once();
+        const QString liberacao = QString::fromLatin1(c.liberacao);
+        operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
+            SolicitLiberacao.SolicitLibStatus = liberacao;
+            return 1;
+        });
 
-    // No stored terms: closing writes nothing, and no condition is chosen for the operator.
-    db.on("from CLIENTE_PAG").rows(kPagto, {});
-    {
         TFCondPagtoCliente f;
-        f.FormShow();
-        EXPECT_EQ(f.cxLookupComboBox13->currentIndex(), -1);
-        f.cxLookupComboBox13->setCurrentIndex(0);
-        f.reject();
-    }
-    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").empty());
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        auto* condicoes = f.findChild<QComboBox*>("cxLookupComboBox13");
+        auto* dias = f.findChild<QComboBox*>("cxLookupComboBox2");
+        auto* alterar = f.findChild<QToolButton*>("Image11");
+        auto* salvar = f.findChild<QToolButton*>("Image2");
+        ASSERT_TRUE(condicoes && dias && alterar && salvar);
+        EXPECT_EQ(condicoes->currentIndex(), c.termos ? 1 : -1);
+        // Outside change mode the stored terms are only shown.
+        EXPECT_EQ(condicoes->isEnabled(), !c.termos);
+        if (c.termos) EXPECT_FALSE(dias->isEnabled());
 
-    // Stored terms: the condition in the list at the close is stored; a server error is left unsaid.
-    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, 20, 0, 0, 2, 5, "S", "30/60/90", QVariant()}});
-    {
-        TFCondPagtoCliente f;
-        f.FormShow();
-        f.cxLookupComboBox13->setCurrentIndex(0);
-        f.reject();
-        EXPECT_EQ(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").at(0).sql, gravar);
-        db.on("UPDATE CLIENTE_PAG SET CONDPAG").error("Deadlock");
-        f.accept();
-        EXPECT_TRUE(operador.messages().empty());
-    }
+        if (c.passo != Passo::Nenhum) {
+            if (!f.Panel1->isVisible()) f.cxButton3->click();
+            QTest::mouseClick(alterar, Qt::LeftButton);
+            EXPECT_TRUE(condicoes->isEnabled());
+            EXPECT_TRUE(dias->isEnabled());
+        }
+        // The operator picks 30/60 by keys; a disabled list does not move.
+        condicoes->setFocus();
+        QTest::keyClick(condicoes, c.termos ? Qt::Key_Up : Qt::Key_Home);
+        if (c.passo == Passo::AlterarGravar) {
+            dias->setFocus();
+            QTest::keyClick(dias, Qt::Key_Home);   // day 10
+            QTest::mouseClick(salvar, Qt::LeftButton);
+            EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG SET DIAPAG").empty());
+            // The refusal shows the stored terms again, outside change mode.
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(condicoes->currentData().toInt(), 5);
+            EXPECT_EQ(dias->currentText(), "20");
+            EXPECT_FALSE(condicoes->isEnabled());
+            EXPECT_FALSE(f.modoAlteracao());
+            if (liberacao == u"N" || liberacao == u"A")
+                EXPECT_EQ(db.callsWith("DELETE FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2 and CODLIB=31").size(), 1u);
+            QTest::keyClick(condicoes, Qt::Key_Up);   // disabled again
+        }
+        QTest::keyClick(&f, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
 
-    // Terms without a condition (cash) keep none: the list shows none and nothing is written.
-    db.clearCalls();
-    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, QVariant(), 0, 0, 1, QVariant(), "N", QVariant(), QVariant()}});
-    TFCondPagtoCliente f;
-    f.FormShow();
-    EXPECT_EQ(f.cxLookupComboBox13->currentIndex(), -1);
-    f.reject();
-    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").empty());
+        const auto escritas = db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG");
+        ASSERT_EQ(escritas.size(), c.grava ? 1u : 0u);
+        if (c.grava) EXPECT_EQ(escritas[0].sql, gravar);
+        if (*c.mensagem) EXPECT_TRUE(operador.last().contains(QString::fromUtf8(c.mensagem))) << operador.last().toStdString();
+        else EXPECT_TRUE(operador.messages().empty()) << operador.texts().join(" | ").toStdString();
+    }
 }
 
 TEST_F(Dialogos, MonthlyTermsAreSavedOnlyWhenComplete)

@@ -24,6 +24,15 @@
 
 namespace {
 
+// The postal-code service's reply for 01001-000.
+QByteArray RespostaSe()
+{
+    return QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xmlcep><cep>01001-000</cep>"
+                             "<logradouro>Praça da Sé</logradouro><bairro>Sé</bairro><localidade>São Paulo</localidade>"
+                             "<uf>SP</uf><ibge>3550308</ibge></xmlcep>")
+        .toUtf8();
+}
+
 const QStringList kDados{"ENDERECO", "CEP", "BAIRRO", "CIDADE", "UF", "FONE1", "CEL", "EMAIL", "NUMERO", "PONT_REF", "COMP",
                          "IBGE", "ENDTIP", "ENDDES"};
 
@@ -93,10 +102,7 @@ TEST_F(DadosEntrega, LookupFillsTheAddressAndFailuresKeepTheFields)
 {
     HttpTeste servidor;
     servico(servidor.porta());
-    servidor.resposta = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xmlcep><cep>01001-000</cep>"
-                                          "<logradouro>Praça da Sé</logradouro><bairro>Sé</bairro><localidade>São Paulo</localidade>"
-                                          "<uf>SP</uf><ibge>3550308</ibge></xmlcep>")
-                            .toUtf8();
+    servidor.resposta = RespostaSe();
     ClienVend.ClienVendCliente = 1;
     ClienVend.ClienVendPedido = 77;
     db.on("FROM SAIDA_CLIENTE").rows(kDados);
@@ -183,7 +189,7 @@ TEST_F(DadosEntrega, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
     const Caso casos[] = {
         {2, false, "UPDATE CLIENTE_ENDERECO SET ENDTIP=@TIPEND,ENDERE=@END,BAIRRO=@BAI,CIDADE=@IBGE"},
         {2, true, "INSERT INTO CLIENTE_ENDERECO"},
-        {0, false, "INSERT INTO CLIENTE_ENDERECO"},   // no registered address: stored as a new one
+        {0, false, "INSERT INTO CLIENTE_ENDERECO"},   // no registered address: stored as a new one, with its city and type
     };
     for (const auto& c : casos) {
         db.clearCalls();
@@ -195,17 +201,25 @@ TEST_F(DadosEntrega, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
         db.on("SELECT ENDDES FROM TIPO_ENDERECO").rows({"ENDDES"}, {{"Entrega"}, {"Cobrança"}});
         db.on("FROM CLIENTE_ENDERECO E").row(kDados, {"Rua A", "13000-000", "Centro", "Campinas", "SP", "1933334444", "",
                                                       "", "10", "", "", 3509502, 1, "Residencial"});
-        db.on("FROM CLIENTE WHERE CLIECODIGO=42").row(kDados, {"Rua B", "", "", "", "", "", "19988887777", "", "", "", "", 0, 0, ""});
+        db.on("FROM CLIENTE WHERE CLIECODIGO=42").row(kDados, {"Rua B", "", "", "Campinas", "SP", "", "19988887777", "", "", "", "", 0, 0, ""});
+        db.on("select CODIGO from MUNICIPIOS WHERE UF='SP' and MUNICIPIO='Campinas'").row({"CODIGO"}, {3509502});
         db.on("SELECT @SEG SEG").row({"SEG"}, {4});
         TFClienVend f;
         f.FormShow();
         EXPECT_FALSE(f.dxBarLargeButton3->isHidden());
-        EXPECT_EQ(f.itemCidadeLista->isHidden(), c.endereco == 0);
+        EXPECT_FALSE(f.itemCidadeLista->isHidden());
+        EXPECT_FALSE(f.itemTipo->isHidden());
+        if (c.endereco == 0) {
+            EXPECT_EQ(f.cxBarEditItem1->text(), "Incluindo novo endereço");
+            EXPECT_EQ(f.tipoEndereco(), "3");
+        }
         if (c.novo) {
             f.dxBarLargeButton3Click();
             EXPECT_EQ(f.cxBarEditItem1->text(), "Incluindo novo endereço");
             EXPECT_EQ(f.tipoEndereco(), "3");
             f.cxMaskEdit1->setText("1933334444");
+            f.cxComboBox1->setEditText("Campinas");
+            f.cxTextEdit4->setText("SP");
         }
         f.BBConfirmarClick();
         const auto lote = db.callsWith(c.esperado);
@@ -215,6 +229,7 @@ TEST_F(DadosEntrega, RegisteredCustomerAddressesNewUpdateAndWithoutAny)
             EXPECT_TRUE(lote[0].sql.contains("SELECT @SEG=ISNULL(MAX(SEGEND),0)+1 FROM CLIENTE_ENDERECO WHERE CLIECODIGO=@CLI"));
             EXPECT_EQ(ClienVend.ClienVendUltimo, 4);
             EXPECT_TRUE(ClienVend.ClienVendNovo);
+            EXPECT_TRUE(lote[0].sql.contains("@TIPEND=3,@IBGE=3509502")) << lote[0].sql.toStdString();
         } else {
             EXPECT_TRUE(lote[0].sql.endsWith("WHERE CLIECODIGO=@CLI AND SEGEND=2"));
             EXPECT_TRUE(lote[0].sql.contains("@TIPEND=1,@IBGE=3509502"));
@@ -344,10 +359,7 @@ TEST_F(DadosEntrega, OperatorTypesTheDeliveryDataAndConfirms)
 {
     HttpTeste servidor;
     servico(servidor.porta());
-    servidor.resposta = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xmlcep><cep>01001-000</cep>"
-                                          "<logradouro>Praça da Sé</logradouro><bairro>Sé</bairro><localidade>São Paulo</localidade>"
-                                          "<uf>SP</uf><ibge>3550308</ibge></xmlcep>")
-                            .toUtf8();
+    servidor.resposta = RespostaSe();
     for (const bool falha : {false, true}) {
         SCOPED_TRACE(falha ? "server error" : "stored");
         db.clearCalls();
@@ -402,4 +414,128 @@ TEST_F(DadosEntrega, OperatorTypesTheDeliveryDataAndConfirms)
             EXPECT_EQ(ClienVend.ClienVendCelular, "19988887777");
         }
     }
+}
+
+// A registered customer without any address, on the real dialog: the customer's
+// own data are offered as the first delivery address, and "Confimar" stores it
+// only with a city the server knows and a type; never with IBGE 0 and type 0.
+TEST_F(DadosEntrega, FirstAddressOfACustomerIsStoredOnlyWithItsCityAndType)
+{
+    ClienVend.ClienVendCliente = 42;
+    db.on("SELECT ENDDES FROM TIPO_ENDERECO").rows({"ENDDES"}, {{"Entrega"}, {"Residencial"}});
+    db.on("SELECT TIPEND FROM TIPO_ENDERECO WHERE ENDDES='Residencial'").row({"TIPEND"}, {1});
+    db.on("FROM CLIENTE WHERE CLIECODIGO=42").row(kDados, {"Rua B", "13000-000", "Centro", "Campinax", "SP", "", "19988887777", "",
+                                                           "", "", "", 0, 0, ""});
+    db.on("select CODIGO from MUNICIPIOS").rows({"CODIGO"});
+    db.on("select CODIGO from MUNICIPIOS WHERE UF='SP' and MUNICIPIO='Campinas'").row({"CODIGO"}, {3509502});
+    db.on("SELECT @SEG SEG").row({"SEG"}, {1});
+    TFClienVend f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    auto* cidade = f.findChild<QComboBox*>("cxComboBox1");
+    auto* tipo = f.findChild<QComboBox*>("cxComboBox2");
+    auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+    ASSERT_TRUE(cidade && tipo && confirmar);
+    EXPECT_TRUE(cidade->isVisible());
+    EXPECT_TRUE(tipo->isVisible());
+    EXPECT_EQ(tipo->currentText(), "Entrega");
+    EXPECT_EQ(cidade->currentText(), "Campinax");
+
+    // The customer's city is not one the server knows: nothing is stored.
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Cidade não localizada!"));
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_ENDERECO").empty());
+    EXPECT_FALSE(ClienVend.ClienVendConfirmado);
+    EXPECT_TRUE(f.isVisible());
+
+    // An empty city is asked for.
+    cidade->setFocus();
+    cidade->lineEdit()->selectAll();
+    QTest::keyClick(cidade, Qt::Key_Delete);
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A cidade do endereço deve ser informada!"));
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_ENDERECO").empty());
+
+    // The operator types the city and picks the type; the address is stored whole.
+    cidade->setFocus();
+    QTest::keyClicks(cidade, "Campinas");
+    tipo->setFocus();
+    tipo->lineEdit()->selectAll();
+    QTest::keyClicks(tipo, "Residencial");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    const auto lote = db.callsWith("INSERT INTO CLIENTE_ENDERECO");
+    ASSERT_EQ(lote.size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(lote[0].sql.contains("@CID='Campinas'")) << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].sql.contains("@TIPEND=1,@IBGE=3509502")) << lote[0].sql.toStdString();
+    EXPECT_TRUE(ClienVend.ClienVendConfirmado);
+    EXPECT_TRUE(ClienVend.ClienVendNovo);
+    EXPECT_EQ(ClienVend.ClienVendUltimo, 1);
+    EXPECT_EQ(ClienVend.ClienVendEndereco, 1);
+}
+
+// The postal code's lookup runs while the operator goes on: "Confimar" during
+// it stores nothing (the new code would go with the old street), and a reply
+// for a code the operator has already changed is dropped.
+TEST_F(DadosEntrega, ConfirmWaitsForTheLookupAndALateReplyForAnOlderCodeIsDropped)
+{
+    HttpTeste servidor;
+    servico(servidor.porta());
+    servidor.resposta = RespostaSe();
+    ClienVend.ClienVendCliente = 1;
+    ClienVend.ClienVendPedido = 77;
+    db.on("FROM SAIDA_CLIENTE WHERE PEDIDO=77 AND EMPCODIGO=3")
+        .row(kDados, {"Rua Velha", "13000-000", "Centro", "Campinas", "SP", "", "19988887777", "", "5", "", "", 0, 0, ""});
+    db.on("IF NOT EXISTS(SELECT ENDERECO FROM SAIDA_CLIENTE").affected(1);
+    const QString lote = "IF NOT EXISTS(SELECT ENDERECO FROM SAIDA_CLIENTE";
+
+    TFClienVend f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    auto* cep = f.findChild<QLineEdit*>("cxButtonEdit1");
+    auto* rua = f.findChild<QLineEdit*>("cxTextEdit1");
+    auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+    ASSERT_TRUE(cep && rua && confirmar);
+
+    // A new code typed, then "Confimar" at once: leaving the field starts the lookup,
+    // and the click is refused while it runs.
+    cep->setFocus();
+    cep->selectAll();
+    QTest::keyClicks(cep, "01001000");
+    QSignalSpy fim(&f, &TFClienVend::cepConsultado);
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_TRUE(f.consultando());
+    EXPECT_EQ(operador.texts(), QStringList{"Aguarde a consulta do CEP terminar."});
+    EXPECT_TRUE(db.callsWith(lote).empty());
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_TRUE(fim.wait(5000));
+    EXPECT_EQ(rua->text(), QString::fromUtf8("Praça da Sé"));
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    const auto gravados = db.callsWith(lote);
+    ASSERT_EQ(gravados.size(), 1u);
+    EXPECT_TRUE(gravados[0].sql.contains(QString::fromUtf8("@END='Praça da Sé'")));
+    EXPECT_TRUE(gravados[0].sql.contains("@CEP='01001-000'"));
+
+    // The operator changes the code while a lookup runs: its reply is dropped, nothing told.
+    TFClienVend g;
+    g.show();
+    g.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    operador.clear();
+    servidor.aoReceber = [&] {
+        g.cxButtonEdit1->setFocus();
+        g.cxButtonEdit1->selectAll();
+        QTest::keyClicks(g.cxButtonEdit1, "1300000");   // seven digits: no lookup of its own
+        servidor.aoReceber = nullptr;
+    };
+    g.cxButtonEdit1->setFocus();
+    g.cxButtonEdit1->selectAll();
+    QTest::keyClicks(g.cxButtonEdit1, "01001000");
+    QTest::keyClick(g.cxButtonEdit1, Qt::Key_Return);
+    EXPECT_FALSE(esperar(g));
+    EXPECT_EQ(g.cxTextEdit1->text(), "Rua Velha");
+    EXPECT_EQ(g.cxButtonEdit1->text(), "1300000");
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join(" | ").toStdString();
+    EXPECT_FALSE(g.consultando());
 }

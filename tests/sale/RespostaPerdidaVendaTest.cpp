@@ -600,6 +600,7 @@ TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
                                                    "", "", 3509502, 1, "Residencial"});
         const char* insercao = "INSERT INTO CLIENTE_ENDERECO";
         db.on("SELECT @SEG SEG").row({"SEG"}, {4});
+        db.on("select CODIGO from MUNICIPIOS").row({"CODIGO"}, {3509502});
         falhar(db.on(insercao).once(), falha);
         auto gravados = [&] { return db.committed(insercao); };
         int leituras = 0;
@@ -618,6 +619,8 @@ TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
         f.dxBarLargeButton3Click();
         f.cxTextEdit1->setText(QString::fromUtf8("Rua D'Ávila"));
         f.cxMaskEdit1->setText("1933334444");
+        f.cxComboBox1->setEditText("Campinas");
+        f.cxTextEdit4->setText("SP");
         auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
         ASSERT_NE(confirmar, nullptr);
         confirmar->click();

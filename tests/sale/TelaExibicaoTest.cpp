@@ -521,7 +521,7 @@ TEST_F(TelaExibicao, TotalRowsButtonsFollowSwitch377)
     }
 }
 
-TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsTheChosenCondition)
+TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogClosedStoresNoCondition)
 {
     iniciar();
     pagamentoResponder({});
@@ -540,7 +540,8 @@ TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsT
     EXPECT_FALSE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
     EXPECT_EQ(f.cxVerticalGrid3->valor("cxVerticalGrid3EditorRow2").toString(), "BOLETO");
 
-    // Without them, the button opens the terms dialog; closing it keeps the chosen condition.
+    // Without them, the button opens the terms dialog; outside change mode its
+    // condition list is shown only, and closing it stores nothing.
     t.db.on(termos).rows(colunas, {});
     f.cxPageControl2->setCurrentWidget(f.cxTabSheet3);
     f.cxPageControl2->setCurrentWidget(f.cxTabSheet4);
@@ -550,10 +551,12 @@ TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsT
     t.db.on("from CLIENTE_PAG\nLEFT JOIN CONDPAG")
         .rows({"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG", "NFSN", "CONDPAGDESC", "DATLAN"},
               {{42, 1, 10, 0, 0, 2, 4, "N", "30/60", QVariant()}});
-    t.operador.onModal("TFCondPagtoCliente", [](QDialog& d) {
+    bool listaLivre = true;
+    t.operador.onModal("TFCondPagtoCliente", [&](QDialog& d) {
         auto& c = static_cast<TFCondPagtoCliente&>(d);
         c.FormShow();
-        c.cxLookupComboBox13->setCurrentIndex(1);
+        listaLivre = c.cxLookupComboBox13->isEnabled();
+        QTest::keyClick(c.cxLookupComboBox13, Qt::Key_Down);
         c.reject();
         return 0;
     });
@@ -561,8 +564,8 @@ TEST_F(TelaExibicao, ConditionRowButtonHiddenWithStandingTermsAndTheDialogKeepsT
                       f.cxVerticalGrid3->botaoRetangulo("cxVerticalGrid3EditorRow2", 0).center());
     EXPECT_EQ(t.operador.dialogs().back(), "TFCondPagtoCliente");
     EXPECT_EQ(CondPagtoCliente.CondPagtoClienteCliente, "42");
-    EXPECT_EQ(t.db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").at(0).sql,
-              "UPDATE CLIENTE_PAG SET CONDPAG=5 WHERE CLIECODIGO=42 AND CODPAG=1");
+    EXPECT_FALSE(listaLivre);
+    EXPECT_TRUE(t.db.callsWith("UPDATE CLIENTE_PAG SET CONDPAG").empty());
     EXPECT_TRUE(f.cxVerticalGrid3->botoesVisiveis("cxVerticalGrid3EditorRow2"));
 }
 

@@ -2,6 +2,9 @@
 // invoicing type, the delivery address and time, and a new sale after a
 // finished one starts clean.
 #include "PrincipalSupport.h"
+#include "platform/db/Pendencia.h"
+#include "sale/UVendedor.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include "sale/UAlterarParcela.h"
 #include "sale/UEntrega.h"
@@ -487,4 +490,82 @@ TEST(TelaVendaDados, RefusingTheOperationOfTheFirstCodeOpensNoSaleAndLogsNobodyO
     EXPECT_TRUE(Venda.VendaAberta);
     ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[0].input("CBP").toString(), "789");
+}
+
+// The operator types another seller over the open sale's and leaves the field:
+// the server refuses the change, loses its answer after the commit or before,
+// or cannot be read back. The screen ends showing the seller the sale holds on
+// the server, the code the finishing sends agrees with it, and the next leaving
+// of the field sends nothing blind.
+TEST(TelaVendaDados, ASellerChangeTheServerDidNotTakeShowsTheSaleSeller)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        t.produtoDigitar("789");
+        ASSERT_TRUE(Venda.VendaAberta);
+        const QString pedido = Sessao.VendaPedido;
+        // ANA (12) is the sale's seller on the server; BIA is 13.
+        t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").reply([](const FakeCall& q) {
+            FakeAnswer a;
+            a.columns = {"VENDEDOR"};
+            if (q.sql.contains("VENDENOME='ANA'")) a.rows = {{12}};
+            if (q.sql.contains("VENDENOME='BIA'")) a.rows = {{13}};
+            return a;
+        });
+        t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").reply([](const FakeCall& q) {
+            FakeAnswer a;
+            a.columns = {"VENDENOME"};
+            a.rows = {{q.sql.endsWith("=13") ? "BIA" : "ANA"}};
+            return a;
+        });
+        const QString escrita = "Update SAIDA set VENDEDOR=13 Where PEDIDO=" + pedido;
+        const QString leitura = "SELECT VENDEDOR FROM SAIDA WHERE PEDIDO=" + pedido;
+        t.db.on(leitura).reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"VENDEDOR"};
+            a.rows = {{t.db.committed(escrita) > 0 ? 13 : 12}};
+            return a;
+        });
+        c.armar(t.db, t.db.on(escrita), leitura);
+        f.cxComboBox1->setCurrentText("ANA");
+        Vendedor.VendedorGravadoCodigo = "12";
+        Vendedor.VendedorGravadoNome = "ANA";
+        Sessao.VendedorCodigo = "12";
+
+        auto deixar = [&](const char* nome) {
+            f.cxComboBox1->setFocus();
+            f.cxComboBox1->lineEdit()->selectAll();
+            QTest::keyClicks(f.cxComboBox1, nome);
+            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(f.cxComboBox1, &saida);
+        };
+        deixar("BIA");
+        const QString dito = t.operador.texts().join(" | ");
+        const bool tem = t.db.committed(escrita) > 0;
+        // The screen shows what the server holds; while that is unknown, the seller last written.
+        const QString esperado = tem && !c.conferenciaFalha ? "BIA" : "ANA";
+        EXPECT_EQ(f.cxComboBox1->currentText(), esperado) << dito.toStdString();
+        EXPECT_EQ(Sessao.VendedorCodigo, esperado == "BIA" ? "13" : "12");
+        if (c.desfecho == PerdaDesfecho::Recusada) EXPECT_TRUE(dito.contains("Violation of PRIMARY KEY")) << dito.toStdString();
+
+        // Unless it was read back as written, the operator leaves the field with BIA
+        // again: one write on the server.
+        t.operador.clear();
+        if (c.desfecho != PerdaDesfecho::Gravada) deixar("BIA");
+        EXPECT_EQ(t.db.committed(escrita), c.gravadas());
+        EXPECT_EQ(t.db.callsWith(escrita).size(), c.escritas()) << t.operador.texts().join(" | ").toStdString();
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(t.operador.texts().join(" ").contains(QString::fromUtf8("ainda não é conhecido")));
+        } else {
+            EXPECT_EQ(f.cxComboBox1->currentText(), "BIA");
+            EXPECT_EQ(Sessao.VendedorCodigo, "13");
+        }
+    }
 }
