@@ -461,16 +461,11 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
     // with this street) before another is added.
     const int cliente = ClienVend.ClienVendCliente;
     const QString endereco = cxTextEdit1->text();
-    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente});
-    const QVariantMap enviado{{QStringLiteral("ENDERE"), endereco}, {QStringLiteral("CEP"), cxButtonEdit1->text()},
-                              {QStringLiteral("NUMERO"), cxTextEdit6->text()}};
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro)) {
-        const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);   // throws while the server cannot tell
-        if (c && c->gravada) {
-            if (p->enviado == enviado) return c->valor.toInt();
-            ui::Abortar();   // another address stands: the operator was told, and confirms this one again if wanted
-        }
-    }
+    // A new address is known by what it holds (as the customer form keeps it),
+    // so another one typed after an unknown outcome is not taken for it.
+    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"),
+                                          {cliente, 0, endereco + QLatin1Char('|') + cxTextEdit6->text() + QLatin1Char('|') + cxButtonEdit1->text()});
+    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) return c->valor.toInt();
     const int antes = segendUltimo(cliente, QString());
     const Db::Gravacao g = Db::Gravar(
         registro, QString::fromUtf8("o novo endereço"),
@@ -484,7 +479,7 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
             const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(antes) + SqlTexto(endereco));
             return Db::Conferencia{seg > 0, seg};
         },
-        enviado, {{QStringLiteral("SEGEND"), antes}});
+        {{QStringLiteral("ENDERE"), endereco}}, {{QStringLiteral("SEGEND"), antes}});
     return g.valor.toInt();
 }
 
