@@ -4,6 +4,7 @@
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <optional>
 
 CompromissoValores Compromisso;
 
@@ -41,6 +43,15 @@ const Lista kListas[] = {
     {"Select MOTCOD,MOTNOM From ACOMPANHAMENTO_MOTIVO Where MOTATI='S' Order by MOTNOM", "MOTCOD", "MOTNOM", "Motivo não cadastrado!"},
     {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
 };
+
+// Settles the record's unknown outcome first (throws while the server cannot
+// tell); true when the write found there sent what would be sent now.
+bool JaGravado(const QString& registro, const QVariantMap& agora)
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
+    return c && c->gravada && p && p->enviado == agora;
+}
 
 QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
 {
@@ -357,17 +368,21 @@ void TFCompromisso::ProcedimentoGravar()
     q.setParam(QStringLiteral("ACA"), acao.toLongLong());
     // A new procedure row of this follow-up, by this user with this action and
     // text, above the highest one before the insert is the mark it leaves; a
-    // change leaves its row holding the action and text.
+    // change leaves its row holding the action and text. The read-backs keep
+    // what was sent, not what the screen shows later.
     const bool novo = Compromisso.CompromissoProcedimentoCodigo == 0;
+    const qint64 acompanhamento = Compromisso.CompromissoCodigo, procedimento = Compromisso.CompromissoProcedimentoCodigo;
+    const qint64 acaoCodigo = acao.toLongLong();
+    const int usuario = Sessao.UsuarioCodigo;
     const QString detalhes = edProcDetalhes->toPlainText();
-    auto maior = [&](bool deste) {
+    const auto maior = [acompanhamento, usuario, acaoCodigo, detalhes](bool deste) {
         SqlQuery m(&DM1->ADOCExecut);
         m.setText(QStringLiteral("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED where CODACO=:COD") +
                   (deste ? QStringLiteral(" and USUCOD=:USU and ACAPRO=:ACA and CONVERT(VARCHAR(MAX),OBSERV)=:OBS") : QString()));
-        m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
+        m.setParam(QStringLiteral("COD"), acompanhamento);
         if (deste) {
-            m.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-            m.setParam(QStringLiteral("ACA"), acao.toLongLong());
+            m.setParam(QStringLiteral("USU"), usuario);
+            m.setParam(QStringLiteral("ACA"), acaoCodigo);
             m.setParam(QStringLiteral("OBS"), detalhes);
         }
         m.open();
@@ -375,32 +390,40 @@ void TFCompromisso::ProcedimentoGravar()
         m.close();
         return c;
     };
-    auto alterado = [&] {
+    const auto alterado = [acompanhamento, procedimento, acaoCodigo, detalhes] {
         SqlQuery m(&DM1->ADOCExecut);
         m.setText(QStringLiteral("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=:PRO and CODACO=:COD and ACAPRO=:ACA and "
                                  "CONVERT(VARCHAR(MAX),OBSERV)=:OBS"));
-        m.setParam(QStringLiteral("PRO"), Compromisso.CompromissoProcedimentoCodigo);
-        m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
-        m.setParam(QStringLiteral("ACA"), acao.toLongLong());
+        m.setParam(QStringLiteral("PRO"), procedimento);
+        m.setParam(QStringLiteral("COD"), acompanhamento);
+        m.setParam(QStringLiteral("ACA"), acaoCodigo);
         m.setParam(QStringLiteral("OBS"), detalhes);
         m.open();
         const bool achou = !m.isEmpty();
         m.close();
-        return achou;
+        return Db::Conferencia{achou, {}};
     };
     const QString oQue = QStringLiteral("o procedimento");
+    const auto escrever = [&] {
+        q.execSql();
+        return QVariant();
+    };
     try {
         if (novo) {
-            const QString chave = QStringLiteral("novo %1 %2 ").arg(Compromisso.CompromissoCodigo).arg(acao) + detalhes;
-            const qint64 antes = antesDe(procedimentoIncerto_, chave, [&] { return maior(false); });
-            gravarConferido(procedimentoIncerto_, chave, antes, [&] { q.execSql(); }, [&] { return maior(true) > antes; }, oQue);
+            // A new procedure of this follow-up by this user whose outcome was
+            // not known: found, it stands and no second row is written.
+            const QString reg = Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario});
+            if (const auto pendente = Db::PendenteAcertar(reg); !pendente || !pendente->gravada) {
+                const qint64 antes = maior(false);
+                Db::Gravar(reg, oQue, escrever, [maior, antes] { return Db::Conferencia{maior(true) > antes, {}}; },
+                           {{QStringLiteral("OBSERV"), detalhes}}, {{QStringLiteral("CODPRO"), antes}});
+            }
         } else {
-            const QString chave = QStringLiteral("alterado %1 %2 %3 ")
-                                      .arg(Compromisso.CompromissoCodigo)
-                                      .arg(Compromisso.CompromissoProcedimentoCodigo)
-                                      .arg(acao) +
-                                  detalhes;
-            gravarConferido(procedimentoIncerto_, chave, 0, [&] { q.execSql(); }, alterado, oQue);
+            // A change writes what the screen holds now, once the last one is
+            // known, unless the one found there already holds it.
+            const QString reg = Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
+            const QVariantMap enviado{{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}};
+            if (!JaGravado(reg, enviado)) Db::Gravar(reg, oQue, escrever, alterado, enviado);
         }
     } catch (const DbError&) {
         // The list shows the procedures the server holds.
@@ -412,36 +435,6 @@ void TFCompromisso::ProcedimentoGravar()
     }
     ProcedimentoEncerrar();
     ProcedimentosAbrir();
-}
-
-qint64 TFCompromisso::antesDe(Incerto& pendente, const QString& chave, const std::function<qint64()>& ler)
-{
-    return pendente.chave == chave ? pendente.antes : ler();
-}
-
-void TFCompromisso::gravarConferido(Incerto& pendente, const QString& chave, qint64 antes, const std::function<void()>& escrever,
-                               const std::function<bool()>& conferir, const QString& oQue)
-{
-    if (pendente.chave == chave) {
-        bool ha = false;
-        try {
-            ha = conferir();
-        } catch (const DbError&) {
-            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);   // still pending
-        }
-        pendente = {};
-        if (ha) {
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-            return;
-        }
-    }
-    pendente = {};
-    try {
-        Db::EscritaConferida(escrever, conferir, oQue);
-    } catch (const DbError& e) {
-        if (e.incerto()) pendente = {chave, antes};
-        throw;
-    }
 }
 
 void TFCompromisso::BBConfirmarClick()
@@ -465,7 +458,34 @@ void TFCompromisso::BBConfirmarClick()
         edData->setFocus();
         return;
     }
-    const bool novo = Compromisso.CompromissoCodigo == 0;
+    const QString assunto = edAssunto->text().trimmed();
+    const QDateTime agenda(dia, edHora->time());
+    const QVariant usuario = CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]);
+    const QString oQue = QStringLiteral("o compromisso");
+    bool novo = Compromisso.CompromissoCodigo == 0;
+    // A new follow-up of this user (and customer) whose outcome was not known
+    // is read back first, whatever dialog sent it: found, it is the one this
+    // dialog now changes, so no second follow-up is made.
+    const QVariant tipo = CodigoVincular(Codigos[size_t(CompromissoLista::Tipo)]),
+                   acao = CodigoVincular(Codigos[size_t(CompromissoLista::Acao)]),
+                   status = CodigoVincular(Codigos[size_t(CompromissoLista::Status)]);
+    const QVariantMap enviado{{QStringLiteral("ASSUNTO"), assunto}, {QStringLiteral("DATAGEN"), agenda},
+                              {QStringLiteral("USUCOD"), usuario},  {QStringLiteral("TIPACO"), tipo},
+                              {QStringLiteral("ACAACO"), acao},     {QStringLiteral("STATUS"), status}};
+    const QString regNovo =
+        Db::Registro(QStringLiteral("compromisso.novo"), {Sessao.UsuarioCodigo, Compromisso.CompromissoCliente});
+    if (novo) {
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(regNovo);
+        if (const auto antes = Db::PendenteAcertar(regNovo); antes && antes->gravada && antes->valor.toLongLong() > 0) {
+            Compromisso.CompromissoCodigo = int(antes->valor.toLongLong());
+            // Found as typed: done; typed otherwise since: the row found takes what the screen holds.
+            if (pendente && pendente->enviado == enviado) {
+                accept();
+                return;
+            }
+            novo = false;
+        }
+    }
     SqlQuery q(&DM1->ADOCExecut);
     const bool cliente = novo && Compromisso.CompromissoCliente > 0;
     if (cliente) {
@@ -483,67 +503,74 @@ void TFCompromisso::BBConfirmarClick()
                                  "Where CODACOM=:COD"));
         q.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
     }
-    q.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
-    q.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
-    q.setParam(QStringLiteral("USU"), CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]));
-    q.setParam(QStringLiteral("TIP"), CodigoVincular(Codigos[size_t(CompromissoLista::Tipo)]));
-    q.setParam(QStringLiteral("ACA"), CodigoVincular(Codigos[size_t(CompromissoLista::Acao)]));
-    q.setParam(QStringLiteral("STA"), CodigoVincular(Codigos[size_t(CompromissoLista::Status)]));
+    q.setParam(QStringLiteral("ASS"), assunto);
+    q.setParam(QStringLiteral("DAT"), agenda);
+    q.setParam(QStringLiteral("USU"), usuario);
+    q.setParam(QStringLiteral("TIP"), tipo);
+    q.setParam(QStringLiteral("ACA"), acao);
+    q.setParam(QStringLiteral("STA"), status);
     if (!novo) {
-        Db::EscritaConferida(
-            [&] { q.execSql(); },
+        // A change writes what the screen holds now, once the last one is known;
+        // its row then holds the subject and time sent.
+        const qint64 codigo = Compromisso.CompromissoCodigo;
+        const QString reg = Db::Registro(QStringLiteral("compromisso"), {codigo});
+        if (JaGravado(reg, enviado)) {
+            accept();
+            return;
+        }
+        Db::Gravar(
+            reg, oQue,
             [&] {
-                // The row holds the subject and time just typed.
+                q.execSql();
+                return QVariant();
+            },
+            [codigo, assunto, agenda] {
                 SqlQuery m(&DM1->ADOCExecut);
                 m.setText(QStringLiteral("select CODACOM from ACOMPANHAMENTO where CODACOM=:COD and ASSUNTO=:ASS and DATAGEN=:DAT"));
-                m.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
-                m.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
-                m.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
+                m.setParam(QStringLiteral("COD"), codigo);
+                m.setParam(QStringLiteral("ASS"), assunto);
+                m.setParam(QStringLiteral("DAT"), agenda);
                 m.open();
                 const bool achou = !m.isEmpty();
                 m.close();
-                return achou;
+                return Db::Conferencia{achou, {}};
             },
-            QStringLiteral("o compromisso"));
+            enviado);
         accept();
         return;
     }
     // The new follow-up's number comes back with the insert; when that answer
     // is lost, the row of this subject, time and user above the highest
     // number before the insert is read back, so Confirm never makes a second.
-    auto maior = [&](bool deste) {
+    const auto maior = [assunto, agenda, usuario](bool deste) {
         SqlQuery m(&DM1->ADOCExecut);
         m.setText(QStringLiteral("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO")
                   + (deste ? QStringLiteral(" where ASSUNTO=:ASS and DATAGEN=:DAT and USUCOD=:USU") : QString()));
         if (deste) {
-            m.setParam(QStringLiteral("ASS"), edAssunto->text().trimmed());
-            m.setParam(QStringLiteral("DAT"), QDateTime(dia, edHora->time()));
-            m.setParam(QStringLiteral("USU"), CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]));
+            m.setParam(QStringLiteral("ASS"), assunto);
+            m.setParam(QStringLiteral("DAT"), agenda);
+            m.setParam(QStringLiteral("USU"), usuario);
         }
         m.open();
         const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
         m.close();
         return c;
     };
-    const QString chave = QStringLiteral("%1 %2 %3 ")
-                              .arg(edAssunto->text().trimmed(), QDateTime(dia, edHora->time()).toString(Qt::ISODate),
-                                   Codigos[size_t(CompromissoLista::Usuario)]) +
-                          QString::number(Compromisso.CompromissoCliente);
-    const qint64 antes = antesDe(compromissoIncerto_, chave, [&] { return maior(false); });
-    qint64 codigo = 0;
-    gravarConferido(
-        compromissoIncerto_, chave, antes,
-        [&] {
-            q.open();
-            codigo = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-            q.close();
-        },
-        [&] {
-            const qint64 c = maior(true);
-            if (c > antes) codigo = c;
-            return c > antes;
-        },
-        QStringLiteral("o compromisso"));
+    const qint64 antes = maior(false);
+    const qint64 codigo = Db::Gravar(
+                              regNovo, oQue,
+                              [&] {
+                                  q.open();
+                                  const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                                  q.close();
+                                  return QVariant(c);
+                              },
+                              [maior, antes] {
+                                  const qint64 c = maior(true);
+                                  return Db::Conferencia{c > antes, c};
+                              },
+                              enviado, {{QStringLiteral("CODACOM"), antes}})
+                              .valor.toLongLong();
     if (codigo <= 0) throw DbError(QString::fromUtf8("O compromisso não foi gravado."));
     Compromisso.CompromissoCodigo = int(codigo);
     accept();

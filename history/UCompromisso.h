@@ -78,18 +78,4 @@ private:
     void Carregar();
     // Rows of each lookup: name and code.
     std::array<std::vector<std::pair<QString, QString>>, 5> itens_;
-    // A new appointment or a procedure whose answer was lost and whose
-    // read-back failed too: what it wrote and, for a new row, the highest
-    // number before it. The next Confirm of the same reads the server back
-    // (against that number) before anything is sent.
-    struct Incerto {
-        QString chave;
-        qint64 antes = 0;
-    };
-    Incerto compromissoIncerto_, procedimentoIncerto_;
-    // The number before a new row: the one kept for the same unknown write, or `ler()`.
-    static qint64 antesDe(Incerto& pendente, const QString& chave, const std::function<qint64()>& ler);
-    // Runs the write, read back first when it is the pending one; an unknown outcome keeps it pending.
-    static void gravarConferido(Incerto& pendente, const QString& chave, qint64 antes, const std::function<void()>& escrever,
-                           const std::function<bool()>& conferir, const QString& oQue);
 };

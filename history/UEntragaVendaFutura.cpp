@@ -4,6 +4,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "history/VendaRegistro.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
@@ -336,6 +337,20 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     if (QWidget* foco = QApplication::focusWidget(); foco && DBGrid1->isAncestorOf(foco)) SBConfirmar->setFocus();
 
     const qint64 emp = empresa(), ped = pedido();
+    // The sale's delivery whose outcome was not known is read back before
+    // anything, whatever dialog sent it (it consumed the lines the checks
+    // read): found, it stands and nothing is sent again.
+    try {
+        if (const auto anterior = VendaAcertar("entrega", emp, ped); anterior && anterior->gravada) {
+            EntregaVendaFutura.EntregaGravada = true;
+            ui::Informar(kSemComprovante);
+            accept();
+            return;
+        }
+    } catch (const DbError& e) {
+        ui::ExcecaoMostrar(e);
+        return;
+    }
     struct Verificacao {
         QString condicao;
         bool achado;   // the message comes when a line is found (or when none is)
@@ -368,7 +383,7 @@ void TFEntragaVendaFutura::SBConfirmarClick()
 
     // What the sale has delivered so far: the procedure's own guard against a
     // second delivery is unknown, so a lost answer is read back here.
-    auto entregue = [emp, ped] {
+    const auto entregue = [emp, ped] {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"));
         q.setParam(QStringLiteral("EMP"), emp);
@@ -381,19 +396,7 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     bool respondeu = false;
     EntregaVendaFutura.EntregaGravada = true;
     try {
-        // The last delivery's outcome was not known: the sale tells first.
-        if (entregaIncerta_) {
-            if (entregue() > entregueAntes_) {
-                entregaIncerta_ = false;
-                ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega")));
-                ui::Informar(kSemComprovante);
-                accept();
-                return;
-            }
-            entregaIncerta_ = false;
-        }
         const Money antes = entregue();
-        entregueAntes_ = antes;
         StoredProc& sp = ADOSPEntrega;
         if (sp.parametros().empty())
             sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
@@ -413,18 +416,19 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         sp.set(QStringLiteral("OBS"), MemoObservacao->toPlainText());
         sp.set(QStringLiteral("PED"), 0);
         EntregaVendaFutura.EntregaNumero = 0;
-        Db::EscritaConferida(
+        Db::Gravar(
+            VendaRegistro("entrega", emp, ped), QStringLiteral("a entrega"),
             [&] {
                 sp.executar();
                 EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
                 respondeu = true;
+                return QVariant();
             },
-            [&] { return entregue() > antes; }, QStringLiteral("a entrega"));
+            [entregue, antes] { return Db::Conferencia{entregue() > antes, {}}; }, {}, {{QStringLiteral("ENTREGUE"), antes.toSql()}});
     } catch (const DbError& e) {
         // Nothing was recorded, or it cannot be known yet: then Confirm again
-        // reads the sale first.
+        // (here or in the dialog opened again) reads the sale first.
         EntregaVendaFutura.EntregaGravada = false;
-        entregaIncerta_ = e.incerto();
         ui::ExcecaoMostrar(e);
         return;
     } catch (const std::exception& e) {

@@ -61,10 +61,6 @@ public:
 
     SqlQuery ADOQProduto;
     StoredProc ADOSPEntrega{nullptr, QStringLiteral("VENDA_ENTREGA")};
-    // A delivery whose outcome could not be known: what the sale had delivered
-    // before it, read again before anything is sent.
-    bool entregaIncerta_ = false;
-    Money entregueAntes_;
 
     void FormShow();
     void CBSelecionarClick();

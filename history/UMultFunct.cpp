@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
+#include "history/VendaRegistro.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
@@ -610,28 +611,36 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("CHE"), QString());
         // The sale's own mark, read from the server: a sale cancelled already
         // (an earlier answer lost, another workstation) is never cancelled twice.
-        auto cancelada = [&] {
+        const qint64 empresa = Sessao.EmpresaCodigo;
+        const auto cancelada = [empresa, venda] {
             SqlQuery q(&DM1->ADOCExecut);
             q.setText(QStringLiteral("select CANCELADO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
-            q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+            q.setParam(QStringLiteral("EMP"), empresa);
             q.setParam(QStringLiteral("PED"), venda);
             q.open();
             const bool s = !q.isEmpty() && q.field(QStringLiteral("CANCELADO")).asTrimmed() == u"S";
             q.close();
             return s;
         };
+        // The sale's unknown outcomes are settled first, whatever dialog left them.
+        if (const auto antes = VendaAcertar("cancelamento", empresa, venda); antes && antes->gravada) {
+            fechar(true);
+            return;
+        }
         if (cancelada()) {
             ui::Informar(QString::fromUtf8("Esta venda já está cancelada."));
             fechar(true);
             return;
         }
         bool respondeu = false;
-        Db::EscritaConferida(
+        Db::Gravar(
+            VendaRegistro("cancelamento", empresa, venda), QStringLiteral("o cancelamento da venda"),
             [&] {
                 sp.executar();
                 respondeu = true;
+                return QVariant();
             },
-            cancelada, QStringLiteral("o cancelamento da venda"));
+            [cancelada] { return Db::Conferencia{cancelada(), {}}; });
         if (respondeu && sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;

@@ -149,10 +149,12 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
     IBQSaida->definirResumo(cPedido, TabelaModelo::Resumo::Contagem);
     for (int c : {cJuros, cDesconto, cTotal}) IBQSaida->definirResumo(c, TabelaModelo::Resumo::Soma);
     cxGrid1->definirModelo(IBQSaida);
-    Lista = new PesqLista(cxGrid1, IBQSaida);
+    LabelDesatualizada = PesqListaAviso(this);
+    Lista = new PesqLista(cxGrid1, IBQSaida, LabelDesatualizada);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
     cxGrid1->definirBotoes(cCliente, {QStringLiteral("...")});
     for (int c : {cPlaca, cVeiculo, cOdometro}) cxGrid1->colunaVisivel(c, false);
+    raiz->addWidget(LabelDesatualizada);
     raiz->addWidget(cxGrid1, 3);
 
     cxGrid2 = PesqItensGrade(this, false, &IBQProd);
@@ -290,7 +292,7 @@ void TFPesqC::ListaAbrir(qint64 posicionar)
     QStringList colunas;
     for (const auto& c : kColunas) colunas << QLatin1String(c.first);
     mostradoPedido_ = -1;
-    Lista->carregar(PesqListaAbrir(ADOCListagem, sql_), colunas, posicionar);
+    Lista->abrir([this] { return PesqListaAbrir(ADOCListagem, sql_); }, colunas, posicionar);
     OrcamentoMostrar();
 }
 

@@ -51,6 +51,7 @@ public:
     QPushButton* SBPesquisar;
     QToolButton *SBAlterar, *SBStatus, *SBExcluir, *SBVisualizar, *SBImprimir, *SBAnterior, *SBProximo, *SBSair;
     Grade* cxGrid1;
+    QLabel* LabelDesatualizada;     // the list's rows are not current: its last reload failed
     TabelaModelo* IBQSaida;
     Grade* cxGrid2;
     TabelaModelo* IBQProd;

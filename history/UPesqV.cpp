@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
+#include "history/VendaRegistro.h"
 #include "customers/UPesqClie.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
@@ -175,10 +176,12 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
     IBQSaida->definirResumo(cPedido, TabelaModelo::Resumo::Contagem);
     for (int c : {cJuros, cDesconto, cTotal}) IBQSaida->definirResumo(c, TabelaModelo::Resumo::Soma);
     cxGrid1->definirModelo(IBQSaida);
-    Lista = new PesqLista(cxGrid1, IBQSaida);
+    LabelDesatualizada = PesqListaAviso(this);
+    Lista = new PesqLista(cxGrid1, IBQSaida, LabelDesatualizada);
     cxGrid1->definirTextoVazio(QStringLiteral("Nenhuma venda encontrada"));
     cxGrid1->definirPesquisaIncremental(true);
     cxGrid1->definirBotoes(cCliente, {QStringLiteral("Endereço de entrega")});
+    raiz->addWidget(LabelDesatualizada);
     raiz->addWidget(cxGrid1, 3);
 
     cxPageControl1 = new QTabWidget(this);
@@ -337,6 +340,15 @@ void TFPesqV::SBPesquisarClick()
     if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();
 }
 
+void TFPesqV::ListaRecarregar(qint64 posicionar)
+{
+    // A reload that fails leaves the rows shown marked as not current.
+    try {
+        ListaAbrir(posicionar);
+    } catch (const std::exception&) {
+    }
+}
+
 void TFPesqV::ListaAbrir(qint64 posicionar)
 {
     for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto}) c->desconectar();
@@ -344,7 +356,7 @@ void TFPesqV::ListaAbrir(qint64 posicionar)
     QStringList colunas;
     for (const auto& c : kColunas) colunas << QLatin1String(c.first);
     mostradoPedido_ = -1;
-    Lista->carregar(PesqListaAbrir(ADOCListagem, sql_), colunas, posicionar);
+    Lista->abrir([this] { return PesqListaAbrir(ADOCListagem, sql_); }, colunas, posicionar);
     VendaMostrar();
 }
 
@@ -433,33 +445,24 @@ void TFPesqV::SBAlterarClienteClick()
     const qint64 pedido = pedidoAtual();
     const QString oQue = QStringLiteral("a troca do cliente da venda");
     // The sale's customer: the mark that a change and its audit both landed.
-    const auto clienteDaVenda = [pedido] {
+    const auto clienteDaVenda = [empresa = Sessao.EmpresaCodigo, pedido] {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("select CLIECODIGO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
-        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        q.setParam(QStringLiteral("EMP"), empresa);
         q.setParam(QStringLiteral("PED"), pedido);
         q.open();
         const qint64 c = q.isEmpty() ? -1 : q.field(QStringLiteral("CLIECODIGO")).asInt();
         q.close();
         return c;
     };
-    // A change of this sale whose outcome could not be known is read back
-    // before anything else: found, the operator is told and nothing more is
-    // written (a second change would write a second audit); a failed read
-    // keeps it pending.
-    if (const auto p = trocaIncerta_.find(pedido); p != trocaIncerta_.end()) {
-        bool trocado = false;
-        try {
-            trocado = clienteDaVenda() == p.value();
-        } catch (const DbError&) {
-            throw DbError(Db::MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-        }
-        trocaIncerta_.erase(p);
-        if (trocado) {
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-            ListaAbrir(pedido);
-            return;
-        }
+    // A write to this sale whose outcome could not be known is read back
+    // before anything else, whatever dialog sent it: a change found there
+    // stands, the operator is told and nothing more is written (a second
+    // change would write a second audit); a failed read keeps it pending.
+    const int empresa = Sessao.EmpresaCodigo;
+    if (const auto antes = VendaAcertar("cliente", empresa, pedido); antes && antes->gravada) {
+        ListaAbrir(pedido);
+        return;
     }
     const QString tipoNome = campo(QStringLiteral("TIPSAIDNOME")).toString();
     if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
@@ -521,15 +524,16 @@ void TFPesqV::SBAlterarClienteClick()
     }
     // The change and its audit are one transaction, read back by the sale's customer when the answer is lost.
     try {
-        Db::EscritaConferida([&] { DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, texto, novo)); },
-                             [&] { return clienteDaVenda() == novo; }, oQue);
-    } catch (const DbError& e) {
-        if (e.incerto()) trocaIncerta_.insert(pedido, novo);
+        Db::Gravar(
+            VendaRegistro("cliente", empresa, pedido), oQue,
+            [&] {
+                DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
+                return QVariant();
+            },
+            [clienteDaVenda, novo] { return Db::Conferencia{clienteDaVenda() == novo, {}}; }, {{QStringLiteral("CLIENTE"), novo}});
+    } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
-        try {
-            ListaAbrir(pedido);
-        } catch (const std::exception&) {
-        }
+        ListaRecarregar(pedido);
         throw;
     }
     ListaAbrir(pedido);
@@ -570,52 +574,58 @@ void TFPesqV::CupomVendaIniciar()
     const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
     // The newest cash receipt holding this sale in the coupon's company: a
     // receipt newer than the one before the start is the mark it leaves.
-    const auto recebimento = [&] {
+    const auto recebimento = [empresaCupom, empresaVenda = Sessao.EmpresaCodigo, pedido] {
         SqlQuery r(&DM1->ADOCExecut);
         r.setText(QStringLiteral("select isnull(max(CODIGO),0) CODIGO from CAIXA_RECEB_PEDIDO where EMPCOD=:EMP and EMPVEN=:VEN and CODVEN=:PED"));
         r.setParam(QStringLiteral("EMP"), empresaCupom);
-        r.setParam(QStringLiteral("VEN"), Sessao.EmpresaCodigo);
+        r.setParam(QStringLiteral("VEN"), empresaVenda);
         r.setParam(QStringLiteral("PED"), pedido);
         r.open();
         const int c = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
         r.close();
         return c;
     };
-    // A start whose outcome was not known is read back before a new one.
-    const bool mesmaVenda = inicioIncerto_.pedido == pedido && inicioIncerto_.empresa == empresaCupom;
-    const int antes = mesmaVenda ? inicioIncerto_.antes : recebimento();
-    inicioIncerto_ = {};
-    int cod = 0;
+    // A start of this sale whose outcome was not known is read back before a
+    // new one, whatever dialog or sale came in between: the receipt it made,
+    // in the company it was started for, is the coupon's.
     QString che, men;
     bool respondeu = false;
-    try {
-        if (mesmaVenda && recebimento() > antes) {
-            cod = recebimento();
-        } else {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                    if (!q.isEmpty()) {
-                        cod = int(q.field(QStringLiteral("cod")).asInt());
-                        che = q.field(QStringLiteral("che")).asTrimmed();
-                        men = q.field(QStringLiteral("men")).asString();
-                    }
-                    q.close();
-                    respondeu = true;
-                },
-                [&] { return (cod = recebimento()) > antes; }, QStringLiteral("o início do recebimento do cupom"));
-        }
-    } catch (const DbError& e) {
-        if (e.incerto()) inicioIncerto_ = {pedido, empresaCupom, antes};
-        throw;
+    QVariantMap inicio;
+    if (const auto antes = VendaAcertar("cupom", Sessao.EmpresaCodigo, pedido); antes && antes->gravada) {
+        inicio = antes->valor.toMap();
+    } else {
+        const int marca = recebimento();
+        const auto feito = [empresaCupom](int cod) {
+            return QVariantMap{{QStringLiteral("CODIGO"), cod}, {QStringLiteral("EMPRESA"), empresaCupom}};
+        };
+        inicio = Db::Gravar(
+                     VendaRegistro("cupom", Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
+                     [&] {
+                         SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+                         int c = 0;
+                         if (!q.isEmpty()) {
+                             c = int(q.field(QStringLiteral("cod")).asInt());
+                             che = q.field(QStringLiteral("che")).asTrimmed();
+                             men = q.field(QStringLiteral("men")).asString();
+                         }
+                         q.close();
+                         respondeu = true;
+                         return QVariant(feito(c));
+                     },
+                     [recebimento, marca, feito] {
+                         const int c = recebimento();
+                         return Db::Conferencia{c > marca, feito(c)};
+                     },
+                     {{QStringLiteral("EMPRESA"), empresaCupom}}, {{QStringLiteral("CODIGO"), marca}})
+                     .valor.toMap();
     }
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
     if (respondeu && che.toUpper() == u"N") return;
-    CupomSATC.CupomEmpresa = empresaCupom;
+    CupomSATC.CupomEmpresa = inicio.value(QStringLiteral("EMPRESA")).toInt();
     CupomSATC.CupomModelo = QString::number(Chaves.NFIMP);
     CupomSATC.CupomSerie = Sessao.EmpNFSerie;
     CupomSATC.CupomNotaCodigo = 0;
-    CupomSATC.CupomCodFat = cod;
+    CupomSATC.CupomCodFat = inicio.value(QStringLiteral("CODIGO")).toInt();
     TFCupomSATC d(this);
     ui::ModalExecutar(d);
     d.hide();

@@ -69,6 +69,7 @@ public:
     QToolButton *SBSelecionar, *SBAlterarCliente, *SBExcluir, *SBVisualizar, *SBImprimir, *SBCupom, *SBAnterior, *SBProximo, *SBSair;
 
     Grade* cxGrid1;                 // the sales
+    QLabel* LabelDesatualizada;     // the list's rows are not current: its last reload failed
     TabelaModelo* IBQSaida;
     QTabWidget* cxPageControl1;
     Grade* cxGrid2;                 // items, returned items and services
@@ -121,6 +122,7 @@ protected:
 
 private:
     void ListaAbrir(qint64 posicionar);
+    void ListaRecarregar(qint64 posicionar);
     bool teclaTratar(int tecla, Qt::KeyboardModifiers m);
     bool direito(const QString& coluna, const QString& sql);
     bool VendaAlterarPermitir(qint64 pedido);
@@ -128,14 +130,4 @@ private:
     QString sql_;
     PesqFiltros filtrosPesquisa_;
     qint64 mostradoPedido_ = -1;
-    // A coupon's receipt start whose outcome could not be known: the sale,
-    // the company and the newest receipt before it, read back first next time.
-    struct InicioIncerto {
-        qint64 pedido = -1;
-        int empresa = 0;
-        int antes = 0;
-    } inicioIncerto_;
-    // Customer changes whose outcome could not be known, by sale: the customer
-    // asked for, read back before the sale's customer is changed again.
-    QHash<qint64, qint64> trocaIncerta_;
 };

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -211,6 +212,33 @@ void PesqLista::carregar(ResultSet&& rs, const QStringList& colunas, qint64 posi
     if (!linhas) return;
     grade_->linhaDefinir(0);
     if (posicionar) this->posicionar(posicionar);
+}
+
+void PesqLista::abrir(const std::function<ResultSet()>& ler, const QStringList& colunas, qint64 posicionar)
+{
+    ResultSet rs;
+    try {
+        rs = ler();
+    } catch (...) {
+        desatualizada_ = true;
+        if (aviso_) aviso_->show();
+        throw;
+    }
+    desatualizada_ = false;
+    if (aviso_) aviso_->hide();
+    carregar(std::move(rs), colunas, posicionar);
+}
+
+QLabel* PesqListaAviso(QWidget* pai)
+{
+    auto* l = new QLabel(QString::fromUtf8("A lista não pôde ser atualizada: as linhas abaixo são da última leitura do servidor "
+                                           "e podem não estar atuais."),
+                         pai);
+    l->setObjectName(QStringLiteral("LabelDesatualizada"));
+    l->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
 }
 
 int PesqLista::linhaAtual() const

@@ -14,6 +14,7 @@
 
 class Grade;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -48,10 +49,16 @@ bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome);
 // grid, their fields read by name.
 class PesqLista {
 public:
-    PesqLista(Grade* g, TabelaModelo* m) : grade_(g), modelo_(m) {}
+    // `aviso` tells the operator when the rows shown are not current.
+    PesqLista(Grade* g, TabelaModelo* m, QLabel* aviso = nullptr) : grade_(g), modelo_(m), aviso_(aviso) {}
     // Shows `colunas` (field names, in grid order) and focuses the row of
     // `posicionar`, else the first.
     void carregar(ResultSet&& rs, const QStringList& colunas, qint64 posicionar);
+    // Reads the rows with `ler` and shows them. A read that fails keeps the
+    // rows last read, marked as not current, and throws: a list is never
+    // emptied and then shown as the truth.
+    void abrir(const std::function<ResultSet()>& ler, const QStringList& colunas, qint64 posicionar);
+    bool desatualizada() const { return desatualizada_; }
     int linhaAtual() const;
     QVariant campo(const QString& nome) const;
     qint64 pedido() const { return pedidoLinha(linhaAtual()); }
@@ -64,8 +71,12 @@ public:
 private:
     Grade* grade_;
     TabelaModelo* modelo_;
+    QLabel* aviso_;
+    bool desatualizada_ = false;
     QHash<QString, int> campos_;
 };
+// The label over a search's list that says its rows are not current; hidden.
+QLabel* PesqListaAviso(QWidget* pai);
 // Alt+letter: the field gets the focus unless it is hidden.
 void PesqFocar(QWidget* alvo);
 // The Alt keys of a search: Ctrl+Alt+T shows the statement memos and Ctrl+Alt+F

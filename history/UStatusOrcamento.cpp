@@ -1,6 +1,7 @@
 #include "UStatusOrcamento.h"
 
 #include "UPesqVendasSql.h"
+#include "VendaRegistro.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -16,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
 
 StatusOrcDados StatusOrc;
 
@@ -85,45 +88,41 @@ void TFStatusOrcamento::BBConfirmarClick()
     const qint64 empresa = StatusOrc.StatusOrcEmpresa.trimmed().toLongLong(&ok1);
     const qint64 pedido = StatusOrc.StatusOrcPedido.trimmed().toLongLong(&ok2);
     if (!ok1 || !ok2) throw DbError(QStringLiteral("Orçamento inválido: ") + StatusOrc.StatusOrcPedido);
+    // The quote's status entry whose outcome was not known is read back first,
+    // whatever dialog sent it: found, it stands and nothing more is recorded.
+    const QString oQue = QStringLiteral("o status do orçamento");
+    if (const auto antes = VendaAcertar("status", empresa, pedido); antes && antes->gravada) {
+        StatusOrc.StatusOrcConfirmado = true;
+        accept();
+        return;
+    }
     // An entry of this user with this reason above the quote's highest entry
-    // before the write is the mark the write leaves.
+    // before the write is the mark it leaves; the read-back keeps what was sent.
     const int usuario = Sessao.UsuarioCodigo;
-    auto maior = [&](bool deste) {
+    const auto maior = [empresa, pedido](std::optional<std::pair<int, qint64>> deste) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("select isnull(max(SEGORC),0) SEG from SAIDA_ORCAMENTO where CODEMP=:EMP and CODPED=:PED")
                   + (deste ? QStringLiteral(" and CODUSU=:USU and CODMOTIVO=:MOT") : QString()));
         q.setParam(QStringLiteral("EMP"), empresa);
         q.setParam(QStringLiteral("PED"), pedido);
         if (deste) {
-            q.setParam(QStringLiteral("USU"), usuario);
-            q.setParam(QStringLiteral("MOT"), id);
+            q.setParam(QStringLiteral("USU"), deste->first);
+            q.setParam(QStringLiteral("MOT"), deste->second);
         }
         q.open();
         const qint64 m = q.isEmpty() ? 0 : q.field(QStringLiteral("SEG")).asInt();
         q.close();
         return m;
     };
-    if (incerto_) {
-        // The last Confirm's outcome was not known: the quote tells first.
-        if (maior(true) > seguenciaAntes_) {
-            incerto_ = false;
-            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o status do orçamento")));
-            StatusOrc.StatusOrcConfirmado = true;
-            accept();
-            return;
-        }
-        incerto_ = false;
-    }
-    const qint64 antes = maior(false);
-    try {
-        Db::EscritaConferida(
-            [&] { DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id)); },
-            [&] { return maior(true) > antes; }, QStringLiteral("o status do orçamento"));
-    } catch (const DbError& e) {
-        incerto_ = e.incerto();
-        seguenciaAntes_ = antes;
-        throw;
-    }
+    const qint64 antes = maior(std::nullopt);
+    Db::Gravar(
+        VendaRegistro("status", empresa, pedido), oQue,
+        [&] {
+            DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id));
+            return QVariant();
+        },
+        [maior, usuario, id, antes] { return Db::Conferencia{maior(std::make_pair(usuario, id)) > antes, {}}; },
+        {{QStringLiteral("MOTIVO"), id}, {QStringLiteral("USUARIO"), usuario}}, {{QStringLiteral("SEGORC"), antes}});
     StatusOrc.StatusOrcConfirmado = true;
     accept();
 }

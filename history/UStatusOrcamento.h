@@ -29,11 +29,4 @@ public:
     void MotivosCarregar();
     void BBConfirmarClick();
 
-protected:
-
-private:
-    // An entry whose outcome could not be known: the quote's highest entry
-    // before it, read back before anything is recorded again.
-    bool incerto_ = false;
-    qint64 seguenciaAntes_ = 0;
 };

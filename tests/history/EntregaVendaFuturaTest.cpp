@@ -11,6 +11,8 @@
 #include "printing/UDMPrint.h"
 #include "platform/db/Escrita.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -59,8 +61,12 @@ struct Servidor {
     int entregas = 0;
     // How the next delivery's answer ends: "" normally, "lost" committed then
     // the link drops, "dropped" the link drops before the commit, "timeout"
-    // committed then the wait runs out.
+    // committed then the wait runs out, "refused" the server refuses it.
     QString proximaFalha;
+    // Reads of what the sale delivered that fail once a delivery was sent:
+    // the link drops ("link") or the server answers an error ("erro").
+    std::vector<QString> leiturasFalhando;
+    bool enviada = false;
 
     std::vector<Linha*> abertas()
     {
@@ -119,6 +125,14 @@ struct Servidor {
             return a;
         });
         db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
+            if (enviada && !leiturasFalhando.empty()) {
+                const QString falha = leiturasFalhando.front();
+                leiturasFalhando.erase(leiturasFalhando.begin());
+                FakeAnswer a;
+                if (falha == u"erro") a.error = QStringLiteral("Invalid column name 'QUANTENTREG'");
+                else a.linkState = QStringLiteral("08S01");
+                return a;
+            }
             Money t;
             for (const Item& i : itens) t = t + i.entregue;
             FakeAnswer a;
@@ -128,6 +142,12 @@ struct Servidor {
         });
         db.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
             const QString falha = std::exchange(proximaFalha, QString());
+            enviada = true;
+            if (falha == u"refused") {
+                FakeAnswer a;
+                a.error = QStringLiteral("Estoque insuficiente");
+                return a;
+            }
             if (falha == u"dropped") {
                 FakeAnswer a;
                 a.linkState = "08S01";
@@ -408,6 +428,76 @@ TEST_F(EntregaVendaFuturaTela, ALostDeliveryAnswerIsReadBackNeverDeliveredTwice)
             EXPECT_TRUE(primeiro.last().contains(QString::fromUtf8("o comprovante não foi impresso"))) << primeiro.join('\n').toStdString();
         }
     }
+}
+
+// Every case of a delivery whose answer was lost, wherever the operator's
+// next Confirm happens (the same dialog, the dialog opened again, another
+// dialog on the same sale): one delivery on the server, none sent blind.
+TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBlind)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
+        servidor.linhas.clear();
+        servidor.enviada = false;
+        servidor.proximaFalha = c.recusada ? "refused" : c.commitou ? "lost" : "dropped";
+        servidor.leiturasFalhando.clear();
+        if (c.conferenciaFalha) servidor.leiturasFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
+        abrir();
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        confirmar();
+        EXPECT_EQ(f->isVisible(), c.desfecho != PerdaDesfecho::Gravada);
+        if (c.desfecho == PerdaDesfecho::Incerta)
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+        std::unique_ptr<TFEntragaVendaFutura> primeiro;
+        if (f->isVisible()) {
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) {
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+                else f.reset();
+                abrir();
+                retirar(0, "2");
+                tipo("ENTREGA FUTURA");
+            }
+            confirmar();
+        }
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        } else {
+            EXPECT_FALSE(f->isVisible());
+        }
+        EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(c.gravadas() ? 2 : 0));
+    }
+}
+
+// A read-back that fails with a server error, not a dropped link, keeps the
+// delivery unknown all the same: the next Confirm reads the sale again.
+TEST_F(EntregaVendaFuturaTela, AReadBackRefusedByTheServerKeepsTheDeliveryUnknown)
+{
+    servidor.proximaFalha = "lost";
+    servidor.leiturasFalhando = {"link", "erro"};
+    abrir();
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    confirmar();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber")));
+    f.reset();
+    abrir();
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    confirmar();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+    EXPECT_TRUE(f->isVisible());
+    confirmar();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+    EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+    EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega"))));
 }
 
 TEST_F(EntregaVendaFuturaTela, SelectingAllTicksEveryLineAndKeepsTheCurrentOne)

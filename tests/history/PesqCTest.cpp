@@ -12,6 +12,8 @@
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
+#include "tests/support/RespostaPerdida.h"
+#include "platform/db/Pendencia.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -62,6 +65,24 @@ protected:
     void verificacao(const char* cancelado, const char* tela, const char* gervend)
     {
         db.on("Select PEDIDO,CANCELADO,VISUTELVEND,GERVEND from SAIDA").row(kVerificar, {40, cancelado, tela, gervend});
+    }
+    // The status dialog with the one reason "PREÇO" (2): the operator picks it,
+    // types "Achou caro" and confirms; with `deNovo` set, confirms once more
+    // while it stays open (clearing it); then cancels a dialog still open.
+    void statusResponder(bool* deNovo = nullptr)
+    {
+        db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
+        db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+        operador.onModal("TFStatusOrcamento", [deNovo](QDialog& d) {
+            auto& s = static_cast<TFStatusOrcamento&>(d);
+            s.show();
+            s.cxComboBox1->setCurrentIndex(0);
+            s.cxMemo1->setPlainText("Achou caro");
+            s.BBConfirmar->click();
+            if (s.isVisible() && deNovo && std::exchange(*deNovo, false)) s.BBConfirmar->click();
+            if (s.isVisible()) s.BBCancelar->click();
+            return s.result();
+        });
     }
     // What the status dialog's first "Confirmar" left.
     struct StatusPrimeiro {
@@ -312,6 +333,82 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
         EXPECT_EQ(db.committed(entrada), 1);
         EXPECT_EQ(db.callsWith(entrada).size(), c.fechadoNoPrimeiro ? 1u : 2u);
     }
+}
+
+// Every case of a status entry whose answer was lost, wherever the operator's
+// next Confirm happens (the same dialog, the dialog opened again on the quote,
+// the quote folder opened again): one entry on the server, none sent blind.
+TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
+{
+    const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
+    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"SEG"};
+        a.rows.push_back({db.committed(entrada)});
+        return a;
+    });
+    bool deNovo = false;   // the same dialog confirms again when it stays open
+    statusResponder(&deNovo);
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        StatusOrcReiniciar();
+        pesquisar();
+        db.clearCalls();
+        operador.clear();
+        c.armar(db, db.on(entrada), QStringLiteral("and CODUSU="));
+        deNovo = c.seguinte == PerdaSeguinte::MesmoDialogo;
+        tecla(Qt::Key_F2);
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo && !StatusOrc.StatusOrcConfirmado) {
+            if (c.seguinte == PerdaSeguinte::OutroDialogo) pesquisar();
+            tecla(Qt::Key_F2);
+        }
+        EXPECT_EQ(StatusOrc.StatusOrcConfirmado, !c.conferenciaFalhaDeNovo);
+        if (c.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        EXPECT_EQ(db.committed(entrada), c.gravadas());
+        EXPECT_EQ(db.callsWith(entrada).size(), c.recusada ? 2u : c.escritas());
+    }
+}
+
+// A quote's status entry whose outcome stays unknown belongs to that quote:
+// another quote's entry in between goes out and does not clear it; the first
+// quote's next Confirm reads it back and records nothing more.
+TEST_F(PesqCTela, AnUnknownStatusEntryStaysWithItsQuoteAcrossAnotherQuotes)
+{
+    const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
+    const auto doOrcamento = [](int pedido) { return QStringLiteral("Values(3,%1,@SEG").arg(pedido); };
+    int falhas = 0;
+    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall& call) {
+        FakeAnswer a;
+        if (!db.callsWith(entrada).empty() && falhas > 0) {
+            --falhas;
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = QStringList{"SEG"};
+        a.rows.push_back({db.committed(doOrcamento(call.binds.value(1).toInt()))});
+        return a;
+    });
+    statusResponder();
+    TFPesqC& t = pesquisar();
+    db.on(entrada).lost().once();
+    falhas = 1;
+    tecla(Qt::Key_F2);
+    EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    tecla(Qt::Key_F7);
+    ASSERT_EQ(t.pedidoAtual(), 41);
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_EQ(db.committed(doOrcamento(41)), 1);
+    tecla(Qt::Key_F6);
+    ASSERT_EQ(t.pedidoAtual(), 40);
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_EQ(db.callsWith(doOrcamento(40)).size(), 1u);
+    EXPECT_EQ(db.committed(doOrcamento(40)), 1);
+    EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QString::fromUtf8("o status do orçamento"))));
 }
 
 // The re-open's audit whose answer is lost: its table belongs to the audit

@@ -18,10 +18,13 @@
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
+#include "tests/support/RespostaPerdida.h"
+#include "platform/db/Pendencia.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -81,6 +84,31 @@ protected:
     {
         PesquisaTela::TearDown();
         ClienteAlteracaoLiberar = nullptr;
+    }
+    // The newest receipt of the sale as the server holds it: 5 before the
+    // coupon's start, 9 once made; `falhas` read-backs fail once a start was sent.
+    void recebimentoResponder(int* falhas = nullptr)
+    {
+        db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([this, falhas](const FakeCall&) {
+            const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+            FakeAnswer a;
+            if (falhas && *falhas > 0 && !db.callsWith(inicio).empty()) {
+                --*falhas;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            a.columns = QStringList{"CODIGO"};
+            a.rows.push_back({db.committed(inicio) > 0 ? 9 : 5});
+            return a;
+        });
+    }
+    // The coupon dialog records the receipt it opens on.
+    void cupomRegistrar(std::vector<int>& recebimentos)
+    {
+        operador.onModal("TFCupomSATC", [&recebimentos](QDialog&) {
+            recebimentos.push_back(CupomSATC.CupomCodFat);
+            return int(QDialog::Accepted);
+        });
     }
     void chaves(const char* cupomInfEmp, const char* visuimp, int nfimp = 55)
     {
@@ -431,13 +459,13 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     };
     const QString oQue = QStringLiteral("a troca do cliente da venda");
     const QString gravado = Db::MensagemGravadaAposQueda(oQue), nada = Db::MensagemNadaGravado(oQue),
-                  incerto = Db::MensagemDesfechoDesconhecido(oQue);
+                  incerto = Db::MensagemDesfechoDesconhecido(oQue), ainda = Db::MensagemAindaDesconhecido(oQue);
     const std::vector<Caso> casos{
         {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, 0, {gravado}, 1, 1},
         {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, 0, {gravado}, 1, 1},
         {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, 0, {nada, ""}, 2, 2},
         {"trocado, resposta perdida e conferência falhou", [](FakeRule& r) { r.lost(); }, 1, {incerto, gravado}, 1, 1},
-        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, incerto, gravado}, 1, 1},
+        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, ainda, gravado}, 1, 1},
         {"caiu antes de trocar e conferência falhou", [](FakeRule& r) { r.dropped(); }, 1, {incerto, ""}, 2, 2},
     };
     trocaPreparar(true);
@@ -451,6 +479,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
         abrir();
         db.clearCalls();
         c.primeiro(db.on(troca).once());
@@ -467,7 +496,8 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
                 // Told once, and the list read again: it shows what the server holds.
                 ASSERT_EQ(vistos.size(), 1) << vistos.join('\n').toStdString();
                 EXPECT_TRUE(vistos.first().contains(c.avisos[i])) << vistos.first().toStdString();
-                if (c.avisos[i] != incerto || i == 0) EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), listas + 1);
+                // While the server cannot tell, nothing is sent nor read again.
+                EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), listas + (c.avisos[i] == ainda ? 0 : 1));
             }
         }
         EXPECT_EQ(db.committed(troca), 1);
@@ -496,19 +526,12 @@ TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
         {"caiu antes de fazer", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 0},
     };
     const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
-    db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"CODIGO"};
-        a.rows.push_back({db.committed(inicio) > 0 ? 9 : 5});
-        return a;
-    });
+    recebimentoResponder();
     std::vector<int> recebimentos;
-    operador.onModal("TFCupomSATC", [&](QDialog&) {
-        recebimentos.push_back(CupomSATC.CupomCodFat);
-        return int(QDialog::Accepted);
-    });
+    cupomRegistrar(recebimentos);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
         TFPesqV& t = abrir();
         db.clearCalls();
         operador.clear();
@@ -528,6 +551,118 @@ TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
         EXPECT_EQ(db.committed(inicio), 1);
         EXPECT_EQ(recebimentos, std::vector<int>{9});
     }
+}
+
+// Every case of a coupon's receipt start whose answer was lost, wherever the
+// next press happens (the same search, the search closed and opened again,
+// another search window): one receipt on the server, the coupon opened on it,
+// nothing sent blind while the server cannot tell.
+TEST_F(PesqVTela, EveryLostCouponStartCaseMakesOneReceiptNeverSentBlind)
+{
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    int falhas = 0;   // read-backs that fail once a start was sent
+    recebimentoResponder(&falhas);
+    std::vector<int> recebimentos;
+    cupomRegistrar(recebimentos);
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        abrir();
+        db.clearCalls();
+        operador.clear();
+        recebimentos.clear();
+        db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""});
+        c.armar(db, db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""}), QStringLiteral("-- leitura armada acima"));
+        falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        operador.answer(true);
+        f->SBCupom->click();
+        EXPECT_EQ(recebimentos.size(), c.desfecho == PerdaDesfecho::Gravada ? 1u : 0u);
+        std::unique_ptr<TFPesqV> primeiro;
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) abrir();
+            operador.answer(true);
+            f->SBCupom->click();
+        }
+        if (c.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        EXPECT_EQ(db.committed(inicio), c.gravadas());
+        EXPECT_EQ(db.callsWith(inicio).size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(recebimentos, c.conferenciaFalhaDeNovo ? std::vector<int>{} : std::vector<int>{9});
+    }
+}
+
+// A start whose outcome stays unknown belongs to its sale: another sale's
+// start in between neither clears it nor waits for it, and the first sale's
+// next press reads it back instead of starting it again.
+TEST_F(PesqVTela, AnUnknownCouponStartStaysWithItsSaleAcrossAnotherSalesStart)
+{
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    const auto deVenda = [](int pedido) { return QStringLiteral("\"codven\": %1").arg(pedido); };
+    int falhas = 0;
+    db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([&](const FakeCall& call) {
+        FakeAnswer a;
+        if (!db.callsWith(inicio).empty() && falhas > 0) {
+            --falhas;
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        const int pedido = call.binds.value(2).toInt();
+        a.columns = QStringList{"CODIGO"};
+        a.rows.push_back({db.committed(deVenda(pedido)) > 0 ? pedido * 10 : 0});
+        return a;
+    });
+    std::vector<int> recebimentos;
+    cupomRegistrar(recebimentos);
+    db.on(inicio).reply([&](const FakeCall& call) {
+        FakeAnswer a;
+        a.columns = QStringList{"cod", "che", "men"};
+        a.rows.push_back({call.sql.contains(deVenda(16)) ? 160 : 150, "S", ""});
+        return a;
+    });
+    db.on(inicio).lost().once();
+    falhas = 1;
+    TFPesqV& t = abrir();
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    // Sale 16's start goes out at once, its own record.
+    tecla(Qt::Key_F7);
+    ASSERT_EQ(t.pedidoAtual(), 16);
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_EQ(recebimentos, std::vector<int>{160});
+    // Back on sale 15: its start is read back, found, and not sent again.
+    tecla(Qt::Key_F6);
+    ASSERT_EQ(t.pedidoAtual(), 15);
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_EQ(recebimentos, (std::vector<int>{160, 150}));
+    EXPECT_EQ(db.callsWith(deVenda(15)).size(), 1u);
+    EXPECT_EQ(db.committed(deVenda(15)), 1);
+    EXPECT_EQ(db.committed(deVenda(16)), 1);
+}
+
+// A reload of the list that fails after the sale's customer changed keeps the
+// rows last read, says they are not current, and a search that answers clears it.
+TEST_F(PesqVTela, AFailedReloadKeepsTheRowsMarkedAsNotCurrent)
+{
+    trocaPreparar(true);
+    TFPesqV& t = abrir();
+    QLabel* aviso = t.findChild<QLabel*>("LabelDesatualizada");
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_FALSE(aviso->isVisible());
+    db.proc("SP_PESQUISAS_CADASTROS").dropped().once();
+    operador.clear();
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(db.committed("Update SAIDA Set CLIECODIGO=11"), 1);
+    EXPECT_EQ(t.IBQSaida->rowCount(), 2);
+    EXPECT_EQ(t.pedidoAtual(), 15);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_TRUE(aviso->text().contains(QString::fromUtf8("não pôde ser atualizada")));
+    ASSERT_FALSE(operador.texts().isEmpty());
+    t.SBPesquisar->click();
+    EXPECT_FALSE(aviso->isVisible());
 }
 
 // The release request of a customer change names the searched sale; the
