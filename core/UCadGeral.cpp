@@ -3,6 +3,8 @@
 #include "Sessao.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -81,6 +83,66 @@ QString insertSql(const QString& k, const QString& textoCodigo)
             // One substitution pass: a typed "%3" in the name stays as typed.
             .arg(AspasDuplicar(CadGeral.CadGeralConta), nome, QString::number(CadGeral.CadGeralGrau), codigo);
     return {};
+}
+
+// Where each key's row lives, to read it back by the code and name sent.
+struct Tabela {
+    const char* chave;
+    const char* tabela;
+    const char* codigo;
+    const char* nome;
+};
+const Tabela kTabelas[] = {
+    {"GRUP", "GRUPO", "GRUPO", "GRUPNOME"},          {"SGRUP", "SUBGRUPO", "SUBGRUPO", "SUBGNOME"},
+    {"COR", "MAQCOR", "MAQCOR", "CORDES"},           {"FAB", "FABRICANTE", "FABRICANTE", "FABRNOME"},
+    {"APL", "PRODUTO_APLICACAO", "CODAPL", "DESAPL"}, {"CLA", "CLIENTE_CLASS", "CODCLASS", "DESCLASS"},
+    {"REG", "REGIAO", "CODREG", "NOMREG"},           {"BANC", "BANCO", "BANCO", "BANCNOME"},
+    {"CENTCUST", "CENTRO_CUSTO", "QUANT", "NOMECENT"},
+};
+const Tabela* tabela(const QString& k)
+{
+    for (const Tabela& t : kTabelas)
+        if (k == QLatin1String(t.chave)) return &t;
+    return nullptr;
+}
+
+// What one Confirm sent: the code and name (and, for a cost centre, its
+// account and level; for a subgroup, its group), kept by value for the read-back.
+struct Envio {
+    QString chave, nome, conta;
+    qint64 codigo = 0, grupo = 0, grau = 0;
+};
+
+// The row the Confirm made: the code sent holding the name sent ("COLECAO":
+// the collection of that name above the highest code before it); 0 when none.
+qint64 gravadoLer(const Envio& e, qint64 acima)
+{
+    const QString nome = QStringLiteral("'") + AspasDuplicar(e.nome) + QLatin1Char('\'');
+    QString sql;
+    if (e.chave == u"COLECAO") {
+        sql = QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO Where CODCOL > %1 and NOMCOL = %2").arg(acima).arg(nome);
+    } else {
+        const Tabela* t = tabela(e.chave);
+        if (!t) return 0;
+        sql = QStringLiteral("Select ISNULL(Max(%1),0) COD From %2 Where %1 = %3 and %4 = %5")
+                  .arg(QLatin1String(t->codigo), QLatin1String(t->tabela))
+                  .arg(e.codigo)
+                  .arg(QLatin1String(t->nome), nome);
+        if (e.chave == u"SGRUP") sql += QStringLiteral(" and GRUPO = %1").arg(e.grupo);
+        if (e.chave == u"CENTCUST")
+            sql += QStringLiteral(" and GRAUCENT = %1 and CONTCENT = '%2'").arg(e.grau).arg(AspasDuplicar(e.conta));
+    }
+    SqlQuery q(&DM1->ADOCExecut);
+    q.add(sql);
+    q.open();
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    q.close();
+    return cod;
+}
+
+QVariantMap gravado(const Envio& e, qint64 codigo)
+{
+    return {{QStringLiteral("COD"), codigo}, {QStringLiteral("NOME"), e.nome}, {QStringLiteral("CONTA"), e.conta}};
 }
 
 } // namespace
@@ -193,21 +255,59 @@ void TFCadGeral::SBGravarClick()
 {
     if (!podeGravar_) return;
     const QString k = CadGeral.CadGeralTabela.trimmed().toUpper();
-    CadGeral.CadGeralDescricao = Edit2->text();
+    const QString nome = Edit2->text();
+    CadGeral.CadGeralDescricao = nome;
     if (k == u"CENTCUST") CadGeral.CadGeralConta = Edit1->text();
-    if (k == u"COLECAO") {
-        // The server numbers the row; its code comes back from the same batch.
-        const QString sql = QStringLiteral("DECLARE @NOVO TABLE (COD int);\n"
-                                           "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
-                                           "Select COD From @NOVO")
-                                .arg(AspasDuplicar(CadGeral.CadGeralDescricao));
-        CadGeral.CadGeralCodigo = int(DM1->Abrir(sql).field(QStringLiteral("COD")).asInt());
+    Envio e;
+    e.chave = k;
+    e.nome = nome;
+    e.conta = k == u"CENTCUST" ? Edit1->text() : QString();
+    e.codigo = k == u"BANC" ? Edit1->text().trimmed().toLongLong() : CadGeral.CadGeralCodigo;
+    e.grau = CadGeral.CadGeralGrau;
+    grupoLer(e.grupo);
+    const QString sql = k == u"COLECAO" ? QString() : insertSql(k, Edit1->text());
+    if (k != u"COLECAO" && sql.isEmpty()) return;
+    // A row of this table whose outcome was not known is read back first,
+    // whatever dialog sent it: found, it is the new entry and nothing is sent
+    // again (a second collection, or the same code refused as a duplicate).
+    const QString reg = Db::Registro(QStringLiteral("cadastro.geral"),
+                                     {k, k == u"SGRUP" ? e.grupo : k == u"CENTCUST" ? qint64(e.grau) : qint64(0)});
+    QVariantMap feito;
+    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
+        feito = antes->valor.toMap();
     } else {
-        const QString sql = insertSql(k, Edit1->text());
-        if (sql.isEmpty()) return;
-        DM1->Executar(sql);
+        // The server numbers a collection: the highest code before it is the mark.
+        const qint64 acima = k == u"COLECAO" ? [] {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO"));
+            const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+            q.close();
+            return c;
+        }() : 0;
+        feito = Db::Gravar(
+                    reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
+                    [&] {
+                        if (k == u"COLECAO") {
+                            // The server numbers the row; its code comes back from the same batch.
+                            const QString lote = QStringLiteral("DECLARE @NOVO TABLE (COD int);\n"
+                                                                "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
+                                                                "Select COD From @NOVO")
+                                                     .arg(AspasDuplicar(nome));
+                            return QVariant(gravado(e, DM1->Abrir(lote).field(QStringLiteral("COD")).asInt()));
+                        }
+                        DM1->Executar(sql);
+                        return QVariant(gravado(e, e.codigo));
+                    },
+                    [e, acima] {
+                        const qint64 cod = gravadoLer(e, acima);
+                        return Db::Conferencia{cod > 0, gravado(e, cod)};
+                    },
+                    {{QStringLiteral("NOME"), nome}, {QStringLiteral("COD"), e.codigo}}, {{QStringLiteral("COD"), acima}})
+                    .valor.toMap();
     }
     DM1->ADOCExecut.desconectar();
+    CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();
+    if (k == u"CENTCUST") CadGeral.CadGeralConta = feito.value(QStringLiteral("CONTA")).toString();
+    if (k != u"BANC") CadGeral.CadGeralCodigo = feito.value(QStringLiteral("COD")).toInt();
     CadGeral.CadGeralGravado = true;
     accept();
 }

@@ -3,9 +3,18 @@
 #include "UDM1.h"
 #include "UFunctions.h"
 #include "UServicosFabricante.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 PrecoResultado Preco;
 
@@ -128,20 +137,101 @@ Money ComissaoIndicadorSaldo(const QString& cliente, const QString& empresa)
     return saldo;
 }
 
-bool ComissaoIndicadorBaixaGravar(const QString& json)
+namespace {
+
+// What names a payout on the server: the company, the settlement batch, the
+// referrer and the user, as the document carries them; nullopt when it does not.
+struct ComissaoChave {
+    qint64 empresa = 0, baixa = 0, indicador = 0, usuario = 0;
+};
+std::optional<ComissaoChave> ComissaoChaveLer(const QString& json)
 {
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    ComissaoChave c;
+    const std::initializer_list<std::pair<const char*, qint64*>> campos{
+        {"emp", &c.empresa}, {"cod", &c.baixa}, {"ind", &c.indicador}, {"usu", &c.usuario}};
+    for (const auto& [campo, valor] : campos) {
+        const QJsonValue v = o.value(QLatin1String(campo));
+        if (!v.isDouble()) return std::nullopt;
+        *valor = qint64(v.toDouble());
+    }
+    return c;
+}
+
+// The highest payout code of the company; with `deste`, only the referrer's
+// payouts by the user above `acima` (0 when none).
+qint64 ComissaoMaior(const ComissaoChave& c, bool deste, qint64 acima)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO where EMPCOD=:EMP")
+              + (deste ? QStringLiteral(" and CODVEN=:IND and USUCOD=:USU and CODCOM>:ACIMA") : QString()));
+    q.setParam(QStringLiteral("EMP"), c.empresa);
+    if (deste) {
+        q.setParam(QStringLiteral("IND"), c.indicador);
+        q.setParam(QStringLiteral("USU"), c.usuario);
+        q.setParam(QStringLiteral("ACIMA"), acima);
+    }
+    q.open();
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("CODCOM")).asInt();
+    q.close();
+    return cod;
+}
+
+} // namespace
+
+ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
+{
+    ComissaoBaixaResultado r;
+    const QString oQue = QStringLiteral("o pagamento da comissão do indicador");
+    const QString sql = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON ") + SqlTexto(json);
+    const auto executar = [&sql] {
+        SqlQuery& q = DM1->Abrir(sql);
+        const QString cod = q.isEmpty() || !q.hasField(QStringLiteral("CODCOM")) ? QString() : q.field(QStringLiteral("CODCOM")).asTrimmed();
+        q.close();
+        return QVariant(cod);
+    };
     QString documento;
     try {
-        SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON ") + SqlTexto(json));
-        if (q.isEmpty()) {
-            q.close();
-            return false;
+        if (const std::optional<ComissaoChave> chave = ComissaoChaveLer(json)) {
+            // A payout of this batch whose outcome stayed unknown is read back
+            // first: found, it stands and nothing is sent again.
+            const QString reg = Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador});
+            if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
+                documento = antes->valor.toString();
+            } else {
+                qint64 acima = 0;
+                try {
+                    acima = ComissaoMaior(*chave, false, 0);
+                } catch (const DbError& e) {
+                    // Nothing was sent.
+                    r.erro = e.mensagem();
+                    return r;
+                }
+                const ComissaoChave c = *chave;
+                documento = Db::Gravar(
+                                reg, oQue, executar,
+                                [c, acima] {
+                                    const qint64 cod = ComissaoMaior(c, true, acima);
+                                    return Db::Conferencia{cod > 0, cod > 0 ? QString::number(cod) : QString()};
+                                },
+                                {{QStringLiteral("DOCUMENTO"), json}}, {{QStringLiteral("CODCOM"), acima}})
+                                .valor.toString();
+            }
+        } else {
+            // Nothing to read back by: a lost answer stays unknown.
+            documento = executar().toString();
         }
-        documento = q.field(QStringLiteral("CODCOM")).asString();
-        q.close();
-    } catch (...) {
-        return false;
+    } catch (const DbError& e) {
+        r.desfecho = e.incerto() ? ComissaoBaixa::Desconhecida : ComissaoBaixa::NaoGravada;
+        r.erro = e.incerto() && !e.mensagem().contains(oQue) ? Db::MensagemDesfechoDesconhecido(oQue) : e.mensagem();
+        return r;
+    } catch (const std::exception& e) {
+        r.erro = QString::fromUtf8(e.what());
+        return r;
     }
+    // The server answered without a payout: nothing stands.
+    if (documento.isEmpty()) return r;
+    r.desfecho = ComissaoBaixa::Gravada;
     // The payout is recorded: a print that fails is told, not turned into a failed payout.
     try {
         ServicosImpressaoAtual().ExtratoIndicadorImprimir(documento);
@@ -151,7 +241,7 @@ bool ComissaoIndicadorBaixaGravar(const QString& json)
     } catch (...) {
         ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o extrato do indicador não foi impresso."));
     }
-    return true;
+    return r;
 }
 
 void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario)

@@ -31,10 +31,24 @@ Money JurosCalcular(const QString& modo, const Money& valor, const Money& taxa, 
 
 // The referrer-commission balance of a customer at a company.
 Money ComissaoIndicadorSaldo(const QString& cliente, const QString& empresa);
+// What became of a referrer-commission payout.
+enum class ComissaoBaixa {
+    Gravada,       // recorded; its statement printed, or the print's failure told
+    NaoGravada,    // refused, or read back as not recorded: nothing of it stands
+    Desconhecida,  // its answer was lost and the server could not be read back: it may stand
+};
+struct ComissaoBaixaResultado {
+    ComissaoBaixa desfecho = ComissaoBaixa::NaoGravada;
+    QString erro;   // why not recorded, or why it cannot be known
+    explicit operator bool() const { return desfecho == ComissaoBaixa::Gravada; }
+};
 // Records a referrer-commission payout (the document passes unchanged) and
-// prints its statement. True when the payout was recorded: a failed print is
-// told to the operator but the payout stands. Never throws.
-bool ComissaoIndicadorBaixaGravar(const QString& json);
+// prints its statement; a failed print is told to the operator but the payout
+// stands. A lost answer is read back (the batch's payout by this user to this
+// referrer, above the company's highest payout before it); a payout whose
+// outcome stays unknown is kept with its batch and read back before the next
+// one is sent. Shows no failure itself and never throws.
+ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
 // Closes the pending cash transfers of a company and user.
 void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
 // Settles the PIX payment the bank notified for a transaction id; true when a

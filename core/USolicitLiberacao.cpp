@@ -1,6 +1,7 @@
 #include "USolicitLiberacao.h"
 
 #include "UDM1.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SolicitLiberacaoVariaveis SolicitLiberacao;
 TFSolicitLiberacao* FSolicitLiberacao = nullptr;
@@ -36,6 +38,44 @@ QLabel* figura(QWidget* pai, QStyle::StandardPixmap p)
     l->setPixmap(pai->style()->standardIcon(p).pixmap(32, 32));
     l->hide();
     return l;
+}
+
+// SP_LIBERCAO_MENSAGEM on the report connection: the request's messages as
+// rows (MEN, STATUS, COD) and its status in @CHE; a non-empty message is stored first.
+ResultSet MensagensLer(int codigo, int empresa, int usuario, const QString& mensagem, QString* che = nullptr)
+{
+    StoredProc sp(&DM1->ADOCRelatorio, QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    sp.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("SIS"), ParamTipo::Char, 1)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1);
+    sp.set(QStringLiteral("COD"), codigo);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("MEN"), mensagem);
+    sp.set(QStringLiteral("USU"), usuario);
+    sp.set(QStringLiteral("SIS"), QStringLiteral("T"));
+    sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
+    sp.abrir();
+    ResultSet rs = sp.resultado().takeResult();
+    DM1->ADOCRelatorio.desconectar();
+    if (che) *che = sp.che();
+    return rs;
+}
+
+// The highest message key among `rs`, and whether one above `acima` holds `texto`.
+qint64 MensagemMaior(const ResultSet& rs, qint64 acima = 0, const QString& texto = QString(), bool* achou = nullptr)
+{
+    const int iCod = rs.indice(QStringLiteral("COD")), iMen = rs.indice(QStringLiteral("MEN"));
+    qint64 maior = 0;
+    for (const QVariantList& l : rs.linhas) {
+        const qint64 cod = iCod >= 0 ? l.value(iCod).toLongLong() : 0;
+        maior = std::max(maior, cod);
+        if (achou && cod > acima && iMen >= 0 && l.value(iMen).toString().trimmed() == texto) *achou = true;
+    }
+    return maior;
 }
 
 } // namespace
@@ -120,25 +160,16 @@ void TFSolicitLiberacao::done(int r)
 
 QString TFSolicitLiberacao::ADOSPAcompanhaAbrir(const QString& mensagem)
 {
-    // Its messages come as rows, read by column name; the status is @CHE.
-    StoredProc sp(&DM1->ADOCRelatorio, QStringLiteral("SP_LIBERCAO_MENSAGEM"));
-    sp.retorno()
-        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
-        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
-        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
-        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
-        .entrada(QStringLiteral("SIS"), ParamTipo::Char, 1)
-        .entradaSaida(QStringLiteral("CHE"), ParamTipo::Char, 1);
-    sp.set(QStringLiteral("COD"), SolicitLiberacao.SolicitLibCodigo);
-    sp.set(QStringLiteral("EMP"), SolicitLiberacao.SolicitLibEmpresa);
-    sp.set(QStringLiteral("MEN"), mensagem);
-    sp.set(QStringLiteral("USU"), SolicitLiberacao.SolicitLibUsuario);
-    sp.set(QStringLiteral("SIS"), QStringLiteral("T"));
-    sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
-    sp.abrir();
-    const ResultSet rs = sp.resultado().takeResult();
-    DM1->ADOCRelatorio.desconectar();
+    QString che;
+    const ResultSet rs = MensagensLer(SolicitLiberacao.SolicitLibCodigo, SolicitLiberacao.SolicitLibEmpresa,
+                                      SolicitLiberacao.SolicitLibUsuario, mensagem, &che);
+    Mostrar(rs);
+    return che;
+}
 
+void TFSolicitLiberacao::Mostrar(const ResultSet& rs)
+{
+    ultimo_ = MensagemMaior(rs);
     const int iMen = rs.indice(QStringLiteral("MEN"));
     const int iSt = rs.indice(QStringLiteral("STATUS"));
     const int iCod = rs.indice(QStringLiteral("COD"));
@@ -154,7 +185,6 @@ QString TFSolicitLiberacao::ADOSPAcompanhaAbrir(const QString& mensagem)
     const bool vazio = DSAcompanha->rowCount() == 0;
     Vazio->setVisible(vazio);
     cxGrid1DBTableView1->resizeRowsToContents();
-    return sp.che();
 }
 
 void TFSolicitLiberacao::consultar(const std::function<void()>& passo)
@@ -222,9 +252,38 @@ void TFSolicitLiberacao::sBitBtn1Click()
         Memo1->setFocus();
         return;
     }
-    DM1->ADOCRelatorio.desconectar();
-    StatusLer(ADOSPAcompanhaAbrir(texto));
+    const int codigo = SolicitLiberacao.SolicitLibCodigo, empresa = SolicitLiberacao.SolicitLibEmpresa,
+              usuario = SolicitLiberacao.SolicitLibUsuario;
+    // A message to this request whose outcome stayed unknown is read back
+    // first, whatever dialog sent it: found with this text, it is not sent again.
+    const QString reg = Db::Registro(QStringLiteral("liberacao.mensagem"), {empresa, codigo});
+    const auto antes = Db::PendenteAcertar(reg);
+    QString che;
+    bool respondeu = false;
+    if (!antes || !antes->gravada || antes->valor.toString() != texto) {
+        // The message stored is the one of this text above the highest message
+        // read before it; a lost answer is read back by that, never sent blind.
+        const qint64 acima = ultimo_;
+        ResultSet rs;
+        DM1->ADOCRelatorio.desconectar();
+        Db::Gravar(
+            reg, QStringLiteral("a mensagem"),
+            [&] {
+                rs = MensagensLer(codigo, empresa, usuario, texto, &che);
+                respondeu = true;
+                return QVariant(texto);
+            },
+            [codigo, empresa, usuario, texto, acima] {
+                bool achou = false;
+                MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()), acima, texto, &achou);
+                return Db::Conferencia{achou, texto};
+            },
+            {{QStringLiteral("MEN"), texto}}, {{QStringLiteral("COD"), acima}});
+        if (respondeu) Mostrar(rs);
+    }
     Memo1->clear();
+    if (respondeu) StatusLer(che);
+    else consultar([this] { StatusLer(ADOSPAcompanhaAbrir(QString())); });
     if (DSAcompanha->rowCount() > 0) {
         cxGrid1DBTableView1->setCurrentIndex(DSAcompanha->index(DSAcompanha->rowCount() - 1, 1));
         cxGrid1DBTableView1->scrollToBottom();

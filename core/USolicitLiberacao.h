@@ -13,6 +13,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QTimer;
+struct ResultSet;
 
 struct SolicitLiberacaoVariaveis {
     int SolicitLibCodigo = 0;     // in: CODLIB of the request
@@ -53,10 +54,12 @@ private:
     // Runs SP_LIBERCAO_MENSAGEM with a message (empty when only polling) and
     // shows its rows; returns the request's status as the server answered it.
     QString ADOSPAcompanhaAbrir(const QString& mensagem);
+    void Mostrar(const ResultSet& rs);
     // One step of the polling: a failure is shown once, not at every tick.
     void consultar(const std::function<void()>& passo);
     ui::PassoRepetido consulta_;
     bool fechado_ = false;
+    qint64 ultimo_ = 0;   // the highest message key last read
 };
 
 extern TFSolicitLiberacao* FSolicitLiberacao;

@@ -223,7 +223,8 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     }
     const bool pdf = TipoArquivo() == u"PDF";
     // The document carries customer data: it lives in a folder only this user
-    // can open (QTemporaryDir makes it 0700) and goes with it, sent or not.
+    // can open (QTemporaryDir makes it 0700) and goes with it once sent, or
+    // when nothing reached the gateway.
     QTemporaryDir privada(QDir(PastaTemporariaObter()).filePath(QStringLiteral("balcao-envio-XXXXXX")));
     if (!privada.isValid()) {
         ui::Erro(QStringLiteral("Não foi possível criar a pasta temporária do envio: ") + privada.errorString());
@@ -238,12 +239,24 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
         ui::Erro(QStringLiteral("Erro ao gerar o PDF: arquivo não encontrado."));
         return;
     }
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The gateway refused it, or may have it already: the operator may send the
+    // file by other means, so it stays, owner-only, and the box says where.
+    const auto manter = [&] {
+        privada.setAutoRemove(false);
+        return QStringLiteral("\nArquivo mantido em: ") + QDir::toNativeSeparators(arquivo);
+    };
     QString resposta;
     int status = 0;
-    ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, resposta, status, arquivo, mensagem);
+    try {
+        ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, resposta, status, arquivo, mensagem);
+    } catch (const VozeloErro& e) {
+        ui::Erro(QString::fromUtf8(e.what()) + (e.talvezEnviado() ? manter() : QString()));
+        return;
+    }
     if (VozeloSucesso(status)) {
         ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
         return;
     }
-    ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\nStatus: %1\nResposta: %2").arg(QString::number(status), resposta));
+    ui::Erro(QStringLiteral("Falha ao enviar PDF pelo Vozelo.\nStatus: %1\nResposta: %2").arg(QString::number(status), resposta) + manter());
 }

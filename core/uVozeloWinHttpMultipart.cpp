@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace {
 
 const QByteArray kCrlf("\r\n");
@@ -62,6 +66,34 @@ bool CampoArquivoEscrever(QByteArray& corpo, const QString& boundary, const QStr
 }
 
 QString RespostaLer(QNetworkReply& r) { return QString::fromUtf8(r.readAll()); }
+
+// The body, readable once. Qt sends a request again on its own when the
+// connection closes before the first byte of the answer; the gateway may have
+// taken the message already, so such a resend fails instead of reaching the
+// customer twice (or four times) behind the operator's back.
+class CorpoUmaVez : public QIODevice {
+public:
+    CorpoUmaVez(QByteArray dados, QObject* pai) : QIODevice(pai), dados_(std::move(dados)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return dados_.size() - pos_ + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return pos_ >= dados_.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* destino, qint64 maximo) override
+    {
+        if (pos_ >= dados_.size()) return -1;
+        const qint64 n = std::min<qint64>(maximo, dados_.size() - pos_);
+        std::memcpy(destino, dados_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray dados_;
+    qint64 pos_ = 0;
+};
 
 } // namespace
 
@@ -156,6 +188,8 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(kTempoInatividadeMs);
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, corpo.size());
     req.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toLatin1());
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setRawHeader("Accept", "application/json");
@@ -163,7 +197,7 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
 
     QNetworkAccessManager rede;
     rede.setProxy(QNetworkProxy::DefaultProxy);
-    QNetworkReply* reply = rede.post(req, corpo);
+    QNetworkReply* reply = rede.post(req, new CorpoUmaVez(corpo, &rede));
     const bool enviado = HttpRespostaAguardar(reply, kTempoTotalMs);
 
     const QVariant codigo = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -188,7 +222,7 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
         throw VozeloErro(QStringLiteral("Falha ao conectar no servidor Vozelo"));
     default:
         if (!enviado) throw VozeloErro(QStringLiteral("Falha ao enviar requisição (Vozelo)"));
-        throw VozeloErro(QStringLiteral("Falha ao receber resposta (Vozelo)"));
+        throw VozeloErro(QStringLiteral("Falha ao receber resposta (Vozelo)\n") + VozeloTalvezEnviadoTexto, true);
     }
 }
 

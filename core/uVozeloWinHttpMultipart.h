@@ -7,11 +7,23 @@
 #include <QString>
 #include <stdexcept>
 
-// A transport failure; its text is the one the operator sees.
+// A transport failure; its text is the one the operator sees. `talvezEnviado`:
+// the request reached the gateway whole and its answer never came (a wait that
+// ran out, a link that dropped), so the message or document may already be on
+// its way to the customer, and the text says so.
 class VozeloErro : public std::runtime_error {
 public:
-    explicit VozeloErro(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+    explicit VozeloErro(const QString& mensagem, bool talvezEnviado = false)
+        : std::runtime_error(mensagem.toStdString()), talvezEnviado_(talvezEnviado) {}
+    bool talvezEnviado() const { return talvezEnviado_; }
+
+private:
+    bool talvezEnviado_ = false;
 };
+// What the operator reads after an answer that never came.
+inline const QString VozeloTalvezEnviadoTexto = QString::fromUtf8(
+    "O pedido chegou ao Vozelo, mas a resposta não veio: a mensagem ou o documento pode já ter sido enviado ao cliente. "
+    "Confira com o cliente antes de enviar de novo.");
 
 struct UrlPartes {
     QString host;

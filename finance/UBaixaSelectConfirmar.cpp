@@ -287,11 +287,15 @@ void TFBaixaSelect::ComissaoIndicadorBaixar()
     d.forma = CodigoNumero(BaixaSelect.BaixaComissaoForma);
     d.valor = BaixaSelect.BaixaComissaoUsada;
     ImpParam.ImpDireto = false;
-    if (!ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d))) {
+    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
+    if (!r) {
         // Not retried from here: a payout whose answer was lost may stand on the server.
-        ui::Erro(QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ ")
-                 + BaixaSelect.BaixaComissaoUsada.toBr(2, false)
-                 + QString::fromUtf8(") não foi gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
+        const QString valor = BaixaSelect.BaixaComissaoUsada.toBr(2, false);
+        ui::Erro(r.desfecho == ComissaoBaixa::Desconhecida
+                     ? QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ ")
+                           + valor + QString::fromUtf8(") foi gravado: o servidor não respondeu.\nConfira o saldo de comissão do cliente antes de pagá-la de novo.")
+                     : QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ ") + valor
+                           + QString::fromUtf8(") não foi gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
         return;
     }
     BaixaSelect.BaixaComissaoUsada = Money();

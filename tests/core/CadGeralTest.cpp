@@ -3,7 +3,9 @@
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "core/UPesqCentCusto.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -160,9 +163,11 @@ TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
     f.Edit2->setText("Inverno '24");
     f.SBGravarClick();
     const QStringList s = a.db.statements();
-    ASSERT_EQ(s.size(), 2);
-    EXPECT_TRUE(s[1].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
-    EXPECT_TRUE(s[1].contains("Select COD From @NOVO"));
+    ASSERT_EQ(s.size(), 3);
+    // The highest code before the insert: what a lost answer is read back above.
+    EXPECT_EQ(s[1], "Select ISNULL(Max(CODCOL),0) COD From COLECAO");
+    EXPECT_TRUE(s[2].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
+    EXPECT_TRUE(s[2].contains("Select COD From @NOVO"));
     EXPECT_EQ(CadGeral.CadGeralCodigo, 12);
     EXPECT_TRUE(CadGeral.CadGeralGravado);
 }
@@ -180,6 +185,82 @@ TEST(CadGeral, ServerErrorKeepsTheDialogOpenAndNothingSaved)
     EXPECT_EQ(a.operador.last(), "Violation of PRIMARY KEY constraint");
     EXPECT_FALSE(CadGeral.CadGeralGravado);
     EXPECT_EQ(f.result(), 0);
+}
+
+// Every case of a new row whose answer was lost, for a table whose code the
+// dialog proposes (a group) and for the collection the server numbers,
+// wherever the next Confirm happens: one row on the server, handed back with
+// its code; never a second collection, never the same code refused as a duplicate.
+TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
+{
+    struct Tabela {
+        const char* chave;
+        const char* insert;
+        const char* leitura;   // the read-back, apart from the mark and the proposal
+        int codigo;
+    };
+    const Tabela tabelas[] = {
+        {"GRUP", "Insert Into GRUPO", "COD From GRUPO Where GRUPO = 8 and GRUPNOME = 'Tintas'", 8},
+        {"COLECAO", "Insert Into COLECAO", "COD From COLECAO Where CODCOL > 11 and NOMCOL = 'Tintas'", 12},
+    };
+    for (const Tabela& t : tabelas) {
+        for (const PerdaCaso& c : PerdaTabela()) {
+            SCOPED_TRACE(std::string(t.chave) + " / " + PerdaCasoNome(c));
+            Db::PendentesLimpar();
+            Ambiente a;
+            FakeDatabase& db = a.db;
+            const QString insert = QString::fromLatin1(t.insert);
+            // The next code, the highest collection and the row read back, as the server holds them.
+            db.on("Select ISNULL(Max(GRUPO),0) + 1 COD From GRUPO").reply([&db, insert](const FakeCall&) {
+                FakeAnswer r;
+                r.columns = QStringList{"COD"};
+                r.rows.push_back({8 + db.committed(insert)});
+                return r;
+            });
+            db.on("Select ISNULL(Max(CODCOL),0) COD From COLECAO").reply([&db, insert](const FakeCall&) {
+                FakeAnswer r;
+                r.columns = QStringList{"COD"};
+                r.rows.push_back({11 + db.committed(insert)});
+                return r;
+            });
+            db.on(QString::fromLatin1(t.leitura)).reply([&db, insert, &t](const FakeCall&) {
+                FakeAnswer r;
+                r.columns = QStringList{"COD"};
+                r.rows.push_back({db.committed(insert) > 0 ? t.codigo : 0});
+                return r;
+            });
+            db.on(insert).row({"COD"}, {12});
+            c.armar(db, db.on(insert).row({"COD"}, {12}), QString::fromLatin1(t.leitura));
+            CadGeral.CadGeralTabela = t.chave;
+            CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
+            auto f = std::make_unique<TFCadGeral>();
+            const auto confirmar = [&f] {
+                f->show();
+                f->Edit2->setText("Tintas");
+                emit f->SBGravar->clicked();
+            };
+            confirmar();
+            EXPECT_EQ(CadGeral.CadGeralGravado, c.desfecho == PerdaDesfecho::Gravada);
+            if (c.desfecho == PerdaDesfecho::Incerta)
+                EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("não foi possível saber"))) << a.operador.last().toStdString();
+            std::unique_ptr<TFCadGeral> primeiro;
+            if (!CadGeral.CadGeralGravado) {
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+                if (c.seguinte != PerdaSeguinte::MesmoDialogo) f = std::make_unique<TFCadGeral>();
+                confirmar();
+            }
+            EXPECT_EQ(CadGeral.CadGeralGravado, !c.conferenciaFalhaDeNovo);
+            if (c.conferenciaFalhaDeNovo)
+                EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << a.operador.last().toStdString();
+            else {
+                EXPECT_EQ(CadGeral.CadGeralCodigo, t.codigo);
+                EXPECT_EQ(CadGeral.CadGeralDescricao, "Tintas");
+            }
+            EXPECT_EQ(db.committed(insert), c.gravadas());
+            EXPECT_EQ(db.callsWith(insert).size(), c.recusada ? 2u : c.escritas());
+            if (!c.recusada) EXPECT_FALSE(a.operador.texts().join('\n').contains("PRIMARY KEY"));
+        }
+    }
 }
 
 TEST(CadGeral, SubgroupOfAGroupThatIsNotANumberIsRefused)

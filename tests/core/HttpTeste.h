@@ -42,6 +42,9 @@ public:
     std::vector<HttpPedido> pedidos;
     // Runs as each request arrives, while the client still waits for the answer.
     std::function<void()> aoReceber;
+    // The request is read whole and the connection closed with no answer: the
+    // gateway may have acted on it, the client never hears.
+    bool semResposta = false;
 
     static std::vector<ParteMultipart> partes(const QByteArray& corpo, const QByteArray& boundary)
     {
@@ -96,6 +99,10 @@ private:
         pedidos.push_back(p);
         if (aoReceber) aoReceber();
         b.clear();   // the socket may go, and the buffer with it, while disconnecting
+        if (semResposta) {
+            s->abort();
+            return;
+        }
         s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
                  + QByteArray::number(resposta.size()) + "\r\nConnection: close\r\n\r\n" + resposta);
         s->flush();

@@ -195,7 +195,9 @@ TEST(ImpPadraoGeral, ChatSendChecksItsInputsFirst)
     }
 }
 
-TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
+// A refused send keeps its file, owner-only, and says where; a sent one
+// leaves nothing behind.
+TEST(ImpPadraoGeral, ARefusedSendKeepsItsFileOwnerOnlyAndSaysWhere)
 {
     // The test's certificates are made before the temporary folder is watched.
     CaTesteConfiavel ca;
@@ -212,25 +214,37 @@ TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
     gateway.resposta = "{\"error\":\"fila cheia\"}";
     // While it is being sent, the file lies in a folder only this user may open.
     QStringList pastas;
+    const auto soDoDono = [](const QFileInfo& i) {
+        return (i.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther))
+               == QFile::Permissions();
+    };
     gateway.aoReceber = [&] {
         for (const QFileInfo& i : QDir(a.temporaria.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             pastas << i.fileName();
-            EXPECT_EQ(i.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
-                      QFile::Permissions()) << i.fileName().toStdString();
+            EXPECT_TRUE(soDoDono(i)) << i.fileName().toStdString();
             EXPECT_EQ(QDir(i.filePath()).entryList(QDir::Files).size(), 1);
         }
     };
     f.cxButton1Click();
     EXPECT_EQ(pastas.size(), 1);
-    EXPECT_TRUE(a.restos().isEmpty()) << a.restos().join(' ').toStdString();
     ASSERT_EQ(a.operador.messages().size(), 1u);
     EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);
-    EXPECT_EQ(a.operador.last(), QString("Falha ao enviar PDF pelo Vozelo.\nStatus: 500\nResposta: {\"error\":\"fila cheia\"}"));
+    const QString aviso = a.operador.last();
+    EXPECT_TRUE(aviso.startsWith(QString("Falha ao enviar PDF pelo Vozelo.\nStatus: 500\nResposta: {\"error\":\"fila cheia\"}\nArquivo mantido em: ")))
+        << aviso.toStdString();
+    const QString mantido = aviso.mid(aviso.indexOf("Arquivo mantido em: ") + 20);
+    const QFileInfo arquivo(mantido);
+    ASSERT_TRUE(arquivo.isFile()) << mantido.toStdString();
+    EXPECT_TRUE(soDoDono(arquivo));
+    EXPECT_TRUE(soDoDono(QFileInfo(arquivo.path())));
+    EXPECT_EQ(QFileInfo(arquivo.path()).path(), QDir(a.temporaria.path()).absolutePath());
+    EXPECT_EQ(arquivo.suffix(), "pdf");
     const HttpPedido& p = gateway.pedidos.at(0);
     EXPECT_TRUE(QString::fromUtf8(p.corpo).contains(QRegularExpression("filename=\"Vendas____do dia_\\d{8}_\\d{6}_\\d{3}\\.pdf\"")));
     EXPECT_EQ(p.cabecalhos.value("authorization"), "Bearer token-da-loja");
     EXPECT_TRUE(p.corpo.contains("5511987654321"));
     EXPECT_TRUE(p.corpo.contains("Content-Type: application/pdf"));
+    QDir(arquivo.path()).removeRecursively();
 
     gateway.status = 200;
     f.rbExcel->setChecked(true);
@@ -238,6 +252,32 @@ TEST(ImpPadraoGeral, SentFileLeavesNothingBehindSentOrNot)
     EXPECT_EQ(a.operador.last(), "PDF enviado com sucesso via WhatsApp!");
     EXPECT_TRUE(a.restos().isEmpty());
     EXPECT_TRUE(gateway.pedidos.at(1).corpo.contains(".xlsx\"\r\nContent-Type: application/octet-stream"));
+}
+
+// The gateway got the document and never answered: the operator reads that it
+// may already have gone, and where the file is kept.
+TEST(ImpPadraoGeral, ASendWithNoAnswerSaysTheDocumentMayHaveGone)
+{
+    CaTesteConfiavel ca;
+    HttpTeste gateway(HttpsServidorTeste());
+    gateway.semResposta = true;
+    Ambiente a;
+    Sessao.TokenVozelo = "token-da-loja";
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.cxComboBox1->setEditText("11987654321");
+    f.cxMemo1->setPlainText("oi");
+    emit f.cxButton1->clicked();
+    ASSERT_EQ(a.operador.messages().size(), 1u);
+    const QString aviso = a.operador.last();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("pode já ter sido enviado ao cliente"))) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains(QString::fromUtf8("Falha ao enviar PDF")));
+    ASSERT_TRUE(aviso.contains("Arquivo mantido em: "));
+    const QString mantido = aviso.mid(aviso.indexOf("Arquivo mantido em: ") + 20);
+    EXPECT_TRUE(QFileInfo(mantido).isFile()) << mantido.toStdString();
+    EXPECT_EQ(gateway.pedidos.size(), 1u);
+    QDir(QFileInfo(mantido).path()).removeRecursively();
 }
 
 TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)

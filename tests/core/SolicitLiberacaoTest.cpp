@@ -1,7 +1,9 @@
 // The release request dialog against the fake database.
 #include "core/UDM1.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QLabel>
@@ -11,6 +13,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,4 +175,106 @@ TEST(SolicitLiberacao, AFailingPollShowsOneBoxAndPollingGoesOn)
     EXPECT_EQ(a.operador.texts(), (QStringList{"Timeout expired", "Connection reset"}));
     f.reject();
     EXPECT_FALSE(f.Timer1->isActive());
+}
+
+namespace {
+
+// The request's messages as the server keeps them: a message sent is stored
+// unless its link drops before the commit; a lost answer stores it and the
+// reply never comes; while the link is down every call fails.
+struct Mensagens {
+    std::vector<QVariantList> linhas;
+    QString proximaEscrita;   // "", "recusada", "perdida", "caiu"
+    bool linkCaiApos = false; // the link goes down once a message was sent
+    bool linkFora = false;
+    size_t escritas = 0;
+
+    void instalar(FakeDatabase& db)
+    {
+        db.proc("SP_LIBERCAO_MENSAGEM").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            if (linkFora) {
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            const QString men = c.input("MEN").toString();
+            if (!men.isEmpty()) {
+                ++escritas;
+                const QString falha = std::exchange(proximaEscrita, QString());
+                linkFora = linkCaiApos;
+                if (falha == u"recusada") {
+                    a.error = QStringLiteral("Solicitação encerrada");
+                    linkFora = false;
+                    return a;
+                }
+                if (falha == u"caiu") {
+                    a.linkState = QStringLiteral("HYT00");
+                    return a;
+                }
+                linhas.push_back({qint64(100 + linhas.size()), "L", men});
+                if (falha == u"perdida") {
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                    return a;
+                }
+            }
+            a.columns = kColunas;
+            a.rows = linhas;
+            a.outputs = {{"CHE", "A"}};
+            return a;
+        });
+    }
+};
+
+} // namespace
+
+// Every case of a message whose answer was lost, wherever the next "Mensagem"
+// happens (the same dialog, the dialog opened again, another dialog on the
+// same request): the message is stored once; while the server cannot tell,
+// nothing is sent and the operator reads that it may already have gone.
+TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        Ambiente a;
+        Mensagens servidor;
+        servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}};
+        servidor.instalar(a.db);
+        auto f = std::make_unique<TFSolicitLiberacao>();
+        f->FormShow();
+        servidor.proximaEscrita = c.recusada ? "recusada" : c.commitou ? "perdida" : "caiu";
+        servidor.linkCaiApos = c.conferenciaFalha;
+        const auto enviar = [&f] {
+            f->Memo1->setPlainText(QString::fromUtf8("Preciso hoje, D'Ávila"));
+            emit f->sBitBtn1->clicked();
+        };
+        enviar();
+        EXPECT_EQ(f->Memo1->toPlainText().isEmpty(), c.desfecho == PerdaDesfecho::Gravada);
+        if (c.desfecho == PerdaDesfecho::Incerta)
+            EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("não foi possível saber se a mensagem"))) << a.operador.last().toStdString();
+        std::unique_ptr<TFSolicitLiberacao> primeiro;
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            servidor.linkFora = c.conferenciaFalhaDeNovo;
+            if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) {
+                f = std::make_unique<TFSolicitLiberacao>();
+                f->FormShow();
+            }
+            enviar();
+        }
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << a.operador.last().toStdString();
+            EXPECT_FALSE(f->Memo1->toPlainText().isEmpty());
+        } else {
+            EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
+            // The list shows the message the server holds, once.
+            EXPECT_EQ(f->DSAcompanha->rowCount(), 2);
+            EXPECT_EQ(f->DSAcompanha->item(1, 1)->text(), QString::fromUtf8("Preciso hoje, D'Ávila"));
+        }
+        EXPECT_EQ(int(servidor.linhas.size()) - 1, c.gravadas());
+        EXPECT_EQ(servidor.escritas, c.recusada ? 2u : c.escritas());
+        f.reset();
+        primeiro.reset();
+    }
 }

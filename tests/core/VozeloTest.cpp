@@ -146,6 +146,7 @@ TEST(Vozelo, ErrorStatusIsAnAnswerAndAFailedConnectionAnError)
         FAIL() << "no error";
     } catch (const VozeloErro& e) {
         EXPECT_STREQ(e.what(), "Falha ao conectar no servidor Vozelo");
+        EXPECT_FALSE(e.talvezEnviado());
     }
     EXPECT_EQ(status, 0);
     EXPECT_THROW(MultipartEnviar("t", "https://", "1", resposta, status, true, "", "m"), VozeloErro);
@@ -172,4 +173,26 @@ TEST(Vozelo, APlainAddressIsRefused)
         EXPECT_EQ(status, 0);
     }
     EXPECT_TRUE(servidor.pedidos.empty());
+}
+
+// The request reached the gateway whole and no answer came: the operator is
+// told the message may already have gone, not simply that it failed.
+TEST(Vozelo, ARequestThatGotNoAnswerMayAlreadyHaveGone)
+{
+    CaTesteConfiavel ca;
+    HttpTeste servidor(HttpsServidorTeste());
+    servidor.semResposta = true;
+    QString resposta;
+    int status = 0;
+    try {
+        MultipartEnviar("t", QString("https://127.0.0.1:%1/x").arg(servidor.porta()), "1", resposta, status, true, "", "m");
+        FAIL() << "no error";
+    } catch (const VozeloErro& e) {
+        EXPECT_TRUE(e.talvezEnviado());
+        const QString texto = QString::fromUtf8(e.what());
+        EXPECT_TRUE(texto.startsWith("Falha ao receber resposta (Vozelo)")) << e.what();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("pode já ter sido enviado"))) << e.what();
+    }
+    EXPECT_EQ(servidor.pedidos.size(), 1u);
+    EXPECT_EQ(status, 0);
 }

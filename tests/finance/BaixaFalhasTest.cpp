@@ -279,10 +279,17 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
     struct Caso {
         const char* nome;
         std::function<void(FakeDatabase&)> falhar;
+        bool desconhecido;   // the answer was lost and could not be read back
     };
     const Caso casos[] = {
-        {"server error", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").error("Saldo de comissão insuficiente"); }},
-        {"no payout answered", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}); }},
+        {"server error", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").error("Saldo de comissão insuficiente"); }, false},
+        {"no payout answered", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}); }, false},
+        {"answer lost, not read back",
+         [](FakeDatabase& d) {
+             d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").lost();
+             d.on("and CODVEN=").dropped();
+         },
+         true},
     };
     CentralPix central;
     ServicosImpressaoDefinir(&central);
@@ -299,7 +306,11 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
         EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u) << c.nome;
         ASSERT_EQ(operador.messages().size(), 1u) << c.nome;
         EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
-        EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi "
+        EXPECT_EQ(operador.last(),
+                  c.desconhecido ? QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador "
+                                                     "(R$ 12,50) foi gravado: o servidor não respondeu.\nConfira o saldo de comissão do cliente "
+                                                     "antes de pagá-la de novo.")
+                                 : QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi "
                                                      "gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
         EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, Money::fromString(u"12.5")) << "not reported as paid";
         EXPECT_TRUE(central.extratos.isEmpty());

@@ -1,0 +1,96 @@
+// The referrer-commission payout: a refusal, a lost answer read back and an
+// outcome that stays unknown are told apart, and an unknown one is read back
+// before the batch's payout is sent again.
+#include "core/UDM1.h"
+#include "core/UFunctionsPreco.h"
+#include "core/UServicosFabricante.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Impressao : public ServicosImpressao {
+public:
+    SqlQuery suporte, pix;
+    QStringList extratos;
+    SqlQuery& SuporteConsulta() override { return suporte; }
+    SqlQuery& PixConsulta() override { return pix; }
+    void ContaBoletoChavesLimpar() override {}
+    void ExtratoIndicadorImprimir(const QString& documento) override { extratos << documento; }
+};
+
+// The payout of batch 55 of company 3 to referrer 88 by user 7, as the settlement writes it.
+const QString kDocumento = QString::fromUtf8(
+    "{\r\"emp\": 3,\r\"cod\": 55,\r\"ind\": 88,\r\"nome\": \"'ANA D''ÁVILA'\",\r\"auth\": \"''\",\r\"usu\": 7,\r\"tipo\": \"'T'\","
+    "\r\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}");
+const QString kPagamento = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
+const QString kLeitura = QStringLiteral("and CODVEN=");
+
+} // namespace
+
+TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        FakeDatabase db;
+        ScriptedResponder operador;
+        TDM1 dm;
+        DM1 = &dm;
+        Impressao imp;
+        ServicosImpressaoDefinir(&imp);
+        // The company's highest payout before, and this batch's payout above it, as the server holds them.
+        db.on("from COMISSAO_INDICACAO where EMPCOD=").reply([&db](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            a.rows.push_back({30});
+            return a;
+        });
+        db.on(kLeitura).reply([&db](const FakeCall& call) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            const bool deste = call.binds.value(0).toInt() == 3 && call.binds.value(1).toInt() == 88 && call.binds.value(2).toInt() == 7
+                               && call.binds.value(3).toInt() == 30;
+            a.rows.push_back({deste && db.committed(kPagamento) > 0 ? 31 : 0});
+            return a;
+        });
+        db.on(kPagamento).row({"CODCOM"}, {31});
+        c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
+
+        const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(kDocumento);
+        switch (c.desfecho) {
+        case PerdaDesfecho::Recusada:
+            EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada);
+            EXPECT_TRUE(r.erro.contains("PRIMARY KEY")) << r.erro.toStdString();
+            break;
+        case PerdaDesfecho::Gravada: EXPECT_EQ(r.desfecho, ComissaoBaixa::Gravada); break;
+        case PerdaDesfecho::NaoGravada:
+            EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada);
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8("não foi gravado"))) << r.erro.toStdString();
+            break;
+        case PerdaDesfecho::Incerta:
+            EXPECT_EQ(r.desfecho, ComissaoBaixa::Desconhecida);
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8("não foi possível saber"))) << r.erro.toStdString();
+            break;
+        }
+        EXPECT_EQ(bool(r), c.desfecho == PerdaDesfecho::Gravada);
+        if (!r) {
+            // The same batch's payout again: an unknown one is read back first.
+            const ComissaoBaixaResultado s = ComissaoIndicadorBaixaGravar(kDocumento);
+            EXPECT_EQ(s.desfecho, c.conferenciaFalhaDeNovo ? ComissaoBaixa::Desconhecida : ComissaoBaixa::Gravada);
+            if (c.conferenciaFalhaDeNovo) EXPECT_TRUE(s.erro.contains(QString::fromUtf8("ainda não é conhecido"))) << s.erro.toStdString();
+        }
+        EXPECT_EQ(db.committed(kPagamento), c.gravadas());
+        EXPECT_EQ(db.callsWith(kPagamento).size(), c.recusada ? 2u : c.escritas());
+        // The statement of the payout the server holds, once.
+        EXPECT_EQ(imp.extratos, c.conferenciaFalhaDeNovo ? QStringList{} : QStringList{"31"});
+        ServicosImpressaoDefinir(nullptr);
+        DM1 = nullptr;
+    }
+}
