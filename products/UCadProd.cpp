@@ -1,4 +1,5 @@
 #include "UCadProd.h"
+#include "platform/db/Pendencia.h"
 
 #include "UCadProdComplementos.h"
 #include "UCadProdRelacionamento.h"
@@ -497,7 +498,7 @@ void TFCadProd::FormShow()
     CadProd.CadProdGravado = false;
     CodBarraDuplicado = false;
     DocumentoGravado = false;
-    EstoqueInicialLancado = EstoqueConferir = false;
+    EstoqueInicialLancado = false;
     EtiquetasGravadas = EtiquetasTotal = 0;
     EtiquetasBase = -1;
     PlaceholderExcluir = false;
@@ -1266,9 +1267,20 @@ void TFCadProd::dxBarLargeButton1Click()
     saidaPendente();
     if (TributacaoPostar && !TributacaoPostar(false)) ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));
 
-    const QString sql = ProdutoJsonSql(ProdutoJson(documento()), CadProd.CadProdProduto);
+    const ProdutoDocumento doc = documento();
+    const QString sql = ProdutoJsonSql(ProdutoJson(doc), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
-    DM1->Executar(sql);
+    // The document is the product's: after a lost answer the server is read
+    // for what it sent before anything else (the placeholder's delete) goes.
+    const Db::Gravacao g = Db::Gravar(
+        ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
+        [&] {
+            DM1->Executar(sql);
+            return QVariant();
+        },
+        ProdutoDocumentoConferir(doc), {{QStringLiteral("PRODNOME"), doc.prodnome}, {QStringLiteral("PRODCODBARRA"), doc.prodcodbarra}});
+    // The document an earlier attempt left is replaced by what is typed now.
+    if (g.jaGravada) DM1->Executar(sql);
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1288,31 +1300,22 @@ void TFCadProd::dxBarLargeButton1Click()
         sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
         sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
         // The product is new: any stock it holds in the deposit is this posting's.
-        auto conferir = [this] {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=") +
-                                     QString::number(CadProd.CadProdProduto) + QStringLiteral(" AND DEPOSITO=") +
-                                     QString::number(CodigoNumero(Parametros.deposito)));
-            const bool tem = !q.isEmpty() && !q.field(QStringLiteral("QESTOQ")).asMoney().isZero();
-            q.close();
-            return tem;
-        };
+        const qint64 produto = CadProd.CadProdProduto, deposito = CodigoNumero(Parametros.deposito);
         bool respondeu = false;
-        if (EstoqueConferir && conferir()) {
-            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o estoque inicial")));
-        } else {
-            try {
-                Db::EscritaConferida(
-                    [&] {
-                        sp.executar();
-                        respondeu = true;
-                    },
-                    conferir, QStringLiteral("o estoque inicial"));
-            } catch (const DbError& e) {
-                EstoqueConferir = e.incerto();
-                throw;
-            }
-        }
-        EstoqueConferir = false;
+        Db::Gravar(
+            Db::Registro(QStringLiteral("produto.estoque.inicial"), {produto, deposito}), QStringLiteral("o estoque inicial"),
+            [&] {
+                sp.executar();
+                respondeu = true;
+                return QVariant();
+            },
+            [produto, deposito] {
+                SqlQuery q(&DM1->ADOCExecut);
+                q.setText(QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=") + QString::number(produto) +
+                          QStringLiteral(" AND DEPOSITO=") + QString::number(deposito));
+                q.open();
+                return Db::Conferencia{!q.isEmpty() && !q.field(QStringLiteral("QESTOQ")).asMoney().isZero(), {}};
+            });
         // A refusal of the stock is said, not passed over as a saved stock.
         if (respondeu && sp.che().toUpper() == QLatin1String("N")) {
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
@@ -1381,6 +1384,16 @@ void TFCadProd::FormClose()
         }
     }
     // Apart from the batch above, so that its failure leaves no empty product behind.
+    // A document whose outcome is unknown is read back first: a product the
+    // server saved stays, and so does one it cannot tell about yet.
+    if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
+        try {
+            if (const auto c = Db::PendenteAcertar(ProdutoRegistro(produto)); c && c->gravada) DocumentoGravado = true;
+        } catch (const DbError& e) {
+            ui::Avisar(e.mensagem() + QString::fromUtf8("\nO produto %1 foi mantido.").arg(produto));
+            DocumentoGravado = true;
+        }
+    }
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
             DM1->Executar(PlaceholderExcluirSql(produto));

@@ -136,7 +136,6 @@ public:
     bool DocumentoGravado = false;        // the product document reached the server
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
-    bool EstoqueConferir = false;         // its answer was lost unread: read the stock back before posting again
     int EtiquetasGravadas = 0;            // label rows already queued
     int EtiquetasBase = -1;               // this barcode's queued labels before the first, once read
     int EtiquetasTotal = 0;               // labels of the stock posted

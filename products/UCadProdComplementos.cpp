@@ -1,4 +1,6 @@
 #include "UCadProdComplementos.h"
+#include "UCadProdDados.h"
+#include "platform/db/Pendencia.h"
 
 #include "UCadProd.h"
 #include "UCadProdComposicao.h"
@@ -440,32 +442,62 @@ void CadProdComplementos::GrupoComplementoGravar()
     const bool obrigatorio = cxImageComboBox4->currentIndex() == 0, ativo = cxImageComboBox6->currentIndex() == 0;
     const QString sql = GrupoComplementoGravarSql(CadProd.CadProdProduto, grupo, cxTextEdit1->text(), obrigatorio, ativo,
                                                   cxSpinEdit3->value(), cxSpinEdit4->value());
+    const qint64 produto = CadProd.CadProdProduto;
+    const QString nome = cxTextEdit1->text();
     if (grupo > 0) {
-        DM1->Executar(sql);
+        // A change is read back by the values it sent.
+        ProdutoLinhaGravar(
+            Db::Registro(QStringLiteral("produto.complemento.grupo"), {produto, grupo}),
+            QString::fromUtf8("a alteração do grupo de complementos"),
+            [&] {
+                DM1->Executar(sql);
+                return QVariant();
+            },
+            ProdutoLinhaConferir(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto) +
+                                 QStringLiteral(" AND CODGRU=") + num(grupo) + QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) +
+                                 QStringLiteral(" AND OBRIGATORIOSN=") + sn(obrigatorio) + QStringLiteral(" AND ATIVSN=") + sn(ativo) +
+                                 QStringLiteral(" AND MIMITENS=") + num(cxSpinEdit3->value()) + QStringLiteral(" AND MAXITENS=") +
+                                 num(cxSpinEdit4->value())),
+            [&] { DM1->Executar(sql); });
         GruposComplementoCarregar();
         return;
     }
     // The server numbers a new group: one whose answer was lost is a group of
-    // this name the list did not have before the write.
+    // this name that was not there before the write.
+    const QString registro = Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome});
+    auto grupos = [produto, nome] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto) +
+                  QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) + QStringLiteral(" ORDER BY CODGRU"));
+        q.open();
+        std::vector<qint64> r;
+        for (const QVariantList& l : q.result().linhas) r.push_back(l.value(0).toLongLong());
+        return r;
+    };
+    // The groups of this name the server holds just before the write (after an
+    // earlier unknown one is settled) are the mark.
+    if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
+        GrupoAtual = c->valor.toString();
+        GruposComplementoCarregar();
+        return;
+    }
     QSet<qint64> antes;
-    for (int i = 0; i < Grupos->rowCount(); ++i) antes.insert(CodigoNumero(Grupos->valor(i, 0).toString()));
-    QString codigo;
-    Db::EscritaConferida(
+    for (qint64 g : grupos()) antes.insert(g);
+    const QVariant feito = ProdutoLinhaGravar(
+        registro, QStringLiteral("o grupo de complementos"),
         [&] {
             SqlQuery& q = DM1->Abrir(sql);
-            codigo = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
+            const QString c = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
             q.close();
+            return QVariant(c);
         },
-        [&] {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") +
-                                     num(CadProd.CadProdProduto) + QStringLiteral(" AND GRUNOM=") + SqlTexto(cxTextEdit1->text()) +
-                                     QStringLiteral(" ORDER BY CODGRU"));
-            for (const QVariantList& r : q.result().linhas)
-                if (!antes.contains(r.value(0).toLongLong())) codigo = QString::number(r.value(0).toLongLong());
-            q.close();
-            return !codigo.isEmpty() && codigo != QLatin1String("0");
-        },
-        QStringLiteral("o grupo de complementos"));
+        [grupos, antes] {
+            Db::Conferencia c;
+            for (qint64 g : grupos())
+                if (!antes.contains(g)) c = Db::Conferencia{true, QString::number(g)};
+            return c;
+        });
+    const QString codigo = feito.toString();
     GrupoAtual = codigo;
     Grupos->adicionar({GrupoAtual, cxTextEdit1->text(), cxSpinEdit3->value(), cxSpinEdit4->value(),
                        obrigatorio ? QStringLiteral("S") : QStringLiteral("N"), ativo ? QStringLiteral("S") : QStringLiteral("N")});
@@ -539,25 +571,22 @@ void CadProdComplementos::ComplementoConfirmar()
     if (CodigoNumero(GrupoAtual) <= 0) GrupoComplementoGravar();
     const qint64 grupo = CodigoNumero(GrupoAtual);
     const bool ativo = cxImageComboBox5->currentIndex() == 0;
-    // A new item is numbered by the server: one whose answer was lost is this
-    // complement in the group, which the list did not have before the write.
-    bool listado = false;
-    for (int i = 0; i < Itens->rowCount(); ++i) listado = listado || CodigoNumero(Itens->valor(i, 8).toString()) == CodigoNumero(ItemProduto);
-    Db::EscritaConferida(
+    // An item is the complement in the group: a write whose answer was lost is
+    // read back by the values it sent, never sent blind again.
+    const qint64 produto = CadProd.CadProdProduto, complemento = CodigoNumero(ItemProduto);
+    const int gratis = cxSpinEdit6->value(), maximo = cxSpinEdit5->value();
+    ProdutoLinhaGravar(
+        Db::Registro(QStringLiteral("produto.complemento"), {produto, grupo, complemento}),
+        NovoItem ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"),
         [&] {
-            DM1->Executar(ComplementoGravarSql(CadProd.CadProdProduto, grupo, CodigoNumero(ItemProduto), NovoItem, cxSpinEdit6->value(),
-                                               cxSpinEdit5->value(), ativo));
+            DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, NovoItem, gratis, maximo, ativo));
+            return QVariant();
         },
-        [&] {
-            if (!NovoItem || listado) return false;
-            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(CadProd.CadProdProduto) +
-                                     QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") +
-                                     num(CodigoNumero(ItemProduto)));
-            const bool ha = !q.isEmpty();
-            q.close();
-            return ha;
-        },
-        QStringLiteral("o complemento"));
+        ProdutoLinhaConferir(QStringLiteral("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(produto) +
+                             QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") + num(complemento) +
+                             QStringLiteral(" AND QUAGRA=") + num(gratis) + QStringLiteral(" AND QUAMAX=") + num(maximo) +
+                             QStringLiteral(" AND ATIVSN=") + sn(ativo)),
+        [&] { DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, false, gratis, maximo, ativo)); });
     const QVariantList linha = {cxButtonEdit2->text(), cxButtonEdit5->text(), ComplCusto->valor().toSql(),
                                 ComplVenda->valor().toSql(), ComplMarketplace->valor().toSql(), cxSpinEdit6->value(),
                                 cxSpinEdit5->value(), ativo ? QStringLiteral("S") : QStringLiteral("N"), ItemProduto};

@@ -1,4 +1,6 @@
 #include "UCadProdComposicao.h"
+#include "UCadProdDados.h"
+#include "platform/db/Pendencia.h"
 
 #include "UCadProd.h"
 #include "core/UCadGeral.h"
@@ -557,19 +559,33 @@ void CadProdComposicao::SBGravMatPriClick()
     l.quantidade = Edit34->valor();
     l.perca = cxCurrencyEdit20->valor();
     // The line's key is the product and its material: a new line whose answer
-    // was lost is that row on the server, never inserted a second time.
-    auto conferir = [&] {
-        SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
-                                 QStringLiteral(" AND PRODMAT=") + num(l.materia));
-        const bool ha = !q.isEmpty();
-        q.close();
-        return ha;
-    };
+    // was lost is that row on the server, never inserted a second time; a
+    // change is read back by the values it sent.
+    const QString registro = Db::Registro(QStringLiteral("produto.composicao"), {l.produto, l.materia});
+    const QString chave = QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
+                          QStringLiteral(" AND PRODMAT=") + num(l.materia);
+    auto alterar = [&] { DM1->Executar(ComposicaoAtualizarSql(l)); };
     if (NovaLinha)
-        Db::EscritaConferida([&] { DM1->Executar(ComposicaoInserirSql(l)); }, conferir,
-                             QString::fromUtf8("a linha da composição"));
+        ProdutoLinhaGravar(
+            registro, QString::fromUtf8("a linha da composição"),
+            [&] {
+                DM1->Executar(ComposicaoInserirSql(l));
+                return QVariant();
+            },
+            ProdutoLinhaConferir(chave), alterar);
     else
-        DM1->Executar(ComposicaoAtualizarSql(l));
+        ProdutoLinhaGravar(
+            registro, QString::fromUtf8("a alteração da linha da composição"),
+            [&] {
+                alterar();
+                return QVariant();
+            },
+            ProdutoLinhaConferir(chave + QStringLiteral(" AND PRODMATQUANT=") + ValorSqlFormatar(l.quantidade) +
+                                 QStringLiteral(" AND ISNULL(UNIDADE,'')=") + SqlTexto(l.unidade.trimmed()) +
+                                 QStringLiteral(" AND SETOR=") + num(l.setor) + QStringLiteral(" AND ISNULL(APLMAT,0)=") +
+                                 (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("0")) +
+                                 QStringLiteral(" AND PERCENT_PERCAMAT=") + ValorSqlFormatar(l.perca)),
+            alterar);
     DM1->Executar(MateriaSetorSql(l));
     ComposicaoAbrir(l.materia);
     // The composition's total is the product's cost.
@@ -735,16 +751,36 @@ void CadProdComposicao::cxBConfirmarClick()
         FocoDefinir(ServDESCRI);
         return;
     }
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(servicoEditado_ < 0 ? ServicoInserirSql() : ServicoAtualizarSql());
-    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
-    q.setParam(QStringLiteral("SER"), servicoNumero_);
-    q.setParam(QStringLiteral("DESCRI"), ServDESCRI->text());
-    q.setParam(QStringLiteral("TITD01"), ServTITD01->text());
-    q.setParam(QStringLiteral("TITD02"), ServTITD02->text());
-    q.setParam(QStringLiteral("DESC01"), ServDESC01->text());
-    q.setParam(QStringLiteral("DESC02"), ServDESC02->text());
-    q.execSql();
+    const QVariantMap p{{QStringLiteral("PRO"), CadProd.CadProdProduto}, {QStringLiteral("SER"), servicoNumero_},
+                        {QStringLiteral("DESCRI"), ServDESCRI->text()},  {QStringLiteral("TITD01"), ServTITD01->text()},
+                        {QStringLiteral("TITD02"), ServTITD02->text()},  {QStringLiteral("DESC01"), ServDESC01->text()},
+                        {QStringLiteral("DESC02"), ServDESC02->text()}};
+    auto enviar = [&p](const QString& sql) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(sql);
+        for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
+        q.execSql();
+    };
+    // The service's number is the program's: a write whose outcome was lost is
+    // looked for by it, so a service is never inserted twice with one SERCOD.
+    const QVariantMap chave{{QStringLiteral("PRO"), CadProd.CadProdProduto}, {QStringLiteral("SER"), servicoNumero_}};
+    const QString existe = QStringLiteral("SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=:PRO AND SERCOD=:SER");
+    QVariantMap valores = chave;
+    for (const char* c : {"DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"}) valores.insert(QLatin1String(c), p.value(QLatin1String(c)));
+    const bool novo = servicoEditado_ < 0;
+    ProdutoLinhaGravar(
+        Db::Registro(QStringLiteral("produto.servico"), {CadProd.CadProdProduto, servicoNumero_}),
+        novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"),
+        [&] {
+            enviar(novo ? ServicoInserirSql() : ServicoAtualizarSql());
+            return QVariant();
+        },
+        novo ? ProdutoLinhaConferir(existe, chave)
+             : ProdutoLinhaConferir(existe + QStringLiteral(" AND ISNULL(DESCRI,'')=ISNULL(:DESCRI,'') AND ISNULL(TITD01,'')=ISNULL(:TITD01,'') "
+                                                             "AND ISNULL(TITD02,'')=ISNULL(:TITD02,'') AND ISNULL(DESC01,'')=ISNULL(:DESC01,'') "
+                                                             "AND ISNULL(DESC02,'')=ISNULL(:DESC02,'')"),
+                                    valores),
+        [&] { enviar(ServicoAtualizarSql()); });
     const qint64 numero = servicoNumero_;
     cxTabSheet13Show();
     for (int i = 0; i < ADOQServExtr->rowCount(); ++i)

@@ -1,6 +1,8 @@
 #include "UCadProdDados.h"
 
+#include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/SqlQuery.h"
 
 #include <array>
 
@@ -397,4 +399,45 @@ EtiquetaLinha EtiquetaMontar(const QString& codBarra, const QString& descricao, 
     if (moeda.trimmed() != QLatin1String("1")) l.valApr.prepend(QStringLiteral("F "));
     l.valAvi = EtiquetaPrecoTexto(avista, casas);
     return l;
+}
+
+QString ProdutoRegistro(qint64 produto)
+{
+    return Db::Registro(QStringLiteral("produto.documento"), {produto});
+}
+
+Db::Conferir ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
+{
+    const qint64 produto = enviado.produto;
+    const QString nome = enviado.prodnome, barra = enviado.prodcodbarra;
+    return [produto, nome, barra] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT PRODUTO FROM PRODUTO WHERE PRODUTO=:PRO AND PRODNOME=:NOME AND PRODCODBARRA=:BARRA"));
+        q.setParam(QStringLiteral("PRO"), produto);
+        q.setParam(QStringLiteral("NOME"), nome);
+        q.setParam(QStringLiteral("BARRA"), barra);
+        q.open();
+        return Db::Conferencia{!q.isEmpty(), {}};
+    };
+}
+
+Db::Conferir ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros)
+{
+    return [sql, parametros] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(sql);
+        for (auto i = parametros.begin(); i != parametros.end(); ++i) q.setParam(i.key(), i.value());
+        q.open();
+        Db::Conferencia c{!q.isEmpty(), {}};
+        if (c.gravada) c.valor = q.result().linhas.front().value(0);
+        return c;
+    };
+}
+
+QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
+                            const Db::Conferir& conferir, const std::function<void()>& depois)
+{
+    const Db::Gravacao g = Db::Gravar(registro, oQue, escrever, conferir);
+    if (g.jaGravada && depois) depois();
+    return g.valor;
 }

@@ -2,10 +2,13 @@
 // What the product form decides without its widgets: the settings and load
 // statements, the code lists, the save's checks, the product document, the
 // label rows and the close batch. The form (UCadProd) only wires widgets to it.
+#include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -128,6 +131,20 @@ struct ProdutoDocumento {
 QString ProdutoJson(const ProdutoDocumento& d);
 // "exec sp_produto_json '<document>',<product>".
 QString ProdutoJsonSql(const QString& documento, qint64 produto);
+// The record of a product's document: the product's code.
+QString ProdutoRegistro(qint64 produto);
+// The read-back of a document sent: the product holds its name and barcode
+// (a placeholder holds neither). Keeps only what was sent.
+Db::Conferir ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
+// A read-back that answers whether `sql` (with `parametros` bound) finds a
+// row: the statement names what the write sent, so the closure keeps only it.
+Db::Conferir ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros = {});
+// A write to one row of the product under its record's rule (Db::Gravar).
+// When an earlier write of the row is found on the server, `depois` (when
+// given) is sent instead, so what is typed now is kept; answers what the
+// write (or the read-back) gave.
+QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
+                            const Db::Conferir& conferir, const std::function<void()>& depois = {});
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 

@@ -215,7 +215,7 @@ void CadProdRelacionamento::cxButton11Click()
             return;
         }
     } else {
-        DM1->Executar(RelacParSql(produto, OutroProduto, tipo()));
+        RelacParGravar(produto, OutroProduto, tipo());
     }
     cxButton12Click();
     cxTabSheet5Show();

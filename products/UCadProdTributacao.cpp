@@ -3,7 +3,9 @@
 #include "UCadProd.h"
 #include "UPesqCFOP.h"
 #include "UPesqNCM.h"
+#include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
@@ -91,13 +93,39 @@ void TributoLinha::postar(SqlConnection* c)
 {
     if (!emEdicao()) return;
     if (antesPostar) antesPostar(*this);
-    SqlQuery q(c);
-    q.setText(estado == Estado::Inserindo ? inserirSql() : atualizarSql());
-    for (const QString& col : colunas) {
-        const QVariant v = valor(col);
-        q.setParam(col, v.isValid() ? v : QVariant(QMetaType::fromType<QString>()));
+    auto enviar = [&](bool inserir) {
+        SqlQuery q(c);
+        q.setText(inserir ? inserirSql() : atualizarSql());
+        for (const QString& col : colunas) {
+            const QVariant v = valor(col);
+            q.setParam(col, v.isValid() ? v : QVariant(QMetaType::fromType<QString>()));
+        }
+        q.execSql();
+    };
+    if (estado == Estado::Inserindo) {
+        // A new row is the product's one of this table: after a lost answer it
+        // is looked for before anything else is sent for it.
+        const qint64 produto = valor(QStringLiteral("CODPRO")).toLongLong();
+        const QString t = tabela;
+        const Db::Gravacao g = Db::Gravar(
+            Db::Registro(QStringLiteral("produto.tributo"), {t, produto}), QString::fromUtf8("a tributação (%1)").arg(t),
+            [&] {
+                enviar(true);
+                return QVariant();
+            },
+            [t, produto] {
+                SqlQuery r(&DM1->ADOCExecut);
+                r.setText(QStringLiteral("SELECT CODPRO FROM ") + t + QStringLiteral(" WHERE CODPRO=:COD"));
+                r.setParam(QStringLiteral("COD"), produto);
+                r.open();
+                return Db::Conferencia{!r.isEmpty(), {}};
+            },
+            {{QStringLiteral("CODPRO"), produto}});
+        // The row an earlier insert left takes what is typed now.
+        if (g.jaGravada) enviar(false);
+    } else {
+        enviar(false);
     }
-    q.execSql();
     temLinha = true;
     estado = Estado::Navegando;
 }
@@ -664,6 +692,10 @@ bool CadProdTributacao::Postar(bool soIcms)
         if (soIcms && l != &ADOQSTICMS) break;
         try {
             l->postar(&f_->ADOCTabelas);
+        } catch (const DbError& e) {
+            // An outcome the server cannot tell yet is said as it is.
+            if (e.incerto()) ui::Avisar(e.mensagem());
+            ok = false;
         } catch (const std::exception&) {
             ok = false;
         }

@@ -1,4 +1,5 @@
 #include "UContagemDiariaEstoque.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/Cores.h"
 
 #include "core/Sessao.h"
@@ -278,8 +279,6 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
 
 void TFContagemDiariaEstoque::gradeAbrir()
 {
-    cxGrid1DBTableView1->pendente = -1;
-    cxGrid1DBTableView1->limpar();
     SqlQuery q(&ADOConnection1);
     q.add(QStringLiteral("SELECT CODDEP,CODPGE,CODPRO,DATLAN"));
     q.add(QStringLiteral(",QUACON,QUADIV,PRODCODBARRA,PRODNOME,QUAEXC,"));
@@ -289,7 +288,16 @@ void TFContagemDiariaEstoque::gradeAbrir()
     q.add(QStringLiteral("WHERE CODPGE=:COD AND CODDEP=:DEP"));
     q.setParam(QStringLiteral("COD"), Contagem);
     q.setParam(QStringLiteral("DEP"), Deposito);
-    q.open();
+    try {
+        q.open();
+    } catch (const DbError&) {
+        // The rows last read stay, said to be no longer current.
+        PSituacao->setText(QString::fromUtf8("Lista não atualizada: o servidor não respondeu. As linhas mostradas são as da última leitura."));
+        PSituacao->show();
+        throw;
+    }
+    cxGrid1DBTableView1->pendente = -1;
+    cxGrid1DBTableView1->limpar();
     ResultSet rs = q.takeResult();
     std::vector<QVariantList> linhas;
     for (const QVariantList& r : rs.linhas) {
@@ -322,9 +330,7 @@ void TFContagemDiariaEstoque::ContagemCarregar()
 {
     SqlQuery& q = DM1->Abrir(ContagemCarregarSql(Sessao.EmpresaCodigo));
     Deposito = q.isEmpty() ? 0 : q.field(QStringLiteral("DEP")).asInt();
-    const int anterior = Contagem;
     Contagem = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    if (Contagem != anterior) finalizarConferir_ = false;
     Abertas = q.isEmpty() ? 0 : q.field(QStringLiteral("QTD")).asInt();
     Data = q.isEmpty() ? QString() : q.field(QStringLiteral("DAT")).asString();
     gradeAbrir();
@@ -373,25 +379,27 @@ void TFContagemDiariaEstoque::FinalizarClick()
     BBFinalizar->setFocus();
     quantidadeGravar();
     // An attempt numbers every open row of the count: the count's attempts
-    // going past those shown is the mark only a finished attempt leaves.
-    if (finalizarConferir_) {
-        const bool feita = tentativasLer() > finalizarAntes_;
-        finalizarConferir_ = false;
-        if (feita) {
-            ui::Informar(Db::MensagemGravadaAposQueda(QString::fromUtf8("a finalização da contagem")));
+    // going past those read just before this one is the mark only a finished
+    // attempt leaves (the screen's may be older than another station's).
+    const int contagem = Contagem, deposito = Deposito;
+    const QString registro = Db::Registro(QStringLiteral("estoque.contagem"), {Sessao.EmpresaCodigo, contagem, deposito});
+    try {
+        // An earlier attempt whose outcome stayed unknown is settled first.
+        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
             gradeAbrir();
             ContagemSituacaoMostrar();
             return;
         }
-    } else {
-        finalizarAntes_ = Tentativas;
-    }
-    try {
-        Db::EscritaConferida([&] { DM1->Executar(ContagemFinalizarSql(Contagem, Deposito, Sessao.UsuarioCodigo)); },
-                             [&] { return tentativasLer() > finalizarAntes_; },
-                             QString::fromUtf8("a finalização da contagem"));
-    } catch (const DbError& e) {
-        finalizarConferir_ = e.incerto();
+        const int antes = ContagemTentativasLer(contagem, deposito);
+        Db::Gravar(
+            registro, QString::fromUtf8("a finalização da contagem"),
+            [&] {
+                DM1->Executar(ContagemFinalizarSql(contagem, deposito, Sessao.UsuarioCodigo));
+                return QVariant();
+            },
+            [contagem, deposito, antes] { return Db::Conferencia{ContagemTentativasLer(contagem, deposito) > antes, {}}; },
+            {}, {{QStringLiteral("TENTATIVAS"), antes}});
+    } catch (const DbError&) {
         // The count as the server has it, when it can be read.
         ui::Protegido([this] {
             gradeAbrir();
@@ -403,12 +411,12 @@ void TFContagemDiariaEstoque::FinalizarClick()
     ContagemSituacaoMostrar();
 }
 
-int TFContagemDiariaEstoque::tentativasLer()
+int ContagemTentativasLer(int contagem, int deposito)
 {
-    SqlQuery& q = DM1->Abrir(ContagemSituacaoSql(Contagem, Deposito));
-    const int a = q.isEmpty() ? 0 : int(q.field(QStringLiteral("qtd_cont")).asInt());
-    q.close();
-    return a;
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(ContagemSituacaoSql(contagem, deposito));
+    q.open();
+    return q.isEmpty() ? 0 : int(q.field(QStringLiteral("qtd_cont")).asInt());
 }
 
 QString ContagemFolhaSql()

@@ -26,6 +26,8 @@ QString ContagemCarregarSql(int empresa);
 QString ContagemSituacaoSql(int contagem, int deposito);
 // One attempt, as one transaction.
 QString ContagemFinalizarSql(int contagem, int deposito, int usuario);
+// The count's attempts on the server now (qtd_cont of the situation).
+int ContagemTentativasLer(int contagem, int deposito);
 
 namespace report { class Report; }
 struct ResultSet;
@@ -84,7 +86,4 @@ private:
     void gradeAbrir();
     bool quantidadeGravar();
     // The last attempts read from the server for this count (the mark of a finished attempt).
-    int tentativasLer();
-    bool finalizarConferir_ = false;   // "Finalizar" lost its answer unread: read back before another attempt
-    int finalizarAntes_ = 0;
 };

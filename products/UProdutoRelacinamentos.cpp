@@ -1,4 +1,6 @@
 #include "UProdutoRelacinamentos.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -189,6 +191,25 @@ QString RelacParSql(qint64 principal, qint64 outro, QChar tipo)
     l << grupoObter(n(principal), tipo)
       << QStringLiteral("INSERT INTO PRODUTO_RELACIONADOS(CODREL,PROCOD,TIPRELAC)VALUES(@COD,%1,%2)").arg(n(outro), tipoSql(tipo));
     return transacao(l);
+}
+
+void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
+{
+    Db::Gravar(
+        Db::Registro(QStringLiteral("produto.relacao"), {principal, outro}), QStringLiteral("o produto relacionado"),
+        [&] {
+            DM1->Executar(RelacParSql(principal, outro, tipo));
+            return QVariant();
+        },
+        [principal, outro] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=%1 AND EXISTS(SELECT CODREL FROM "
+                                     "PRODUTO_RELACIONADOS AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=%2)")
+                          .arg(outro)
+                          .arg(principal));
+            q.open();
+            return Db::Conferencia{!q.isEmpty(), {}};
+        });
 }
 
 QString RelacRetirarSql(qint64 principal, qint64 membro)
@@ -510,7 +531,7 @@ void TFProdutoRelacinamentos::Adicionar(int linha)
         ItensPreparar();
         return;
     }
-    DM1->Executar(RelacParSql(ProdRelac.ProdRelacProdutoPrincipal, candidato, ProdRelac.ProdRelacTipo));
+    RelacParGravar(ProdRelac.ProdRelacProdutoPrincipal, candidato, ProdRelac.ProdRelacTipo);
     ProdRelac.ProdRelacAlterado = true;
     listasCarregar(0, candidato);
 }
@@ -580,7 +601,7 @@ void TFProdutoRelacinamentos::Confirmar()
             escolhidos.append({ADOQProdRelacionados->valor(r, 1).toLongLong(), ADOQProdRelacionados->valor(r, 4).toLongLong()});
     if (escolhidos.isEmpty()) {
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo confirmar sem nenhum produto selecionado?"))) return;
-        DM1->Executar(RelacParSql(principal, outro, ProdRelac.ProdRelacTipo));
+        RelacParGravar(principal, outro, ProdRelac.ProdRelacTipo);
     } else if (escolhidos.size() == total) {
         DM1->Executar(RelacUnirTodosSql(principal, outro, escolhidos.first().first, ProdRelac.ProdRelacTipo));
     } else {

@@ -53,6 +53,9 @@ QString RelacGrupoMembrosSql(qint64 grupo);
 QString RelacMembrosSql(qint64 outro);
 // The outro joins the principal's group, or both start a new one.
 QString RelacParSql(qint64 principal, qint64 outro, QChar tipo);
+// The pair written under its record's rule: after a lost answer the server is
+// read for the pair in one group, never written twice.
+void RelacParGravar(qint64 principal, qint64 outro, QChar tipo);
 // The member leaves the group it shares with the principal.
 QString RelacRetirarSql(qint64 principal, qint64 membro);
 // Every row of the product: a group of one is dissolved.

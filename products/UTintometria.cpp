@@ -1,4 +1,5 @@
 #include "UTintometria.h"
+#include "platform/db/Pendencia.h"
 #include "UPesquisaCor.h"
 #include "UTintometriaAutomotiva.h"
 
@@ -217,24 +218,44 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     sp.set(QStringLiteral("PER"), l.percentual);
     sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
     // A new item is numbered by the server: one whose answer was lost shows as
-    // an item of this product past the sale's last before the write.
-    const bool novo = Tintometria.TintometriaItem <= 0;
-    const int antes = novo ? VendaItemUltimo(Sessao.EmpresaCodigo, Tintometria.TintometriaPedido, Tintometria.TintometriaCodigo) : 0;
-    int achado = 0;
+    // an item of this product past the sale's last before the write. A change
+    // is read back by the item holding the quantity it sent.
+    const int empresa = Sessao.EmpresaCodigo, pedido = Tintometria.TintometriaPedido, produto = Tintometria.TintometriaCodigo;
+    const int itemAlterado = Tintometria.TintometriaItem;
+    const bool novo = itemAlterado <= 0;
+    Db::Conferir conferir;
+    if (novo) {
+        const int antes = VendaItemUltimo(empresa, pedido, produto);
+        conferir = [empresa, pedido, produto, antes] {
+            const int achado = VendaItemUltimo(empresa, pedido, produto);
+            return Db::Conferencia{achado > antes, achado};
+        };
+    } else {
+        const int quantidade = l.quantidade;
+        conferir = [empresa, pedido, itemAlterado, quantidade] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("SELECT ITEM FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM=:ITE AND SAIDPRODQUANT=") +
+                      QString::number(quantidade));
+            q.setParam(QStringLiteral("EMP"), empresa);
+            q.setParam(QStringLiteral("PED"), pedido);
+            q.setParam(QStringLiteral("ITE"), itemAlterado);
+            q.open();
+            return Db::Conferencia{!q.isEmpty(), itemAlterado};
+        };
+    }
     bool respondeu = false;
-    Db::EscritaConferida(
+    const Db::Gravacao g = Db::Gravar(
+        novo ? Db::Registro(QStringLiteral("venda.item.tingido.novo"), {empresa, pedido, produto})
+             : Db::Registro(QStringLiteral("venda.item.tingido"), {empresa, pedido, itemAlterado}),
+        QStringLiteral("o item tingido"),
         [&] {
             sp.executar();
             respondeu = true;
+            return QVariant();
         },
-        [&] {
-            if (!novo) return false;
-            achado = VendaItemUltimo(Sessao.EmpresaCodigo, Tintometria.TintometriaPedido, Tintometria.TintometriaCodigo);
-            return achado > antes;
-        },
-        QStringLiteral("o item tingido"));
+        conferir);
     if (!respondeu) {
-        if (item) *item = achado;
+        if (item) *item = g.valor.toInt();
         return true;
     }
     const QString men = sp.men();

@@ -1,4 +1,5 @@
 #include "UTintometriaFormula.h"
+#include "platform/db/Pendencia.h"
 #include "UTintometria.h"
 #include "platform/db/Escrita.h"
 
@@ -415,8 +416,18 @@ void FormulaIncluir(const FormulaInclusao& i)
 {
     // The server numbers the formula's line: one whose answer was lost shows
     // as a line of the sale past its last before the write.
+    // The record is this formula on this sale: its statement names it.
+    const QString registro = Db::Registro(QStringLiteral("venda.formula"), {i.empresa, i.pedido, FormulaIncluirSql(i).join(QLatin1Char('\n'))});
+    // An earlier attempt whose outcome stayed unknown is settled first; the
+    // mark is read after it, just before this write.
+    if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) return;
     const int antes = VendaItemUltimo(i.empresa, i.pedido, 0);
-    Db::EscritaConferida([&] { DM1->Executar(FormulaIncluirSql(i)); },
-                         [&] { return VendaItemUltimo(i.empresa, i.pedido, 0) > antes; },
-                         QString::fromUtf8("a fórmula na venda"));
+    const int empresa = i.empresa, pedido = i.pedido;
+    Db::Gravar(
+        registro, QString::fromUtf8("a fórmula na venda"),
+        [&] {
+            DM1->Executar(FormulaIncluirSql(i));
+            return QVariant();
+        },
+        [empresa, pedido, antes] { return Db::Conferencia{VendaItemUltimo(empresa, pedido, 0) > antes, {}}; });
 }

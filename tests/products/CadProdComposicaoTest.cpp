@@ -3,6 +3,10 @@
 // raw material found by its barcode and saved into the product's costs, the
 // removal, and the services numbered per product.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
+
+#include <memory>
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
@@ -214,42 +218,118 @@ TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
     EXPECT_EQ(db.callsWith("Delete from PRODUTO_SERV_EXT").at(0).binds, (QVariantList{900, 1}));
 }
 
-// A new composition line whose answer was lost after the server wrote it, and
-// whose link dropped before: one line of that material, the operator told.
+// A new composition line in every lost-answer case: one line of that material
+// on the server; after a read-back that failed, the next Confirmar (in the
+// same form or one opened again) reads back first and never writes blind.
 TEST_F(CadProdComposicaoTela, ALineWhoseAnswerWasLostIsInsertedOnce)
 {
-    for (const bool perdida : {true, false}) {
-        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+    const QString escrita = "PERCENT_PERCAMAT)Values(77,900";
+    const QString leitura = "SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one product form writes its composition
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
         db.clearCalls();
         operador.clear();
         db.on("From PRODUTO Where PRODCODBARRA='MP1'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
                                                             "PERCENT_PERCA"},
                                                            {77, "TABUA", "MP1", "10", "KG", 3, "5"});
-        db.on("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77").reply([this](const FakeCall&) {
+        db.on(leitura).reply([this, escrita](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"PRODMAT"};
-            if (db.committed("PERCENT_PERCAMAT)Values(77,900")) a.rows = {{77}};
+            if (db.committed(escrita)) a.rows = {{77}};
             return a;
         });
-        FakeRule& r = db.on("PERCENT_PERCAMAT)Values(77,900");
-        (perdida ? r.lost() : r.dropped()).once();
-        TFCadProd f;
-        abrir(f);
-        f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
-        CadProdComposicao* c = f.Composicao;
-        QTest::mouseClick(c->SBIncMatPri, Qt::LeftButton);
-        digitar(c->Edit32, "MP1");
-        digitar(c->Edit34, "2,5");
-        c->cxCurrencyEdit20->setFocus();
-        QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
-        if (!perdida) {
-            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
-            QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);   // tried again
-        } else {
-            EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
+        caso.armar(db, db.on(escrita), leitura);
+        auto linha = [this](TFCadProd& f) {
+            f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+            CadProdComposicao* c = f.Composicao;
+            QTest::mouseClick(c->SBIncMatPri, Qt::LeftButton);
+            digitar(c->Edit32, "MP1");
+            digitar(c->Edit34, "2,5");
+            c->cxCurrencyEdit20->setFocus();
+            QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+        };
+        auto f = std::make_unique<TFCadProd>();
+        abrir(*f);
+        linha(*f);
+        const QString todos = operador.texts().join("|");
+        if (caso.desfecho == PerdaDesfecho::Gravada) EXPECT_TRUE(todos.contains("A resposta do servidor se perdeu")) << todos.toStdString();
+        if (caso.desfecho == PerdaDesfecho::NaoGravada) EXPECT_TRUE(todos.contains(QString::fromUtf8("não foi gravado"))) << todos.toStdString();
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            operador.clear();
+            if (caso.seguinte == PerdaSeguinte::Reaberto) {
+                f->reject();
+                f = std::make_unique<TFCadProd>();
+                abrir(*f);
+                linha(*f);
+            } else {
+                QTest::mouseClick(f->Composicao->SBGravMatPri, Qt::LeftButton);   // tried again
+            }
+            if (caso.conferenciaFalhaDeNovo)
+                EXPECT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
         }
-        EXPECT_EQ(db.committed("PERCENT_PERCAMAT)Values(77,900"), 1);
-        EXPECT_EQ(db.committed("UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77"), 1);
-        f.reject();
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
+        EXPECT_EQ(db.committed(escrita), caso.gravadas());
+        f->reject();
     }
+}
+
+// A changed line whose answer was lost is read back by the values it sent:
+// the operator learns it is there, never "nada foi gravado" unread.
+TEST_F(CadProdComposicaoTela, AChangedLineWhoseAnswerWasLostIsReadBack)
+{
+    lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "25", "100", "", 0, "5", 3}});
+    const QString escrita = "Update MatPrim_Prod Set PRODMATQUANT=4";
+    db.on("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77 AND PRODMATQUANT=4").reply([this, escrita](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"PRODMAT"};
+        if (db.committed(escrita)) a.rows = {{77}};
+        return a;
+    });
+    db.on(escrita).lost().once();
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+    CadProdComposicao* c = f.Composicao;
+    QTest::mouseClick(c->SBAltMatPri, Qt::LeftButton);
+    digitar(c->Edit34, "4");
+    QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    const QString todos = operador.texts().join("|");
+    EXPECT_TRUE(todos.contains("A resposta do servidor se perdeu")) << todos.toStdString();
+    EXPECT_FALSE(todos.contains(QString::fromUtf8("não foi gravado"))) << todos.toStdString();
+    EXPECT_EQ(db.callsWith(escrita).size(), 1u);
+    f.reject();
+}
+
+// A service whose insert lost its answer and could not be read back: the next
+// Confirmar reads it back by its number and changes it, never inserting the
+// same SERCOD again.
+TEST_F(CadProdComposicaoTela, AServiceIsNeverInsertedTwiceWithOneNumber)
+{
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+    CadProdComposicao* c = f.Composicao;
+    db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").row({"SERCOD"}, {1});
+    const QString leitura = "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=";
+    db.on(leitura).reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"SERCOD"};
+        if (db.committed("Insert into PRODUTO_SERV_EXT")) a.rows = {{1}};
+        return a;
+    });
+    db.on(leitura).dropped().once();
+    db.on("Insert into PRODUTO_SERV_EXT").lost().once();
+    QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+    QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
+    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    QTest::keyClicks(c->ServTITD01, "Prazo");
+    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size(), 1u);
+    const auto upd = db.callsWith("Update PRODUTO_SERV_EXT");
+    ASSERT_EQ(upd.size(), 1u);
+    EXPECT_TRUE(upd[0].binds.contains(QVariant("Prazo")));
+    f.reject();
 }

@@ -2,6 +2,8 @@
 // lost after it committed, and when the link drops before: F10 again posts the
 // initial stock and queues the labels once; the operator is told.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/SegundaExibicao.h"
 
 #include <QApplication>
@@ -131,4 +133,42 @@ TEST_F(CadProdTela, AAberturaGuardadaDevolveOsResultadosEMantemOsDeFora)
     EXPECT_FALSE(dentro);
     EXPECT_EQ(operador.last(), QString::fromUtf8("A pesquisa de produtos já está aberta: feche-a antes de pesquisar de novo."));
     PesqProdLiberar();
+}
+
+// F11 after the product document lost its answer: the server is read back
+// first; a product it saved stays with its rows, one it cannot tell about
+// yet stays too (the operator is told), and only a product read back as not
+// saved loses its placeholder.
+TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravado)
+{
+    const QString leitura = "SELECT PRODUTO FROM PRODUTO WHERE PRODUTO=";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the placeholder is this form's
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CadProdReiniciar();
+        servidor();
+        db.on(leitura).reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"PRODUTO"};
+            if (db.committed("exec sp_produto_json") > 0 && c.binds.value(1).toString().startsWith("TINTA")) a.rows = {{5501}};
+            return a;
+        });
+        caso.armar(db, db.on("exec sp_produto_json"), leitura);
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_EQ(f.isVisible(), caso.desfecho != PerdaDesfecho::Gravada) << operador.texts().join(" | ").toStdString();
+        if (f.isVisible()) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u);
+        const bool salvo = caso.commitou || caso.conferenciaFalhaDeNovo;
+        EXPECT_EQ(excluido(5501), !salvo) << operador.texts().join(" | ").toStdString();
+        if (caso.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(contou("ainda não é conhecido")) << operador.texts().join(" | ").toStdString();
+    }
 }

@@ -2,6 +2,8 @@
 // save, situations that fill and enable fields, the origin, the NCM and CFOP
 // fields with their pickers; the pickers as the operator uses them.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdTributacao.h"
@@ -365,4 +367,42 @@ TEST_F(Pickers, CfopSearchesAsTypedAndTakesADoubleClickedRow)
     EXPECT_TRUE(PesqCFOP.PesqCFOPConfirmado);
     EXPECT_EQ(PesqCFOP.PesqCFOPCodigo, "6102");
     EXPECT_FALSE(d.isVisible());
+}
+
+// A new ICMS row whose answer was lost: it is read back before anything else
+// is sent for it, so neither the ICMS pass after the document nor a later F10
+// inserts it a second time; a read-back that fails again sends nothing.
+TEST_F(CadProdTributacaoTela, ALostTaxRowIsReadBackAndNeverInsertedAgain)
+{
+    const QString leitura = "SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the row belongs to this form's product
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CadProdReiniciar();
+        CadProd.CadProdInclusao = true;
+        CadProd.CadProdProduto = 0;
+        db.on(leitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODPRO"};
+            if (db.committed("Insert into PRODUTO_ICMS") > 0) a.rows = {{5501}};
+            return a;
+        });
+        caso.armar(db, db.on("Insert into PRODUTO_ICMS"), leitura);
+        TFCadProd f;
+        abrir(f);
+        f.cxTextEdit2->setText("7891");
+        f.cxTextEdit5->setText("TINTA");
+        digitar(aba(f)->cxDBTextEdit13, "5");
+        f.cxButtonEdit9->setFocus();
+        QTest::keyClick(f.cxButtonEdit9, Qt::Key_F10);   // the ICMS pass after the document is the next move
+        EXPECT_EQ(db.callsWith("Insert into PRODUTO_ICMS").size(), caso.escritas()) << operador.texts().join(" / ").toStdString();
+        EXPECT_EQ(db.committed("Insert into PRODUTO_ICMS"), caso.gravadas());
+        if (caso.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(operador.texts().join(" ").contains(QString::fromUtf8("ainda não é conhecido")))
+                << operador.texts().join(" / ").toStdString();
+        if (f.isVisible()) f.reject();
+    }
 }

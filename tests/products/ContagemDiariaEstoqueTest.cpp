@@ -7,7 +7,9 @@
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
 #include "products/UContagemDiariaEstoque.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -351,5 +354,68 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsMadeOnce)
         EXPECT_EQ(db.committed("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG"), 1);
         EXPECT_EQ(d.findChild<QLabel*>("PSituacao")->text(),
                   QString::fromUtf8("Contagem 1 de 3 foi encotrado divergência em 2 itens  você tem mais 2 tentativas"));
+    }
+}
+
+// "Finalizar" whose answer was lost: the read-back compares the count's
+// attempts with a mark read just before this attempt, so one made meanwhile by
+// another station (after the screen's last read) is never taken for this
+// one. Every lost-answer case ends with one attempt of this station.
+TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsReadBackAgainstAMarkTakenJustBefore)
+{
+    const QString escrita = "INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one dialog finishes the count
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        int outros = 0;
+        size_t lidas = 0;                                   // writes already followed by a read
+        bool falharConferencia = caso.conferenciaFalha;    // the first read after the write fails
+        bool falharProxima = false;                         // the next read fails (the next move's read-back)
+        db.on("select @SEG qtd_cont").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            const size_t n = db.callsWith(escrita).size();
+            const bool depoisDaEscrita = n > lidas;
+            lidas = n;
+            if ((depoisDaEscrita && falharConferencia) || falharProxima) {
+                falharConferencia = falharProxima = false;
+                a.linkState = "08S01";
+                return a;
+            }
+            const int tentativas = outros + db.committed(escrita);
+            a.columns = {"qtd_cont", "qtd_div", "sta"};
+            a.rows = {{tentativas ? QVariant(tentativas) : QVariant(), 0, "N"}};
+            return a;
+        });
+        FakeRule& w = db.on(escrita);
+        if (caso.recusada) w.error("Arithmetic overflow").once();
+        else if (caso.commitou) w.lost().once();
+        else w.dropped("HYT00").once();
+        auto d = std::make_unique<TFContagemDiariaEstoque>();
+        d->show();
+        outros = 1;   // another station's attempt, after this screen's last read
+        QTest::mouseClick(d->findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+        const QString primeiro = operador.texts().join("|");
+        if (caso.desfecho == PerdaDesfecho::NaoGravada)
+            EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi gravado"))) << primeiro.toStdString();
+        if (caso.desfecho == PerdaDesfecho::Gravada)
+            EXPECT_TRUE(primeiro.contains("A resposta do servidor se perdeu")) << primeiro.toStdString();
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            operador.clear();
+            if (caso.seguinte == PerdaSeguinte::Reaberto) {
+                d.reset();
+                d = std::make_unique<TFContagemDiariaEstoque>();
+                d->show();
+            }
+            falharProxima = caso.conferenciaFalhaDeNovo;
+            QTest::mouseClick(d->findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+            if (caso.conferenciaFalhaDeNovo)
+                EXPECT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("ainda não é conhecido")))
+                    << operador.texts().join("|").toStdString();
+        }
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
+        EXPECT_EQ(db.committed(escrita), caso.gravadas());
     }
 }

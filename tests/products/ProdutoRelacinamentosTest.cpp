@@ -6,7 +6,9 @@
 #include "core/UDM1.h"
 #include "platform/widgets/Grade.h"
 #include "products/UProdutoRelacinamentos.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 TEST(ProdutoRelacinamentos, GroupOperationsGiveTheirBatches)
@@ -270,4 +273,43 @@ TEST_F(RelacTela, RemoveModeDeletesEveryGroupAndAServerErrorWritesNothingMore)
     EXPECT_TRUE(ProdRelac.ProdRelacAlterado);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// A pair whose answer was lost is read back before the operator's next click
+// adds it again: one pair on the server in every lost-answer case.
+TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
+{
+    const QString escrita = "INSERT INTO PRODUTO_RELACIONADOS(CODREL,PROCOD,TIPRELAC)VALUES(@COD,20,";
+    const QString leitura = "SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=20 AND EXISTS";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one dialog relates the products
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        ProdRelac.ProdRelacTipo = 'S';
+        db.on(leitura).reply([this, escrita](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODREL"};
+            if (db.committed(escrita) > 0) a.rows = {{5}};
+            return a;
+        });
+        caso.armar(db, db.on(escrita), leitura);
+        auto d = std::make_unique<TFProdutoRelacinamentos>();
+        abrir(*d);
+        d->cxGrid1->botaoClicado(0, 0, 0);
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            if (caso.seguinte == PerdaSeguinte::Reaberto) {
+                d.reset();
+                d = std::make_unique<TFProdutoRelacinamentos>();
+                abrir(*d);
+            }
+            d->cxGrid1->botaoClicado(0, 0, 0);
+            if (caso.conferenciaFalhaDeNovo)
+                EXPECT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("ainda não é conhecido")))
+                    << operador.texts().join("|").toStdString();
+        }
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
+        EXPECT_EQ(db.committed(escrita), caso.gravadas());
+    }
 }
