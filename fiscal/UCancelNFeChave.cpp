@@ -153,6 +153,20 @@ void localGravar(const NotaFiscalChave& n, const QByteArray* xml, bool duplicado
 
 } // namespace
 
+void CancelNFeChaveNovaAbertura()
+{
+    const CancelNFeChaveVariaveis antes = CancelNFeChave;
+    CancelNFeChaveReiniciar();
+    if (!antes.CancelChaveGravacaoPendente) return;
+    CancelNFeChaveVariaveis& c = CancelNFeChave;
+    c.CancelChaveGravacaoPendente = true;
+    c.CancelChavePendenteAcesso = antes.CancelChavePendenteAcesso;
+    c.CancelChavePendenteStatus = antes.CancelChavePendenteStatus;
+    c.CancelChaveStatus = antes.CancelChaveStatus;
+    c.CancelChaveProtocoloCancelamento = antes.CancelChaveProtocoloCancelamento;
+    c.CancelChaveXml = antes.CancelChaveXml;
+}
+
 QString CancelChaveTitulo(const QString& modelo, const QString& numero)
 {
     const QString m = modelo.trimmed();
@@ -233,9 +247,22 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
     if (c.CancelChaveAceito) {
         // A duplicate event is a cancellation registered earlier: its answer
         // is no cancellation document, nothing new to keep.
-        const bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
-        const bool guardar = !duplicado && !r.ret.retEvento.isEmpty();
+        bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
+        bool guardar = !duplicado && !r.ret.retEvento.isEmpty();
         if (guardar) c.CancelChaveXml = nfe::EventoProcessado(r.eventoAssinado, r.ret.retEvento, cte);
+        if (duplicado && !cte) {
+            // The event was registered earlier (its answer lost, or its storing
+            // never finished): the note's consultation carries it, with its protocol.
+            nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+            const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, NumerosExtrair(c.CancelChaveAcesso));
+            if (const NFeEventoRegistrado* ev = cons.ok ? cons.cancelamento() : nullptr) {
+                c.CancelChaveXml = ev->documento;
+                c.CancelChaveProtocoloCancelamento = ev->nProt;
+                mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + ev->nProt;
+                duplicado = false;
+                guardar = true;
+            }
+        }
         // 3.5 / 4.5 / 7. The note's storage in one transaction; a failure
         // leaves the dialog open and keeps the answer for Confirm again.
         c.CancelChaveGravacaoPendente = true;

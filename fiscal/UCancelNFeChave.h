@@ -38,6 +38,9 @@ struct CancelNFeChaveVariaveis {
 };
 extern CancelNFeChaveVariaveis CancelNFeChave;
 inline void CancelNFeChaveReiniciar() { CancelNFeChave = CancelNFeChaveVariaveis{}; }
+// The values of a new opening: a storing the authority's answer still owes
+// outlives the dialog that saw it.
+void CancelNFeChaveNovaAbertura();
 
 // "Deseja mesmo cancelar NFe 123"...
 QString CancelChaveTitulo(const QString& modelo, const QString& numero);

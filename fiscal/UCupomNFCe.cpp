@@ -8,7 +8,9 @@
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ini/IniFile.h"
+#include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/ClienteSoap.h"
 #include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
@@ -56,14 +58,6 @@ Retorno servico(const QString& nome, const QByteArray& dados, const QString& tro
     }
 }
 
-QString digestDe(const QByteArray& xml)
-{
-    const int i = xml.indexOf("DigestValue>");
-    if (i < 0) return {};
-    const int ini = i + 12, fim = xml.indexOf('<', ini);
-    return QString::fromLatin1(xml.mid(ini, fim - ini)).trimmed();
-}
-
 QString pastaNFCe() { return DMS1->ACBrNFe1.arquivos.pathNFe.trimmed().isEmpty() ? kPastaPadrao : DMS1->ACBrNFe1.arquivos.pathNFe.trimmed(); }
 
 // Where the component keeps a signed document: by month of issue, below the
@@ -81,6 +75,12 @@ void erroRegistrar(const QString& texto, const QString& comando, const QString& 
 }
 
 } // namespace
+
+QString CupomResultadoDesconhecido()
+{
+    return QStringLiteral("A SEFAZ não respondeu ao envio deste cupom nem à consulta: não se sabe se ele foi autorizado. "
+                          "Ao Confirmar de novo, a SEFAZ é consultada antes de qualquer envio.");
+}
 
 bool CupomStatusDenegado(int cStat) { return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303; }
 bool CupomStatusCancelado(int cStat) { return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155; }
@@ -353,41 +353,72 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral(
+            "SET XACT_ABORT ON\nBEGIN TRAN\n"
             "update NOTA_FISCAL set NFIMP='S' where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
             "if not exists(select CODNF from NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER)\n"
             "begin Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,RECIBO,TIPENV,PROTOCOLO)"
             " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n"
             "else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,ARQXML=:ARQ,RECIBO=:REC,TIPENV=:TIP,PROTOCOLO=:PROT"
-            " Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end"));
+            " Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end\n"
+            "COMMIT TRAN"));
         NotaVincular(q, CupomNotaChave());
         q.setParam(QStringLiteral("CHAVE"), CupomNFCe.CupomChave);
         q.setParam(QStringLiteral("ARQ"), CupomNFCe.CupomArquivoXml.left(300));
         q.setParam(QStringLiteral("REC"), CupomNFCe.CupomRecibo);
         q.setParam(QStringLiteral("TIP"), CupomNFCe.CupomTipoEnvio);
         q.setParam(QStringLiteral("PROT"), CupomNFCe.CupomProtocolo);
+        // A lost answer is read back; one that cannot be stays pending on the
+        // note, and Confirm or "Cancelar" settles it before anything else.
+        const NotaFiscalChave n = CupomNotaChave();
+        const QString protocolo = CupomNFCe.CupomProtocolo;
         try {
-            q.execSql();
-        } catch (const DbError&) {
+            Db::Gravar(
+                CupomNotaRegistro(n), QStringLiteral("a marcação do cupom como emitido"),
+                [&] {
+                    q.execSql();
+                    return QVariant();
+                },
+                [n] {
+                    // The batch is one transaction and the note was not issued before it:
+                    // its NFIMP is the mark only the completed batch leaves.
+                    SqlQuery r(&DM1->ADOCExecut);
+                    r.setText(QStringLiteral("select NFIMP as EMITIDA from NOTA_FISCAL where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER"));
+                    NotaVincular(r, n);
+                    r.open();
+                    const bool feito = !r.isEmpty() && r.field(QStringLiteral("EMITIDA")).asTrimmed() == QLatin1String("S");
+                    r.close();
+                    return Db::Conferencia{feito, {}};
+                },
+                {{QStringLiteral("PROTOCOLO"), protocolo}});
+        } catch (const DbError& e) {
             erroRegistrar(q.text(), QStringLiteral("Envio Status"));
-            ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!"));
+            ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!")
+                     + (e.incerto() ? QStringLiteral("\n") + e.mensagem() : QString()));
         }
     }
 
-    // 12.3 The signed document as authorised, bound as its UTF-8 bytes, and the receipt's sales.
+    // 12.3 The authorised document, bound as its UTF-8 bytes, and the receipt's
+    // sales. Without the authorised document here (another workstation, a
+    // file that is not the one authorised) the stored one is left as it is.
+    const bool comDocumento = !g.xml.isEmpty();
     {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral(
-            "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER, @XML VARBINARY(MAX)=:XML\n"
-            "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_XML WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D')\n"
-            "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
-            "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n"
-            "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
-            "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
+        q.setText(QStringLiteral("DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER")
+                  + (comDocumento ? QStringLiteral(
+                         ", @XML VARBINARY(MAX)=:XML\n"
+                         "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_XML WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D')\n"
+                         "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
+                         "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n")
+                                  : QStringLiteral("\n"))
+                  + QStringLiteral(
+                      "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
+                      "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
         NotaVincular(q, CupomNotaChave());
-        q.setParam(QStringLiteral("XML"), g.xml);
+        if (comDocumento) q.setParam(QStringLiteral("XML"), g.xml);
         try {
             q.execSql();
-            memo(QStringLiteral("Arquivo armazenado com sucesso!"));
+            memo(comDocumento ? QStringLiteral("Arquivo armazenado com sucesso!")
+                              : QStringLiteral("O documento autorizado não está nesta estação: o XML guardado não foi alterado."));
         } catch (const DbError&) {
             erroRegistrar(q.text(), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
             memo(QStringLiteral("Erro ao armazenar o arquivo!"));
@@ -395,7 +426,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     }
 
     // 12.4 The support copy, when the maker's support database is set up.
-    if (SuporteConfigurado(DMS1->ADOCSuporte.destino())) {
+    if (comDocumento && SuporteConfigurado(DMS1->ADOCSuporte.destino())) {
         SqlQuery q(&DMS1->ADOCSuporte);
         q.setText(QStringLiteral(
             "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER,@TIP varchar(3)='D', @XML VARBINARY(MAX)=:XML\n"
@@ -420,6 +451,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     // 12.5 and 12.6
     memo(QStringLiteral("Cupom processado com sucesso!"));
     tela.processado();
+    if (CupomNFCe.XmlAssinado.isEmpty()) return;   // printed from the stored note with "Imprimir"
     if (ent.imprimirDireto) tela.imprimir(true);
     else if (ent.visualizarCupom) tela.imprimir(false);
 }
@@ -510,6 +542,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     Gravacao g;
     g.chave = chave;
     g.xml = xml;
+    bool desconhecido = false;   // sent, and no answer tells whether it was authorised
     QString rotulo;
     if (cons.ok && (CupomStatusCancelado(cons.situacao()) || CupomStatusDenegado(cons.situacao()))) {
         // The authority holds this note as cancelled or denied: it is not issued,
@@ -528,8 +561,9 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         retornoMemo(tela, cons, cons.situacao(), cons.xMotivo);
         CupomNFCe.CupomRecibo = cons.nRec.left(20);
         CupomNFCe.CupomProtocolo = cons.nProt.left(70);
-        const QByteArray guardado = ArquivoFiscalLer(arquivoXmlWindows(chave));
-        if (!guardado.isEmpty() && !cons.digVal.isEmpty() && digestDe(guardado) == cons.digVal) g.xml = guardado;
+        // Only the document the authority authorised is kept: the one rebuilt
+        // now never is (its digest is not the authorised one).
+        g.xml = ArquivoFiscalLer(arquivoXmlWindows(chave));
         g.resposta = cons.conteudo;
     } else {
         // 8. Send it. The signed document is kept first, so that a lost answer can be recovered.
@@ -544,6 +578,9 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             if (c2.ok && c2.situacao() == 100) {
                 env = c2;
                 autorizado = recuperado = true;
+            } else if (!c2.ok) {
+                memo(c2.erro);
+                desconhecido = true;
             }
         }
         const int status = env.ok ? env.status() : 0;
@@ -566,6 +603,13 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             memo(QStringLiteral("Arquivo ") + arquivoXmlWindows(chave));
         } else if (env.ok && CupomStatusDenegado(status)) {
             tela.ocupadoLimpar();
+        } else if (desconhecido) {
+            // Neither the sending nor the consultation answered: the authority
+            // may have authorised it, so this is no failure to send again.
+            tela.ocupadoLimpar();
+            tela.status(CupomResultadoDesconhecido(), false);
+            erroRegistrar(CupomResultadoDesconhecido() + QLatin1Char('\r') + motivo, QStringLiteral("Envio"));
+            ui::Erro(CupomResultadoDesconhecido());
         } else {
             // 9. A failure of the sending.
             tela.ocupadoLimpar();
@@ -599,17 +643,103 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     // 11.
     if (!CupomNFCe.CupomAutorizado) {
         tela.ocupadoLimpar();
-        memo(QStringLiteral("Cupom não enviado!!!"));
+        memo(desconhecido ? QStringLiteral("Resultado do envio desconhecido: Confirmar de novo consulta a SEFAZ primeiro.")
+                          : QStringLiteral("Cupom não enviado!!!"));
         return;
     }
     // The document kept, in the database and in its file, is the authorised
     // one with its protocol, as the authority's answer gave it.
-    const QByteArray processada = nfe::NFeProcessada(g.xml, g.resposta);
-    if (!processada.isEmpty()) {
-        g.xml = processada;
-        ArquivoFiscalGravar(arquivoXmlWindows(chave), g.xml);
-    }
+    g.xml = nfe::NFeProcessada(g.xml, g.resposta);
+    if (!g.xml.isEmpty()) ArquivoFiscalGravar(arquivoXmlWindows(chave), g.xml);
     CupomNFCe.XmlAssinado = g.xml;
     // 12.
     autorizadoRegistrar(ent, tela, g);
+}
+
+namespace {
+
+// The keys the note may have been sent with: its numeric code is kept, the
+// month is the one of the issue.
+QStringList chavesPossiveis(const CupomNotaSituacao& s)
+{
+    nfe::ChaveCampos c;
+    c.cUF = CupomNFCe.Empresa.CODEST;
+    c.cnpj = NumerosExtrair(CupomNFCe.Empresa.EMPCNPJ);
+    c.modelo = 65;
+    c.serie = CupomSATC.CupomSerie.trimmed().toInt();
+    c.numero = CupomSATC.CupomNotaCodigo;
+    c.tpEmis = 1;
+    c.cNF = s.nchave;
+    QStringList r;
+    auto juntar = [&](const QDate& mes) {
+        if (!mes.isValid()) return;
+        c.emissao = mes;
+        try {
+            const QString k = nfe::ChaveMontar(c);
+            if (!r.contains(k)) r << k;
+        } catch (const nfe::NFeErro&) {
+        }
+    };
+    // A signed file kept here names its key.
+    try {
+        const QDir base(nfe::CaminhoFiscal(pastaNFCe()));
+        for (const QString& mes : base.entryList({QStringLiteral("20[0-9][0-9][0-9][0-9]")}, QDir::Dirs)) {
+            c.emissao = QDate(mes.left(4).toInt(), mes.mid(4, 2).toInt(), 1);
+            const QString k = nfe::ChaveMontar(c);
+            if (ArquivoFiscalExiste(arquivoXmlWindows(k))) juntar(c.emissao);
+        }
+    } catch (const nfe::NFeErro&) {
+    }
+    juntar(s.datfat);
+    juntar(s.nfdata);
+    juntar(QDate::currentDate());
+    return r;
+}
+
+} // namespace
+
+CupomAutoridadeSituacao CupomAutoridadeConsultar(const CupomNotaSituacao& s)
+{
+    CupomAutoridadeSituacao r;
+    r.estado = CupomAutoridadeSituacao::NaoConsta;
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    comp.geral.modelo = nfe::ModeloDF::NFCe;
+    for (const QString& chave : chavesPossiveis(s)) {
+        const NFeRetorno c = NFeConsultar(comp, comp.webServices.ambiente, chave);
+        if (!c.ok) {
+            // One key the authority could not be asked about: nobody can say the note was never issued.
+            r.estado = CupomAutoridadeSituacao::Desconhecida;
+            r.motivo = c.erro;
+            continue;
+        }
+        const int st = c.situacao();
+        if (st == 217 || st == 102) continue;   // not under this key, or its number voided
+        r.chave = chave;
+        r.retorno = c;
+        if (st == 100 || st == 150) r.estado = CupomAutoridadeSituacao::Autorizada;
+        else if (CupomStatusCancelado(st) || CupomStatusDenegado(st)) r.estado = CupomAutoridadeSituacao::CanceladaOuDenegada;
+        else {
+            r.estado = CupomAutoridadeSituacao::Desconhecida;
+            r.motivo = QStringLiteral("Código do Status ") + QString::number(st) + QStringLiteral(" - ") + c.xMotivo;
+        }
+        return r;
+    }
+    return r;
+}
+
+void CupomAutorizacaoRegistrar(const QString& chave, const NFeRetorno& r, const CupomNFCeTela& tela)
+{
+    Gravacao g;
+    g.chave = chave;
+    g.resposta = r.conteudo;
+    g.xml = nfe::NFeProcessada(ArquivoFiscalLer(arquivoXmlWindows(chave)), r.conteudo);
+    if (!g.xml.isEmpty()) ArquivoFiscalGravar(arquivoXmlWindows(chave), g.xml);
+    CupomNFCe.CupomAutorizado = true;
+    CupomNFCe.CupomRecibo = r.nRec.left(20);
+    CupomNFCe.CupomProtocolo = r.nProt.left(70);
+    CupomNFCe.CupomTipoEnvio = 1;
+    CupomNFCe.XmlAssinado = g.xml;
+    tela.status(QStringLiteral("Este cupom já foi emitido."), true);
+    retornoMemo(tela, r, r.situacao(), r.xMotivo);
+    autorizadoRegistrar(CupomNFCeEntrada{}, tela, g);
 }

@@ -5,6 +5,7 @@
 // sends and records the note. The dialog hands its rows and widgets over in
 // CupomNFCeEntrada / CupomNFCeTela; the note's key is CupomSATC's.
 #include "UCupomNFCeDocumento.h"
+#include "UDMS1.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,6 +56,28 @@ struct CupomNFCeTela {
 void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje = QDate::currentDate());
 // Issues the note of CupomSATC (company, model, series, number).
 void CupomNFCeEmitir(const CupomNFCeEntrada& entrada, const CupomNFCeTela& tela);
+
+// The authority's word on a note the database does not mark as issued though
+// a sending may have reached it (its key's code was set): every key the note
+// may have gone with is consulted (the signed files kept here and the months
+// of its dates), and the first the authority holds answers.
+struct CupomNotaSituacao;
+struct CupomAutoridadeSituacao {
+    enum Estado { NaoConsta, Autorizada, CanceladaOuDenegada, Desconhecida } estado = Desconhecida;
+    QString chave;        // the key the authority holds (44 digits)
+    NFeRetorno retorno;   // its answer
+    QString motivo;       // why the authority could not tell
+};
+CupomAutoridadeSituacao CupomAutoridadeConsultar(const CupomNotaSituacao& s);
+// Records the authorisation the authority holds for the dialog's note: issued,
+// key, protocol and the receipt's sales invoiced. The document is kept only
+// when a signed file here is the one authorised (with the authority's
+// protocol); never one built again.
+void CupomAutorizacaoRegistrar(const QString& chave, const NFeRetorno& r, const CupomNFCeTela& tela);
+
+// What the operator reads when a sending got no answer and the consultation
+// that followed failed too: the outcome is unknown, not a failure.
+QString CupomResultadoDesconhecido();
 
 // The status codes the authority gives a document it recorded as denied: no
 // failure, only the red label.

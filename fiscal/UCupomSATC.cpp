@@ -8,6 +8,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -156,6 +157,11 @@ NotaFiscalChave CupomNotaChave()
     n.modelo = CupomSATC.CupomModelo.trimmed();
     n.serie = CupomSATC.CupomSerie.trimmed();
     return n;
+}
+
+QString CupomNotaRegistro(const NotaFiscalChave& n)
+{
+    return Db::Registro(QStringLiteral("nota.fiscal"), {n.empresa, n.numero, n.modelo, n.serie});
 }
 
 QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje)
@@ -588,12 +594,13 @@ void TFCupomSATC::Mostrar()
     // 13.
     EDocumento->setText(c.CupomDocumento);
     EDocumento->setFocus();
-    // 14.
-    if (c.CupomNfImp == u"S") {
-        BBImprimir->setVisible(true);
-        BBConfirmar->setVisible(false);
+    // 14. The note's marks as the server holds them now.
+    const CupomNotaSituacao situacao = CupomSituacaoLer(CupomNotaChave());
+    if (situacao.emitida) {
+        c.CupomNfImp = QStringLiteral("S");
+        EmitidaMostrar();
     }
-    if (c.CupomCancelada == u"N") BBCancelar->setVisible(true);
+    if (situacao.cancelada == u"N") BBCancelar->setVisible(true);
     // 15.
     StatusMostrar(QString::number(c.CupomNotaCodigo) + QStringLiteral(" - CAIXA ") + QString::number(c.CupomCodFat)
                       + QStringLiteral(" - MODELO ") + c.CupomModelo + QStringLiteral(" - SERIE ") + c.CupomSerie,
@@ -931,9 +938,75 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") ItensAbrir();
 }
 
+void TFCupomSATC::EmitidaMostrar()
+{
+    BBConfirmar->setVisible(false);
+    BBImprimir->setVisible(true);
+}
+
+bool TFCupomSATC::ConfirmarPermitido()
+{
+    const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+    if (!s.existe) {
+        ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));
+        return false;
+    }
+    if (s.cancelada == u"S" || s.cancelada == u"I") {
+        ui::Informar(QStringLiteral("Esta nota fiscal já está cancelada."));
+        BBConfirmar->setVisible(false);
+        return false;
+    }
+    if (s.emitida) {
+        EmitidaMostrar();
+        ui::Informar(QStringLiteral("Este cupom já foi emitido."));
+        return false;
+    }
+    if (s.comandoNaFila) {
+        if (!CupomEmissorIniciar())
+            ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
+        ui::Informar(QStringLiteral("Este cupom já está na fila do emissor fiscal."));
+        return false;
+    }
+    if (!s.incerta()) return true;
+    // A sending may have reached the authority: it tells before anything is
+    // written or sent again.
+    StatusMostrar(QStringLiteral("Consultando o cupom na SEFAZ"), true);
+    const CupomAutoridadeSituacao a = CupomAutoridadeConsultar(s);
+    const QString rotulo = QStringLiteral("Código do Status ") + QString::number(a.retorno.situacao()) + QStringLiteral(" - ")
+        + a.retorno.xMotivo;
+    switch (a.estado) {
+    case CupomAutoridadeSituacao::NaoConsta:
+        return true;
+    case CupomAutoridadeSituacao::Autorizada:
+        CupomAutorizacaoRegistrar(a.chave, a.retorno, tela());
+        EmitidaMostrar();
+        ui::Informar(QStringLiteral("Este cupom já foi emitido."));
+        return false;
+    case CupomAutoridadeSituacao::CanceladaOuDenegada:
+        StatusMostrar(rotulo, true);
+        ui::Erro((CupomStatusDenegado(a.retorno.situacao()) ? QStringLiteral("Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido.")
+                                                            : QStringLiteral("Este cupom está cancelado na SEFAZ e não foi registrado como emitido."))
+                 + QLatin1Char('\n') + rotulo);
+        return false;
+    case CupomAutoridadeSituacao::Desconhecida:
+        break;
+    }
+    StatusMostrar(CupomResultadoDesconhecido(), true);
+    ui::Erro(QStringLiteral("Não foi possível consultar este cupom na SEFAZ: o resultado do último envio ainda não é conhecido e nada foi "
+                            "alterado. Confirme de novo quando a SEFAZ responder.\n")
+             + a.motivo);
+    return false;
+}
+
 void TFCupomSATC::BBConfirmarClick()
 {
     CupomSATCVariaveis& c = CupomSATC;
+    // An issued note is never confirmed, rebuilt or stored again, whatever
+    // the buttons show (Enter and F10 reach here too). A write to the note
+    // whose outcome is still unknown is settled first.
+    if (c.CupomOcupado) return;
+    Db::PendenteAcertar(CupomNotaRegistro(CupomNotaChave()));
+    if (!ConfirmarPermitido()) return;
     // 1.
     if (itens_.linhas.empty()) {
         ui::Informar(QStringLiteral("Nenhum produto informado!"));

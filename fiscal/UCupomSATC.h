@@ -58,6 +58,29 @@ inline void CupomSATCReiniciar() { CupomSATC = CupomSATCVariaveis{}; }
 // statements bind it with NotaVincular.
 struct NotaFiscalChave;
 NotaFiscalChave CupomNotaChave();
+// The note as the owner of unknown write outcomes names it.
+QString CupomNotaRegistro(const NotaFiscalChave& n);
+
+// What the server holds of the coupon's note right now: the one rule of "is
+// this note issued", which every road asks (the opening, Confirm by button,
+// Enter or F10, "Cancelar"). A value read when the dialog opened may be older
+// than an authorisation, so no road decides on it.
+struct CupomNotaSituacao {
+    bool existe = false;
+    // NFIMP 'S', the key's protocol, the authorised document kept, or
+    // authorised in this showing.
+    bool emitida = false;
+    QString cancelada;            // CANCELADA
+    QString chave, protocolo;     // NOTA_FISCAL_NFe's, else the kept document's
+    qint64 nchave = 0;            // NOTA_FISCAL.NCHAVE: set before the first sending
+    QDate datfat, nfdata;         // the months the note's key may carry
+    bool comandoNaFila = false;   // the emitter program's command still waiting (STATUS 'A')
+    bool nfce = false;
+    // Not marked issued, but a sending may have reached the authority: only
+    // the authority can tell.
+    bool incerta() const { return existe && !emitida && nfce && nchave != 0; }
+};
+CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n);
 
 // What the operator typed and the header's totals, for the server's header.
 struct CupomFinalCampos {
@@ -125,6 +148,11 @@ protected:
 
 private:
     void Mostrar();
+    // Whether Confirm may build and send the note: never for an issued,
+    // cancelled or queued one; the authority is asked first when a sending
+    // may have reached it.
+    bool ConfirmarPermitido();
+    void EmitidaMostrar();   // Confirm hidden, "Imprimir" shown
     void CupomVendasCarregar();
     void CupomTotalizar();
     void ItensAbrir();

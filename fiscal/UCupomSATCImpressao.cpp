@@ -10,6 +10,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
@@ -37,30 +38,49 @@ void moduloApontar()
 
 bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
 
-// What the server holds of the note right now: whether it was issued, and
-// with which key and protocol. A value read when the dialog opened may be
-// older than an authorisation, so removal never decides on it.
-struct NotaSituacao {
-    bool existe = false;
-    bool emitida = false;
-    QString cancelada;
-    QString chave, protocolo;
-};
-
 QString xmlCampo(const QByteArray& xml, const char* tag)
 {
     const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
     return re.match(QString::fromUtf8(xml)).captured(1).trimmed();
 }
 
-NotaSituacao situacaoLer(const NotaFiscalChave& n)
+// The unissued note and everything that hangs on it go together: its lines,
+// its payments and its receipt's sales, which are freed unless another live
+// note of the company holds them.
+QString notaExcluirSql()
 {
-    NotaSituacao s;
+    return QStringLiteral(
+        "SET XACT_ABORT ON\nBEGIN TRAN\n"
+        "DECLARE @CX INT\n"
+        "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_COMANDO WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND CODNF=:NF AND STATUS='A')\n"
+        "THROW 50001, N'Este cupom está na fila do emissor fiscal e não foi excluído.', 1;\n"
+        "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
+        "IF @@ROWCOUNT>0 BEGIN\n"
+        "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
+        "PEDIDO=CODVEN AND EMPCODIGO=EMPVEN AND CODIGO=@CX AND EMPCOD=:EMP)\n"
+        "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
+        "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
+        "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
+        "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+        "END\n"
+        "COMMIT TRAN");
+}
+
+} // namespace
+
+CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
+{
+    CupomNotaSituacao s;
+    s.nfce = n.modelo == QLatin1String("65");
     SqlQuery q(&DM1->ADOCExecut);
     // Any mark an authorisation leaves counts: the issued flag, the key's
     // protocol, or the authorised document kept by its own batch.
     q.setText(QStringLiteral(
-        "select N.NFIMP,N.CANCELADA,E.CHAVE,E.PROTOCOLO,X.XMLNFE from NOTA_FISCAL N "
+        "select N.NFIMP,N.CANCELADA,N.NCHAVE,N.DATFAT,N.NFDATA,E.CHAVE,E.PROTOCOLO,X.XMLNFE,"
+        "case when exists(select C.CODNF from NOTA_FISCAL_COMANDO C where C.EMPCODIGO=N.EMPCODIGO and C.MODELO=N.MODELO and C.CODNF=N.NF "
+        "and C.STATUS='A') then 'S' else 'N' end COMANDO from NOTA_FISCAL N "
         "left join NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
         "left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO and X.SERIE=N.SERIE and X.TIPDOC='D' "
         "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
@@ -71,6 +91,10 @@ NotaSituacao situacaoLer(const NotaFiscalChave& n)
         s.cancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
         s.chave = q.field(QStringLiteral("CHAVE")).asTrimmed();
         s.protocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
+        s.nchave = q.field(QStringLiteral("NCHAVE")).asInt();
+        s.datfat = q.field(QStringLiteral("DATFAT")).asDate();
+        s.nfdata = q.field(QStringLiteral("NFDATA")).asDate();
+        s.comandoNaFila = q.field(QStringLiteral("COMANDO")).asTrimmed() == QLatin1String("S");
         const QByteArray xml = XmlDoCampo(q.field(QStringLiteral("XMLNFE")));
         if (!xml.isEmpty()) {
             if (s.chave.isEmpty()) s.chave = xmlCampo(xml, "chNFe");
@@ -87,30 +111,6 @@ NotaSituacao situacaoLer(const NotaFiscalChave& n)
     }
     return s;
 }
-
-// The unissued note and everything that hangs on it go together: its lines,
-// its payments and its receipt's sales, which are freed unless another live
-// note of the company holds them.
-QString notaExcluirSql()
-{
-    return QStringLiteral(
-        "SET XACT_ABORT ON\nBEGIN TRAN\n"
-        "DECLARE @CX INT\n"
-        "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
-        "IF @@ROWCOUNT>0 BEGIN\n"
-        "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
-        "PEDIDO=CODVEN AND EMPCODIGO=EMPVEN AND CODIGO=@CX AND EMPCOD=:EMP)\n"
-        "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
-        "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
-        "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
-        "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "END\n"
-        "COMMIT TRAN");
-}
-
-} // namespace
 
 void CupomXmlLocalizar()
 {
@@ -227,7 +227,9 @@ void TFCupomSATC::BBCancelarClick()
         return;
     }
     const NotaFiscalChave n = CupomNotaChave();
-    const NotaSituacao situacao = situacaoLer(n);
+    // A write to the note whose outcome is still unknown is settled first.
+    Db::PendenteAcertar(CupomNotaRegistro(n));
+    CupomNotaSituacao situacao = CupomSituacaoLer(n);
     if (!situacao.existe) {
         ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));
         accept();
@@ -239,6 +241,36 @@ void TFCupomSATC::BBCancelarClick()
         ui::Informar(QStringLiteral("Esta nota fiscal já está cancelada."));
         BBCancelar->setVisible(false);
         return;
+    }
+    // The emitter program may be issuing it right now.
+    if (situacao.comandoNaFila) {
+        ui::Informar(QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora."));
+        return;
+    }
+    if (situacao.incerta()) {
+        // No mark of an issue, but a sending may have reached the authority:
+        // it is asked before anything is deleted or voided.
+        const CupomAutoridadeSituacao a = CupomAutoridadeConsultar(situacao);
+        const QString rotulo = QStringLiteral("Código do Status ") + QString::number(a.retorno.situacao()) + QStringLiteral(" - ")
+            + a.retorno.xMotivo;
+        if (a.estado == CupomAutoridadeSituacao::Desconhecida) {
+            ui::Erro(QStringLiteral("Não foi possível consultar este cupom na SEFAZ, e ele pode ter sido autorizado: a nota fiscal não foi "
+                                    "excluída.\n")
+                     + a.motivo);
+            return;
+        }
+        if (a.estado == CupomAutoridadeSituacao::CanceladaOuDenegada) {
+            ui::Informar(QStringLiteral("A SEFAZ tem este cupom como cancelado ou denegado: a nota fiscal não foi excluída.\n") + rotulo);
+            return;
+        }
+        if (a.estado == CupomAutoridadeSituacao::Autorizada) {
+            // Authorised: recorded as the authority says, then cancelled there like any issued note.
+            CupomAutorizacaoRegistrar(a.chave, a.retorno, tela());
+            ui::Informar(QStringLiteral("A SEFAZ autorizou este cupom: ele foi registrado como emitido e será cancelado na SEFAZ."));
+            situacao.emitida = true;
+            situacao.chave = QStringLiteral("NFe") + a.chave;
+            situacao.protocolo = a.retorno.nProt;
+        }
     }
 
     if (situacao.emitida) {
@@ -257,7 +289,7 @@ void TFCupomSATC::BBCancelarClick()
                                      "N.EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER"));
             NotaVincular(q, n);
             q.open();
-            CancelNFeChaveReiniciar();
+            CancelNFeChaveNovaAbertura();
             CancelNFeChave.CancelChaveNumero = QString::number(n.numero);
             CancelNFeChave.CancelChaveModelo = n.modelo;
             CancelNFeChave.CancelChaveSerie = n.serie;
@@ -340,7 +372,7 @@ void TFCupomSATC::BBCancelarClick()
         },
         [&] {
             // Deleted: the note is gone; voided: it is marked cancelled.
-            const NotaSituacao s = situacaoLer(n);
+            const CupomNotaSituacao s = CupomSituacaoLer(n);
             return excluir ? !s.existe : s.cancelada == QLatin1String("S");
         },
         excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal"));

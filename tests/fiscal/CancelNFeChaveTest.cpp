@@ -125,7 +125,7 @@ TEST_F(CancelamentoChave, RespostasDaAutoridade)
         const char* registro;   // label of the error log; "" none
     };
     const Caso casos[] = {
-        {"NF-e cancelada de novo: 573 conta como cancelada e não troca o que foi guardado", "55", 301, true, false, 2, 573, true, ""},
+        {"NF-e cancelada de novo: 573 guarda o evento que a consulta traz", "55", 301, true, false, 2, 573, true, ""},
         {"NFC-e com protocolo errado: recusada", "65", 302, true, true, 1, 222, false, "Cupom Fiscal NFCe"},
         {"NF-e que a autoridade não conhece: recusada", "55", 303, false, false, 1, 217, false, "Nota Fiscal"},
         {"SAT recusado não é registrado", "59", 304, false, false, 1, 217, false, ""},
@@ -143,19 +143,22 @@ TEST_F(CancelamentoChave, RespostasDaAutoridade)
             operador.answer(false);
             enviar();
         }
-        EXPECT_EQ(sefaz.pedidos().back().cStat, c.status);
+        const auto evento = std::find_if(sefaz.pedidos().rbegin(), sefaz.pedidos().rend(),
+                                         [](const SefazFalsa::Pedido& p) { return p.servico == "NFeRecepcaoEvento4"; });
+        ASSERT_NE(evento, sefaz.pedidos().rend());
+        EXPECT_EQ(evento->cStat, c.status);
         EXPECT_EQ(CancelNFeChave.CancelChaveStatus, QString::number(c.status));
         EXPECT_EQ(CancelNFeChave.CancelChaveAceito, c.aceito);
         EXPECT_TRUE(operador.last().startsWith("Status de Cancelamento cód: " + QString::number(c.status) + "\r\n")) << operador.last().toStdString();
         EXPECT_EQ(operador.messages().back().icone, c.aceito ? ui::Icone::Informacao : ui::Icone::Erro);
         EXPECT_EQ(locais().size(), size_t(c.aceito ? c.vezes : 0));
-        // Only the event the authority registered now leaves a document; a
-        // duplicate's answer never replaces it nor the protocol kept with it.
-        const bool duplicado = c.status == 573;
-        EXPECT_EQ(suporte().size(), size_t(c.aceito ? (duplicado ? 1 : c.vezes) : 0));
+        // Every storing carries the event the authority registered: a
+        // duplicate's (573) comes from the note's consultation, with its protocol.
+        EXPECT_EQ(suporte().size(), size_t(c.aceito ? c.vezes : 0));
         if (c.aceito) {
-            EXPECT_EQ(locais().back().contains("NOTA_FISCAL_XML"), !duplicado);
-            if (duplicado) EXPECT_TRUE(locais().back().contains("<>'' AND ISNULL(PROTOCOCAN,'')=''"));
+            EXPECT_TRUE(locais().back().contains("NOTA_FISCAL_XML"));
+            EXPECT_TRUE(locais().back().binds.contains(QVariant(sefaz.notas()[k].protCancelamento)));
+            EXPECT_EQ(CancelNFeChave.CancelChaveProtocoloCancelamento, sefaz.notas()[k].protCancelamento);
         } else {
             EXPECT_TRUE(operador.questions().empty());
         }
@@ -266,7 +269,10 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             operador.answer(false);
             d.findChild<QPushButton*>("BBConfirmar")->click();
             EXPECT_FALSE(d.isVisible());
-            EXPECT_EQ(sefaz.pedidos().back().cStat, 573);
+            const auto evento = std::find_if(sefaz.pedidos().rbegin(), sefaz.pedidos().rend(),
+                                             [](const SefazFalsa::Pedido& p) { return p.servico == "NFeRecepcaoEvento4"; });
+            ASSERT_NE(evento, sefaz.pedidos().rend());
+            EXPECT_EQ(evento->cStat, 573);
         }
         EXPECT_EQ(fechado, c.fechadoNoPrimeiro);
         EXPECT_TRUE(!primeiro.isEmpty() && primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
@@ -287,12 +293,28 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             EXPECT_TRUE(l.binds.contains(QVariant(protCanc)));
             EXPECT_TRUE(l.contains("NOTA_FISCAL_XML"));
         }
+        // The event is stored whatever road the storing took: after a 573 it is
+        // the one the note's consultation returns, as the authority registered it.
+        EXPECT_EQ(suporte().size(), 1u);
+        const QByteArray guardado = bytesDe(locais().back());
+        EXPECT_TRUE(guardado.contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
+        QStringList erros;
+        EXPECT_TRUE(nfe::XmlValidar(guardado, QStringLiteral("procEventoCancNFe_v1.00.xsd"), &erros)) << erros.join('\n').toStdString();
         if (c.reabrir) {
-            // Nothing held after the refusal: the duplicate marks the note and frees the sales only.
-            EXPECT_TRUE(locais().back().contains("<>'' AND ISNULL(PROTOCOCAN,'')=''"));
-            EXPECT_TRUE(suporte().empty());
-        } else {
-            EXPECT_EQ(suporte().size(), 1u);
+            int codigo = -1;
+            QString erro;
+            rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infEvento"),
+                                              QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem,
+                                              gravar(QStringLiteral("canc573.xml"), guardado)},
+                  &codigo, &erro);
+            EXPECT_EQ(codigo, 0) << erro.toStdString();
+            // The stand-in answered the consultation as the authority's schema says, with the registered event.
+            const SefazFalsa::Pedido& consulta = sefaz.pedidos().back();
+            ASSERT_EQ(consulta.servico, "NFeConsultaProtocolo4");
+            EXPECT_EQ(consulta.cStat, 101);
+            EXPECT_TRUE(consulta.resposta.contains("<procEventoNFe"));
+            erros.clear();
+            EXPECT_TRUE(nfe::XmlValidar(consulta.resposta, QStringLiteral("retConsSitNFe_v4.00.xsd"), &erros)) << erros.join('\n').toStdString();
         }
     }
 }

@@ -528,7 +528,11 @@ TEST_F(CupomEmissao, Duplicidade539GuardaOCodigoESegundaVezNaoReenvia)
     EXPECT_EQ(CupomNFCe.CupomProtocolo, sefaz.notas()[existente].nProt);
     EXPECT_TRUE(db.callsWith("SET NFDATA").empty());   // not sent by this issue
     EXPECT_EQ(db.callsWith("set NFIMP='S'").size(), 1u);
-    EXPECT_EQ(db.callsWith("XMLNFE").size(), 1u);
+    // The sales are invoiced; the document authorised under that key is not
+    // here, and the one built now is never stored in its place.
+    EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
+    EXPECT_TRUE(db.callsWith("Insert Into NOTA_FISCAL_XML").empty());
+    EXPECT_TRUE(db.callsWith("NOTA_FISCAL_XML SET").empty());
     subsequencia(r.memo, {"Envio NFCe", "Enviar status: 100", "Cupom NFCe envido!", "Cupom processado com sucesso!"});
 }
 
@@ -617,17 +621,21 @@ TEST_F(CupomEmissao, JaAutorizadoGravaODocumentoQueAAutoridadeTem)
     EXPECT_EQ(xml.count("<protNFe"), 1);
     EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
 
-    // Its file lost too: the document rebuilt now is not the one authorised,
-    // so it is kept as signed, never with a protocol that is not its own.
-    QFile::remove(pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + "/NFCe/" + chave + "-nfe.xml"));
+    // Its file lost too (another workstation): the document rebuilt now is not
+    // the one authorised, so it is never stored nor written over the file; the
+    // note is recorded as issued from the authority's answer.
+    const QString arquivo = pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + "/NFCe/" + chave + "-nfe.xml");
+    QFile::remove(arquivo);
     QThread::msleep(1100);
     db.clearCalls();
     emitir();
     EXPECT_EQ(envios(), 1);
-    const QByteArray refeito = xmlGravado("NOTA_FISCAL_XML");
-    ASSERT_FALSE(refeito.isEmpty());
-    EXPECT_FALSE(refeito.contains("protNFe"));
-    EXPECT_FALSE(refeito.contains(digest.toUtf8()));
+    EXPECT_TRUE(CupomNFCe.CupomAutorizado);
+    EXPECT_EQ(db.callsWith("set NFIMP='S'").size(), 1u);
+    EXPECT_TRUE(db.callsWith("Insert Into NOTA_FISCAL_XML").empty());
+    EXPECT_TRUE(db.callsWith("NOTA_FISCAL_XML SET").empty());
+    EXPECT_TRUE(db.callsWith("nota_fiscal_xml").empty());
+    EXPECT_FALSE(QFileInfo::exists(arquivo));
 }
 
 TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)

@@ -4,6 +4,7 @@
 // choices and the SAT extract from its stored XML.
 #include "CupomSATCTelaApoio.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "fiscal/UCancelNFeChave.h"
@@ -105,11 +106,63 @@ protected:
             {{1, "7891000100103", "PARAFUSO D'ÁVILA", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
               "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
     }
-    int pedidos(const char* servico) const
+    // The requests of that service the stand-in received, from the `desde`-th on.
+    int pedidos(const char* servico, size_t desde = 0) const
     {
         int n = 0;
-        for (const auto& p : sefaz.pedidos()) n += p.servico == QLatin1String(servico);
+        for (size_t i = desde; i < sefaz.pedidos().size(); ++i) n += sefaz.pedidos()[i].servico == QLatin1String(servico);
         return n;
+    }
+
+    // A coupon the stand-in authorised while every batch that records it was
+    // refused: the database keeps no mark of the issue, only the key's code.
+    // The receipt's note is then reopened as the cash receipt's start does.
+    QString emitidoSemMarca(int numero)
+    {
+        CupomSATC.CupomModelo = QStringLiteral("65");
+        CupomSATC.CupomNotaCodigo = 0;
+        maior = numero;
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", numero}, {"CHE", "S"}, {"MEN", ""}});
+        itensDoCupom();
+        textprint::setSender([](const textprint::Job&, QString*) { return true; });
+        db.on("and CAIREC=?").rows({"NF"}, {});
+        db.on("set NFIMP='S'").error(QStringLiteral("Transaction (Process ID 61) was deadlocked")).once();
+        db.on("UPDATE SAIDA SET FATSN='S'").error(QStringLiteral("Transaction (Process ID 62) was deadlocked")).once();
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            w<QLineEdit>(d, "EDocumento")->setFocus();
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+            d.reject();
+        });
+        EXPECT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
+        nchave = CupomNFCe.CupomNChave;
+        db.on("and CAIREC=?").rows({"NF"}, {{numero}});
+        CupomSATC.CupomNotaCodigo = 0;
+        db.clearCalls();
+        operador.clear();
+        return CupomNFCe.CupomChave.mid(3);
+    }
+    QString arquivoDe(const QString& chave) const
+    {
+        return pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + QStringLiteral("/NFCe/") + chave + QStringLiteral("-nfe.xml"));
+    }
+    static QByteArray bytes(const std::vector<FakeCall>& chamadas)
+    {
+        QByteArray r;
+        for (const FakeCall& c : chamadas)
+            for (const QVariant& b : c.binds)
+                if (b.typeId() == QMetaType::QByteArray) r = b.toByteArray();
+        return r;
+    }
+    // Nothing of the note's header, document or queue was written, and its
+    // stored XML only when `documento` (the authorised one found here).
+    void nadaReescrito(bool documento = false) const
+    {
+        for (const char* s : {"sp_nota_fiscal_final_json", "SET NFCNPJCPF", "SP_NOTA_FISCAL_CRITICA_PROD", "NOTA_FISCAL_COMANDO(",
+                              "sp_nota_fiscal_totaliza", "SET NCHAVE="})
+            EXPECT_TRUE(db.callsWith(QLatin1String(s)).empty()) << s;
+        if (documento) return;
+        for (const char* s : {"Insert Into NOTA_FISCAL_XML", "NOTA_FISCAL_XML SET"}) EXPECT_TRUE(db.callsWith(QLatin1String(s)).empty()) << s;
     }
 
     TDMACBr acbr;
@@ -341,8 +394,9 @@ TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeNaoFicaEmitido)
         EXPECT_TRUE(db.callsWith("NFIMP='S'").empty());
         EXPECT_TRUE(db.callsWith("FATSN='S'").empty());
         EXPECT_TRUE(db.callsWith("NOTA_FISCAL_NFe(").empty());
-        EXPECT_TRUE(db.callsWith("XMLNFE").empty());
-        EXPECT_TRUE(db.callsWith("NFDATA").empty());
+        EXPECT_TRUE(db.callsWith("Insert Into NOTA_FISCAL_XML").empty());
+        EXPECT_TRUE(db.callsWith("NOTA_FISCAL_XML SET").empty());
+        EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
         EXPECT_TRUE(confirmarVisivel);   // Confirm is still there, "Imprimir" is not
         EXPECT_FALSE(imprimirVisivel);
     }
@@ -542,8 +596,9 @@ TEST_F(CupomRemocao, CupomNaoEmitidoExcluidoNumaTransacao)
         });
         const auto lote = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
         ASSERT_EQ(lote.size(), 1u);
+        // The emitter's queued command stops the batch itself, should one arrive after the check.
         for (const char* parte : {"SET XACT_ABORT ON", "BEGIN TRAN", "DELETE FROM NOTA_FISCAL_PARCEL WHERE", "Update SAIDA Set SAIDA=NULL,FATSN='N'",
-                                  "DELETE FROM NOTA_FISCAL WHERE", "COMMIT TRAN"})
+                                  "DELETE FROM NOTA_FISCAL WHERE", "COMMIT TRAN", "FROM NOTA_FISCAL_COMANDO", "STATUS='A'", "THROW"})
             EXPECT_TRUE(lote[0].contains(QLatin1String(parte))) << parte;
         EXPECT_EQ(db.committed("DELETE FROM NOTA_FISCAL_PROD"), c.excluida ? 1 : 0);
         EXPECT_EQ(resultado, c.excluida ? int(QDialog::Accepted) : -1);
@@ -779,3 +834,297 @@ TEST_F(CupomRemocao, CadaCupomSatImprimeOSeuProprioExtrato)
 }
 
 } // namespace
+
+// Enter in the document field and F10 anywhere in the dialog run Confirm even
+// where its button is hidden: on an issued coupon they send nothing and
+// rewrite nothing. With no mark in the database but the key's code set, the
+// authority is asked first; a workstation without the signed file records the
+// issue from the answer and never stores the document built again.
+TEST_F(CupomRemocao, ConfirmarNumCupomEmitidoNaoEnviaNemReescreveNada)
+{
+    struct Caso {
+        const char* nome;
+        int numero;
+        bool semMarca;       // the first issue's records refused: only the authority knows
+        bool outraEstacao;   // the signed file is not on this workstation
+        bool f10NaGrade;     // F10 on the item grid instead of Enter in the document field
+        QString nfimp;
+        bool xmlGuardado;
+    };
+    const Caso casos[] = {
+        {"reaberto com NFIMP, Enter no documento", 123, false, false, false, "S", false},
+        {"reaberto com NFIMP, F10 na grade de itens", 123, false, false, true, "S", false},
+        {"outra estação: só o XML guardado o marca", 123, false, true, false, "N", true},
+        {"sem marca no banco, outra estação sem o arquivo", 131, true, true, false, "N", false},
+        {"sem marca no banco, arquivo assinado nesta estação", 132, true, false, true, "N", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupomNFCeReiniciar();
+        nchave = QVariant();
+        xmlGuardado = QVariant();
+        nfImp = QStringLiteral("N");
+        QString chave;
+        if (c.semMarca) {
+            chave = emitidoSemMarca(c.numero);
+            ASSERT_FALSE(chave.isEmpty());
+            ASSERT_TRUE(QFileInfo::exists(arquivoDe(chave)));
+            if (c.outraEstacao) QFile::remove(arquivoDe(chave));
+        } else {
+            CupomSATC.CupomModelo = QStringLiteral("65");
+            CupomSATC.CupomNotaCodigo = c.numero;
+            nfImp = c.nfimp;
+            if (c.xmlGuardado) xmlGuardado = QString::fromUtf8(xml);
+        }
+        const size_t antes = sefaz.pedidos().size();
+        QString rotulo;
+        bool confirmarVisivel = true, imprimirVisivel = false;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            if (c.f10NaGrade) {
+                auto* grade = w<Grade>(d, "GItens");
+                grade->tabela()->setFocus();
+                QTest::keyClick(grade->tabela(), Qt::Key_F10);
+            } else {
+                auto* campo = w<QLineEdit>(d, "EDocumento");
+                campo->setFocus();
+                campo->setText(QStringLiteral("529.982.247-25"));
+                QTest::keyClick(campo, Qt::Key_Return);
+            }
+            rotulo = w<QLabel>(d, "LStatus")->text();
+            confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+            imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
+            d.reject();
+        });
+        nadaReescrito(c.semMarca && !c.outraEstacao);
+        EXPECT_EQ(pedidos("NFeAutorizacao4", antes), 0);
+        EXPECT_EQ(pedidos("NFeConsultaProtocolo4", antes), c.semMarca ? 1 : 0);
+        EXPECT_TRUE(operador.texts().contains(QStringLiteral("Este cupom já foi emitido."))) << operador.texts().join('\n').toStdString();
+        EXPECT_FALSE(confirmarVisivel);
+        EXPECT_TRUE(imprimirVisivel);
+        if (!c.semMarca) {
+            EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
+            continue;
+        }
+        // Recorded as the authority says: issued, its key and protocol, the sales invoiced.
+        EXPECT_EQ(db.committed("set NFIMP='S'"), 1);
+        const auto nfe = db.callsWith("Insert Into NOTA_FISCAL_NFe");
+        ASSERT_EQ(nfe.size(), 1u);
+        EXPECT_TRUE(nfe[0].binds.contains(QStringLiteral("NFe") + chave));
+        EXPECT_TRUE(nfe[0].binds.contains(sefaz.notas()[chave].nProt));
+        EXPECT_EQ(db.committed("UPDATE SAIDA SET FATSN='S'"), 1);
+        EXPECT_EQ(rotulo, QStringLiteral("Este cupom já foi emitido."));
+        // The document is kept only when the signed file here is the one authorised.
+        const QByteArray guardado = bytes(db.callsWith("UPDATE SAIDA SET FATSN='S'"));
+        if (c.outraEstacao) {
+            EXPECT_TRUE(guardado.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(arquivoDe(chave)));
+        } else {
+            ASSERT_FALSE(guardado.isEmpty());
+            EXPECT_TRUE(guardado.contains("<DigestValue>" + sefaz.notas()[chave].digVal.toUtf8() + "</DigestValue>"));
+            EXPECT_TRUE(guardado.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+            const QString invalido = ProcNFeInvalido(guardado, pasta.filePath(QStringLiteral("recuperado.xml")));
+            EXPECT_TRUE(invalido.isEmpty()) << invalido.toStdString();
+        }
+    }
+}
+
+// "Cancelar" on a note the database does not mark as issued but whose key's
+// code was set for a sending: the authority is asked by key before anything
+// is deleted or voided. Authorised there, the note is recorded as issued and
+// goes to the cancellation at the authority; no answer keeps it as it is; a
+// key the authority never saw lets the unissued note go.
+TEST_F(CupomRemocao, CancelarSemMarcaPerguntaAAutoridadePrimeiro)
+{
+    struct Caso {
+        const char* nome;
+        int numero;
+        bool autorizado;           // the stand-in authorised it
+        int consultasDerrubadas;   // the consultation gets no answer
+        bool excluida;
+        QString aviso;             // the first thing the operator reads
+    };
+    const Caso casos[] = {
+        {"autorizado na SEFAZ: registrado e cancelado lá", 141, true, 0, false,
+         QStringLiteral("A SEFAZ autorizou este cupom: ele foi registrado como emitido e será cancelado na SEFAZ.")},
+        {"SEFAZ sem resposta: nada excluído", 142, true, 100, false, QStringLiteral("Não foi possível consultar este cupom na SEFAZ")},
+        {"chave que a SEFAZ não conhece: excluída", 143, false, 0, true, QStringLiteral("Nota Fiscal excluida com sucesso!")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupomNFCeReiniciar();
+        tituloCancelamento.clear();
+        QString chave;
+        if (c.autorizado) {
+            chave = emitidoSemMarca(c.numero);
+        } else {
+            CupomSATC.CupomModelo = QStringLiteral("65");
+            CupomSATC.CupomNotaCodigo = c.numero;
+            maior = c.numero;
+            nchave = 24681357;   // set for a sending that never reached the authority
+        }
+        sefaz.derrubarConsultas(c.consultasDerrubadas);
+        const size_t antes = sefaz.pedidos().size();
+        cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);   // excluir
+            if (c.autorizado && !c.consultasDerrubadas) operador.answer(false);   // imprimir o cancelamento
+            w<QPushButton>(d, "BBCancelar")->click();
+            if (d.isVisible()) d.reject();
+        });
+        sefaz.derrubarConsultas(0);
+        ASSERT_FALSE(operador.texts().isEmpty()) << aberturaMensagens.join('\n').toStdString();
+        EXPECT_TRUE(operador.texts().first().startsWith(c.aviso)) << operador.texts().join('\n').toStdString();
+        const int eventos = pedidos("NFeRecepcaoEvento4", antes);
+        // A dropped consultation leaves no request behind.
+        EXPECT_EQ(pedidos("NFeConsultaProtocolo4", antes) > 0, c.consultasDerrubadas == 0);
+        EXPECT_EQ(pedidos("NFeInutilizacao4", antes), 0);
+        EXPECT_EQ(db.committed("DELETE FROM NOTA_FISCAL WHERE"), c.excluida ? 1 : 0);
+        if (c.autorizado && !c.consultasDerrubadas) {
+            EXPECT_EQ(db.committed("set NFIMP='S'"), 1);
+            EXPECT_EQ(tituloCancelamento, QStringLiteral("Deseja mesmo cancelar NFCe %1").arg(c.numero));
+            EXPECT_EQ(eventos, 1);
+            EXPECT_TRUE(sefaz.notas()[chave].cancelada);
+        } else {
+            EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
+            EXPECT_EQ(eventos, 0);
+            if (c.autorizado) EXPECT_FALSE(sefaz.notas()[chave].cancelada);
+        }
+        nchave = QVariant();
+        db.clearCalls();
+        operador.clear();
+    }
+}
+
+// While the emitter program's command is queued the note is neither deleted
+// nor confirmed again: the emitter may be issuing it.
+TEST_F(CupomRemocao, ComandoNaFilaImpedeExcluirEConfirmar)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomNotaCodigo = 123;
+    comando = true;
+    QStringList depoisDoF10;
+    abrir([&](TFCupomSATC& d) {
+        auto* campo = w<QLineEdit>(d, "EDocumento");
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_F10);
+        depoisDoF10 = operador.texts();
+        operador.clear();
+        operador.answer(true);   // excluir
+        w<QPushButton>(d, "BBCancelar")->click();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    });
+    // The emitter is started again when it is not running (here it is not installed).
+    EXPECT_TRUE(depoisDoF10.contains(QStringLiteral("Este cupom já está na fila do emissor fiscal."))) << depoisDoF10.join('\n').toStdString();
+    EXPECT_EQ(operador.texts(), QStringList{"Este cupom está na fila do emissor fiscal e não pode ser excluído agora."});
+    nadaReescrito();
+    EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
+    EXPECT_TRUE(db.callsWith("CANCELADA='S'").empty());
+    EXPECT_TRUE(sefaz.pedidos().empty());
+}
+
+// A sending without an answer whose recovery consultation fails too is told
+// as an unknown outcome, not as a coupon not sent; the next Confirm asks the
+// authority first and records the authorisation without sending again or
+// rewriting the note.
+TEST_F(CupomRemocao, EnvioSemRespostaEConsultaFalhandoEDesconhecido)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    itensDoCupom();
+    textprint::setSender([](const textprint::Job&, QString*) { return true; });
+    QStringList primeiro;
+    QString rotulo, processos;
+    bool autorizadoNoPrimeiro = true;
+    abrir([&](TFCupomSATC& d) {
+        d.activateWindow();
+        DMS1->ACBrNFe1.webServices.timeout = 1500;
+        sefaz.atrasarProximaAutorizacao(4000);
+        // Every consultation of this Confirm goes unanswered (the client may try a dropped one twice).
+        sefaz.derrubarConsultas(100);
+        auto* campo = w<QLineEdit>(d, "EDocumento");
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_F10);
+        primeiro = operador.texts();
+        rotulo = w<QLabel>(d, "LStatus")->text();
+        processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+        autorizadoNoPrimeiro = CupomNFCe.CupomAutorizado;
+        nchave = CupomNFCe.CupomNChave;
+        sefaz.derrubarConsultas(0);
+        operador.clear();
+        db.clearCalls();
+        QTest::keyClick(campo, Qt::Key_F10);
+        d.reject();
+    });
+    EXPECT_FALSE(autorizadoNoPrimeiro);
+    EXPECT_EQ(primeiro, QStringList{CupomResultadoDesconhecido()});
+    EXPECT_EQ(rotulo, CupomResultadoDesconhecido());
+    EXPECT_FALSE(processos.contains(QStringLiteral("Cupom não enviado!!!"))) << processos.toStdString();
+    EXPECT_TRUE(processos.contains(QStringLiteral("Resultado do envio desconhecido"))) << processos.toStdString();
+
+    // The next Confirm: the authority first, which holds it authorised.
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 1);
+    EXPECT_EQ(sefaz.pedidos().back().servico, "NFeConsultaProtocolo4");
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 100);
+    nadaReescrito(true);
+    EXPECT_EQ(db.committed("set NFIMP='S'"), 1);
+    const QString chave = CupomNFCe.CupomChave.mid(3);
+    EXPECT_TRUE(CupomNFCe.XmlAssinado.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+    EXPECT_TRUE(operador.texts().contains(QStringLiteral("Este cupom já foi emitido.")));
+}
+
+// The batch that marks the coupon issued loses its answer and its read-back
+// fails too: the unknown outcome stays with the note, not the dialog, and the
+// next "Cancelar" in a dialog opened again reads it back before deciding:
+// found, the note goes to the cancellation at the authority, never deleted.
+TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    itensDoCupom();
+    textprint::setSender([](const textprint::Job&, QString*) { return true; });
+    db.on("and CAIREC=?").rows({"NF"}, {});
+    bool marcada = false;   // NFIMP as the server holds it after the batch
+    db.on("select NFIMP as EMITIDA").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"EMITIDA"};
+        a.rows.push_back({marcada ? QStringLiteral("S") : QStringLiteral("N")});
+        return a;
+    });
+    db.on("select NFIMP as EMITIDA").error(QStringLiteral("Communication link failure")).once();
+    db.on("set NFIMP='S'").lost().once();
+    abrir([&](TFCupomSATC& d) {
+        d.activateWindow();
+        w<QLineEdit>(d, "EDocumento")->setFocus();
+        QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+        d.reject();
+    });
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado);
+    const QString chave = CupomNFCe.CupomChave.mid(3);
+    const QString registro = CupomNotaRegistro(CupomNotaChave());
+    EXPECT_TRUE(Db::HaPendente(registro));
+    EXPECT_TRUE(std::any_of(operador.texts().begin(), operador.texts().end(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!\n"));
+    })) << operador.texts().join('\n').toStdString();
+
+    // The server held the batch; the dialog is opened again and "Cancelar" pressed.
+    marcada = true;
+    nfImp = QStringLiteral("S");
+    xmlGuardado = bytes(db.callsWith("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'"));
+    ASSERT_FALSE(xmlGuardado.toByteArray().isEmpty());
+    db.on("and CAIREC=?").rows({"NF"}, {{123}});
+    CupomSATC.CupomNotaCodigo = 0;
+    operador.clear();
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);    // excluir
+        operador.answer(false);   // imprimir
+        w<QPushButton>(d, "BBCancelar")->click();
+        if (d.isVisible()) d.reject();
+    });
+    EXPECT_FALSE(Db::HaPendente(registro));
+    EXPECT_EQ(db.callsWith("select NFIMP as EMITIDA").size(), 1u);
+    EXPECT_EQ(tituloCancelamento, QStringLiteral("Deseja mesmo cancelar NFCe 123")) << operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
+    EXPECT_TRUE(sefaz.notas()[chave].cancelada);
+}

@@ -85,7 +85,7 @@ protected:
         // or a cancellation committed count over the values of the opening.
         db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this](const FakeCall&) {
             FakeAnswer a;
-            a.columns = QStringList{"NFIMP", "CANCELADA", "CHAVE", "PROTOCOLO", "XMLNFE"};
+            a.columns = QStringList{"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "XMLNFE", "COMANDO"};
             if (db.committed("DELETE FROM NOTA_FISCAL WHERE") > 0) return a;
             QVariant xml = xmlGuardado;
             const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
@@ -95,7 +95,13 @@ protected:
                     if (b.typeId() == QMetaType::QByteArray) xml = b;
             const bool impressa = db.committed("set NFIMP='S'") > 0;
             const bool anulada = db.committed("SET CANCELADA='S'") > 0 || db.committed("SET CANCELADA=?") > 0;
-            a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, anulada ? QStringLiteral("S") : cancelada, QVariant(), QVariant(), xml});
+            // The key's code as the last committed write left it.
+            QVariant codigo = nchave;
+            if (const auto escritas = db.callsWith("SET NCHAVE="); db.committed("SET NCHAVE=") > 0 && !escritas.empty())
+                codigo = escritas.back().binds.value(0);
+            a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, anulada ? QStringLiteral("S") : cancelada, codigo, datfat, QVariant(),
+                              QVariant(), QVariant(), xml,
+                              comando || db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0 ? QStringLiteral("S") : QStringLiteral("N")});
             return a;
         });
         db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
@@ -159,6 +165,9 @@ protected:
     QString nfImp = QStringLiteral("N");   // NFIMP of the note
     QString cancelada = QStringLiteral("N");   // CANCELADA of the note
     QVariant xmlGuardado;                     // the authorised document kept in NOTA_FISCAL_XML
+    QVariant nchave;                          // NOTA_FISCAL.NCHAVE before any write of it
+    QVariant datfat;                          // NOTA_FISCAL.DATFAT
+    bool comando = false;                     // the emitter's command queued (STATUS 'A')
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
     int itens = 2;
     QStringList pagamentos{QStringLiteral("20.00")};

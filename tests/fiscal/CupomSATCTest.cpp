@@ -396,7 +396,7 @@ TEST_F(CupomSATCTela, FalhaDoServidorNoCabecalhoLiberaONovoConfirmar)
     });
     EXPECT_FALSE(CupomSATC.CupomOcupado);
     EXPECT_TRUE(status.contains("Deadlock victim"));
-    EXPECT_TRUE(db.callsWith("NOTA_FISCAL_COMANDO").empty());
+    EXPECT_TRUE(db.callsWith("INTO  NOTA_FISCAL_COMANDO").empty());
 }
 
 TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)

@@ -271,6 +271,11 @@ void SefazFalsa::ler(QSslSocket* s)
     const QList<QByteArray> primeira = cab.left(cab.indexOf("\r\n")).split(' ');
     const QString caminho = primeira.size() > 1 ? QString::fromLatin1(primeira[1]) : QString();
     b.clear();
+    if (consultasDerrubadas_ > 0 && caminho.endsWith(QLatin1String("NFeConsultaProtocolo4.asmx"))) {
+        --consultasDerrubadas_;
+        s->abort();
+        return;
+    }
     const QByteArray resposta = atender(caminho, acaoSoap(cab), corpo);
     const bool falha = resposta.contains("<soap:Fault>");
     const QByteArray http = (falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n")
@@ -344,6 +349,7 @@ QByteArray SefazFalsa::atender(const QString& caminho, const QString& acao, cons
         pedidos_.push_back(p);
         return falhaSoap(QStringLiteral("Serviço desconhecido: ") + servico);
     }
+    p.resposta = r;
     pedidos_.push_back(p);
     return envelopeResposta(servico, r);
 }
@@ -459,6 +465,8 @@ QByteArray SefazFalsa::consultar(Pedido& p)
                                "<nProt>%5</nProt>%6<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
                     .arg(o_.tpAmb).arg(QLatin1String(kVerAplic), chave, n.autorizacao.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate), n.nProt,
                          n.digVal.isEmpty() ? QString() : QStringLiteral("<digVal>%1</digVal>").arg(n.digVal));
+        // The events registered for the note follow its protocol, as the authority answers.
+        if (n.cancelada) corpo += QString::fromUtf8(n.procEvento);
     }
     return QStringLiteral("<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>%1</tpAmb><verAplic>%2</verAplic>"
                           "<cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><dhRecbto>%6</dhRecbto><chNFe>%7</chNFe>%8</retConsSitNFe>")
@@ -519,6 +527,12 @@ QByteArray SefazFalsa::evento(Pedido& p)
                       .arg(p.xMotivo.toHtmlEscaped(), chave, campo(p.mensagem, QStringLiteral("nSeqEvento")), agora());
     if (!nProtEvento.isEmpty()) ret += QStringLiteral("<nProt>%1</nProt>").arg(nProtEvento);
     ret += QStringLiteral("</infEvento></retEvento>");
+    if (!nProtEvento.isEmpty()) {
+        // Kept as registered: the signed event and this result.
+        const int i = p.mensagem.indexOf("<evento"), f = p.mensagem.indexOf("</evento>");
+        if (i >= 0 && f > i)
+            notas_[chave].procEvento = "<procEventoNFe versao=\"1.00\">" + p.mensagem.mid(i, f + 9 - i) + ret.toUtf8() + "</procEventoNFe>";
+    }
     return lote(128, QStringLiteral("Lote de Evento Processado"), ret);
 }
 

@@ -6,7 +6,8 @@
 //   NFeAutorizacao4      100 authorised with a protocol, 204 duplicate, 539 duplicate
 //                        with another key, 301/302 denied, 225 schema, 297 signature,
 //                        213 certificate of another CNPJ, 252 wrong environment
-//   NFeConsultaProtocolo4 100 / 101 cancelled (its protocol block still 100) /
+//   NFeConsultaProtocolo4 100 / 101 cancelled (its protocol block still 100, the
+//                        registered cancellation event as procEventoNFe) /
 //                        301, 302 denied when it was sent / 102 number voided / 217 unknown
 //   NFeRecepcaoEvento4   cancellation 135, 573 duplicate event, 217 unknown note
 //   NFeInutilizacao4     102 voided, 563 same range again, 241 a number already used
@@ -52,6 +53,7 @@ public:
         int cStat = 0;       // of the document (or of the lot when it was refused whole)
         QString xMotivo;
         QString chave;
+        QByteArray resposta; // the result element it answered (empty for a SOAP fault)
     };
     struct Nota {
         QString chave;
@@ -60,6 +62,7 @@ public:
         QDateTime autorizacao;
         bool cancelada = false;
         QString protCancelamento;
+        QByteArray procEvento;   // the registered cancellation, as the consultation returns it
     };
 
     SefazFalsa();
@@ -83,6 +86,8 @@ public:
     // The next authorisation is processed (and kept) but answered only after
     // `ms`, so that a client with a shorter time-out gets no answer.
     void atrasarProximaAutorizacao(int ms) { atraso_ = ms; }
+    // The next `n` consultations get no answer: the connection is dropped.
+    void derrubarConsultas(int n) { consultasDerrubadas_ = n; }
 
     const std::vector<Pedido>& pedidos() const { return pedidos_; }
     const QHash<QString, Nota>& notas() const { return notas_; }
@@ -117,4 +122,5 @@ private:
     qint64 seqProt_ = 0;
     int recusadas_ = 0;
     int atraso_ = 0;
+    int consultasDerrubadas_ = 0;
 };
