@@ -1103,9 +1103,10 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     const QString chave = CupomNFCe.CupomChave.mid(3);
     const QString registro = CupomNotaRegistro(CupomNotaChave());
     EXPECT_TRUE(Db::HaPendente(registro));
-    EXPECT_TRUE(std::any_of(operador.texts().begin(), operador.texts().end(), [](const QString& t) {
-        return t.startsWith(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!\n"));
-    })) << operador.texts().join('\n').toStdString();
+    // Told that the mark failed and that its outcome is not known.
+    const QString ditos = operador.texts().join('\n');
+    EXPECT_TRUE(ditos.contains(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!"))) << ditos.toStdString();
+    EXPECT_TRUE(ditos.contains(QStringLiteral("a marcação do cupom como emitido"))) << ditos.toStdString();
 
     // The server held the batch; the dialog is opened again and "Cancelar" pressed.
     marcada = true;
