@@ -8,6 +8,7 @@
 #include "core/UFunctions.h"
 #include "core/UGradeLayout.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Abertura.h"
@@ -1339,20 +1340,63 @@ void TFPesqProd::QuantidadeVendaInformar()
     if (EnvioConfirmado) PesqProd.PesqProdItemIncluido = true;
 }
 
+namespace {
+// The lines of a product in the sale (sold and returned): their number and
+// quantity. An item sent from the search changes them, so a lost answer is
+// read back against what they were just before.
+QVariantMap itemMarca(int empresa, qint64 pedido, qint64 produto)
+{
+    const QString filtro = QStringLiteral(" Where EMPCODIGO=%1 and PEDIDO=%2 and PRODUTO=%3").arg(empresa).arg(pedido).arg(produto);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select (Select COUNT(*) From SAIDA_PROD") + filtro
+                             + QStringLiteral(")+(Select COUNT(*) From SAIDA_PROD_ENT") + filtro
+                             + QStringLiteral(") QTD,(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD") + filtro
+                             + QStringLiteral(")+(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD_ENT") + filtro + QStringLiteral(") SOMA"));
+    QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), QString()}};
+    if (!q.isEmpty()) {
+        m[QStringLiteral("QTD")] = int(q.field(QStringLiteral("QTD")).asInt());
+        m[QStringLiteral("SOMA")] = q.field(QStringLiteral("SOMA")).asMoney().toSql();
+    }
+    q.close();
+    return m;
+}
+} // namespace
+
 void TFPesqProd::ItemVendaGravar()
 {
     const QString sql = QStringLiteral("exec sp_venda_produto_pesq_json ") + SqlTexto(EnvioItemJson);
     Memo1->setPlainText(sql);
     QString che, men;
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
+    const qint64 produto = EnvioProduto;
+    // F4 again after a lost answer reads the sale back first: the item is
+    // never added twice.
+    const QString registro = Db::Registro(QStringLiteral("venda.item.pesquisa"), {empresa, pedido, produto});
     try {
-        SqlQuery& q = DM1->Abrir(sql);
-        if (!q.isEmpty()) {
-            che = q.field(QStringLiteral("che")).asTrimmed();
-            men = q.field(QStringLiteral("men")).asString();
-            (void)q.field(QStringLiteral("item"));
+        bool feito = false;
+        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) feito = true;
+        if (!feito) {
+            const QVariantMap marca = itemMarca(empresa, pedido, produto);
+            Db::Gravar(
+                registro, QStringLiteral("o item da venda"),
+                [&] {
+                    SqlQuery& q = DM1->Abrir(sql);
+                    if (!q.isEmpty()) {
+                        che = q.field(QStringLiteral("che")).asTrimmed();
+                        men = q.field(QStringLiteral("men")).asString();
+                        (void)q.field(QStringLiteral("item"));
+                    }
+                    q.close();
+                    return QVariant();
+                },
+                [empresa, pedido, produto, marca] { return Db::Conferencia{itemMarca(empresa, pedido, produto) != marca, {}}; },
+                {{QStringLiteral("documento"), EnvioItemJson}}, marca);
         }
-        q.close();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (e.incerto()) {
+            ui::Erro(e.mensagem());
+            return;
+        }
         ErroSqlRegistrar(sql, QStringLiteral("Vendas"), QStringLiteral("Pesquisa de Produtos"), QStringLiteral("Incluir Alterar Itens"));
         ui::Informar(QStringLiteral("Erro ao adicionar o item na venda, este erro foi enviado para o suporte !"));
         return;

@@ -7,6 +7,8 @@
 #include "sale/UInfoQuantVenda.h"
 #include "sale/UVendaTotais.h"
 #include "platform/widgets/Grade.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -134,4 +136,61 @@ TEST(PesqProdEstrada, TheConsignmentReturnsCodeFieldSearchesToo)
     EXPECT_EQ(dev[0].input("PRO").toString(), "7890055");
     EXPECT_TRUE(c.Edit1->text().isEmpty());
     PesqProdLiberar();
+}
+
+// F4 in the search sends an item whose answer is lost or refused; the
+// operator presses F4 again in the same search. The sale holds the item
+// once; while the server cannot tell, nothing is sent.
+TEST(PesqProdEstrada, AnItemSentFromTheSearchIsAddedOnce)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the search is one instance for the whole screen
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        SaidaAberta();
+        PesquisaResponder(t.db);
+        TotaisResponder(t.db, 17);
+        const QString escrita = QStringLiteral("exec sp_venda_produto_pesq_json");
+        t.db.on(escrita).row({"che", "men", "item"}, {"S", "", 1});
+        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        t.db.on("From SAIDA_PROD_ENT Where EMPCODIGO=").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            if (falhas > 0 && !t.db.callsWith(escrita).empty()) {
+                --falhas;
+                a.error = QStringLiteral("Communication link failure");
+                return a;
+            }
+            a.columns = {"QTD", "SOMA"};
+            a.rows = {{t.db.committed(escrita), QString::number(t.db.committed(escrita))}};
+            return a;
+        });
+        c.armar(t.db, t.db.on(escrita), QStringLiteral("nenhuma leitura"));
+        PesqProdVenda.Atualizar();
+        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+            InfoQuant.InfoQuantConfirmado = true;
+            InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+            return int(QDialog::Accepted);
+        });
+        QString primeiro;
+        t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+            PesquisarEDigitar(d, {Qt::Key_F4});
+            primeiro = t.operador.texts().join('|');
+            if (c.desfecho != PerdaDesfecho::Gravada) QTest::keyClick(static_cast<TFPesqProd&>(d).cxGrid1->tabela(), Qt::Key_F4);
+            static_cast<TFPesqProd&>(d).reject();
+            return int(QDialog::Rejected);
+        });
+        f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+        if (c.desfecho == PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
+            EXPECT_EQ(t.db.callsWith(escrita).size(), 1u);
+        } else {
+            EXPECT_EQ(t.db.callsWith(escrita).size(), c.escritas()) << t.operador.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(t.db.committed(escrita), c.desfecho == PerdaDesfecho::Gravada ? 1 : c.gravadas());
+        if (c.conferenciaFalhaDeNovo)
+            EXPECT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("ainda não é conhecido"))) << t.operador.texts().join('|').toStdString();
+        PesqProdLiberar();
+    }
 }
