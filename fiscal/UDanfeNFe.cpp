@@ -329,21 +329,27 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         caixa(s, 3 * q4, ya, q4, QStringLiteral("VALOR DO ISSQN"), d.vISS.toBr(2), true);
         ya += 8;
     }
-    s.text(0, ya + 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
-    ya += 5;
+    s.height(ya);
+
+    // The additional data stand at the foot of the first sheet, as the manual
+    // places them: the items of that sheet stop above them.
+    report::Band& a = r.firstPageFooter();
+    double yd = 0;
+    a.text(0, yd + 2, w, 3, QStringLiteral("DADOS ADICIONAIS"), Style(rotulo).bold());
+    yd += 5;
     // The remarks on the left; the right is left blank for the tax authority.
     const double wi = w * 0.65;
-    s.frame(0, ya, wi, 26);
-    s.text(0.8, ya + 0.4, wi - 1.6, 2.6, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), rotulo);
+    a.frame(0, yd, wi, 26);
+    a.text(0.8, yd + 0.4, wi - 1.6, 2.6, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), rotulo);
     // The authority's remarks come first, then the shop's.
     const QString adicionais = d.infAdFisco.isEmpty() ? d.infCpl
                                                       : d.infAdFisco + (d.infCpl.isEmpty() ? QString() : QStringLiteral("\n") + d.infCpl);
-    s.text(1, ya + 3.2, wi - 2, 22.4, adicionais, Style(normal).wrap());
-    s.frame(wi, ya, w - wi, 26);
-    s.text(wi + 0.8, ya + 0.4, w - wi - 1.6, 2.6, QStringLiteral("RESERVADO AO FISCO"), rotulo);
-    ya += 26;
-    if (!o.sistema.isEmpty()) s.text(0, ya + 1, w, 3, o.sistema, Style().size(6).right());
-    s.height(ya + 4);
+    a.text(1, yd + 3.2, wi - 2, 22.4, adicionais, Style(normal).wrap());
+    a.frame(wi, yd, w - wi, 26);
+    a.text(wi + 0.8, yd + 0.4, w - wi - 1.6, 2.6, QStringLiteral("RESERVADO AO FISCO"), rotulo);
+    yd += 26;
+    if (!o.sistema.isEmpty()) a.text(0, yd + 1, w, 3, o.sistema, Style().size(6).right());
+    a.height(yd + 4);
 }
 
 void DanfeMontar(report::Report& r, const DanfeNFCeDados& d, const nfe::RenderizadorDanfe& cfg, bool cancelada, int casasValor)

@@ -231,8 +231,16 @@ public:
 
     Layout montar()
     {
+        const auto [rodape, rodapeProprio] = resolver(raiz_, nullptr, raiz_.firstPageFooter_, raiz_.rows_.empty() ? -1 : 0);
+        rodapePrimeira_ = rodape && !rodape->empty() ? rodape->altura() : 0;
         novaPagina();
         relatorio(raiz_, nullptr, true);
+        if (rodapePrimeira_ > 0) {
+            // On a roll it follows the content; on sheets it sits on the room kept for it.
+            const double y = raiz_.page_.continuous ? y_ : fundo_ - rodapePrimeira_;
+            out_.pages.front().push_back({rodape, y, raiz_.rows_.empty() ? -1 : 0, 0, raiz_.rowCount() - 1, nullptr, nullptr, rodapeProprio});
+            if (raiz_.page_.continuous) y_ += rodapePrimeira_;
+        }
         out_.pageSizeMm = raiz_.page_.sizeMm;
         if (raiz_.page_.continuous)
             out_.pageSizeMm.setHeight(y_ + raiz_.pageFooter_.altura() + raiz_.page_.marginsMm.bottom());
@@ -323,7 +331,8 @@ private:
         if (!banda) return;
         if (!banda->empty()) {
             // A band that does not fit goes to the next page, unless the page holds nothing else.
-            if (y_ + banda->altura() > fundo_ + 1e-9 && y_ > inicioConteudo_ + 1e-9) novaPagina();
+            const double fundo = out_.pages.size() == 1 && !raiz_.page_.continuous ? fundo_ - rodapePrimeira_ : fundo_;
+            if (y_ + banda->altura() > fundo + 1e-9 && y_ > inicioConteudo_ + 1e-9) novaPagina();
             Placement pl{banda, y_, pos, first, last, &r == &raiz_ ? nullptr : &r, linhas, propria};
             out_.pages.back().push_back(pl);
             y_ += banda->altura();
@@ -378,6 +387,7 @@ private:
     const Report& raiz_;
     Layout out_;
     double topo_ = 0, fundo_ = 0, y_ = 0, inicioConteudo_ = 0;
+    double rodapePrimeira_ = 0;   // the first page's footer band, kept free on that page
     std::vector<Ativo> ativos_;
 };
 

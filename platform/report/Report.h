@@ -193,6 +193,10 @@ public:
     Band& detail() { return detail_; }
     Band& summary() { return summary_; }
     Band& pageFooter() { return pageFooter_; }
+    // Printed once, at the foot of the first page just above the page footer
+    // (after the content on a roll); the first page's bands stop above it and
+    // the later pages use that room. Its hook runs before the pages are laid out.
+    Band& firstPageFooter() { return firstPageFooter_; }
     // Groups nest in the order they are added: the first is the outermost.
     Group& group(const QString& coluna);
 
@@ -234,7 +238,7 @@ private:
 
     QString documentName_;
     PageSetup page_;
-    Band title_, pageHeader_, detail_, summary_, pageFooter_;
+    Band title_, pageHeader_, detail_, summary_, pageFooter_, firstPageFooter_;
     std::deque<Group> groups_;
     QStringList columns_;
     std::vector<QVariantList> rows_;

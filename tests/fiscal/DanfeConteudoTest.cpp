@@ -403,7 +403,8 @@ TEST_F(DanfeConteudo, LogoDaEmpresaEmTodoDanfe)
 // one of three, with and without invoice: the receipt stub, the recipient and
 // the invoice on the first page; "FOLHA x/y", the key and its barcode and the
 // items' headings on every page; the additional data with the area reserved
-// to the tax authority at the end; every item once.
+// to the tax authority at the foot of the first page only, below its last item,
+// the items going on over the next pages; every item once.
 TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
 {
     struct Caso {
@@ -411,7 +412,7 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
         bool cobranca;
         int paginas;
     };
-    const Caso casos[] = {{3, false, 1}, {3, true, 1}, {100, false, 3}, {100, true, 3}};
+    const Caso casos[] = {{3, false, 1}, {3, true, 1}, {30, false, 2}, {100, false, 3}, {100, true, 3}};
     const QString chave = chaveDe(55);
     for (const Caso& c : casos) {
         SCOPED_TRACE(QStringLiteral("%1 itens%2").arg(c.itens).arg(c.cobranca ? " com cobr" : "").toStdString());
@@ -426,7 +427,7 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
         for (int i = 0; i < c.paginas; ++i) {
             SCOPED_TRACE(i + 1);
             const QString& t = paginas[i];
-            const bool primeira = i == 0, ultima = i == c.paginas - 1;
+            const bool primeira = i == 0;
             for (const QString& e : {QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(c.paginas), DanfeChaveFormatada(chave), QStringLiteral("CHAVE DE ACESSO"),
                                      QStringLiteral("Nº 000000077"), QStringLiteral("SÉRIE 1"), QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."),
                                      QStringLiteral("222333444555"), QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"), QStringLiteral("DESCRIÇÃO"),
@@ -448,7 +449,10 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
                 EXPECT_EQ(t.contains(e), primeira && c.cobranca) << e.toStdString() << "\n" << t.toStdString();
             for (const QString& e : {QStringLiteral("DADOS ADICIONAIS"), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), QStringLiteral("RESERVADO AO FISCO"),
                                      QStringLiteral("PEDIDO 4455 - OBRIGADO PELA PREFERENCIA")})
-                EXPECT_EQ(t.contains(e), ultima) << e.toStdString() << "\n" << t.toStdString();
+                EXPECT_EQ(t.contains(e), primeira) << e.toStdString() << "\n" << t.toStdString();
+            // Nothing of the items under the block: it closes the first page.
+            if (primeira) EXPECT_GT(t.indexOf(QStringLiteral("DADOS ADICIONAIS")), t.lastIndexOf(QStringLiteral("PRODUTO NUMERO "))) << t.toStdString();
+            EXPECT_GT(t.count(QStringLiteral("PRODUTO NUMERO ")), 0) << t.toStdString();
             itensVistos += t.count(QStringLiteral("PRODUTO NUMERO "));
             // The key's barcode reads back on every page.
             EXPECT_EQ(codigosDaPagina(pdf, i + 1), QStringList{QStringLiteral("CODE-128:") + chave});

@@ -3,6 +3,7 @@
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -437,4 +438,56 @@ TEST(Report, TextsSitInTheirBoxesAsAligned)
     EXPECT_TRUE(ultima.endsWith(QChar(0x2026))) << ultima.toStdString();
     EXPECT_LE(direita, pt(30) + 0.5);
     EXPECT_FALSE(achar("coluna"));
+}
+
+// A first-page footer prints once, at the foot of the first page above the
+// page footer: that page's rows stop above it, the next page fills to the
+// page footer. On a roll it follows the content.
+TEST(Report, FirstPageFooterOnTheFirstPageOnly)
+{
+    Report r("Folhas");
+    r.title().height(10).text(0, 0, 190, 8, "TÍTULO");
+    r.detail().height(5).field(0, 0, 80, 5, "NOME");
+    r.pageFooter().height(6).text(0, 1, 190, 4, "Página {PAGE} de {PAGES}", Style().right());
+    r.firstPageFooter().height(40).frame(0, 0, 190, 40).text(1, 1, 150, 5, "OBSERVAÇÕES DA PRIMEIRA FOLHA").text(1, 8, 150, 5, "{NOME}");
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 60; ++i) rows.push_back({QString("Linha %1").arg(i, 3, 10, QChar('0'))});
+    r.setData({"NOME"}, rows);
+
+    const Layout l = r.layout();
+    ASSERT_EQ(l.pages.size(), 2u);
+    // 297 - 10 margin - 6 page footer - 40 = 241: rows of 5 mm from 20 to 240 (44 of them).
+    auto conta = [](const std::vector<Placement>& pg, const Band& b) { return std::count_if(pg.begin(), pg.end(), [&b](const Placement& p) { return p.band == &b; }); };
+    EXPECT_EQ(conta(l.pages[0], r.detail()), 44);
+    EXPECT_EQ(conta(l.pages[1], r.detail()), 16);
+    const Placement& rodape = l.pages[0].back();
+    EXPECT_EQ(rodape.band, &r.firstPageFooter());
+    EXPECT_DOUBLE_EQ(rodape.y, 241);
+    for (const Placement& p : l.pages[0])
+        if (p.band == &r.detail()) EXPECT_LE(p.y + 5, rodape.y + 1e-9);
+    EXPECT_EQ(conta(l.pages[1], r.firstPageFooter()), 0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(r.writePdf(dir.filePath("f.pdf")));
+    QStringList paginas = pdfTexto(dir.filePath("f.pdf")).split('\f');
+    while (!paginas.isEmpty() && paginas.back().trimmed().isEmpty()) paginas.removeLast();
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_TRUE(paginas[0].contains("OBSERVAÇÕES DA PRIMEIRA FOLHA"));
+    EXPECT_EQ(paginas[0].count("Linha 001"), 2);   // its field shows the first row
+    EXPECT_TRUE(paginas[0].contains("Linha 044"));
+    EXPECT_TRUE(paginas[0].contains("Página 1 de 2"));
+    EXPECT_FALSE(paginas[1].contains("OBSERVAÇÕES"));
+    EXPECT_TRUE(paginas[1].contains("Linha 045"));
+    EXPECT_TRUE(paginas[1].contains("Linha 060"));
+    EXPECT_TRUE(paginas[1].contains("Página 2 de 2"));
+
+    Report rolo("Rolo");
+    rolo.page(PageSetup::receipt80());
+    rolo.detail().height(4).field(0, 0, 50, 4, "NOME");
+    rolo.firstPageFooter().height(12).text(0, 0, 74, 4, "VOLTE SEMPRE");
+    rolo.setData({"NOME"}, {{"A"}, {"B"}});
+    const Layout lr = rolo.layout();
+    ASSERT_EQ(lr.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(lr.pageSizeMm.height(), 3 + 2 * 4 + 12 + 3);
+    EXPECT_DOUBLE_EQ(lr.pages[0].back().y, 3 + 2 * 4);
 }
