@@ -3,6 +3,7 @@
 #include "UErroSql.h"
 
 #include "platform/db/FreeTdsConf.h"
+#include "platform/db/OdbcDriver.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -269,6 +270,14 @@ QString ConfigDBAusenteTexto(const QString& caminho)
            + caminho;
 }
 
+QString VerificacaoImpossivelTexto(const QString& caminho, const QString& motivo)
+{
+    return QStringLiteral("A conexão com o banco de dados da loja não foi aberta: o ConfigDB.ini pede que o "
+                          "certificado do servidor seja verificado ([Config] VerificarCertificado=1), mas ")
+           + motivo + QStringLiteral(".\nCorrija [Config] CertificadoCA ou [ODBC] Driver em ") + caminho
+           + QStringLiteral(" (balcao-configdb --arquivo ") + caminho + QStringLiteral(").");
+}
+
 void ConexaoConfigurar()
 {
     const QString caminho = Paths::arquivoPrograma(QStringLiteral("ConfigDB.ini"));
@@ -296,24 +305,31 @@ void ConexaoConfigurar()
         r.central.erroConfiguracao = r.principal.erroConfiguracao;
     }
     QStringList avisos;
-    // A connection whose check cannot be set up is still encrypted, trusting
-    // the certificate; what needs a checked link then waits.
-    auto semVerificacao = [&avisos](ConnectionSpec& d, const QString& secao, const QString& motivo) {
-        avisos << QStringLiteral("Conexão [%1] criptografada sem verificar o certificado do servidor: %2").arg(secao, motivo);
+    auto secaoDe = [&r](const ConnectionSpec* d) {
+        return d == &r.principal ? QStringLiteral("Config") : d == &r.suporte ? QStringLiteral("Suporte") : QStringLiteral("Central");
+    };
+    // The shop's link carries the logins, the users' passwords and the
+    // certificate's, mail and chat secrets: a check the shop asked for and that
+    // cannot be set up stops it, with the reason. The maker's connections are
+    // still encrypted, trusting the certificate, and what needs a checked link waits.
+    auto semVerificacao = [&](ConnectionSpec& d, const QString& motivo) {
+        if (&d == &r.principal) {
+            if (d.erroConfiguracao.isEmpty()) d.erroConfiguracao = VerificacaoImpossivelTexto(caminho, motivo);
+            return;
+        }
+        avisos << QStringLiteral("Conexão [%1] criptografada sem verificar o certificado do servidor: %2").arg(secaoDe(&d), motivo);
         d.certificadoCA.clear();
         d.servidorNome.clear();
         d.trustServerCertificate = true;
     };
     QList<ConnectionSpec*> entradas;
-    const std::pair<ConnectionSpec*, QString> verificadas[] = {{&r.principal, QStringLiteral("Config")},
-                                                               {&r.suporte, QStringLiteral("Suporte")},
-                                                               {&r.central, QStringLiteral("Central")}};
-    for (const auto& [d, secao] : verificadas) {
+    for (ConnectionSpec* d : {&r.principal, &r.suporte, &r.central}) {
         if (!d->usaFreeTds(Db::driverOdbc()) || d->servidorNome.isEmpty() || d->server.trimmed().isEmpty()) continue;
         if (!QFileInfo(d->certificadoCA).isReadable())
-            semVerificacao(*d, secao, QStringLiteral("o arquivo de autoridades ") + d->certificadoCA + QStringLiteral(" não pôde ser lido"));
+            semVerificacao(*d, QStringLiteral("o arquivo de autoridades ") + d->certificadoCA + QStringLiteral(" não pôde ser lido"));
         else if (FreeTdsConfTexto({*d}).isEmpty())
-            semVerificacao(*d, secao, QStringLiteral("o servidor ou o arquivo de autoridades não cabe no freetds.conf"));
+            semVerificacao(*d, QStringLiteral("o servidor (%1) ou o arquivo de autoridades (%2) não cabe no freetds.conf")
+                                   .arg(d->server.trimmed(), d->certificadoCA));
         else
             entradas << d;
     }
@@ -322,12 +338,18 @@ void ConexaoConfigurar()
         for (ConnectionSpec* d : entradas) destinos << *d;
         if (FreeTdsConfInstalar(destinos).isEmpty())
             for (ConnectionSpec* d : entradas)
-                semVerificacao(*d,
-                               d == &r.principal ? QStringLiteral("Config")
-                               : d == &r.suporte ? QStringLiteral("Suporte")
-                                                 : QStringLiteral("Central"),
-                               QStringLiteral("o freetds.conf do programa não pôde ser gravado"));
+                semVerificacao(*d, QStringLiteral("o freetds.conf do programa não pôde ser gravado"));
     }
+    // A driver the program does not know may ignore what it is asked.
+    if (c.verificarCertificado && !r.principal.certificadoVerificado(Db::driverOdbc())) {
+        const QString driver = r.principal.odbcDriver.isEmpty() ? Db::driverOdbc() : r.principal.odbcDriver;
+        const QString biblioteca = Db::driverBiblioteca(driver);
+        semVerificacao(r.principal, QStringLiteral("o driver ODBC \"%1\" (%2) não é um que o programa saiba fazer verificar "
+                                                   "o certificado (FreeTDS ou o driver ODBC da Microsoft)")
+                                        .arg(driver, biblioteca.isEmpty() ? QStringLiteral("não registrado") : biblioteca));
+    }
+    if (!r.principal.erroConfiguracao.isEmpty() && c.verificarCertificado && QFileInfo::exists(caminho))
+        avisoUnico(r.principal.erroConfiguracao, QStringLiteral("Certificado do servidor"));
     avisosRegistrar(avisos);
     if (!SuporteConfigurado(c)) avisoUnico(SuporteDesligadoTexto(), QStringLiteral("Serviços do fabricante"));
     Sessao.StringConexao = r.StringConexao;

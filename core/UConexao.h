@@ -71,13 +71,18 @@ Conexoes ConexoesMontar(const ConfigBanco& c);
 
 // The message of a missing ConfigDB.ini: which file, and how to write it.
 QString ConfigDBAusenteTexto(const QString& caminho);
+// The message of a shop's connection whose certificate check, asked for in
+// the file at `caminho`, cannot be set up for the reason `motivo`.
+QString VerificacaoImpossivelTexto(const QString& caminho, const QString& motivo);
 
 // Reads ConfigDB.ini beside the executable and sets the session's connections.
 // Without the file, every use of the shop's database fails with that message.
-// The support and central connections that check their certificate through
-// FreeTDS get their freetds.conf entries written here, before any connection;
-// when a CA file is missing or the entries cannot be written, that connection
-// is encrypted but trusts the certificate, which is logged once per start, and
+// The connections that check their certificate through FreeTDS get their
+// freetds.conf entries written here, before any connection. When the shop's
+// check cannot be set up (a CA file that cannot be read, entries that cannot be
+// written, a driver that cannot be told to check) every use of the shop's
+// database fails with the reason. The support or central connection is then
+// encrypted but trusts the certificate, which is logged once per start, and
 // nothing that needs a checked link is done over it.
 void ConexaoConfigurar();
 // The lines ConexaoConfigurar logged (at most one per connection and start);

@@ -63,10 +63,14 @@ QString ConnectionSpec::odbcString(const QString& driverPadrao) const
             // server has it, and a server without TLS still works.
             s += encrypt ? QStringLiteral("Encryption=require;") : QStringLiteral("Encryption=request;");
         } else {
-            // Microsoft's driver. An unknown one gets the same keywords, but
-            // nothing counts on it applying them (certificadoVerificado).
-            s += QStringLiteral("Encrypt=") + QLatin1String(encrypt ? "yes" : "no") + QLatin1Char(';');
-            s += QStringLiteral("TrustServerCertificate=") + QLatin1String(trustServerCertificate ? "yes" : "no")
+            // Microsoft's driver. It has no "TLS if the server has it": its
+            // Encrypt=no sends everything after the login in clear, so asking
+            // means Encrypt=yes, trusting any certificate unless it is checked
+            // (every SQL Server offers TLS, at least with its own certificate).
+            // An unknown driver gets the same keywords, but nothing counts on it
+            // applying them (certificadoVerificado).
+            const bool confiar = trustServerCertificate || !encrypt;
+            s += QStringLiteral("Encrypt=yes;TrustServerCertificate=") + QLatin1String(confiar ? "yes" : "no")
                  + QLatin1Char(';');
         }
     }

@@ -146,6 +146,12 @@ QSqlDatabase SqlConnection::banco()
     // Only the ODBC path reads the settings file; a test's own driver answers without it.
     if (!destino_.erroConfiguracao.isEmpty() && Db::driverQt() == QLatin1String("QODBC"))
         throw DbError(destino_.erroConfiguracao);
+    if (destino_.sqlServer && Db::driverQt() == QLatin1String("QODBC")) {
+        // The keywords are chosen for the kind the driver's library is: one that
+        // names itself as another kind never gets the login.
+        const QString recusa = Db::driverRecusa(destino_.odbcDriver.isEmpty() ? Db::driverOdbc() : destino_.odbcDriver);
+        if (!recusa.isEmpty()) throw DbError(recusa);
+    }
     db.setDatabaseName(destino_.odbcString(Db::driverOdbc()));
     if (!db.open()) {
         const QSqlError e = db.lastError();
@@ -154,8 +160,8 @@ QSqlDatabase SqlConnection::banco()
         throw DbError(texto, {}, e.nativeErrorCode());
     }
     if (destino_.sqlServer && Db::driverQt() == QLatin1String("QODBC")) {
-        // The keywords were chosen for the driver its registration names: the
-        // driver that answered must be that one, or the link is not what it seems.
+        // And the driver that answered must say the same of itself, or the link
+        // is not what it seems.
         const Db::DriverTipo esperado =
             Db::driverTipo(destino_.odbcDriver.isEmpty() ? Db::driverOdbc() : destino_.odbcDriver);
         const QString carregado = Db::driverCarregado(db);

@@ -398,34 +398,44 @@ TEST(ConexaoConfigurar, AFileReadableByOthersIsNarrowedOnce)
 }
 
 // The shop's own connection: TLS asked for by default, required with the
-// certificate checked when the shop says so.
+// certificate checked when the shop says so; a check asked for that cannot be
+// set up stops the connection with the reason, never trusts any certificate.
 TEST(ConexaoConfigurar, TheShopConnectionAsksForEncryptionAndChecksWhenSet)
 {
     PastaPrograma p;
     QTemporaryDir outra;
     const QString ca = CaArquivo(outra, "loja.pem");
     ASSERT_FALSE(ca.isEmpty());
+    const QString caRuim = CaArquivo(outra, "loja#1.pem");   // readable, but '#' opens a comment in freetds.conf
+    ASSERT_FALSE(caRuim.isEmpty());
     struct Caso {
         const char* nome;
         bool exigir, verificar;
-        const char* ca;
+        const char* ca;             // "ca", "ruim", another file name or empty
+        const char* driver;         // [ODBC] Driver; empty: FreeTDS
         bool encrypt, verificado;
-        const char* trecho;
+        const char* trecho;         // in the ODBC string, or in the refusal
     };
     const Caso casos[] = {
-        {"default: asked for", false, false, "", false, false, "SERVER={db01};PORT={1433};"},
-        {"required, certificate trusted", true, false, "", true, false, "SERVER={db01};PORT={1433};"},
-        {"checked: required, by its entry", false, true, "ca", true, true, "SERVERNAME={balcao-loja};"},
-        {"checked without a readable CA: required, trusted, logged", true, true, "sumiu", true, false, "SERVER={db01};"},
+        {"default: asked for", false, false, "", "", false, false, "SERVER={db01};PORT={1433};"},
+        {"required, certificate trusted", true, false, "", "", true, false, "SERVER={db01};PORT={1433};"},
+        {"checked: required, by its entry", false, true, "ca", "", true, true, "SERVERNAME={balcao-loja};"},
+        {"checked, CA file missing: refused", true, true, "sumiu", "", true, false, "não pôde ser lido"},
+        {"checked, CA path unfit for freetds.conf: refused", false, true, "ruim", "", true, false, "não cabe no freetds.conf"},
+        {"checked, a driver the program does not know: refused", false, true, "ca", "Driver Loja", true, false,
+         "\"Driver Loja\" (não registrado)"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
+        ConexaoAvisosReiniciar();
         ConfigBanco c;
         c.servidor = "db01,1433";
         c.banco = "LOJA";
         c.criptografiaExigida = k.exigir;
         c.verificarCertificado = k.verificar;
-        c.certificadoCA = QString::fromUtf8(k.ca) == "ca" ? ca : *k.ca ? outra.filePath(k.ca) : QString();
+        c.driverOdbc = QString::fromUtf8(k.driver);
+        const QString nomeCa = QString::fromUtf8(k.ca);
+        c.certificadoCA = nomeCa == "ca" ? ca : nomeCa == "ruim" ? caRuim : *k.ca ? outra.filePath(k.ca) : QString();
         ASSERT_TRUE(ConfigDBGravar(p.ini(), c));
         const ConfigBanco lido = ConfigDBLer(p.ini());
         EXPECT_EQ(lido.criptografiaExigida, k.exigir);
@@ -433,20 +443,51 @@ TEST(ConexaoConfigurar, TheShopConnectionAsksForEncryptionAndChecksWhenSet)
         ConexaoConfigurar();
         const ConnectionSpec& d = Sessao.ConexaoPrincipal;
         EXPECT_EQ(d.encrypt, k.encrypt);
-        EXPECT_EQ(d.certificadoVerificado("FreeTDS"), k.verificado);
-        const QString odbc = d.odbcString("FreeTDS");
-        EXPECT_TRUE(odbc.contains(k.trecho)) << odbc.toStdString();
-        EXPECT_TRUE(odbc.contains(k.encrypt ? "Encryption=require;" : "Encryption=request;")) << odbc.toStdString();
-        const bool avisado = ConexaoAvisosCertificado().join('\n').contains("[Config]");
-        EXPECT_EQ(avisado, k.verificar && !k.verificado);
+        const bool recusado = k.verificar && !k.verificado;
+        if (!recusado) EXPECT_EQ(d.certificadoVerificado("FreeTDS"), k.verificado);
+        EXPECT_FALSE(d.trustServerCertificate && k.verificar) << "a check asked for is never dropped";
+        EXPECT_FALSE(ConexaoAvisosCertificado().join('\n').contains("[Config]"));
+        if (recusado) {
+            EXPECT_TRUE(d.erroConfiguracao.startsWith("A conexão com o banco de dados da loja não foi aberta: "))
+                << d.erroConfiguracao.toStdString();
+            EXPECT_TRUE(d.erroConfiguracao.contains(k.trecho)) << d.erroConfiguracao.toStdString();
+            EXPECT_TRUE(d.erroConfiguracao.contains(p.ini()));
+            // Through the real driver every use fails with that text before any driver is asked.
+            const QString qt = Db::driverQt();
+            Db::definirDriverQt("QODBC");
+            SqlConnection loja("ADOC", d);
+            try {
+                loja.banco();
+                ADD_FAILURE() << "connected although the check could not be set up";
+            } catch (const DbError& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), d.erroConfiguracao);
+            }
+            Db::definirDriverQt(qt);
+        } else {
+            EXPECT_TRUE(d.erroConfiguracao.isEmpty()) << d.erroConfiguracao.toStdString();
+            const QString odbc = d.odbcString("FreeTDS");
+            EXPECT_TRUE(odbc.contains(k.trecho)) << odbc.toStdString();
+            EXPECT_TRUE(odbc.contains(k.encrypt ? "Encryption=require;" : "Encryption=request;")) << odbc.toStdString();
+        }
     }
-    // A driver that is not FreeTDS gets its own keywords.
+    // The error log has the refusal, once per start.
+    ConexaoConfigurar();
+    QFile log(p.dir.filePath("Nuvar_Log.ini"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("\"Driver Loja\" (não registrado)"), 1);
+
+    // Microsoft's driver has no "TLS when the server has it": asked for, it is
+    // required and any certificate trusted; checked, the certificate is checked.
+    const QString microsoft = "/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.3.so.2.1";
     ConfigBanco c;
     c.servidor = "db01";
-    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString("ODBC Driver 18 for SQL Server").contains("Encrypt=no;"));
+    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString(microsoft).contains("Encrypt=yes;TrustServerCertificate=yes;"));
+    EXPECT_FALSE(ConexoesMontar(c).principal.odbcString(microsoft).contains("Encrypt=no"));
     c.criptografiaExigida = true;
-    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString("ODBC Driver 18 for SQL Server").contains(
-        "Encrypt=yes;TrustServerCertificate=yes;"));
+    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString(microsoft).contains("Encrypt=yes;TrustServerCertificate=yes;"));
+    c.verificarCertificado = true;
+    EXPECT_TRUE(ConexoesMontar(c).principal.odbcString(microsoft).contains("Encrypt=yes;TrustServerCertificate=no;"));
+    EXPECT_TRUE(ConexoesMontar(c).principal.certificadoVerificado(microsoft));
     // Written only when it differs from the default.
     ConfigBanco padrao;
     ASSERT_TRUE(ConfigDBGravar(p.ini(), padrao));

@@ -4,12 +4,15 @@
 // driver manager reads once per process, so those cases run in a child
 // process) and tried against peers on 127.0.0.1: one that declines
 // encryption, and one that speaks TLS with certificates of the test's own.
+#include "platform/db/DbError.h"
 #include "platform/db/OdbcDriver.h"
 #include "platform/db/SqlConnection.h"
 #include "tests/support/TdsTlsPar.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -55,7 +58,11 @@ TEST(OdbcDriver, FreeTdsUnderAnotherNameIsRecognisedAndAnUnknownDriverNeverCount
     ASSERT_TRUE(QFile::copy(kFreeTds, copia));
     QFile ini(dir.filePath("odbcinst.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[SQL Server]\nDriver=" + kFreeTds + "\n\n[Driver Loja]\nDriver=" + copia + "\n").toUtf8());
+    // FreeTDS copied under Microsoft's file name: it still names itself libtdsodbc.
+    const QString disfarce = dir.filePath("libmsodbcsql-18.3.so.2.1");
+    ASSERT_TRUE(QFile::copy(kFreeTds, disfarce));
+    ini.write(("[SQL Server]\nDriver=" + kFreeTds + "\n\n[Driver Loja]\nDriver=" + copia
+               + "\n\n[ODBC Driver 18 for SQL Server]\nDriver=" + disfarce + "\n").toUtf8());
     ini.close();
 
     QProcess p;
@@ -70,7 +77,7 @@ TEST(OdbcDriver, FreeTdsUnderAnotherNameIsRecognisedAndAnUnknownDriverNeverCount
     ASSERT_TRUE(p.waitForFinished(290000));
     const QString saida = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains("[  PASSED  ] 2 tests")) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("[  PASSED  ] 3 tests")) << saida.toStdString();
 }
 
 TEST(OdbcDriverFilho, RegisteredNamesResolveToTheirLibraries)
@@ -79,7 +86,17 @@ TEST(OdbcDriverFilho, RegisteredNamesResolveToTheirLibraries)
     EXPECT_EQ(Db::driverBiblioteca("SQL Server"), kFreeTds);
     EXPECT_EQ(Db::driverTipo("SQL Server"), Db::DriverTipo::FreeTds);
     EXPECT_EQ(Db::driverTipo("Driver Loja"), Db::DriverTipo::Desconhecido);
-    EXPECT_EQ(Db::driverTipo("ODBC Driver 18 for SQL Server"), Db::DriverTipo::Desconhecido);   // not registered
+    EXPECT_EQ(Db::driverTipo("ODBC Driver 17 for SQL Server"), Db::DriverTipo::Desconhecido);   // not registered
+    EXPECT_EQ(Db::bibliotecaNomeProprio(kFreeTds), "libtdsodbc.so.0");
+    EXPECT_EQ(Db::bibliotecaNomeProprio("libtdsodbc.so"), "libtdsodbc.so.0");   // found where drivers are installed
+    // Its file says Microsoft, the library says FreeTDS: neither is believed.
+    EXPECT_EQ(Db::driverTipo("ODBC Driver 18 for SQL Server"), Db::DriverTipo::Desconhecido);
+    for (const char* nome : {"SQL Server", "Driver Loja", "ODBC Driver 17 for SQL Server"})
+        EXPECT_TRUE(Db::driverRecusa(nome).isEmpty()) << nome;
+    const QString recusa = Db::driverRecusa("ODBC Driver 18 for SQL Server");
+    EXPECT_TRUE(recusa.contains("\"ODBC Driver 18 for SQL Server\"")) << recusa.toStdString();
+    EXPECT_TRUE(recusa.contains("se identifica como FreeTDS (libtdsodbc.so.0), não como Microsoft ODBC Driver for SQL Server"))
+        << recusa.toStdString();
 
     ConnectionSpec d;
     d.database = "Suporte";
@@ -96,6 +113,43 @@ TEST(OdbcDriverFilho, RegisteredNamesResolveToTheirLibraries)
     EXPECT_FALSE(d.certificadoVerificado({})) << "an unknown driver is never counted as checking";
     d.odbcDriver = "SQL Server";
     EXPECT_TRUE(d.certificadoVerificado({}));
+}
+
+// A driver whose library names itself as another kind than its file says is
+// refused before it connects: the peer's first connection is the test's knock.
+TEST(OdbcDriverFilho, ADriverNamingItselfAnotherKindIsRefusedBeforeTheLogin)
+{
+    if (!filho()) GTEST_SKIP() << "runs inside the parent's private odbcinst.ini";
+    Certificados c;
+    ASSERT_TRUE(c.criar()) << "openssl";
+    QProcess par;
+    par.start(QStringLiteral("python3"), {c.caminho("sem-tls.py")});
+    ASSERT_TRUE(par.waitForReadyRead(90000));
+    const quint16 porta = QString::fromUtf8(par.readLine()).trimmed().toUShort();
+    ConnectionSpec d;
+    d.server = QStringLiteral("127.0.0.1,%1").arg(porta);
+    d.database = "LOJA";
+    d.user = "caixa";
+    d.password = "x";
+    d.odbcDriver = "ODBC Driver 18 for SQL Server";
+    const QString qt = Db::driverQt();
+    Db::definirDriverQt("QODBC");
+    {
+        SqlConnection loja("ADOC", d);
+        try {
+            loja.banco();
+            ADD_FAILURE() << "connected through a driver that is not what its file says";
+        } catch (const DbError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), Db::driverRecusa(d.odbcDriver));
+        }
+    }
+    Db::definirDriverQt(qt);
+    QTcpSocket batida;
+    batida.connectToHost(QHostAddress::LocalHost, porta);
+    batida.waitForConnected(10000);
+    batida.disconnectFromHost();
+    ASSERT_TRUE(par.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(par.readAll()).trimmed(), "RECUSADO EOFError");
 }
 
 TEST(OdbcDriverFilho, WhatThePeersSee)
