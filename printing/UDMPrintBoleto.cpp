@@ -482,7 +482,7 @@ void TDMPrint::TituloBoletoPreencher(const BoletoTituloDados& d, qint64 empresa,
     t.empresa = empresa;
     t.titulo = titulo;
     t.parcela = parcela;
-    t.codigos = boleto::Montar(BoletoConta.conta, {t.vencimento, t.valor, t.nossoNumero, t.carteira});
+    t.codigos = boleto::Montar(BoletoConta.conta, {t.vencimento, t.valor, t.nossoNumero, t.carteira, t.numeroDocumento});
     BoletoTitulos.push_back(std::move(t));
 }
 

@@ -135,6 +135,45 @@ void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre
     }
 }
 
+// Itaú. The nosso número's check digit is modulo 10 of agency, account,
+// portfolio and number, except for the escritural portfolios and, among the
+// direct ones, 126, 131, 145, 150 and 168, where it covers portfolio and number
+// only. Portfolios 107, 122, 142, 143, 196 and 198 identify the title by 15
+// digits (nosso número and seu número) and the client code the bank gives,
+// with one modulo-10 digit over the free field and a final zero.
+void Itau(const Conta& c, const Titulo& t, const QString& carteira, QString& livre, QString& nosso)
+{
+    const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("109") : carteira, 3, "carteira");
+    const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
+    const QString ag = Zeros(c.agencia, 4, "agência"), ct = Zeros(c.conta, 5, "conta");
+    static const QStringList soCarteira{
+        // escritural
+        QStringLiteral("104"), QStringLiteral("112"), QStringLiteral("115"), QStringLiteral("138"), QStringLiteral("147"),
+        QStringLiteral("188"),
+        // direct
+        QStringLiteral("126"), QStringLiteral("131"), QStringLiteral("145"), QStringLiteral("150"), QStringLiteral("168")};
+    static const QStringList quinzePosicoes{QStringLiteral("107"), QStringLiteral("122"), QStringLiteral("142"),
+                                            QStringLiteral("143"), QStringLiteral("196"), QStringLiteral("198")};
+    const QString dac = QString::number(Modulo10(soCarteira.contains(cart) ? cart + nn : ag + ct + cart + nn));
+    nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dac;
+    if (!quinzePosicoes.contains(cart)) {
+        livre = cart + nn + dac + ag + ct + QString::number(Modulo10(ag + ct)) + QStringLiteral("000");
+        return;
+    }
+    auto recusar = [&cart](const QString& falta) {
+        throw BoletoErro(QStringLiteral("A carteira %1 do Itaú identifica o título também pelo seu número e pelo código do "
+                                        "cliente fornecido pelo banco: %2.")
+                             .arg(cart, falta)
+                             .toStdString());
+    };
+    if (Digitos(c.codigoCedente).isEmpty())
+        recusar(QStringLiteral("a conta não tem o código do cliente (5 dígitos, no contrato da conta)"));
+    if (Digitos(t.seuNumero).isEmpty())
+        recusar(QStringLiteral("o título não tem número do documento (seu número, até 7 dígitos)"));
+    const QString sem = cart + nn + Zeros(t.seuNumero, 7, "seu número") + Zeros(c.codigoCedente, 5, "código do cliente");
+    livre = sem + QString::number(Modulo10(sem)) + QLatin1Char('0');
+}
+
 } // namespace
 
 bool BancoSuportado(int banco)
@@ -448,18 +487,9 @@ Codigos Montar(const Conta& c, const Titulo& t)
         }
         break;
     }
-    case 341: {
-        const QString cart = Zeros(carteira.isEmpty() ? QStringLiteral("109") : carteira, 3, "carteira");
-        const QString nn = Zeros(t.nossoNumero, 8, "nosso número");
-        const QString ag = Zeros(c.agencia, 4, "agência"), ct = Zeros(c.conta, 5, "conta");
-        // These portfolios check the nosso número without the agency and account.
-        static const QStringList soCarteira{QStringLiteral("126"), QStringLiteral("131"), QStringLiteral("146"), QStringLiteral("150"),
-                                           QStringLiteral("168")};
-        const QString dac = QString::number(Modulo10(soCarteira.contains(cart) ? cart + nn : ag + ct + cart + nn));
-        livre = cart + nn + dac + ag + ct + QString::number(Modulo10(ag + ct)) + QStringLiteral("000");
-        nosso = cart + QLatin1Char('/') + nn + QLatin1Char('-') + dac;
+    case 341:
+        Itau(c, t, carteira, livre, nosso);
         break;
-    }
     case 748: {
         // Nosso número: year, byte 2 (issued by the beneficiary) and a sequence of 5.
         QString nn = Digitos(t.nossoNumero);

@@ -31,7 +31,7 @@ struct Conta {
     QString contaDigito;
     QString carteira;        // portfolio; each bank has its default when empty
     QString convenio;        // Banco do Brasil: the agreement (4, 6 or 7 digits); Citibank: the Cosmos account
-    QString codigoCedente;   // Caixa, Santander, Sicredi, Sicoob, Banrisul: the beneficiary code
+    QString codigoCedente;   // Caixa, Santander, Sicredi, Sicoob, Banrisul: the beneficiary code; Itaú: the client code
     QString modalidade;      // Sicoob: the modality ("01" when empty); C6: layout 3 when "3"
     QString documento;       // the beneficiary's CPF or CNPJ (CrediSIS)
 };
@@ -41,6 +41,7 @@ struct Titulo {
     Money valor;
     QString nossoNumero;     // the bank's sequence for the title, digits
     QString carteira;        // the title's portfolio; the account's when empty
+    QString seuNumero;       // the beneficiary's number of the title (Itaú's 15-digit portfolios)
 };
 
 struct Codigos {

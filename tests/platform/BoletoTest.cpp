@@ -502,3 +502,68 @@ TEST(Boleto, Refusals)
                   QString::fromUtf8("O campo nosso número do boleto (\"123456789 %1\") tem mais de 8 dígitos.")) << e.what();
     }
 }
+
+// Itaú: the nosso número's digit covers portfolio and number alone for the
+// escritural portfolios and for the direct 126, 131, 145, 150 and 168, and
+// agency, account, portfolio and number for the others; the 15-digit
+// portfolios carry seu número and the client code, or are refused by name.
+TEST(Boleto, ItauPortfolios)
+{
+    // A slip as the bank issues it, portfolio 112.
+    const boleto::Conta loja{341, "ITAU", "3551", "", "66401", "8", "112", "", "", ""};
+    const boleto::Codigos k = boleto::Montar(loja, {QDate(2029, 8, 4), Reais("315,68"), "01293027", ""});
+    EXPECT_EQ(k.codigoBarras.toStdString(), "34192262400000315681120129302703551664018000");
+    EXPECT_EQ(k.nossoNumero.toStdString(), "112/01293027-0");
+    EXPECT_TRUE(boleto::LinhaDigitavelValida(k.linhaDigitavel));
+
+    struct Caso { const char* carteira; bool soCarteira; };
+    const Caso casos[] = {
+        // escritural
+        {"104", true}, {"112", true}, {"115", true}, {"138", true}, {"147", true}, {"188", true},
+        // direct, the manual's exceptions
+        {"126", true}, {"131", true}, {"145", true}, {"150", true}, {"168", true},
+        // direct and without registration
+        {"108", false}, {"109", false}, {"121", false}, {"146", false}, {"175", false}, {"180", false},
+    };
+    const std::string ag = "3551", ct = "66401";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.carteira);
+        // A number whose two readings give different digits, so the rule shows.
+        std::string nn;
+        for (const char* n : {"01293027", "12345678", "87654321", "00000001", "55555555"})
+            if (Mod10(std::string(c.carteira) + n) != Mod10(ag + ct + c.carteira + n)) { nn = n; break; }
+        ASSERT_FALSE(nn.empty());
+        const std::string dac = std::to_string(Mod10(c.soCarteira ? c.carteira + nn : ag + ct + c.carteira + nn));
+        const boleto::Codigos r = boleto::Montar(loja, {QDate(2029, 8, 4), Reais("10,00"), QString::fromStdString(nn), c.carteira});
+        EXPECT_EQ(r.codigoBarras.mid(19).toStdString(), c.carteira + nn + dac + ag + ct + "8" "000");
+        EXPECT_EQ(r.nossoNumero.toStdString(), std::string(c.carteira) + "/" + nn + "-" + dac);
+        EXPECT_TRUE(boleto::CodigoBarrasValido(r.codigoBarras));
+    }
+
+    // The 15-digit portfolios: portfolio, nosso número, seu número, client code, their digit and 0.
+    boleto::Conta especial = loja;
+    especial.codigoCedente = "12345";
+    for (const char* carteira : {"107", "122", "142", "143", "196", "198"}) {
+        SCOPED_TRACE(carteira);
+        const boleto::Codigos r = boleto::Montar(especial, {QDate(2029, 8, 4), Reais("10,00"), "01293027", carteira, "NF 4567"});
+        const std::string sem = std::string(carteira) + "01293027" "0004567" "12345";
+        EXPECT_EQ(r.codigoBarras.mid(19).toStdString(), sem + std::to_string(Mod10(sem)) + "0");
+        EXPECT_TRUE(boleto::LinhaDigitavelValida(r.linhaDigitavel));
+        struct Falta { boleto::Conta conta; const char* seuNumero; const char* motivo; };
+        const Falta faltas[] = {
+            {loja, "4567", "a conta não tem o código do cliente"},
+            {especial, "", "o título não tem número do documento"},
+            {especial, "12345678", "seu número"},
+        };
+        for (const Falta& f : faltas) {
+            try {
+                boleto::Montar(f.conta, {QDate(2029, 8, 4), Reais("10,00"), "01293027", carteira, f.seuNumero});
+                ADD_FAILURE() << "issued without " << f.motivo;
+            } catch (const boleto::BoletoErro& e) {
+                const QString m = QString::fromUtf8(e.what());
+                EXPECT_TRUE(m.contains(f.motivo)) << e.what();
+                if (*f.seuNumero != '1') EXPECT_TRUE(m.startsWith(QStringLiteral("A carteira %1 do Itaú").arg(carteira))) << e.what();
+            }
+        }
+    }
+}
