@@ -8,12 +8,24 @@ namespace report {
 
 bool barcodePreparar() { return zintApi() != nullptr; }
 
-bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados)
+namespace {
+using Simbolo = std::unique_ptr<zint_symbol, void (*)(zint_symbol*)>;
+
+void nada(zint_symbol*) {}
+
+// The symbol encoded and laid out as vectors, or null with the reason.
+Simbolo codificar(BarcodeType tipo, const QString& dados, QString* erro)
 {
     const ZintApi* z = zintApi();
-    if (!z) return false;
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> s(z->Create(), z->Delete);
-    if (!s) return false;
+    if (!z) {
+        if (erro) *erro = QStringLiteral("a biblioteca de códigos de barras (libzint) não está instalada neste computador");
+        return Simbolo(nullptr, &nada);
+    }
+    Simbolo s(z->Create(), z->Delete);
+    if (!s) {
+        if (erro) *erro = QStringLiteral("a biblioteca de códigos de barras (libzint) não pôde ser usada");
+        return Simbolo(nullptr, z->Delete);
+    }
     switch (tipo) {
     case BarcodeType::Code128: s->symbology = BARCODE_CODE128; break;
     case BarcodeType::Ean13: s->symbology = BARCODE_EANX; break;
@@ -25,9 +37,40 @@ bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QStrin
     s->show_hrt = 0;
     const QByteArray bytes = dados.toUtf8();
     const int r = z->EncodeAndBufferVector(s.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                                    int(bytes.size()), 0);
-    if (r >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) return false;
+                                           int(bytes.size()), 0);
+    if (r >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0) {
+        if (erro)
+            *erro = QStringLiteral("os dados \"%1\" não cabem nesse código (%2)")
+                        .arg(dados, QString::fromUtf8(s->errtxt).trimmed());
+        return Simbolo(nullptr, z->Delete);
+    }
+    return s;
+}
+}
 
+QString barcodeTipoNome(BarcodeType tipo)
+{
+    switch (tipo) {
+    case BarcodeType::Code128: return QStringLiteral("Code 128");
+    case BarcodeType::Ean13: return QStringLiteral("EAN-13");
+    case BarcodeType::Interleaved2of5: return QStringLiteral("Interleaved 2 of 5");
+    case BarcodeType::QrCode: return QStringLiteral("QR Code");
+    case BarcodeType::Code39: return QStringLiteral("Code 39");
+    }
+    return {};
+}
+
+QString barcodeErro(BarcodeType tipo, const QString& dados)
+{
+    QString erro;
+    codificar(tipo, dados, &erro);
+    return erro;
+}
+
+bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados)
+{
+    const Simbolo s = codificar(tipo, dados, nullptr);
+    if (!s) return false;
     double sx = area.width() / s->vector->width;
     double sy = area.height() / s->vector->height;
     double ox = area.left(), oy = area.top();

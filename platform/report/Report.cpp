@@ -17,11 +17,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace report {
@@ -597,8 +599,37 @@ void Report::prepareDevice(QPagedPaintDevice& d, double alturaMm) const
 
 int Report::render(QPagedPaintDevice& dispositivo, int vias) const { return render(dispositivo, layout(), vias); }
 
+QString Report::barcodeFalha(const Layout& l) const
+{
+    std::vector<Placement> todas;
+    for (const auto& pagina : l.pages) todas.insert(todas.end(), pagina.begin(), pagina.end());
+    if (!pageFooter_.empty()) {
+        const int ultimaLinha = rows_.empty() ? -1 : rowCount() - 1;
+        todas.push_back(Placement{&pageFooter_, 0, ultimaLinha, 0, ultimaLinha, nullptr, nullptr, nullptr});
+    }
+    QSet<QString> vistos;
+    for (const Placement& pl : todas) {
+        const Report& fonte = pl.source ? *pl.source : *this;
+        const int linha = pl.rowAt(pl.row);
+        for (const Element& e : pl.band->elements()) {
+            if (!e.visible || e.kind != Element::Kind::Barcode) continue;
+            const QString dados = e.barcodeFromField ? fonte.value(linha, e.text).toString().trimmed() : e.text;
+            if (dados.isEmpty() || vistos.contains(dados)) continue;
+            vistos.insert(dados);
+            const QString erro = barcodeErro(e.barcode, dados);
+            if (!erro.isEmpty())
+                return QStringLiteral("O documento%1 não foi impresso: o código de barras %2 não pode ser desenhado, %3.")
+                    .arg(documentName_.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(documentName_),
+                         barcodeTipoNome(e.barcode), erro);
+        }
+    }
+    return {};
+}
+
 int Report::render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const
 {
+    // A document without its barcode or QR code is not paid or read: nothing goes out.
+    if (const QString falha = barcodeFalha(l); !falha.isEmpty()) throw std::runtime_error(falha.toStdString());
     QPainter p(&dispositivo);
     if (!p.isActive()) return 0;
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -630,6 +661,10 @@ bool Report::writePdf(const QString& caminho, QString* erro) const
     w.setCreator(QStringLiteral("balcao"));
     w.setTitle(documentName_);
     const Layout l = layout();
+    if (const QString falha = barcodeFalha(l); !falha.isEmpty()) {
+        if (erro) *erro = falha;
+        return false;
+    }
     prepareDevice(w, page_.continuous ? l.pageSizeMm.height() : page_.sizeMm.height());
     if (render(w, l, 1) == 0) {
         if (erro) *erro = QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho);
@@ -667,6 +702,7 @@ void Report::print(QPrinter& impressora) const
 
 int Report::preview(QWidget* parent) const
 {
+    if (const QString falha = barcodeFalha(layout()); !falha.isEmpty()) throw std::runtime_error(falha.toStdString());
     QPrinter impressora(QPrinter::HighResolution);
     QPrintPreviewDialog dialogo(&impressora, parent);
     dialogo.setWindowTitle(documentName_.isEmpty() ? QStringLiteral("Visualização") : documentName_);

@@ -212,6 +212,10 @@ public:
     void setExportColumns(const std::vector<std::pair<QString, QString>>& colunas) { export_ = colunas; }
 
     Layout layout() const;
+    // Every output first checks that each barcode and QR code of the layout
+    // can be drawn: one that cannot stops it with a message naming what is
+    // missing (writePdf returns false with it; the others throw
+    // std::runtime_error), and nothing is printed.
     // Paints every page on the device, `vias` times; returns the number of pages of one copy.
     int render(QPagedPaintDevice& dispositivo, int vias = 1) const;
     bool writePdf(const QString& caminho, QString* erro = nullptr) const;
@@ -234,6 +238,9 @@ private:
     int columnIndex(const QString& coluna) const;
     QString expand(const QString& texto, int row, int pagina, int paginas) const;
     void prepareDevice(QPagedPaintDevice& d, double alturaMm) const;
+    // The first barcode or QR code of the layout that cannot be drawn, as the
+    // operator is told; empty when every one can.
+    QString barcodeFalha(const Layout& l) const;
     int render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const;
 
     QString documentName_;
@@ -250,6 +257,11 @@ private:
 // Draws a barcode of libzint scaled into the rectangle (device units);
 // false when the data cannot be encoded in that symbology.
 bool drawBarcode(QPainter& p, const QRectF& area, BarcodeType tipo, const QString& dados);
+
+// Why a code of that type cannot be drawn with those data (the library
+// missing, data the symbology cannot carry); empty when it can.
+QString barcodeErro(BarcodeType tipo, const QString& dados);
+QString barcodeTipoNome(BarcodeType tipo);
 
 // Loads the barcode library now (as a dialog opens that will draw one), not at
 // the first code drawn; false when it is not there.

@@ -2,8 +2,17 @@
 
 #include "platform/paths/BibliotecaTardia.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_ausente{false};
+}
+
+void zintAusenteSimular(bool ausente) { g_ausente = ausente; }
+
 const ZintApi* zintApi()
 {
+    if (g_ausente) return nullptr;
     static const ZintApi* api = []() -> const ZintApi* {
         static BibliotecaTardia lib{"libzint.so.2.11", "libzint.so.2", "libzint.so"};
         static ZintApi a{};

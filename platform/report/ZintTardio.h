@@ -10,3 +10,5 @@ struct ZintApi {
 };
 // Null when the library is not there: no code can be drawn.
 const ZintApi* zintApi();
+// Tests: behave as if the library were not there (a workstation without it).
+void zintAusenteSimular(bool ausente);

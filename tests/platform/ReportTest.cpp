@@ -1,5 +1,6 @@
 #include "platform/money/Money.h"
 #include "platform/report/Report.h"
+#include "platform/report/ZintTardio.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -214,6 +216,67 @@ TEST(Report, BarcodesEncodeOnlyValidData)
     int pretos = 0;
     for (int x = 0; x < 400; ++x) pretos += img.pixel(x, 50) == QColor(Qt::black).rgb();
     EXPECT_GT(pretos, 50);
+}
+
+// A barcode or QR code that cannot be drawn stops the whole document, on
+// every output, with what is missing; nothing reaches the file or the printer.
+TEST(Report, ABarcodeThatCannotBeDrawnStopsThePrint)
+{
+    struct SemZint {
+        explicit SemZint(bool ausente) { zintAusenteSimular(ausente); }
+        ~SemZint() { zintAusenteSimular(false); }
+    };
+    struct Caso {
+        const char* nome;
+        bool semBiblioteca;
+        const char* barras;       // the second slip's barcode
+        bool qr;                  // a QR code in the title
+        const char* motivo;       // empty: it prints
+    };
+    const Caso casos[] = {
+        {"the codes can be drawn", false, "34191790010104351004791020150008291070026000", true, ""},
+        {"the library missing on the workstation", true, "34191790010104351004791020150008291070026000", false,
+         "o código de barras Interleaved 2 of 5 não pode ser desenhado, a biblioteca de códigos de barras (libzint) não está "
+         "instalada neste computador."},
+        {"the library missing, a QR code in the title", true, "34191790010104351004791020150008291070026000", true,
+         "o código de barras QR Code não pode ser desenhado, a biblioteca de códigos de barras (libzint)"},
+        {"data the symbology cannot carry", false, "3419179001010435100479102015000829107002600A", false,
+         "o código de barras Interleaved 2 of 5 não pode ser desenhado, os dados "
+         "\"3419179001010435100479102015000829107002600A\" não cabem nesse código"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        SemZint semZint(k.semBiblioteca);
+        Report r("Boleto");
+        if (k.qr) r.title().height(20).barcodeText(0, 0, 20, 20, BarcodeType::QrCode, "00020126580014br.gov.bcb.pix");
+        r.detail().height(20).field(0, 0, 100, 5, "NOSSO").barcode(0, 6, 103, 13, BarcodeType::Interleaved2of5, "BARRAS");
+        r.setData({"NOSSO", "BARRAS"}, {{"1", "23791234500000100001234500000000000123456780"}, {"2", QString::fromUtf8(k.barras)}});
+        const QString esperado = QStringLiteral("O documento \"Boleto\" não foi impresso: ") + QString::fromUtf8(k.motivo);
+        const bool imprime = !*k.motivo;
+        QTemporaryDir dir;
+        QString erro;
+        EXPECT_EQ(r.writePdf(dir.filePath("b.pdf"), &erro), imprime);
+        EXPECT_EQ(QFile::exists(dir.filePath("b.pdf")), imprime);
+        if (!imprime) EXPECT_TRUE(erro.startsWith(esperado)) << erro.toStdString();
+        // The printer's bytes and the preview stop in the same way.
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(dir.filePath("impressora.pdf"));
+        ScriptedResponder operador;
+        operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
+        const std::function<void()> saidas[] = {[&] { r.toPdf(true); }, [&] { r.print(impressora); }, [&] { r.preview(); }};
+        for (const auto& saida : saidas) {
+            try {
+                saida();
+                EXPECT_TRUE(imprime);
+            } catch (const std::runtime_error& e) {
+                EXPECT_FALSE(imprime) << e.what();
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(esperado)) << e.what();
+            }
+        }
+        EXPECT_EQ(QFile::exists(dir.filePath("impressora.pdf")), imprime);
+        EXPECT_EQ(operador.dialogs().size(), imprime ? 1u : 0u);
+    }
 }
 
 TEST(Report, PreviewRunsAsAModalDialogAndPaintsPages)
