@@ -331,6 +331,8 @@ QString ReciboTituloRec40CTexto(const TDMPrint& dm, const SqlQuery& cheques, con
         l << QString() << QString() << QString() << QStringLiteral("     -----------------------------") << QStringLiteral("              ASSINATURA");
     }
     for (int i = 0; i < 10; ++i) l << QString();
+    // Names and documents from the database print as text, never as printer codes.
+    for (QString& linha : l) linha = textprint::printableOnly(linha);
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 

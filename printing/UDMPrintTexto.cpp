@@ -15,7 +15,8 @@ namespace {
 const QString N = QStringLiteral("N");
 const QString S = QStringLiteral("S");
 
-QString Campo(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asString(); }
+// A text of the database as the printer may get it, before it is cut to its column.
+QString Campo(const SqlQuery& q, int i, const char* c) { return textprint::printableOnly(q.fieldAt(i, QString::fromLatin1(c)).asString()); }
 Money Quantia(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asMoney(); }
 
 // What the item and returns blocks add up while they print.
@@ -168,7 +169,7 @@ void Impressao40CMMontar(const TDMPrint& dm, const QDateTime& agora, TextoLinhas
     const SqlQuery& tot = dm.ADOSPTotalVenda.resultado();
     if (!tot.isEmpty()) t.linha();
     for (int i = 0; i < tot.recordCount(); ++i)
-        t.linha(EspacosDireita(N, Campo(tot, i, "DESCR"), 20) + t.valor(Quantia(tot, i, "VAL"), 12) + QStringLiteral("\x1b" "F" "\x1b" "5"));
+        t.linha(EspacosDireita(N, Campo(tot, i, "DESCR"), 20) + t.valor(Quantia(tot, i, "VAL"), 12), QByteArray("\x1b" "F" "\x1b" "5"));
     t.linha();
     Parcelas(dm, t);
     if (ParcelaTitulo(dm)) Assinatura(t, Valor(v, "RETIRADPOR"), 6, 29);
@@ -263,7 +264,7 @@ void TDMPrint::Impressao40CM()
     Impressao40CMMontar(*this, ImpressaoAgora(), t);
     t.excedidasRegistrar(QStringLiteral("Vendas Nuvar"));
     // A printer that refuses the job is said, never passed over in silence.
-    TextoEnviar(ImpEst.ImpressoraPadrao, QStringLiteral("Vendas Nuvar"), textprint::textLines(t.linhas()));
+    TextoEnviar(ImpEst.ImpressoraPadrao, QStringLiteral("Vendas Nuvar"), t.bytes());
     ADOCRelatorio.desconectar();
 }
 
@@ -280,7 +281,7 @@ void TDMPrint::Impressao40CVDO()
     t.excedidasRegistrar(QStringLiteral("VDOPrint Document"));
     if (ImpParam.ImpDireto) {
         // The condensed font of the printer: SI before the document, DC2 after it.
-        QByteArray bytes = textprint::textLines(t.linhas());
+        QByteArray bytes = t.bytes();
         if (condensada) bytes = QByteArray(1, '\x0f') + bytes + QByteArray(1, '\x12');
         TextoEnviar(ImpEst.ImpressoraPadrao, QStringLiteral("VDOPrint Document"), bytes);
     } else {

@@ -1,5 +1,7 @@
 #include "UImpressaoTexto.h"
 
+#include "platform/textprint/TextPrint.h"
+
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 
@@ -61,6 +63,19 @@ void TextoLinhas::linha(const QString& texto)
 {
     linhas_ << texto;
     linhaFechada(texto);
+}
+
+void TextoLinhas::linha(const QString& texto, const QByteArray& codigos)
+{
+    codigos_.insert(int(linhas_.size()), codigos);
+    linha(texto);
+}
+
+QByteArray TextoLinhas::bytes() const
+{
+    QByteArray r;
+    for (int i = 0; i < linhas_.size(); ++i) r += textprint::textLine(linhas_[i]) + codigos_.value(i) + "\r\n";
+    return r;
 }
 
 void TextoLinhas::vazias(int n)

@@ -5,7 +5,9 @@
 #include "platform/money/Money.h"
 #include "platform/textprint/DotMatrix.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -47,11 +49,17 @@ private:
 class TextoLinhas : public ColunasNumericas {
 public:
     void linha(const QString& texto = {});
+    // A line followed by printer codes of the program's own, sent as they are
+    // before its line end.
+    void linha(const QString& texto, const QByteArray& codigos);
     void vazias(int n);
     const QStringList& linhas() const { return linhas_; }
+    // What the printer gets: each line's printable characters, its codes, CR LF.
+    QByteArray bytes() const;
 
 private:
     QStringList linhas_;
+    QHash<int, QByteArray> codigos_;
 };
 
 // A dot-matrix form with the same number columns.

@@ -50,7 +50,8 @@ void DotMatrixWriter::print(int column, const QString& text, bool lineFeed)
     fontCodes();
     QString t;
     if (line_.size() < column) t = QString(column - line_.size(), QLatin1Char(' '));
-    t += plainLetters(text);
+    // Only the writer sends control codes: a text keeps its printable characters.
+    t += plainLetters(printableOnly(text));
     line_ += t;
     bytes_ += toCp1252(t);
     if (lineFeed) newLine(1);
@@ -58,8 +59,9 @@ void DotMatrixWriter::print(int column, const QString& text, bool lineFeed)
 
 void DotMatrixWriter::printCentered(const QString& text, bool lineFeed)
 {
-    const int livre = (width(font_) - int(text.size())) / 2;
-    print(0, QString(livre > 0 ? livre : 0, QLatin1Char(' ')) + text, lineFeed);
+    const QString limpo = printableOnly(text);
+    const int livre = (width(font_) - int(limpo.size())) / 2;
+    print(0, QString(livre > 0 ? livre : 0, QLatin1Char(' ')) + limpo, lineFeed);
 }
 
 void DotMatrixWriter::newLine(int n)

@@ -2,8 +2,9 @@
 // A continuous-form dot-matrix document in ESC/P: draft quality, 10 characters
 // per inch, 6 lines per inch, a form length in lines, and the four type sizes
 // the sale forms use. Texts are placed by column on the current line and sent
-// without accents, as such printers are set up here. The result is the raw
-// byte stream of one print job.
+// without accents and with their printable characters only (the writer alone
+// sends control codes), as such printers are set up here. The result is the
+// raw byte stream of one print job.
 #include <QByteArray>
 #include <QString>
 

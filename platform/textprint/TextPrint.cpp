@@ -222,10 +222,23 @@ QString plainLetters(const QString& text)
     return r;
 }
 
+QString printableOnly(const QString& text)
+{
+    QString r;
+    r.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category k = c.category();
+        if (c.isPrint() && k != QChar::Separator_Line && k != QChar::Separator_Paragraph) r.append(c);
+    }
+    return r;
+}
+
+QByteArray textLine(const QString& line) { return toCp1252(printableOnly(line)); }
+
 QByteArray textLines(const QStringList& lines)
 {
     QByteArray r;
-    for (const QString& l : lines) r += toCp1252(l) + "\r\n";
+    for (const QString& l : lines) r += textLine(l) + "\r\n";
     return r;
 }
 

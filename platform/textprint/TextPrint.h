@@ -30,7 +30,15 @@ QByteArray toCp1252(const QString& text);
 // The text with every letter that carries a mark turned into its plain letter
 // ("Ação" gives "Acao"), for printers set to print no accented letter.
 QString plainLetters(const QString& text);
-// Lines of a text printer: each ended by CR LF, in Windows-1252.
+// The printable characters of a text from outside the program (a product,
+// customer or note from the database): control characters (ESC, GS, CR, LF,
+// BEL, the C1 block...), format characters and line separators are dropped,
+// so that a name cannot drive the printer (open the drawer, cut the paper) or
+// break the layout.
+QString printableOnly(const QString& text);
+// One line of a text printer without its line end: its printable characters in Windows-1252.
+QByteArray textLine(const QString& line);
+// Lines of a text printer: each one's printable characters, ended by CR LF, in Windows-1252.
 QByteArray textLines(const QStringList& lines);
 QString fromCp1252(const QByteArray& bytes);
 

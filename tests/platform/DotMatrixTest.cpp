@@ -47,3 +47,17 @@ TEST(DotMatrix, WidthsOfTheFonts)
     EXPECT_EQ(DotMatrixWriter::width(DotMatrixFont::LargeCondensed), 68);
     EXPECT_EQ(DotMatrixWriter::width(DotMatrixFont::Large), 40);
 }
+
+// A text's control characters never reach the stream, nor count for centring;
+// the writer's own codes are untouched.
+TEST(DotMatrix, TextsKeepTheirPrintableCharactersOnly)
+{
+    DotMatrixWriter w;
+    w.beginDoc(33);
+    w.print(0, QString("MARIA") + QChar(0x1B) + "@" + QChar(0x0C) + " D'AVILA\r\n", true);
+    w.setFont(DotMatrixFont::Large);
+    w.printCentered(QString("TI") + QChar(0x1D) + QChar(0x0F) + "TULO");
+    const QByteArray esperado = QByteArray("\x1b" "C" "\x21" "\x1bO\x1b" "2") + Normal + "MARIA@ D'AVILA\r\n" + Larga
+                                + QByteArray(17, ' ') + "TITULO\r\n";
+    EXPECT_EQ(w.bytes(), esperado);
+}

@@ -41,3 +41,24 @@ TEST(TextPrint, PlainLetters)
     EXPECT_EQ(textprint::plainLetters("AÇÃO ação Ñandú Łódź 1/2 €"), "ACAO acao Nandu Lodz 1/2 €");
     EXPECT_EQ(textprint::textLines({"Olá", "", "x"}), QByteArray("Ol\xE1\r\n\r\nx\r\n"));
 }
+
+// Text from outside the program keeps its printable characters only: a name
+// cannot open the drawer, cut the paper or break the line.
+TEST(TextPrint, OnlyPrintableCharactersOfATextReachThePrinter)
+{
+    struct Caso { const char* nome; QString texto; QString limpo; };
+    const Caso casos[] = {
+        {"plain", "TINTA ACRÍLICA 18L", "TINTA ACRÍLICA 18L"},
+        {"ESC p opens the drawer", QString("GAVETA") + QChar(0x1B) + "p0" + QChar(0x19) + QChar(0xFA), "GAVETAp0ú"},
+        {"GS V cuts the paper", QString("CORTE") + QChar(0x1D) + "V" + QChar(0x41) + QChar(0x03), "CORTEVA"},
+        {"CR LF and TAB break the layout", "LINHA\r\nDUAS\tTRES", "LINHADUASTRES"},
+        {"BEL, DEL and the C1 block", QString("A") + QChar(0x07) + QChar(0x7F) + QChar(0x9B) + QChar(0x85) + "B", "AB"},
+        {"format and line separators", QString("C") + QChar(0x200B) + QChar(0x2028) + QChar(0x2029) + "D", "CD"},
+        {"no-break space and the euro stay", QString("R$") + QChar(0xA0) + "10 €", QString("R$") + QChar(0xA0) + "10 €"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(textprint::printableOnly(c.texto), c.limpo);
+        EXPECT_EQ(textprint::textLines({c.texto}), textprint::toCp1252(c.limpo) + "\r\n");
+    }
+}

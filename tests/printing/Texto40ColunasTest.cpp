@@ -1,6 +1,7 @@
 // Models 2 and 3: the sale as 40-column text, byte for byte, to the printer
 // each model chooses; model 3's preview.
 #include "TextoImpressoTeste.h"
+#include "tests/support/CupsPrivado.h"
 
 #include <QComboBox>
 #include <QPrintPreviewDialog>
@@ -51,6 +52,40 @@ TEST_F(Texto40Colunas, Model2WithReturnsAndATitledInstalment)
     dm.Impressao40CM();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].printer, "balcao-a4");
+}
+
+// Product names from the database with printer codes in them print as their
+// text only at a real queue, byte for byte as with the clean names; the
+// program's own ESC F ESC 5 after each server total stays.
+TEST_F(Texto40Colunas, NamesWithPrinterCodesPrintAsTextOnlyAtACupsQueue)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-termica")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-a4", true)) << cups.erro().toStdString();
+    textprint::setPrinters(nullptr);
+    textprint::setSender({});
+    const QChar esc(0x1B), gs(0x1D);
+    db.on("Order By SP.ITEM").rows({"ITEM", "PRODCODBARRA", "NOME", "SAIDPRODQUANT", "SAIDPRODUNID", "VLR_UNIT", "VLRTOTAL", "PROMOCAO"},
+                                   {{1, "7891000100103",
+                                     QString("TINTA") + esc + "@" + gs + "V" + QChar(0x01)
+                                         + QString::fromUtf8(" ACRÍLICA BRANCA 18L\r\n SUPER LAVÁVEL") + QChar(0x07)
+                                         + " ANTIMOFO\t ACETINADO PREMIUM",
+                                     "2.000", "LT", "189.90", "379.80", "S"},
+                                    {2, "78910002002091234", QString::fromUtf8("ROLO DE LÃ") + QChar(0x85) + " 23CM", "1.500", "UN", "24.50", "36.75", "N"}});
+    ImpParam.ImpVias = 3;
+    ImpParam.ImpImpressora = "balcao-matricial";
+    TDMPrint dm;
+    dm.Impressao40CM();
+    const QByteArray saida = cups.aguardarSaida("balcao-termica");
+    // ESC @ and GS V leave their letters: printed, they drive nothing.
+    QFile dourado(QStringLiteral(BALCAO_TESTES_DIR "/golden/modelo2.prn"));
+    ASSERT_TRUE(dourado.open(QIODevice::ReadOnly));
+    QByteArray esperado = dourado.readAll();
+    esperado.replace("TINTA ACRILICA", "TINTA@V ACRILICA");
+    EXPECT_EQ(Legivel(saida), Legivel(esperado));
+    EXPECT_FALSE(saida.contains("\x1b@") || saida.contains("\x1dV") || saida.contains('\t') || saida.contains('\x07'));
+    EXPECT_EQ(saida.count("\x1b" "F" "\x1b" "5\r\n"), 3);
 }
 
 // A printer that refuses the job is said, never passed over in silence.
