@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,11 +16,49 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 PesqCentCustoVariaveis PesqCentCusto;
+
+namespace {
+// The "Conta" column: the account with a choose button at its right edge.
+class ContaBotao : public QStyledItemDelegate {
+public:
+    ContaBotao(QObject* pai, std::function<void()> escolher) : QStyledItemDelegate(pai), escolher_(std::move(escolher)) {}
+    static QRect botao(const QRect& celula) { return QRect(celula.right() - 21, celula.top() + 1, 21, celula.height() - 2); }
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QStyleOptionViewItem texto = o;
+        texto.rect.setRight(botao(o.rect).left() - 1);
+        QStyledItemDelegate::paint(p, texto, i);
+        QStyleOptionButton b;
+        b.rect = botao(o.rect);
+        b.text = QStringLiteral("»");
+        b.state = QStyle::State_Enabled;
+        const QWidget* w = o.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, p, w);
+    }
+    bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& i) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton
+            && botao(o.rect).contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+            escolher_();
+            return true;
+        }
+        return QStyledItemDelegate::editorEvent(e, m, o, i);
+    }
+
+private:
+    std::function<void()> escolher_;
+};
+}
 TFPesqCentCusto* FPesqCentCusto = nullptr;
 
 TFPesqCentCusto::TFPesqCentCusto(QWidget* parent) : QDialog(parent)
@@ -75,6 +114,7 @@ TFPesqCentCusto::TFPesqCentCusto(QWidget* parent) : QDialog(parent)
     connect(buscar, &QAction::triggered, this, ui::guardado([this] { cxButtonEdit1PropertiesButtonClick(); }));
     connect(cxGrid1, &QTableView::doubleClicked, this, ui::guardado([this](const QModelIndex&) { SBTranspClick(); }));
     // The account and the narrow last column carry the choose button.
+    cxGrid1->setItemDelegateForColumn(0, new ContaBotao(cxGrid1, ui::guardado([this] { SBTranspClick(); })));
     connect(cxGrid1, &QTableView::clicked, this, ui::guardado([this](const QModelIndex& i) {
                 if (i.column() == 2) SBTranspClick();
             }));

@@ -342,7 +342,9 @@ void TCadClieMovimentacao::TabSheet3Show()
         const ResultSet rs = ler(QStringLiteral("SELECT ISNULL((SELECT CONSULT FROM ACESSO where USUCOD=:USU and MODULO=249),'N') CONSULTA"),
                                  {{QStringLiteral("USU"), Sessao.UsuarioCodigo}});
         const bool margem = !rs.linhas.empty() && MovimentoCampo(rs, rs.linhas.front(), "CONSULTA").toString().trimmed() == u"S";
+        // The cost tells the margin: both follow the right.
         GradeVendaItens->colunaVisivel(13, margem);
+        GradeVendaItens->colunaVisivel(15, margem);
     }
     if (PageControlMov->currentWidget() == TSVeiculos) veiculosAbrir();
 }

@@ -251,7 +251,7 @@ void TFContrato::ContratoImprimir(bool impressora)
             ~Restaurar() { ImpParam.ImpDireto = direto; }
         } restaurar;
         ImpParam.ImpDireto = true;
-        dm->RelatorioSaida(*r, false);
+        dm->RelatorioSaida(*r, ImpressoraDestino::Padrao);
     } else {
         r->preview(this);
     }

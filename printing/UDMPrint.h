@@ -195,6 +195,14 @@ ImpressorasDelivery ImpressorasDeliveryResolver(ImpressorasDelivery lidas, const
 // them by column name, as a report pipeline does).
 void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados);
 
+// The printer a document sent straight to print goes to.
+enum class ImpressoraDestino {
+    Escolhida,   // the one chosen for this print (ImpImpressora), else the workstation's default
+    Padrao,      // the workstation's default printer, whatever was chosen for a sale: the
+                 // documents whose own setting is that printer (models 1 and 16, the
+                 // FastReport coupon, the thermal closing report, the cash voucher)
+};
+
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT
 public:
@@ -269,15 +277,12 @@ public:
     void Abrirtabelas();
     void AbrirTabelaProdVedDev();
 
-    // A laid-out report to its destination: ImpDireto sends it, as PDF, to ImpImpressora
-    // (the default printer when empty) with its copies; otherwise the report
-    // output opens on it.
-    // `impressoraEscolhida` false: the document prints on the default printer
-    // whatever the operator chose (models 1 and 16, the FastReport coupon).
-    void RelatorioSaida(report::Report& relatorio, bool impressoraEscolhida = true);
+    // A laid-out report to its destination: ImpDireto sends it, as PDF, to the
+    // printer `destino` names with its copies; otherwise the report output opens on it.
+    void RelatorioSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Escolhida);
     // The FastReport documents: straight to the printer as above, or to their
     // own preview (never the report output).
-    void FrxSaida(report::Report& relatorio, bool impressoraEscolhida = true);
+    void FrxSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Escolhida);
 
     // The sale print models (EMPRESA_MENU_IMPRESSAO, menu 1): calls the routine
     // of a code; false when the code has none (17, the carnê, and unknown codes).

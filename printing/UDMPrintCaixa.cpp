@@ -480,7 +480,8 @@ void TDMPrint::ImprimirCaixaFechamento()
         CaixaTermicaMontar(r, formas);
         RelatorioLigar(r, ADOQCaixaLancamentos);
         RelatorioLigar(formas, ADOQCxFormapag);
-        FrxSaida(r);
+        // Its own printer, never the one last chosen for a sale.
+        FrxSaida(r, ImpressoraDestino::Padrao);
         return;
     }
     // The occurrences of a closing are not selected here: the list is left
@@ -532,5 +533,5 @@ void TDMPrint::ImprimirComprovanteCaixa()
     r.detail().height(4.5).field(0, 0, w - 25, 4, QStringLiteral("FORMPAGTIPO"), d).field(w - 25, 0, 25, 4, QStringLiteral("VALOR"), Style(d).money());
     r.summary().height(20).line(5, 14, w - 5, 14).text(0, 15, w, 4, QStringLiteral("assinatura"), Style(d).center());
     RelatorioLigar(r, fpg);
-    FrxSaida(r);
+    FrxSaida(r, ImpressoraDestino::Padrao);
 }

@@ -214,7 +214,7 @@ void TDMPrint::ImpressaoCumpoTroca()
     itens.detail().height(4).field(0, 0, L, 4, "DESCRICAO", Style().stretch());
     RelatorioLigar(itens, ADOQProdVenDev);
     r.detail().subreport(itens);
-    FrxSaida(r, false);
+    FrxSaida(r, ImpressoraDestino::Padrao);
     ADOCRelatorio.desconectar();
 }
 

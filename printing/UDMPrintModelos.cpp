@@ -268,11 +268,11 @@ void Montar(TDMPrint& dm, const VendaA4& o, DocumentoA4& d)
 
 // Steps every member takes after its own state: the sale's data, the logo, the
 // document laid out, the printer, the output.
-void Imprimir(TDMPrint& dm, const VendaA4& o, bool impressoraEscolhida = true)
+void Imprimir(TDMPrint& dm, const VendaA4& o, ImpressoraDestino destino = ImpressoraDestino::Escolhida)
 {
     DocumentoA4 d;
     Montar(dm, o, d);
-    dm.RelatorioSaida(d.venda, impressoraEscolhida);
+    dm.RelatorioSaida(d.venda, destino);
     dm.ADOCRelatorio.desconectar();
 }
 
@@ -391,7 +391,7 @@ void TDMPrint::ImpressaoCentralizado()
     o.logo = false;
     o.itens.colunas = {"PRODCODBARRA", "NOME", "SAIDPRODQUANT", "VLR_UNIT", "VLRTOTAL"};
     // Printed on the report's own printer, whatever the operator chose.
-    Imprimir(*this, o, false);
+    Imprimir(*this, o, ImpressoraDestino::Padrao);
 }
 
 void TDMPrint::ImpressaoMFMV()
@@ -576,7 +576,7 @@ void TDMPrint::ImpressaoCheckList()
     o.veiculo = true;
     o.pagamento = false;
     o.totais = false;
-    Imprimir(*this, o, false);
+    Imprimir(*this, o, ImpressoraDestino::Padrao);
 }
 
 void TDMPrint::ImpressaoJoias()

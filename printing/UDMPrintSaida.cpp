@@ -17,9 +17,9 @@ void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
 namespace {
 
 // The job goes to CUPS as PDF, so that a refused job is known here.
-void Imprimir(const report::Report& relatorio, bool impressoraEscolhida)
+void Imprimir(const report::Report& relatorio, ImpressoraDestino destino)
 {
-    QString impressora = impressoraEscolhida ? ImpParam.ImpImpressora.trimmed() : QString();
+    QString impressora = destino == ImpressoraDestino::Escolhida ? ImpParam.ImpImpressora.trimmed() : QString();
     if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
     if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
     QString erro;
@@ -29,17 +29,17 @@ void Imprimir(const report::Report& relatorio, bool impressoraEscolhida)
 
 } // namespace
 
-void TDMPrint::FrxSaida(report::Report& relatorio, bool impressoraEscolhida)
+void TDMPrint::FrxSaida(report::Report& relatorio, ImpressoraDestino destino)
 {
-    if (ImpParam.ImpDireto) Imprimir(relatorio, impressoraEscolhida);
+    if (ImpParam.ImpDireto) Imprimir(relatorio, destino);
     else relatorio.preview();
     ADOCRelatorio.desconectar();
 }
 
-void TDMPrint::RelatorioSaida(report::Report& relatorio, bool impressoraEscolhida)
+void TDMPrint::RelatorioSaida(report::Report& relatorio, ImpressoraDestino destino)
 {
     if (ImpParam.ImpDireto) {
-        Imprimir(relatorio, impressoraEscolhida);
+        Imprimir(relatorio, destino);
         ADOCRelatorio.desconectar();
         return;
     }

@@ -126,7 +126,7 @@ void TDMPrint::TintometriaFormula()
             .field(34, 0, L - 34, 4, "nome", Style().stretch());
         componentes.summary().height(5).line(0, 0.3, 16, 0.3).sum(0, 0.5, 16, 4, "QTD_FORMULA", Style().money().bold());
         RelatorioLigar(componentes, ADOQTintoMetriaProdutos);
-        FrxSaida(r, false);
+        FrxSaida(r, ImpressoraDestino::Padrao);
     }
     ADOCRelatorio.desconectar();
 }

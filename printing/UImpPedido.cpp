@@ -110,7 +110,8 @@ namespace {
 const QString N = QStringLiteral("N");
 const QString S = QStringLiteral("S");
 
-QString Campo(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asString(); }
+// A text of the database as the printer may get it, before it is cut to its column.
+QString Campo(const SqlQuery& q, int i, const char* c) { return textprint::printableOnly(q.fieldAt(i, QString::fromLatin1(c)).asString()); }
 Money Quantia(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asMoney(); }
 QString Plano(const QString& t) { return AcentosRemover(t); }
 
@@ -153,7 +154,7 @@ qint64 TFImpPedido::empresa() const { return ImpPedido.PedidoEmpresa > 0 ? ImpPe
 
 QString TFImpPedido::h(const char* coluna) const
 {
-    return IBQPedido.isEmpty() ? QString() : IBQPedido.field(QString::fromLatin1(coluna)).asString();
+    return IBQPedido.isEmpty() ? QString() : textprint::printableOnly(IBQPedido.field(QString::fromLatin1(coluna)).asString());
 }
 
 void TFImpPedido::Abrir(SqlQuery& q, const QString& sql)
@@ -185,6 +186,7 @@ void TFImpPedido::FormCreate()
             throw std::runtime_error(QStringLiteral("Venda %1 não encontrada para impressão.").arg(v.PedidoNumero).toStdString());
         if (v.PedidoModo == u"40C") Abrir(ADOQProdVen, ImpPedidoItens40CSql);
         else Abrir(IBQProd, ImpPedidoItensSql);
+        EmpresaCarregarCabecalho();
 
         // 3. The workstation's options.
         const IniFile ini(Paths::iniPrograma());
@@ -262,13 +264,34 @@ void TFImpPedido::SBComParcelaClick()
     else SBImpOrcamentoClick();
 }
 
+void TFImpPedido::EmpresaCarregarCabecalho()
+{
+    if (empresa() == Sessao.EmpresaCodigo) {
+        EmpFantasia = Sessao.EmpFantasia;
+        EmpEndereco = Sessao.EmpEndereco;
+        EmpFone = Sessao.EmpFone;
+        return;
+    }
+    // A sale of another shop (a search of all shops) heads with that shop.
+    SqlQuery q;
+    q.definirConexao(&DM1->ADOConnection1);
+    q.setText(QStringLiteral("SELECT EMPFANTASIA,EMPFONE1,EMPENDERECO,NUMERO FROM EMPRESA WHERE EMPCODIGO=:EMPCODIGO"));
+    q.setParam(QStringLiteral("EMPCODIGO"), empresa());
+    q.open();
+    if (q.isEmpty()) throw std::runtime_error(QStringLiteral("Empresa %1 não encontrada para impressão.").arg(empresa()).toStdString());
+    EmpFantasia = q.field(QStringLiteral("EMPFANTASIA")).asString();
+    EmpEndereco = q.field(QStringLiteral("EMPENDERECO")).asString() + QStringLiteral(", ") + q.field(QStringLiteral("NUMERO")).asString();
+    EmpFone = q.field(QStringLiteral("EMPFONE1")).asString();
+    q.close();
+}
+
 // The company lines every 80-column form opens with.
 void TFImpPedido::Cabecalho80(FormularioMatricial& f, bool venda)
 {
     f.fonte(Fonte::Default);
-    f.imprimir(0, Plano(Sessao.EmpFantasia));
+    f.imprimir(0, Plano(EmpFantasia));
     f.imprimir(60, (venda ? QStringLiteral("FATURA: ") : QStringLiteral("PEDIDO: ")) + ZerosEsquerda(h("PEDIDO"), 10), true);
-    f.imprimir(0, QStringLiteral("FONE: ") + Sessao.EmpFone);
+    f.imprimir(0, QStringLiteral("FONE: ") + EmpFone);
     f.imprimir(60, QStringLiteral("DATA  : ") + ImpDataTexto(IBQPedido.field(QStringLiteral("SAIDATA")).value()), true);
 }
 
@@ -612,9 +635,9 @@ QStringList TFImpPedido::Linhas40C(Rota rota, ColunasNumericas& c)
     const QString tracos(40, QLatin1Char('-'));
     linha(h("TIPSAIDNOME"));
     linha(tracos);
-    linha(Plano(Sessao.EmpFantasia));
-    linha(Plano(Sessao.EmpEndereco));
-    linha(QStringLiteral("FONE: ") + Sessao.EmpFone);
+    linha(Plano(EmpFantasia));
+    linha(Plano(EmpEndereco));
+    linha(QStringLiteral("FONE: ") + EmpFone);
     linha(QStringLiteral("FATURA: ") + ZerosEsquerda(h("PEDIDO"), 10) + QLatin1Char(' ') + ImpVencimento(IBQPedido.field(QStringLiteral("SAIDATA")).value())
           + QStringLiteral(" - ") + ImpressaoAgora().toString(QStringLiteral("hh:mm:ss")));
     linha(tracos);

@@ -80,4 +80,8 @@ private:
     void Enviar(const QString& impressora, const QString& titulo, const QByteArray& bytes);
     QString ClienteLinha() const;
     QString h(const char* coluna) const;
+    // The printing company's name, address and phone for the headings: the
+    // company whose sale, settings and switches the form reads.
+    QString EmpFantasia, EmpEndereco, EmpFone;
+    void EmpresaCarregarCabecalho();
 };

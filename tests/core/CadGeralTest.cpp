@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -304,6 +305,37 @@ TEST(PesqCentCusto, SearchListsTheLevelsAccountsWithTheTextQuoted)
     EXPECT_EQ(PesqCentCusto.PesqCentCustoConta, "001.003");
     EXPECT_EQ(PesqCentCusto.PesqCentCustoNome, QString::fromUtf8("Loja D'Ávila"));
     EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+// The grid's buttons as the operator clicks them: the one at the right edge of
+// "Conta" and the narrow last column choose their row; the account's text only
+// selects it.
+TEST(PesqCentCusto, TheButtonsOfTheContaAndLastColumnsChooseTheirRow)
+{
+    Ambiente a;
+    a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {{"001.002", "Frota"}, {"001.003", "Loja"}});
+    PesqCentCusto.PesqCentCustoGraus = 2;
+    struct Caso { const char* nome; int coluna; bool noBotao; bool escolhe; };
+    const Caso casos[] = {
+        {"the account's button", 0, true, true},
+        {"the account's text", 0, false, false},
+        {"the last column", 2, true, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        TFPesqCentCusto f;
+        f.show();
+        f.cxButtonEdit1->setText("o");
+        QTest::keyClick(f.cxButtonEdit1, Qt::Key_Return);
+        ASSERT_EQ(f.ADOQPesq->rowCount(), 2);
+        const QRect r = f.cxGrid1->visualRect(f.ADOQPesq->index(1, k.coluna));
+        const QPoint ponto = k.noBotao ? QPoint(r.right() - 6, r.center().y()) : QPoint(r.left() + 10, r.center().y());
+        QTest::mouseClick(f.cxGrid1->viewport(), Qt::LeftButton, {}, ponto);
+        EXPECT_EQ(PesqCentCusto.PesqCentCustoSelecionou, k.escolhe);
+        EXPECT_EQ(f.result(), k.escolhe ? int(QDialog::Accepted) : 0);
+        EXPECT_EQ(f.cxGrid1->currentIndex().row(), 1);
+        if (k.escolhe) EXPECT_EQ(PesqCentCusto.PesqCentCustoConta, "001.003");
+    }
 }
 
 TEST(PesqCentCusto, NothingFoundChoosesNothing)

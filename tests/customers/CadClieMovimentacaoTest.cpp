@@ -158,6 +158,8 @@ TEST_F(Movimentacao, VendasComItensEParcelasEMargemSoComODireito249)
     EXPECT_EQ(direito.binds.value(0).toInt(), 7);
     auto* itens = w<Grade>(f, "GradeVendaItens");
     EXPECT_TRUE(itens->tabela()->isColumnHidden(13));   // no row: 'N'
+    EXPECT_EQ(itens->modelo()->headerData(15, Qt::Horizontal, Qt::DisplayRole).toString(), "Custo");
+    EXPECT_TRUE(itens->tabela()->isColumnHidden(15)) << "the cost tells the margin";
 
     auto* de = w<QLineEdit>(f, "EditVendaDe");
     de->setFocus();
@@ -191,6 +193,7 @@ TEST_F(Movimentacao, MargemVisivelComODireitoEErroDoServidorNaListaDeItens)
     TFCadClie f;
     abrirPagina(f);
     EXPECT_FALSE(w<Grade>(f, "GradeVendaItens")->tabela()->isColumnHidden(13));
+    EXPECT_FALSE(w<Grade>(f, "GradeVendaItens")->tabela()->isColumnHidden(15));
     QTest::mouseClick(w<QPushButton>(f, "cxButton19"), Qt::LeftButton);
     EXPECT_TRUE(operador.last().contains("Deadlock")) << operador.last().toStdString();
     EXPECT_EQ(w<Grade>(f, "GradeVendas")->modelo()->rowCount(), 2);   // as far as it got

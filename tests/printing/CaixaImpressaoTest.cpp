@@ -4,6 +4,7 @@
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -270,6 +271,58 @@ TEST_F(CaixaImpressao, ClosingReportA4OrThermal)
         } else {
             EXPECT_TRUE(texto.contains("SALDO TOTAL"));
         }
+    }
+}
+
+// Printed directly, the thermal closing report and the cash voucher go to
+// their own printer (the workstation's default), never to the one last chosen
+// for a sale; the A4 closing goes to the printer chosen for it.
+TEST_F(CaixaImpressao, DirectPrintsGoToThePrinterEachOneNames)
+{
+    struct Impressoras : textprint::PrinterRegistry {
+        QStringList names() override { return {"balcao-a4", "IMPRESSORA-DA-VENDA"}; }
+        bool exists(const QString& n) override { return names().contains(n); }
+        QString defaultPrinter() override { return "balcao-a4"; }
+    } impressoras;
+    std::vector<textprint::Job> jobs;
+    textprint::setPrinters(&impressoras);
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
+    struct Limpar {
+        ~Limpar()
+        {
+            textprint::setPrinters(nullptr);
+            textprint::setSender({});
+        }
+    } limpar;
+    ImpParam.ImpFechamentoCodigo = "41";
+    db.on("WHERE CODFECH=@CODFEC").rows({"SEQ", "CODIGO", "FORMA", "DAT", "DOC", "TIPO", "HIST", "DEBITO", "CREDITO", "TOTAL"},
+                                         {{0, 1, "DINHEIRO", QVariant(), QVariant(), "SALDO ANTERIOR", "SALDO ANTERIOR", "0", "100.00", "100.00"}});
+    db.on("MovSemSitua").rows({"FORMPAG", "FORMPAGTIPO", "VALOR"}, {{1, "DINHEIRO", "100.00"}});
+    db.on("From CAIXA_FRENTE_FORPAG,FORMA_PAGTO").rows({"VALOR", "FORMPAGTIPO"}, {{"30.00", "DINHEIRO"}});
+    db.on("FROM CAIXA_FRENTE C").row({"CAICOD", "CAITIP", "CAIDAT", "CAIDOC", "HISTORICO", "USUARIO", "CLIENOME", "EMPCODIGO"},
+                                     {4567, "SANGRIA", QDateTime(QDate(2024, 3, 1), QTime(10, 15)), "DOC-9", "TROCO", "MARIA", "JOSE", 2});
+    ImpParam.ImpLancamentoCodigo = "4567";
+    struct Caso { const char* nome; const char* c250; void (TDMPrint::*imprimir)(); const char* impressora; };
+    const Caso casos[] = {
+        {"thermal closing report", "S", &TDMPrint::ImprimirCaixaFechamento, "balcao-a4"},
+        {"cash voucher", "S", &TDMPrint::ImprimirComprovanteCaixa, "balcao-a4"},
+        {"A4 closing report", "N", &TDMPrint::ImprimirCaixaFechamento, "IMPRESSORA-DA-VENDA"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        jobs.clear();
+        chave(250, k.c250);
+        ImpParam.ImpDireto = true;
+        ImpParam.ImpImpressora = "IMPRESSORA-DA-VENDA";   // the printer last chosen for a sale
+        TDMPrint dm;
+        (dm.*k.imprimir)();
+        ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+        EXPECT_EQ(jobs[0].printer, k.impressora);
+        EXPECT_EQ(jobs[0].format, textprint::JobFormat::Pdf);
+        EXPECT_TRUE(operador.dialogs().empty());
     }
 }
 

@@ -330,6 +330,80 @@ TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
     EXPECT_DOURADO("matricial-venda.prn", saida);
 }
 
+// Names from the database with printer codes in them (ESC, GS, CR, LF, BEL,
+// the C1 block) print as their text only: the queue gets the same bytes as for
+// the clean names, byte for byte, with the form's own codes untouched.
+TEST_F(MatricialTeste, NamesWithPrinterCodesPrintAsTextOnlyAtACupsQueue)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
+    textprint::setPrinters(nullptr);
+    textprint::setSender({});
+    const QChar esc(0x1B), gs(0x1D), bel(0x07), csi(0x9B);
+    cabecalho40({{"CLIENOME", QString("MARIA") + esc + QChar(0x0C) + " D'ÁVILA"},
+                 {"CLIEENDERECO", QString("RUA DO CAMPO,") + QChar('\r') + QChar('\n') + " 45"}});
+    db.on("SUBGRUPO SG").rows(
+        {"PRODUTO", "SAIDPRODQUANT", "SAIDPRODUNID", "SAIDPRODVALUN", "SAIDPRODVALDESC", "PRODCODBARRA", "LOCALIZ", "CORDES", "FABRNOME",
+         "SUBGNOME", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
+        {{501, "2.000", "LT", "199.90", "20.00", "7891000100103", "A1", "BRANCO NEVE", QString("SUVINIL") + bel, QString::fromUtf8("ACRÍLICAS"), "N",
+          QString("TINTA") + esc + gs + " ACRÍLICA" + csi + " BRANCA\r\n 18L", "379.80", "189.90"}});
+    TDMPrint dm;
+    DMPrint = &dm;
+    dialogoRegras(6, "006 - Venda MATRICIAL");
+    {
+        TFContImpVendas f;
+        f.show();
+        QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
+    }
+    DMPrint = nullptr;
+    EXPECT_DOURADO("matricial-venda.prn", cups.aguardarSaida("balcao-matricial"));
+}
+
+// A sale of another shop (ImpEmpresa) heads with that shop's name, address
+// and phone, the company whose sale and switches the form reads; the working
+// shop's never shows. A shop the database does not have stops the print.
+TEST_F(MatricialTeste, TheHeadingIsThePrintingCompanys)
+{
+    ASSERT_NE(Sessao.EmpresaCodigo, 3);
+    db.on("FROM EMPRESA WHERE EMPCODIGO").row({"EMPFANTASIA", "EMPFONE1", "EMPENDERECO", "NUMERO"},
+                                              {"LOJA NORTE", "(11) 4000-2000", "AV DO NORTE", "900"});
+    db.on("INNER JOIN PRODUTO P ON").rows({"SAIDPRODQUANT", "PRODCODBARRA", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
+                                          {{"2", "7891000100103", "S", "TINTA", "379.80", "189.90"}});
+    for (const char* modo : {"M", "40C"}) {
+        SCOPED_TRACE(modo);
+        jobs.clear();
+        db.clearCalls();
+        ImpPedidoReiniciar();
+        ImpPedido.PedidoModo = modo;
+        ImpPedido.PedidoNumero = 1500;
+        ImpPedido.PedidoEmpresa = 3;
+        ImpPedido.PedidoDireto = true;
+        { TFImpPedido f; }
+        ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+        const QByteArray& d = jobs[0].data;
+        EXPECT_TRUE(d.contains("LOJA NORTE")) << Legivel(d);
+        EXPECT_TRUE(d.contains("FONE: (11) 4000-2000")) << Legivel(d);
+        if (QByteArray(modo) == "40C") EXPECT_TRUE(d.contains("AV DO NORTE, 900")) << Legivel(d);
+        EXPECT_FALSE(d.contains("LOJA CENTRO") || d.contains("3232-1000") || d.contains("RUA DAS FLORES")) << Legivel(d);
+        const auto lidas = db.callsWith("FROM EMPRESA WHERE EMPCODIGO");
+        ASSERT_EQ(lidas.size(), 1u);
+        EXPECT_TRUE(lidas[0].binds.contains(QVariant(qint64(3))) || lidas[0].binds.contains(QVariant(3)));
+        // The sale read is that company's too.
+        const auto venda = db.callsWith("INNER JOIN VENDEDOR V");
+        ASSERT_EQ(venda.size(), 1u);
+        EXPECT_TRUE(venda[0].binds.contains(QVariant(qint64(3))) || venda[0].binds.contains(QVariant(3)));
+    }
+    // The company missing: said, nothing printed.
+    jobs.clear();
+    operador.clear();
+    db.on("FROM EMPRESA WHERE EMPCODIGO").rows({"EMPFANTASIA", "EMPFONE1", "EMPENDERECO", "NUMERO"}, {});
+    ImpPedido.PedidoModo = "M";
+    { TFImpPedido f; }
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("Empresa 3 não encontrada para impressão."))) << operador.last().toStdString();
+}
+
 // The items preview: quantity, description and line total under "DESCRIÇÃO
 // DOS PRODUTOS" and "PREÇO", and the order's total; nothing goes to a printer.
 // When the items cannot be read the operator is told and no preview opens.
