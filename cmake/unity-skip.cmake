@@ -61,4 +61,5 @@ set(BALCAO_UNITY_SKIP
   tests/sale/TelaVendaDadosTest.cpp
   tests/sale/TotaisTest.cpp
   tests/sale/WiringTest.cpp
+  tests/sale/PesqProdEstradaTest.cpp
 )
