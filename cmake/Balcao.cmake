@@ -46,8 +46,27 @@ function(balcao_test name)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock Qt6::Test)
   # GoogleTest's assertions expand to if-else; an unbraced if around one is fine.
   target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter -Wno-dangling-else)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TEST_PREFIX "${name}.")
+  if(BALCAO_UNITY)
+    # A fixture in an anonymous namespace is a test's base in a batch whose main file is another.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(BALCAO_TEST_SHARDS)
+    # One process per test pays the program's start and the leak check at its exit some
+    # fourteen hundred times: the test build runs each program in shards instead, as many
+    # as it has sources, each shard a process running its share of the tests.
+    set(_cpp ${_src})
+    list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+    list(LENGTH _cpp _partes)
+    math(EXPR _ultima "${_partes} - 1")
+    foreach(_i RANGE ${_ultima})
+      add_test(NAME ${name}.parte${_i} COMMAND ${target})
+      set_tests_properties(${name}.parte${_i} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_partes};GTEST_SHARD_INDEX=${_i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TEST_PREFIX "${name}.")
+  endif()
 endfunction()

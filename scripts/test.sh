@@ -12,7 +12,7 @@ ASAN_DIR=${ASAN_DIR:-build-asan}
 # third of the time it takes at -O2 with full debug information. Sources compile in batches (unity
 # build): the headers are parsed once per batch, not once per file.
 cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DBALCAO_SANITIZE=ON -DBALCAO_UNITY=ON -DBALCAO_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DBALCAO_SANITIZE=ON -DBALCAO_UNITY=ON -DBALCAO_TEST_SHARDS=ON -DBALCAO_BENCH=OFF >/dev/null
 cmake --build "$ASAN_DIR" -j "${JOBS:-$(nproc)}"
 cd "$ASAN_DIR"
 # The leak checker of GCC 12 follows the dynamic thread-local blocks that __tls_get_addr hands out,

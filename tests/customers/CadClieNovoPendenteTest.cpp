@@ -300,7 +300,7 @@ TEST_F(CadClieNovo, AConferenciaComparaODocumentoVazioComoVazio)
     EXPECT_THROW(ClienteGravar(v, 0), DbError);   // no document: the server holds it as empty
     EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 41);
     EXPECT_EQ(ClienteNovoProcurar(v, 41, 1, 7), 0);
-    const FakeCall& c = db.callsWith(kLeitura).back();
+    const FakeCall c = db.callsWith(kLeitura).back();
     EXPECT_TRUE(c.contains("ISNULL(CLIECPF,'')=''")) << c.sql.toStdString();
     EXPECT_EQ(c.binds.size(), 3);
     v.documento = kCpfMascara;

@@ -793,7 +793,7 @@ TEST_F(CadClieAlterar, EnderecoEstrangeiroExcluirETelefoneAlterado)
     operador.answer(true);
     QTest::mouseClick(f.BEndExcluir, Qt::LeftButton);
     ASSERT_EQ(db.callsWith("Delete from CLIENTE_ENDERECO").size(), 1u);
-    const FakeCall& del = db.callsWith("Delete from CLIENTE_ENDERECO").at(0);
+    const FakeCall del = db.callsWith("Delete from CLIENTE_ENDERECO").at(0);
     EXPECT_TRUE(del.contains("CLIECODIGO = 20 and SEGEND = 1"));
     EXPECT_TRUE(del.contains("exec sp_log_sistema_valor 1,1,7,4,20,0,'Exclusão de Endereço Entrega do Cliente na MAIN ST',0"));
 

@@ -68,6 +68,9 @@ TEST(OdbcDriver, FreeTdsUnderAnotherNameIsRecognisedAndAnUnknownDriverNeverCount
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFilho), QStringLiteral("1"));
+    // The child runs its own tests whole, whatever share of them this process was given.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
     env.insert(QStringLiteral("ODBCINSTINI"), QStringLiteral("odbcinst.ini"));
     env.insert(QStringLiteral("HOME"), dir.path());   // no user odbcinst.ini of the machine
