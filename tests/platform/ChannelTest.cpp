@@ -6,23 +6,13 @@
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
+#include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/LojaTeste.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-ConnectionSpec specTeste()
-{
-    ConnectionSpec s;
-    s.server = "srv";
-    s.database = "loja";
-    s.user = "sa";
-    s.password = "x";
-    return s;
-}
-}
 
 TEST(Channel, OpenReadsFieldsByNameAndRecordsTheCall)
 {

@@ -5,22 +5,13 @@
 #include "platform/db/Escrita.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-ConnectionSpec specTeste()
-{
-    ConnectionSpec s;
-    s.server = "srv";
-    s.database = "loja";
-    s.user = "sa";
-    s.password = "x";
-    return s;
-}
-
 void gravar(SqlConnection& c)
 {
     SqlQuery q(&c);

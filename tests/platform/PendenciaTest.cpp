@@ -5,6 +5,7 @@
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
@@ -14,16 +15,6 @@
 #include <set>
 
 namespace {
-ConnectionSpec specTeste()
-{
-    ConnectionSpec s;
-    s.server = "srv";
-    s.database = "loja";
-    s.user = "sa";
-    s.password = "x";
-    return s;
-}
-
 // Codes are numbered 1, 2, ... so the highest code is the count of rows held.
 const QString kMarca = QStringLiteral("select max(COD) COD from CAIXA_FECHAMENTO");
 const QString kLeitura = QStringLiteral("select count(*) N from CAIXA_FECHAMENTO");
