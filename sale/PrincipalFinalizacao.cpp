@@ -9,6 +9,7 @@
 #include "UFinalizacao.h"
 #include "UItemEdicao.h"
 #include "UOperacao.h"
+#include "UPagamento.h"
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
@@ -238,6 +239,7 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.VendaVerificar = [this] { return VerificacaoExecutar(); };
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };
+    t.ParcelasAtuais = [] { return !PaginaPagamento || PaginaPagamento->ParcelasAtuais(); };
     t.TotaisAtualizar = [this] {
         if (VendaSomarProduto) VendaSomarProduto();
     };

@@ -6,6 +6,7 @@
 
 #include "UFinalizacao.h"
 #include "UInicio.h"
+#include "UListaLeitura.h"
 #include "UPagamento.h"
 #include "UParametrosEmpresa.h"
 #include "UTabelaModelo.h"
@@ -354,6 +355,9 @@ void TFPrincipal::VendaTelaLimpar()
         // The next sale must not open for the last customer.
         if (ClientePainelLimpar) ClientePainelLimpar();
         cxGrid1TableView2->limpar();
+        // Lists emptied for the next sale are current, whatever the last read left.
+        ListaAtualMarcar(cxGrid2);
+        ListaAtualMarcar(cxGrid1);
         PagamentoNovaVenda();
         cxGrid4TableView1->limpar();
         Memo3->clear();

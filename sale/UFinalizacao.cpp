@@ -544,6 +544,8 @@ bool VendaFinalizar(TelaFinalizacao& t)
         return true;
     }
 
+    // Instalment rows whose last read failed are read again, or nothing is finished.
+    if (t.ParcelasAtuais && !t.ParcelasAtuais()) return false;
     // 1. A stock check that could not run has not passed, but it found no shortage.
     if (!Verificacao.EstoqueErro.isEmpty()) {
         ui::Erro(QStringLiteral("Não foi possível conferir o estoque da venda: ") + Verificacao.EstoqueErro);

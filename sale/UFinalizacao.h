@@ -88,6 +88,7 @@ struct TelaFinalizacao {
     std::function<void()> VendaTelaLimpar;
     std::function<void()> gravarcodigovenda;
     std::function<void()> TotaisAtualizar;                    // the totals read again from the server
+    std::function<bool()> ParcelasAtuais;                     // empty: the instalment list is current
     std::function<void()> LoginMostrar;                       // empty: the login dialog
 };
 

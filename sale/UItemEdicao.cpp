@@ -1,6 +1,7 @@
 #include "UItemEdicao.h"
 
 #include "UDMPE.h"
+#include "UListaLeitura.h"
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -349,23 +350,7 @@ void ItensCarregar(ItensTela& t)
     q.setParam(QStringLiteral("COD"), numero(Sessao.VendaPedido));
     q.setParam(QStringLiteral("TIP"), numero(Venda.VendaTipo));
     if (!t.conexao()) return;
-    // A reload that fails keeps the last lines read, marked as not current,
-    // and says so: an empty list would show a sale without its items.
-    try {
-        q.open();
-    } catch (const std::exception& e) {
-        const QString erro = QString::fromUtf8(e.what()).trimmed();
-        if (t.cxGrid2) {
-            t.cxGrid2->setProperty("desatualizada", true);
-            t.cxGrid2->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
-        }
-        ui::Erro(QStringLiteral("A lista de itens não pôde ser lida de novo: %1\rEla mostra a última leitura e pode não estar atual.").arg(erro));
-        return;
-    }
-    if (t.cxGrid2) {
-        t.cxGrid2->setProperty("desatualizada", false);
-        t.cxGrid2->setToolTip(QString());
-    }
+    if (!ListaReler(t.cxGrid2, QStringLiteral("itens"), [&q] { q.open(); })) return;
     ItensLimpar(t);
     const ResultSet& rs = q.result();
     if (TabelaModelo* m = t.cxGrid2TableView1) {

@@ -10,6 +10,7 @@
 #include "platform/ui/Ui.h"
 #include "sale/UAlterarParcela.h"
 #include "sale/UDMPE.h"
+#include "sale/UListaLeitura.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVendaEstado.h"
@@ -511,7 +512,8 @@ void PagamentoPagina::PagamentoGravar()
         return;
     }
 
-    ParcelasCarregar();
+    // Without the list read back the amount to propose is not known.
+    if (!ParcelasCarregar()) return;
     VendaSomarProduto();
     const Money total = *totais_.VendaValorTotal;
     if (Pagamento.VendaValorPago == total) {
@@ -545,37 +547,54 @@ bool PagamentoPagina::PagamentoAVistaGravar()
         });
         return false;
     }
-    ParcelasCarregar();
+    if (!ParcelasCarregar()) return false;
     VendaSomarProduto();
     valorPagamentoMostrar(*totais_.VendaValorTotal);
     return true;
 }
 
-void PagamentoPagina::ParcelasCarregar()
+QObject* PagamentoPagina::lista() const
 {
+    return tela_.cxGrid1 ? static_cast<QObject*>(tela_.cxGrid1) : static_cast<QObject*>(tela_.cxGrid1TableView2);
+}
+
+bool PagamentoPagina::ParcelasCarregar()
+{
+    SqlQuery* q = nullptr;
+    if (!ListaReler(lista(), QStringLiteral("parcelas"),
+                    [&q] { q = &DM1->Abrir(ParcelasCarregarSql(Sessao.EmpresaCodigo, Sessao.VendaPedido)); }))
+        return false;
     TabelaModelo* m = tela_.cxGrid1TableView2;
     m->limpar();
-    SqlQuery& q = DM1->Abrir(ParcelasCarregarSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
-    const int linhas = q.recordCount();
-    const bool entrada = linhas > 0 && q.fieldAt(0, QStringLiteral("PARCEL")).asInt() == 0;
+    const int linhas = q->recordCount();
+    const bool entrada = linhas > 0 && q->fieldAt(0, QStringLiteral("PARCEL")).asInt() == 0;
     const int quantidade = entrada ? linhas - 1 : linhas;
-    for (q.first(); !q.eof(); q.next()) {
-        const int parcela = int(q.field(QStringLiteral("PARCEL")).asInt());
+    for (q->first(); !q->eof(); q->next()) {
+        const int parcela = int(q->field(QStringLiteral("PARCEL")).asInt());
         QVariantList l(ParcelaColunas);
         l[ColParcela] = ParcelaRotulo(parcela, quantidade);
-        l[ColForma] = q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
-        l[ColVencimento] = q.field(QStringLiteral("PARCVENC")).asDate();
-        l[ColValor] = QVariant::fromValue(q.field(QStringLiteral("PARCVAL")).asMoney());
-        l[ColDesconto] = QVariant::fromValue(q.field(QStringLiteral("VALDES")).asMoney());
-        l[ColAcrescimo] = QVariant::fromValue(q.field(QStringLiteral("VALJUR")).asMoney());
-        l[ColTotal] = QVariant::fromValue(q.field(QStringLiteral("TOTAL")).asMoney());
-        l[ColDia] = int(q.field(QStringLiteral("DIA")).asInt());
-        l[ColForPag] = int(q.field(QStringLiteral("FROMPAG")).asInt());
+        l[ColForma] = q->field(QStringLiteral("FORMPAGTIPO")).asTrimmed();
+        l[ColVencimento] = q->field(QStringLiteral("PARCVENC")).asDate();
+        l[ColValor] = QVariant::fromValue(q->field(QStringLiteral("PARCVAL")).asMoney());
+        l[ColDesconto] = QVariant::fromValue(q->field(QStringLiteral("VALDES")).asMoney());
+        l[ColAcrescimo] = QVariant::fromValue(q->field(QStringLiteral("VALJUR")).asMoney());
+        l[ColTotal] = QVariant::fromValue(q->field(QStringLiteral("TOTAL")).asMoney());
+        l[ColDia] = int(q->field(QStringLiteral("DIA")).asInt());
+        l[ColForPag] = int(q->field(QStringLiteral("FROMPAG")).asInt());
         l[ColParc] = parcela;
         m->adicionar(l);
     }
-    q.close();
+    q->close();
     PagamentoSomar();
+    return true;
+}
+
+bool PagamentoPagina::ParcelasAtuais()
+{
+    if (!ListaDesatualizada(lista())) return true;
+    if (ParcelasCarregar()) return true;
+    ui::Informar(QStringLiteral("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. Tente de novo."));
+    return false;
 }
 
 void PagamentoPagina::PagamentoSomar()
@@ -669,12 +688,16 @@ void PagamentoPagina::ParcelasExcluir()
     if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
     DM1->Executar(ParcelasExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
     VendaSomarProduto();
-    tela_.cxGrid1TableView2->limpar();
+    ParcelasLimpar();
     PagamentoSomar();
     valorPagamentoMostrar(*totais_.VendaValorTotal);
 }
 
-void PagamentoPagina::ParcelasLimpar() { tela_.cxGrid1TableView2->limpar(); }
+void PagamentoPagina::ParcelasLimpar()
+{
+    tela_.cxGrid1TableView2->limpar();
+    ListaAtualMarcar(lista());
+}
 
 void PagamentoPagina::PagamentoResumoMostrar()
 {
@@ -763,6 +786,8 @@ void PagamentoPagina::BBConfPagtoClick()
         ui::Erro(QStringLiteral("O Tipo deve ser informado!"));
         return;
     }
+    // The checks below sum the list: rows of a read that failed are read again first.
+    if (!ParcelasAtuais()) return;
     SqlQuery& q = DM1->Abrir(ParcelaSemFormaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
     const QString conferido = q.isEmpty() ? QString() : q.field(QStringLiteral("conferido")).asTrimmed();
     q.close();

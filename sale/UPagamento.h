@@ -158,9 +158,16 @@ public:
     void FormaPagamentoCodigoLer();
     void FormaEntradaCodigoLer();
     void PagamentoGravar();
-    // False when the payment did not reach the server (the error was shown).
+    // False when the payment did not reach the server or its instalments
+    // could not be read back (the error was shown).
     bool PagamentoAVistaGravar();
-    void ParcelasCarregar();
+    // False when the list could not be read: its last rows stay, marked as
+    // not current, and the operator was told.
+    bool ParcelasCarregar();
+    // The instalments as the server holds them before the payment is
+    // confirmed or the sale finished: a list whose last read failed is read
+    // again; false (the operator told) while it still cannot be.
+    bool ParcelasAtuais();
     void PagamentoSomar();
     void ParcelaAlterar(int linha);
     void ParcelaExcluir(int linha);
@@ -190,6 +197,7 @@ private:
     QString operacaoNome() const;
     QString clienteCodigo() const;
     void foco(QWidget* w);
+    QObject* lista() const;
     bool resposta(const QString& sql, bool completa);
     void respostaAplicar(const QString& sql, bool completa);
     bool pagamentoRegistrar(const QString& documento);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -421,4 +422,45 @@ TEST(EstradaFalhas, AnItemListThatCannotBeReadAgainKeepsItsLinesAndSaysSo)
     QTest::mouseClick(e.f.dxLayoutControl1Item7, Qt::LeftButton);
     EXPECT_EQ(e.f.cxGrid2TableView1->rowCount(), 1);
     EXPECT_FALSE(e.f.cxGrid2->property("desatualizada").toBool());
+}
+
+// A sale type that skips the payment page records the payment again on the
+// way to the verification page; when its instalments cannot be read back,
+// F10 reads them again before finishing and finishes nothing while it cannot.
+TEST(EstradaFalhas, F10FinishesNothingOnInstalmentsThatCouldNotBeReadAgain)
+{
+    EstradaFalha e;
+    e.verificacaoAbrir();
+    ASSERT_TRUE(Venda.PagamentoGravado);
+    Venda.Tipo.TipoVendaDireta = "S";
+    e.tecla(Qt::Key_F9);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4);
+    e.f.BBAnterior->click();
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet3);
+
+    const QString lista = QStringLiteral("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN");
+    e.t.db.on(lista).error("Communication link failure").once();
+    e.t.operador.clear();
+    e.tecla(Qt::Key_F10);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet5) << e.falhas().toStdString();
+    EXPECT_TRUE(e.f.cxGrid1->property("desatualizada").toBool());
+    EXPECT_EQ(e.f.cxGrid1TableView2->rowCount(), 3);
+    EXPECT_TRUE(e.falhas().contains(QString::fromUtf8("A lista de parcelas não pôde ser lida de novo: Communication link failure")))
+        << e.falhas().toStdString();
+
+    // Still unreadable: no question, nothing finished.
+    e.t.db.on(lista).error("Communication link failure").once();
+    e.t.operador.clear();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 0u);
+    EXPECT_TRUE(e.t.operador.questions().empty());
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. "
+                                                     "Tente de novo."));
+    EXPECT_TRUE(e.naTela());
+    EXPECT_FALSE(Finalizacao.VendaFinalizando);
+
+    // Read again, then finished once.
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
 }

@@ -6,6 +6,7 @@
 #include "sale/UVendaTotais.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -68,4 +69,68 @@ TEST(PagamentoTela, EnterInTheConditionRecordsThePayment)
     EXPECT_TRUE(chamadas[0].sql.contains("\"forpag\": 3,\r"));
     EXPECT_TRUE(Venda.PagamentoGravado);
     ASSERT_NE(PaginaPagamento, nullptr);
+}
+
+// The instalments read back after a payment while the server fails: the rows
+// read last stay on the page, marked as not current, and the operator is told.
+// F10 reads them again before the checks; while they cannot be read, nothing
+// is checked and the sale stays on the payment page.
+TEST(PagamentoTela, F10ReadsAgainInstalmentsThatCouldNotBeReadAndWaitsWhileTheyCannot)
+{
+    TelaPagamento p;
+    TFPrincipal& f = p.t.f();
+    FakeDatabase& db = p.t.db;
+    TotaisResponder(db, 90);
+    Totais.VendaValorTotal = Money(90);
+    db.on("MAX_PARCELA").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
+    db.proc("sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"90", "0", "90", "0"});
+    const QDate hoje = QDate::currentDate();
+    auto parcela = [&](int n, const char* valor) { return QVariantList{n, "CARTAO", valor, hoje.addDays(30 * n), "A", 2, "0", "0", valor, 3}; };
+    db.on("LEFT JOIN FORMA_PAGTO").rows(kColunas, {parcela(1, "30"), parcela(2, "30"), parcela(3, "30")});
+    auto rotulos = [&f] {
+        QStringList r;
+        for (int i = 0; i < f.cxGrid1TableView2->rowCount(); ++i) r << f.cxGrid1TableView2->valor(i, ColParcela).toString();
+        return r;
+    };
+    f.cxComboBox3->setCurrentText("CARTAO");
+    f.cxCurrencyEdit3->setText("90,00");
+    f.cxButtonEdit1->setText("3X");
+    emit f.cxButtonEdit1->returnPressed();
+    ASSERT_EQ(rotulos(), QStringList({"1-3", "2-3", "3-3"})) << p.t.operador.texts().join('|').toStdString();
+
+    // The payment recorded again in two instalments; its list cannot be read.
+    db.on("LEFT JOIN FORMA_PAGTO").rows(kColunas, {parcela(1, "45"), parcela(2, "45")});
+    db.on("LEFT JOIN FORMA_PAGTO").error("Communication link failure").once();
+    p.t.operador.clear();
+    f.cxButtonEdit1->setText("2X");
+    emit f.cxButtonEdit1->returnPressed();
+    EXPECT_EQ(db.callsTo("sp_venda_pagamento_json").size(), 2u);
+    EXPECT_EQ(rotulos(), QStringList({"1-3", "2-3", "3-3"}));
+    EXPECT_TRUE(f.cxGrid1->property("desatualizada").toBool());
+    EXPECT_EQ(f.cxGrid1->toolTip(), QString::fromUtf8("Lista não atualizada: Communication link failure"));
+    EXPECT_EQ(p.t.operador.texts(), QStringList({QString::fromUtf8("A lista de parcelas não pôde ser lida de novo: Communication link failure\r"
+                                                                   "Ela mostra a última leitura e pode não estar atual.")}));
+
+    // F10 while it still cannot be read: nothing is checked.
+    db.on("LEFT JOIN FORMA_PAGTO").error("Communication link failure").once();
+    db.clearCalls();
+    p.t.operador.clear();
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(p.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. "
+                                                     "Tente de novo."));
+    EXPECT_TRUE(p.t.db.callsWith("conferido").empty());
+    EXPECT_TRUE(p.t.db.callsWith("GROUP BY TIPO").empty());
+    EXPECT_TRUE(p.t.operador.questions().empty());
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4);
+    EXPECT_EQ(rotulos(), QStringList({"1-3", "2-3", "3-3"}));
+
+    // F10 with the server back: the server's two instalments, then the checks.
+    p.t.operador.clear();
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(rotulos(), QStringList({"1-2", "2-2"}));
+    EXPECT_FALSE(f.cxGrid1->property("desatualizada").toBool());
+    EXPECT_TRUE(f.cxGrid1->toolTip().isEmpty());
+    EXPECT_EQ(p.t.db.callsWith("conferido").size(), 1u);
+    EXPECT_EQ(Pagamento.VendaValorPago, Money(90));
+    EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << p.t.operador.texts().join('|').toStdString();
 }

@@ -194,6 +194,43 @@ TEST_F(PaginaTeste, AFailingPaymentIsShownAndTheEarlierInstalmentsStay)
     EXPECT_EQ(rotulos(), QStringList({"1-2", "2-2"}));
 }
 
+// The list read again while the server fails keeps the rows read last,
+// marked as not current: a cash payment that cannot be read back leaves the
+// confirmation on the payment page, and the next read takes the mark away.
+TEST_F(PaginaTeste, AnInstalmentListThatCannotBeReadAgainKeepsItsRowsAndSaysSo)
+{
+    db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "50.00"), Parcela(2, "50.00")});
+    ASSERT_TRUE(pagina->ParcelasCarregar());
+    db.on("LEFT JOIN FORMA_PAGTO").error("Communication link failure").once();
+    EXPECT_FALSE(pagina->ParcelasCarregar());
+    EXPECT_EQ(rotulos(), QStringList({"1-2", "2-2"}));
+    EXPECT_EQ(Pagamento.VendaValorPago, Money(100));
+    EXPECT_TRUE(grade.property("desatualizada").toBool());
+    EXPECT_EQ(grade.toolTip(), QString::fromUtf8("Lista não atualizada: Communication link failure"));
+    ASSERT_EQ(operador.messages().size(), 1u);
+    EXPECT_EQ(operador.messages()[0].icone, ui::Icone::Erro);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A lista de parcelas não pôde ser lida de novo: Communication link failure\r"
+                                                 "Ela mostra a última leitura e pode não estar atual."));
+
+    // The cash payment reaches the server, its instalments cannot be read back.
+    Totais.VendaValorTotal = Money(100);
+    db.proc("sp_venda_pagamento_json").row(kColunasPagamento, {"100.00", "0", "100.00"});
+    db.on("LEFT JOIN FORMA_PAGTO").error("Communication link failure").once();
+    EXPECT_FALSE(pagina->PagamentoAVistaGravar());
+    EXPECT_EQ(rotulos(), QStringList({"1-2", "2-2"}));
+    EXPECT_TRUE(grade.property("desatualizada").toBool());
+
+    // Read again: the server's one instalment, current.
+    db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "100.00", 1)});
+    EXPECT_TRUE(pagina->ParcelasAtuais());
+    EXPECT_EQ(rotulos(), QStringList({"1-1"}));
+    EXPECT_FALSE(grade.property("desatualizada").toBool());
+    EXPECT_TRUE(grade.toolTip().isEmpty());
+    const size_t leituras = db.callsWith("LEFT JOIN FORMA_PAGTO").size();
+    EXPECT_TRUE(pagina->ParcelasAtuais());
+    EXPECT_EQ(db.callsWith("LEFT JOIN FORMA_PAGTO").size(), leituras) << "a current list is not read again";
+}
+
 TEST_F(PaginaTeste, AnEmptyAnswerIsNotTakenForARecordedPayment)
 {
     pagamentoPreencher("3X", "100,00");

@@ -1,0 +1,38 @@
+#include "UListaLeitura.h"
+
+#include "platform/ui/Ui.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <exception>
+
+namespace {
+const char* const kDesatualizada = "desatualizada";
+} // namespace
+
+bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>& ler)
+{
+    try {
+        ler();
+    } catch (const std::exception& e) {
+        const QString erro = QString::fromUtf8(e.what()).trimmed();
+        if (lista) {
+            lista->setProperty(kDesatualizada, true);
+            if (auto* w = qobject_cast<QWidget*>(lista)) w->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
+        }
+        ui::Erro(QStringLiteral("A lista de %1 não pôde ser lida de novo: %2\rEla mostra a última leitura e pode não estar atual.")
+                     .arg(nome, erro));
+        return false;
+    }
+    ListaAtualMarcar(lista);
+    return true;
+}
+
+bool ListaDesatualizada(const QObject* lista) { return lista && lista->property(kDesatualizada).toBool(); }
+
+void ListaAtualMarcar(QObject* lista)
+{
+    if (!lista) return;
+    lista->setProperty(kDesatualizada, false);
+    if (auto* w = qobject_cast<QWidget*>(lista)) w->setToolTip(QString());
+}
