@@ -11,6 +11,7 @@
 #include "platform/db/Resposta.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "products/UPesqProd.h"
 
@@ -67,6 +68,66 @@ QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas)
     return l;
 }
 
+QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido)
+{
+    return Db::Registro(QStringLiteral("venda.consignacao.devolucao"), {empresa, pedido});
+}
+
+namespace {
+
+QString DevolucaoOQue(const QString& codigo)
+{
+    return QString::fromUtf8("a devolução do item %1").arg(codigo);
+}
+
+// One value over the returns of the sale for products of this code, those
+// above a return sequence when given.
+qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QString& codigo, std::optional<qint64> acima = {})
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT %1 FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P ON P.PRODUTO=D.PRODUTO\n"
+                             "WHERE D.EMPCODIGO=:EMP AND D.PEDIDO=:COD AND P.PRODCODBARRA=:PRO")
+                  .arg(valor));
+    q.setParam(QStringLiteral("EMP"), empresa);
+    q.setParam(QStringLiteral("COD"), pedido);
+    q.setParam(QStringLiteral("PRO"), codigo);
+    if (acima) {
+        q.add(QStringLiteral("AND D.QTROC>:QTROC"));
+        q.setParam(QStringLiteral("QTROC"), *acima);
+    }
+    q.open();
+    return q.eof() ? 0 : q.field(QStringLiteral("V")).asInt();
+}
+
+// The highest return sequence of the sale for products of this code, read
+// just before a scan is sent: a row above it is one the scan made.
+qint64 DevolucaoMarca(int empresa, qint64 pedido, const QString& codigo)
+{
+    return DevolucoesLer(QStringLiteral("ISNULL(MAX(D.QTROC),0) V"), empresa, pedido, codigo);
+}
+
+// Whether the server holds a return of this code above the mark, applied or not.
+bool DevolucaoGravada(int empresa, qint64 pedido, const QString& codigo, qint64 marca)
+{
+    return DevolucoesLer(QStringLiteral("COUNT(*) V"), empresa, pedido, codigo, marca) > 0;
+}
+
+// Settles a scan of the sale whose outcome is unknown; throws while the server
+// still cannot tell. Answers whether the scan of `codigo` is the one found on
+// the server. An earlier scan found missing is told: the operator scanned it.
+bool DevolucaoPendenteAcertar(const QString& registro, const QString& codigo = {})
+{
+    const std::optional<Db::Pendente> antes = Db::PendenteLer(registro);
+    if (!antes) return false;
+    const QString enviado = antes->enviado.value(QStringLiteral("PRO")).toString();
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
+    if (c && c->gravada) return enviado == codigo;
+    if (enviado != codigo) ui::Informar(Db::MensagemNadaGravado(DevolucaoOQue(enviado)));
+    return false;
+}
+
+} // namespace
+
 TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
     : QDialog(parent),
       ADOQProdDev(DM1 ? &DM1->ADOCExecut : nullptr),
@@ -97,6 +158,8 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
     Edit1Pesquisa = Edit1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     Edit1Pesquisa->setObjectName(QStringLiteral("Edit1Pesquisa"));
     Edit1Pesquisa->setToolTip(QStringLiteral("Pesquisar produto"));
+    // A code typed over is a new scan, even when it reads the same.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { CodigoEnviado.clear(); });
     connect(Edit1Pesquisa, &QAction::triggered, this, ui::guardado([this] { Edit1PesquisaClick(); }));
     cxGrid1DBTableView1 = new TabelaModelo({QStringLiteral("Código de Barras"), QStringLiteral("Produto"),
                                             QStringLiteral("Quantidade"), QStringLiteral("Grade"), QStringLiteral("Data"),
@@ -109,8 +172,17 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->verticalHeader()->hide();
     Rodape = new QLabel(this);
+    LabelDesatualizada = new QLabel(QString::fromUtf8("A lista de devoluções não pôde ser lida de novo: as linhas abaixo são da "
+                                                      "última leitura do servidor e podem não estar atuais."),
+                                    this);
+    LabelDesatualizada->setObjectName(QStringLiteral("LabelDesatualizada"));
+    LabelDesatualizada->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LabelDesatualizada->setWordWrap(true);
+    LabelDesatualizada->hide();
     cxButton1 = new QPushButton(QStringLiteral("Confirmar"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton2 = new QPushButton(QStringLiteral("Cancelar"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
     for (QPushButton* b : {cxButton1, cxButton2}) b->setAutoDefault(false);
     auto* b = new QHBoxLayout;
     b->addStretch();
@@ -119,6 +191,7 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
     auto* l = new QVBoxLayout(this);
     l->addWidget(Edit1);
     l->addWidget(cxGrid1);
+    l->addWidget(LabelDesatualizada);
     l->addWidget(Rodape);
     l->addLayout(b);
     resize(700, 400);
@@ -134,7 +207,7 @@ TFExcItemConsigna::TFExcItemConsigna(QWidget* parent)
 bool TFExcItemConsigna::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Edit1) {
-        if (ui::CampoDeixado(e)) ui::Protegido([this] { Edit1Exit(); });
+        if (ui::CampoDeixado(e)) ui::Protegido([this] { Edit1Exit(false); });
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
@@ -155,10 +228,27 @@ void TFExcItemConsigna::FormShow()
 
 void TFExcItemConsigna::ListaAbrir()
 {
-    ADOQProdDev.close();
-    ADOQProdDev.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    ADOQProdDev.setParam(QStringLiteral("COD"), CodigoNumero(Sessao.VendaPedido));
-    ADOQProdDev.open();
+    // Read into a query of its own: a reading that fails leaves the rows last
+    // read where Confirmar and the delete buttons find them, never an empty list.
+    SqlQuery q(ADOQProdDev.conexao());
+    q.setText(ADOQProdDev.text());
+    q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    q.setParam(QStringLiteral("COD"), CodigoNumero(Sessao.VendaPedido));
+    try {
+        q.open();
+    } catch (const DbError& e) {
+        ListaDesatualizada = true;
+        LabelDesatualizada->show();
+        cxGrid1->setProperty("desatualizada", true);
+        throw DbError(QString::fromUtf8("A lista de devoluções não pôde ser lida do servidor: %1\r"
+                                        "As linhas mostradas são as da última leitura e podem não estar atuais.")
+                          .arg(e.mensagem()),
+                      e.sql(), e.codigo());
+    }
+    ADOQProdDev = std::move(q);
+    ListaDesatualizada = false;
+    LabelDesatualizada->hide();
+    cxGrid1->setProperty("desatualizada", false);
     cxGrid1DBTableView1->limpar();
     Money soma;
     for (ADOQProdDev.first(); !ADOQProdDev.eof(); ADOQProdDev.next()) {
@@ -173,20 +263,54 @@ void TFExcItemConsigna::ListaAbrir()
     Rodape->setText(QStringLiteral("%1 itens   Quantidade %2").arg(ADOQProdDev.recordCount()).arg(soma.toBr(3)));
 }
 
-void TFExcItemConsigna::Edit1Exit()
+void TFExcItemConsigna::Edit1Exit(bool explicito)
 {
     const QString codigo = Edit1->text().trimmed();
     if (codigo.isEmpty()) return;
-    ADOSPDevolucao.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    ADOSPDevolucao.set(QStringLiteral("PED"), CodigoNumero(Sessao.VendaPedido));
-    ADOSPDevolucao.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    ADOSPDevolucao.set(QStringLiteral("PRO"), codigo);
-    ADOSPDevolucao.set(QStringLiteral("RES"), QString());
-    ADOSPDevolucao.executar();
+    // The click that takes the focus from the field (Confirmar, the grid)
+    // does not send again the scan whose answer was just handled.
+    if (!explicito && codigo == CodigoEnviado) return;
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+    const QString registro = ConsignaDevolucaoRegistro(empresa, pedido);
+    // A scan of this sale whose answer was lost is read back first; the same
+    // code found on the server is this scan, not a second unit.
+    if (DevolucaoPendenteAcertar(registro, codigo)) return DevolucaoConcluida();
+    const qint64 marca = DevolucaoMarca(empresa, pedido, codigo);
+    CodigoEnviado = codigo;
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(
+            registro, DevolucaoOQue(codigo),
+            [&] {
+                ADOSPDevolucao.set(QStringLiteral("EMP"), empresa);
+                ADOSPDevolucao.set(QStringLiteral("PED"), pedido);
+                ADOSPDevolucao.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+                ADOSPDevolucao.set(QStringLiteral("PRO"), codigo);
+                ADOSPDevolucao.set(QStringLiteral("RES"), QString());
+                ADOSPDevolucao.executar();
+                return QVariant();
+            },
+            [empresa, pedido, codigo, marca] { return Db::Conferencia{DevolucaoGravada(empresa, pedido, codigo, marca), {}}; },
+            {{QStringLiteral("PRO"), codigo}}, {{QStringLiteral("QTROC"), marca}});
+    } catch (const DbError& e) {
+        // Whether or not the scan went through, the list shows what the server
+        // holds as far as it can be read; the code stays in the field.
+        if (e.incerto()) ui::Protegido([this] { ListaAbrir(); });
+        throw;
+    }
+    // After a lost answer the read-back found the return: the server's message is gone with the answer.
+    if (g.respostaPerdida) return DevolucaoConcluida();
     const QString res = ADOSPDevolucao.get(QStringLiteral("RES")).asTrimmed();
     if (!res.isEmpty()) ui::Informar(res);
     if (ADOSPDevolucao.che() == u"N") return;
+    DevolucaoConcluida();
+}
+
+void TFExcItemConsigna::DevolucaoConcluida()
+{
     Edit1->clear();
+    CodigoEnviado.clear();
     ListaAbrir();
 }
 
@@ -203,6 +327,9 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
 {
     if (linha < 0 || linha >= ADOQProdDev.recordCount()) return;
     if (!ui::Confirmar(QString::fromUtf8("Deseja Excluir esta devolução?"))) return;
+    // A scan whose answer was lost is settled first; the row itself is named
+    // by its keys, so a list not current still deletes the right one.
+    DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt())
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt())
@@ -213,8 +340,26 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
 
 void TFExcItemConsigna::cxButton1Click()
 {
-    cxGrid1->setEnabled(false);
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+    // Only a list that is current, with every scan settled, is applied: a
+    // scan found (or found missing) now, or a list that could not be read,
+    // is read again and shown before anything is applied.
+    const QString registro = ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, pedido);
+    const bool acertada = Db::HaPendente(registro);
+    if (acertada) DevolucaoPendenteAcertar(registro);
+    if (acertada || ListaDesatualizada) {
+        try {
+            ListaAbrir();
+        } catch (const DbError& e) {
+            ui::Erro(QString::fromUtf8("Nada foi aplicado à venda: %1\rTente Confirmar de novo quando o servidor responder.")
+                         .arg(e.mensagem()));
+            return;
+        }
+        ui::Informar(QString::fromUtf8("A lista de devoluções foi lida de novo do servidor. Confira os itens e clique em "
+                                       "Confirmar outra vez."));
+        return;
+    }
+    cxGrid1->setEnabled(false);
     QList<QStringList> linhas;
     QStringList trocas;
     for (int i = 0; i < ADOQProdDev.recordCount(); ++i) {
@@ -264,6 +409,10 @@ void TFExcItemConsigna::done(int r)
 void TFExcItemConsigna::FormClose()
 {
     if (ExcItemConsigna.ExcluirItemConsignaConfirmado) return;
+    // While a scan's outcome is unknown its row is not discarded blind: the
+    // read-back runs first, and failing it the pending rows stay (the next
+    // opening lists them).
+    DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
                       .arg(Sessao.EmpresaCodigo)
                       .arg(CodigoNumero(Sessao.VendaPedido)));

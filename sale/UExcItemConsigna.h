@@ -29,6 +29,10 @@ QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const
 // The batch of Confirmar: the returns above in one transaction.
 QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas);
 
+// The pending returns of a sale, as one record: a scan whose answer was lost
+// is settled before anything else writes to them.
+QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido);
+
 class TFExcItemConsigna : public QDialog {
     Q_OBJECT
 public:
@@ -43,12 +47,17 @@ public:
     QTableView* cxGrid1;
     TabelaModelo* cxGrid1DBTableView1;   // barcode, name, quantity, size, date
     QLabel* Rodape;                   // row count and quantity sum
+    QLabel* LabelDesatualizada;       // the rows shown are not current: the last reading failed
     QPushButton* cxButton1;           // "Confirmar"
     QPushButton* cxButton2;           // "Cancelar"
 
     void FormShow();
+    // Reads the pending returns; a reading that fails keeps the rows last read
+    // (in ADOQProdDev and on the grid), marks them as not current and throws.
     void ListaAbrir();
-    void Edit1Exit();
+    // Sends the typed code. Leaving the field (explicito false) does not send
+    // again a code already sent and not typed since.
+    void Edit1Exit(bool explicito = true);
     void Edit1PesquisaClick();
     void DevolucaoExcluir(int linha);
     void cxButton1Click();
@@ -57,6 +66,11 @@ public:
 protected:
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void DevolucaoConcluida();
+    bool ListaDesatualizada = false;
+    QString CodigoEnviado;            // the code last sent from Edit1, while the field still holds it
 };
 
 // Opens the dialog; when returns were applied the totals and the list follow.

@@ -1,0 +1,378 @@
+// The consignment-return dialog as the operator uses it, against a server
+// that keeps the sale's returns: a scan whose answer is lost, a list that
+// cannot be read again, and the click on Confirmar that leaves the code field.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "sale/UDMPE.h"
+#include "sale/UExcItemConsigna.h"
+#include "sale/UVendaEstado.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace exc_item_consigna_teste {
+
+const char* const kLista = "FROM SAIDA_PROD_DEVOL,PRODUTO";
+const char* const kMarca = "SELECT ISNULL(MAX(D.QTROC),0) V FROM SAIDA_PROD_DEVOL";
+const char* const kConferencia = "SELECT COUNT(*) V FROM SAIDA_PROD_DEVOL";
+const char* const kLote = "DECLARE @ITEM int,@GRA VARCHAR(2)";
+const char* const kDescarte = "DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N'";
+
+// SAIDA_PROD_DEVOL of the sale 1500 of company 1 as the server holds it. Each
+// scan the server committed is a new return of the product of code "12";
+// Confirmar's batch applies the pending rows it names, the close's delete
+// discards the pending ones.
+struct Devolucoes {
+    struct Linha {
+        int produto;
+        QString barra, nome;
+        bool aplicada = false, descartada = false;
+        int aplicacoes = 0;
+    };
+    FakeDatabase& db;
+    std::map<int, Linha> linhas;   // by QTROC
+    int scansVistos = 0;
+    int ultimoQtroc = 3;               // the sequence of the sale's returns
+    bool procedimentoRecusa = false;   // the procedure answers 'N' and records nothing
+    int listaFalhas = 0;               // the next readings of the list that fail
+
+    explicit Devolucoes(FakeDatabase& d) : db(d)
+    {
+        linhas[2] = {802, "13", "COPO"};
+        linhas[3] = {801, "12", "CAMISA"};
+        db.proc("VENDA_DEV_CONSIGUI").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = procedimentoRecusa ? std::map<QString, QVariant>{{"CHE", "N"}, {"RES", QString::fromUtf8("Produto não consta na consignação")}}
+                                           : std::map<QString, QVariant>{{"CHE", "S"}, {"RES", ""}};
+            return a;
+        });
+        db.on(kLista).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            if (listaFalhas > 0) {
+                --listaFalhas;
+                a.error = "Unable to connect: Adaptive Server is unavailable or does not exist";
+                return a;
+            }
+            a.columns = QStringList{"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN", "PRODCODBARRA", "PRODNOME"};
+            for (const auto& [qtroc, l] : atuais())
+                if (!l.aplicada) a.rows.push_back({1, 1500, l.produto, qtroc, "1.000", QDateTime(), "00", "N", l.barra, l.nome});
+            return a;
+        });
+        db.on(kMarca).reply([this](const FakeCall& c) {
+            EXPECT_EQ(c.binds, (QVariantList{1, 1500, "12"})) << "the mark of this company, sale and code";
+            int m = 0;
+            for (const auto& [qtroc, l] : atuais())
+                if (l.barra == c.binds.value(2).toString()) m = std::max(m, qtroc);
+            FakeAnswer a;
+            a.columns = QStringList{"V"};
+            a.rows = {{m}};
+            return a;
+        });
+        db.on(kConferencia).reply([this](const FakeCall& c) {
+            EXPECT_EQ(c.binds, (QVariantList{1, 1500, "12", 3})) << "what was sent, above the mark read before it";
+            int n = 0;
+            for (const auto& [qtroc, l] : atuais())
+                if (l.barra == c.binds.value(2).toString() && qtroc > c.binds.value(3).toInt()) ++n;
+            FakeAnswer a;
+            a.columns = QStringList{"V"};
+            a.rows = {{n}};
+            return a;
+        });
+        db.on(kLote).reply([this](const FakeCall& c) {
+            static const QRegularExpression aplica(QStringLiteral("SET PROCESN='S' WHERE .* QTROC=(\\d+)"));
+            for (auto it = aplica.globalMatch(c.sql); it.hasNext();) {
+                const int qtroc = it.next().captured(1).toInt();
+                auto l = atuais().find(qtroc);
+                if (l != linhas.end() && !l->second.aplicada) {
+                    l->second.aplicada = true;
+                    ++l->second.aplicacoes;
+                }
+            }
+            return FakeAnswer{};
+        });
+        db.on(kDescarte).reply([this](const FakeCall&) {
+            for (auto& [qtroc, l] : atuais())
+                if (!l.aplicada) l.descartada = true;
+            return FakeAnswer{};
+        });
+    }
+
+    // The rows the server holds now (the scans it committed so far included).
+    std::map<int, Linha>& atuais()
+    {
+        for (const int n = procedimentoRecusa ? 0 : db.committed("VENDA_DEV_CONSIGUI"); scansVistos < n; ++scansVistos)
+            linhas[++ultimoQtroc] = {801, "12", "CAMISA"};
+        for (auto it = linhas.begin(); it != linhas.end();)
+            it = it->second.descartada ? linhas.erase(it) : std::next(it);
+        return linhas;
+    }
+    int pendentes()
+    {
+        int n = 0;
+        for (const auto& [qtroc, l] : atuais()) n += !l.aplicada;
+        return n;
+    }
+    // Returns the scans made: rows above the sequence of the rows the sale started with.
+    int escaneadas()
+    {
+        int n = 0;
+        for (const auto& [qtroc, l] : atuais()) n += qtroc > 3;
+        return n;
+    }
+};
+
+// The sale 1500 of company 1 open, its server and the operator; one per case.
+struct Cena {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    ModuloGlobal<TDMPE> pe{DMPE};
+    Devolucoes servidor{db};
+
+    Cena()
+    {
+        Db::PendentesLimpar();
+        VendaEstadoReiniciar();
+        ExcItemConsignaReiniciar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.VendaPedido = "1500";
+        Venda.VendaTipo = "4";
+    }
+    ~Cena()
+    {
+        DMPE = nullptr;
+        DM1 = nullptr;
+    }
+    size_t lotes() const { return db.callsWith(kLote).size(); }
+    size_t envios() const { return db.callsTo("VENDA_DEV_CONSIGUI").size(); }
+};
+
+std::unique_ptr<TFExcItemConsigna> abrir()
+{
+    auto f = std::make_unique<TFExcItemConsigna>();
+    f->show();
+    return f;
+}
+QLineEdit* campo(QWidget& f) { return f.findChild<QLineEdit*>("Edit1"); }
+QPushButton* botao(QWidget& f, const char* nome) { return f.findChild<QPushButton*>(nome); }
+int linhas(QWidget& f) { return f.findChild<QTableView*>("cxGrid1")->model()->rowCount(); }
+bool desatualizada(QWidget& f) { return !f.findChild<QLabel*>("LabelDesatualizada")->isHidden(); }
+void escanear(QWidget& f, const char* codigo)
+{
+    QTest::keyClicks(campo(f), codigo);
+    QTest::keyClick(campo(f), Qt::Key_Return);
+}
+
+// A scan whose answer is lost, through every case: the read-back asks for a
+// return of the code sent above the mark read before it, and while it fails
+// nothing is sent again, in this dialog, in the dialog closed and opened
+// again, or in another one. The server ends with one return of the scan and
+// the list shows the rows it holds.
+TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
+{
+    const QString oQue = QString::fromUtf8("a devolução do item 12");
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Cena t;
+        FakeDatabase& db = t.db;
+        ScriptedResponder& operador = t.operador;
+        Devolucoes& servidor = t.servidor;
+        c.armar(db, db.proc("VENDA_DEV_CONSIGUI"), kConferencia);
+
+        auto f = abrir();
+        ASSERT_EQ(linhas(*f), 2);
+        escanear(*f, "12");
+        EXPECT_EQ(db.callsWith(kMarca).size(), 1u);
+        switch (c.desfecho) {
+        case PerdaDesfecho::Gravada: EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(oQue)); break;
+        case PerdaDesfecho::NaoGravada: EXPECT_EQ(operador.last(), Db::MensagemNadaGravado(oQue)); break;
+        case PerdaDesfecho::Incerta: EXPECT_EQ(operador.last(), Db::MensagemDesfechoDesconhecido(oQue)); break;
+        case PerdaDesfecho::Recusada: EXPECT_TRUE(operador.last().contains("PRIMARY KEY")); break;
+        }
+        std::unique_ptr<TFExcItemConsigna> anterior;
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_EQ(campo(*f)->text(), "12");
+            operador.clear();
+            switch (c.seguinte) {
+            case PerdaSeguinte::MesmoDialogo: QTest::keyClick(campo(*f), Qt::Key_Return); break;
+            case PerdaSeguinte::Reaberto: {
+                // Closed while the server still cannot answer: the scans are not
+                // discarded blind, the unknown outcome stays for the next opening.
+                if (c.conferenciaFalha) db.on(kConferencia).dropped().once();
+                botao(*f, "cxButton2")->click();
+                EXPECT_FALSE(f->isVisible());
+                EXPECT_EQ(db.callsWith(kDescarte).size(), c.conferenciaFalha ? 0u : 1u);
+                if (c.conferenciaFalha) EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                f = abrir();
+                escanear(*f, "12");
+                break;
+            }
+            case PerdaSeguinte::OutroDialogo:
+                anterior = std::move(f);
+                f = abrir();
+                escanear(*f, "12");
+                break;
+            }
+        }
+        EXPECT_EQ(t.envios(), c.escritas());
+        EXPECT_EQ(servidor.escaneadas(), c.gravadas());
+        EXPECT_EQ(linhas(*f), servidor.pendentes());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+            EXPECT_EQ(campo(*f)->text(), "12");
+            EXPECT_TRUE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
+        } else {
+            EXPECT_EQ(campo(*f)->text(), "");
+            EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
+        }
+        EXPECT_EQ(t.lotes(), 0u);
+    }
+}
+
+// A reading of the list that fails keeps the rows shown, says they are not
+// current, and Confirmar applies nothing until the list is read again and
+// shown: it never closes as done with nothing written.
+TEST(ExcItemConsignaTela, ConfirmarAfterAFailedReloadReadsTheListAgainFirst)
+{
+    struct Caso {
+        const char* nome;
+        bool aoAbrir;        // the reading at the opening fails; otherwise the one after a scan
+        int linhasMostradas;
+    };
+    for (const Caso& caso : {Caso{"reading at the opening", true, 0}, Caso{"reading after a scan", false, 2}}) {
+        SCOPED_TRACE(caso.nome);
+        Cena t;
+        FakeDatabase& db = t.db;
+        ScriptedResponder& operador = t.operador;
+        Devolucoes& servidor = t.servidor;
+
+        servidor.listaFalhas = caso.aoAbrir ? 1 : 0;
+        auto f = abrir();
+        if (!caso.aoAbrir) {
+            ASSERT_EQ(linhas(*f), 2);
+            servidor.listaFalhas = 1;
+            escanear(*f, "12");
+            EXPECT_EQ(campo(*f)->text(), "") << "the scan itself went through";
+        }
+        EXPECT_EQ(linhas(*f), caso.linhasMostradas);
+        EXPECT_TRUE(desatualizada(*f));
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A lista de devoluções não pôde ser lida do servidor")))
+            << operador.last().toStdString();
+
+        // Still unreadable: refused, the dialog stays open with its rows.
+        servidor.listaFalhas = 1;
+        operador.clear();
+        botao(*f, "cxButton1")->click();
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Nada foi aplicado à venda: A lista de devoluções não pôde ser lida")))
+            << operador.last().toStdString();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+        EXPECT_EQ(linhas(*f), caso.linhasMostradas);
+        EXPECT_EQ(t.lotes(), 0u);
+
+        // Read again: shown, and the operator confirms what is shown.
+        operador.clear();
+        botao(*f, "cxButton1")->click();
+        EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("A lista de devoluções foi lida de novo do servidor. Confira os "
+                                                                  "itens e clique em Confirmar outra vez.")});
+        EXPECT_FALSE(desatualizada(*f));
+        EXPECT_EQ(linhas(*f), servidor.pendentes());
+        EXPECT_EQ(t.lotes(), 0u);
+        EXPECT_TRUE(f->isVisible());
+
+        botao(*f, "cxButton1")->click();
+        EXPECT_EQ(t.lotes(), 1u);
+        EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(servidor.pendentes(), 0);
+        for (const auto& [qtroc, l] : servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+        EXPECT_EQ(servidor.escaneadas(), caso.aoAbrir ? 0 : 1);
+        EXPECT_TRUE(db.callsWith(kDescarte).empty());
+    }
+}
+
+// The click on Confirmar takes the focus from the code field: a code already
+// sent is not sent again, whatever its answer was; a code typed and not yet
+// sent is sent once by that click. Confirmar then applies each row once.
+TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
+{
+    enum class Resposta { Enviado, SemEnter, RecusadoPeloProcedimento, ErroDoServidor, PerdidaConferenciaFalha };
+    struct Caso {
+        const char* nome;
+        Resposta resposta;
+        int escaneadas;    // returns of the scan on the server at the end
+        int cliques;       // clicks on Confirmar until the dialog closes
+    };
+    const Caso casos[] = {
+        {"answered", Resposta::Enviado, 1, 1},
+        {"typed without Enter", Resposta::SemEnter, 1, 1},
+        {"the procedure answers N", Resposta::RecusadoPeloProcedimento, 0, 1},
+        {"the server refuses it", Resposta::ErroDoServidor, 0, 1},
+        {"answer lost, read-back fails", Resposta::PerdidaConferenciaFalha, 1, 2},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Cena t;
+        FakeDatabase& db = t.db;
+        ScriptedResponder& operador = t.operador;
+        Devolucoes& servidor = t.servidor;
+        servidor.procedimentoRecusa = caso.resposta == Resposta::RecusadoPeloProcedimento;
+        if (caso.resposta == Resposta::ErroDoServidor) db.proc("VENDA_DEV_CONSIGUI").error("Deadlock").once();
+        if (caso.resposta == Resposta::PerdidaConferenciaFalha) {
+            db.on(kConferencia).dropped().once();
+            db.proc("VENDA_DEV_CONSIGUI").lost().once();
+        }
+
+        auto f = abrir();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        campo(*f)->setFocus();
+        QTest::keyClicks(campo(*f), "12");
+        if (caso.resposta != Resposta::SemEnter) QTest::keyClick(campo(*f), Qt::Key_Return);
+        EXPECT_EQ(t.envios(), caso.resposta == Resposta::SemEnter ? 0u : 1u);
+
+        operador.clear();
+        // The press takes the focus from the field; the release clicks.
+        QPushButton* confirmar = botao(*f, "cxButton1");
+        QTest::mousePress(confirmar, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), confirmar);
+        EXPECT_EQ(t.envios(), 1u);
+        QTest::mouseRelease(confirmar, Qt::LeftButton);
+        for (int i = 1; i < caso.cliques; ++i) {
+            // The scan is read back (found), the list read again and shown before anything is applied.
+            EXPECT_EQ(operador.texts(),
+                      (QStringList{Db::MensagemGravadaAposQueda(QString::fromUtf8("a devolução do item 12")),
+                                   QString::fromUtf8("A lista de devoluções foi lida de novo do servidor. Confira os itens e "
+                                                     "clique em Confirmar outra vez.")}));
+            EXPECT_EQ(linhas(*f), servidor.pendentes());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(t.lotes(), 0u);
+            QTest::mouseClick(confirmar, Qt::LeftButton);
+        }
+        EXPECT_EQ(t.envios(), 1u);
+        EXPECT_EQ(t.lotes(), 1u);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+        EXPECT_EQ(servidor.escaneadas(), caso.escaneadas);
+        EXPECT_EQ(servidor.pendentes(), 0);
+        for (const auto& [qtroc, l] : servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+    }
+}
+
+} // namespace exc_item_consigna_teste
