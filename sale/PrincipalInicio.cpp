@@ -477,6 +477,8 @@ void TFPrincipal::VendaAbertaMarcar(bool aberta)
     } else {
         TimerAterar.stop();
     }
+    // The status line names the sale now on the screen.
+    statusAtualizar();
 }
 
 // ---- Timers ----

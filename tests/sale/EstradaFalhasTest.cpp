@@ -8,6 +8,7 @@
 #include "sale/USolicitLiberaV.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaCliente.h"
+#include "sale/UVendaVida.h"
 #include "sale/UVerificacao.h"
 #include "tests/support/Relogio.h"
 
@@ -462,5 +463,57 @@ TEST(EstradaFalhas, F10FinishesNothingOnInstalmentsThatCouldNotBeReadAgain)
     // Read again, then finished once.
     e.tecla(Qt::Key_F10);
     EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+}
+
+// A finishing without answer that the next F10 finds still open on the
+// server gives the page back: "Retorna para Venda" and F9 work again, and the
+// checks run again when the verification page comes back.
+TEST(EstradaFalhas, AFinishingWithoutAnswerFoundOpenGivesBackTheReturnAndTheChecks)
+{
+    EstradaFalha e;
+    FakeDatabase& db = e.t.db;
+    bool servidorFora = true;
+    db.proc("VENDA_FINAL").dropped().once();
+    VendaServidorResponder(db, 15, [&](VendaServidorLinha& l) { l.falha = servidorFora && !db.callsTo("VENDA_FINAL").empty(); });
+    e.verificacaoAbrir();
+    e.tecla(Qt::Key_F10);
+    ASSERT_EQ(VidaEstado(), EstadoVenda::Finalizando) << e.falhas().toStdString();
+    EXPECT_FALSE(e.f.BBRetornaPag->isEnabled());
+    EXPECT_FALSE(e.f.Timer6.isActive());
+    e.tecla(Qt::Key_F9);
+    EXPECT_TRUE(e.naTela()) << "nothing leaves the page while the finishing is unknown";
+
+    // The server answers: the sale is open. The operator does not confirm.
+    servidorFora = false;
+    e.t.operador.clear();
+    e.t.operador.answer(false);
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.t.operador.questions(), std::vector<QString>{"Deseja Confimar esta VENDA?"}) << e.falhas().toStdString();
+    EXPECT_NE(VidaEstado(), EstadoVenda::Finalizando);
+    EXPECT_TRUE(e.naTela());
+    EXPECT_TRUE(e.f.BBRetornaPag->isEnabled());
+    EXPECT_EQ(db.committed("VENDA_FINAL"), 0);
+
+    // F9 goes back to the payment; F10 there runs the checks again.
+    e.tecla(Qt::Key_F9);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4);
+    db.clearCalls();
+    db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"N", "Desconto acima do permitido"}).once();
+    e.tecla(Qt::Key_F10);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet5) << e.falhas().toStdString();
+    EXPECT_EQ(e.chamadas("sp_venda_verificacao_descontos_json"), 1u);
+    EXPECT_FALSE(Verificacao.VendaVerificada);
+    EXPECT_TRUE(e.f.Timer6.isActive()) << "an unverified sale is checked again";
+    TimerDisparar(&e.f.Timer6);
+    EXPECT_TRUE(Verificacao.VendaVerificada);
+
+    // "Retorna para Venda" too, and back; F10 then finishes once.
+    e.f.BBRetornaPag->click();
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4);
+    e.tecla(Qt::Key_F10);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet5) << e.falhas().toStdString();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(db.committed("VENDA_FINAL"), 1);
     EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
 }

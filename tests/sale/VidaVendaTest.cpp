@@ -9,10 +9,12 @@
 #include "history/UPesqV.h"
 #include "fiscal/UCupomSATC.h"
 #include "sale/UFinalizacao.h"
+#include "sale/USolicitLiberaV.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVendaVida.h"
 #include "sale/UVerificacao.h"
 #include "printing/UContImpVendas.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
 
 #include <QComboBox>
@@ -531,4 +533,65 @@ TEST(VidaVenda, TheToolbarAndTheRefreshFollowTheSalesLife)
         EXPECT_TRUE(v.t.operador.dialogs().empty());
         EXPECT_TRUE(v.t.db.calls().empty());
     }
+}
+
+// The status line tells the sale's state as it changes (open, verified,
+// released, none), and the shop cannot be changed while a sale is on the
+// screen, opened here or loaded from the search; the reset after finishing
+// or cancelling gives the selector back.
+TEST(VidaVenda, TheStatusLineAndTheShopSelectorFollowTheSale)
+{
+    Vida15 v;
+    TFPrincipal& f = v.f();
+    auto status = [&f] { return f.StatusVenda->text().toStdString(); };
+    EXPECT_EQ(status(), "Venda: 15");
+    EXPECT_FALSE(f.cxCBLoja->isEnabled());
+
+    // Not verified on the page; the repetition verifies it.
+    v.t.db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"N", "Desconto acima do permitido"}).once();
+    v.verificacaoAbrir();
+    ASSERT_FALSE(Verificacao.VendaVerificada);
+    EXPECT_EQ(status(), "Venda: 15");
+    TimerDisparar(&f.Timer6);
+    ASSERT_TRUE(Verificacao.VendaVerificada) << v.falas().toStdString();
+    EXPECT_EQ(status(), "Venda: 15 (verificada)");
+
+    // Back to the payment and on again: the checks now refuse, the state follows.
+    v.tecla(Qt::Key_F9);
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4);
+    v.t.db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"N", "Desconto acima do permitido"}).once();
+    v.tecla(Qt::Key_F10);
+    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << v.falas().toStdString();
+    ASSERT_FALSE(Verificacao.VendaVerificada);
+    EXPECT_EQ(status(), "Venda: 15");
+
+    // Released, then the server refuses the finishing: the sale stays, released.
+    v.t.operador.onModal("TFSolicitLiberaV", [](QDialog&) {
+        SolicitLiberaV.LiberacaoResultado = "S";
+        return 1;
+    });
+    v.t.db.proc("VENDA_FINAL").outputs({{"CHE", "N"}, {"MEN", "Venda bloqueada"}}).once();
+    v.t.operador.clear();
+    v.tecla(Qt::Key_F10);
+    EXPECT_EQ(v.t.operador.dialogs(), std::vector<QString>{"TFSolicitLiberaV"});
+    ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+    EXPECT_EQ(status(), "Venda: 15 (liberada)") << v.falas().toStdString();
+    EXPECT_FALSE(f.cxCBLoja->isEnabled());
+
+    // Finished: the screen is reset, the selector free.
+    v.concluir();
+    ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+    EXPECT_EQ(status(), "Venda: 0");
+    EXPECT_TRUE(f.cxCBLoja->isEnabled());
+
+    // A sale loaded from the search holds the selector; cancelling it frees it.
+    v.carregamentoResponder();
+    v.escolher(16);
+    ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+    EXPECT_EQ(status(), "Venda: 16");
+    EXPECT_FALSE(f.cxCBLoja->isEnabled());
+    v.tecla(Qt::Key_F11);
+    ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+    EXPECT_EQ(status(), "Venda: 0");
+    EXPECT_TRUE(f.cxCBLoja->isEnabled());
 }
