@@ -285,7 +285,12 @@ void ItensVendaLigar(TFPrincipal& f)
         if (!f.dxLayoutCQtd->isHidden()) quantidade();
     });
     QObject::connect(f.cxBTQtd, &QPushButton::clicked, &f, ui::guardado(quantidade));
-    f.acaoRegistrar(A::ItensExcluir, [&f] { ExcluirProdutoAbrir(&f); });
+    // A removal reads back first an add of the sale whose outcome is unknown,
+    // and removes nothing while the server cannot tell.
+    f.acaoRegistrar(A::ItensExcluir, [&f, t] {
+        ItemPendenteAcertar(*t);
+        ExcluirProdutoAbrir(&f);
+    });
     f.acaoRegistrar(A::ItemExcluir, [t] {
         const int linha = t->linhaFocada();
         if (linha < 0) return;
@@ -293,6 +298,8 @@ void ItensVendaLigar(TFPrincipal& f)
         l.item = t->cxGrid2TableView1->valor(linha, ItemColuna::Item).toInt();
         l.produto = t->cxGrid2TableView1->valor(linha, ItemColuna::Produto).toInt();
         l.tipo = t->cxGrid2TableView1->valor(linha, ItemColuna::Tipo).toString();
+        // The line chosen stays the one removed, whatever the read-back shows.
+        ItemPendenteAcertar(*t);
         ItemExcluir(l);
     });
     QObject::connect(f.cxGrid2Grade, &Grade::botaoClicado, &f, ui::guardado([&f](int, int coluna, int) {

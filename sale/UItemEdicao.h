@@ -80,12 +80,6 @@ struct ItensEstado {
     // Header values of a loaded sale kept for the payment page.
     QString CondicaoCarregada;
     Money ValorLiquidoCarregado, AcrescimoCarregado;
-    // An add whose answer was lost and whose read-back failed too: the sale
-    // and its lines as the server held them before it. The next add reads
-    // the server back first and never writes that item again blind.
-    int ItemConferirPedido = 0;
-    QStringList ItemConferirAntes;
-    QString ItemConferirCodigo;
     // A sale opening whose answer was lost and could not be checked: the
     // highest sale number of the company before it. The next opening looks
     // for that sale first instead of opening another.

@@ -12,6 +12,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -23,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -123,49 +127,127 @@ void DevolucaoLiberarLinha(ItensTela& t)
     }
 }
 
-// The sale's lines as the server holds them, one text per line (kind, item,
-// product, quantity). An add changes them, so the same reading before and
-// after tells whether an add whose answer was lost was written. Read without
-// NOLOCK: only what the server committed counts.
-QStringList LinhasServidor(int pedido)
+// A line of the product an add names, as the server holds it.
+struct LinhaDoProduto {
+    QString tipo;   // 'V' sale line, 'D' return line
+    qint64 item = 0;
+    qint64 produto = 0;
+    Money quantidade;
+    bool cancelada = false;
+};
+
+// The lines of the sale whose product is the one the typed code names (its
+// barcode, code or reference; with sizes, the product part of a size code).
+// An add of that code makes a new line of it, or one of its lines grow: lines
+// of other products, removed or added meanwhile by this or another
+// workstation, say nothing about it. Read without NOLOCK: only what the
+// server committed counts; the code goes only as a bound value.
+std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QString& codigo, bool comGrade)
 {
-    const QString e = QString::number(Sessao.EmpresaCodigo), p = QString::number(pedido);
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and "
-                                            "PEDIDO=%2 and CANCEL='N' union all Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT "
-                                            "From SAIDA_PROD_ENT Where EMPCODIGO=%1 and PEDIDO=%2 and CANCEL='N' Order by TIPO,ITEM")
-                                 .arg(e, p));
-    QStringList r;
+    // With sizes: a 12-character size code names its product through
+    // PRODUTO_GRADE_COD, any other code begins with five characters of barcode.
+    QString barraGrade;
+    if (comGrade && codigo.size() != 12) {
+        bool ok = false;
+        const qint64 n = codigo.left(5).toLongLong(&ok);
+        if (ok && n >= 0) barraGrade = QString::number(n);
+    }
+    QString produtoDoCodigo = QStringLiteral("P.PRODCODBARRA=C.COD or P.CODINTERNO=C.COD or CAST(P.PRODUTO AS varchar(30))=C.COD");
+    if (comGrade && codigo.size() == 12)
+        produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=(Select TOP 1 CAST(CAST(G.PRODUTO AS bigint) AS varchar(30)) From "
+                                          "PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD)");
+    if (!barraGrade.isEmpty()) produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=C.BAR");
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT,S.CANCEL From (Select 'V' TIPO,ITEM,PRODUTO,"
+                             "SAIDPRODQUANT,CANCEL From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all "
+                             "Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT,CANCEL From SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
+                             "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join (Select CAST(:COD AS varchar(30)) COD%3) C "
+                             "Where %4 Order by S.TIPO,S.ITEM")
+                  .arg(empresa)
+                  .arg(pedido)
+                  .arg(barraGrade.isEmpty() ? QString() : QStringLiteral(",CAST(:BAR AS varchar(30)) BAR"), produtoDoCodigo));
+    q.setParam(QStringLiteral("COD"), codigo);
+    if (!barraGrade.isEmpty()) q.setParam(QStringLiteral("BAR"), barraGrade);
+    q.open();
+    std::vector<LinhaDoProduto> r;
     for (int i = 0; i < q.recordCount(); ++i)
-        r << q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed() + QLatin1Char('|') + q.fieldAt(i, QStringLiteral("ITEM")).asTrimmed()
-                 + QLatin1Char('|') + q.fieldAt(i, QStringLiteral("PRODUTO")).asTrimmed() + QLatin1Char('|')
-                 + q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney().toSql();
+        r.push_back({q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed(), q.fieldAt(i, QStringLiteral("ITEM")).asInt(),
+                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt(), q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney(),
+                     q.fieldAt(i, QStringLiteral("CANCEL")).asTrimmed() == QLatin1String("S")});
     q.close();
     return r;
 }
 
-// An add the server holds though its answer was lost: the list is read again
-// from the server, the code leaves the field (Enter again or leaving it must
-// not add a second line), and a new return line still asks for its release.
-void ItemGravadoAposPerda(ItensTela& t, const QStringList& antes, const QStringList& depois, const QString& codigo)
+// The line of the operation's kind that an add made, comparing the product's
+// lines after it with those read just before it: a line numbered above them
+// all, or a live one whose quantity grew.
+std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, const std::vector<LinhaDoProduto>& antes,
+                                            const std::vector<LinhaDoProduto>& depois)
+{
+    qint64 maior = 0;
+    for (const LinhaDoProduto& a : antes)
+        if (a.tipo == tipo) maior = std::max(maior, a.item);
+    for (const LinhaDoProduto& d : depois) {
+        if (d.tipo != tipo) continue;
+        if (d.item > maior) return d;
+        for (const LinhaDoProduto& a : antes)
+            if (a.tipo == tipo && a.item == d.item && !d.cancelada && d.quantidade > a.quantidade) return d;
+    }
+    return std::nullopt;
+}
+
+QString ItemRegistro(int empresa, int pedido) { return Db::Registro(QStringLiteral("venda.item"), {empresa, pedido}); }
+
+// Focuses the list's row of this kind and item; whether it is there.
+bool LinhaFocar(ItensTela& t, const QString& tipo, const QString& item)
+{
+    TabelaModelo* m = t.cxGrid2TableView1;
+    if (!m) return false;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->valor(r, ItemColuna::Tipo).toString() == tipo && m->valor(r, ItemColuna::Item).toString() == item) {
+            if (t.cxGrid2) t.cxGrid2->setCurrentIndex(m->index(r, ItemColuna::Tipo));
+            return true;
+        }
+    return false;
+}
+
+// An add the server holds though its answer was lost: the code leaves the
+// field (Enter again or leaving it must not add a second line), a new return
+// line still asks for its release, the list is read again from the server,
+// and the new line goes on as after an answered add: shown, its sizes, and
+// its quantity asked when its product requires it.
+void ItemGravadoAposPerda(ItensTela& t, const QVariantMap& linha, const QString& codigo)
 {
     Itens.VendaItemAdicionado = true;
     Itens.CodigoRecusado.clear();
     if (t.Edit1 && t.Edit1->text() == codigo) t.Edit1->clear();
-    QString devolvido;
-    for (const QString& l : depois)
-        if (l.startsWith(QLatin1String("D|")) && !antes.contains(l)) devolvido = l.section(QLatin1Char('|'), 2, 2);
-    struct Recarregar {
-        ItensTela& t;
-        ~Recarregar()
-        {
-            ItensCarregar(t);
-            t.focar(t.Edit1);
+    const QString tipo = linha.value(QStringLiteral("tipo")).toString();
+    const QString item = linha.value(QStringLiteral("item")).toString();
+    const QString produto = linha.value(QStringLiteral("produto")).toString();
+    try {
+        if (tipo == QLatin1String("D") && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
+            Itens.ItemProduto = produto;
+            DevolucaoLiberarLinha(t);
         }
-    } recarregar{t};
-    if (!devolvido.isEmpty() && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
-        Itens.ItemProduto = devolvido;
-        DevolucaoLiberarLinha(t);
+    } catch (...) {
+        // Unreleased, the dialog removed the line: the list shows the server's.
+        ui::Protegido([&t] { ItensCarregar(t); });
+        t.focar(t.Edit1);
+        throw;
     }
+    ItensCarregar(t);
+    if (LinhaFocar(t, tipo, item)) {
+        Venda.ItemOperacao = tipo;
+        Venda.VendaItem = item;
+        Itens.ItemProduto = produto;
+        // The focused row is read again as it is, not added a second time.
+        Itens.VendaItemAdicionado = false;
+        ItemCarregar(t);
+        Itens.VendaItemAdicionado = true;
+        GradeMostrar(t);
+        if (Itens.ItemInformaQuantidade == QLatin1String("S") && t.QuantidadeDialogo) t.QuantidadeDialogo();
+    }
+    t.focar(t.Edit1);
     Itens.EntradaConcluida = true;
 }
 
@@ -189,6 +271,19 @@ qint64 VendaAbertaProcurar(qint64 antes, int tipo, int cliente)
 }
 
 } // namespace
+
+bool ItemPendenteAcertar(ItensTela& t, QString* codigo)
+{
+    const QString registro = ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido));
+    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+    if (!p) return false;
+    const QString enviado = p->enviado.value(QStringLiteral("codigo")).toString();
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
+    if (!c || !c->gravada) return false;
+    if (codigo) *codigo = enviado;
+    ItemGravadoAposPerda(t, c->valor.toMap(), enviado);
+    return true;
+}
 
 void VendaIncluir(ItensTela& t)
 {
@@ -450,47 +545,39 @@ void ProdutoIncluir(ItensTela& t)
     sp.set(QStringLiteral("ITE"), 0);
     if (!t.conexao()) return;
 
+    const int empresa = Sessao.EmpresaCodigo;
     const int pedido = numero(Sessao.VendaPedido);
-    // An earlier add whose outcome could not be known is read back before
-    // anything is written again.
-    if (Itens.ItemConferirPedido != pedido) {
-        Itens.ItemConferirPedido = 0;
-        Itens.ItemConferirAntes.clear();
-    } else {
-        const QStringList agora = LinhasServidor(pedido);
-        const QStringList antes = Itens.ItemConferirAntes;
-        const QString anterior = Itens.ItemConferirCodigo;
-        Itens.ItemConferirPedido = 0;
-        Itens.ItemConferirAntes.clear();
-        if (agora != antes) {
-            ui::Informar(Db::MensagemGravadaAposQueda(QStringLiteral("o item %1").arg(anterior)));
-            ItemGravadoAposPerda(t, antes, agora, anterior);
-            if (codigo == anterior) return;
-            if (t.Edit1) t.Edit1->setText(codigo);
-        }
+    // An earlier add of this sale whose outcome could not be known is read
+    // back before anything is written again; found, it is not sent twice.
+    QString anterior;
+    if (ItemPendenteAcertar(t, &anterior)) {
+        if (codigo == anterior) return;
+        if (t.Edit1) t.Edit1->setText(codigo);
     }
 
-    const QStringList antes = LinhasServidor(pedido);
-    QStringList depois;
-    bool perdida = false;
-    try {
-        Db::EscritaConferida([&sp] { sp.executar(); },
-                             [&] {
-                                 perdida = true;
-                                 depois = LinhasServidor(pedido);
-                                 return depois != antes;
-                             },
-                             QStringLiteral("o item %1").arg(codigo));
-    } catch (const DbError& e) {
-        if (e.incerto()) {
-            Itens.ItemConferirPedido = pedido;
-            Itens.ItemConferirAntes = antes;
-            Itens.ItemConferirCodigo = codigo;
-        }
-        throw;
-    }
-    if (perdida) {
-        ItemGravadoAposPerda(t, antes, depois, codigo);
+    // The product's lines before the write are its mark: after a lost answer
+    // only a line of this product beyond them says the item was written.
+    const QString operacao = Venda.ItemOperacao == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("V");
+    const bool comGrade = Venda.Param.ParamPedidoComGrade == QLatin1String("S");
+    const std::vector<LinhaDoProduto> antes = LinhasDoProduto(empresa, pedido, codigo, comGrade);
+    const Db::Gravacao g = Db::Gravar(
+        ItemRegistro(empresa, pedido), QStringLiteral("o item %1").arg(codigo),
+        [&sp] {
+            sp.executar();
+            return QVariant();
+        },
+        [empresa, pedido, codigo, comGrade, operacao, antes] {
+            const std::optional<LinhaDoProduto> l =
+                LinhaIncluida(operacao, antes, LinhasDoProduto(empresa, pedido, codigo, comGrade));
+            if (!l) return Db::Conferencia{};
+            return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
+                                                     {QStringLiteral("item"), QString::number(l->item)},
+                                                     {QStringLiteral("produto"), QString::number(l->produto)}}};
+        },
+        {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}},
+        {{QStringLiteral("linhas"), qsizetype(antes.size())}});
+    if (g.respostaPerdida || g.jaGravada) {
+        ItemGravadoAposPerda(t, g.valor.toMap(), codigo);
         return;
     }
 

@@ -16,7 +16,16 @@ void VendaCarregar(ItensTela& t);
 void VendaRecarregar(ItensTela& t);
 
 // Adds the text of the product field to the open sale, opening one first.
+// An add whose answer is lost is read back from the lines of its product
+// newer than those read before it; while that cannot be read, its outcome is
+// kept for the sale, and every add or removal of the sale reads it back first.
 void ProdutoIncluir(ItensTela& t);
+
+// Settles an add of the open sale whose outcome is still unknown: found
+// written, the list shows it and it goes on as an answered add (its quantity
+// asked when its product requires it). Returns whether it was, with its code.
+// Throws, sending nothing, while the server still cannot tell.
+bool ItemPendenteAcertar(ItensTela& t, QString* codigo = nullptr);
 
 // Enter in the product field: adds the text, or on an empty field with a
 // sale open asks to go on to the payment.

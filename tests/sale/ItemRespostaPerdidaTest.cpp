@@ -1,0 +1,418 @@
+// An item added by code on the real sale screen whose answer is lost: the
+// read-back looks only at the lines of the product sent, newer than those
+// read before it, so removals and adds of other products in between (here or
+// at another workstation) never make it say the item was written; a product
+// whose quantity must be asked gets its dialog as after an answered add.
+#include "PrincipalSupport.h"
+
+#include "platform/widgets/TabelaModelo.h"
+#include "sale/UInformarQauntidade.h"
+#include "sale/UItemEdicao.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ProdutoServidor {
+    int codigo;
+    QString barra;
+    QString nome;
+    QString infoQtd;   // INFOQTDV
+};
+
+struct LinhaServidor {
+    QString tipo;
+    int item;
+    int produto;
+    QString quantidade = QStringLiteral("1");
+};
+
+// The sale's lines as the server holds them, changed by the calls the screen
+// sends and by what another workstation does.
+class ServidorItens {
+public:
+    enum class Resposta { Normal, Perdida, Queda };
+    std::vector<ProdutoServidor> produtos{{77, "789", "TINTA BRANCA", "N"},
+                                          {88, "555", "ROLO DE LA", "N"},
+                                          {99, "321", "CIMENTO", "S"}};
+    std::vector<LinhaServidor> linhas;
+    Resposta proxima = Resposta::Normal;   // how the next add's answer goes
+    int falhasDepoisDaPerda = 0;           // read-backs that fail after a lost answer
+    int falhasRestantes = 0;
+    std::vector<std::pair<int, QString>> quantidades;   // VENDA_PRODUTO_ALTERAR_TAB: item, quantity
+
+    explicit ServidorItens(FakeDatabase& db) : db_(db) {}
+
+    const ProdutoServidor* produto(int codigo) const
+    {
+        for (const ProdutoServidor& p : produtos)
+            if (p.codigo == codigo) return &p;
+        return nullptr;
+    }
+    const ProdutoServidor* porBarra(const QString& barra) const
+    {
+        for (const ProdutoServidor& p : produtos)
+            if (p.barra == barra) return &p;
+        return nullptr;
+    }
+    // A line of the product written by this or another workstation.
+    LinhaServidor& incluir(int produto, const QString& tipo = QStringLiteral("V"))
+    {
+        int maior = 0;
+        for (const LinhaServidor& l : linhas)
+            if (l.tipo == tipo) maior = std::max(maior, l.item);
+        linhas.push_back({tipo, maior + 1, produto});
+        return linhas.back();
+    }
+    void remover(int item)
+    {
+        std::erase_if(linhas, [item](const LinhaServidor& l) { return l.tipo == QLatin1String("V") && l.item == item; });
+    }
+    int doProduto(int produto) const
+    {
+        return int(std::count_if(linhas.begin(), linhas.end(), [produto](const LinhaServidor& l) { return l.produto == produto; }));
+    }
+    int itemDe(int produto) const
+    {
+        for (const LinhaServidor& l : linhas)
+            if (l.produto == produto) return l.item;
+        return 0;
+    }
+
+    void ligar()
+    {
+        db_.proc("SP_VENDA_PRODUTO").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            const ProdutoServidor* p = porBarra(c.input("CBP").toString());
+            const Resposta r = std::exchange(proxima, Resposta::Normal);
+            if (r == Resposta::Queda) {
+                a.linkState = QStringLiteral("08S01");
+                falhasRestantes = falhasDepoisDaPerda;
+                return a;
+            }
+            if (!p) {
+                a.outputs = {{"CHE", "N"}, {"MEN", QString::fromUtf8("Produto não cadastrado")}};
+                return a;
+            }
+            const LinhaServidor& l = incluir(p->codigo, c.input("TIP").toString());
+            if (r == Resposta::Perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+                falhasRestantes = falhasDepoisDaPerda;
+                return a;
+            }
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", l.item}, {"PRO", p->codigo}, {"IDI", 0}, {"TAB", 1}};
+            return a;
+        });
+        // The lines of the product the bound code names.
+        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT,S.CANCEL").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            ++leituras;
+            if (falhasRestantes > 0) {
+                --falhasRestantes;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            EXPECT_FALSE(c.sql.contains("789")) << "the code goes only as a bound value";
+            const QString codigo = c.binds.value(0).toString();
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "CANCEL"};
+            for (const LinhaServidor& l : linhas) {
+                const ProdutoServidor* p = produto(l.produto);
+                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto, l.quantidade, "N"});
+            }
+            return a;
+        });
+        // One line, as the add and the item fields read it.
+        db_.on("TABPRECO,INFOQTDV").reply([this](const FakeCall& c) {
+            FakeAnswer a = colunas();
+            static const QRegularExpression item(QStringLiteral("and ITEM=(\\d+)"));
+            const int n = item.match(c.sql).captured(1).toInt();
+            for (const LinhaServidor& l : linhas)
+                if (l.item == n && l.tipo == QLatin1String("V")) a.rows.push_back(linha(l));
+            return a;
+        });
+        // The sale's list.
+        db_.on("SELECT 'V' TIPO, S.ITEM").reply([this](const FakeCall&) {
+            FakeAnswer a = colunas();
+            for (const LinhaServidor& l : linhas) a.rows.push_back(linha(l));
+            return a;
+        });
+        db_.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").reply([this](const FakeCall& c) {
+            remover(c.input("ITE").toInt());
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}};
+            return a;
+        });
+        db_.proc("VENDA_PRODUTO_ALTERAR_TAB").reply([this](const FakeCall& c) {
+            const int item = c.input("ITE").toInt();
+            const QString q = Money::fromVariant(c.input("QUA")).toSql();
+            quantidades.push_back({item, q});
+            for (LinhaServidor& l : linhas)
+                if (l.item == item && l.tipo == QLatin1String("V")) l.quantidade = q;
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}};
+            return a;
+        });
+    }
+    int leituras = 0;
+
+private:
+    static FakeAnswer colunas()
+    {
+        FakeAnswer a;
+        a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
+                                "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+        return a;
+    }
+    QVariantList linha(const LinhaServidor& l) const
+    {
+        const ProdutoServidor* p = produto(l.produto);
+        return {l.tipo, l.produto, l.item, p->barra, p->nome, "UN", l.quantidade, "10", "0", "0", "10", "N", 1, p->infoQtd};
+    }
+    FakeDatabase& db_;
+};
+
+QString dito(const ScriptedResponder& o) { return o.texts().join('|'); }
+
+QString gravado(const QString& codigo)
+{
+    return QStringLiteral("a conferência no servidor mostra que o item %1 foi gravado").arg(codigo);
+}
+
+// The screen's lines (kind, item, product) against the server's.
+std::set<std::tuple<QString, int, int>> naTela(TFPrincipal& f)
+{
+    std::set<std::tuple<QString, int, int>> r;
+    TabelaModelo* m = f.cxGrid2TableView1;
+    for (int i = 0; i < m->rowCount(); ++i)
+        r.insert({m->valor(i, ItemColuna::Tipo).toString(), m->valor(i, ItemColuna::Item).toInt(),
+                  m->valor(i, ItemColuna::Produto).toInt()});
+    return r;
+}
+std::set<std::tuple<QString, int, int>> noServidor(const ServidorItens& s)
+{
+    std::set<std::tuple<QString, int, int>> r;
+    for (const LinhaServidor& l : s.linhas) r.insert({l.tipo, l.item, l.produto});
+    return r;
+}
+
+// The sale 15 open on the screen with one line of the product 555.
+struct TelaComItem {
+    TelaVenda t;
+    ServidorItens servidor{t.db};
+    TelaComItem()
+    {
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        servidor.ligar();
+        t.produtoDigitar("555");
+        t.operador.clear();
+    }
+    TFPrincipal& f() { return t.f(); }
+    size_t enviados(const QString& codigo) const
+    {
+        size_t n = 0;
+        for (const FakeCall& c : t.db.callsTo("SP_VENDA_PRODUTO"))
+            if (c.input("CBP").toString() == codigo) ++n;
+        return n;
+    }
+    void focar(int produto)
+    {
+        TabelaModelo* m = f().cxGrid2TableView1;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->valor(i, ItemColuna::Produto).toInt() == produto) f().cxGrid2->setCurrentIndex(m->index(i, ItemColuna::Tipo));
+    }
+};
+
+std::set<std::tuple<QString, int, int>> doProduto(const std::set<std::tuple<QString, int, int>>& linhas, int produto)
+{
+    std::set<std::tuple<QString, int, int>> r;
+    for (const auto& l : linhas)
+        if (std::get<2>(l) == produto) r.insert(l);
+    return r;
+}
+
+enum class Entre { Nada, RemocaoAqui, RemocaoOutraEstacao, OutroProdutoOutraEstacao };
+
+const char* EntreNome(Entre e)
+{
+    switch (e) {
+    case Entre::Nada: return "nothing in between";
+    case Entre::RemocaoAqui: return "the other line removed here (Alt+U)";
+    case Entre::RemocaoOutraEstacao: return "the other line removed at another workstation";
+    case Entre::OutroProdutoOutraEstacao: return "another product added at another workstation";
+    }
+    return "";
+}
+
+} // namespace
+
+// "789" typed and Enter; its answer is lost (committed or not), the read-back
+// answers or fails once or twice; something happens to the sale's other lines;
+// then the operator presses Enter while the code is still in the field.
+TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
+{
+    struct Caso {
+        bool commitou;
+        int falhas;   // read-backs failing after the lost answer
+        Entre entre;
+        bool jaTinha = false;   // the sale already holds a line of the product
+    };
+    std::vector<Caso> casos;
+    for (Entre e : {Entre::Nada, Entre::RemocaoAqui, Entre::RemocaoOutraEstacao, Entre::OutroProdutoOutraEstacao})
+        for (int falhas : {0, 1, 2})
+            for (bool commitou : {true, false}) casos.push_back({commitou, falhas, e});
+    for (int falhas : {0, 1, 2})
+        for (bool commitou : {true, false}) casos.push_back({commitou, falhas, Entre::Nada, true});
+    for (const Caso& c : casos) {
+        const std::string nome = std::string(c.commitou ? "committed" : "not committed") + ", read-back failing "
+            + std::to_string(c.falhas) + "x, " + EntreNome(c.entre) + (c.jaTinha ? ", the product already in the sale" : "");
+        SCOPED_TRACE(nome);
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        ASSERT_EQ(s.doProduto(88), 1);
+        if (c.jaTinha) {
+            v.t.produtoDigitar("789");
+            ASSERT_EQ(s.doProduto(77), 1);
+        }
+        v.t.operador.clear();
+        s.proxima = c.commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+        s.falhasDepoisDaPerda = c.falhas;
+
+        v.t.produtoDigitar("789");
+        QString contado = dito(v.t.operador);
+        if (c.falhas > 0) EXPECT_TRUE(contado.contains(QString::fromUtf8("não foi possível saber"))) << contado.toStdString();
+        else if (c.commitou) EXPECT_TRUE(contado.contains(gravado("789"))) << contado.toStdString();
+        else EXPECT_TRUE(contado.contains(QString::fromUtf8("não foi gravado"))) << contado.toStdString();
+
+        switch (c.entre) {
+        case Entre::Nada: break;
+        case Entre::RemocaoAqui: {
+            v.focar(88);
+            v.t.operador.setDefaultAnswer(true);
+            f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+            // While the add cannot be read back, nothing is removed.
+            const bool bloqueada = c.falhas == 2;
+            EXPECT_EQ(s.doProduto(88), bloqueada ? 1 : 0) << dito(v.t.operador).toStdString();
+            if (bloqueada) EXPECT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("ainda não é conhecido")));
+            break;
+        }
+        case Entre::RemocaoOutraEstacao: s.remover(s.itemDe(88)); break;
+        case Entre::OutroProdutoOutraEstacao: s.incluir(88); break;
+        }
+        for (int tentativa = 0; tentativa < 3 && !f.Edit1->text().isEmpty(); ++tentativa) {
+            EXPECT_EQ(f.Edit1->text(), "789");
+            emit f.Edit1->returnPressed();
+        }
+        contado = dito(v.t.operador);
+
+        // Told "written" exactly when it was; the server holds the item once,
+        // sent again only when nothing had stayed.
+        EXPECT_EQ(contado.contains(gravado("789")), c.commitou) << contado.toStdString();
+        EXPECT_EQ(s.doProduto(77), c.jaTinha ? 2 : 1) << contado.toStdString();
+        EXPECT_EQ(v.enviados("789"), (c.commitou ? 1u : 2u) + (c.jaTinha ? 1u : 0u));
+        EXPECT_TRUE(f.Edit1->text().isEmpty());
+        // The screen shows what the server holds: all of it, or, after another
+        // workstation's change that no reading here followed, the item sent.
+        if (c.entre == Entre::Nada || c.entre == Entre::RemocaoAqui) EXPECT_EQ(naTela(f), noServidor(s)) << contado.toStdString();
+        else EXPECT_EQ(doProduto(naTela(f), 77), doProduto(noServidor(s), 77));
+    }
+}
+
+// A product whose quantity must be asked (INFOQTDV 'S'), added with its answer
+// lost: found written, the quantity dialog opens for its line as after an
+// answered add, and the quantity is written once.
+TEST(ItemRespostaPerdida, AProductWhoseQuantityIsAskedGetsItsDialogAfterALostAnswer)
+{
+    struct Caso {
+        const char* nome;
+        ServidorItens::Resposta resposta;
+        int falhas;
+    };
+    const std::vector<Caso> casos{
+        {"answered", ServidorItens::Resposta::Normal, 0},
+        {"lost, read back at once", ServidorItens::Resposta::Perdida, 0},
+        {"lost, read-back failing once, Enter again", ServidorItens::Resposta::Perdida, 1},
+        {"lost, read-back failing twice, Enter twice", ServidorItens::Resposta::Perdida, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        int dialogos = 0;
+        QString codBarra;
+        v.t.operador.onModal("TFInformarQauntidade", [&](QDialog& d) {
+            ++dialogos;
+            auto& q = static_cast<TFInformarQauntidade&>(d);
+            q.FormShow();
+            codBarra = q.Label1->text();
+            q.cxCurrencyEdit1->setText("5");
+            q.cxButton1Click();
+            return QDialog::Accepted;
+        });
+        s.proxima = c.resposta;
+        s.falhasDepoisDaPerda = c.falhas;
+
+        v.t.produtoDigitar("321");
+        EXPECT_EQ(dialogos, c.falhas == 0 ? 1 : 0) << dito(v.t.operador).toStdString();
+        for (int tentativa = 0; tentativa < 3 && !f.Edit1->text().isEmpty(); ++tentativa) emit f.Edit1->returnPressed();
+
+        EXPECT_EQ(dialogos, 1) << dito(v.t.operador).toStdString();
+        EXPECT_EQ(codBarra, "321");
+        EXPECT_EQ(s.doProduto(99), 1);
+        EXPECT_EQ(v.enviados("321"), 1u);
+        const int item = s.itemDe(99);
+        ASSERT_EQ(s.quantidades.size(), 1u);
+        EXPECT_EQ(s.quantidades[0], std::make_pair(item, Money(5).toSql()));
+        EXPECT_EQ(Money::fromString(f.Edit2->text()), Money(5));
+        EXPECT_EQ(naTela(f), noServidor(s));
+        EXPECT_TRUE(f.Edit1->text().isEmpty());
+        if (c.resposta == ServidorItens::Resposta::Perdida) EXPECT_TRUE(dito(v.t.operador).contains(gravado("321")));
+    }
+}
+
+// F3 with an add whose outcome is unknown reads it back before the removal
+// dialog opens; while the server still cannot tell, the dialog does not open.
+TEST(ItemRespostaPerdida, TheScanRemovalSettlesAPendingAddFirst)
+{
+    for (int falhas : {1, 2}) {
+        SCOPED_TRACE(falhas);
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        s.proxima = ServidorItens::Resposta::Perdida;
+        s.falhasDepoisDaPerda = falhas;
+        v.t.produtoDigitar("789");
+        int abertos = 0;
+        v.t.operador.onModal("TFExcProd", [&abertos](QDialog&) {
+            ++abertos;
+            return QDialog::Rejected;
+        });
+        v.t.operador.clear();
+        f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+        const QString contado = dito(v.t.operador);
+        if (falhas == 1) {
+            EXPECT_EQ(abertos, 1);
+            EXPECT_TRUE(contado.contains(gravado("789"))) << contado.toStdString();
+            EXPECT_TRUE(f.Edit1->text().isEmpty());
+            EXPECT_EQ(naTela(f), noServidor(s));
+        } else {
+            EXPECT_EQ(abertos, 0);
+            EXPECT_TRUE(contado.contains(QString::fromUtf8("ainda não é conhecido"))) << contado.toStdString();
+            EXPECT_EQ(f.Edit1->text(), "789");
+        }
+        EXPECT_EQ(s.doProduto(77), 1);
+        EXPECT_EQ(v.enviados("789"), 1u);
+    }
+}
