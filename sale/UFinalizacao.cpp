@@ -792,7 +792,17 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
         ui::Informar(tipoNome + QStringLiteral(" Nº ") + pedido + QStringLiteral(" não foi excluida: o servidor não está acessível."));
         return;
     }
-    DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());
+    // A delete whose answer is lost is read back: the sale's header is there or not.
+    const QString daVenda = QStringLiteral(" Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql();
+    const QString venda = vendaNome(tipoNome, pedido);
+    const Db::Escrita r = Db::Escrever(
+        [&daVenda] { DM1->Executar(QStringLiteral("Delete from SAIDA") + daVenda); },
+        [&daVenda] { return coluna(QStringLiteral("Select PEDIDO From SAIDA") + daVenda, QStringLiteral("PEDIDO")).isEmpty(); },
+        QStringLiteral("a exclusão da ") + venda);
+    if (!r.feita()) {
+        ui::Erro(r.respostaPerdida ? r.erro : venda + QStringLiteral(" não foi excluida: ") + r.erro);
+        return;
+    }
     VendaPendenteCancelar(t);
-    ui::Informar(tipoNome + QStringLiteral(" Nº ") + pedido + QStringLiteral(" foi excluida!"));
+    ui::Informar(venda + QStringLiteral(" foi excluida!"));
 }

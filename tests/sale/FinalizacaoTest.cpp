@@ -450,6 +450,16 @@ TEST_F(Finalizar, ReopenedSaleWithoutItemsIsDeleted)
     ASSERT_TRUE(rodar([&] { VendaReabertaExcluir(t); }));
     EXPECT_EQ(db.statements().first(), "Delete from SAIDA Where PEDIDO=15 and EMPCODIGO=2");
     EXPECT_EQ(operador.last(), QString::fromUtf8("Venda Nº 15 foi excluida!"));
+
+    // Switch 136 with the server unreachable: nothing is sent, nothing told as deleted.
+    db.clearCalls();
+    Venda.VendaAberta = true;
+    Sessao.VendaPedido = QStringLiteral("15");
+    t.ConexaoVerificar = [] { return false; };
+    ASSERT_TRUE(rodar([&] { VendaReabertaExcluir(t); }));
+    EXPECT_TRUE(db.calls().empty());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Venda Nº 15 não foi excluida: o servidor não está acessível."));
+    EXPECT_TRUE(Venda.VendaAberta);
 }
 
 TEST_F(Finalizar, LeavingTheItemsPageRefusesMissingFields)

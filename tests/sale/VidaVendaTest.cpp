@@ -9,6 +9,7 @@
 #include "history/UPesqV.h"
 #include "fiscal/UCupomSATC.h"
 #include "sale/UFinalizacao.h"
+#include "sale/UTabelaModelo.h"
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVendaVida.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -34,8 +36,10 @@ namespace {
 struct Vida15 {
     TelaVenda t;
 
-    Vida15()
+    // `chaves`: company switches other than the default ones.
+    explicit Vida15(const std::map<QString, QVariant>& chaves = {})
     {
+        t.chaves(chaves);
         t.iniciar();
         t.vendaResponder();
         servidorResponder();
@@ -594,4 +598,76 @@ TEST(VidaVenda, TheStatusLineAndTheShopSelectorFollowTheSale)
     ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
     EXPECT_EQ(status(), "Venda: 0");
     EXPECT_TRUE(f.cxCBLoja->isEnabled());
+}
+
+// With switch 136 on, the reachability check passes (it always answers yes)
+// while the server fails: removing the last line of a sale loaded from the
+// search deletes the sale, and the delete that fails or loses its answer is
+// read back. "foi excluida!" is told only when the server no longer holds
+// the sale; otherwise the sale stays on the screen and the operator is told why.
+TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
+{
+    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia };
+    struct Caso {
+        const char* nome;
+        Falha falha;
+        bool excluida;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"refused", Falha::Recusada, false, "VENDA Nº 16 não foi excluida: Lock request time out period exceeded"},
+        {"dropped before the commit", Falha::Caiu, false,
+         "A conexão com o servidor caiu e a conferência mostra que a exclusão da VENDA Nº 16 não foi gravado(a). "
+         "Nada foi gravado; pode tentar de novo."},
+        {"committed, answer lost", Falha::Perdida, true, "VENDA Nº 16 foi excluida!"},
+        {"answer lost, read-back failing", Falha::PerdidaSemConferencia, false,
+         "A conexão com o servidor caiu e não foi possível saber se a exclusão da VENDA Nº 16 foi gravado(a). "
+         "Nada será repetido antes de conferir o que o servidor tem."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v(std::map<QString, QVariant>{{"CONEXAOI", "S"}});
+        ASSERT_TRUE(Sessao.ParamConexaoI);
+        TFPrincipal& f = v.f();
+        FakeDatabase& db = v.t.db;
+        Venda.Opcoes.OpcaoExclVendP = true;
+        v.carregamentoResponder();
+        const QString lista = QStringLiteral("SELECT 'V' TIPO, S.ITEM");
+        const QStringList colunas{"TIPO", "ITEM", "PRODUTO", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "SAIDPRODVALUN", "VLRTOTAL"};
+        db.on(lista).row(colunas, {"V", 1, 77, "789", "TINTA BRANCA", "3", "100", "300"});
+        v.escolher(16);
+        ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+        ASSERT_TRUE(Venda.VendaReaberta);
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+
+        const QString apagar = QStringLiteral("Delete from SAIDA Where PEDIDO=16 and EMPCODIGO=2");
+        const QString conferir = QStringLiteral("Select PEDIDO From SAIDA Where PEDIDO=16 and EMPCODIGO=2");
+        db.on(conferir).reply([&db, apagar](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PEDIDO"};
+            if (db.committed(apagar) == 0) a.rows = {{16}};
+            return a;
+        });
+        switch (c.falha) {
+        case Falha::Recusada: db.on(apagar).error("Lock request time out period exceeded").once(); break;
+        case Falha::Caiu: db.on(apagar).dropped().once(); break;
+        case Falha::Perdida: db.on(apagar).lost().once(); break;
+        case Falha::PerdidaSemConferencia:
+            db.on(apagar).lost().once();
+            db.on(conferir).error("Communication link failure").once();
+            break;
+        }
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        db.on(lista).rows(colunas, {});
+        v.t.operador.clear();
+        f.cxGrid2->selectRow(0);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").size(), 1u) << v.falas().toStdString();
+        EXPECT_EQ(db.callsWith(apagar).size(), 1u);
+        EXPECT_EQ(v.t.operador.last(), QString::fromUtf8(c.mensagem)) << v.falas().toStdString();
+        EXPECT_EQ(v.falas().contains("foi excluida!"), c.excluida) << v.falas().toStdString();
+        EXPECT_EQ(Venda.VendaAberta, !c.excluida);
+        EXPECT_EQ(Sessao.VendaPedido, c.excluida ? "0" : "16");
+        EXPECT_EQ(db.callsWith("VENDA_ATUALIZA_PROD").size(), c.excluida ? 1u : 0u);
+    }
 }
