@@ -132,15 +132,13 @@ struct LinhaDoProduto {
     QString tipo;   // 'V' sale line, 'D' return line
     qint64 item = 0;
     qint64 produto = 0;
-    Money quantidade;
-    bool cancelada = false;
 };
 
 // The lines of the sale whose product is the one the typed code names (its
-// barcode, code or reference; with sizes, the product part of a size code).
-// An add of that code makes a new line of it, or one of its lines grow: lines
-// of other products, removed or added meanwhile by this or another
-// workstation, say nothing about it. Read without NOLOCK: only what the
+// barcode, code or reference; with sizes, the product part of a size code),
+// cancelled ones too, since they keep their numbers. An add of that code
+// makes a line numbered above them: lines of other products, removed or added
+// meanwhile by this or another workstation, say nothing about it. Read without NOLOCK: only what the
 // server committed counts; the code goes only as a bound value.
 std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QString& codigo, bool comGrade)
 {
@@ -158,9 +156,9 @@ std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QStri
                                           "PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD)");
     if (!barraGrade.isEmpty()) produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=C.BAR");
     SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT,S.CANCEL From (Select 'V' TIPO,ITEM,PRODUTO,"
-                             "SAIDPRODQUANT,CANCEL From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all "
-                             "Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT,CANCEL From SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
+    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO From (Select 'V' TIPO,ITEM,PRODUTO From SAIDA_PROD Where "
+                             "EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all Select 'D' TIPO,ITEMD ITEM,PRODUTO From "
+                             "SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
                              "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join (Select CAST(:COD AS varchar(30)) COD%3) C "
                              "Where %4 Order by S.TIPO,S.ITEM")
                   .arg(empresa)
@@ -172,27 +170,25 @@ std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QStri
     std::vector<LinhaDoProduto> r;
     for (int i = 0; i < q.recordCount(); ++i)
         r.push_back({q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed(), q.fieldAt(i, QStringLiteral("ITEM")).asInt(),
-                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt(), q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney(),
-                     q.fieldAt(i, QStringLiteral("CANCEL")).asTrimmed() == QLatin1String("S")});
+                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt()});
     q.close();
     return r;
 }
 
-// The line of the operation's kind that an add made, comparing the product's
-// lines after it with those read just before it: a line numbered above them
-// all, or a live one whose quantity grew.
-std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, const std::vector<LinhaDoProduto>& antes,
-                                            const std::vector<LinhaDoProduto>& depois)
+// The highest number of the lines of this kind: the mark an add's new line goes above.
+qint64 ItemMaior(const std::vector<LinhaDoProduto>& linhas, const QString& tipo)
 {
     qint64 maior = 0;
-    for (const LinhaDoProduto& a : antes)
-        if (a.tipo == tipo) maior = std::max(maior, a.item);
-    for (const LinhaDoProduto& d : depois) {
-        if (d.tipo != tipo) continue;
-        if (d.item > maior) return d;
-        for (const LinhaDoProduto& a : antes)
-            if (a.tipo == tipo && a.item == d.item && !d.cancelada && d.quantidade > a.quantidade) return d;
-    }
+    for (const LinhaDoProduto& l : linhas)
+        if (l.tipo == tipo) maior = std::max(maior, l.item);
+    return maior;
+}
+
+// The line of this kind numbered above the mark, if the add made one.
+std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, qint64 acima, const std::vector<LinhaDoProduto>& linhas)
+{
+    for (const LinhaDoProduto& l : linhas)
+        if (l.tipo == tipo && l.item > acima) return l;
     return std::nullopt;
 }
 
@@ -555,27 +551,27 @@ void ProdutoIncluir(ItensTela& t)
         if (t.Edit1) t.Edit1->setText(codigo);
     }
 
-    // The product's lines before the write are its mark: after a lost answer
-    // only a line of this product beyond them says the item was written.
+    // The highest line of the product before the write is its mark: after a
+    // lost answer only a line of this product above it says it was written.
     const QString operacao = Venda.ItemOperacao == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("V");
     const bool comGrade = Venda.Param.ParamPedidoComGrade == QLatin1String("S");
-    const std::vector<LinhaDoProduto> antes = LinhasDoProduto(empresa, pedido, codigo, comGrade);
+    const qint64 acima = ItemMaior(LinhasDoProduto(empresa, pedido, codigo, comGrade), operacao);
     const Db::Gravacao g = Db::Gravar(
         ItemRegistro(empresa, pedido), QStringLiteral("o item %1").arg(codigo),
         [&sp] {
             sp.executar();
             return QVariant();
         },
-        [empresa, pedido, codigo, comGrade, operacao, antes] {
+        [empresa, pedido, codigo, comGrade, operacao, acima] {
             const std::optional<LinhaDoProduto> l =
-                LinhaIncluida(operacao, antes, LinhasDoProduto(empresa, pedido, codigo, comGrade));
+                LinhaIncluida(operacao, acima, LinhasDoProduto(empresa, pedido, codigo, comGrade));
             if (!l) return Db::Conferencia{};
             return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
                                                      {QStringLiteral("item"), QString::number(l->item)},
                                                      {QStringLiteral("produto"), QString::number(l->produto)}}};
         },
         {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}},
-        {{QStringLiteral("linhas"), qsizetype(antes.size())}});
+        {{QStringLiteral("item"), acima}});
     if (g.respostaPerdida || g.jaGravada) {
         ItemGravadoAposPerda(t, g.valor.toMap(), codigo);
         return;

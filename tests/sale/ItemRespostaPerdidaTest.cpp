@@ -113,7 +113,7 @@ public:
             return a;
         });
         // The lines of the product the bound code names.
-        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT,S.CANCEL").reply([this](const FakeCall& c) {
+        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO From").reply([this](const FakeCall& c) {
             FakeAnswer a;
             ++leituras;
             if (falhasRestantes > 0) {
@@ -123,10 +123,10 @@ public:
             }
             EXPECT_FALSE(c.sql.contains("789")) << "the code goes only as a bound value";
             const QString codigo = c.binds.value(0).toString();
-            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "CANCEL"};
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO"};
             for (const LinhaServidor& l : linhas) {
                 const ProdutoServidor* p = produto(l.produto);
-                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto, l.quantidade, "N"});
+                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto});
             }
             return a;
         });
@@ -241,7 +241,7 @@ std::set<std::tuple<QString, int, int>> doProduto(const std::set<std::tuple<QStr
     return r;
 }
 
-enum class Entre { Nada, RemocaoAqui, RemocaoOutraEstacao, OutroProdutoOutraEstacao };
+enum class Entre { Nada, RemocaoAqui, RemocaoOutraEstacao, OutroProdutoOutraEstacao, QuantidadeAqui };
 
 const char* EntreNome(Entre e)
 {
@@ -250,6 +250,7 @@ const char* EntreNome(Entre e)
     case Entre::RemocaoAqui: return "the other line removed here (Alt+U)";
     case Entre::RemocaoOutraEstacao: return "the other line removed at another workstation";
     case Entre::OutroProdutoOutraEstacao: return "another product added at another workstation";
+    case Entre::QuantidadeAqui: return "the product's earlier line raised to 3 here";
     }
     return "";
 }
@@ -271,8 +272,9 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
     for (Entre e : {Entre::Nada, Entre::RemocaoAqui, Entre::RemocaoOutraEstacao, Entre::OutroProdutoOutraEstacao})
         for (int falhas : {0, 1, 2})
             for (bool commitou : {true, false}) casos.push_back({commitou, falhas, e});
-    for (int falhas : {0, 1, 2})
-        for (bool commitou : {true, false}) casos.push_back({commitou, falhas, Entre::Nada, true});
+    for (Entre e : {Entre::Nada, Entre::QuantidadeAqui})
+        for (int falhas : {0, 1, 2})
+            for (bool commitou : {true, false}) casos.push_back({commitou, falhas, e, true});
     for (const Caso& c : casos) {
         const std::string nome = std::string(c.commitou ? "committed" : "not committed") + ", read-back failing "
             + std::to_string(c.falhas) + "x, " + EntreNome(c.entre) + (c.jaTinha ? ", the product already in the sale" : "");
@@ -309,6 +311,16 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
         }
         case Entre::RemocaoOutraEstacao: s.remover(s.itemDe(88)); break;
         case Entre::OutroProdutoOutraEstacao: s.incluir(88); break;
+        case Entre::QuantidadeAqui: {
+            // Focusing a line empties the product field; the operator types the code again.
+            const QString digitado = f.Edit1->text();
+            v.focar(77);
+            f.Edit2->setText("3");
+            emit f.Edit2->editingFinished();
+            ASSERT_EQ(s.quantidades.size(), 1u) << dito(v.t.operador).toStdString();
+            f.Edit1->setText(digitado);
+            break;
+        }
         }
         for (int tentativa = 0; tentativa < 3 && !f.Edit1->text().isEmpty(); ++tentativa) {
             EXPECT_EQ(f.Edit1->text(), "789");
@@ -324,7 +336,7 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
         EXPECT_TRUE(f.Edit1->text().isEmpty());
         // The screen shows what the server holds: all of it, or, after another
         // workstation's change that no reading here followed, the item sent.
-        if (c.entre == Entre::Nada || c.entre == Entre::RemocaoAqui) EXPECT_EQ(naTela(f), noServidor(s)) << contado.toStdString();
+        if (c.entre != Entre::RemocaoOutraEstacao && c.entre != Entre::OutroProdutoOutraEstacao) EXPECT_EQ(naTela(f), noServidor(s)) << contado.toStdString();
         else EXPECT_EQ(doProduto(naTela(f), 77), doProduto(noServidor(s), 77));
     }
 }
