@@ -571,6 +571,13 @@ QWidget* TFPrincipal::itensMontar()
     for (auto [coluna, largura] : {std::pair{0, 55}, std::pair{2, 55}, std::pair{3, 75}, std::pair{4, 75}})
         cxGrid3->setColumnWidth(coluna, largura);
     t1->addWidget(cxGrid3);
+    LabelTransfDesatualizada = criar<QLabel>(QStringLiteral("LabelTransfDesatualizada"));
+    LabelTransfDesatualizada->setText(QString::fromUtf8(
+        "A lista de transferências não pôde ser atualizada: as linhas acima são da última leitura do servidor e podem não estar atuais."));
+    LabelTransfDesatualizada->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LabelTransfDesatualizada->setWordWrap(true);
+    LabelTransfDesatualizada->hide();
+    t1->addWidget(LabelTransfDesatualizada);
     cxPageControl1->addWidget(cxTabSheet1);
     cxPageControl1->setFixedWidth(340);
 

@@ -117,6 +117,7 @@ public:
     QWidget *cxTabSheet1 = nullptr, *cxTabSheet2 = nullptr;
     QTableView* cxGrid3 = nullptr;              // transfers
     TabelaModelo* cxGrid3TableView1 = nullptr;
+    QLabel* LabelTransfDesatualizada = nullptr;   // the transfer rows are not current: their last load failed
     GradeVertical* cxVerticalGrid1 = nullptr;   // totals
     QSpinBox* cxSpinEdit2 = nullptr;            // "% para Faturamento"
     QComboBox* cxImageComboBox2 = nullptr;      // "Tipo Faturamento"

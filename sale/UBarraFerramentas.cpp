@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -395,6 +396,11 @@ void BarraFerramentas::transferenciaGradeMostrar()
     f_.cxGrid3->setModel(m);
     f_.cxGrid3TableView1 = m;
     if (antigo && antigo != m) antigo->deleteLater();
+    // Rows of a load that failed are shown as such, never as the server's list.
+    const bool velha = Transferencia.Desatualizada;
+    f_.cxGrid3->setProperty("desatualizada", velha);
+    f_.cxGrid3->setToolTip(velha ? QStringLiteral("Lista não atualizada: ") + Transferencia.Erro : QString());
+    f_.LabelTransfDesatualizada->setVisible(velha);
 }
 
 void BarraFerramentas::TransferenciasEnviarMostrar()
@@ -420,6 +426,8 @@ void BarraFerramentas::PopupMenu4Popup()
     for (QAction* a : {EnviarTransferencia1, ReceberTransferencia1, Imprimir1, ListagemdeTransf1, ImprimirTodas1, ConfirmarPedido1})
         a->setEnabled(m.habilitado);
     ImprimirTodas1->setEnabled(TransferenciasQuantidade() > 0);
+    EnviarTransferencia1->setEnabled(m.enviarHabilitado);
+    ReceberTransferencia1->setEnabled(m.receberHabilitado);
     EnviarTransferencia1->setText(m.enviarTexto);
     ReceberTransferencia1->setText(m.receberTexto);
     Imprimir1->setText(m.imprimirTexto);

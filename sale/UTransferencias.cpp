@@ -11,6 +11,7 @@
 #include "core/UEmpresa.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
@@ -40,22 +41,41 @@ QString TransferenciaFiltro(const QString& modo, int empresa)
         + QLatin1String(enviar ? "DEPENV=DEPOSITO" : "DEPRET=DEPOSITO") + QStringLiteral(" and USUREC=0");
 }
 
-// Whether the server holds the transfer as sent (every product has its
-// sending user) or as received (the header has its receiving user).
-bool TransferenciaFeita(bool enviar, qint64 numero, qint64 empresa)
+QString Campo(const ResultSet& rs, int linha, const char* nome)
 {
-    SqlQuery& q = DM1->Abrir(
-        enviar ? QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUENV>0 THEN 0 ELSE 1 END) FALTAM From MOV_ESTOQUE_PROD Where "
-                                "CODMOV=%1 and EMPCOD=%2")
-                     .arg(numero)
-                     .arg(empresa)
-               : QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUREC<>0 THEN 0 ELSE 1 END) FALTAM From MOV_ESTOQUE Where "
-                                "CODMOVEST=%1 and EMPCODIGO=%2")
-                     .arg(numero)
-                     .arg(empresa));
-    const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0 && q.field(QStringLiteral("FALTAM")).asInt() == 0;
-    q.close();
-    return feita;
+    const int k = rs.indice(QLatin1String(nome));
+    if (k < 0 || linha < 0 || linha >= int(rs.linhas.size())) return {};
+    return rs.linhas[size_t(linha)].at(k).toString().trimmed();
+}
+
+QString FeitaChave(bool enviar, const QString& empresa, const QString& numero)
+{
+    return QLatin1String(enviar ? "E|" : "R|") + empresa + QLatin1Char('|') + numero;
+}
+
+// Whether the rows shown hold every product of the transfer as sent.
+bool LinhasEnviada(const QString& numero, const QString& empresa)
+{
+    const ResultSet& rs = Transferencia.Linhas;
+    bool alguma = false;
+    for (int i = 0; i < int(rs.linhas.size()); ++i) {
+        if (Campo(rs, i, "CODMOV") != numero || Campo(rs, i, "EMPCOD") != empresa) continue;
+        if (Campo(rs, i, "USUENV") != QLatin1String("S")) return false;
+        alguma = true;
+    }
+    return alguma;
+}
+
+// A load that failed: the rows kept are those of the mode asked for, or none.
+void ListaFalhou(const std::exception& e)
+{
+    Transferencia.Desatualizada = true;
+    Transferencia.Erro = QString::fromUtf8(e.what()).trimmed();
+    if (Transferencia.LinhasModo != Venda.TransferenciaModo) {
+        Transferencia.Linhas = ResultSet{};
+        Transferencia.LinhasModo = Venda.TransferenciaModo;
+        Transferencia.Feitas.clear();
+    }
 }
 
 QString TransferenciaOQue(bool enviar, const QString& numero)
@@ -83,6 +103,54 @@ QString TransferenciaListaSql(const QString& modo, int empresa)
         + TransferenciaFiltro(modo, empresa) + QStringLiteral(" Order by CODMOV");
 }
 
+QString TransferenciaSituacaoSql(qint64 numero, qint64 empresa)
+{
+    return QStringLiteral("Select M.USUREC,COUNT(P.CODMOV) PRODUTOS,SUM(CASE WHEN P.USUENV>0 THEN 1 ELSE 0 END) ENVIADOS "
+                          "From MOV_ESTOQUE M LEFT JOIN MOV_ESTOQUE_PROD P ON "
+                          "P.CODMOV=M.CODMOVEST AND P.EMPCOD=M.EMPCODIGO Where M.CODMOVEST=%1 and M.EMPCODIGO=%2 Group by M.USUREC")
+        .arg(numero)
+        .arg(empresa);
+}
+
+TransferenciaSituacao TransferenciaSituacaoLer(qint64 numero, qint64 empresa)
+{
+    SqlQuery& q = DM1->Abrir(TransferenciaSituacaoSql(numero, empresa));
+    TransferenciaSituacao s;
+    if (!q.isEmpty()) {
+        s.existe = true;
+        s.recebeu = q.field(QStringLiteral("USUREC")).value().toLongLong();
+        s.produtos = q.field(QStringLiteral("PRODUTOS")).asInt();
+        s.enviados = q.field(QStringLiteral("ENVIADOS")).asInt();
+    }
+    q.close();
+    return s;
+}
+
+QString TransferenciaConferenciaSql(bool enviar, qint64 numero, qint64 empresa, qint64 usuario)
+{
+    return (enviar ? QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUENV=%3 THEN 1 ELSE 0 END) FEITOS From MOV_ESTOQUE_PROD Where "
+                                    "CODMOV=%1 and EMPCOD=%2")
+                   : QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUREC=%3 THEN 1 ELSE 0 END) FEITOS From MOV_ESTOQUE Where "
+                                    "CODMOVEST=%1 and EMPCODIGO=%2"))
+        .arg(numero)
+        .arg(empresa)
+        .arg(usuario);
+}
+
+bool TransferenciaFeitaPor(bool enviar, qint64 numero, qint64 empresa, qint64 usuario)
+{
+    SqlQuery& q = DM1->Abrir(TransferenciaConferenciaSql(enviar, numero, empresa, usuario));
+    const int n = q.isEmpty() ? 0 : q.field(QStringLiteral("N")).asInt();
+    const bool feita = n > 0 && q.field(QStringLiteral("FEITOS")).asInt() == n;
+    q.close();
+    return feita;
+}
+
+QString TransferenciaEstoqueRegistro(qint64 empresa, qint64 numero)
+{
+    return Db::Registro(QStringLiteral("estoque.transferencia"), {empresa, numero});
+}
+
 QString TransferenciaDepositoTitulo(const QString& modo)
 {
     return ModoEnviar(modo) ? QStringLiteral("Enviar para") : QStringLiteral("Receber de");
@@ -95,10 +163,22 @@ bool TransferenciasMostrar(const QString& modo, const TransferenciaContexto& c)
     Venda.TransferenciaModo = ModoEnviar(modo) ? QStringLiteral("E") : QStringLiteral("R");
     Transferencia.Recarregar = true;
     if (!c.conexao()) return false;
-    SqlQuery& q = DM1->Abrir(TransferenciaContagemSql(Venda.TransferenciaModo, Sessao.EmpresaCodigo));
-    const qint64 quantidade = q.isEmpty() ? 0 : q.field(QStringLiteral("QUANT")).asInt();
-    const QVariant data = q.isEmpty() ? QVariant() : q.field(QStringLiteral("DATA")).value();
-    q.close();
+    qint64 quantidade = 0;
+    QVariant data;
+    try {
+        SqlQuery& q = DM1->Abrir(TransferenciaContagemSql(Venda.TransferenciaModo, Sessao.EmpresaCodigo));
+        quantidade = q.isEmpty() ? 0 : q.field(QStringLiteral("QUANT")).asInt();
+        data = q.isEmpty() ? QVariant() : q.field(QStringLiteral("DATA")).value();
+        q.close();
+    } catch (const std::exception& e) {
+        // As a failed load: the list shown is marked as not current and the
+        // counter tries again at its next tick.
+        ListaFalhou(e);
+        Transferencia.UltimoModo.clear();
+        if (c.ListaMostrar) c.ListaMostrar();
+        if (c.TimerReiniciar) c.TimerReiniciar();
+        return false;
+    }
     if (Transferencia.UltimoModo == Venda.TransferenciaModo && Transferencia.UltimaQuantidade == quantidade
         && Transferencia.UltimaData == data) {
         // Nothing changed: the list stays, and the counters go on ticking.
@@ -122,9 +202,15 @@ void TransferenciasCarregar(const TransferenciaContexto& c)
     if (!c.conexao()) return;
     try {
         q.open();
-    } catch (const std::exception&) {
-        // The panel is a convenience: a failed reload keeps the counter quiet
-        // and is tried again at the next change.
+        Transferencia.Linhas = q.result();
+        Transferencia.LinhasModo = Venda.TransferenciaModo;
+        Transferencia.Desatualizada = false;
+        Transferencia.Erro.clear();
+        Transferencia.Feitas.clear();
+    } catch (const std::exception& e) {
+        // The last rows stay, marked as not current; the counter tries again
+        // at its next tick.
+        ListaFalhou(e);
         Transferencia.UltimoModo.clear();
     }
     if (c.ListaMostrar) c.ListaMostrar();
@@ -141,8 +227,7 @@ QStringList TransferenciaColunas(const QString& modo)
 void TransferenciasGradePreencher(TabelaModelo& m)
 {
     m.limpar();
-    const SqlQuery& q = DMPE->ADOQTransfProduto;
-    const ResultSet& rs = q.result();
+    const ResultSet& rs = Transferencia.Linhas;
     for (const QVariantList& l : rs.linhas) {
         QVariantList linha;
         for (const char* campo : kCampos) {
@@ -155,7 +240,7 @@ void TransferenciasGradePreencher(TabelaModelo& m)
 
 int TransferenciasQuantidade()
 {
-    return DMPE->ADOQTransfProduto.recordCount();
+    return int(Transferencia.Linhas.linhas.size());
 }
 
 void TransferenciaMenuPreparar(TransferenciaMenu& m, int linha)
@@ -164,18 +249,26 @@ void TransferenciaMenuPreparar(TransferenciaMenu& m, int linha)
     Transferencia.Produto.clear();
     Transferencia.ProdutoNome.clear();
     Transferencia.Empresa.clear();
-    const SqlQuery& q = DMPE->ADOQTransfProduto;
-    if (linha >= 0 && linha < q.recordCount()) {
-        Transferencia.Numero = q.fieldAt(linha, QStringLiteral("CODMOV")).asTrimmed();
-        Transferencia.Produto = q.fieldAt(linha, QStringLiteral("CODPRO")).asTrimmed();
-        Transferencia.ProdutoNome = q.fieldAt(linha, QStringLiteral("PRODNOME")).asTrimmed();
-        Transferencia.Empresa = q.fieldAt(linha, QStringLiteral("EMPCOD")).asTrimmed();
+    const ResultSet& rs = Transferencia.Linhas;
+    if (linha >= 0 && linha < int(rs.linhas.size())) {
+        Transferencia.Numero = Campo(rs, linha, "CODMOV");
+        Transferencia.Produto = Campo(rs, linha, "CODPRO");
+        Transferencia.ProdutoNome = Campo(rs, linha, "PRODNOME");
+        Transferencia.Empresa = Campo(rs, linha, "EMPCOD");
     }
     // With no transfer focused there is nothing to act on.
     m.habilitado = !Transferencia.Numero.isEmpty();
     m.enviar = false;
     m.receber = false;
     const QString& n = Transferencia.Numero;
+    const QString& e = Transferencia.Empresa;
+    const bool recebida = Transferencia.Feitas.contains(FeitaChave(false, e, n));
+    const bool enviada = LinhasEnviada(n, e) || Transferencia.Feitas.contains(FeitaChave(true, e, n));
+    // A send or receive of it whose outcome is still unknown is settled by
+    // choosing it again, so the entry stays on.
+    const bool pendente = m.habilitado && Db::HaPendente(TransferenciaEstoqueRegistro(e.toLongLong(), n.toLongLong()));
+    m.enviarHabilitado = m.habilitado && (pendente || (!recebida && !enviada));
+    m.receberHabilitado = m.habilitado && (pendente || !recebida);
     m.enviarTexto = QStringLiteral("Enviar Transferencia - Nº ") + n;
     m.receberTexto = QStringLiteral("Receber Transferencia - Nº ") + n;
     m.imprimirTexto = QStringLiteral("Imprimir Transf. - Nº ") + n;
@@ -208,56 +301,77 @@ void TransferenciaAutorizar(QWidget* dono, const QString& numero, const QString&
 void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
 {
     const QString numero = Transferencia.Numero;
+    const QString empresa = Transferencia.Empresa;
     if (numero.isEmpty()) return;
+    const qint64 cod = Numero(numero, "transferência"), emp = Numero(empresa, "empresa");
+    const QString registro = TransferenciaEstoqueRegistro(emp, cod);
+    auto recarregar = [&c] { ui::Protegido([&c] { TransferenciasCarregar(c); }); };
+    // An earlier send or receive of this transfer whose answer was lost is
+    // settled first (from this list or any other): found written, the
+    // operator is told and the list shows it; still unknown, nothing is sent.
+    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) {
+        recarregar();
+        return;
+    }
     const QString pergunta = enviar ? QStringLiteral("Deseja mesmo enviar a Transferencia %1?")
                                     : QStringLiteral("Deseja mesmo receber a Transferencias %1?");
     if (!ui::Confirmar(pergunta.arg(numero))) return;
-    // The last action on this transfer was lost and not checked: the server
-    // says whether it was made before anything is sent again.
-    if (!Transferencia.PendenteNumero.isEmpty()) {
-        const QString pendente = Transferencia.PendenteNumero;
-        const bool pendenteEnviar = Transferencia.PendenteEnviar;
-        const bool feita = TransferenciaFeita(pendenteEnviar, Numero(pendente, "transferência"),
-                                              Numero(Transferencia.PendenteEmpresa, "empresa"));
-        Transferencia.PendenteNumero.clear();
-        Transferencia.PendenteEmpresa.clear();
-        if (feita) {
-            ui::Informar(Db::MensagemGravadaAposQueda(TransferenciaOQue(pendenteEnviar, pendente)));
-            if (pendente == numero && pendenteEnviar == enviar) {
-                TransferenciasCarregar(c);
-                return;
-            }
-        }
+    TransferenciaAutorizar(c.dono, numero, empresa);
+    const qint64 usuario = Sessao.UsuarioAutorizador.toLongLong();
+
+    // The server's state, not the rows shown: another workstation may have
+    // sent or received it since the list was read. It is also the mark the
+    // read-back compares with.
+    TransferenciaSituacao antes;
+    try {
+        antes = TransferenciaSituacaoLer(cod, emp);
+    } catch (const DbError& e) {
+        recarregar();
+        throw DbError(QStringLiteral("A situação da transferência %1 não pôde ser lida: nada foi enviado.\r%2").arg(numero, e.mensagem()));
     }
-    TransferenciaAutorizar(c.dono, numero, Transferencia.Empresa);
+    QString feita;
+    if (!antes.existe) feita = QStringLiteral("A transferência %1 não existe mais no servidor.");
+    else if (antes.recebida()) feita = QStringLiteral("A transferência %1 já foi recebida.");
+    else if (enviar && antes.enviada()) feita = QStringLiteral("A transferência %1 já foi enviada.");
+    if (!feita.isEmpty()) {
+        if (antes.recebida()) Transferencia.Feitas.insert(FeitaChave(false, empresa, numero));
+        if (antes.enviada()) Transferencia.Feitas.insert(FeitaChave(true, empresa, numero));
+        ui::Informar(feita.arg(numero) + QStringLiteral(" Nada foi gravado; a lista foi atualizada."));
+        recarregar();
+        return;
+    }
 
     StoredProc& sp = DMPE->ADOSPTransf;
-    sp.set(QStringLiteral("COD"), Numero(numero, "transferência"));
-    sp.set(QStringLiteral("EMP"), Numero(Transferencia.Empresa, "empresa"));
+    sp.set(QStringLiteral("COD"), cod);
+    sp.set(QStringLiteral("EMP"), emp);
     // The action is recorded under the user who authorised it.
-    sp.set(QStringLiteral("USU"), Sessao.UsuarioAutorizador.toLongLong());
+    sp.set(QStringLiteral("USU"), usuario);
     sp.set(QStringLiteral("TIP"), QStringLiteral("U"));
     sp.set(QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R"));
-    const qint64 cod = Numero(numero, "transferência"), emp = Numero(Transferencia.Empresa, "empresa");
-    bool perdida = false;
+    const QVariantMap enviado{{QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario},
+                              {QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R")}};
+    const QVariantMap marca{{QStringLiteral("ENVIADOS"), antes.enviados}, {QStringLiteral("USUREC"), antes.recebeu}};
+    Db::Gravacao g;
     try {
-        Db::EscritaConferida([&sp] { sp.executar(); },
-                             [&] {
-                                 perdida = true;
-                                 return TransferenciaFeita(enviar, cod, emp);
-                             },
-                             TransferenciaOQue(enviar, numero));
-    } catch (const DbError& e) {
-        if (e.incerto()) {
-            Transferencia.PendenteNumero = numero;
-            Transferencia.PendenteEmpresa = Transferencia.Empresa;
-            Transferencia.PendenteEnviar = enviar;
-        }
+        g = Db::Gravar(
+            registro, TransferenciaOQue(enviar, numero),
+            [&sp]() -> QVariant {
+                sp.executar();
+                return {};
+            },
+            // Kept beyond this screen: only values. Written when the server now
+            // holds the transfer done by this user where the mark had it not done.
+            [enviar, cod, emp, usuario, antesFeita = enviar ? antes.enviada() : antes.recebida()] {
+                return Db::Conferencia{!antesFeita && TransferenciaFeitaPor(enviar, cod, emp, usuario), {}};
+            },
+            enviado, marca);
+    } catch (const DbError&) {
         // The list shows what the server holds.
-        ui::Protegido([&c] { TransferenciasCarregar(c); });
+        recarregar();
         throw;
     }
-    if (!perdida && !RespostaTratar(sp.che(), sp.men())) return;
+    if (!g.respostaPerdida && !g.jaGravada && !RespostaTratar(sp.che(), sp.men())) return;
+    Transferencia.Feitas.insert(FeitaChave(enviar, empresa, numero));
 
     const QString imprimir = enviar ? QStringLiteral("Deseja imprimir este envio da Transferencia %1?")
                                     : QStringLiteral("Deseja imprimir este Recebimento da Transferencia %1?");

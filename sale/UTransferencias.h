@@ -2,6 +2,9 @@
 // Stock between shops on the sale screen: the panel of pending transfers to
 // send or to receive, its change counters, its menu (send, receive, print,
 // list, print all, separate for sending) and the transfer's authorisation.
+#include "platform/db/SqlQuery.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,10 +21,15 @@ struct TransferenciaPainel {
     bool Recarregar = false;
     // The focused transfer, taken when the menu opens.
     QString Numero, Produto, ProdutoNome, Empresa;
-    // A send or receive whose answer was lost and could not be checked: the
-    // transfer and the action. It is read back before either is offered again.
-    QString PendenteNumero, PendenteEmpresa;
-    bool PendenteEnviar = false;
+    // The rows the grid shows: those of the last load that worked, of the mode
+    // LinhasModo. A load that fails keeps them, marked as not current.
+    ResultSet Linhas;
+    QString LinhasModo;
+    bool Desatualizada = false;
+    QString Erro;
+    // Transfers this screen learnt from the server to be sent ("E|emp|cod") or
+    // received ("R|emp|cod") since the rows were read; the menu offers them no more.
+    QSet<QString> Feitas;
 };
 extern TransferenciaPainel Transferencia;
 inline void TransferenciaReiniciar() { Transferencia = TransferenciaPainel{}; }
@@ -41,6 +49,24 @@ struct TransferenciaContexto {
 // "R" to receive) for the deposits of the company.
 QString TransferenciaContagemSql(const QString& modo, int empresa);
 QString TransferenciaListaSql(const QString& modo, int empresa);
+// The state of one transfer on the server: how many products it has, how many
+// of them have their sending user, and the receiving user of its header.
+QString TransferenciaSituacaoSql(qint64 numero, qint64 empresa);
+struct TransferenciaSituacao {
+    bool existe = false;
+    int produtos = 0, enviados = 0;
+    qint64 recebeu = 0;
+    bool enviada() const { return existe && produtos > 0 && enviados == produtos; }
+    bool recebida() const { return existe && recebeu != 0; }
+};
+TransferenciaSituacao TransferenciaSituacaoLer(qint64 numero, qint64 empresa);
+// The read-back of a send (receive) whose answer was lost: whether the server
+// holds every product sent (the header received) by this user.
+QString TransferenciaConferenciaSql(bool enviar, qint64 numero, qint64 empresa, qint64 usuario);
+bool TransferenciaFeitaPor(bool enviar, qint64 numero, qint64 empresa, qint64 usuario);
+// The record a send or receive writes, for the owner of unknown outcomes.
+QString TransferenciaEstoqueRegistro(qint64 empresa, qint64 numero);
+
 // Caption of the deposit column: "Enviar para" or "Receber de".
 QString TransferenciaDepositoTitulo(const QString& modo);
 
@@ -48,7 +74,8 @@ QString TransferenciaDepositoTitulo(const QString& modo);
 // counts the pending transfers and reloads the list only when the mode, the
 // count or the latest date changed. Returns whether the list was reloaded.
 bool TransferenciasMostrar(const QString& modo, const TransferenciaContexto& c);
-// Reloads the list of the mode shown; failures are swallowed.
+// Reloads the list of the mode shown. A failure keeps the last rows of that
+// mode, marked as not current (Desatualizada), and is tried again at the next tick.
 void TransferenciasCarregar(const TransferenciaContexto& c);
 
 // The grid of the panel: its captions and its rows from the loaded list.
@@ -60,6 +87,9 @@ int TransferenciasQuantidade();
 struct TransferenciaMenu {
     bool habilitado = true;
     bool enviar = false, receber = false;
+    // Off for a transfer already sent (received) as far as the rows and the
+    // server's later answers tell.
+    bool enviarHabilitado = true, receberHabilitado = true;
     bool separar = true, listagem = true;
     QString enviarTexto, receberTexto, imprimirTexto, listagemTexto;
 };
@@ -70,7 +100,10 @@ void TransferenciaMenuPreparar(TransferenciaMenu& m, int linha);
 // access to the transfer's company; the authoriser is kept in
 // Sessao.UsuarioAutorizador. Ends the event silently when refused.
 void TransferenciaAutorizar(QWidget* dono, const QString& numero, const QString& empresa);
-// EnviarTransferencia1Click / ReceberTransferencia1Click.
+// EnviarTransferencia1Click / ReceberTransferencia1Click. The transfer's state
+// is read from the server just before the write: one already sent (received)
+// is told, the list reloaded and nothing written. A lost answer is read back
+// through the owner of unknown outcomes (Db::Gravar).
 void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c);
 // ConfirmarPedido1Click: "Separar para envio".
 void TransferenciaSeparar(const TransferenciaContexto& c);

@@ -532,16 +532,22 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
             a.rows = {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, enviadas() > 0 ? "S" : "N"}};
             return a;
         });
+        db.on("Select M.USUREC").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"USUREC", "PRODUTOS", "ENVIADOS"};
+            a.rows = {{0, 1, enviadas() > 0 ? 1 : 0}};
+            return a;
+        });
         int leituras = 0;
-        db.on("SUM(CASE WHEN USUENV>0").reply([&](const FakeCall& c) {
+        db.on("SUM(CASE WHEN USUENV=9").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("CODMOV=15 and EMPCOD=3")) << c.sql.toStdString();
             FakeAnswer a;
             if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
                 a.error = "Login failed";
                 return a;
             }
-            a.columns = QStringList{"N", "FALTAM"};
-            a.rows = {{1, enviadas() > 0 ? 0 : 1}};
+            a.columns = QStringList{"N", "FEITOS"};
+            a.rows = {{1, enviadas() > 0 ? 1 : 0}};
             return a;
         });
         TabelaModelo lista(TransferenciaColunas("E"));

@@ -11,6 +11,7 @@
 #include "sale/UTabelaModelo.h"
 #include "sale/UTransferencias.h"
 #include "sale/UVendaEstado.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -62,13 +63,19 @@ protected:
         DM1 = nullptr;
     }
     size_t cargas() const { return db.callsWith("select CODMOV,CODPRO").size(); }
-    // One pending transfer, 15, of company 3.
+    // One pending transfer, 15, of company 3, not sent yet.
     void listaCarregada()
     {
-        db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, "S"}});
+        db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, "N"}});
+        situacao(0, 0);
         TransferenciasMostrar("E", ctx);
         TransferenciaMenu m;
         TransferenciaMenuPreparar(m, 0);
+    }
+    // What the server holds of transfer 15 (one product): sent, received by.
+    void situacao(int enviados, int recebeu)
+    {
+        db.on("Select M.USUREC").row({"USUREC", "PRODUTOS", "ENVIADOS"}, {recebeu, 1, enviados});
     }
     void autenticar(int usuario)
     {
@@ -133,14 +140,39 @@ TEST_F(Transferencias, NothingBeforeStartUpOrWithoutServer)
     EXPECT_EQ(Venda.Param.VendaDeposito, "1");
 }
 
-TEST_F(Transferencias, FailedReloadIsSwallowedAndTriedAgain)
+TEST_F(Transferencias, FailedReloadKeepsTheLastRowsMarkedAsNotCurrent)
 {
-    db.on("select COUNT(CODMOV) QUANT").row({"QUANT", "DATA"}, {1, "2024-05-02"});
-    db.on("select CODMOV,CODPRO").error("timeout");
+    db.on("select COUNT(CODMOV) QUANT").row({"QUANT", "DATA"}, {1, "2024-05-02"}).then().row({"QUANT", "DATA"}, {2, "2024-05-03"});
+    db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "N"}}).then().error("timeout");
+    TabelaModelo grade(TransferenciaColunas("E"));
+    ctx.ListaMostrar = [&] { TransferenciasGradePreencher(grade); };
     EXPECT_TRUE(TransferenciasMostrar("E", ctx));
-    EXPECT_EQ(timerReiniciado, 1);
+    EXPECT_FALSE(Transferencia.Desatualizada);
+
+    // The next change fails to load: the row stays, marked, and the counter goes on.
     EXPECT_TRUE(TransferenciasMostrar("E", ctx));
-    EXPECT_EQ(cargas(), 2u);
+    EXPECT_TRUE(Transferencia.Desatualizada);
+    EXPECT_TRUE(Transferencia.Erro.contains("timeout"));
+    ASSERT_EQ(grade.rowCount(), 1);
+    EXPECT_EQ(grade.valor(0, 1).toInt(), 15);
+    EXPECT_EQ(timerReiniciado, 2);
+    // Nothing changed since, but the failed load is tried again.
+    EXPECT_TRUE(TransferenciasMostrar("E", ctx));
+    EXPECT_EQ(cargas(), 3u);
+
+    // The other list failing shows none of this one's rows, still marked.
+    EXPECT_TRUE(TransferenciasMostrar("R", ctx));
+    EXPECT_EQ(grade.rowCount(), 0);
+    EXPECT_TRUE(Transferencia.Desatualizada);
+
+    // The count failing too is a failed load; a load that works clears the mark.
+    db.on("select COUNT(CODMOV) QUANT").error("Login failed").then().row({"QUANT", "DATA"}, {0, QVariant()});
+    db.on("select CODMOV,CODPRO").rows(kLista);
+    EXPECT_FALSE(TransferenciasMostrar("R", ctx));
+    EXPECT_TRUE(Transferencia.Erro.contains("Login failed"));
+    EXPECT_TRUE(TransferenciasMostrar("R", ctx));
+    EXPECT_FALSE(Transferencia.Desatualizada);
+    EXPECT_EQ(timerReiniciado, 6);
 }
 
 TEST_F(Transferencias, MenuOffersSendOrReceiveOnlyWithSwitch131)
@@ -168,6 +200,37 @@ TEST_F(Transferencias, MenuOffersSendOrReceiveOnlyWithSwitch131)
     EXPECT_FALSE(m.enviar || m.separar || m.listagem);
     TransferenciaMenuPreparar(m, -1);
     EXPECT_FALSE(m.habilitado);
+}
+
+TEST_F(Transferencias, SendIsOffForATransferAlreadySent)
+{
+    // 15 has two products, one sent; 16 has both sent.
+    db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"},
+                                                {15, 78, "1", "2024-05-02", "ROLO", "790", "LOJA", QVariant(), 0, 3, "N"},
+                                                {16, 77, "1", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"},
+                                                {16, 79, "1", "2024-05-02", "PINCEL", "791", "LOJA", QVariant(), 0, 3, "S"}});
+    db.on("select COUNT(CODMOV) QUANT").row({"QUANT", "DATA"}, {4, "2024-05-02"});
+    db.on("CODIGO=131)").row({"ABILIT", "VALOR"}, {"S", ""});
+    TransferenciasMostrar("E", ctx);
+    struct Caso {
+        int linha;
+        bool enviar;
+    };
+    for (const Caso c : {Caso{0, true}, Caso{1, true}, Caso{2, false}, Caso{3, false}}) {
+        TransferenciaMenu m;
+        TransferenciaMenuPreparar(m, c.linha);
+        EXPECT_TRUE(m.enviar);
+        EXPECT_EQ(m.enviarHabilitado, c.enviar) << c.linha;
+    }
+    // Learnt from the server after the rows were read (a reload that failed).
+    Transferencia.Feitas.insert("E|3|15");
+    TransferenciaMenu m;
+    TransferenciaMenuPreparar(m, 0);
+    EXPECT_FALSE(m.enviarHabilitado);
+    // A send whose outcome is unknown is settled by choosing it again.
+    Db::PendenteGuardar(TransferenciaEstoqueRegistro(3, 16), Db::Pendente{"o envio", {}, {}, [] { return Db::Conferencia{}; }});
+    TransferenciaMenuPreparar(m, 2);
+    EXPECT_TRUE(m.enviarHabilitado);
 }
 
 TEST_F(Transferencias, SendReauthenticatesAgainstTheTransfersCompanyAndRecordsTheAuthoriser)
@@ -227,6 +290,61 @@ TEST_F(Transferencias, ReceiveRefusals)
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja mesmo receber a Transferencias 15?"});
     EXPECT_EQ(operador.last(), "Transferencia ja recebida");
     EXPECT_TRUE(impressos.empty());
+}
+
+// Just before the write the server, not the rows shown, says whether the
+// transfer is still to be sent (received): another workstation may have done it.
+TEST_F(Transferencias, TheServersStateDecidesBeforeTheWrite)
+{
+    struct Caso {
+        const char* nome;
+        bool enviar;
+        QVariantList situacao;   // USUREC, PRODUTOS, ENVIADOS; empty: no such transfer; error text: the read fails
+        QString dito;            // empty: the write is sent
+    };
+    const Caso casos[] = {
+        {"send, nothing done", true, {0, 1, 0}, ""},
+        {"send, sent elsewhere", true, {0, 1, 1}, "A transferência 15 já foi enviada. Nada foi gravado; a lista foi atualizada."},
+        {"send, received elsewhere", true, {11, 1, 1}, "A transferência 15 já foi recebida. Nada foi gravado; a lista foi atualizada."},
+        {"send, gone", true, {}, "A transferência 15 não existe mais no servidor. Nada foi gravado; a lista foi atualizada."},
+        {"send, state unreadable", true, {"Login failed"}, "A situação da transferência 15 não pôde ser lida: nada foi enviado.\rLogin failed"},
+        {"receive, sent", false, {0, 1, 1}, ""},
+        {"receive, received elsewhere", false, {11, 1, 1}, "A transferência 15 já foi recebida. Nada foi gravado; a lista foi atualizada."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        TransferenciaReiniciar();
+        listaCarregada();
+        autenticar(9);
+        db.on("USUARIO_EMPRESA").row({"LOC"}, {"S"});
+        db.proc("SP_MOV_ESTOQ_ENVREC").outputs({{"CHE", "S"}, {"MEN", ""}});
+        if (c.situacao.size() == 1) db.on("Select M.USUREC").error(c.situacao.front().toString());
+        else if (c.situacao.empty()) db.on("Select M.USUREC").rows({"USUREC", "PRODUTOS", "ENVIADOS"});
+        else db.on("Select M.USUREC").row({"USUREC", "PRODUTOS", "ENVIADOS"}, c.situacao);
+        // Where another workstation did it, the reload that follows fails too.
+        const bool outra = QString(c.nome).contains("elsewhere");
+        if (outra) db.on("select CODMOV,CODPRO").error("timeout");
+        operador.answer(true);
+        const size_t antes = cargas();
+        ui::Protegido([&] { TransferenciaEnviarReceber(c.enviar, ctx); });
+        const std::vector<FakeCall> leituras = db.callsWith("Select M.USUREC");
+        ASSERT_EQ(leituras.size(), 1u);
+        EXPECT_TRUE(leituras.front().sql.contains("Where M.CODMOVEST=15 and M.EMPCODIGO=3"));
+        EXPECT_EQ(db.callsTo("SP_MOV_ESTOQ_ENVREC").size(), c.dito.isEmpty() ? 1u : 0u);
+        EXPECT_EQ(cargas(), antes + 1);   // the list shows what the server holds
+        if (!c.dito.isEmpty()) EXPECT_EQ(operador.last(), c.dito);
+        // The rows kept are not current, but what the server said stays in the menu.
+        if (outra) {
+            EXPECT_TRUE(Transferencia.Desatualizada);
+            TransferenciaMenu m;
+            TransferenciaMenuPreparar(m, 0);
+            EXPECT_EQ(m.enviarHabilitado, false);
+            EXPECT_EQ(m.receberHabilitado, !QString(c.nome).contains("received"));
+        }
+    }
 }
 
 TEST_F(Transferencias, SeparationMarksTheProductAndRefreshes)
