@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include "platform/db/Pendencia.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -263,6 +264,57 @@ TEST_F(Balcao, HostileCodeReachesTheServerOnlyAsABoundValue)
     for (const QString& s : db.statements()) EXPECT_FALSE(s.contains("drop table")) << s.toStdString();
     EXPECT_EQ(modelo.rowCount(), 1);
     EXPECT_TRUE(operador.messages().empty());
+}
+
+// An add whose answer is lost is read back by the lines of the product the
+// code names, the code only as a bound value; with sizes, also by the product
+// part of a size code.
+TEST_F(Balcao, ALostAddIsReadBackByTheProductTheCodeNames)
+{
+    struct Caso {
+        const char* nome;
+        const char* grade;       // PEDIDOCOMGRADE
+        QString codigo;
+        QVariant barra;          // the size code's barcode part, bound as BAR
+        bool codigoDeGrade;      // looked up in PRODUTO_GRADE_COD
+    };
+    const std::vector<Caso> casos = {
+        {"no sizes", "N", "7891234567890", {}, false},
+        {"sizes, barcode and size", "S", "0001203", "12", false},
+        {"sizes, 12-character size code", "S", "123456789012", {}, true},
+        {"hostile code", "N", QString::fromUtf8("D'Á%vila'; drop table X --"), {}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        abrirVenda();
+        Venda.Param.ParamPedidoComGrade = c.grade;
+        db.proc("SP_VENDA_PRODUTO").lost().once();
+        int leituras = 0;
+        db.on("Select S.TIPO,S.ITEM,S.PRODUTO From").reply([&leituras](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO"};
+            if (++leituras > 1) a.rows.push_back({"V", 1, 77});
+            return a;
+        });
+        edit1.setText(c.codigo);
+        Edit1Enter(t);
+        EXPECT_TRUE(operador.texts().join('|').contains("mostra que o item")) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(edit1.text().isEmpty());
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+        const auto leitura = db.callsWith("Select S.TIPO,S.ITEM,S.PRODUTO From");
+        ASSERT_EQ(leitura.size(), 2u);
+        for (const FakeCall& l : leitura) {
+            EXPECT_FALSE(l.sql.contains(c.codigo)) << l.sql.toStdString();
+            ASSERT_GE(l.binds.size(), 1);
+            EXPECT_EQ(l.binds[0].toString(), c.codigo);
+            EXPECT_EQ(l.binds.size() > 1 ? l.binds[1] : QVariant(), c.barra);
+            EXPECT_EQ(l.sql.contains("From PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD"), c.codigoDeGrade);
+            EXPECT_TRUE(l.sql.contains("EMPCODIGO=1 and PEDIDO=15")) << l.sql.toStdString();
+        }
+    }
 }
 
 TEST_F(Balcao, ServerErrorInTheItemProcedureKeepsTheSaleAndItsLines)
