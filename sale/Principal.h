@@ -200,6 +200,7 @@ public:
     std::function<void()> PagamentoGravar;        // records the condition of the payment page
     std::function<void(const Money&)> ValorPagamentoMostrar;
     std::function<void()> VendaCarregar;          // loads the sale Sessao.VendaPedido onto the screen
+    std::function<void()> VendaAberturaAcertar;   // an opening left pending taken as the open sale (throws while unknown)
     std::function<void()> VendaRecarregar;        // the open sale again ("Atualizar"), its withdrawals kept
     std::function<void()> VendedorSair;           // the seller field's exit
     std::function<void()> VendaSomarProduto;      // recomputes and shows the totals

@@ -106,6 +106,9 @@ void ClienteVendaLigar(TFPrincipal& f)
     t.EnderecoVendaMostrar = [entrega] { entrega->EnderecoVendaMostrar(); };
     t.EntregaLimpar = [entrega] { entrega->EntregaLimpar(); };
     t.EntregaDadosAbrir = [entrega] { entrega->EntregaDadosAbrir(); };
+    t.VendaAberturaAcertar = [&f] {
+        if (f.VendaAberturaAcertar) f.VendaAberturaAcertar();
+    };
     // Choosing a customer recomputes the totals; each recompute shows the
     // limit against the new total and colours the panels again.
     t.limite = LimiteTelaMontar(f);

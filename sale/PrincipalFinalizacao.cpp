@@ -313,6 +313,8 @@ void TFPrincipal::FinalizacaoLigar()
     // (from the payment's confirmation until its checks pass).
     auto cancelar = [this] {
         if (!cxButton4->isEnabled()) return;
+        // A sale this screen opened whose answer was lost is the one cancelled.
+        if (!Venda.VendaAberta && VendaAberturaAcertar) VendaAberturaAcertar();
         FinalizacaoExecutar([](TelaFinalizacao& t) { VendaCancelarPerguntar(t); });
     };
     auto retornar = [this] {

@@ -21,6 +21,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/ULogin.h"
+#include "platform/db/DbError.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 #include "products/UPromocao.h"
@@ -77,7 +78,6 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
 {
     bool fechar = true;
     ui::Protegido([this, &fechar] {
-        const QString venda = Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed();
         switch (VidaPermissao(VidaEstado(), EntradaVenda::Fechar)) {
         case Permissao::Perguntar:
             // A sale the server finished (or may have) is never cancelled: it
@@ -88,7 +88,18 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
             return;
         default: break;
         }
+        // A sale this screen opened whose answer was lost is taken, to be
+        // cancelled below rather than left open on the server.
+        if (!Venda.VendaAberta && VendaAberturaAcertar) {
+            try {
+                VendaAberturaAcertar();
+            } catch (const DbError& e) {
+                fechar = ui::Confirmar(e.mensagem() + QStringLiteral("\rDeseja fechar assim mesmo?"));
+                return;
+            }
+        }
         if (!Venda.VendaAberta) return;
+        const QString venda = Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed();
         fechar = false;
         if (VendaPendenteCancelar) VendaPendenteCancelar();
         // The sale could not be cancelled: the operator decides.

@@ -315,6 +315,7 @@ void ItensVendaLigar(TFPrincipal& f)
         VendaCarregar(*t);
         f.VidaMostrar(true);
     };
+    f.VendaAberturaAcertar = [t] { VendaAberturaAcertar(*t); };
     f.VendaRecarregar = [&f, t] {
         VendaRecarregar(*t);
         f.VidaMostrar(true);

@@ -200,6 +200,9 @@ void BarraFerramentas::SBPesqVendClick()
 
 void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
 {
+    // A sale this screen opened whose answer was lost is taken first: like any
+    // open sale, it is cancelled before another is loaded, never left behind.
+    if (!Venda.VendaAberta && f_.VendaAberturaAcertar) f_.VendaAberturaAcertar();
     const QString novo = QString::number(pedido);
     const QString atual = Sessao.VendaPedido.trimmed();
     switch (VidaPermissao(VidaEstado(), EntradaVenda::Escolher)) {
@@ -277,12 +280,13 @@ void BarraFerramentas::EntregarProdutos(int pedido, const QString& cliente)
             Venda.VendaFuturaPedido = antes;
             return;
         }
+    } else if (auto* c = f_.findChild<TClienteVenda*>()) {
+        // A sale opened here whose answer was lost is taken and given the
+        // customer; while the server cannot tell, nothing changes.
+        ClienteVenda.ClienteEscolhido = cliente;
+        c->ClienteInformar();
     } else {
         Sessao.ClienteCodigo = cliente;
-        if (auto* c = f_.findChild<TClienteVenda*>()) {
-            ClienteVenda.ClienteEscolhido = cliente;
-            c->ClienteInformar();
-        }
     }
     Venda.VendaFuturaPedido = pedido;
 }

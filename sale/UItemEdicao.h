@@ -80,11 +80,6 @@ struct ItensEstado {
     // Header values of a loaded sale kept for the payment page.
     QString CondicaoCarregada;
     Money ValorLiquidoCarregado, AcrescimoCarregado;
-    // A sale opening whose answer was lost and could not be checked: the
-    // highest sale number of the company before it. The next opening looks
-    // for that sale first instead of opening another.
-    bool VendaInicioPendente = false;
-    qint64 VendaInicioAntes = 0;
 };
 
 extern ItensEstado Itens;

@@ -273,10 +273,23 @@ void TClienteVenda::ClienteInformar()
         ClienteLimpar();
         return;
     }
+    auto manter = [] { ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo; };
+    // A sale this screen opened whose answer was lost is taken first, so the
+    // new customer goes to it rather than to a second sale opened beside it.
+    // While the server cannot tell, the customer stays and nothing is sent.
+    if (!Venda.VendaAberta && t_.VendaAberturaAcertar) {
+        try {
+            t_.VendaAberturaAcertar();
+        } catch (const DbError& e) {
+            manter();
+            if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);
+            ui::Erro(e.mensagem());
+            ui::Abortar();
+        }
+    }
     // The open sale's header takes the customer first: until it has, the
     // screen and every later call keep the customer the header holds.
     if (Venda.VendaAberta) {
-        auto manter = [] { ClienteVenda.ClienteEscolhido = Sessao.ClienteCodigo; };
         if (!conexaoOk()) {
             manter();
             return;

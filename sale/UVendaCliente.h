@@ -81,6 +81,9 @@ struct ClienteTela {
     std::function<void()> EnderecoVendaMostrar;       // the walk-in sale's own address
     std::function<void()> EntregaLimpar;              // delivery flag and address buttons
     std::function<void()> EntregaDadosAbrir;          // the sale's customer-data dialog
+    // With no sale open: settles an opening whose outcome is unknown, taking
+    // the sale it left as the open sale; throws while the server cannot tell.
+    std::function<void()> VendaAberturaAcertar;
 };
 
 class TClienteVenda : public QObject {

@@ -247,23 +247,40 @@ void ItemGravadoAposPerda(ItensTela& t, const QVariantMap& linha, const QString&
     Itens.EntradaConcluida = true;
 }
 
-// The sale this user opened after the sale number `antes` for this type and
-// customer, still without lines: what an opening whose answer was lost leaves
-// behind. 0 when there is none.
-qint64 VendaAbertaProcurar(qint64 antes, int tipo, int cliente)
+// The sale this user opened in the company after the sale number `antes`
+// for this type and customer, not cancelled and still without lines: what an
+// opening whose answer was lost leaves behind. 0 when there is none. It reads
+// only what it is given, never the screen: it may run after the screen moved on.
+qint64 VendaAbertaProcurar(int empresa, int usuario, qint64 antes, int tipo, int cliente)
 {
-    const QString e = QString::number(Sessao.EmpresaCodigo);
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA S Where EMPCODIGO=%1 and PEDIDO>%2 and "
-                                            "USUCODSAID=%3 and SAIDTIP=%4 and CLIECODIGO=%5 and not exists(Select 1 From "
-                                            "SAIDA_PROD P Where P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO)")
-                                 .arg(e)
+                                            "USUCODSAID=%3 and SAIDTIP=%4 and CLIECODIGO=%5 and CANCELADO='N' and not exists(Select 1 "
+                                            "From SAIDA_PROD P Where P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO)")
+                                 .arg(empresa)
                                  .arg(antes)
-                                 .arg(Sessao.UsuarioCodigo)
+                                 .arg(usuario)
                                  .arg(tipo)
                                  .arg(cliente));
     const qint64 pedido = q.isEmpty() ? 0 : q.field(QStringLiteral("PEDIDO")).asInt();
     q.close();
     return pedido;
+}
+
+const QString AberturaOQue = QStringLiteral("a abertura da venda");
+
+// The sale the server opened becomes the screen's open sale: its number
+// shown, the open-sale flags and signal, the shop selector held.
+void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
+{
+    Sessao.VendaPedido = QString::number(pedido);
+    pedidoMostrar(t);
+
+    vendaAbertaMarcar(t, true);
+    if (t.cxMemo3) t.cxMemo3->clear();
+    Itens.VendaCriadaAqui = true;
+    Venda.PagamentoGravado = false;
+    if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
+    if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
 }
 
 } // namespace
@@ -281,8 +298,38 @@ bool ItemPendenteAcertar(ItensTela& t, QString* codigo)
     return true;
 }
 
+QString VendaInicioRegistro(int empresa, int usuario)
+{
+    return Db::Registro(QStringLiteral("venda.inicio"), {empresa, usuario});
+}
+
+void VendaAberturaAcertar(ItensTela& t)
+{
+    if (Venda.VendaAberta) return;
+    const QString registro = VendaInicioRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+    if (!p) return;
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);   // throws while the server cannot tell
+    if (!c || !c->gravada) return;
+    // The screen takes the sale with the type it was opened with.
+    const QString tipo = p->enviado.value(QStringLiteral("TIP")).toString();
+    if (!tipo.isEmpty() && Venda.VendaTipo.trimmed() != tipo) {
+        Venda.VendaTipo = tipo;
+        if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
+        else ::TipoSaidaCarregar();
+    }
+    vendaAbertaAdotar(t, c->valor.toLongLong());
+    // The customer emptied meanwhile is the walk-in one; the sale takes the
+    // customer the screen has now.
+    if (Sessao.ClienteCodigo.trimmed().isEmpty()) Sessao.ClienteCodigo = Sessao.ClientePadrao;
+    if (Sessao.ClienteCodigo.trimmed() != p->enviado.value(QStringLiteral("CLI")).toString() && t.ClienteAnexar) t.ClienteAnexar();
+}
+
 void VendaIncluir(ItensTela& t)
 {
+    // An opening of this user left pending is settled before a type is asked
+    // or another sale opened: the sale found there is the one opened now.
+    if (!ui::Protegido([&t] { VendaAberturaAcertar(t); }) || Venda.VendaAberta) return;
     if (Venda.VendaTipo.trimmed() == QLatin1String("0")) {
         QString tipo = QString::number(Sessao.UsuarioModulo);
         const bool escolheu = t.OperacaoEscolher && t.OperacaoEscolher(tipo);
@@ -315,54 +362,34 @@ void VendaIncluir(ItensTela& t)
             ui::Informar(QString::fromUtf8("Código do cliente inválido!"));
             ui::Abortar();
         }
-        // The sale is numbered by the server: after a lost answer the sale this
-        // user opened since is looked for before another is opened.
-        const QString oQue = QStringLiteral("a abertura da venda");
-        qint64 pedido = 0;
-        if (Itens.VendaInicioPendente) {
-            pedido = VendaAbertaProcurar(Itens.VendaInicioAntes, tipo, cliente);   // a failure keeps it owed
-            Itens.VendaInicioPendente = false;
-            if (pedido > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-        }
-        if (pedido == 0) {
-            SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
-                                     + QString::number(Sessao.EmpresaCodigo));
-            const qint64 antes = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
-            b.close();
-            StoredProc& sp = DMPE->ADOSPVendaInicio;
-            sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-            sp.set(QStringLiteral("TIP"), tipo);
-            sp.set(QStringLiteral("CLI"), cliente);
-            sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-            sp.set(QStringLiteral("PED"), 0);
-            try {
-                Db::EscritaConferida(
-                    [&] {
-                        sp.executar();
-                        pedido = sp.get(QStringLiteral("PED")).asInt();
-                    },
-                    [&] {
-                        pedido = VendaAbertaProcurar(antes, tipo, cliente);
-                        return pedido > 0;
-                    },
-                    oQue);
-            } catch (const DbError& e) {
-                if (e.incerto()) {
-                    Itens.VendaInicioPendente = true;
-                    Itens.VendaInicioAntes = antes;
-                }
-                throw;
-            }
-        }
-        Sessao.VendaPedido = QString::number(pedido);
-        pedidoMostrar(t);
-
-        vendaAbertaMarcar(t, true);
-        if (t.cxMemo3) t.cxMemo3->clear();
-        Itens.VendaCriadaAqui = true;
-        Venda.PagamentoGravado = false;
-        if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
-        if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
+        // The sale is numbered by the server. A lost answer is read back for
+        // the sale this user opened above the highest number read before it;
+        // one that cannot be read back stays pending on the opening's record,
+        // which VendaAberturaAcertar settles before the operator's next move.
+        const int empresa = Sessao.EmpresaCodigo;
+        const int usuario = Sessao.UsuarioCodigo;
+        SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
+                                 + QString::number(empresa));
+        const qint64 marca = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
+        b.close();
+        StoredProc& sp = DMPE->ADOSPVendaInicio;
+        sp.set(QStringLiteral("EMP"), empresa);
+        sp.set(QStringLiteral("TIP"), tipo);
+        sp.set(QStringLiteral("CLI"), cliente);
+        sp.set(QStringLiteral("USU"), usuario);
+        sp.set(QStringLiteral("PED"), 0);
+        const Db::Gravacao g = Db::Gravar(
+            VendaInicioRegistro(empresa, usuario), AberturaOQue,
+            [&sp] {
+                sp.executar();
+                return QVariant(sp.get(QStringLiteral("PED")).asInt());
+            },
+            [empresa, usuario, marca, tipo, cliente] {
+                const qint64 achado = VendaAbertaProcurar(empresa, usuario, marca, tipo, cliente);
+                return Db::Conferencia{achado > 0, achado};
+            },
+            {{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {{QStringLiteral("PEDIDO"), marca}});
+        vendaAbertaAdotar(t, g.valor.toLongLong());
     });
 }
 

@@ -4,8 +4,22 @@
 #include "UItemEdicao.h"
 
 // Opens a new sale: operation type, VENDA_INICIO, the open-sale flags. A
-// failure after the type is chosen leaves the sale closed and is shown.
+// failure after the type is chosen leaves the sale closed and is shown. An
+// opening whose answer was lost and could not be read back stays pending on
+// VendaInicioRegistro; the next opening takes the sale it left.
 void VendaIncluir(ItensTela& t);
+
+// The record of the sale opening of a user in a company.
+QString VendaInicioRegistro(int empresa, int usuario);
+
+// With no sale open, an opening of this user still pending is settled: the
+// sale the server holds from it (empty, opened above the mark read before it)
+// becomes the screen's open sale, its number shown, so that what the operator
+// does next (a customer change, a cancel, loading another sale) applies to it
+// and nothing is left open behind. Nothing pending, or nothing found: nothing
+// changes. While the server cannot tell, throws DbError (incerto) with "O
+// resultado da última gravação ainda não é conhecido ...".
+void VendaAberturaAcertar(ItensTela& t);
 
 // Loads the sale Sessao.VendaPedido back onto the screen with its customer,
 // seller and lines. A finished sale that still owes its receivables or coupon

@@ -123,6 +123,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         M(v, s, ConexaoVerificar), M(v, s, VendaSomarProduto), M(v, s, ControleSeguinte), M(v, s, ResumoCliente);
         M(v, s, ResumoCredito), M(v, s, ResumosLimpar), M(v, s, VendaValorTotal), M(v, s, VendaParcelasAnalise);
         M(v, s, EnderecosCarregar), M(v, s, EnderecoVendaMostrar), M(v, s, EntregaLimpar), M(v, s, EntregaDadosAbrir);
+        M(v, s, VendaAberturaAcertar);
         const QStringList vazios = v.r + LimiteVazios(s.limite);
         EXPECT_TRUE(vazios.isEmpty()) << vazios.join(", ").toStdString();
     }
