@@ -562,6 +562,15 @@ void TFPrincipal::TimerAtualEmpTimer()
     TimerAtualEmp.stop();
     const QString nome = cxCBLoja->currentText();
     if (nome == Sessao.EmpFantasia) return;
+    // A sale this screen opened whose answer was lost keeps its shop, as an
+    // open sale does: it is taken first, and the shop stays while the server
+    // cannot tell.
+    if (!Venda.VendaAberta && VendaAberturaAcertar
+        && (!ui::Protegido([this] { VendaAberturaAcertar(); }) || Venda.VendaAberta)) {
+        const QSignalBlocker b(cxCBLoja);
+        cxCBLoja->setCurrentText(Sessao.EmpFantasia);
+        return;
+    }
     // A counter never sells on settings it could not read (no coupon, no
     // checks, no decimals): it closes as a failed start-up does.
     try {

@@ -34,6 +34,28 @@ FakeAnswer AberturaValor(const QString& coluna, const QVariant& v)
     return a;
 }
 
+// The screen with an opening left pending: VENDA_INICIO committed for
+// customer 42 with its answer lost and the read-back failing (and failing
+// again on the next move when asked). The server holds the empty sale 15
+// until it is cancelled.
+void AberturaPendenteDeixar(TelaVenda& t, bool falhaDeNovo)
+{
+    FakeDatabase& db = t.db;
+    t.iniciar();
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
+    db.on(kAberturaLeitura).reply([&db](const FakeCall&) {
+        return AberturaValor("PEDIDO", db.committed("EXEC VENDA_CANCELAR 15,2") > 0 ? 0 : 15);
+    });
+    FakeRule& leitura = db.on(kAberturaLeitura).dropped();
+    if (falhaDeNovo) leitura.then().dropped();
+    leitura.once();
+    db.proc("VENDA_INICIO").lost().once();
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7))) << t.operador.texts().join('|').toStdString();
+}
+
 // What the fake server holds of the sales the test opens: each committed
 // VENDA_INICIO makes the next number from 15; a sale is cancelled by the
 // cancel batch of a sale created on the screen.
@@ -243,19 +265,8 @@ TEST(AberturaPerdidaFim, ASaleLeftByTheOpeningIsCancelledWhenNotKept)
         Db::PendentesLimpar();
         TelaVenda t;
         FakeDatabase& db = t.db;
-        t.iniciar();
-        t.vendaResponder();
-        t.clienteEscolher("42", "MARIA");
-        db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
-        db.on(kAberturaLeitura).reply([&db](const FakeCall&) {
-            return AberturaValor("PEDIDO", db.committed("EXEC VENDA_CANCELAR 15,2") > 0 ? 0 : 15);
-        });
-        FakeRule& leitura = db.on(kAberturaLeitura).dropped();
-        if (c.conferenciaFalhaDeNovo) leitura.then().dropped();
-        leitura.once();
-        db.proc("VENDA_INICIO").lost().once();
-        t.produtoDigitar("789");
-        ASSERT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7))) << t.operador.texts().join('|').toStdString();
+        AberturaPendenteDeixar(t, c.conferenciaFalhaDeNovo);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         TFPrincipal& f = t.f();
 
         t.operador.clear();
@@ -306,20 +317,13 @@ TEST(AberturaPerdidaFim, TheSaleTakenGetsTheCustomerTheScreenHasNow)
 {
     TelaVenda t;
     FakeDatabase& db = t.db;
-    t.iniciar();
-    t.vendaResponder();
-    t.clienteEscolher("42", "MARIA");
+    AberturaPendenteDeixar(t, false);
+    ASSERT_FALSE(HasFatalFailure());
     ClienteVenda.ClienteNome = "MARIA";
-    db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
-    db.on(kAberturaLeitura).row({"PEDIDO"}, {15});
-    db.on(kAberturaLeitura).dropped().once();
-    db.proc("VENDA_INICIO").lost().once();
     db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=1").row({"CLIENOME"}, {"CONSUMIDOR"});
     db.on("WHERE CLIECODIGO=1 AND CLIESITUACAO<>'E'")
         .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
              {"CONSUMIDOR", "", QVariant(), "", "", "0", "A", "N", "", "C.P.F.", "0"});
-    t.produtoDigitar("789");
-    ASSERT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7)));
     TFPrincipal& f = t.f();
     f.ComboBox2->setEditText(QString());
     QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
@@ -336,6 +340,39 @@ TEST(AberturaPerdidaFim, TheSaleTakenGetsTheCustomerTheScreenHasNow)
     ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
     EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO")[0].input("PED").toInt(), 15);
     EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO")[0].input("CLI").toInt(), 1);
+}
+
+// An opening left pending, then another shop chosen in the shop selector: the
+// sale the opening left is taken and keeps its shop, as an open sale does;
+// while the server cannot tell, the shop stays too and the operator is told.
+TEST(AberturaPerdidaFim, AnotherShopWaitsForTheSaleLeftByTheOpening)
+{
+    for (const bool falhaDeNovo : {false, true}) {
+        SCOPED_TRACE(falhaDeNovo ? "read-back fails again" : "read-back answers");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        FakeDatabase& db = t.db;
+        AberturaPendenteDeixar(t, falhaDeNovo);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        db.on("SELECT EMPCODIGO FROM EMPRESA WHERE EMPFANTASIA=").row({"EMPCODIGO"}, {3});
+        TFPrincipal& f = t.f();
+        const QString loja = f.cxCBLoja->currentText();
+
+        t.operador.clear();
+        db.clearCalls();
+        f.cxCBLoja->addItem("LOJA NORTE");
+        f.cxCBLoja->setCurrentText("LOJA NORTE");
+        f.TimerAtualEmpTimer();
+        EXPECT_EQ(Sessao.EmpresaCodigo, 2);
+        EXPECT_EQ(f.cxCBLoja->currentText(), loja);
+        EXPECT_TRUE(db.callsWith("EMPFANTASIA=").empty());
+        EXPECT_EQ(Venda.VendaAberta, !falhaDeNovo);
+        EXPECT_EQ(Sessao.VendaPedido, falhaDeNovo ? "0" : "15");
+        if (falhaDeNovo)
+            EXPECT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("O resultado da última gravação ainda não é conhecido")))
+                << t.operador.texts().join('|').toStdString();
+        else EXPECT_FALSE(f.cxCBLoja->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, AberturaPerdida, ::testing::Range(size_t(0), PerdaTabela().size()),
