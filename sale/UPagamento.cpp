@@ -589,11 +589,18 @@ bool PagamentoPagina::ParcelasCarregar()
     return true;
 }
 
+bool PagamentoPagina::linhaAtualizada()
+{
+    if (!ListaDesatualizada(lista())) return true;
+    if (ParcelasAtuais()) ui::Informar(QStringLiteral("A lista de parcelas foi lida de novo do servidor: escolha a parcela outra vez."));
+    return false;
+}
+
 bool PagamentoPagina::ParcelasAtuais()
 {
     if (!ListaDesatualizada(lista())) return true;
     if (ParcelasCarregar()) return true;
-    ui::Informar(QStringLiteral("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. Tente de novo."));
+    ui::Informar(QStringLiteral("A lista de parcelas não está atual: nada é feito antes de lê-la de novo do servidor. Tente de novo."));
     return false;
 }
 
@@ -622,6 +629,7 @@ void PagamentoPagina::ParcelaAlterar(int linha)
 {
     TabelaModelo* m = tela_.cxGrid1TableView2;
     if (m->rowCount() == 0 || linha < 0 || linha >= m->rowCount()) return;
+    if (!linhaAtualizada()) return;
     int ultima = 0;
     for (int i = 0; i < m->rowCount(); ++i) ultima = std::max(ultima, m->valor(i, ColParc).toInt());
 
@@ -674,6 +682,7 @@ void PagamentoPagina::ParcelaExcluir(int linha)
 {
     TabelaModelo* m = tela_.cxGrid1TableView2;
     if (linha < 0 || linha >= m->rowCount()) return;
+    if (!linhaAtualizada()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir esta parcela da \" %1 \"?").arg(operacaoNome()))) return;
     if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
     DM1->Executar(ParcelaExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, m->valor(linha, ColParc).toInt()));

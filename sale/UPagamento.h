@@ -198,6 +198,10 @@ private:
     QString clienteCodigo() const;
     void foco(QWidget* w);
     QObject* lista() const;
+    // A row of a list whose last read failed may name an instalment the
+    // server no longer holds: the list is read again and the operator
+    // chooses again (false), or it is current (true).
+    bool linhaAtualizada();
     bool resposta(const QString& sql, bool completa);
     void respostaAplicar(const QString& sql, bool completa);
     bool pagamentoRegistrar(const QString& documento);

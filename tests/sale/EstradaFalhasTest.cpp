@@ -455,7 +455,7 @@ TEST(EstradaFalhas, F10FinishesNothingOnInstalmentsThatCouldNotBeReadAgain)
     e.tecla(Qt::Key_F10);
     EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 0u);
     EXPECT_TRUE(e.t.operador.questions().empty());
-    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. "
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: nada é feito antes de lê-la de novo do servidor. "
                                                      "Tente de novo."));
     EXPECT_TRUE(e.naTela());
     EXPECT_FALSE(Finalizacao.VendaFinalizando);

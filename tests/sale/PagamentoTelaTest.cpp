@@ -116,7 +116,7 @@ TEST(PagamentoTela, F10ReadsAgainInstalmentsThatCouldNotBeReadAndWaitsWhileTheyC
     db.clearCalls();
     p.t.operador.clear();
     f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
-    EXPECT_EQ(p.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: a venda não segue antes de lê-la de novo do servidor. "
+    EXPECT_EQ(p.t.operador.last(), QString::fromUtf8("A lista de parcelas não está atual: nada é feito antes de lê-la de novo do servidor. "
                                                      "Tente de novo."));
     EXPECT_TRUE(p.t.db.callsWith("conferido").empty());
     EXPECT_TRUE(p.t.db.callsWith("GROUP BY TIPO").empty());

@@ -212,6 +212,17 @@ TEST_F(PaginaTeste, AnInstalmentListThatCannotBeReadAgainKeepsItsRowsAndSaysSo)
     EXPECT_EQ(operador.last(), QString::fromUtf8("A lista de parcelas não pôde ser lida de novo: Communication link failure\r"
                                                  "Ela mostra a última leitura e pode não estar atual."));
 
+    // A row of that list is not removed: the server may hold other
+    // instalments now. The list is read again and the operator chooses again.
+    db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "60.00"), Parcela(2, "40.00")});
+    operador.clear();
+    pagina->ParcelaExcluir(1);
+    EXPECT_TRUE(operador.questions().empty());
+    EXPECT_TRUE(db.callsWith("DELETE FROM PARCELSAIDA").empty());
+    EXPECT_EQ(Money::fromVariant(modelo->valor(1, ColValor)), Money(40));
+    EXPECT_FALSE(grade.property("desatualizada").toBool());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A lista de parcelas foi lida de novo do servidor: escolha a parcela outra vez."));
+
     // The cash payment reaches the server, its instalments cannot be read back.
     Totais.VendaValorTotal = Money(100);
     db.proc("sp_venda_pagamento_json").row(kColunasPagamento, {"100.00", "0", "100.00"});
@@ -219,6 +230,14 @@ TEST_F(PaginaTeste, AnInstalmentListThatCannotBeReadAgainKeepsItsRowsAndSaysSo)
     EXPECT_FALSE(pagina->PagamentoAVistaGravar());
     EXPECT_EQ(rotulos(), QStringList({"1-2", "2-2"}));
     EXPECT_TRUE(grade.property("desatualizada").toBool());
+
+    // Editing a row while the list still cannot be read opens nothing.
+    db.on("LEFT JOIN FORMA_PAGTO").error("Communication link failure").once();
+    operador.clear();
+    pagina->ParcelaAlterar(0);
+    EXPECT_TRUE(operador.dialogs().empty());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A lista de parcelas não está atual: nada é feito antes de lê-la de novo do servidor. "
+                                                 "Tente de novo."));
 
     // Read again: the server's one instalment, current.
     db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "100.00", 1)});
