@@ -205,6 +205,7 @@ public:
     std::function<void()> VendedorSair;           // the seller field's exit
     std::function<void()> VendaSomarProduto;      // recomputes and shows the totals
     std::function<void()> ItensCarregar;          // refills the item list
+    std::function<bool()> ItensAtuais;            // before a finishing: the list is the server's (ItensAtuaisConferir)
     class BarraFerramentas* barra = nullptr;      // toolbar, cash and transfer menus
     // The items page as handed to the item units (owned by the wiring).
     const ItensTela* itensTela = nullptr;

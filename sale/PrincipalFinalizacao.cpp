@@ -240,6 +240,7 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };
     t.ParcelasAtuais = [] { return !PaginaPagamento || PaginaPagamento->ParcelasAtuais(); };
+    t.ItensAtuais = [this] { return !ItensAtuais || ItensAtuais(); };
     t.TotaisAtualizar = [this] {
         if (VendaSomarProduto) VendaSomarProduto();
     };

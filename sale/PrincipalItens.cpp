@@ -316,6 +316,7 @@ void ItensVendaLigar(TFPrincipal& f)
         f.VidaMostrar(true);
     };
     f.VendaAberturaAcertar = [t] { VendaAberturaAcertar(*t); };
+    f.ItensAtuais = [t] { return ItensAtuaisConferir(*t); };
     f.VendaRecarregar = [&f, t] {
         VendaRecarregar(*t);
         f.VidaMostrar(true);

@@ -159,6 +159,9 @@ void VendaAvancar(TelaFinalizacao& t)
         ui::Informar(QStringLiteral("Não consta venda para confirmar!"));
         ui::Abortar();
     }
+    // The payment is built on the items: an add without answer or a list
+    // that failed to read is settled first, and the operator looks again.
+    if (t.ItensAtuais && !t.ItensAtuais()) ui::Abortar();
     // 2. Seller.
     if (t.vendedorVisivel) {
         if (t.vendedorTexto.trimmed().isEmpty()) recusar(t, QStringLiteral("O Vendedor deve ser informado!"), CampoVenda::Vendedor);
@@ -546,6 +549,8 @@ bool VendaFinalizar(TelaFinalizacao& t)
 
     // Instalment rows whose last read failed are read again, or nothing is finished.
     if (t.ParcelasAtuais && !t.ParcelasAtuais()) return false;
+    // Nor on items the server may hold otherwise: an add without answer, a failed read.
+    if (t.ItensAtuais && !t.ItensAtuais()) return false;
     // 1. A stock check that could not run has not passed, but it found no shortage.
     if (!Verificacao.EstoqueErro.isEmpty()) {
         ui::Erro(QStringLiteral("Não foi possível conferir o estoque da venda: ") + Verificacao.EstoqueErro);

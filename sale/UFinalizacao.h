@@ -89,6 +89,7 @@ struct TelaFinalizacao {
     std::function<void()> gravarcodigovenda;
     std::function<void()> TotaisAtualizar;                    // the totals read again from the server
     std::function<bool()> ParcelasAtuais;                     // empty: the instalment list is current
+    std::function<bool()> ItensAtuais;                        // empty: the item list is current, no add unknown
     std::function<void()> LoginMostrar;                       // empty: the login dialog
 };
 

@@ -3,6 +3,7 @@
 
 #include "UDMPE.h"
 #include "UParametrosEmpresa.h"
+#include "UListaLeitura.h"
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -296,6 +297,27 @@ bool ItemPendenteAcertar(ItensTela& t, QString* codigo)
     if (codigo) *codigo = enviado;
     ItemGravadoAposPerda(t, c->valor.toMap(), enviado);
     return true;
+}
+
+bool ItensAtuaisConferir(ItensTela& t)
+{
+    const QString confira = QStringLiteral("Confira a venda e tecle F10 de novo.");
+    try {
+        const std::optional<Db::Pendente> p = Db::PendenteLer(ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido)));
+        if (p) {
+            const QString enviado = p->enviado.value(QStringLiteral("codigo")).toString();
+            if (ItemPendenteAcertar(t)) ui::Informar(confira);
+            else ui::Informar(Db::MensagemNadaGravado(QStringLiteral("o item %1").arg(enviado)) + QLatin1Char('\r') + confira);
+            return false;
+        }
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+        return false;
+    }
+    if (!ListaDesatualizada(t.cxGrid2)) return true;
+    ItensCarregar(t);
+    if (!ListaDesatualizada(t.cxGrid2)) ui::Informar(QStringLiteral("A lista de itens foi lida de novo do servidor.\r") + confira);
+    return false;
 }
 
 QString VendaInicioRegistro(int empresa, int usuario)

@@ -41,6 +41,12 @@ void ProdutoIncluir(ItensTela& t);
 // Throws, sending nothing, while the server still cannot tell.
 bool ItemPendenteAcertar(ItensTela& t, QString* codigo = nullptr);
 
+// Before a finishing: whether the item list is what the server holds. An add
+// whose outcome is unknown is settled first and, written or not, the operator
+// checks the sale before finishing it; a list whose last read failed is read
+// again. False (the operator told why) when the finishing must wait.
+bool ItensAtuaisConferir(ItensTela& t);
+
 // Enter in the product field: adds the text, or on an empty field with a
 // sale open asks to go on to the payment.
 void Edit1Enter(ItensTela& t);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <set>
@@ -426,5 +427,57 @@ TEST(ItemRespostaPerdida, TheScanRemovalSettlesAPendingAddFirst)
         }
         EXPECT_EQ(s.doProduto(77), 1);
         EXPECT_EQ(v.enviados("789"), 1u);
+    }
+}
+
+// F10 on the items page with an add whose outcome is unknown: the add is
+// read back first and, written or not, the operator looks at the sale before
+// the payment is built on it; while the server cannot tell, nothing goes on.
+TEST(ItemRespostaPerdida, F10SettlesAnAddWithoutAnswerBeforeThePayment)
+{
+    struct Caso {
+        const char* nome;
+        ServidorItens::Resposta resposta;
+        int falhas;
+    };
+    const std::vector<Caso> casos{
+        {"committed, read-back failing once", ServidorItens::Resposta::Perdida, 1},
+        {"committed, read-back failing twice", ServidorItens::Resposta::Perdida, 2},
+        {"dropped, read-back failing once", ServidorItens::Resposta::Queda, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        f.cxTextEdit2->setText("Maria");
+        s.proxima = c.resposta;
+        s.falhasDepoisDaPerda = c.falhas;
+        v.t.produtoDigitar("789");
+        f.Edit1->clear();
+        QWidget* itens = f.cxPageControl2->currentWidget();
+
+        for (int f10 = 1; f10 < c.falhas; ++f10) {
+            v.t.operador.clear();
+            f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            EXPECT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("ainda não é conhecido"))) << dito(v.t.operador).toStdString();
+            EXPECT_EQ(f.cxPageControl2->currentWidget(), itens);
+        }
+        v.t.operador.clear();
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        const QString contado = dito(v.t.operador);
+        const bool escrito = c.resposta == ServidorItens::Resposta::Perdida;
+        EXPECT_TRUE(contado.contains(escrito ? gravado("789") : QString::fromUtf8("o item 789 não foi gravado"))) << contado.toStdString();
+        EXPECT_TRUE(contado.endsWith(QStringLiteral("Confira a venda e tecle F10 de novo."))) << contado.toStdString();
+        EXPECT_TRUE(v.t.operador.questions().empty()) << "no payment question before the sale is checked";
+        EXPECT_EQ(f.cxPageControl2->currentWidget(), itens);
+        EXPECT_EQ(s.doProduto(77), escrito ? 1 : 0);
+        EXPECT_EQ(naTela(f), noServidor(s));
+        EXPECT_EQ(v.enviados("789"), 1u);
+
+        // Checked, F10 goes on to the payment.
+        v.t.operador.answer(false);
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(v.t.operador).toStdString();
     }
 }
