@@ -2,6 +2,7 @@
 // right click on a transfer and the entries of its menu, against a server that
 // another workstation shares and whose answers get lost.
 #include "PrincipalSupport.h"
+#include "TransferenciaTeste.h"
 
 #include "core/UAltenticarUsu.h"
 #include "platform/db/Escrita.h"
@@ -18,10 +19,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+
 namespace {
 
-const QStringList kLista = {"CODMOV", "CODPRO", "QUAMOV", "DATMOV", "PRODNOME", "PRODCODBARRA", "DEPONOME",
-                            "DATENV", "USUCON", "EMPCOD", "USUENV"};
 const char* const kEnvio = "[SP_MOV_ESTOQ_ENVREC]";
 const char* const kConferencia = "SUM(CASE WHEN USUENV=9";
 
@@ -54,7 +54,7 @@ public:
                 a.error = "Login failed";
                 return a;
             }
-            return Linha(kLista, {15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, enviada() ? "S" : "N"});
+            return Linha(kTransferenciaColunas, {15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, enviada() ? "S" : "N"});
         });
         db.on("Select M.USUREC").reply([this](const FakeCall&) {
             return Linha({"USUREC", "PRODUTOS", "ENVIADOS"}, {0, 1, enviada() ? 1 : 0});

@@ -1,6 +1,7 @@
 // Stock between shops on the sale screen: the transfer panel, its menu, the
 // stock per deposit with its withdrawals and the short-stock dialog.
 #include "core/Sessao.h"
+#include "TransferenciaTeste.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "printing/UDMPrint.h"
@@ -20,10 +21,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+
 namespace {
 
-const QStringList kLista = {"CODMOV", "CODPRO", "QUAMOV", "DATMOV", "PRODNOME", "PRODCODBARRA", "DEPONOME",
-                            "DATENV", "USUCON", "EMPCOD", "USUENV"};
 
 class Transferencias : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ protected:
     // One pending transfer, 15, of company 3, not sent yet.
     void listaCarregada()
     {
-        db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, "N"}});
+        db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA D'OESTE", QVariant(), 0, 3, "N"}});
         situacao(0, 0);
         TransferenciasMostrar("E", ctx);
         TransferenciaMenu m;
@@ -101,7 +101,7 @@ TEST_F(Transferencias, ListReloadsOnlyWhenModeCountOrLatestDateChange)
         .row({"QUANT", "DATA"}, {3, "2024-05-02 11:30:00"})
         .then()
         .row({"QUANT", "DATA"}, {3, "2024-05-02 11:30:00"});
-    db.on("select CODMOV,CODPRO").rows(kLista);
+    db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas);
 
     EXPECT_TRUE(TransferenciasMostrar("E", ctx));
     EXPECT_FALSE(TransferenciasMostrar("E", ctx));
@@ -143,7 +143,7 @@ TEST_F(Transferencias, NothingBeforeStartUpOrWithoutServer)
 TEST_F(Transferencias, FailedReloadKeepsTheLastRowsMarkedAsNotCurrent)
 {
     db.on("select COUNT(CODMOV) QUANT").row({"QUANT", "DATA"}, {1, "2024-05-02"}).then().row({"QUANT", "DATA"}, {2, "2024-05-03"});
-    db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "N"}}).then().error("timeout");
+    db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "N"}}).then().error("timeout");
     TabelaModelo grade(TransferenciaColunas("E"));
     ctx.ListaMostrar = [&] { TransferenciasGradePreencher(grade); };
     EXPECT_TRUE(TransferenciasMostrar("E", ctx));
@@ -167,7 +167,7 @@ TEST_F(Transferencias, FailedReloadKeepsTheLastRowsMarkedAsNotCurrent)
 
     // The count failing too is a failed load; a load that works clears the mark.
     db.on("select COUNT(CODMOV) QUANT").error("Login failed").then().row({"QUANT", "DATA"}, {0, QVariant()});
-    db.on("select CODMOV,CODPRO").rows(kLista);
+    db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas);
     EXPECT_FALSE(TransferenciasMostrar("R", ctx));
     EXPECT_TRUE(Transferencia.Erro.contains("Login failed"));
     EXPECT_TRUE(TransferenciasMostrar("R", ctx));
@@ -177,7 +177,7 @@ TEST_F(Transferencias, FailedReloadKeepsTheLastRowsMarkedAsNotCurrent)
 
 TEST_F(Transferencias, MenuOffersSendOrReceiveOnlyWithSwitch131)
 {
-    db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"}});
+    db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"}});
     db.on("select COUNT(CODMOV) QUANT").row({"QUANT", "DATA"}, {1, "2024-05-02"});
     TransferenciasMostrar("E", ctx);
 
@@ -205,7 +205,7 @@ TEST_F(Transferencias, MenuOffersSendOrReceiveOnlyWithSwitch131)
 TEST_F(Transferencias, SendIsOffForATransferAlreadySent)
 {
     // 15 has two products, one sent; 16 has both sent.
-    db.on("select CODMOV,CODPRO").rows(kLista, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"},
+    db.on("select CODMOV,CODPRO").rows(kTransferenciaColunas, {{15, 77, "2", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"},
                                                 {15, 78, "1", "2024-05-02", "ROLO", "790", "LOJA", QVariant(), 0, 3, "N"},
                                                 {16, 77, "1", "2024-05-02", "TINTA", "789", "LOJA", QVariant(), 0, 3, "S"},
                                                 {16, 79, "1", "2024-05-02", "PINCEL", "791", "LOJA", QVariant(), 0, 3, "S"}});
