@@ -267,6 +267,7 @@ void ItensVendaLigar(TFPrincipal& f)
         ItensCarregar(*t);
     };
     ItensAtualizacao.VendaSomarProduto = [t] { t->totalizar(); };
+    ItensAtualizacao.ItensLista = [t]() -> QObject* { return t->cxGrid2; };
     PesqProdVendaLigar(f, *t);
     ItensAtualizacao.PagamentoRefazer = [&f] {
         if (f.PagamentoRefazer) f.PagamentoRefazer();

@@ -3,6 +3,7 @@
 #include "UDevolucao.h"
 #include "UDMPE.h"
 #include "UExcluirItem.h"
+#include "UListaLeitura.h"
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -73,6 +74,11 @@ QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido)
     return Db::Registro(QStringLiteral("venda.consignacao.devolucao"), {empresa, pedido});
 }
 
+QString ConsignaConfirmacaoRegistro(int empresa, qint64 pedido)
+{
+    return Db::Registro(QStringLiteral("venda.consignacao.confirmacao"), {empresa, pedido});
+}
+
 namespace {
 
 QString DevolucaoOQue(const QString& codigo)
@@ -123,6 +129,38 @@ bool DevolucaoPendenteAcertar(const QString& registro, const QString& codigo = {
     const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
     if (c && c->gravada) return enviado == codigo;
     if (enviado != codigo) ui::Informar(Db::MensagemNadaGravado(DevolucaoOQue(enviado)));
+    return false;
+}
+
+QString ConfirmacaoOQue() { return QString::fromUtf8("a devolução dos itens da consignação"); }
+
+// Whether none of the returns Confirmar's batch named is still pending. The
+// dialog deletes pending rows only after this is settled.
+bool DevolucoesAplicadas(int empresa, qint64 pedido, const QStringList& trocas)
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 "
+                                            "AND PROCESN='N' AND QTROC IN (%3)")
+                                 .arg(empresa)
+                                 .arg(pedido)
+                                 .arg(trocas.join(QLatin1Char(','))));
+    const bool feitas = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
+    q.close();
+    return feitas;
+}
+
+// Settles Confirmar's batch whose outcome was unknown; throws while the server
+// still cannot tell. Answers whether it was applied: the sale's lines then
+// changed, and the sale screen reads them again when the dialog closes.
+bool ConfirmacaoPendenteAcertar(int empresa, qint64 pedido)
+{
+    const QString registro = ConsignaConfirmacaoRegistro(empresa, pedido);
+    if (!Db::HaPendente(registro)) return false;
+    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
+    if (c && c->gravada) {
+        ExcItemConsigna.VendaAlterada = true;
+        return true;
+    }
+    ui::Informar(Db::MensagemNadaGravado(ConfirmacaoOQue()));
     return false;
 }
 
@@ -222,7 +260,11 @@ bool TFExcItemConsigna::eventFilter(QObject* o, QEvent* e)
 void TFExcItemConsigna::FormShow()
 {
     ExcItemConsigna.ExcluirItemConsignaConfirmado = false;
+    ExcItemConsigna.VendaAlterada = false;
     cxGrid1->setEnabled(true);
+    // A Confirmar of an earlier opening whose outcome is unknown is read back
+    // first; failing that, the next Confirmar reads it back again.
+    ui::Protegido([] { ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)); });
     ListaAbrir();
 }
 
@@ -235,20 +277,13 @@ void TFExcItemConsigna::ListaAbrir()
     q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     q.setParam(QStringLiteral("COD"), CodigoNumero(Sessao.VendaPedido));
     try {
-        q.open();
-    } catch (const DbError& e) {
-        ListaDesatualizada = true;
+        ListaLer(cxGrid1, QString::fromUtf8("devoluções"), [&q] { q.open(); });
+    } catch (const DbError&) {
         LabelDesatualizada->show();
-        cxGrid1->setProperty("desatualizada", true);
-        throw DbError(QString::fromUtf8("A lista de devoluções não pôde ser lida do servidor: %1\r"
-                                        "As linhas mostradas são as da última leitura e podem não estar atuais.")
-                          .arg(e.mensagem()),
-                      e.sql(), e.codigo());
+        throw;
     }
     ADOQProdDev = std::move(q);
-    ListaDesatualizada = false;
     LabelDesatualizada->hide();
-    cxGrid1->setProperty("desatualizada", false);
     cxGrid1DBTableView1->limpar();
     Money soma;
     for (ADOQProdDev.first(); !ADOQProdDev.eof(); ADOQProdDev.next()) {
@@ -330,6 +365,9 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
     // A scan whose answer was lost is settled first; the row itself is named
     // by its keys, so a list not current still deletes the right one.
     DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
+    // A Confirmar found applied leaves rows that are no longer pending: the
+    // list is read again instead of deleting one of them.
+    if (ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido))) return ListaAbrir();
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt())
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt())
@@ -340,21 +378,27 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
 
 void TFExcItemConsigna::cxButton1Click()
 {
+    const int empresa = Sessao.EmpresaCodigo;
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
-    // Only a list that is current, with every scan settled, is applied: a
-    // scan found (or found missing) now, or a list that could not be read,
-    // is read again and shown before anything is applied.
-    const QString registro = ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, pedido);
+    // Only a list that is current, with every scan and an earlier Confirmar
+    // settled, is applied: a write found (or found missing) now, or a list
+    // that could not be read, is read again and shown before anything is applied.
+    const QString registro = ConsignaDevolucaoRegistro(empresa, pedido);
     const bool acertada = Db::HaPendente(registro);
     if (acertada) DevolucaoPendenteAcertar(registro);
-    if (acertada || ListaDesatualizada) {
+    const bool conferida = Db::HaPendente(ConsignaConfirmacaoRegistro(empresa, pedido));
+    const bool aplicada = ConfirmacaoPendenteAcertar(empresa, pedido);
+    if (acertada || conferida || ListaDesatualizada(cxGrid1)) {
         try {
             ListaAbrir();
         } catch (const DbError& e) {
+            // The returns are applied: the rows scanned since stay for the next opening.
+            if (aplicada) return ConfirmacaoConcluida();
             ui::Erro(QString::fromUtf8("Nada foi aplicado à venda: %1\rTente Confirmar de novo quando o servidor responder.")
                          .arg(e.mensagem()));
             return;
         }
+        if (aplicada && ADOQProdDev.recordCount() == 0) return ConfirmacaoConcluida();
         ui::Informar(QString::fromUtf8("A lista de devoluções foi lida de novo do servidor. Confira os itens e clique em "
                                        "Confirmar outra vez."));
         return;
@@ -364,38 +408,39 @@ void TFExcItemConsigna::cxButton1Click()
     QStringList trocas;
     for (int i = 0; i < ADOQProdDev.recordCount(); ++i) {
         const int qtroc = int(ADOQProdDev.fieldAt(i, QStringLiteral("QTROC")).asInt());
-        linhas << ConsignaDevolucaoLote(Sessao.EmpresaCodigo, pedido, int(ADOQProdDev.fieldAt(i, QStringLiteral("PRODUTO")).asInt()),
+        linhas << ConsignaDevolucaoLote(empresa, pedido, int(ADOQProdDev.fieldAt(i, QStringLiteral("PRODUTO")).asInt()),
                                         ADOQProdDev.fieldAt(i, QStringLiteral("GRADE")).asTrimmed(),
                                         ValorSqlFormatar(ADOQProdDev.fieldAt(i, QStringLiteral("QUANTI")).asMoney()), qtroc);
         trocas << QString::number(qtroc);
     }
-    // Every return in one transaction; after a lost answer the returns still
-    // pending tell whether it went through.
+    // Every return in one transaction, owned by the sale's record: after a
+    // lost answer the returns it named still pending or not tell whether it
+    // went through; while the server cannot tell, the next Confirmar, the next
+    // opening or the close reads it back first.
     if (!linhas.isEmpty()) try {
-        Db::EscritaConferida(
+        Db::Gravar(
+            ConsignaConfirmacaoRegistro(empresa, pedido), ConfirmacaoOQue(),
             [&] {
                 ADOQExcut.clear();
                 ADOQExcut.setText(ConsignaDevolucoesLote(linhas).join(QLatin1Char('\n')));
                 ADOQExcut.execSql();
+                return QVariant();
             },
-            [&] {
-                if (trocas.isEmpty()) return true;
-                SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 "
-                                                        "AND PROCESN='N' AND QTROC IN (%3)")
-                                             .arg(Sessao.EmpresaCodigo)
-                                             .arg(pedido)
-                                             .arg(trocas.join(QLatin1Char(','))));
-                const bool feitas = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
-                q.close();
-                return feitas;
-            },
-            QString::fromUtf8("a devolução dos itens da consignação"));
-    } catch (const DbError&) {
+            [empresa, pedido, trocas] { return Db::Conferencia{DevolucoesAplicadas(empresa, pedido, trocas), {}}; },
+            {{QStringLiteral("QTROC"), trocas}});
+    } catch (const DbError& e) {
+        // Not known: the sale may hold the returns, so the screen reads its lines again.
+        if (e.incerto()) ExcItemConsigna.VendaAlterada = true;
         // The list shows the returns still pending on the server.
         cxGrid1->setEnabled(true);
         ui::Protegido([this] { ListaAbrir(); });
         throw;
     }
+    ConfirmacaoConcluida();
+}
+
+void TFExcItemConsigna::ConfirmacaoConcluida()
+{
     ExcItemConsigna.ExcluirItemConsignaConfirmado = true;
     accept();
 }
@@ -413,6 +458,9 @@ void TFExcItemConsigna::FormClose()
     // read-back runs first, and failing it the pending rows stay (the next
     // opening lists them).
     DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
+    // So does a Confirmar whose outcome is unknown: its rows are not discarded
+    // before the server tells whether it applied them.
+    ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
                       .arg(Sessao.EmpresaCodigo)
                       .arg(CodigoNumero(Sessao.VendaPedido)));
@@ -420,9 +468,16 @@ void TFExcItemConsigna::FormClose()
 
 void ExcluirItensConsignacaoAbrir(QWidget* dono)
 {
-    TFExcItemConsigna f(dono);
-    ui::ModalExecutar(f);
-    if (!ExcItemConsigna.ExcluirItemConsignaConfirmado) return;
+    {
+        TFExcItemConsigna f(dono);
+        ui::ModalExecutar(f);
+    }
+    // Returns applied, or perhaps applied (Confirmar's outcome unknown): the
+    // screen shows the lines and totals the server holds, or marks its lines
+    // as not current when it cannot read them.
+    const bool alterada = ExcItemConsigna.ExcluirItemConsignaConfirmado || ExcItemConsigna.VendaAlterada
+                          || Db::HaPendente(ConsignaConfirmacaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
+    if (!alterada) return;
     VendaItensRecarregar();
     if (DMPE && DMPE->IBQProd.active() && !DMPE->IBQProd.eof() && DMPE->IBQProd.hasField(QStringLiteral("ITEM")))
         Venda.VendaItem = DMPE->IBQProd.field(QStringLiteral("ITEM")).asString();

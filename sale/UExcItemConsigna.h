@@ -18,6 +18,7 @@ class TabelaModelo;
 
 struct ExcItemConsignaVariaveis {
     bool ExcluirItemConsignaConfirmado = false;
+    bool VendaAlterada = false;   // a Confirmar whose outcome was unknown was found applied, or is still unknown
 };
 extern ExcItemConsignaVariaveis ExcItemConsigna;
 inline void ExcItemConsignaReiniciar() { ExcItemConsigna = ExcItemConsignaVariaveis{}; }
@@ -32,6 +33,9 @@ QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas);
 // The pending returns of a sale, as one record: a scan whose answer was lost
 // is settled before anything else writes to them.
 QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido);
+// Confirmar's batch of a sale, as one record: its unknown outcome is read back
+// before the next Confirmar, opening or close of the dialog.
+QString ConsignaConfirmacaoRegistro(int empresa, qint64 pedido);
 
 class TFExcItemConsigna : public QDialog {
     Q_OBJECT
@@ -69,9 +73,10 @@ protected:
 
 private:
     void DevolucaoConcluida();
-    bool ListaDesatualizada = false;
+    void ConfirmacaoConcluida();
     QString CodigoEnviado;            // the code last sent from Edit1, while the field still holds it
 };
 
-// Opens the dialog; when returns were applied the totals and the list follow.
+// Opens the dialog; when returns were applied, or may have been, the sale's
+// lines and totals are read again from the server.
 void ExcluirItensConsignacaoAbrir(QWidget* dono);

@@ -1,6 +1,7 @@
 #include "UExcluirItem.h"
 
 #include "UDMPE.h"
+#include "UListaLeitura.h"
 #include "UPagamento.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
@@ -11,10 +12,17 @@
 
 ItensGanchos ItensAtualizacao;
 
+namespace {
+QObject* itensLista() { return ItensAtualizacao.ItensLista ? ItensAtualizacao.ItensLista() : nullptr; }
+} // namespace
+
 bool VendaItensRecarregar()
 {
+    QObject* lista = itensLista();
     if (ItensAtualizacao.ItensCarregar) {
         ItensAtualizacao.ItensCarregar();
+        // Lines not read: the totals and the payment wait for a read that works.
+        if (ListaDesatualizada(lista)) return true;
     } else if (DMPE) {
         SqlQuery& q = DMPE->IBQProd;
         q.close();
@@ -24,7 +32,10 @@ bool VendaItensRecarregar()
         q.open();
     }
     const bool restam = !DMPE || !DMPE->IBQProd.active() || !DMPE->IBQProd.isEmpty();
-    VendaTotaisRecalcular();
+    // Totals that cannot be read leave the lines not current as well: the
+    // screen's figures are not the server's.
+    if (!lista) VendaTotaisRecalcular();
+    else if (!ListaReler(lista, QStringLiteral("itens"), [] { VendaTotaisRecalcular(); })) return true;
     if (restam && Venda.PagamentoGravado && ItensAtualizacao.PagamentoRefazer) {
         // Recording adds instalments to those the sale has: the old ones go first.
         ParcelasVendaApagar();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 // The sale screen's routines the removals call after a change. The screen
 // sets them; an empty one falls back to what the removals can do alone.
 struct ItensGanchos {
@@ -11,6 +13,7 @@ struct ItensGanchos {
     std::function<void()> VendaSomarProduto;   // recomputes and shows the totals
     std::function<void()> VendaExcluir;        // deletes the sale left without lines
     std::function<void()> PagamentoRefazer;    // records the payment again
+    std::function<QObject*()> ItensLista;      // the item list, marked when a read fails
 };
 extern ItensGanchos ItensAtualizacao;
 
@@ -19,6 +22,8 @@ extern ItensGanchos ItensAtualizacao;
 // screen set none), the totals recomputed and, when the payment was already
 // recorded and lines remain, the payment recorded again. Returns whether the
 // sale still has lines.
+// When the lines or the totals cannot be read, the item list stays marked as
+// not current and the payment is not recorded again.
 bool VendaItensRecarregar();
 // The totals, through the screen's routine.
 void VendaTotaisRecalcular();

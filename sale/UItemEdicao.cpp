@@ -362,7 +362,8 @@ void ItensCarregar(ItensTela& t)
             if (m->rowCount() > 0) t.cxGrid2->setCurrentIndex(m->index(m->rowCount() - 1, C::Tipo));
         }
     }
-    t.totalizar();
+    // Lines shown with totals that could not be read are not current either.
+    ListaReler(t.cxGrid2, QStringLiteral("itens"), [&t] { t.totalizar(); });
 }
 
 void ItemFocadoMostrar(ItensTela& t)

@@ -1,5 +1,6 @@
 #include "UListaLeitura.h"
 
+#include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
 
 #include <QVariant>
@@ -10,7 +11,7 @@ namespace {
 const char* const kDesatualizada = "desatualizada";
 } // namespace
 
-bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>& ler)
+void ListaLer(QObject* lista, const QString& nome, const std::function<void()>& ler)
 {
     try {
         ler();
@@ -20,11 +21,22 @@ bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>
             lista->setProperty(kDesatualizada, true);
             if (auto* w = qobject_cast<QWidget*>(lista)) w->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
         }
-        ui::Erro(QStringLiteral("A lista de %1 não pôde ser lida de novo: %2\rEla mostra a última leitura e pode não estar atual.")
-                     .arg(nome, erro));
-        return false;
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        throw DbError(QStringLiteral("A lista de %1 não pôde ser lida de novo: %2\rEla mostra a última leitura e pode não estar atual.")
+                          .arg(nome, erro),
+                      db ? db->sql() : QString(), db ? db->codigo() : QString());
     }
     ListaAtualMarcar(lista);
+}
+
+bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>& ler)
+{
+    try {
+        ListaLer(lista, nome, ler);
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+        return false;
+    }
     return true;
 }
 

@@ -14,6 +14,10 @@ class QObject;
 // pôde ser lida de novo: ..." and returns false.
 bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>& ler);
 
+// The same for a caller that handles the failure itself: marks `lista` and
+// throws DbError with that text instead of showing it.
+void ListaLer(QObject* lista, const QString& nome, const std::function<void()>& ler);
+
 // Whether the list shows rows of a read that failed after them.
 bool ListaDesatualizada(const QObject* lista);
 

@@ -1,12 +1,17 @@
 // The consignment-return dialog as the operator uses it, against a server
 // that keeps the sale's returns: a scan whose answer is lost, a list that
 // cannot be read again, and the click on Confirmar that leaves the code field.
+#include "PrincipalSupport.h"
+
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "sale/UDMPE.h"
 #include "sale/UExcItemConsigna.h"
+#include "sale/UItemEdicao.h"
+#include "sale/UTabelaModelo.h"
+#include "sale/UVendaTotais.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
@@ -18,10 +23,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 #include <memory>
 
 namespace exc_item_consigna_teste {
@@ -31,8 +38,13 @@ const char* const kMarca = "SELECT ISNULL(MAX(D.QTROC),0) V FROM SAIDA_PROD_DEVO
 const char* const kConferencia = "SELECT COUNT(*) V FROM SAIDA_PROD_DEVOL";
 const char* const kLote = "DECLARE @ITEM int,@GRA VARCHAR(2)";
 const char* const kDescarte = "DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N'";
+const char* const kConfirmacaoConferencia = "SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL";
+const char* const kItens = "SELECT 'V' TIPO, S.ITEM";   // the sale screen's item list
 
-// SAIDA_PROD_DEVOL of the sale 1500 of company 1 as the server holds it. Each
+// How the server answers the next Confirmar batch.
+enum class LoteResposta { Normal, Recusada, Perdida, Caida };
+
+// SAIDA_PROD_DEVOL of a sale (1500 of company 1 unless told) as the server holds it. Each
 // scan the server committed is a new return of the product of code "12";
 // Confirmar's batch applies the pending rows it names, the close's delete
 // discards the pending ones.
@@ -44,13 +56,15 @@ struct Devolucoes {
         int aplicacoes = 0;
     };
     FakeDatabase& db;
+    int empresa, pedido;
     std::map<int, Linha> linhas;   // by QTROC
     int scansVistos = 0;
     int ultimoQtroc = 3;               // the sequence of the sale's returns
     bool procedimentoRecusa = false;   // the procedure answers 'N' and records nothing
     int listaFalhas = 0;               // the next readings of the list that fail
+    LoteResposta lote = LoteResposta::Normal;   // the next batch only
 
-    explicit Devolucoes(FakeDatabase& d) : db(d)
+    explicit Devolucoes(FakeDatabase& d, int emp = 1, int ped = 1500) : db(d), empresa(emp), pedido(ped)
     {
         linhas[2] = {802, "13", "COPO"};
         linhas[3] = {801, "12", "CAMISA"};
@@ -69,11 +83,11 @@ struct Devolucoes {
             }
             a.columns = QStringList{"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN", "PRODCODBARRA", "PRODNOME"};
             for (const auto& [qtroc, l] : atuais())
-                if (!l.aplicada) a.rows.push_back({1, 1500, l.produto, qtroc, "1.000", QDateTime(), "00", "N", l.barra, l.nome});
+                if (!l.aplicada) a.rows.push_back({empresa, pedido, l.produto, qtroc, "1.000", QDateTime(), "00", "N", l.barra, l.nome});
             return a;
         });
         db.on(kMarca).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds, (QVariantList{1, 1500, "12"})) << "the mark of this company, sale and code";
+            EXPECT_EQ(c.binds, (QVariantList{empresa, pedido, "12"})) << "the mark of this company, sale and code";
             int m = 0;
             for (const auto& [qtroc, l] : atuais())
                 if (l.barra == c.binds.value(2).toString()) m = std::max(m, qtroc);
@@ -83,7 +97,7 @@ struct Devolucoes {
             return a;
         });
         db.on(kConferencia).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds, (QVariantList{1, 1500, "12", 3})) << "what was sent, above the mark read before it";
+            EXPECT_EQ(c.binds, (QVariantList{empresa, pedido, "12", 3})) << "what was sent, above the mark read before it";
             int n = 0;
             for (const auto& [qtroc, l] : atuais())
                 if (l.barra == c.binds.value(2).toString() && qtroc > c.binds.value(3).toInt()) ++n;
@@ -93,6 +107,20 @@ struct Devolucoes {
             return a;
         });
         db.on(kLote).reply([this](const FakeCall& c) {
+            const LoteResposta resposta = std::exchange(lote, LoteResposta::Normal);
+            FakeAnswer a;
+            if (resposta == LoteResposta::Recusada) {
+                a.error = "Violation of PRIMARY KEY constraint";
+                return a;
+            }
+            if (resposta == LoteResposta::Caida) {
+                a.linkState = "HYT00";
+                return a;
+            }
+            if (resposta == LoteResposta::Perdida) {
+                a.linkState = "08S01";
+                a.lostAfterCommit = true;
+            }
             static const QRegularExpression aplica(QStringLiteral("SET PROCESN='S' WHERE .* QTROC=(\\d+)"));
             for (auto it = aplica.globalMatch(c.sql); it.hasNext();) {
                 const int qtroc = it.next().captured(1).toInt();
@@ -102,7 +130,24 @@ struct Devolucoes {
                     ++l->second.aplicacoes;
                 }
             }
-            return FakeAnswer{};
+            return a;
+        });
+        // Confirmar's read-back: the rows it named still pending.
+        db.on(kConfirmacaoConferencia).reply([this](const FakeCall& c) {
+            static const QRegularExpression trocas(QStringLiteral("EMPCODIGO=(\\d+) AND PEDIDO=(\\d+) AND PROCESN='N' AND QTROC IN \\(([0-9,]+)\\)"));
+            const QRegularExpressionMatch m = trocas.match(c.sql);
+            EXPECT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            EXPECT_EQ(m.captured(1).toInt(), empresa);
+            EXPECT_EQ(m.captured(2).toInt(), pedido);
+            int n = 0;
+            for (const QString& q : m.captured(3).split(',')) {
+                auto l = atuais().find(q.toInt());
+                n += l != linhas.end() && !l->second.aplicada;
+            }
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            a.rows = {{n}};
+            return a;
         });
         db.on(kDescarte).reply([this](const FakeCall&) {
             for (auto& [qtroc, l] : atuais())
@@ -119,6 +164,12 @@ struct Devolucoes {
         for (auto it = linhas.begin(); it != linhas.end();)
             it = it->second.descartada ? linhas.erase(it) : std::next(it);
         return linhas;
+    }
+    int aplicadas()
+    {
+        int n = 0;
+        for (const auto& [qtroc, l] : atuais()) n += l.aplicada;
+        return n;
     }
     int pendentes()
     {
@@ -272,7 +323,7 @@ TEST(ExcItemConsignaTela, ConfirmarAfterAFailedReloadReadsTheListAgainFirst)
         }
         EXPECT_EQ(linhas(*f), caso.linhasMostradas);
         EXPECT_TRUE(desatualizada(*f));
-        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A lista de devoluções não pôde ser lida do servidor")))
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A lista de devoluções não pôde ser lida de novo")))
             << operador.last().toStdString();
 
         // Still unreadable: refused, the dialog stays open with its rows.
@@ -372,6 +423,228 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         EXPECT_EQ(servidor.escaneadas(), caso.escaneadas);
         EXPECT_EQ(servidor.pendentes(), 0);
         for (const auto& [qtroc, l] : servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+    }
+}
+
+// Confirmar's batch whose answer is lost, through every case: it is read back
+// by the returns it named; while the server cannot tell, nothing is sent
+// again, the close discards nothing, and the next Confirmar or the next
+// opening (this dialog or another) reads it back first. Each return is applied
+// once; a batch that never committed is sent again only after the list was
+// read again and shown.
+TEST(ExcItemConsignaTela, ConfirmarWhoseAnswerWasLostIsReadBackAndAppliedOnce)
+{
+    const QString oQue = QString::fromUtf8("a devolução dos itens da consignação");
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Cena t;
+        FakeDatabase& db = t.db;
+        ScriptedResponder& operador = t.operador;
+        Devolucoes& servidor = t.servidor;
+        const QString registro = ConsignaConfirmacaoRegistro(1, 1500);
+        servidor.lote = c.recusada ? LoteResposta::Recusada : c.commitou ? LoteResposta::Perdida : LoteResposta::Caida;
+        if (c.conferenciaFalha) {
+            FakeRule& r = db.on(kConfirmacaoConferencia).dropped();
+            if (c.conferenciaFalhaDeNovo) r.then().dropped();
+            r.once();
+        }
+
+        auto f = abrir();
+        ASSERT_EQ(linhas(*f), 2);
+        botao(*f, "cxButton1")->click();
+        EXPECT_EQ(t.lotes(), 1u);
+        switch (c.desfecho) {
+        case PerdaDesfecho::Gravada: EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(oQue)); break;
+        case PerdaDesfecho::NaoGravada: EXPECT_EQ(operador.last(), Db::MensagemNadaGravado(oQue)); break;
+        case PerdaDesfecho::Incerta: EXPECT_EQ(operador.last(), Db::MensagemDesfechoDesconhecido(oQue)); break;
+        case PerdaDesfecho::Recusada: EXPECT_TRUE(operador.last().contains("PRIMARY KEY")); break;
+        }
+        EXPECT_EQ(Db::HaPendente(registro), c.desfecho == PerdaDesfecho::Incerta);
+        EXPECT_EQ(f->isVisible(), c.desfecho != PerdaDesfecho::Gravada);
+        // Discarded by the close: a batch known not to have been applied.
+        bool descartadas = false;
+        std::unique_ptr<TFExcItemConsigna> anterior;
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            operador.clear();
+            switch (c.seguinte) {
+            case PerdaSeguinte::MesmoDialogo: botao(*f, "cxButton1")->click(); break;
+            case PerdaSeguinte::Reaberto:
+                // Closed while the server still cannot answer: its rows stay.
+                if (c.conferenciaFalha) db.on(kConfirmacaoConferencia).dropped().once();
+                botao(*f, "cxButton2")->click();
+                EXPECT_FALSE(f->isVisible());
+                descartadas = !c.conferenciaFalha;
+                EXPECT_EQ(db.callsWith(kDescarte).size(), descartadas ? 1u : 0u);
+                if (c.conferenciaFalha) EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                operador.clear();
+                f = abrir();
+                break;
+            case PerdaSeguinte::OutroDialogo:
+                anterior = std::move(f);
+                f = abrir();
+                break;
+            }
+            if (c.conferenciaFalhaDeNovo) {
+                // The second read-back failed as well: nothing sent, the operator told.
+                EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                EXPECT_EQ(t.lotes(), 1u);
+                EXPECT_TRUE(Db::HaPendente(registro));
+            }
+            for (int i = 0; i < 3 && f->isVisible(); ++i) botao(*f, "cxButton1")->click();
+        }
+        EXPECT_FALSE(f->isVisible()) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+        EXPECT_FALSE(Db::HaPendente(registro));
+        EXPECT_EQ(t.lotes(), c.commitou || descartadas ? 1u : 2u);
+        EXPECT_EQ(servidor.pendentes(), 0);
+        EXPECT_EQ(servidor.aplicadas(), descartadas ? 0 : 2);
+        for (const auto& [qtroc, l] : servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+    }
+}
+
+// The sale 15 of company 2 on the real sale screen: one line of 3 units at
+// R$ 100 and two pending returns of it. The server's line and totals follow
+// the returns Confirmar applied there.
+struct TelaConsignacao {
+    TelaVenda t;
+    TFPrincipal& f;
+    Devolucoes servidor{t.db, 2, 15};
+    int aberturas = 0;
+    const char* releituraFalha = nullptr;   // the screen's reading that fails once after the dialog
+
+    TelaConsignacao() : f(t.f())
+    {
+        Db::PendentesLimpar();
+        ExcItemConsignaReiniciar();
+        t.vendaUmItem();
+        t.operador.setDefaultAnswer(true);
+        EXPECT_TRUE(Venda.VendaAberta) << t.operador.texts().join('|').toStdString();
+        t.db.on(kItens).reply([this](const FakeCall&) {
+            const int q = unidades();
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "PRODCODBARRA", "DESCRICAO", "SAIDPRODQUANT", "SAIDPRODVALUN", "VLRTOTAL"};
+            a.rows = {{"V", 1, 77, "789", "TINTA BRANCA", QString::number(q), "100", QString::number(100 * q)}};
+            return a;
+        });
+        // The operator opens the dialog, clicks Confirmar and closes what stays open.
+        t.operador.onModal("TFExcItemConsigna", [this](QDialog& d) {
+            ++aberturas;
+            d.show();
+            QTest::mouseClick(d.findChild<QPushButton*>("cxButton1"), Qt::LeftButton);
+            if (d.isVisible()) QTest::mouseClick(d.findChild<QPushButton*>("cxButton2"), Qt::LeftButton);
+            TotaisResponder(t.db, 100 * unidades());
+            if (releituraFalha) t.db.on(releituraFalha).dropped().once();
+            return d.result();
+        });
+    }
+    int unidades() { return 3 - servidor.aplicadas(); }
+    Money linhaTela() const { return Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)); }
+    size_t lotes() const { return t.db.callsWith(kLote).size(); }
+    void conferenciaFalhar(int vezes)
+    {
+        if (vezes == 0) return;
+        FakeRule& r = t.db.on(kConfirmacaoConferencia).dropped();
+        for (int i = 1; i < vezes; ++i) r.then().dropped();
+        r.once();
+    }
+};
+
+// Whenever Confirmar's batch is applied, or may have been, the sale screen
+// reads its lines and totals again when the dialog closes: the counter never
+// shows the old lines of a sale that holds the returns. While the outcome is
+// unknown the next opening reads it back first, and a batch that never
+// committed is sent again once, after the list was shown again.
+TEST(ExcItemConsignaTela, TheSaleScreenShowsTheLinesTheServerHoldsAfterConfirmar)
+{
+    struct Caso {
+        const char* nome;
+        LoteResposta lote;
+        int conferenciaFalhas;   // Confirmar's read-back, then the close's
+        int aberturas;           // openings of the dialog until the returns are applied
+        size_t lotes;
+    };
+    const Caso casos[] = {
+        {"answered", LoteResposta::Normal, 0, 1, 1},
+        {"committed, answer lost", LoteResposta::Perdida, 0, 1, 1},
+        {"committed, read-back fails, the close reads it back", LoteResposta::Perdida, 1, 1, 1},
+        {"committed, read-back fails at the close too", LoteResposta::Perdida, 2, 2, 1},
+        {"dropped, read-back fails at the close too", LoteResposta::Caida, 2, 2, 2},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TelaConsignacao e;
+        ASSERT_EQ(e.linhaTela(), Money(3));
+        e.servidor.lote = caso.lote;
+        e.conferenciaFalhar(caso.conferenciaFalhas);
+        e.f.BBExcluirProdConsg->click();
+        // What the server holds now, applied or not, is on the screen.
+        EXPECT_EQ(e.linhaTela(), Money(e.unidades())) << e.t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(Totais.VendaValorTotal, Money(100 * e.unidades()));
+        EXPECT_FALSE(e.f.cxGrid2->property("desatualizada").toBool());
+        const bool desconhecido = caso.aberturas > 1;
+        EXPECT_EQ(Db::HaPendente(ConsignaConfirmacaoRegistro(2, 15)), desconhecido);
+        EXPECT_EQ(e.servidor.pendentes(), 2 - e.servidor.aplicadas()) << "nothing discarded while unknown";
+        if (desconhecido) {
+            e.t.operador.clear();
+            e.f.BBExcluirProdConsg->click();
+            EXPECT_TRUE(e.t.operador.texts().contains(caso.lote == LoteResposta::Perdida
+                                                          ? Db::MensagemGravadaAposQueda(QString::fromUtf8("a devolução dos itens da consignação"))
+                                                          : Db::MensagemNadaGravado(QString::fromUtf8("a devolução dos itens da consignação"))))
+                << e.t.operador.texts().join('|').toStdString();
+            // Not applied: the list read again is confirmed again.
+            if (caso.lote == LoteResposta::Caida) e.f.BBExcluirProdConsg->click();
+        }
+        EXPECT_EQ(e.lotes(), caso.lotes);
+        EXPECT_EQ(e.servidor.aplicadas(), 2);
+        for (const auto& [qtroc, l] : e.servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+        EXPECT_FALSE(Db::HaPendente(ConsignaConfirmacaoRegistro(2, 15)));
+        EXPECT_EQ(e.linhaTela(), Money(1));
+        EXPECT_EQ(Totais.VendaValorTotal, Money(100));
+    }
+}
+
+// The screen's reading after Confirmar fails (its lines or its totals): the
+// lines stay, marked as not current, and F10 goes on only after they and the
+// totals were read again and the operator looked at them.
+TEST(ExcItemConsignaTela, F10GoesOnOnlyWithTheLinesReadAgainAfterConfirmar)
+{
+    for (const char* falha : {kItens, "SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"}) {
+        SCOPED_TRACE(falha);
+        TelaConsignacao e;
+        e.servidor.lote = LoteResposta::Perdida;
+        e.conferenciaFalhar(2);
+        e.releituraFalha = falha;
+        e.f.BBExcluirProdConsg->click();
+        EXPECT_TRUE(e.f.cxGrid2->property("desatualizada").toBool());
+        EXPECT_EQ(e.linhaTela(), Money(falha == kItens ? 3 : 1));
+        EXPECT_EQ(Totais.VendaValorTotal, Money(300)) << "the old figure, marked as not current";
+        EXPECT_TRUE(e.t.operador.texts().join('|').contains(QString::fromUtf8("A lista de itens não pôde ser lida de novo")))
+            << e.t.operador.texts().join('|').toStdString();
+
+        // F10 while the server still fails: nothing written, still on the items page, still marked.
+        e.t.db.on(falha).dropped().once();
+        e.t.operador.clear();
+        e.t.operador.answer(false);
+        e.f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_TRUE(e.t.operador.last().startsWith(QString::fromUtf8("A lista de itens não pôde ser lida de novo")))
+            << e.t.operador.texts().join('|').toStdString();
+        EXPECT_TRUE(e.f.cxGrid2->property("desatualizada").toBool());
+        EXPECT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet3);
+        EXPECT_TRUE(e.t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
+
+        // The server answers: the lines and totals are read and shown; the
+        // operator looks at them, and F10 then goes on with the server's figures.
+        e.t.operador.clear();
+        e.f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_FALSE(e.f.cxGrid2->property("desatualizada").toBool());
+        EXPECT_EQ(e.linhaTela(), Money(1));
+        EXPECT_EQ(Totais.VendaValorTotal, Money(100));
+        EXPECT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet3);
+        e.t.operador.clear();
+        e.t.operador.answer(false);
+        e.f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4) << e.t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(e.lotes(), 1u);
     }
 }
 

@@ -242,6 +242,15 @@ void TelaVenda::clienteEscolher(const QString& codigo, const QString& nome)
     ClienteVenda.ClienteEscolhido = codigo;
 }
 
+void TelaVenda::vendaUmItem()
+{
+    iniciar();
+    vendaResponder();
+    clienteEscolher("42", "MARIA");
+    tela->cxTextEdit2->setText("Maria");
+    produtoDigitar("789");
+}
+
 void TelaVenda::produtoDigitar(const QString& codigo)
 {
     tela->Edit1->setText(codigo);

@@ -94,6 +94,9 @@ public:
     // sale 15 opened, its line, the totals, three card instalments, the four
     // checks passed and the finishing accepted. Later rules override them.
     void vendaResponder();
+    // The screen started with the answers above, and the sale 15 opened by the
+    // customer 42 (MARIA, withdrawn by "Maria") and one line of the code "789".
+    void vendaUmItem();
     // The sale's customer as the customer field leaves it.
     void clienteEscolher(const QString& codigo, const QString& nome);
     // The product code typed and Enter.

@@ -65,11 +65,7 @@ QString dito(const ScriptedResponder& o) { return o.texts().join('|'); }
 // The sale 15 of one item ("789") for customer 42, open on the items page.
 void VendaUmItem(TelaVenda& t)
 {
-    t.iniciar();
-    t.vendaResponder();
-    t.clienteEscolher("42", "MARIA");
-    t.f().cxTextEdit2->setText("Maria");
-    t.produtoDigitar("789");
+    t.vendaUmItem();
     EXPECT_TRUE(Venda.VendaAberta) << dito(t.operador).toStdString();
 }
 
