@@ -11,6 +11,7 @@
 #include "sale/UFinalizacao.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UPagamento.h"
+#include "sale/UTransferencias.h"
 #include "sale/UVendaTotais.h"
 #include "sale/UVendedor.h"
 #include "sale/UOperacao.h"
@@ -52,6 +53,7 @@ void UnidadesReiniciar()
     VendedorReiniciar();
     VerificacaoReiniciar();
     PesqProdReiniciar();
+    TransferenciaReiniciar();
 }
 }
 
