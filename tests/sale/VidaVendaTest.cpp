@@ -18,12 +18,14 @@
 #include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -358,6 +360,78 @@ TEST(VidaVenda, WhatWasDoneElsewhereIsReadBeforeEachStepAndNotDoneAgain)
     }
 }
 
+// The coupon the finishing owes is started from the real sales search
+// ("Cupom Fiscal") while the sale waits on the counter: F10 then starts
+// nothing again. Issued there, the counter only prints; left unissued, the
+// counter opens the coupon dialog on the receipt the search made.
+TEST(VidaVenda, ACouponStartedFromTheSalesSearchIsNotStartedAgainByF10)
+{
+    for (const bool emitido : {true, false}) {
+        SCOPED_TRACE(emitido ? "issued in the search" : "left unissued in the search");
+        Vida15 v;
+        v.verificacaoAbrir();
+        const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+        v.t.db.on(inicio).error("Deadlock victim").once();
+        v.tecla(Qt::Key_F10);
+        ASSERT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+        ASSERT_EQ(v.t.db.committed(inicio), 0);
+
+        // The search lists the sale 15; its "Cupom Fiscal" starts the receipt
+        // and opens the coupon dialog, which issues it or not.
+        v.t.db.on("SELECT PESQCLIK,CLIENT,NFIMP,")
+            .row({"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"},
+                 {"N", 1, 65, "N", "N", "S", "S", "N", "N"});
+        v.t.db.proc("SP_PESQUISAS_CADASTROS")
+            .rows({"CLIENTE", "PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "USUARIO", "SAIDA", "CLIECODIGO", "VLRJUROS",
+                   "VLRDESCONTO", "ENTRADA", "FATSN", "ENVFIN", "DESCSER", "SAIDOBS", "VENDEDOR", "INDICADOR", "RETIRADPOR"},
+                  {{"MARIA", 15, QDate::currentDate(), "VENDA", 1, "300", "ANA", "0", 42, "0", "0", "N", "N", "S", "", "", "JOANA", "", ""}});
+        std::vector<std::pair<int, int>> cupons;   // receipt and company of each coupon dialog
+        v.t.operador.onModal("TFCupomSATC", [&cupons, &v, emitido](QDialog&) {
+            cupons.emplace_back(CupomSATC.CupomCodFat, CupomSATC.CupomEmpresa);
+            if (emitido) v.ajuste = [](VendaServidorLinha& l) { l.fatsn = "S"; };
+            return int(QDialog::Accepted);
+        });
+        bool cupomClicado = false;
+        v.t.operador.onModal("TFPesqV", [&cupomClicado](QDialog& d) {
+            auto& pesquisa = static_cast<TFPesqV&>(d);
+            pesquisa.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&pesquisa));
+            auto* cupom = pesquisa.findChild<QAbstractButton*>("SBCupom");
+            EXPECT_TRUE(cupom);
+            if (cupom) {
+                QTest::mouseClick(cupom, Qt::LeftButton);
+                cupomClicado = true;
+            }
+            pesquisa.hide();
+            return 0;
+        });
+        v.t.operador.clear();
+        v.f().SBPesqVend->click();
+        ASSERT_TRUE(cupomClicado);
+        ASSERT_EQ(v.t.db.committed(inicio), 1) << v.falas().toStdString();
+        ASSERT_EQ(cupons.size(), 1u) << v.falas().toStdString();
+        EXPECT_EQ(cupons[0], std::make_pair(88, 2));
+        ASSERT_TRUE(Venda.VendaAberta) << "the search picked nothing: the sale still waits on the counter";
+
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(int(v.t.db.callsWith(inicio).size()), 2) << "the refused start and the search's, none from F10";
+        EXPECT_EQ(v.t.db.committed(inicio), 1);
+        EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+        if (emitido) {
+            EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFContImpVendas"}));
+            EXPECT_EQ(cupons.size(), 1u);
+        } else {
+            EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+            ASSERT_EQ(cupons.size(), 2u);
+            EXPECT_EQ(cupons[1], std::make_pair(88, 2));
+        }
+        EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
+    }
+}
+
 // A program started again finds the coupon the sale started and did not
 // issue: F10 opens its dialog for the company of the receipt, and nothing
 // says an answer was lost. A sale concluded without a coupon on purpose
@@ -374,8 +448,11 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
         CupomSATCReiniciar();
         Finalizacao.CupomEmpresaVenda = 0;
         int empresaNoDialogo = -1;
-        v.t.operador.onModal("TFCupomSATC", [&empresaNoDialogo](QDialog&) {
+        // The real dialog opens: its own statements name the receipt's company.
+        v.t.operador.onModal("TFCupomSATC", [&empresaNoDialogo](QDialog& d) {
             empresaNoDialogo = CupomSATC.CupomEmpresa;
+            d.show();
+            d.hide();
             return 0;
         });
         v.t.operador.clear();
@@ -388,6 +465,16 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
         EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
         EXPECT_EQ(empresaNoDialogo, 3);
         EXPECT_EQ(CupomSATC.CupomCodFat, 90);
+        const auto notaDoCaixa = v.t.db.callsWith("from NOTA_FISCAL where EMPCODIGO=? and MODELO");
+        ASSERT_EQ(notaDoCaixa.size(), 1u);
+        EXPECT_TRUE(notaDoCaixa[0].binds.contains(3) && notaDoCaixa[0].binds.contains(90))
+            << QVariant(notaDoCaixa[0].binds).toStringList().join(',').toStdString();
+        const auto notaGerada = v.t.db.callsTo("SP_NOTA_FISCAL_GERAR_NFe");
+        ASSERT_EQ(notaGerada.size(), 1u);
+        EXPECT_EQ(notaGerada[0].input("EMP").toInt(), 3);
+        EXPECT_EQ(notaGerada[0].input("COD").toInt(), 90);
+        EXPECT_FALSE(v.t.db.callsWith("where EMPCODIGO=3 and NF=").empty());
+        EXPECT_TRUE(v.t.db.callsWith("where EMPCODIGO=0").empty());
         EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
         EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
         EXPECT_FALSE(Venda.VendaAberta);
