@@ -20,6 +20,7 @@
 #include "sale/UClienVend.h"
 #include "sale/UExcItemConsigna.h"
 #include "sale/UExcProd.h"
+#include "sale/UItemEdicao.h"
 #include "sale/UTransferencias.h"
 #include "sale/UVendaCliente.h"
 #include "core/UAltenticarUsu.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -279,6 +281,81 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
     }
 }
 
+// F3 on the sale screen, "789" scanned in the real removal dialog: the
+// removal commits, its answer is lost and the read-back fails (once, or again
+// at the next scan). The operator closes the dialog, presses F3 and scans the
+// same code again until the server can tell: one unit off on the server, and
+// the screen's line shows the quantity the server holds.
+TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
+{
+    for (const int falhas : {1, 2}) {
+        SCOPED_TRACE(falhas == 1 ? "read-back failing once" : "read-back failing twice");
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
+        auto quantidade = [&db, remocao] { return 3 - db.committed(remocao); };
+        db.on("SELECT PEDIDOCOMGRADE FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
+        db.on("PRODCODBARRA='789'").row({"PRODUTO"}, {77});
+        db.on("MIN(ITEM)").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"ITEM", "SAIDPRODQUANT"};
+            a.rows = {{1, QString::number(quantidade())}};
+            return a;
+        });
+        // The sale's list, as the screen reads it again.
+        auto lista = [&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN",
+                                    "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            a.rows = {{"V", 77, 1, "789", "TINTA BRANCA", "UN", QString::number(quantidade()), "100", "0", "0",
+                       QString::number(100 * quantidade()), "N", 1, "N"}};
+            return a;
+        };
+        db.on("TABPRECO,INFOQTDV").reply(lista);
+        db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+        int leiturasFalhando = falhas;
+        db.on("Select SAIDPRODQUANT From SAIDA_PROD Where").reply([&](const FakeCall&) {
+            if (leiturasFalhando > 0) {
+                --leiturasFalhando;
+                FakeAnswer a;
+                a.error = "Login failed";
+                return a;
+            }
+            return valor("SAIDPRODQUANT", QString::number(quantidade()));
+        });
+        db.on(remocao).lost().once();
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+        ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
+
+        // The operator scans in the real dialog and closes it with Esc.
+        QStringList ditoNoDialogo;
+        t.operador.onModal("TFExcProd", [&](QDialog& d) {
+            auto& dialogo = static_cast<TFExcProd&>(d);
+            dialogo.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+            t.operador.clear();
+            QTest::keyClicks(dialogo.cxTextEdit1, "789");
+            QTest::keyClick(dialogo.cxTextEdit1, Qt::Key_Return);
+            ditoNoDialogo << dito(t.operador);
+            QTest::keyClick(&dialogo, Qt::Key_Escape);
+            return int(dialogo.result());
+        });
+        for (int f3 = 0; f3 <= falhas; ++f3) f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+
+        ASSERT_EQ(ditoNoDialogo.size(), falhas + 1);
+        EXPECT_TRUE(ditoNoDialogo[0].contains(QString::fromUtf8("não foi possível saber"))) << ditoNoDialogo[0].toStdString();
+        if (falhas == 2) EXPECT_TRUE(ditoNoDialogo[1].contains(QString::fromUtf8("ainda não é conhecido"))) << ditoNoDialogo[1].toStdString();
+        EXPECT_TRUE(ditoNoDialogo.back().contains("foi gravado")) << ditoNoDialogo.back().toStdString();
+        EXPECT_EQ(db.callsWith(remocao).size(), 1u) << "nothing sent again while the server could not tell, nor after";
+        EXPECT_EQ(db.committed(remocao), 1);
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+        EXPECT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(2));
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}
+
 // Alt+U on the focused line of a sale of two lines: the removal's answer is
 // lost or refused; the list shows the lines the server holds.
 TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
@@ -435,7 +512,8 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
             QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
         }
         EXPECT_EQ(Sessao.ClienteCodigo, "43") << dito(t.operador).toStdString();
-        EXPECT_EQ(db.committed("Update SAIDA set CLIECODIGO=43") > 0, true);
+        EXPECT_EQ(db.committed("Update SAIDA set CLIECODIGO=43"), 1);
+        EXPECT_EQ(f.cxCurrencyEdit1->text(), "43");
     }
 }
 
