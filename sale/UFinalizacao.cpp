@@ -400,14 +400,15 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
 }
 
 // The steps after the server finished the sale, from the one still owed: the
-// receivables, the coupon, then the print dialog and the reset. Each press
-// that starts here reads the server first (`lido` empty): a step run from the
-// sales search or another workstation is not run again, a sale cancelled
-// there leaves the screen, and the steps go with the customer the server
-// holds. A failing step is told, stays owed for the next F10 and nothing
+// receivables, the coupon, then the print dialog and the reset. The server is
+// read before the receivables and again before the coupon when this press ran
+// them: a step run from the sales search or another workstation is not run
+// again, a sale cancelled there leaves the screen, and the steps go with the
+// customer the server holds. A failing step is told, stays owed for the next F10 and nothing
 // after it runs.
-void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome, std::optional<VendaServidor> lido = std::nullopt)
+void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
 {
+    std::optional<VendaServidor> lido;
     const QString pedido = PedidoSql();
     const QString venda = vendaNome(tipoNome, pedido);
     const int empresa = Sessao.EmpresaCodigo;
@@ -418,7 +419,9 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome, std::option
         ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
     };
     if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
-    if (!lido) {
+    // What the server holds now; false (the operator told, the step still
+    // owed) when it cannot be read or the sale left the screen.
+    auto ler = [&](bool titulosFeitos) {
         try {
             // A step whose outcome is still unknown is settled first.
             Db::PendenteAcertar(TitulosRegistro(empresa, pedido));
@@ -426,19 +429,28 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome, std::option
             lido = VendaServidorLer(pedido);
         } catch (const DbError& e) {
             Finalizacao.VendaFinalizando = false;
-            ui::Erro(e.incerto() ? e.mensagem()
-                                 : QStringLiteral("Não foi possível consultar o que falta a %1: %2\rNada foi feito; tente de novo.")
-                                       .arg(venda, e.mensagem().trimmed()));
-            return;
+            if (titulosFeitos)
+                ui::Erro(QStringLiteral("Não foi possível consultar o que falta a %1: %2\r"
+                                        "Os títulos a receber foram gerados; tecle F10 para concluir a venda.")
+                             .arg(venda, e.mensagem().trimmed()));
+            else
+                ui::Erro(e.incerto() ? e.mensagem()
+                                     : QStringLiteral("Não foi possível consultar o que falta a %1: %2\rNada foi feito; tente de novo.")
+                                           .arg(venda, e.mensagem().trimmed()));
+            return false;
         }
-        if (vendaForaTratar(t, *lido, venda, true)) return;
+        if (vendaForaTratar(t, *lido, venda, true)) return false;
         if (!lido->cliente.isEmpty()) Sessao.ClienteCodigo = lido->cliente;
-    }
+        return true;
+    };
+    if (!ler(false)) return;
     // 10. Receivables, unless the server holds them already.
+    bool titulosAgora = false;
     if (Vida.passo == PassoFinal::Titulos) {
         const QString oQue = QStringLiteral("os títulos a receber não foram gerados");
         try {
             if (geraVenda && !lido->titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
+                titulosAgora = true;
                 const QString cliente = Sessao.ClienteCodigo.trimmed();
                 const qint64 vendedor = t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0;
                 Db::Gravar(
@@ -470,6 +482,9 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome, std::option
             return;
         }
         VidaMover(EstadoVenda::Pendente, PassoFinal::Cupom);
+        // Another workstation finishing the same sale may have started the
+        // coupon meanwhile: read again before it.
+        if (titulosAgora && !ler(true)) return;
     }
     // 11. The coupon. A start the server holds (this finishing's, or one made
     // from the sales search) is not asked or started again: its dialog opens
@@ -734,9 +749,9 @@ bool VendaFinalizar(TelaFinalizacao& t)
     VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     Vida.caixaAntes = antes.caixaReceber;
     chamar(t.TimerAterarParar);
-    // The server was read right before the finishing.
-    antes.finalizada = true;
-    finalizadaConcluir(t, tipoNome, antes);
+    // Each step is read from the server right before it runs: another
+    // workstation finishing the same sale at the same moment may have run it.
+    finalizadaConcluir(t, tipoNome);
     return true;
 }
 

@@ -173,8 +173,9 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     eventos.clear();
     ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
 
+    // The server is read before the finishing and before each step after it.
     EXPECT_EQ(road(), "datprog, chave 254, chaves, desconto, pagamento, cliente, estoque, zerados, devolvidos, servidor, observacao, "
-                      "VENDA_FINAL, chave 278, titulos, cupom");
+                      "VENDA_FINAL, servidor, chave 278, titulos, servidor, cupom");
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Confimar esta Venda?"});
 
     const auto fin = db.callsTo("VENDA_FINAL").at(0);
@@ -312,7 +313,7 @@ TEST_F(Finalizar, QuoteIsFinishedByTheServerAloneAndStillPrinted)
     Venda.Tipo.TipoGeraVenda = QStringLiteral("N");
     chave(278, "S");
     ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
-    EXPECT_EQ(road(), "zerados, devolvidos, servidor, observacao, VENDA_FINAL");
+    EXPECT_EQ(road(), "zerados, devolvidos, servidor, observacao, VENDA_FINAL, servidor");
     EXPECT_EQ(operador.dialogs(), std::vector<QString>{"TFContImpVendas"});
 }
 
@@ -399,6 +400,7 @@ TEST_F(Finalizar, CouponQuestionsDecideTheStart)
     db.clearCalls();
     Venda.VendaAberta = true;
     Sessao.VendaPedido = QStringLiteral("16");
+    VendaServidorResponder(db, 16, [](VendaServidorLinha& l) { l.juros = "1.5", l.desconto = "10"; });
     Venda.Param.ParamCupomInfEmp = false;
     Venda.Param.ParamPerguntaNFCe = true;
     operador.answer(true);    // confirm the finishing

@@ -360,6 +360,65 @@ TEST(VidaVenda, WhatWasDoneElsewhereIsReadBeforeEachStepAndNotDoneAgain)
     }
 }
 
+// Two workstations press F10 on the sale 15 together: this one's finishing
+// reaches the server, the other's receivables and coupon start land right
+// after it. Each step is read before it is run, so this screen runs neither:
+// the server holds one receivables call and one receipt, and the coupon
+// dialog opens on the other's receipt unless it was already issued.
+TEST(VidaVenda, TwoWorkstationsFinishingTogetherLeaveOneReceivablesAndOneReceipt)
+{
+    for (const bool emitido : {false, true}) {
+        SCOPED_TRACE(emitido ? "the other issued the coupon" : "the other's coupon not issued yet");
+        Vida15 v;
+        v.verificacaoAbrir();
+        v.ajuste = [&v, emitido](VendaServidorLinha& l) {
+            if (v.t.db.callsTo("VENDA_FINAL").empty()) return;
+            l.envfin = "S", l.caixa = 90, l.caixaEmpresa = 2;
+            if (emitido) l.fatsn = "S";
+        };
+        CupomSATCReiniciar();
+        int caixaNoDialogo = -1;
+        v.t.operador.onModal("TFCupomSATC", [&caixaNoDialogo](QDialog&) {
+            caixaNoDialogo = CupomSATC.CupomCodFat;
+            return 0;
+        });
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+        EXPECT_TRUE(v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty());
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        if (emitido) {
+            EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFContImpVendas"}));
+        } else {
+            EXPECT_EQ(v.t.operador.dialogs(), (std::vector<QString>{"TFCupomSATC", "TFContImpVendas"}));
+            EXPECT_EQ(caixaNoDialogo, 90);
+        }
+        EXPECT_FALSE(v.falas().contains("se perdeu")) << v.falas().toStdString();
+    }
+    {
+        SCOPED_TRACE("the read before the coupon fails");
+        Vida15 v;
+        v.verificacaoAbrir();
+        v.ajuste = [&v, falhou = false](VendaServidorLinha& l) mutable {
+            if (falhou || v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty()) return;
+            falhou = true;
+            l.falha = true;
+        };
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_TRUE(v.falas().contains(QString::fromUtf8("Os títulos a receber foram gerados; tecle F10 para concluir a venda.")))
+            << v.falas().toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_TRUE(VidaFinalizada());
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(int(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").size()), 1);
+    }
+}
+
 // The coupon the finishing owes is started from the real sales search
 // ("Cupom Fiscal") while the sale waits on the counter: F10 then starts
 // nothing again. Issued there, the counter only prints; left unissued, the
