@@ -39,6 +39,35 @@ void PesquisaResponder(FakeDatabase& db, const QString& infqtd = "N")
                                                       {56, "7890056", "LIXA 220", "6", "2", "2.7", "0", "N", ""}});
 }
 
+// An open sale and the search answering; the item procedure answers 'S'.
+// Returns the item procedure's statement.
+QString EnvioPreparar(FakeDatabase& db)
+{
+    SaidaAberta();
+    PesquisaResponder(db);
+    TotaisResponder(db, 17);
+    const QString escrita = QStringLiteral("exec sp_venda_produto_pesq_json");
+    db.on(escrita).row({"che", "men", "item"}, {"S", "", 1});
+    return escrita;
+}
+
+// The read-back of an item sent from the search: the entries the server
+// holds, one per `escrita` committed; it fails `falhas` times once one was sent.
+void EntradasResponder(FakeDatabase& db, const QString& escrita, int& falhas)
+{
+    db.on("From SAIDA_PROD_ENT Where EMPCODIGO=").reply([&db, escrita, &falhas](const FakeCall&) {
+        FakeAnswer a;
+        if (falhas > 0 && !db.callsWith(escrita).empty()) {
+            --falhas;
+            a.error = QStringLiteral("Communication link failure");
+            return a;
+        }
+        a.columns = {"QTD", "SOMA"};
+        a.rows = {{db.committed(escrita), QString::number(db.committed(escrita))}};
+        return a;
+    });
+}
+
 // Types the name in the real search, goes to the grid and runs keys there.
 int PesquisarEDigitar(QDialog& d, const std::vector<Qt::Key>& teclas)
 {
@@ -149,23 +178,9 @@ TEST(PesqProdEstrada, AnItemSentFromTheSearchIsAddedOnce)
         Db::PendentesLimpar();
         TelaVenda t;
         TFPrincipal& f = t.f();
-        SaidaAberta();
-        PesquisaResponder(t.db);
-        TotaisResponder(t.db, 17);
-        const QString escrita = QStringLiteral("exec sp_venda_produto_pesq_json");
-        t.db.on(escrita).row({"che", "men", "item"}, {"S", "", 1});
+        const QString escrita = EnvioPreparar(t.db);
         int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
-        t.db.on("From SAIDA_PROD_ENT Where EMPCODIGO=").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            if (falhas > 0 && !t.db.callsWith(escrita).empty()) {
-                --falhas;
-                a.error = QStringLiteral("Communication link failure");
-                return a;
-            }
-            a.columns = {"QTD", "SOMA"};
-            a.rows = {{t.db.committed(escrita), QString::number(t.db.committed(escrita))}};
-            return a;
-        });
+        EntradasResponder(t.db, escrita, falhas);
         c.armar(t.db, t.db.on(escrita), QStringLiteral("nenhuma leitura"));
         PesqProdVenda.Atualizar();
         t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
@@ -191,6 +206,65 @@ TEST(PesqProdEstrada, AnItemSentFromTheSearchIsAddedOnce)
         EXPECT_EQ(t.db.committed(escrita), c.desfecho == PerdaDesfecho::Gravada ? 1 : c.gravadas());
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("ainda não é conhecido"))) << t.operador.texts().join('|').toStdString();
+        PesqProdLiberar();
+    }
+}
+
+// F4 in the search commits the item, its answer is lost and the read-back
+// fails (once, or again at the next F4): the operator presses F4 until the
+// server can tell, then closes the search. The server holds the item once
+// and the sale screen lists the line the server holds.
+TEST(PesqProdEstrada, AnItemFromTheSearchWhoseReadBackFailedIsListedAsTheServerHoldsIt)
+{
+    for (const int falhasIniciais : {1, 2}) {
+        SCOPED_TRACE(falhasIniciais == 1 ? "read-back failing once" : "read-back failing twice");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        const QString escrita = EnvioPreparar(t.db);
+        t.db.on(escrita).lost().once();
+        int falhas = falhasIniciais;
+        EntradasResponder(t.db, escrita, falhas);
+        // The sale's list as the server holds it: one line per item committed.
+        auto lista = [&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN",
+                                    "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            for (int i = 1; i <= t.db.committed(escrita); ++i)
+                a.rows.push_back({"V", 55, i, "7890055", "LIXA 120", "UN", "1", "2.5", "0", "0", "2.5", "N", 1, "N"});
+            return a;
+        };
+        t.db.on("TABPRECO,INFOQTDV").reply(lista);
+        t.db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+        PesqProdVenda.Atualizar();
+        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+            InfoQuant.InfoQuantConfirmado = true;
+            InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+            return int(QDialog::Accepted);
+        });
+        QStringList ditos;
+        t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+            auto& pesquisa = static_cast<TFPesqProd&>(d);
+            t.operador.clear();
+            PesquisarEDigitar(d, {Qt::Key_F4});
+            ditos << t.operador.texts().join('|');
+            for (int vez = 0; vez < falhasIniciais; ++vez) {
+                t.operador.clear();
+                QTest::keyClick(pesquisa.cxGrid1->tabela(), Qt::Key_F4);
+                ditos << t.operador.texts().join('|');
+            }
+            pesquisa.reject();
+            return int(QDialog::Rejected);
+        });
+        f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+
+        ASSERT_EQ(ditos.size(), falhasIniciais + 1);
+        EXPECT_TRUE(ditos[0].contains(QString::fromUtf8("não foi possível saber"))) << ditos[0].toStdString();
+        if (falhasIniciais == 2) EXPECT_TRUE(ditos[1].contains(QString::fromUtf8("ainda não é conhecido"))) << ditos[1].toStdString();
+        EXPECT_TRUE(ditos.back().contains("foi gravado")) << ditos.back().toStdString();
+        EXPECT_EQ(t.db.callsWith(escrita).size(), 1u);
+        EXPECT_EQ(t.db.committed(escrita), 1);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1) << t.operador.texts().join('|').toStdString();
         PesqProdLiberar();
     }
 }
