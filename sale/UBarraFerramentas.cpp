@@ -5,6 +5,7 @@
 #include "Principal.h"
 #include "UCaixaMenu.h"
 #include "UEstoqInfo.h"
+#include "UListaLeitura.h"
 #include "UObserv.h"
 #include "UTabelaModelo.h"
 #include "UVendaCliente.h"
@@ -401,10 +402,9 @@ void BarraFerramentas::transferenciaGradeMostrar()
     f_.cxGrid3TableView1 = m;
     if (antigo && antigo != m) antigo->deleteLater();
     // Rows of a load that failed are shown as such, never as the server's list.
-    const bool velha = Transferencia.Desatualizada;
-    f_.cxGrid3->setProperty("desatualizada", velha);
-    f_.cxGrid3->setToolTip(velha ? QStringLiteral("Lista não atualizada: ") + Transferencia.Erro : QString());
-    f_.LabelTransfDesatualizada->setVisible(velha);
+    if (Transferencia.Desatualizada) ListaDesatualizadaMarcar(f_.cxGrid3, Transferencia.Erro);
+    else ListaAtualMarcar(f_.cxGrid3);
+    f_.LabelTransfDesatualizada->setVisible(Transferencia.Desatualizada);
 }
 
 void BarraFerramentas::TransferenciasEnviarMostrar()

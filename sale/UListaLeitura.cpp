@@ -17,10 +17,7 @@ void ListaLer(QObject* lista, const QString& nome, const std::function<void()>& 
         ler();
     } catch (const std::exception& e) {
         const QString erro = QString::fromUtf8(e.what()).trimmed();
-        if (lista) {
-            lista->setProperty(kDesatualizada, true);
-            if (auto* w = qobject_cast<QWidget*>(lista)) w->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
-        }
+        ListaDesatualizadaMarcar(lista, erro);
         const auto* db = dynamic_cast<const DbError*>(&e);
         throw DbError(QStringLiteral("A lista de %1 não pôde ser lida de novo: %2\rEla mostra a última leitura e pode não estar atual.")
                           .arg(nome, erro),
@@ -41,6 +38,13 @@ bool ListaReler(QObject* lista, const QString& nome, const std::function<void()>
 }
 
 bool ListaDesatualizada(const QObject* lista) { return lista && lista->property(kDesatualizada).toBool(); }
+
+void ListaDesatualizadaMarcar(QObject* lista, const QString& erro)
+{
+    if (!lista) return;
+    lista->setProperty(kDesatualizada, true);
+    if (auto* w = qobject_cast<QWidget*>(lista)) w->setToolTip(QStringLiteral("Lista não atualizada: ") + erro);
+}
 
 void ListaAtualMarcar(QObject* lista)
 {

@@ -21,5 +21,8 @@ void ListaLer(QObject* lista, const QString& nome, const std::function<void()>& 
 // Whether the list shows rows of a read that failed after them.
 bool ListaDesatualizada(const QObject* lista);
 
+// The rows shown are of a read that failed with `erro` (a list whose read runs elsewhere).
+void ListaDesatualizadaMarcar(QObject* lista, const QString& erro);
+
 // The list is current again (emptied for a new sale, or just read).
 void ListaAtualMarcar(QObject* lista);

@@ -292,9 +292,9 @@ bool ItemPendenteAcertar(ItensTela& t, QString* codigo)
     const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
     if (!p) return false;
     const QString enviado = p->enviado.value(QStringLiteral("codigo")).toString();
+    if (codigo) *codigo = enviado;
     const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
     if (!c || !c->gravada) return false;
-    if (codigo) *codigo = enviado;
     ItemGravadoAposPerda(t, c->valor.toMap(), enviado);
     return true;
 }
@@ -303,10 +303,9 @@ bool ItensAtuaisConferir(ItensTela& t)
 {
     const QString confira = QStringLiteral("Confira a venda e tecle F10 de novo.");
     try {
-        const std::optional<Db::Pendente> p = Db::PendenteLer(ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido)));
-        if (p) {
-            const QString enviado = p->enviado.value(QStringLiteral("codigo")).toString();
-            if (ItemPendenteAcertar(t)) ui::Informar(confira);
+        if (Db::HaPendente(ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido)))) {
+            QString enviado;
+            if (ItemPendenteAcertar(t, &enviado)) ui::Informar(confira);
             else ui::Informar(Db::MensagemNadaGravado(QStringLiteral("o item %1").arg(enviado)) + QLatin1Char('\r') + confira);
             return false;
         }

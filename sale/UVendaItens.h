@@ -37,7 +37,8 @@ void ProdutoIncluir(ItensTela& t);
 
 // Settles an add of the open sale whose outcome is still unknown: found
 // written, the list shows it and it goes on as an answered add (its quantity
-// asked when its product requires it). Returns whether it was, with its code.
+// asked when its product requires it). Returns whether it was; `codigo` gets
+// the code sent whenever one was pending.
 // Throws, sending nothing, while the server still cannot tell.
 bool ItemPendenteAcertar(ItensTela& t, QString* codigo = nullptr);
 
