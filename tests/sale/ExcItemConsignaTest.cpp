@@ -363,7 +363,7 @@ TEST(ExcItemConsignaTela, ConfirmarAfterAFailedReloadReadsTheListAgainFirst)
 // sent is sent once by that click. Confirmar then applies each row once.
 TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
 {
-    enum class Resposta { Enviado, SemEnter, RecusadoPeloProcedimento, ErroDoServidor, PerdidaConferenciaFalha };
+    enum class Resposta { Enviado, SemEnter, MarcaFalha, RecusadoPeloProcedimento, ErroDoServidor, PerdidaConferenciaFalha };
     struct Caso {
         const char* nome;
         Resposta resposta;
@@ -373,6 +373,7 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
     const Caso casos[] = {
         {"answered", Resposta::Enviado, 1, 1},
         {"typed without Enter", Resposta::SemEnter, 1, 1},
+        {"the mark before the scan cannot be read at Enter", Resposta::MarcaFalha, 1, 1},
         {"the procedure answers N", Resposta::RecusadoPeloProcedimento, 0, 1},
         {"the server refuses it", Resposta::ErroDoServidor, 0, 1},
         {"answer lost, read-back fails", Resposta::PerdidaConferenciaFalha, 1, 2},
@@ -385,6 +386,7 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         Devolucoes& servidor = t.servidor;
         servidor.procedimentoRecusa = caso.resposta == Resposta::RecusadoPeloProcedimento;
         if (caso.resposta == Resposta::ErroDoServidor) db.proc("VENDA_DEV_CONSIGUI").error("Deadlock").once();
+        if (caso.resposta == Resposta::MarcaFalha) db.on(kMarca).error("Communication link failure").once();
         if (caso.resposta == Resposta::PerdidaConferenciaFalha) {
             db.on(kConferencia).dropped().once();
             db.proc("VENDA_DEV_CONSIGUI").lost().once();
@@ -396,7 +398,10 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         campo(*f)->setFocus();
         QTest::keyClicks(campo(*f), "12");
         if (caso.resposta != Resposta::SemEnter) QTest::keyClick(campo(*f), Qt::Key_Return);
-        EXPECT_EQ(t.envios(), caso.resposta == Resposta::SemEnter ? 0u : 1u);
+        const bool naoEnviado = caso.resposta == Resposta::SemEnter || caso.resposta == Resposta::MarcaFalha;
+        EXPECT_EQ(t.envios(), naoEnviado ? 0u : 1u);
+        if (caso.resposta == Resposta::MarcaFalha)
+            EXPECT_TRUE(operador.texts().join('|').contains("Communication link failure")) << operador.texts().join('|').toStdString();
 
         operador.clear();
         // The press takes the focus from the field; the release clicks.
