@@ -10,6 +10,7 @@
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaEstado.h"
 #include "sale/UVendaTotais.h"
+#include "sale/UVendaVida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
@@ -56,6 +57,7 @@ struct PagamentoPaginaTeste : ::testing::Test {
         VendaTotaisReiniciar();
         DescontoJurosReiniciar();
         DescJusrusTotReiniciar();
+        VidaReiniciar();
         Sessao.EmpresaCodigo = 1;
         Sessao.VendaPedido = "15";
         Sessao.UsuarioCodigo = 7;
