@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <map>
+#include <stdexcept>
 
 namespace Db {
 
@@ -16,7 +17,31 @@ std::map<QString, Pendente>& pendentes()
     static std::map<QString, Pendente> m;
     return m;
 }
+
+void esquecer(const QString& registro)
+{
+    QMutexLocker l(&mutex);
+    pendentes().erase(registro);
 }
+
+// Settles without telling: the callers tell in their own words.
+std::optional<Anterior> acertarCalado(const QString& registro)
+{
+    const std::optional<Pendente> p = PendenteLer(registro);
+    if (!p) return std::nullopt;
+    if (!p->conferir) throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+    Conferencia c;
+    try {
+        c = p->conferir();
+    } catch (const DbError&) {
+        throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+    }
+    esquecer(registro);
+    return Anterior{c.gravada, c.valor, p->enviado, p->oQue, p->documento};
+}
+
+bool mesmoEnvio(const QVariantMap& a, const QVariantMap& b) { return !a.isEmpty() && a == b; }
+} // namespace
 
 QString Registro(const QString& tipo, std::initializer_list<QVariant> chave)
 {
@@ -58,34 +83,89 @@ QString MensagemAindaDesconhecido(const QString& oQue)
         .arg(oQue);
 }
 
-std::optional<Conferencia> PendenteAcertar(const QString& registro)
+QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada)
 {
-    const std::optional<Pendente> p = PendenteLer(registro);
-    if (!p) return std::nullopt;
+    QString s = oQue + QStringLiteral(" anterior");
+    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    s += gravada ? QStringLiteral(" foi gravado(a).") : QStringLiteral(" não foi gravado(a).");
+    if (!s.isEmpty()) s[0] = s[0].toUpper();
+    return s;
+}
+
+std::optional<Anterior> Acertar(const QString& registro)
+{
+    std::optional<Anterior> a = acertarCalado(registro);
+    if (a) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    return a;
+}
+
+std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado)
+{
+    const std::optional<Anterior> a = acertarCalado(registro);
+    if (!a) return std::nullopt;
+    if (a->gravada && mesmoEnvio(a->enviado, enviado)) {
+        ui::Informar(MensagemGravadaAposQueda(a->oQue));
+        return Conferencia{true, a->valor};
+    }
+    ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    return std::nullopt;
+}
+
+Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
+                const std::function<QVariant()>& escrever, const ConferirAcima& conferir)
+{
+    // Without what it sends, an earlier write could be taken for this one.
+    if (envio.enviado.isEmpty()) throw std::logic_error("Db::Gravar sem o que é enviado");
+    Gravacao g;
+    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado)) {
+        g.jaGravada = true;
+        g.valor = antes->valor;
+        return g;
+    }
+    const QVariantMap marca = envio.marcar ? envio.marcar() : QVariantMap();
+    try {
+        g.valor = escrever();
+        return g;
+    } catch (const DbError& e) {
+        if (!e.incerto()) throw;
+    }
+    g.respostaPerdida = true;
+    Conferir lida;
+    if (conferir) lida = [conferir, marca] { return conferir(marca); };
     Conferencia c;
     try {
-        c = p->conferir ? p->conferir() : Conferencia{};
+        if (!lida) throw DbError(QString(), {}, {}, true);
+        c = lida();
     } catch (const DbError&) {
-        throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento});
+        throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
-    if (!p->conferir) throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
-    {
-        QMutexLocker l(&mutex);
-        pendentes().erase(registro);
-    }
-    if (c.gravada) ui::Informar(MensagemGravadaAposQueda(p->oQue));
-    return c;
+    if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
+    ui::Informar(MensagemGravadaAposQueda(oQue));
+    g.valor = c.valor;
+    return g;
+}
+
+std::optional<Conferencia> PendenteAcertar(const QString& registro)
+{
+    const std::optional<Anterior> a = acertarCalado(registro);
+    if (!a) return std::nullopt;
+    if (a->gravada) ui::Informar(MensagemGravadaAposQueda(a->oQue));
+    return Conferencia{a->gravada, a->valor};
 }
 
 Gravacao Gravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
                 const Conferir& conferir, const QVariantMap& enviado, const QVariantMap& marca)
 {
     Gravacao g;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     if (const std::optional<Conferencia> antes = PendenteAcertar(registro); antes && antes->gravada) {
         g.jaGravada = true;
         g.valor = antes->valor;
         return g;
     }
+    QT_WARNING_POP
     try {
         g.valor = escrever();
         return g;
@@ -98,7 +178,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const std::functio
         if (!conferir) throw DbError(QString(), {}, {}, true);
         c = conferir();
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, enviado, marca, conferir});
+        PendenteGuardar(registro, Pendente{oQue, enviado, marca, conferir, {}});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));

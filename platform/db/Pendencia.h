@@ -2,22 +2,34 @@
 // The one owner of a write whose outcome is unknown.
 //
 // A write whose answer was lost and whose read-back failed too belongs to the
-// record it wrote (a till closing of a user and day, a settlement batch of a
-// company, a customer being registered), not to the dialog that sent it: the
-// dialog may be closed, opened again, or another window may write to the same
-// record. So the pending outcome is kept here, process-wide, with what was sent
-// and the mark read just before the write, until a read-back settles it. Every
-// write to that record settles it first; while the server still cannot tell,
-// nothing is sent.
+// record it wrote (a till closing of a user and day, a settlement batch, a
+// sale), not to the dialog that sent it: the dialog may be closed, opened
+// again, or another window may write to the same record. So the pending
+// outcome is kept here, process-wide, with what was sent and the mark read
+// just before the write, until a read-back settles it. Every move on that
+// record settles it first; while the server still cannot tell, nothing is sent.
 //
-//   const QString reg = Db::Registro("caixa.fechamento", {empresa, usuario, dia});
-//   const Db::Gravacao g = Db::Gravar(reg, "o fechamento do caixa",
+// What was sent decides. An earlier write found on the server is the earlier
+// write, not this one: only when it sent the same values does it stand for
+// this one (nothing is sent again). Otherwise the operator is told the earlier
+// outcome, written or not, and this write goes out under its own mark, read
+// after the earlier one was settled.
+//
+//   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
+//       Db::Envio{{{"DOC", doc}, {"VALOR", valor}}, "documento " + doc,
+//                 [&] { return QVariantMap{{"MAIOR", maiorCodigo()}}; }},
 //       [&] { return DM1->Abrir(sql).field("COD").asInt(); },
-//       [empresa, acima] { ...read COD > acima in this company...; return Db::Conferencia{achou, cod}; });
-//   if (g.jaGravada) ...the earlier write stands: show what the server holds...
+//       [empresa, doc, valor](const QVariantMap& marca) {
+//           ...read the row of doc and valor above marca["MAIOR"] in this company...
+//           return Db::Conferencia{achou, cod}; });
+//   if (g.jaGravada) ...this same write was found written: show what the server holds...
 //
 // The read-back is kept after the form is gone, so it captures what it needs by
-// value (what was sent, the mark), never the form or what the screen shows now.
+// value (what was sent), never the form or what the screen shows now. It says
+// what the server holds of what was sent: every column the write sets, or a
+// row above the mark that matches what was sent. Where it cannot tell, it
+// throws DbError (the outcome stays unknown); it never answers "written" for a
+// row as it stood before.
 #include "DbError.h"
 
 #include <QString>
@@ -36,15 +48,32 @@ struct Conferencia {
 };
 // Reads the server back; throws DbError when it cannot.
 using Conferir = std::function<Conferencia()>;
+// Reads the server back above the mark taken just before the write.
+using ConferirAcima = std::function<Conferencia(const QVariantMap& marca)>;
 
-// The key of a record: its kind and the values that name it.
+// The key of a record: its kind and the values that name it. Writes that must
+// wait for each other, or could be taken one for another, share one record.
 QString Registro(const QString& tipo, std::initializer_list<QVariant> chave);
+
+// What a write sends.
+struct Envio {
+    // Every value the write sets, and what kind of write it is where a record
+    // takes several kinds. An earlier unknown write stands for this one only
+    // when it sent exactly these. Never empty.
+    QVariantMap enviado;
+    // How the operator knows the write: "documento 1234" (may be empty).
+    QString documento;
+    // Reads the mark just before the write, after any earlier write of the
+    // record was settled (may be empty: no mark).
+    std::function<QVariantMap()> marcar;
+};
 
 struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
     QVariantMap enviado;   // what the write sent
     QVariantMap marca;     // the mark read just before it
-    Conferir conferir;
+    Conferir conferir;     // bound to that mark
+    QString documento;     // how the operator knows it
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -55,30 +84,55 @@ void PendenteGuardar(const QString& registro, Pendente p);
 // Every pending outcome is dropped (tests, and a new session of another company).
 void PendentesLimpar();
 
-// Settles the record's unknown outcome before anything else writes to it:
-//  - nothing pending: nullopt;
-//  - read back as written: forgotten, the operator told once, returned with gravada;
-//  - read back as not written: forgotten, returned without gravada (the write may be sent);
-//  - the read-back fails again: kept, and DbError (incerto) with MensagemAindaDesconhecido.
-// A write of another kind (a deletion, a change) to the record calls it first
-// and decides from what the server holds.
-std::optional<Conferencia> PendenteAcertar(const QString& registro);
+// An earlier write of a record, settled.
+struct Anterior {
+    bool gravada = false;   // the server holds that earlier write (not this one)
+    QVariant valor;
+    QVariantMap enviado;    // what that earlier write sent
+    QString oQue;
+    QString documento;
+};
+
+// Settles the record's unknown outcome before any other move on it (a
+// deletion, a change, the next step of a sale): nothing pending gives nullopt;
+// otherwise the outcome is forgotten, the operator told it in its own words
+// (written or not), and it is returned: the caller decides from what the
+// server holds. The read-back failing again keeps it and throws DbError
+// (incerto) with MensagemAindaDesconhecido.
+std::optional<Anterior> Acertar(const QString& registro);
+
+// For a retry of a write: settles the record as Acertar does and answers the
+// earlier outcome only when it was this same write (`enviado` equal) and the
+// server holds it. An earlier write of other values, or not written, is told
+// and gives nullopt: this write is still to be sent.
+std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado);
 
 struct Gravacao {
-    bool jaGravada = false;   // an earlier write of this record was found on the server: nothing was sent
-    QVariant valor;           // what the write (or the earlier one) made
+    bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
+    QVariant valor;           // what the write made
     bool respostaPerdida = false;   // the answer was lost and the read-back found the write
 };
 
-// A write under the rule: the record's pending outcome is settled first (a
-// write found there is returned as jaGravada, nothing is sent); then `escrever`
-// runs. A refusal throws the server's error. A lost answer is read back with
-// `conferir`: found, the operator is told and the write stands; not found,
+// A write under the rule: the record's pending outcome is settled first (the
+// same write found there stands, jaGravada, nothing sent; another one is told
+// and this one goes on); the mark is read; then `escrever` runs. A refusal
+// throws the server's error. A lost answer is read back with `conferir` above
+// the mark: found, the operator is told and the write stands; not found,
 // DbError "nada foi gravado"; the read-back failing, the outcome is kept here
-// with `enviado` and `marca`, and DbError (incerto).
-Gravacao Gravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
-                const Conferir& conferir, const QVariantMap& enviado = {}, const QVariantMap& marca = {});
+// and DbError (incerto).
+Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
+                const std::function<QVariant()>& escrever, const ConferirAcima& conferir);
+
+// Being retired: callers that settle or write without saying what they send.
+// An earlier write found there is taken for the caller's own.
+[[deprecated("use Acertar or JaGravada")]] std::optional<Conferencia> PendenteAcertar(const QString& registro);
+[[deprecated("use Gravar with an Envio")]] Gravacao Gravar(const QString& registro, const QString& oQue,
+                                                            const std::function<QVariant()>& escrever,
+                                                            const Conferir& conferir, const QVariantMap& enviado = {},
+                                                            const QVariantMap& marca = {});
 
 QString MensagemAindaDesconhecido(const QString& oQue);
+// "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)."
+QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada);
 
 } // namespace Db

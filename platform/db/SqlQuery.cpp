@@ -172,9 +172,22 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
         throw DbError(msg, text(), code, Db::FalhaDeDesfechoIncerto(code, msg + QLatin1Char(' ') + e.driverText()));
     }
     if (afetadas) *afetadas = q.numRowsAffected();
+    auto falhaLer = [&](const QSqlError& e) {
+        const QString code = e.nativeErrorCode();
+        q.finish();
+        rs_ = {};
+        mais_.clear();
+        if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) || code.isEmpty())
+            conexao_->falhou();
+        else
+            conexao_->sessaoRestaurar();
+        QString msg = e.databaseText().trimmed();
+        if (msg.isEmpty()) msg = e.text().trimmed();
+        throw DbError(msg, text(), code, true);
+    };
     if (comResultado) {
         while (!q.isSelect() && q.nextResult()) {}
-        auto ler = [&q](ResultSet& rs) {
+        auto ler = [&q, &falhaLer](ResultSet& rs) {
             const QSqlRecord rec = q.record();
             const int n = rec.count();
             rs.colunas.reserve(n);
@@ -185,6 +198,9 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
                 for (int i = 0; i < n; ++i) linha << q.value(i);
                 rs.linhas.push_back(std::move(linha));
             }
+            // Rows that stop arriving are not a shorter list: what the batch
+            // did on the server is unknown.
+            if (q.lastError().isValid()) falhaLer(q.lastError());
         };
         if (q.isSelect()) {
             ler(rs_);
@@ -193,6 +209,7 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
                 mais_.emplace_back();
                 ler(mais_.back());
             }
+            if (todos && q.lastError().isValid()) falhaLer(q.lastError());
         }
         ativo_ = true;
     }

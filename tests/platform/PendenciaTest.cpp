@@ -19,6 +19,14 @@ namespace {
 const QString kMarca = QStringLiteral("select max(COD) COD from CAIXA_FECHAMENTO");
 const QString kLeitura = QStringLiteral("select count(*) N from CAIXA_FECHAMENTO");
 
+QString insercao(int empresa, int valor)
+{
+    return "insert into CAIXA_FECHAMENTO (EMPRESA, VALOR) values (" + QString::number(empresa) + ", " +
+           QString::number(valor) + ")";
+}
+
+// Rows are numbered in the order the server holds them; the read-back counts
+// the rows of the value sent above the mark.
 void servidorResponder(FakeDatabase& db)
 {
     db.on(kMarca).reply([&db](const FakeCall&) {
@@ -30,52 +38,58 @@ void servidorResponder(FakeDatabase& db)
     db.on(kLeitura).reply([&db](const FakeCall& c) {
         FakeAnswer a;
         a.columns = QStringList{"N"};
-        a.rows = {{db.committed("insert into CAIXA_FECHAMENTO") > c.binds.value(0).toInt() ? 1 : 0}};
+        // Only rows above the mark can be this write; of them, the ones of the value sent.
+        const int acima = c.binds.value(0).toInt();
+        const int total = db.committed("insert into CAIXA_FECHAMENTO");
+        const int doValor = db.committed(insercao(c.binds.value(1).toInt(), c.binds.value(2).toInt()));
+        a.rows = {{total > acima && doValor > 0 ? 1 : 0}};
         return a;
     });
 }
 
-// A dialog that closes a till: its own state dies with it; what it sends and
-// the mark it reads before are captured by the read-back.
+// A dialog that closes a till: its own state dies with it; what it sends is
+// captured by the read-back, the mark is read by the owner.
 struct DialogoFechamento {
     SqlConnection& c;
     int empresa;
     QString mensagem;
-
-    qint64 maior()
-    {
-        SqlQuery q(&c);
-        q.add(kMarca + " where EMPRESA = " + QString::number(empresa));
-        q.open();
-        return q.field("COD").asInt();
-    }
+    int valor = 10;
+    bool jaGravada = false;
 
     bool confirmar()
     {
         mensagem.clear();
+        jaGravada = false;
         const QString reg = Db::Registro("caixa.fechamento", {empresa, 7});
         try {
-            const qint64 acima = Db::HaPendente(reg) ? 0 : maior();
             SqlConnection* con = &c;
-            const int emp = empresa;
+            const int emp = empresa, val = valor;
             const Db::Gravacao g = Db::Gravar(
                 reg, QStringLiteral("o fechamento do caixa"),
+                Db::Envio{{{"EMPRESA", emp}, {"VALOR", val}},
+                          "valor " + QString::number(val),
+                          [con, emp] {
+                              SqlQuery q(con);
+                              q.add(kMarca + " where EMPRESA = " + QString::number(emp));
+                              q.open();
+                              return QVariantMap{{"COD", q.field("COD").asInt()}};
+                          }},
                 [&] {
                     SqlQuery q(&c);
-                    q.add("BEGIN TRAN; insert into CAIXA_FECHAMENTO (EMPRESA) values (" + QString::number(empresa) +
-                          "); COMMIT;");
+                    q.add("BEGIN TRAN; " + insercao(emp, val) + "; COMMIT;");
                     q.execSql();
                     return QVariant();
                 },
-                [con, emp, acima] {
+                [con, emp, val](const QVariantMap& marca) {
                     SqlQuery q(con);
-                    q.add(kLeitura + " where EMPRESA = " + QString::number(emp) + " and COD > :ACIMA");
-                    q.setParam("ACIMA", acima);
+                    q.add(kLeitura + " where COD > :ACIMA and EMPRESA = :EMP and VALOR = :VAL");
+                    q.setParam("ACIMA", marca.value("COD"));
+                    q.setParam("EMP", emp);
+                    q.setParam("VAL", val);
                     q.open();
                     return Db::Conferencia{q.field("N").asInt() > 0, {}};
-                },
-                {{"EMPRESA", emp}}, {{"COD", acima}});
-            (void)g;
+                });
+            jaGravada = g.jaGravada;
             return true;
         } catch (const DbError& e) {
             mensagem = e.mensagem();
@@ -141,8 +155,8 @@ TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswer
     DialogoFechamento dois{c, 2, {}};
     EXPECT_TRUE(dois.confirmar());
     EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
-    // Company 1 again: its read-back finds its closing above the mark it took
-    // before it; nothing is sent again.
+    // Company 1 again, the same closing: its read-back finds it above the mark
+    // taken before it; nothing is sent again.
     DialogoFechamento denovo{c, 1, {}};
     EXPECT_TRUE(denovo.confirmar());
     EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
@@ -150,27 +164,154 @@ TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswer
     EXPECT_TRUE(operador.texts().join('\n').contains("foi gravado"));
 }
 
-TEST(Pendencia, AWriteFoundOnTheServerIsReturnedAndNotSentAgain)
+TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
+{
+    // An earlier write kept as unknown, then this write: written or not, same
+    // values or others. Only the same values found written stand; every other
+    // earlier outcome is told in its own words and this write is sent.
+    struct Caso {
+        const char* nome;
+        bool anteriorGravada;
+        QVariantMap enviadoAgora;
+        bool jaGravada;
+        const char* dito;
+    };
+    const QVariantMap antes{{"DOC", 1234}, {"VALOR", 10}};
+    const Caso casos[] = {
+        {"same write, written", true, antes, true, "foi gravado"},
+        {"same write, not written", false, antes, false, "documento 1234, não foi gravado(a)"},
+        {"another value, earlier written", true, {{"DOC", 1234}, {"VALOR", 20}}, false, "documento 1234, foi gravado(a)"},
+        {"another document, earlier written", true, {{"DOC", 1235}, {"VALOR", 10}}, false,
+         "O lançamento de caixa anterior, documento 1234, foi gravado(a)."},
+        {"another document, earlier not written", false, {{"DOC", 1235}, {"VALOR", 10}}, false,
+         "documento 1234, não foi gravado(a)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        ScriptedResponder operador;
+        const QString reg = Db::Registro("caixa.lancamento", {1, 7});
+        int conferencias = 0;
+        const bool anterior = c.anteriorGravada;
+        Db::PendenteGuardar(reg, Db::Pendente{QString::fromUtf8("o lançamento de caixa"), antes, {{"COD", 40}}, [&] {
+                                                  ++conferencias;
+                                                  return Db::Conferencia{anterior, 41};
+                                              }, "documento 1234"});
+        int escritas = 0, marcas = 0;
+        const Db::Gravacao g = Db::Gravar(
+            reg, QString::fromUtf8("o lançamento de caixa"),
+            Db::Envio{c.enviadoAgora, "documento " + c.enviadoAgora.value("DOC").toString(),
+                      [&] {
+                          // The mark is read after the earlier write was settled.
+                          EXPECT_EQ(conferencias, 1);
+                          ++marcas;
+                          return QVariantMap{{"COD", 41}};
+                      }},
+            [&] { ++escritas; return QVariant(42); }, [](const QVariantMap&) { return Db::Conferencia{}; });
+        EXPECT_EQ(g.jaGravada, c.jaGravada);
+        EXPECT_EQ(g.valor.toInt(), c.jaGravada ? 41 : 42);
+        EXPECT_EQ(escritas, c.jaGravada ? 0 : 1);
+        EXPECT_EQ(marcas, c.jaGravada ? 0 : 1);
+        EXPECT_EQ(conferencias, 1);
+        EXPECT_FALSE(Db::HaPendente(reg));
+        ASSERT_EQ(operador.texts().size(), 1);
+        EXPECT_TRUE(operador.texts().at(0).contains(QString::fromUtf8(c.dito))) << operador.texts().at(0).toStdString();
+    }
+}
+
+TEST(Pendencia, ASettlingOfAnotherKindIsToldAndNeverAnswersForTheCaller)
 {
     ScriptedResponder operador;
-    const QString reg = Db::Registro("cliente.novo", {1, QStringLiteral("Ana")});
-    int conferencias = 0;
-    Db::PendenteGuardar(reg, Db::Pendente{QStringLiteral("o cliente"), {{"NOME", "Ana"}}, {{"COD", 40}}, [&] {
-                                              ++conferencias;
-                                              return Db::Conferencia{true, 41};
-                                          }});
-    int escritas = 0;
-    const Db::Gravacao g = Db::Gravar(
-        reg, QStringLiteral("o cliente"), [&] { ++escritas; return QVariant(99); }, [] { return Db::Conferencia{}; });
-    EXPECT_TRUE(g.jaGravada);
-    EXPECT_EQ(g.valor.toInt(), 41);
-    EXPECT_EQ(escritas, 0);
-    EXPECT_EQ(conferencias, 1);
-    EXPECT_FALSE(Db::HaPendente(reg));
+    const QString reg = Db::Registro("venda", {1, 15});
+    const QVariantMap item{{"TIPO", "item"}, {"PRODUTO", "7891"}, {"QTD", 1}};
+    Db::PendenteGuardar(reg, Db::Pendente{"o item da venda", item, {}, [] { return Db::Conferencia{false, {}}; }, {}});
+    // A payment on the same sale: the earlier item, not written, is told.
+    EXPECT_FALSE(Db::JaGravada(reg, {{"TIPO", "pagamento"}}).has_value());
     ASSERT_EQ(operador.texts().size(), 1);
-    EXPECT_TRUE(operador.texts().at(0).contains("foi gravado"));
-    // A write of another kind asks first and learns the same.
-    EXPECT_FALSE(Db::PendenteAcertar(reg).has_value());
+    EXPECT_TRUE(operador.texts().at(0).contains(QString::fromUtf8("não foi gravado"))) << operador.texts().at(0).toStdString();
+    // Acertar tells a written one too and hands it back as the earlier write's.
+    Db::PendenteGuardar(reg, Db::Pendente{"o item da venda", item, {}, [] { return Db::Conferencia{true, 3}; }, {}});
+    const std::optional<Db::Anterior> a = Db::Acertar(reg);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_TRUE(a->gravada);
+    EXPECT_EQ(a->enviado, item);
+    EXPECT_TRUE(operador.texts().last().contains("foi gravado")) << operador.texts().last().toStdString();
+    EXPECT_FALSE(Db::Acertar(reg).has_value());
+    // A read-back that fails again keeps it and sends nothing.
+    Db::PendenteGuardar(reg, Db::Pendente{"o item da venda", item, {}, []() -> Db::Conferencia {
+                                              throw DbError("Read from the server failed", {}, "08S01", true);
+                                          }, {}});
+    int escritas = 0;
+    try {
+        Db::Gravar(reg, "o pagamento", Db::Envio{{{"TIPO", "pagamento"}}, {}, {}}, [&] { ++escritas; return QVariant(); },
+                   {});
+        ADD_FAILURE() << "sent while the earlier outcome is unknown";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+        EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8("ainda não é conhecido")));
+    }
+    EXPECT_EQ(escritas, 0);
+    EXPECT_TRUE(Db::HaPendente(reg));
+    // A write that does not say what it sends is refused before anything is read.
+    EXPECT_THROW(Db::Gravar(Db::Registro("x", {1}), "x", Db::Envio{}, [] { return QVariant(); }, {}), std::logic_error);
+}
+
+TEST(Pendencia, AResultWhoseRowsStopArrivingIsAnUnknownOutcomeNotAShorterList)
+{
+    FakeDatabase db;
+    SqlConnection c("ADOCExecut", specTeste());
+    db.on("from ITENS").rows({"COD"}, {{1}, {2}, {3}}).cutAfter(2);
+    SqlQuery q(&c);
+    q.add("select COD from ITENS");
+    try {
+        q.open();
+        ADD_FAILURE() << "a cut result read as " << q.recordCount() << " rows";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+    }
+    EXPECT_TRUE(q.eof());
+    // An empty switch read cut before its row is not the default 'N'.
+    db.on("from PARAMETROS").rows({"VALOR"}, {{"S"}}).cutAfter(0);
+    SqlQuery p(&c);
+    p.add("select VALOR from PARAMETROS");
+    EXPECT_THROW(p.open(), DbError);
+    // The next statement on the connection works.
+    SqlQuery r(&c);
+    r.add("select COD from ITENS");
+    db.on("from ITENS").rows({"COD"}, {{1}, {2}, {3}});
+    r.open();
+    EXPECT_EQ(r.recordCount(), 3);
+}
+
+TEST(Pendencia, AnotherDocumentAfterAnUnknownOneIsSentAndTheEarlierOutcomeTold)
+{
+    for (const std::vector<PerdaCaso>& tabela : {PerdaTabelaOutroDocumento(), PerdaTabelaCortada()})
+        for (const PerdaCaso& caso : tabela) {
+            SCOPED_TRACE(PerdaCasoNome(caso));
+            Db::PendentesLimpar();
+            FakeDatabase db;
+            ScriptedResponder operador;
+            servidorResponder(db);
+            SqlConnection c("ADOCExecut", specTeste());
+            DialogoFechamento d{c, 1, {}};
+            caso.armar(db, db.on("insert into CAIXA_FECHAMENTO"), kLeitura);
+            d.confirmar();
+            if (caso.desfecho != PerdaDesfecho::Incerta) continue;
+            EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
+            if (caso.seguinte == PerdaSeguinte::OutroDocumento) d.valor = 20;
+            operador.clear();
+            const bool segundo = d.confirmar();
+            EXPECT_EQ(segundo, !caso.conferenciaFalhaDeNovo) << d.mensagem.toStdString();
+            // The same closing found written stands; another one never does.
+            EXPECT_EQ(d.jaGravada, caso.seguinte != PerdaSeguinte::OutroDocumento && caso.commitou &&
+                                       !caso.conferenciaFalhaDeNovo);
+            if (!caso.conferenciaFalhaDeNovo && caso.seguinte == PerdaSeguinte::OutroDocumento)
+                EXPECT_TRUE(operador.texts().join('\n').contains(caso.commitou ? "valor 10, foi gravado" : "valor 10, não foi gravado"))
+                    << operador.texts().join('\n').toStdString();
+            EXPECT_EQ(db.committed(insercao(1, 20)), (caso.seguinte == PerdaSeguinte::OutroDocumento && !caso.conferenciaFalhaDeNovo) ? 1 : 0);
+            EXPECT_EQ(db.committed("insert into CAIXA_FECHAMENTO"), caso.gravadas());
+            EXPECT_EQ(db.callsWith("insert into CAIXA_FECHAMENTO").size(), caso.escritas());
+        }
 }
 
 TEST(Pendencia, ParameterisedCasesHaveReadableNames)

@@ -57,6 +57,13 @@ protected:
     bool exec() override { return run(prepared_, boundValues()); }
     bool fetch(int i) override
     {
+        if (ans_.cutAfter >= 0 && i >= ans_.cutAfter) {
+            // As FreeTDS reports a link that died while the rows came in.
+            setLastError(QSqlError(QStringLiteral("QODBC: Unable to fetch next"),
+                                   QStringLiteral("[FreeTDS][SQL Server]Read from the server failed"),
+                                   QSqlError::ConnectionError, QStringLiteral("08S01")));
+            return false;
+        }
         if (i < 0 || i >= int(ans_.rows.size())) return false;
         setAt(i);
         return true;
@@ -151,7 +158,7 @@ bool FakeResult::run(const QString& texto, const QVariantList& binds)
         setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
         return false;
     }
-    setSelect(!ans_.columns.isEmpty());
+    setSelect(!ans_.columns.isEmpty() || ans_.cutAfter >= 0);
     setActive(true);
     return true;
 }
@@ -193,6 +200,7 @@ FakeRule& FakeRule::dropped(const QString& sqlState)
     atual().lostAfterCommit = false;
     return *this;
 }
+FakeRule& FakeRule::cutAfter(int n) { atual().cutAfter = n; return *this; }
 FakeRule& FakeRule::next(const QStringList& columns, const std::vector<QVariantList>& r)
 {
     atual().more.push_back(FakeSet{columns, r});

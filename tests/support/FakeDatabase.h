@@ -8,6 +8,7 @@
 //   db.on("update SAIDA").error("deadlock");            // refused: nothing of it stays
 //   db.proc("SP_X").lost();        // runs and commits, then the link drops: the answer is lost
 //   db.proc("SP_X").dropped();     // the link drops before it commits: nothing stays, no answer
+//   db.on("from X").rows(...).cutAfter(2);   // two rows arrive, then the link drops
 //   db.committed("SP_X");          // how many such calls the server holds (read-backs ask this)
 //   ... run the screen ...
 //   EXPECT_EQ(db.callsTo("VENDA_FINAL").at(0).input("PED"), 15);
@@ -58,6 +59,9 @@ struct FakeAnswer {
     // (its writes stay as they would have), otherwise before it committed.
     QString linkState;
     bool lostAfterCommit = false;
+    // From this row on (0-based) the rows stop arriving: the link drops while
+    // the result is read (08S01). The batch itself ran and committed. -1: never.
+    int cutAfter = -1;
     // Result sets after the first. A procedure batch that a rule answers with
     // rows gets its outputs row here, as a procedure returning rows does.
     std::vector<FakeSet> more;
@@ -91,6 +95,8 @@ public:
     // The link drops before the batch commits: nothing of it stays.
     FakeRule& dropped(const QString& sqlState = QStringLiteral("08S01"));
     FakeRule& next(const QStringList& columns, const std::vector<QVariantList>& rows = {});  // a further result set
+    // The batch runs, then its rows stop arriving after the first n: the link drops mid-result.
+    FakeRule& cutAfter(int n);
     FakeRule& then();          // starts the next answer of this rule
     FakeRule& once();          // the rule is removed after its answers are used
     // Computes the answer from the call.

@@ -39,6 +39,7 @@ enum class PerdaSeguinte {
     MesmoDialogo,   // the same dialog, still open
     Reaberto,       // the dialog closed and opened again
     OutroDialogo,   // another dialog (or window) writing to the same record
+    OutroDocumento, // the same record, but the operator now sends another document
 };
 
 struct PerdaCaso {
@@ -49,15 +50,25 @@ struct PerdaCaso {
     bool recusada = false;   // the server refused the write (its error answered)
     bool conferenciaFalhaDeNovo = false;   // the next move's read-back fails as well
     PerdaSeguinte seguinte = PerdaSeguinte::MesmoDialogo;
+    // The first read-back's rows stop arriving (the link drops mid-result)
+    // instead of the read-back being dropped whole: still unknown.
+    bool conferenciaCortada = false;
 
     // Calls of the write once the operator has moved again where the first move left it open.
     size_t escritas() const
     {
         if (conferenciaFalhaDeNovo) return 1u;   // nothing sent blind on the second move
+        if (seguinte == PerdaSeguinte::OutroDocumento) return 2u;   // the other document always goes
         return commitou ? 1u : 2u;
     }
-    // Writes the server holds at the end: one, or none while the second read-back failed too.
-    int gravadas() const { return (conferenciaFalhaDeNovo && !commitou) ? 0 : 1; }
+    // Writes the server holds at the end: one, or none while the second read-back failed too;
+    // with another document, the first one where it committed and the second one.
+    int gravadas() const
+    {
+        if (seguinte == PerdaSeguinte::OutroDocumento)
+            return (commitou ? 1 : 0) + (conferenciaFalhaDeNovo ? 0 : 1);
+        return (conferenciaFalhaDeNovo && !commitou) ? 0 : 1;
+    }
 
     // The write loses its answer after its commit, or its link drops before it (a wait that
     // ran out), or is refused; where the read-back fails, its first answer (and its second,
@@ -66,7 +77,7 @@ struct PerdaCaso {
     void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura) const
     {
         if (conferenciaFalha) {
-            FakeRule& r = db.on(leitura).dropped();
+            FakeRule& r = conferenciaCortada ? db.on(leitura).cutAfter(0) : db.on(leitura).dropped();
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
@@ -89,6 +100,7 @@ inline const char* PerdaSeguinteNome(PerdaSeguinte s)
     case PerdaSeguinte::MesmoDialogo: return "same dialog";
     case PerdaSeguinte::Reaberto: return "dialog reopened";
     case PerdaSeguinte::OutroDialogo: return "another dialog";
+    case PerdaSeguinte::OutroDocumento: return "another document";
     }
     return "";
 }
@@ -108,6 +120,27 @@ inline std::vector<PerdaCaso> PerdaTabela()
             todos.push_back(c);
         }
     return todos;
+}
+
+// The rows that name what the table above leaves out: the read-back's rows
+// cut short, and the operator's next move sending another document to the
+// same record (the earlier outcome is told, never taken for this one).
+inline std::vector<PerdaCaso> PerdaTabelaOutroDocumento()
+{
+    std::vector<PerdaCaso> todos;
+    for (PerdaCaso c : PerdaCasos) todos.push_back(c);
+    todos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
+    todos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
+    for (PerdaCaso& c : todos) c.seguinte = PerdaSeguinte::OutroDocumento;
+    return todos;
+}
+inline std::vector<PerdaCaso> PerdaTabelaCortada()
+{
+    PerdaCaso a{"committed, read-back cut short", true, true, PerdaDesfecho::Incerta};
+    a.conferenciaCortada = true;
+    PerdaCaso b{"dropped, read-back cut short", false, true, PerdaDesfecho::Incerta};
+    b.conferenciaCortada = true;
+    return {a, b};
 }
 
 // A readable name for a case, for SCOPED_TRACE and for a parameterised test's
