@@ -54,6 +54,10 @@ using ConferirAcima = std::function<Conferencia(const QVariantMap& marca)>;
 // The key of a record: its kind and the values that name it. Writes that must
 // wait for each other, or could be taken one for another, share one record.
 QString Registro(const QString& tipo, std::initializer_list<QVariant> chave);
+// Every write on a sale (an item by code or from the search, a tinted item, a
+// formula, the payment, a removal, the cancel) belongs to the sale: the next
+// move on it settles whatever it holds. `enviado` says which write it was.
+inline QString VendaRegistro(int empresa, qint64 pedido) { return Registro(QStringLiteral("venda"), {empresa, pedido}); }
 
 // What a write sends.
 struct Envio {
