@@ -504,7 +504,7 @@ TEST(Boleto, Refusals)
 }
 
 // Itaú: the nosso número's digit covers portfolio and number alone for the
-// escritural portfolios and for the direct 126, 131, 145, 150 and 168, and
+// escritural portfolios and for the direct 126, 131, 145, 146, 150 and 168, and
 // agency, account, portfolio and number for the others; the 15-digit
 // portfolios carry seu número and the client code, or are refused by name.
 TEST(Boleto, ItauPortfolios)
@@ -515,15 +515,20 @@ TEST(Boleto, ItauPortfolios)
     EXPECT_EQ(k.codigoBarras.toStdString(), "34192262400000315681120129302703551664018000");
     EXPECT_EQ(k.nossoNumero.toStdString(), "112/01293027-0");
     EXPECT_TRUE(boleto::LinhaDigitavelValida(k.linhaDigitavel));
+    // Portfolio 146, as the bank prints it: the digit over portfolio and number.
+    EXPECT_EQ(boleto::Montar({341, "ITAU", "3551", "", "66401", "8", "146", "", "", ""},
+                             {QDate(2029, 8, 4), Reais("315,68"), "01293027", "146"})
+                  .nossoNumero.toStdString(),
+              "146/01293027-8");
 
     struct Caso { const char* carteira; bool soCarteira; };
     const Caso casos[] = {
         // escritural
         {"104", true}, {"112", true}, {"115", true}, {"138", true}, {"147", true}, {"188", true},
-        // direct, the manual's exceptions
-        {"126", true}, {"131", true}, {"145", true}, {"150", true}, {"168", true},
+        // direct, the manual's exceptions; 146 as the bank's own slips print it
+        {"126", true}, {"131", true}, {"145", true}, {"146", true}, {"150", true}, {"168", true},
         // direct and without registration
-        {"108", false}, {"109", false}, {"121", false}, {"146", false}, {"175", false}, {"180", false},
+        {"108", false}, {"109", false}, {"121", false}, {"175", false}, {"180", false},
     };
     const std::string ag = "3551", ct = "66401";
     for (const Caso& c : casos) {
