@@ -1,0 +1,52 @@
+#include "UVendaEscritas.h"
+
+#include "core/Sessao.h"
+#include "core/UFunctions.h"
+
+VendaEscritasGanchos VendaEscritasTela;
+
+namespace {
+void marcar(const Db::Anterior& a)
+{
+    if (VendaEscritasTela.ItensMarcar) VendaEscritasTela.ItensMarcar(a);
+    if (VendaEscritasTela.ParcelasMarcar) VendaEscritasTela.ParcelasMarcar(a);
+}
+
+QVariantMap comEscrita(const VendaEnvio& e)
+{
+    QVariantMap m = e.enviado;
+    m.insert(QStringLiteral("escrita"), e.escrita);
+    return m;
+}
+} // namespace
+
+QString VendaEscritaRegistro(int empresa, const QString& pedido) { return Db::VendaRegistro(empresa, CodigoNumero(pedido)); }
+
+std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido)
+{
+    std::optional<Db::Anterior> a = Db::Acertar(VendaEscritaRegistro(empresa, pedido));
+    if (a) marcar(*a);
+    return a;
+}
+
+std::optional<Db::Anterior> VendaAcertar() { return VendaAcertar(Sessao.EmpresaCodigo, Sessao.VendaPedido); }
+
+bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
+
+QString VendaPendenteEscrita(int empresa, const QString& pedido)
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(VendaEscritaRegistro(empresa, pedido));
+    return p ? p->enviado.value(QStringLiteral("escrita")).toString() : QString();
+}
+
+Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
+                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
+{
+    const QString registro = VendaEscritaRegistro(empresa, pedido);
+    const QVariantMap enviado = comEscrita(envio);
+    // Another write of the sale is settled here, so the screen learns of it;
+    // this same write is left to the owner, which lets it stand if found.
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
+        VendaAcertar(empresa, pedido);
+    return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar}, escrever, conferir);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The one road of a sale's own writes. Every write on a sale (an item by code
+// or from the product search, a tinted item, a formula, a change of a line, a
+// unit removed, a discount, the payment, an instalment removed, a consignment
+// return) goes under the sale's one record of the owner of unknown outcomes,
+// Db::VendaRegistro(empresa, pedido), with `enviado` saying which write it was
+// ("escrita") and every value it set. So an unknown outcome of any of them is
+// settled by the next move on the sale, whatever that move is, and an earlier
+// write is never taken for another one.
+//
+// Before any move on a sale (the next add, a removal, F3, Alt+U, F4, F10, F11,
+// closing the screen, another sale picked):
+//
+//   if (const auto antes = VendaAcertar(Sessao.EmpresaCodigo, Sessao.VendaPedido)) ...;
+//
+// It throws DbError (incerto) while the server still cannot tell: the move
+// must not go on. An earlier write settled (written or not) has been told to
+// the operator and the screen's item and instalment lists are marked as not
+// current, so that the finishing reads them again before it goes on.
+#include "platform/db/Pendencia.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// The kinds of write on a sale, as enviado["escrita"].
+namespace VendaEscrita {
+inline const QString Item = QStringLiteral("item");                    // SP_VENDA_PRODUTO by the typed code
+inline const QString ItemPesquisa = QStringLiteral("item.pesquisa");   // F4 of the product search
+inline const QString ItemTingido = QStringLiteral("item.tingido");     // the tinting form
+inline const QString Formula = QStringLiteral("formula");              // the automotive formula
+inline const QString ItemAlteracao = QStringLiteral("item.alteracao"); // a line's quantity, price, discount, description
+inline const QString Unidade = QStringLiteral("unidade");              // F3 / scan removal
+inline const QString ItemExclusao = QStringLiteral("item.exclusao");   // a whole line removed
+inline const QString Desconto = QStringLiteral("desconto");            // the sale's discount and surcharge
+inline const QString Pagamento = QStringLiteral("pagamento");          // the instalments recorded
+inline const QString ParcelaExclusao = QStringLiteral("parcela.exclusao");   // one or all instalments removed
+inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // a consignment return scanned
+inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
+} // namespace VendaEscrita
+
+// What an earlier write found settled asks of the sale screen (set by it;
+// empty hooks do nothing).
+struct VendaEscritasGanchos {
+    std::function<void(const Db::Anterior&)> ItensMarcar;      // the item list and totals are no longer current
+    std::function<void(const Db::Anterior&)> ParcelasMarcar;   // nor the instalment list
+};
+extern VendaEscritasGanchos VendaEscritasTela;
+
+// The sale's record (a blank or non-numeric number is sale 0).
+QString VendaEscritaRegistro(int empresa, const QString& pedido);
+
+// Settles whatever the sale holds: nothing pending gives nullopt; otherwise
+// the earlier write's outcome (what it sent in `enviado`, "escrita" its kind),
+// already told to the operator, the screen's lists marked. Throws DbError
+// (incerto) with Db::MensagemAindaDesconhecido while the server cannot tell.
+std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido);
+// The sale of the session.
+std::optional<Db::Anterior> VendaAcertar();
+// Whether the sale holds a write whose outcome is unknown.
+bool VendaPendente(int empresa, const QString& pedido);
+// The kind of the sale's pending write, empty for none.
+QString VendaPendenteEscrita(int empresa, const QString& pedido);
+
+// A write on the sale.
+struct VendaEnvio {
+    QString escrita;        // VendaEscrita::...
+    QString oQue;           // "o item 7891234"
+    QVariantMap enviado;    // every value it sets ("escrita" is added)
+    QString documento;      // how the operator knows it (may be empty)
+    std::function<QVariantMap()> marcar;   // the mark read just before it, after any earlier write was settled
+};
+
+// Db::Gravar on the sale's record. An earlier write of the sale that is not
+// this one is settled first as VendaAcertar does (told, the lists marked);
+// this same write found written stands (jaGravada, nothing sent).
+Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
+                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);

@@ -1,0 +1,110 @@
+// The sale's one road for its writes: any write of the sale settles first an
+// earlier one of another kind, tells it and has the screen read its lists
+// again; only the same write found written stands for this one.
+#include "platform/db/DbError.h"
+#include "sale/UVendaEscritas.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Marcas {
+    QStringList itens, parcelas;
+    Marcas()
+    {
+        VendaEscritasTela.ItensMarcar = [this](const Db::Anterior& a) { itens << a.enviado.value("escrita").toString(); };
+        VendaEscritasTela.ParcelasMarcar = [this](const Db::Anterior& a) { parcelas << a.enviado.value("escrita").toString(); };
+    }
+    ~Marcas() { VendaEscritasTela = {}; }
+};
+
+Db::Gravacao perdida(const QString& escrita, const QVariantMap& enviado)
+{
+    try {
+        return VendaGravar(1, "15", VendaEnvio{escrita, escrita, enviado, {}, {}},
+                           []() -> QVariant { throw DbError("lost", {}, "08S01", true); },
+                           [](const QVariantMap&) -> Db::Conferencia { throw DbError("lost", {}, "08S01", true); });
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+    }
+    return {};
+}
+} // namespace
+
+TEST(VendaEscritas, EveryWriteOfTheSaleSettlesTheOneBeforeItWhateverItsKind)
+{
+    struct Caso {
+        const char* nome;
+        QString antes, agora;
+        QVariantMap enviadoAntes, enviadoAgora;
+        bool gravadaAntes;
+        bool jaGravada;   // this write stands, nothing sent
+        const char* dito;
+    };
+    const QVariantMap item{{"codigo", "7891"}, {"operacao", "V"}};
+    const Caso casos[] = {
+        {"an item, then a payment: item written", VendaEscrita::Item, VendaEscrita::Pagamento, item, {{"parcelas", "1"}}, true, false,
+         "foi gravado(a)"},
+        {"an item, then a payment: item not written", VendaEscrita::Item, VendaEscrita::Pagamento, item, {{"parcelas", "1"}}, false,
+         false, "não foi gravado(a)"},
+        {"the same item again, written", VendaEscrita::Item, VendaEscrita::Item, item, item, true, true, "foi gravado"},
+        {"another code, earlier not written", VendaEscrita::Item, VendaEscrita::Item, item,
+         {{"codigo", "7892"}, {"operacao", "V"}}, false, false, "não foi gravado(a)"},
+        {"the same values under another kind", VendaEscrita::ItemPesquisa, VendaEscrita::Item, item, item, true, false,
+         "foi gravado(a)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        ScriptedResponder operador;
+        Marcas marcas;
+        perdida(c.antes, c.enviadoAntes);
+        ASSERT_TRUE(VendaPendente(1, "15"));
+        EXPECT_EQ(VendaPendenteEscrita(1, " 15"), c.antes);
+        const bool gravada = c.gravadaAntes;
+        auto p = *Db::PendenteLer(Db::VendaRegistro(1, 15));
+        p.conferir = [gravada] { return Db::Conferencia{gravada, {}}; };
+        Db::PendenteGuardar(Db::VendaRegistro(1, 15), p);
+        operador.clear();
+        int escritas = 0;
+        const Db::Gravacao g = VendaGravar(1, "15", VendaEnvio{c.agora, c.agora, c.enviadoAgora, {}, {}},
+                                           [&] { ++escritas; return QVariant(); },
+                                           [](const QVariantMap&) { return Db::Conferencia{}; });
+        EXPECT_EQ(g.jaGravada, c.jaGravada);
+        EXPECT_EQ(escritas, c.jaGravada ? 0 : 1);
+        EXPECT_FALSE(VendaPendente(1, "15"));
+        ASSERT_EQ(operador.texts().size(), 1);
+        EXPECT_TRUE(operador.texts().at(0).contains(QString::fromUtf8(c.dito))) << operador.texts().at(0).toStdString();
+        // Another write settled: the screen's lists are read again before finishing.
+        const QStringList esperado = c.jaGravada ? QStringList{} : QStringList{c.antes};
+        EXPECT_EQ(marcas.itens, esperado);
+        EXPECT_EQ(marcas.parcelas, esperado);
+    }
+}
+
+TEST(VendaEscritas, TheNextMoveSettlesTheSaleAndNothingGoesOnWhileTheServerCannotTell)
+{
+    ScriptedResponder operador;
+    Marcas marcas;
+    perdida(VendaEscrita::Unidade, {{"produto", 7}, {"quantidade", "1"}});
+    // Another sale is free.
+    EXPECT_FALSE(VendaAcertar(1, "16").has_value());
+    EXPECT_FALSE(VendaAcertar(2, "15").has_value());
+    try {
+        VendaAcertar(1, "15");
+        ADD_FAILURE() << "settled while the server cannot tell";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+        EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8("ainda não é conhecido")));
+    }
+    EXPECT_TRUE(marcas.itens.isEmpty());
+    auto p = *Db::PendenteLer(Db::VendaRegistro(1, 15));
+    p.conferir = [] { return Db::Conferencia{true, {}}; };
+    Db::PendenteGuardar(Db::VendaRegistro(1, 15), p);
+    const std::optional<Db::Anterior> a = VendaAcertar(1, "15");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_TRUE(a->gravada);
+    EXPECT_EQ(a->enviado.value("escrita").toString(), VendaEscrita::Unidade);
+    EXPECT_EQ(marcas.itens, QStringList{VendaEscrita::Unidade});
+    EXPECT_FALSE(VendaAcertar(1, "15").has_value());
+}
