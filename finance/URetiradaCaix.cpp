@@ -171,6 +171,10 @@ Money TFRetiradaCaix::centrosTotal() const { return GradeCentros->total(); }
 
 void TFRetiradaCaix::FormShow()
 {
+    // Until every set-up read has answered nothing can be confirmed: a refused
+    // read would leave the lists, the levels or the till number of no one.
+    Entrada->setEnabled(false);
+    BBConfirma->setEnabled(false);
     CODMOV = QStringLiteral("0");
     usuariosCarregados_ = fornecedoresCarregados_ = false;
     CODLIB = QStringLiteral("0");
@@ -185,6 +189,8 @@ void TFRetiradaCaix::FormShow()
     ListaPreencher(cxTipoMov, TiposMovimentoSql());
     ListaPreencher(cxFormaPagto, FormasPagamentoCaixaSql());
     SqlQuery& q = DM1->Abrir(GrausCaixaSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario));
+    Graus = 1;
+    CaixaNumero = QStringLiteral("1");
     if (!q.eof()) {
         Graus = CentroCustoGrausLimitar(q.field(QStringLiteral("QGRAU")).asInt());
         const qint64 caixa = q.field(QStringLiteral("CAIXA")).asInt();
@@ -194,7 +200,6 @@ void TFRetiradaCaix::FormShow()
     PainelTransferir->hide();
     PainelFornecedor->hide();
     transferirMostrado_ = fornecedorMostrado_ = false;
-    BBConfirma->setEnabled(true);
     CentroCusto->definirGraus(Graus);
     LancamentoNovo();
 }
@@ -373,6 +378,12 @@ void TFRetiradaCaix::BBConfirmaClick()
         SqlQuery& q = DM1->Abrir(UsuarioCodigoSql(cxTransferir->currentText()));
         if (!q.eof()) UsuarioTransferencia = q.field(QStringLiteral("USUCOD")).asTrimmed();
         q.close();
+        // A user the server no longer knows would move the money to no till.
+        if (CodigoNumero(UsuarioTransferencia) <= 0) {
+            ui::Informar(QString::fromUtf8("O usuario que recebera a movimentação deve ser informado!"));
+            FocoDefinir(cxTransferir);
+            return;
+        }
     }
     if (fornecedorMostrado_) {
         if (cxFornecedor->currentText().isEmpty()) {
@@ -439,15 +450,13 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         const QString reg = Db::Registro(QStringLiteral("caixa.liberacao"), {CodigoNumero(empresa), CodigoNumero(usuario)});
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
         const auto conferir = [empresa, usuario, documento](qint64 marca) {
-            return [empresa, usuario, documento, marca] {
-                SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(empresa, usuario, documento, marca));
-                Db::Conferencia c;
-                if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0)
-                    c = {true, QVariantMap{{QStringLiteral("LIB"), l.field(QStringLiteral("LIB")).asInt()},
-                                           {QStringLiteral("LIBESN"), l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper()}}};
-                l.close();
-                return c;
-            };
+            SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(empresa, usuario, documento, marca));
+            Db::Conferencia c;
+            if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0)
+                c = {true, QVariantMap{{QStringLiteral("LIB"), l.field(QStringLiteral("LIB")).asInt()},
+                                       {QStringLiteral("LIBESN"), l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper()}}};
+            l.close();
+            return c;
         };
         QVariantMap lida = Escrever(reg, oQue, documento, [&] { return MarcaLer(LiberacaoMarcaSql(empresa)); }, lerLote, conferir);
         if (!lida.isEmpty()) {
@@ -486,20 +495,23 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
 
 QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
                                      const std::function<qint64()>& marcar, const std::function<void()>& escrever,
-                                     const std::function<Db::Conferir(qint64)>& conferir)
+                                     const std::function<Db::Conferencia(qint64)>& conferir)
 {
     try {
-        // An earlier write of the record is settled before the mark is taken.
-        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) return antes->valor.toMap();
-        const qint64 marca = marcar();
+        // The whole document is what was sent: an earlier unknown write stands
+        // for this one only when it sent this same document; another one is
+        // told in its own words and this one goes under a mark of its own.
         const Db::Gravacao g = Db::Gravar(
             registro, oQue,
+            Db::Envio{{{QStringLiteral("DOCUMENTO"), documento}},
+                      QStringLiteral("documento ") + cxDocumento->text().trimmed(),
+                      [marcar] { return QVariantMap{{QStringLiteral("MARCA"), marcar()}}; }},
             [&] {
                 escrever();
                 return QVariant();
             },
-            conferir(marca), {{QStringLiteral("DOCUMENTO"), documento}}, {{QStringLiteral("MARCA"), marca}});
-        return g.respostaPerdida ? g.valor.toMap() : QVariantMap();
+            [conferir](const QVariantMap& marca) { return conferir(marca.value(QStringLiteral("MARCA")).toLongLong()); });
+        return g.jaGravada || g.respostaPerdida ? g.valor.toMap() : QVariantMap();
     } catch (const DbError& e) {
         // What was sent stays on screen while its outcome is unknown.
         if (e.incerto()) Entrada->setEnabled(false);
@@ -531,12 +543,10 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     const QString doc = cxDocumento->text().trimmed();
     QString codigo;
     const auto conferir = [empresa, usuario, doc](qint64 marca) {
-        return [empresa, usuario, doc, marca] {
-            SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca));
-            const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
-            l.close();
-            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
-        };
+        SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca));
+        const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
+        l.close();
+        return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
     };
     const QVariantMap lida = Escrever(
         Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)}),

@@ -92,14 +92,13 @@ private:
     bool fornecedorMostrado_ = false;
     bool usuariosCarregados_ = false;
     bool fornecedoresCarregados_ = false;
-    // Marks read before a movement or a new request is sent (the highest code
-    // then), so a lost answer is read back as what was made after them.
-    // A new write of the record under the lost-answer rule: the record's
-    // pending outcome settled first, then the mark, then the write; what a
-    // read-back (now or the earlier one) found, empty when the answer came.
+    // A new movement or request under the lost-answer rule: the record's
+    // pending outcome settled first, then the mark (the highest code then),
+    // then the write; what a read-back above the mark found (now, or for this
+    // same document earlier), empty when the answer came.
     QVariantMap Escrever(const QString& registro, const QString& oQue, const QString& documento,
                          const std::function<qint64()>& marcar, const std::function<void()>& escrever,
-                         const std::function<Db::Conferir(qint64)>& conferir);
+                         const std::function<Db::Conferencia(qint64)>& conferir);
     qint64 MarcaLer(const QString& sql);
     Money pagamentosTotal() const;
     Money centrosTotal() const;

@@ -119,6 +119,27 @@ protected:
         const auto c = db.callsWith("exec sp_caixa_lancamento_json");
         return c.empty() ? QString() : c.back().sql;
     }
+    // The read-backs of movement (request) 1234 answer what the server holds:
+    // document 1234 as sent, above the marks 700 (40) of this company.
+    void conferenciasResponder()
+    {
+        db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
+                << call.sql.toStdString();
+            EXPECT_TRUE(call.sql.contains("1234")) << "the document as sent";
+            FakeAnswer a;
+            a.columns = {"LIB", "LIBESN"};
+            if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
+            return a;
+        });
+        db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
+            EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
+            return a;
+        });
+    }
 };
 
 } // namespace
@@ -507,22 +528,7 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             const char* leitura = liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
             db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
             db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").row({"M"}, {40});
-            db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
-                EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
-                    << call.sql.toStdString();
-                EXPECT_TRUE(call.sql.contains("1234")) << "the document as sent";
-                FakeAnswer a;
-                a.columns = {"LIB", "LIBESN"};
-                if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
-                return a;
-            });
-            db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
-                EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
-                FakeAnswer a;
-                a.columns = {"COD"};
-                a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
-                return a;
-            });
+            conferenciasResponder();
             // The request is approved at once (the user holds the right).
             db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
             c.armar(db, db.on(escrita), leitura);
@@ -547,8 +553,9 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
                 } else {
                     if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
                     f = std::make_unique<TFRetiradaCaix>();
-                    // The new dialog is typed again; the read-back still looks for what was sent.
-                    preencher(!liberacao && c.desfecho == PerdaDesfecho::Incerta ? "1235" : "1234");
+                    // The new dialog is typed again with the same document: the
+                    // earlier write, read back, stands for it.
+                    preencher("1234");
                 }
             }
             EXPECT_EQ(db.callsWith(escrita).size(), c.recusada ? 2u : c.escritas());
@@ -568,6 +575,141 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             if (liberacao) EXPECT_EQ(f->CODLIB, "41");
             f->close();
         }
+}
+
+// Movement (or request) A of document 1234 loses its answer; the operator
+// cancels, opens the dialog again and confirms movement B of document 1235.
+// B is sent under its own mark and gets its own code (and its own request);
+// A's outcome is told in its own words, never taken for B: A's voucher is not
+// offered, A's request is not adopted.
+TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
+{
+    for (const bool liberacao : {false, true})
+        for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+            SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
+            Db::PendentesLimpar();
+            f = std::make_unique<TFRetiradaCaix>();
+            db.clearCalls();
+            operador.clear();
+            const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
+            const char* leitura = liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
+            // The server numbers each movement and request above the last one it holds.
+            db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"M"};
+                a.rows = {{700 + db.committed("exec sp_caixa_lancamento_json")}};
+                return a;
+            });
+            db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"M"};
+                a.rows = {{40 + db.committed("INSERT INTO LIBERACAO_PROCESSOS")}};
+                return a;
+            });
+            db.proc("sp_caixa_lancamento_json").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"codigo"};
+                a.rows = {{980 + db.committed("exec sp_caixa_lancamento_json")}};   // this one counted
+                return a;
+            });
+            db.on("@json NVARCHAR(max)=").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = kLote;
+                a.rows = {{"S", 40 + db.committed("INSERT INTO LIBERACAO_PROCESSOS"), ""}};
+                return a;
+            });
+            // Only A is ever read back.
+            conferenciasResponder();
+            c.armar(db, db.on(escrita), leitura);
+            operador.setDefaultAnswer(false);
+            const auto preencher = [&](const char* doc, const char* valor) {
+                abrir();
+                escolher("cxTipoMov", liberacao ? "RETIRADA LIBERADA" : "RETIRADA");
+                pagamento("DINHEIRO", valor, true);
+                cabecalho(QString::fromUtf8("Pago a \"D'Ávila\""), doc);
+                if (!liberacao) f->CentroCusto->limpar();
+                botao("BBConfirma")->click();
+            };
+            preencher("1234", "20");
+            if (c.desfecho == PerdaDesfecho::Gravada) {
+                EXPECT_EQ(f->LancamentoCodigo, "981");
+            } else {
+                EXPECT_FALSE(f->Gravado);
+                botao("BBCancela")->click();
+            }
+            f = std::make_unique<TFRetiradaCaix>();
+            operador.clear();
+            operador.answer(true);   // B's voucher is printed
+            operador.answer(false);  // and the dialog closes
+            impressos.clear();
+            codigoImpresso.clear();
+            preencher("1235", "35");
+
+            EXPECT_EQ(db.callsWith(escrita).size(), c.escritas());
+            EXPECT_EQ(db.committed(escrita), c.gravadas());
+            if (c.conferenciaFalhaDeNovo) {
+                EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAindaDesconhecido(
+                                                liberacao ? QString::fromUtf8("a solicitação de liberação")
+                                                          : QString::fromUtf8("o lançamento de caixa"))});
+                EXPECT_FALSE(f->Gravado);
+                EXPECT_TRUE(codigoImpresso.isEmpty());
+                f->close();
+                continue;
+            }
+            // A's outcome, told once in its own words, where it was still unknown.
+            const QString contado = Db::MensagemAnterior(liberacao ? QString::fromUtf8("a solicitação de liberação")
+                                                                   : QString::fromUtf8("o lançamento de caixa"),
+                                                         "documento 1234", c.commitou);
+            EXPECT_EQ(operador.texts().count(contado), c.desfecho == PerdaDesfecho::Incerta ? 1 : 0) << operador.texts().join(" | ").toStdString();
+            // B's movement went with B's document and B's code.
+            const auto enviados = db.callsWith("exec sp_caixa_lancamento_json");
+            ASSERT_FALSE(enviados.empty());
+            EXPECT_TRUE(enviados.back().sql.contains("1235"));
+            // A's movement is on the server when A was, or when A's request was read back at once.
+            const bool aGravado = liberacao ? c.desfecho == PerdaDesfecho::Gravada : c.commitou;
+            const QString codigoB = QString::number(981 + (aGravado ? 1 : 0));
+            EXPECT_EQ(f->LancamentoCodigo, codigoB);
+            EXPECT_EQ(codigoImpresso, codigoB);
+            if (liberacao) {
+                EXPECT_EQ(f->CODLIB, QString::number(41 + (c.commitou ? 1 : 0)));
+                const auto lotes = db.callsWith("INSERT INTO LIBERACAO_PROCESSOS");
+                EXPECT_TRUE(lotes.back().sql.contains("@LIB INT=0,"));
+                EXPECT_TRUE(lotes.back().sql.contains("1235"));
+            }
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            f->close();
+        }
+}
+
+// The set-up's reads refused: the dialog tells it and confirms nothing (no
+// till number, no levels); the next opening reads again and works.
+TEST_F(Movimento, ARefusedSetUpReadWritesNothing)
+{
+    for (const char* leitura : {"FROM TIPO_MOV_CAIXA Where CAIVISISN='S'", "QGRAU"}) {
+        SCOPED_TRACE(leitura);
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on(leitura).error("Timeout expired").once();
+        abrir();
+        EXPECT_TRUE(operador.last().contains("Timeout expired"));
+        EXPECT_FALSE(botao("BBConfirma")->isEnabled());
+        EXPECT_FALSE(lista("cxTipoMov")->isEnabled());
+        f->close();
+        EXPECT_TRUE(gravado().isEmpty());
+
+        abrir();
+        EXPECT_TRUE(botao("BBConfirma")->isEnabled());
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho();
+        db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
+        operador.setDefaultAnswer(false);
+        botao("BBConfirma")->click();
+        EXPECT_EQ(f->CaixaNumero, "3");
+        EXPECT_FALSE(gravado().isEmpty());
+        f->close();
+    }
 }
 
 TEST_F(Movimento, RefusedTypeIsReportedAndCanBeChosenAgain)
