@@ -387,8 +387,11 @@ void TFFechamentoCaixa::FormShow()
         Conferencias[i]->clear();
         Conferencias[i]->setProperty("conferido", QVariant());
     }
-    BBConfirmar->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{BBImprimir, BBSair, LBSucesso, LBDivergencia, LBTentativas}) w->hide();
+    // Until the till and its switches are read nothing is compared or closed:
+    // a till number not read would close the user's movements instead.
+    BBConfirmar->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{BBImprimir, LBSucesso, LBDivergencia, LBTentativas}) w->hide();
+    BBSair->show();
     Valores[0]->setFocus();
 
     const QStringList sql = FechamentoAberturaSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, Sessao.UsuarioNome);
@@ -401,7 +404,11 @@ void TFFechamentoCaixa::FormShow()
         FechamentoCaixaNumero = QString::number(q.field(QStringLiteral("CODCX")).asInt());
         setWindowTitle(QStringLiteral("Fechamento de caixa - ") + q.field(QStringLiteral("CAIXA")).asString());
     }
+    const bool lido = !q.isEmpty();
     q.close();
+    if (!lido) throw DbError(QString::fromUtf8("O caixa do usuário não pôde ser lido."));
+    BBConfirmar->show();
+    BBSair->hide();
 }
 
 void TFFechamentoCaixa::BBConfirmarClick()
@@ -414,16 +421,18 @@ void TFFechamentoCaixa::BBConfirmarClick()
     // A closing or an attempt row whose outcome is still unknown (this dialog's,
     // or one closed before it) is read back before anything is compared or
     // written: a closed till is never closed again.
-    if (const auto fechado = Db::PendenteAcertar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    // A closing left unknown by an earlier dialog is the till's closing: found
+    // there, the till is closed and nothing more is compared or written.
+    if (const auto fechado = Db::Acertar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
         fechado && fechado->gravada) {
         FechamentoValoresTravar();
         FechadoConcluir(fechado->valor.toLongLong());
         return;
     }
-    if (const auto conferencia =
-            Db::PendenteAcertar(FechamentoConferenciaRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    // An earlier attempt's row found there is rewritten whole by this attempt.
+    if (const auto conferencia = Db::Acertar(FechamentoConferenciaRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
         conferencia && conferencia->gravada && FechamentoConferenciaCodigo == QLatin1String("0"))
-        FechamentoConferenciaCodigo = QString::number(conferencia->valor.toLongLong());   // this attempt rewrites it
+        FechamentoConferenciaCodigo = QString::number(conferencia->valor.toLongLong());
     LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
     LBTentativas->show();
     repaint();
@@ -481,15 +490,22 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     }
     // The row is numbered by the server; the number there was before it is sent
     // lets a lost answer be read back by the row only this insert leaves.
-    const qint64 acima = CodigoLer(FechamentoConferenciaMaiorSql());
+    // What the row holds is the count typed: an earlier row of another count
+    // is told, never taken for this one.
+    QVariantMap enviado{{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("USUCOD"), usuario},
+                        {QStringLiteral("CODCAIXA"), FechamentoCaixaNumero}};
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        enviado.insert(QLatin1String(FechamentoEspecies[i].colValor), QVariant::fromValue(t.contado[i]));
     const Db::Gravacao g = Db::Gravar(
         FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue,
+        Db::Envio{enviado, QString(),
+                  [] { return QVariantMap{{QStringLiteral("CODFECHA"), CodigoLer(FechamentoConferenciaMaiorSql())}}; }},
         [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
-        [empresa, usuario, acima] {
-            const qint64 cod = CodigoLer(FechamentoConferenciaGravadaSql(empresa, usuario, acima));
+        [empresa, usuario](const QVariantMap& marca) {
+            const qint64 cod =
+                CodigoLer(FechamentoConferenciaGravadaSql(empresa, usuario, marca.value(QStringLiteral("CODFECHA")).toLongLong()));
             return Db::Conferencia{cod > 0, cod};
-        },
-        {{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("USUCOD"), usuario}}, {{QStringLiteral("CODFECHA"), acima}});
+        });
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
@@ -524,12 +540,13 @@ void TFFechamentoCaixa::CaixaFechar()
     const QString conferencia = FechamentoConferenciaCodigo;
     const Db::Gravacao g = Db::Gravar(
         FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue,
+        Db::Envio{{{QStringLiteral("CODFECHA"), conferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())}},
+                  QString(), {}},
         [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
-        [conferencia] {
+        [conferencia](const QVariantMap&) {
             const qint64 cod = CodigoLer(FechamentoGravadoSql(conferencia));
             return Db::Conferencia{cod > 0, cod};
-        },
-        {{QStringLiteral("CODFECHA"), conferencia}});
+        });
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     FechadoConcluir(cod);

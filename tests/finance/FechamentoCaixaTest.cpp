@@ -190,6 +190,32 @@ TEST_F(Fechamento, OpeningReadsTheSwitchesAndTheUsersTill)
     EXPECT_EQ(f->findChild<QPlainTextEdit*>("MemoSql")->toPlainText(), sql);
 }
 
+// The till and switches not read (refused, or no row): the error is told,
+// nothing can be compared or closed, "Sair" leaves; the next opening reads
+// again and closes the till it reads.
+TEST_F(Fechamento, ATillThatCouldNotBeReadIsNeverClosed)
+{
+    for (const bool recusada : {true, false}) {
+        SCOPED_TRACE(recusada ? "refused" : "no row");
+        operador.clear();
+        db.clearCalls();
+        if (recusada) db.on("CODIGO=282").error("Timeout expired").once();
+        else db.on("CODIGO=282").rows({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}).once();
+        abrir();
+        EXPECT_FALSE(operador.last().isEmpty());
+        EXPECT_FALSE(confirmarVisivel());
+        EXPECT_TRUE(visivel("BBSair"));
+        f->findChild<QPushButton*>("BBSair")->click();
+        EXPECT_TRUE(db.callsWith("select case when @VDIN<>dinh").empty());
+        EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").empty());
+
+        abrir();
+        EXPECT_TRUE(confirmarVisivel());
+        EXPECT_FALSE(visivel("BBSair"));
+        EXPECT_EQ(f->FechamentoCaixaNumero, "4");
+    }
+}
+
 TEST_F(Fechamento, OneCentShortDivergesThreeTimesAndTheThirdClosesWithTheDifference)
 {
     saldos({"100", "0", "250.5", "0", "0", "0"});
@@ -412,8 +438,11 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
             EXPECT_TRUE(visivel("BBImprimir") && visivel("BBSair"));
             EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
             if (c.desfecho == PerdaDesfecho::Incerta && c.commitou) {
-                // Found on the server: told so, and the new count is not even compared.
-                EXPECT_EQ(operador.texts().value(0), Texto(kGravadaAposQueda, "o fechamento do caixa"));
+                // Found on the server: told so (as this dialog's own closing, or as the
+                // earlier one in another dialog), and the new count is not even compared.
+                EXPECT_EQ(operador.texts().value(0), c.seguinte == PerdaSeguinte::MesmoDialogo
+                                                         ? Texto(kGravadaAposQueda, "o fechamento do caixa")
+                                                         : Db::MensagemAnterior("o fechamento do caixa", {}, true));
                 EXPECT_EQ(fechamentos(), 0u);
                 EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
                 EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").empty());
@@ -495,7 +524,8 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
                     if (const FakeCall& x = todas[i]; x.contains(kLeitura)) ordem << "leitura";
                     else if (x.contains("select case when @VDIN<>dinh")) ordem << "comparação";
                 EXPECT_EQ(ordem.join(','), QString::fromUtf8("leitura,comparação"));
-                if (c.commitou) EXPECT_EQ(operador.texts().value(0), Texto(kGravadaAposQueda, "a conferência do caixa"));
+                // The earlier attempt (of another count) is told as such, written or not.
+                EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("a conferência do caixa"), {}, c.commitou));
             }
             ASSERT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
             EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=55"));
