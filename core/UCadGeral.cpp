@@ -145,6 +145,27 @@ QVariantMap gravado(const Envio& e, qint64 codigo)
     return {{QStringLiteral("COD"), codigo}, {QStringLiteral("NOME"), e.nome}, {QStringLiteral("CONTA"), e.conta}};
 }
 
+// What names one Confirm's document. A bank is the number the cheque asked for;
+// in the other tables the dialog proposes the code, so a Confirm of the same
+// name in the same table (group, level) is the same entry, whatever code it
+// was proposed when the earlier one was still unknown.
+QVariantMap enviadoDe(const Envio& e)
+{
+    QVariantMap m{{QStringLiteral("TABELA"), e.chave}, {QStringLiteral("NOME"), e.nome}};
+    if (e.chave == u"BANC") m.insert(QStringLiteral("BANCO"), e.codigo);
+    if (e.chave == u"SGRUP") m.insert(QStringLiteral("GRUPO"), e.grupo);
+    if (e.chave == u"CENTCUST") m.insert(QStringLiteral("GRAU"), e.grau);
+    return m;
+}
+
+// A bank is its own record; the rows of a proposed code share their table's
+// (group's, level's) record, since they compete for the next code.
+QString registroDe(const Envio& e)
+{
+    const qint64 chave = e.chave == u"BANC" ? e.codigo : e.chave == u"SGRUP" ? e.grupo : e.chave == u"CENTCUST" ? e.grau : 0;
+    return Db::Registro(QStringLiteral("cadastro.geral"), {e.chave, chave});
+}
+
 } // namespace
 
 TFCadGeral::TFCadGeral(QWidget* parent) : QDialog(parent)
@@ -197,42 +218,61 @@ void TFCadGeral::showEvent(QShowEvent* e)
 void TFCadGeral::FormShow()
 {
     const QString k = CadGeral.CadGeralTabela.trimmed().toUpper();
+    // Nothing of an earlier opening is handed back by this one.
     CadGeral.CadGeralGravado = false;
-    podeGravar_ = true;
-    SBGravar->setEnabled(true);
+    CadGeral.CadGeralDescricao.clear();
+    CadGeral.CadGeralConta.clear();
+    if (k != u"BANC") CadGeral.CadGeralCodigo = 0;
+    // Confirmar waits for every read of the set-up.
+    podeGravar_ = false;
+    SBGravar->setEnabled(false);
+    Edit1->clear();
     Edit2->clear();
     LabelCodigo->setVisible(true);
     Edit1->setVisible(true);
+    setWindowTitle(legenda(k));
+    try {
+        CadGeral.CentroCustoGraus = int(
+            DM1->Abrir(QStringLiteral("SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=%1").arg(Sessao.EmpresaCodigo))
+                .field(QStringLiteral("QGRAU"))
+                .asInt());
+        Edit2->setFocus();
 
-    CadGeral.CentroCustoGraus = int(
-        DM1->Abrir(QStringLiteral("SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=%1").arg(Sessao.EmpresaCodigo))
-            .field(QStringLiteral("QGRAU"))
-            .asInt());
-    Edit2->setFocus();
-
-    if (k == u"BANC") {
-        setWindowTitle(legenda(k));
-        Edit1->setText(QString::number(CadGeral.CadGeralCodigo));
-        Edit1->setReadOnly(true);
+        if (k == u"BANC") {
+            Edit1->setText(QString::number(CadGeral.CadGeralCodigo));
+            Edit1->setReadOnly(true);
+        } else {
+            const bool mostraCodigo = k == u"CENTCUST";
+            LabelCodigo->setVisible(mostraCodigo);
+            Edit1->setVisible(mostraCodigo);
+            if (k == u"SGRUP") {
+                qint64 g = 0;
+                if (!grupoLer(g)) {
+                    ui::Erro(QStringLiteral("Grupo inválido para o cadastro de SubGrupo!"));
+                    return;
+                }
+            }
+            if (!codigoPropor(k)) return;
+        }
+    } catch (const DbError& e) {
+        // A dialog that could not read what it proposes writes nothing: Confirmar
+        // stays off until the next opening reads again.
+        ui::Erro(QStringLiteral("Não foi possível abrir o cadastro: %1\nFeche e abra o cadastro de novo.").arg(e.mensagem()));
         return;
     }
-    setWindowTitle(legenda(k));
-    const bool mostraCodigo = k == u"CENTCUST";
-    LabelCodigo->setVisible(mostraCodigo);
-    Edit1->setVisible(mostraCodigo);
+    podeGravar_ = true;
+    SBGravar->setEnabled(true);
+}
 
-    if (k == u"SGRUP") {
-        qint64 g = 0;
-        if (!grupoLer(g)) {
-            podeGravar_ = false;
-            SBGravar->setEnabled(false);
-            ui::Erro(QStringLiteral("Grupo inválido para o cadastro de SubGrupo!"));
-            return;
-        }
-    }
+bool TFCadGeral::codigoPropor(const QString& k)
+{
     const QString sql = codigoSql(k);
     if (!sql.isEmpty()) {
-        const qint64 cod = DM1->Abrir(sql).field(QStringLiteral("COD")).asInt();
+        SqlQuery& q = DM1->Abrir(sql);
+        // No row is no proposal: a code 0 would be inserted.
+        if (q.isEmpty()) throw DbError(QStringLiteral("o próximo código não foi lido"));
+        const qint64 cod = q.field(QStringLiteral("COD")).asInt();
+        q.close();
         CadGeral.CadGeralCodigo = int(cod == 0 ? 1 : cod);
         Edit1->setText(QString::number(CadGeral.CadGeralCodigo));
         Edit1->setReadOnly(true);
@@ -244,11 +284,13 @@ void TFCadGeral::FormShow()
             podeGravar_ = false;
             SBGravar->setEnabled(false);
             Edit1->clear();
+            CadGeral.CadGeralCodigo = 0;
             ui::Informar(QStringLiteral("Não há mais contas livres neste grau de centro de custo!"));
-            return;
+            return false;
         }
         Edit1->setText(ZerosEsquerda(QString::number(CadGeral.CadGeralCodigo), largura));
     }
+    return true;
 }
 
 void TFCadGeral::SBGravarClick()
@@ -256,35 +298,45 @@ void TFCadGeral::SBGravarClick()
     if (!podeGravar_) return;
     const QString k = CadGeral.CadGeralTabela.trimmed().toUpper();
     const QString nome = Edit2->text();
-    CadGeral.CadGeralDescricao = nome;
-    if (k == u"CENTCUST") CadGeral.CadGeralConta = Edit1->text();
     Envio e;
     e.chave = k;
     e.nome = nome;
-    e.conta = k == u"CENTCUST" ? Edit1->text() : QString();
     e.codigo = k == u"BANC" ? Edit1->text().trimmed().toLongLong() : CadGeral.CadGeralCodigo;
     e.grau = CadGeral.CadGeralGrau;
     grupoLer(e.grupo);
-    const QString sql = k == u"COLECAO" ? QString() : insertSql(k, Edit1->text());
-    if (k != u"COLECAO" && sql.isEmpty()) return;
-    // A row of this table whose outcome was not known is read back first,
-    // whatever dialog sent it: found, it is the new entry and nothing is sent
-    // again (a second collection, or the same code refused as a duplicate).
-    const QString reg = Db::Registro(QStringLiteral("cadastro.geral"),
-                                     {k, k == u"SGRUP" ? e.grupo : k == u"CENTCUST" ? qint64(e.grau) : qint64(0)});
+    if (k != u"COLECAO" && tabela(k) == nullptr) return;
+    const QString reg = registroDe(e);
+    const QVariantMap enviado = enviadoDe(e);
     QVariantMap feito;
-    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
+    // An earlier entry of this record whose outcome was not known is settled
+    // first: the same name found written is this entry and nothing is sent;
+    // anything else is told, and the code is proposed again, since the earlier
+    // row may hold the one this dialog proposed.
+    const bool pendia = Db::HaPendente(reg);
+    if (const auto antes = Db::JaGravada(reg, enviado)) {
         feito = antes->valor.toMap();
     } else {
-        // The server numbers a collection: the highest code before it is the mark.
-        const qint64 acima = k == u"COLECAO" ? [] {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO"));
-            const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-            q.close();
-            return c;
-        }() : 0;
+        if (pendia && k != u"BANC" && k != u"COLECAO") {
+            if (!codigoPropor(k)) return;
+            e.codigo = CadGeral.CadGeralCodigo;
+        }
+        e.conta = k == u"CENTCUST" ? Edit1->text() : QString();
+        CadGeral.CadGeralDescricao = nome;
+        if (k == u"CENTCUST") CadGeral.CadGeralConta = e.conta;
+        const QString sql = k == u"COLECAO" ? QString() : insertSql(k, QString::number(e.codigo));
+        const QString documento = k == u"BANC" ? QStringLiteral("banco %1, %2").arg(e.codigo).arg(nome) : QStringLiteral("\"%1\"").arg(nome);
         feito = Db::Gravar(
                     reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
+                    Db::Envio{enviado, documento,
+                              [k] {
+                                  // The server numbers a collection: the highest code before it is the mark.
+                                  if (k != u"COLECAO") return QVariantMap();
+                                  SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO"));
+                                  if (q.isEmpty()) throw DbError(QStringLiteral("o maior código de coleção não foi lido"));
+                                  const qint64 c = q.field(QStringLiteral("COD")).asInt();
+                                  q.close();
+                                  return QVariantMap{{QStringLiteral("MAIOR"), c}};
+                              }},
                     [&] {
                         if (k == u"COLECAO") {
                             // The server numbers the row; its code comes back from the same batch.
@@ -297,17 +349,16 @@ void TFCadGeral::SBGravarClick()
                         DM1->Executar(sql);
                         return QVariant(gravado(e, e.codigo));
                     },
-                    [e, acima] {
-                        const qint64 cod = gravadoLer(e, acima);
+                    [e](const QVariantMap& marca) {
+                        const qint64 cod = gravadoLer(e, marca.value(QStringLiteral("MAIOR")).toLongLong());
                         return Db::Conferencia{cod > 0, gravado(e, cod)};
-                    },
-                    {{QStringLiteral("NOME"), nome}, {QStringLiteral("COD"), e.codigo}}, {{QStringLiteral("COD"), acima}})
+                    })
                     .valor.toMap();
     }
     DM1->ADOCExecut.desconectar();
     CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();
     if (k == u"CENTCUST") CadGeral.CadGeralConta = feito.value(QStringLiteral("CONTA")).toString();
-    if (k != u"BANC") CadGeral.CadGeralCodigo = feito.value(QStringLiteral("COD")).toInt();
+    CadGeral.CadGeralCodigo = k == u"BANC" ? int(e.codigo) : feito.value(QStringLiteral("COD")).toInt();
     CadGeral.CadGeralGravado = true;
     accept();
 }

@@ -40,7 +40,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    bool podeGravar_ = true;
+    // Proposes the next code (and a cost centre's account); false when the level is full.
+    bool codigoPropor(const QString& k);
+    bool podeGravar_ = false;
 };
 
 extern TFCadGeral* FCadGeral;

@@ -194,29 +194,27 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
     try {
         if (const std::optional<ComissaoChave> chave = ComissaoChaveLer(json)) {
             // A payout of this batch whose outcome stayed unknown is read back
-            // first: found, it stands and nothing is sent again.
+            // first: the same document found stands and nothing is sent
+            // again; another one is told and this one is sent.
             const QString reg = Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador});
-            if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
-                documento = antes->valor.toString();
-            } else {
-                qint64 acima = 0;
-                try {
-                    acima = ComissaoMaior(*chave, false, 0);
-                } catch (const DbError& e) {
-                    // Nothing was sent.
-                    r.erro = e.mensagem();
-                    return r;
-                }
-                const ComissaoChave c = *chave;
-                documento = Db::Gravar(
-                                reg, oQue, executar,
-                                [c, acima] {
-                                    const qint64 cod = ComissaoMaior(c, true, acima);
-                                    return Db::Conferencia{cod > 0, cod > 0 ? QString::number(cod) : QString()};
-                                },
-                                {{QStringLiteral("DOCUMENTO"), json}}, {{QStringLiteral("CODCOM"), acima}})
-                                .valor.toString();
-            }
+            const ComissaoChave c = *chave;
+            documento = Db::Gravar(
+                            reg, oQue,
+                            Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(),
+                                      [c] {
+                                          try {
+                                              return QVariantMap{{QStringLiteral("CODCOM"), ComissaoMaior(c, false, 0)}};
+                                          } catch (const DbError& e) {
+                                              // Nothing was sent: a mark that could not be read is a refusal.
+                                              throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
+                                          }
+                                      }},
+                            executar,
+                            [c](const QVariantMap& marca) {
+                                const qint64 cod = ComissaoMaior(c, true, marca.value(QStringLiteral("CODCOM")).toLongLong());
+                                return Db::Conferencia{cod > 0, cod > 0 ? QString::number(cod) : QString()};
+                            })
+                            .valor.toString();
         } else {
             // Nothing to read back by: a lost answer stays unknown.
             documento = executar().toString();

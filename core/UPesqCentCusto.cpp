@@ -199,11 +199,13 @@ void TFPesqCentCusto::SBIncluirClick()
 {
     TFCadGeral dialogo(this);
     FCadGeral = &dialogo;
+    CadGeralReiniciar();
     CadGeral.CadGeralTabela = QStringLiteral("CENTCUST");
     CadGeral.CadGeralGrau = PesqCentCusto.PesqCentCustoGraus;
-    ui::ModalExecutar(dialogo);
+    const int r = ui::ModalExecutar(dialogo);
     FCadGeral = nullptr;
-    if (CadGeral.CadGeralGravado) {
+    // Only an account this opening saved is chosen.
+    if (r == QDialog::Accepted && CadGeral.CadGeralGravado && !CadGeral.CadGeralConta.isEmpty()) {
         PesqCentCusto.PesqCentCustoConta = CadGeral.CadGeralConta;
         PesqCentCusto.PesqCentCustoSelecionou = true;
         accept();

@@ -255,32 +255,32 @@ void TFSolicitLiberacao::sBitBtn1Click()
     const int codigo = SolicitLiberacao.SolicitLibCodigo, empresa = SolicitLiberacao.SolicitLibEmpresa,
               usuario = SolicitLiberacao.SolicitLibUsuario;
     // A message to this request whose outcome stayed unknown is read back
-    // first, whatever dialog sent it: found with this text, it is not sent again.
+    // first, whatever dialog sent it: found with this text, it is not sent
+    // again; another text's outcome is told and this one is sent.
     const QString reg = Db::Registro(QStringLiteral("liberacao.mensagem"), {empresa, codigo});
-    const auto antes = Db::PendenteAcertar(reg);
     QString che;
     bool respondeu = false;
-    if (!antes || !antes->gravada || antes->valor.toString() != texto) {
-        // The message stored is the one of this text above the highest message
-        // read before it; a lost answer is read back by that, never sent blind.
-        const qint64 acima = ultimo_;
-        ResultSet rs;
-        DM1->ADOCRelatorio.desconectar();
-        Db::Gravar(
-            reg, QStringLiteral("a mensagem"),
-            [&] {
-                rs = MensagensLer(codigo, empresa, usuario, texto, &che);
-                respondeu = true;
-                return QVariant(texto);
-            },
-            [codigo, empresa, usuario, texto, acima] {
-                bool achou = false;
-                MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()), acima, texto, &achou);
-                return Db::Conferencia{achou, texto};
-            },
-            {{QStringLiteral("MEN"), texto}}, {{QStringLiteral("COD"), acima}});
-        if (respondeu) Mostrar(rs);
-    }
+    ResultSet rs;
+    // The message stored is the one of this text above the highest message
+    // read from the server just before it (never a list this screen may not
+    // have read yet); a lost answer is read back by that, never sent blind.
+    Db::Gravar(
+        reg, QStringLiteral("a mensagem"),
+        Db::Envio{{{QStringLiteral("MEN"), texto}, {QStringLiteral("USU"), usuario}}, QString(),
+                  [codigo, empresa, usuario] {
+                      return QVariantMap{{QStringLiteral("COD"), MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()))}};
+                  }},
+        [&] {
+            rs = MensagensLer(codigo, empresa, usuario, texto, &che);
+            respondeu = true;
+            return QVariant(texto);
+        },
+        [codigo, empresa, usuario, texto](const QVariantMap& marca) {
+            bool achou = false;
+            MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()), marca.value(QStringLiteral("COD")).toLongLong(), texto, &achou);
+            return Db::Conferencia{achou, texto};
+        });
+    if (respondeu) Mostrar(rs);
     Memo1->clear();
     if (respondeu) StatusLer(che);
     else consultar([this] { StatusLer(ADOSPAcompanhaAbrir(QString())); });

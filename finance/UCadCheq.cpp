@@ -95,9 +95,16 @@ QString ChequeOnde(qint64 empresa, qint64 baixa, qint64 banco, const QString& ag
 }
 }
 
-QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
+QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero,
+                          qint64 acima)
 {
-    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero);
+    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero)
+           + QStringLiteral(" and LANCCHEQ > ") + n(acima);
+}
+
+QString CadCheqMaiorSql(qint64 empresa)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=") + n(empresa);
 }
 
 QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
@@ -322,7 +329,8 @@ void TFCadCheq::BancoSair()
         ui::ModalExecutar(d);
         FCadGeral = nullptr;
     }
-    FocoDefinir(CadGeral.CadGeralGravado ? EditComp : EditBanco);
+    // Only the bank asked for, saved by this opening, lets the cheque go on.
+    FocoDefinir(CadGeral.CadGeralGravado && CadGeral.CadGeralCodigo == banco ? EditComp : EditBanco);
 }
 
 void TFCadCheq::NumeroSair()
@@ -477,10 +485,17 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
     const qint64 baixa = CodigoNumero(CadCheq.CadCheqBaixa.trimmed());
     const qint64 banco = Numero(EditBanco), numero = Numero(EditNumero);
     const QString agencia = EditAgencia->text(), conta = EditConta->text();
-    const QString gravado = CadCheqGravadoSql(empresa, baixa, banco, agencia, conta, numero);
     const QString reg = Db::Registro(QStringLiteral("cheque"), {empresa, baixa, banco, agencia, conta, numero});
+    // Everything the register stores of the cheque: only the same cheque typed
+    // again is the earlier one found on the server.
+    QVariantMap enviado;
+    for (const char* nome : {"LANCHEQSITUAC", "LANCHEQTIPCHEQ", "LANCHEQPROPTERC", "LANCHEQCOMP", "LANCHEQSERIE",
+                             "LANCHEQNOMECHEQ", "LANCHEQVENC", "LANCHEQOBS", "CLIECODIGO", "LANCHEQNOMENOCLIE",
+                             "EXCLUIDO", "PEDIDO", "VENDEDOR", "CAIREC"})
+        enviado.insert(QLatin1String(nome), sp.get(QLatin1String(nome)).value());
+    enviado.insert(QStringLiteral("LANCHEQVALOR"), valor.toSql());
     qint64 lido = 0;
-    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) lido = antes->valor.toLongLong();
+    if (const auto antes = Db::JaGravada(reg, enviado)) lido = antes->valor.toLongLong();
     if (lido <= 0 && baixa > 0) {
         // A cheque the batch already holds (stored by a dialog closed before) is not stored again.
         SqlQuery& q = DM1->Abrir(CadCheqExistenteSql(empresa, baixa, banco, agencia, conta, numero));
@@ -491,17 +506,26 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
     if (lido <= 0) {
         const Db::Gravacao g = Db::Gravar(
             reg, QStringLiteral("o cheque"),
+            Db::Envio{enviado, QStringLiteral("cheque %1").arg(numero),
+                      [empresa] {
+                          // The register numbers the cheque: the one stored now is above the highest before it.
+                          SqlQuery& q = DM1->Abrir(CadCheqMaiorSql(empresa));
+                          if (q.eof()) throw DbError(QStringLiteral("o maior lançamento de cheque não foi lido"));
+                          const qint64 maior = q.field(QStringLiteral("COD")).asInt();
+                          q.close();
+                          return QVariantMap{{QStringLiteral("MAIOR"), maior}};
+                      }},
             [&] {
                 sp.executar();
                 return QVariant();
             },
-            [gravado] {
-                SqlQuery& q = DM1->Abrir(gravado);
+            [empresa, baixa, banco, agencia, conta, numero](const QVariantMap& marca) {
+                SqlQuery& q = DM1->Abrir(CadCheqGravadoSql(empresa, baixa, banco, agencia, conta, numero,
+                                                           marca.value(QStringLiteral("MAIOR")).toLongLong()));
                 const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
                 q.close();
                 return Db::Conferencia{cod > 0, cod};
-            },
-            {{QStringLiteral("LANCHEQVALOR"), QVariant::fromValue(valor)}});
+            });
         if (g.respostaPerdida) {
             lido = g.valor.toLongLong();
         } else {

@@ -44,13 +44,18 @@ const Lista kListas[] = {
     {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
 };
 
-// Settles the record's unknown outcome first (throws while the server cannot
-// tell); true when the write found there sent what would be sent now.
-bool JaGravado(const QString& registro, const QVariantMap& agora)
+// The columns a follow-up's write sets, as sent: what its read-back matches.
+const QString kCompromissoEnviado = QStringLiteral(
+    "ASSUNTO=:ASS and DATAGEN=:DAT and ISNULL(USUCOD,-1)=ISNULL(:USU,-1) and ISNULL(TIPACO,-1)=ISNULL(:TIP,-1)"
+    " and ISNULL(ACAACO,-1)=ISNULL(:ACA,-1) and ISNULL(STATUS,-1)=ISNULL(:STA,-1)");
+void CompromissoEnviadoVincular(SqlQuery& m, const QVariantMap& enviado)
 {
-    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
-    return c && c->gravada && p && p->enviado == agora;
+    m.setParam(QStringLiteral("ASS"), enviado.value(QStringLiteral("ASSUNTO")));
+    m.setParam(QStringLiteral("DAT"), enviado.value(QStringLiteral("DATAGEN")));
+    m.setParam(QStringLiteral("USU"), enviado.value(QStringLiteral("USUCOD")));
+    m.setParam(QStringLiteral("TIP"), enviado.value(QStringLiteral("TIPACO")));
+    m.setParam(QStringLiteral("ACA"), enviado.value(QStringLiteral("ACAACO")));
+    m.setParam(QStringLiteral("STA"), enviado.value(QStringLiteral("STATUS")));
 }
 
 QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
@@ -386,11 +391,12 @@ void TFCompromisso::ProcedimentoGravar()
             m.setParam(QStringLiteral("OBS"), detalhes);
         }
         m.open();
-        const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
+        if (m.isEmpty()) throw DbError(QStringLiteral("os procedimentos não foram lidos"), {}, {}, true);
+        const qint64 c = m.field(QStringLiteral("COD")).asInt();
         m.close();
         return c;
     };
-    const auto alterado = [acompanhamento, procedimento, acaoCodigo, detalhes] {
+    const auto alterado = [acompanhamento, procedimento, acaoCodigo, detalhes](const QVariantMap&) {
         SqlQuery m(&DM1->ADOCExecut);
         m.setText(QStringLiteral("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=:PRO and CODACO=:COD and ACAPRO=:ACA and "
                                  "CONVERT(VARCHAR(MAX),OBSERV)=:OBS"));
@@ -408,22 +414,22 @@ void TFCompromisso::ProcedimentoGravar()
         q.execSql();
         return QVariant();
     };
+    // What the procedure sends: an earlier one of this record whose outcome
+    // was not known stands for it only with the same action and text;
+    // otherwise the operator is told that one's outcome and this one goes.
+    const QVariantMap enviado{{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}};
+    const QString documento = QStringLiteral("ação \"%1\"").arg(cbProcAcao->currentText());
     try {
         if (novo) {
-            // A new procedure of this follow-up by this user whose outcome was
-            // not known: found, it stands and no second row is written.
-            const QString reg = Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario});
-            if (const auto pendente = Db::PendenteAcertar(reg); !pendente || !pendente->gravada) {
-                const qint64 antes = maior(false);
-                Db::Gravar(reg, oQue, escrever, [maior, antes] { return Db::Conferencia{maior(true) > antes, {}}; },
-                           {{QStringLiteral("OBSERV"), detalhes}}, {{QStringLiteral("CODPRO"), antes}});
-            }
+            // The new procedures of this follow-up by this user compete for one mark.
+            Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario}), oQue,
+                       Db::Envio{enviado, documento, [maior] { return QVariantMap{{QStringLiteral("CODPRO"), maior(false)}}; }},
+                       escrever, [maior](const QVariantMap& marca) {
+                           return Db::Conferencia{maior(true) > marca.value(QStringLiteral("CODPRO")).toLongLong(), {}};
+                       });
         } else {
-            // A change writes what the screen holds now, once the last one is
-            // known, unless the one found there already holds it.
-            const QString reg = Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
-            const QVariantMap enviado{{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}};
-            if (!JaGravado(reg, enviado)) Db::Gravar(reg, oQue, escrever, alterado, enviado);
+            Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento}), oQue,
+                       Db::Envio{enviado, documento, {}}, escrever, alterado);
         }
     } catch (const DbError&) {
         // The list shows the procedures the server holds.
@@ -462,30 +468,20 @@ void TFCompromisso::BBConfirmarClick()
     const QDateTime agenda(dia, edHora->time());
     const QVariant usuario = CodigoVincular(Codigos[size_t(CompromissoLista::Usuario)]);
     const QString oQue = QStringLiteral("o compromisso");
-    bool novo = Compromisso.CompromissoCodigo == 0;
+    const bool novo = Compromisso.CompromissoCodigo == 0;
     // A new follow-up of this user (and customer) whose outcome was not known
     // is read back first, whatever dialog sent it: found, it is the one this
     // dialog now changes, so no second follow-up is made.
     const QVariant tipo = CodigoVincular(Codigos[size_t(CompromissoLista::Tipo)]),
                    acao = CodigoVincular(Codigos[size_t(CompromissoLista::Acao)]),
                    status = CodigoVincular(Codigos[size_t(CompromissoLista::Status)]);
-    const QVariantMap enviado{{QStringLiteral("ASSUNTO"), assunto}, {QStringLiteral("DATAGEN"), agenda},
+    QVariantMap enviado{{QStringLiteral("ASSUNTO"), assunto}, {QStringLiteral("DATAGEN"), agenda},
                               {QStringLiteral("USUCOD"), usuario},  {QStringLiteral("TIPACO"), tipo},
                               {QStringLiteral("ACAACO"), acao},     {QStringLiteral("STATUS"), status}};
     const QString regNovo =
         Db::Registro(QStringLiteral("compromisso.novo"), {Sessao.UsuarioCodigo, Compromisso.CompromissoCliente});
-    if (novo) {
-        const std::optional<Db::Pendente> pendente = Db::PendenteLer(regNovo);
-        if (const auto antes = Db::PendenteAcertar(regNovo); antes && antes->gravada && antes->valor.toLongLong() > 0) {
-            Compromisso.CompromissoCodigo = int(antes->valor.toLongLong());
-            // Found as typed: done; typed otherwise since: the row found takes what the screen holds.
-            if (pendente && pendente->enviado == enviado) {
-                accept();
-                return;
-            }
-            novo = false;
-        }
-    }
+    const QString detalhesCliente = edDetalhes->toPlainText();
+    if (novo && Compromisso.CompromissoCliente > 0) enviado.insert(QStringLiteral("OBSERV"), detalhesCliente);
     SqlQuery q(&DM1->ADOCExecut);
     const bool cliente = novo && Compromisso.CompromissoCliente > 0;
     if (cliente) {
@@ -494,7 +490,7 @@ void TFCompromisso::BBConfirmarClick()
         q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU,CLICOD,SITUACAO,OBSERV) "
                                  "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A',:CLI,'A',:OBS); Select SCOPE_IDENTITY() COD"));
         q.setParam(QStringLiteral("CLI"), Compromisso.CompromissoCliente);
-        q.setParam(QStringLiteral("OBS"), edDetalhes->toPlainText());
+        q.setParam(QStringLiteral("OBS"), detalhesCliente);
     } else if (novo)
         q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU) "
                                  "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A'); Select SCOPE_IDENTITY() COD"));
@@ -513,63 +509,58 @@ void TFCompromisso::BBConfirmarClick()
         // A change writes what the screen holds now, once the last one is known;
         // its row then holds the subject and time sent.
         const qint64 codigo = Compromisso.CompromissoCodigo;
-        const QString reg = Db::Registro(QStringLiteral("compromisso"), {codigo});
-        if (JaGravado(reg, enviado)) {
-            accept();
-            return;
-        }
         Db::Gravar(
-            reg, oQue,
+            Db::Registro(QStringLiteral("compromisso"), {codigo}), oQue, Db::Envio{enviado, assunto, {}},
             [&] {
                 q.execSql();
                 return QVariant();
             },
-            [codigo, assunto, agenda] {
+            // The row holds every column the change sets, as sent.
+            [codigo, enviado](const QVariantMap&) {
                 SqlQuery m(&DM1->ADOCExecut);
-                m.setText(QStringLiteral("select CODACOM from ACOMPANHAMENTO where CODACOM=:COD and ASSUNTO=:ASS and DATAGEN=:DAT"));
+                m.setText(QStringLiteral("select CODACOM from ACOMPANHAMENTO where CODACOM=:COD and ") + kCompromissoEnviado);
                 m.setParam(QStringLiteral("COD"), codigo);
-                m.setParam(QStringLiteral("ASS"), assunto);
-                m.setParam(QStringLiteral("DAT"), agenda);
+                CompromissoEnviadoVincular(m, enviado);
                 m.open();
                 const bool achou = !m.isEmpty();
                 m.close();
                 return Db::Conferencia{achou, {}};
-            },
-            enviado);
+            });
         accept();
         return;
     }
     // The new follow-up's number comes back with the insert; when that answer
     // is lost, the row of this subject, time and user above the highest
     // number before the insert is read back, so Confirm never makes a second.
-    const auto maior = [assunto, agenda, usuario](bool deste) {
+    const auto maior = [enviado](bool deste) {
         SqlQuery m(&DM1->ADOCExecut);
         m.setText(QStringLiteral("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO")
-                  + (deste ? QStringLiteral(" where ASSUNTO=:ASS and DATAGEN=:DAT and USUCOD=:USU") : QString()));
+                  + (deste ? QStringLiteral(" where ") + kCompromissoEnviado : QString()));
         if (deste) {
-            m.setParam(QStringLiteral("ASS"), assunto);
-            m.setParam(QStringLiteral("DAT"), agenda);
-            m.setParam(QStringLiteral("USU"), usuario);
+            CompromissoEnviadoVincular(m, enviado);
         }
         m.open();
-        const qint64 c = m.isEmpty() ? 0 : m.field(QStringLiteral("COD")).asInt();
+        if (m.isEmpty()) throw DbError(QStringLiteral("os compromissos não foram lidos"), {}, {}, true);
+        const qint64 c = m.field(QStringLiteral("COD")).asInt();
         m.close();
         return c;
     };
-    const qint64 antes = maior(false);
+    // An earlier new follow-up of this user (and customer) whose outcome was
+    // not known is settled first: the same one found stands and its number is
+    // this dialog's; another one is told and this one is made.
     const qint64 codigo = Db::Gravar(
                               regNovo, oQue,
+                              Db::Envio{enviado, assunto, [maior] { return QVariantMap{{QStringLiteral("CODACOM"), maior(false)}}; }},
                               [&] {
                                   q.open();
                                   const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
                                   q.close();
                                   return QVariant(c);
                               },
-                              [maior, antes] {
+                              [maior](const QVariantMap& marca) {
                                   const qint64 c = maior(true);
-                                  return Db::Conferencia{c > antes, c};
-                              },
-                              enviado, {{QStringLiteral("CODACOM"), antes}})
+                                  return Db::Conferencia{c > marca.value(QStringLiteral("CODACOM")).toLongLong(), c};
+                              })
                               .valor.toLongLong();
     if (codigo <= 0) throw DbError(QString::fromUtf8("O compromisso não foi gravado."));
     Compromisso.CompromissoCodigo = int(codigo);

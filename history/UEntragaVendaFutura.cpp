@@ -337,11 +337,26 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     if (QWidget* foco = QApplication::focusWidget(); foco && DBGrid1->isAncestorOf(foco)) SBConfirmar->setFocus();
 
     const qint64 emp = empresa(), ped = pedido();
-    // The sale's delivery whose outcome was not known is read back before
-    // anything, whatever dialog sent it (it consumed the lines the checks
-    // read): found, it stands and nothing is sent again.
+    const QString reg = Db::VendaRegistro(int(emp), ped);
+    // What this Confirm delivers: the lines chosen with their quantities, the type, who collects it.
+    QStringList linhas;
+    Money quantidade;
+    for (int r = 0; r < modelo_->rowCount(); ++r) {
+        if (modelo_->valor(r, CONFIR).toString() != u"S") continue;
+        const Money q = modelo_->valor(r, QUAPRO).value<Money>();
+        quantidade += q;
+        linhas << QStringLiteral("%1/%2:%3").arg(modelo_->valor(r, CODPRO).toLongLong()).arg(modelo_->valor(r, ITEMP).toLongLong()).arg(q.toSql());
+    }
+    const QVariantMap enviado = VendaEnviado("entrega", {{QStringLiteral("LINHAS"), linhas.join(QLatin1Char(';'))},
+                                                         {QStringLiteral("TIPO_ENTREGA"), cxTipo->currentText()},
+                                                         {QStringLiteral("RET"), EditRetirado->text()},
+                                                         {QStringLiteral("OBS"), MemoObservacao->toPlainText()},
+                                                         {QStringLiteral("USU"), Sessao.UsuarioCodigo}});
+    // An earlier write on the sale whose outcome was not known is settled
+    // before the checks, which read the lines a delivery consumes: the same
+    // delivery found stands and nothing is sent again; any other is told.
     try {
-        if (const auto anterior = VendaAcertar("entrega", emp, ped); anterior && anterior->gravada) {
+        if (Db::JaGravada(reg, enviado)) {
             EntregaVendaFutura.EntregaGravada = true;
             ui::Informar(kSemComprovante);
             accept();
@@ -382,21 +397,23 @@ void TFEntragaVendaFutura::SBConfirmarClick()
             entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
 
     // What the sale has delivered so far: the procedure's own guard against a
-    // second delivery is unknown, so a lost answer is read back here.
+    // second delivery is unknown, so a lost answer is read back here: the
+    // delivery is written when the sale holds what was delivered before it
+    // and the quantities sent.
     const auto entregue = [emp, ped] {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"));
         q.setParam(QStringLiteral("EMP"), emp);
         q.setParam(QStringLiteral("PED"), ped);
         q.open();
-        const Money m = q.isEmpty() ? Money() : q.field(QStringLiteral("ENTREGUE")).asMoney();
+        if (q.isEmpty()) throw DbError(QStringLiteral("o que a venda já entregou não foi lido"), {}, {}, true);
+        const Money m = q.field(QStringLiteral("ENTREGUE")).asMoney();
         q.close();
         return m;
     };
     bool respondeu = false;
     EntregaVendaFutura.EntregaGravada = true;
     try {
-        const Money antes = entregue();
         StoredProc& sp = ADOSPEntrega;
         if (sp.parametros().empty())
             sp.entrada(QStringLiteral("COD"), ParamTipo::Integer)
@@ -417,14 +434,18 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         sp.set(QStringLiteral("PED"), 0);
         EntregaVendaFutura.EntregaNumero = 0;
         Db::Gravar(
-            VendaRegistro("entrega", emp, ped), QStringLiteral("a entrega"),
+            reg, QStringLiteral("a entrega"),
+            Db::Envio{enviado, QString(), [entregue] { return QVariantMap{{QStringLiteral("ENTREGUE"), entregue().toSql()}}; }},
             [&] {
                 sp.executar();
                 EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
                 respondeu = true;
                 return QVariant();
             },
-            [entregue, antes] { return Db::Conferencia{entregue() > antes, {}}; }, {}, {{QStringLiteral("ENTREGUE"), antes.toSql()}});
+            [entregue, quantidade](const QVariantMap& marca) {
+                const Money antes = Money::fromVariant(marca.value(QStringLiteral("ENTREGUE")));
+                return Db::Conferencia{entregue() >= antes + quantidade && !quantidade.isZero(), {}};
+            });
     } catch (const DbError& e) {
         // Nothing was recorded, or it cannot be known yet: then Confirm again
         // (here or in the dialog opened again) reads the sale first.

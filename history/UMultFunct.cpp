@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MultFunctDados MultFunct;
@@ -246,9 +247,13 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
 TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FMultFunct"));
-    // A set-up that fails leaves nothing confirmed.
+    // A set-up that fails leaves nothing confirmed and writes nothing until the
+    // next opening reads again: what it did not read (the cancellation switch,
+    // the observation, the credit) would be written as blanks.
     ui::Abertura::instalar(this, [this] {
-        if (!ui::Protegido([this] { FormShow(); })) MultFunct.MultFunctConfirmado = false;
+        const bool lido = ui::Protegido([this] { FormShow(); });
+        if (!lido) MultFunct.MultFunctConfirmado = false;
+        SBSalvar->setEnabled(lido);
     });
     MultFunct.MultFunctConfirmado = false;
 
@@ -579,6 +584,7 @@ void TFMultFunct::fechar(bool confirmado)
 
 void TFMultFunct::SBSalvarClick()
 {
+    if (!SBSalvar->isEnabled()) return;
     const QString& m = MultFunct.MultFunctModo;
     const int usuario = Sessao.UsuarioCodigo;
     if (m == u"Can") {
@@ -622,33 +628,42 @@ void TFMultFunct::SBSalvarClick()
             q.close();
             return s;
         };
-        // The sale's unknown outcomes are settled first, whatever dialog left them.
-        if (const auto antes = VendaAcertar("cancelamento", empresa, venda); antes && antes->gravada) {
-            fechar(true);
+        const QString reg = Db::VendaRegistro(int(empresa), venda);
+        const QVariantMap enviado = VendaEnviado("cancelamento", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}});
+        // The sale's unknown outcome is settled first, whatever dialog left it:
+        // this same cancellation found written stands; an earlier cancellation
+        // of the sale found written is this sale's cancellation too, and its
+        // document is printed as after an answer.
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+        const bool cancelamentoPendente =
+            pendente && pendente->enviado.value(QStringLiteral("TIPO")).toString() == u"cancelamento";
+        if (Db::JaGravada(reg, enviado)) {
+            canceladaConcluir();
             return;
         }
         if (cancelada()) {
+            if (cancelamentoPendente) {
+                canceladaConcluir();
+                return;
+            }
             ui::Informar(QString::fromUtf8("Esta venda já está cancelada."));
             fechar(true);
             return;
         }
         bool respondeu = false;
         Db::Gravar(
-            VendaRegistro("cancelamento", empresa, venda), QStringLiteral("o cancelamento da venda"),
+            reg, QStringLiteral("o cancelamento da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
             [&] {
                 sp.executar();
                 respondeu = true;
                 return QVariant();
             },
-            [cancelada] { return Db::Conferencia{cancelada(), {}}; });
+            [cancelada](const QVariantMap&) { return Db::Conferencia{cancelada(), {}}; });
         if (respondeu && sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;
         }
-        // The sale is cancelled: from here on the dialog reports it so, whatever the document does.
-        MultFunct.MultFunctConfirmado = true;
-        if (IMPEXCVENDSN == u"S") ui::Protegido([this] { CancelamentoImprimir(); });
-        fechar(true);
+        canceladaConcluir();
     } else if (m == u"TEE" || m == u"TEV" || m == u"TTPE") {
         const int loja = lojaEscolhida();
         if (loja == 0) {
@@ -805,6 +820,14 @@ void TFMultFunct::SBSalvarClick()
         }
         fechar(true);
     }
+}
+
+void TFMultFunct::canceladaConcluir()
+{
+    // The sale is cancelled: from here on the dialog reports it so, whatever the document does.
+    MultFunct.MultFunctConfirmado = true;
+    if (IMPEXCVENDSN == u"S") ui::Protegido([this] { CancelamentoImprimir(); });
+    fechar(true);
 }
 
 void TFMultFunct::CancelamentoImprimir()

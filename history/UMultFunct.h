@@ -138,6 +138,7 @@ private:
     qint64 pedido() const;
     bool clienteExigir();
     void fechar(bool confirmado);
+    void canceladaConcluir();
     void ajustarAltura();
     bool obsExiste_ = false;
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)

@@ -455,12 +455,13 @@ void TFPesqV::SBAlterarClienteClick()
         q.close();
         return c;
     };
-    // A write to this sale whose outcome could not be known is read back
-    // before anything else, whatever dialog sent it: a change found there
-    // stands, the operator is told and nothing more is written (a second
-    // change would write a second audit); a failed read keeps it pending.
+    // A write to this sale whose outcome could not be known is settled before
+    // anything else, whatever dialog sent it, and the operator told: found
+    // written, the sale is no longer what the list showed, so the list is read
+    // again and the operator chooses again; a failed read keeps it pending.
     const int empresa = Sessao.EmpresaCodigo;
-    if (const auto antes = VendaAcertar("cliente", empresa, pedido); antes && antes->gravada) {
+    const QString reg = Db::VendaRegistro(empresa, pedido);
+    if (const auto antes = Db::Acertar(reg); antes && antes->gravada) {
         ListaAbrir(pedido);
         return;
     }
@@ -525,12 +526,14 @@ void TFPesqV::SBAlterarClienteClick()
     // The change and its audit are one transaction, read back by the sale's customer when the answer is lost.
     try {
         Db::Gravar(
-            VendaRegistro("cliente", empresa, pedido), oQue,
+            reg, oQue,
+            Db::Envio{VendaEnviado("cliente", {{QStringLiteral("CLIENTE"), novo}, {QStringLiteral("TEXTO"), texto}}),
+                      QStringLiteral("cliente %1").arg(novo), {}},
             [&] {
                 DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
                 return QVariant();
             },
-            [clienteDaVenda, novo] { return Db::Conferencia{clienteDaVenda() == novo, {}}; }, {{QStringLiteral("CLIENTE"), novo}});
+            [clienteDaVenda, novo](const QVariantMap&) { return Db::Conferencia{clienteDaVenda() == novo, {}}; });
     } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
         ListaRecarregar(pedido);
@@ -590,35 +593,31 @@ void TFPesqV::CupomVendaIniciar()
     // in the company it was started for, is the coupon's.
     QString che, men;
     bool respondeu = false;
-    QVariantMap inicio;
-    if (const auto antes = VendaAcertar("cupom", Sessao.EmpresaCodigo, pedido); antes && antes->gravada) {
-        inicio = antes->valor.toMap();
-    } else {
-        const int marca = recebimento();
-        const auto feito = [empresaCupom](int cod) {
-            return QVariantMap{{QStringLiteral("CODIGO"), cod}, {QStringLiteral("EMPRESA"), empresaCupom}};
-        };
-        inicio = Db::Gravar(
-                     VendaRegistro("cupom", Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
-                     [&] {
-                         SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                         int c = 0;
-                         if (!q.isEmpty()) {
-                             c = int(q.field(QStringLiteral("cod")).asInt());
-                             che = q.field(QStringLiteral("che")).asTrimmed();
-                             men = q.field(QStringLiteral("men")).asString();
-                         }
-                         q.close();
-                         respondeu = true;
-                         return QVariant(feito(c));
-                     },
-                     [recebimento, marca, feito] {
-                         const int c = recebimento();
-                         return Db::Conferencia{c > marca, feito(c)};
-                     },
-                     {{QStringLiteral("EMPRESA"), empresaCupom}}, {{QStringLiteral("CODIGO"), marca}})
-                     .valor.toMap();
-    }
+    const auto feito = [empresaCupom](int cod) {
+        return QVariantMap{{QStringLiteral("CODIGO"), cod}, {QStringLiteral("EMPRESA"), empresaCupom}};
+    };
+    const QVariantMap inicio =
+        Db::Gravar(
+            Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
+            Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
+                      QString(), [recebimento] { return QVariantMap{{QStringLiteral("CODIGO"), recebimento()}}; }},
+            [&] {
+                SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+                int c = 0;
+                if (!q.isEmpty()) {
+                    c = int(q.field(QStringLiteral("cod")).asInt());
+                    che = q.field(QStringLiteral("che")).asTrimmed();
+                    men = q.field(QStringLiteral("men")).asString();
+                }
+                q.close();
+                respondeu = true;
+                return QVariant(feito(c));
+            },
+            [recebimento, feito](const QVariantMap& marca) {
+                const int c = recebimento();
+                return Db::Conferencia{c > marca.value(QStringLiteral("CODIGO")).toInt(), feito(c)};
+            })
+            .valor.toMap();
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
     if (respondeu && che.toUpper() == u"N") return;
     CupomSATC.CupomEmpresa = inicio.value(QStringLiteral("EMPRESA")).toInt();

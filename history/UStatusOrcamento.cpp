@@ -88,41 +88,46 @@ void TFStatusOrcamento::BBConfirmarClick()
     const qint64 empresa = StatusOrc.StatusOrcEmpresa.trimmed().toLongLong(&ok1);
     const qint64 pedido = StatusOrc.StatusOrcPedido.trimmed().toLongLong(&ok2);
     if (!ok1 || !ok2) throw DbError(QStringLiteral("Orçamento inválido: ") + StatusOrc.StatusOrcPedido);
-    // The quote's status entry whose outcome was not known is read back first,
-    // whatever dialog sent it: found, it stands and nothing more is recorded.
     const QString oQue = QStringLiteral("o status do orçamento");
-    if (const auto antes = VendaAcertar("status", empresa, pedido); antes && antes->gravada) {
-        StatusOrc.StatusOrcConfirmado = true;
-        accept();
-        return;
-    }
-    // An entry of this user with this reason above the quote's highest entry
-    // before the write is the mark it leaves; the read-back keeps what was sent.
     const int usuario = Sessao.UsuarioCodigo;
-    const auto maior = [empresa, pedido](std::optional<std::pair<int, qint64>> deste) {
+    const QString codigo = StatusOrc.StatusOrcCodigo;
+    const QString mensagem = cxMemo1->toPlainText();
+    // The quote's highest entry is the mark; an entry above it holding every
+    // value sent is this one. An earlier entry of the quote whose outcome was
+    // not known is settled first: only the same reason and text stand for this one.
+    const auto maior = [empresa, pedido](const QVariantMap* enviado) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("select isnull(max(SEGORC),0) SEG from SAIDA_ORCAMENTO where CODEMP=:EMP and CODPED=:PED")
-                  + (deste ? QStringLiteral(" and CODUSU=:USU and CODMOTIVO=:MOT") : QString()));
+                  + (enviado ? QStringLiteral(" and CODUSU=:USU and CODMOTIVO=:MOT and CODSTA=:STA and CAST(MENSAG AS varchar(max))=:MSG") : QString()));
         q.setParam(QStringLiteral("EMP"), empresa);
         q.setParam(QStringLiteral("PED"), pedido);
-        if (deste) {
-            q.setParam(QStringLiteral("USU"), deste->first);
-            q.setParam(QStringLiteral("MOT"), deste->second);
+        if (enviado) {
+            q.setParam(QStringLiteral("USU"), enviado->value(QStringLiteral("USUARIO")));
+            q.setParam(QStringLiteral("MOT"), enviado->value(QStringLiteral("MOTIVO")));
+            q.setParam(QStringLiteral("STA"), enviado->value(QStringLiteral("STATUS")));
+            q.setParam(QStringLiteral("MSG"), enviado->value(QStringLiteral("MENSAGEM")));
         }
         q.open();
-        const qint64 m = q.isEmpty() ? 0 : q.field(QStringLiteral("SEG")).asInt();
+        if (q.isEmpty()) throw DbError(QStringLiteral("as entradas de status do orçamento não foram lidas"), {}, {}, true);
+        const qint64 m = q.field(QStringLiteral("SEG")).asInt();
         q.close();
         return m;
     };
-    const qint64 antes = maior(std::nullopt);
+    const QVariantMap enviado = VendaEnviado("status", {{QStringLiteral("MOTIVO"), id},
+                                                        {QStringLiteral("USUARIO"), usuario},
+                                                        {QStringLiteral("STATUS"), codigo},
+                                                        {QStringLiteral("MENSAGEM"), mensagem}});
     Db::Gravar(
-        VendaRegistro("status", empresa, pedido), oQue,
+        Db::VendaRegistro(int(empresa), pedido), oQue,
+        Db::Envio{enviado, QStringLiteral("motivo ") + motivo,
+                  [maior] { return QVariantMap{{QStringLiteral("SEGORC"), maior(nullptr)}}; }},
         [&] {
-            DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, StatusOrc.StatusOrcCodigo, cxMemo1->toPlainText(), id));
+            DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, codigo, mensagem, id));
             return QVariant();
         },
-        [maior, usuario, id, antes] { return Db::Conferencia{maior(std::make_pair(usuario, id)) > antes, {}}; },
-        {{QStringLiteral("MOTIVO"), id}, {QStringLiteral("USUARIO"), usuario}}, {{QStringLiteral("SEGORC"), antes}});
+        [maior, enviado](const QVariantMap& marca) {
+            return Db::Conferencia{maior(&enviado) > marca.value(QStringLiteral("SEGORC")).toLongLong(), {}};
+        });
     StatusOrc.StatusOrcConfirmado = true;
     accept();
 }

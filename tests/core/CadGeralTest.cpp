@@ -155,6 +155,7 @@ TEST(CadGeral, BankKeepsTheCallersNumber)
 TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
 {
     Ambiente a;
+    a.db.on("Select ISNULL(Max(CODCOL),0) COD From COLECAO").row({"COD"}, {11});
     a.db.on("Insert Into COLECAO").row({"COD"}, {12});
     CadGeral.CadGeralTabela = "COLECAO";
     CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
@@ -370,4 +371,222 @@ TEST(PesqCentCusto, NewAccountIsReturnedAtOnceWithoutItsName)
     EXPECT_TRUE(PesqCentCusto.PesqCentCustoSelecionou);
     EXPECT_EQ(PesqCentCusto.PesqCentCustoConta, "00007");
     EXPECT_TRUE(PesqCentCusto.PesqCentCustoNome.isEmpty());
+}
+
+namespace {
+
+// A code table as the registry writes it and the server holds it.
+struct TabelaCodigo {
+    const char* chave;
+    const char* tabela;
+    const char* codigo;
+    const char* nome;
+    // What a committed insert of this code and name holds, as its text shows it.
+    std::function<QString(int, const QString&)> linha;
+};
+
+const std::vector<TabelaCodigo>& TabelasCodigo()
+{
+    static const std::vector<TabelaCodigo> t{
+        {"GRUP", "GRUPO", "GRUPO", "GRUPNOME", [](int c, const QString& n) { return QString("Values(%1,'%2')").arg(c).arg(n); }},
+        {"COR", "MAQCOR", "MAQCOR", "CORDES", [](int c, const QString& n) { return QString("Values(%1,'%2')").arg(c).arg(n); }},
+        {"FAB", "FABRICANTE", "FABRICANTE", "FABRNOME", [](int c, const QString& n) { return QString("Values(%1,'%2')").arg(c).arg(n); }},
+        {"APL", "PRODUTO_APLICACAO", "CODAPL", "DESAPL", [](int c, const QString& n) { return QString("Values(%1,'%2')").arg(c).arg(n); }},
+        {"CLA", "CLIENTE_CLASS", "CODCLASS", "DESCLASS", [](int c, const QString& n) { return QString("Values(%1,'%2')").arg(c).arg(n); }},
+        {"REG", "REGIAO", "CODREG", "NOMREG", [](int c, const QString& n) { return QString("Values(%1,'%2',1)").arg(c).arg(n); }},
+        {"CENTCUST", "CENTRO_CUSTO", "QUANT", "NOMECENT",
+         [](int c, const QString& n) { return QString("'%1',2,'S',%2)").arg(n).arg(c); }},
+    };
+    return t;
+}
+
+// The server model of one table: the next code counts the rows inserted; the
+// read-back finds the code and name only where an insert of them committed.
+void TabelaServidor(FakeDatabase& db, const TabelaCodigo& t)
+{
+    const QString insert = QString("Insert Into %1(").arg(t.tabela);
+    db.on(QString("+ 1 COD From %1").arg(t.tabela)).reply([&db, insert](const FakeCall&) {
+        FakeAnswer r;
+        r.columns = QStringList{"COD"};
+        r.rows.push_back({8 + db.committed(insert)});
+        return r;
+    });
+    const QRegularExpression leitura(QString("Where %1 = (\\d+) and %2 = '([^']*)'").arg(t.codigo, t.nome));
+    db.on(QString("COD From %1 Where %2 = ").arg(t.tabela, t.codigo)).reply([&db, leitura, t](const FakeCall& c) {
+        const QRegularExpressionMatch m = leitura.match(c.sql);
+        FakeAnswer r;
+        r.columns = QStringList{"COD"};
+        const int cod = m.captured(1).toInt();
+        r.rows.push_back({db.committed(t.linha(cod, m.captured(2))) > 0 ? cod : 0});
+        return r;
+    });
+}
+
+} // namespace
+
+// An entry whose outcome stayed unknown, then another name typed and
+// confirmed (in the same dialog, or one opened again): the earlier entry's
+// outcome is told in its own words, the new name is inserted under a code
+// proposed again, and the dialog hands back the new name and code, never the
+// earlier row.
+TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
+{
+    for (const TabelaCodigo& t : TabelasCodigo()) {
+        for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+            if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next name
+            for (bool reaberto : {false, true}) {
+                SCOPED_TRACE(std::string(t.chave) + " / " + PerdaCasoNome(c) + (reaberto ? " / reopened" : " / same dialog"));
+                Db::PendentesLimpar();
+                Ambiente a;
+                FakeDatabase& db = a.db;
+                TabelaServidor(db, t);
+                const QString insert = QString("Insert Into %1(").arg(t.tabela);
+                c.armar(db, db.on(insert), QString("COD From %1 Where %2 = ").arg(t.tabela, t.codigo));
+                CadGeral.CadGeralTabela = t.chave;
+                CadGeral.CadGeralGrau = 2;
+                auto f = std::make_unique<TFCadGeral>();
+                f->show();
+                f->Edit2->setText("Tintas");
+                emit f->SBGravar->clicked();
+                ASSERT_FALSE(CadGeral.CadGeralGravado);
+                if (reaberto) {
+                    f = std::make_unique<TFCadGeral>();
+                    f->show();
+                }
+                a.operador.clear();
+                f->Edit2->setText("Vernizes");
+                emit f->SBGravar->clicked();
+                const QString oQue = QString("o cadastro de ") + f->windowTitle().mid(12);
+                EXPECT_EQ(db.committed(insert), c.gravadas());
+                EXPECT_EQ(db.callsWith(insert).size(), c.escritas());
+                if (c.conferenciaFalhaDeNovo) {
+                    EXPECT_EQ(a.operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                    EXPECT_FALSE(CadGeral.CadGeralGravado);
+                    continue;
+                }
+                ASSERT_FALSE(a.operador.texts().isEmpty());
+                EXPECT_EQ(a.operador.texts().first(), Db::MensagemAnterior(oQue, "\"Tintas\"", c.commitou));
+                EXPECT_TRUE(CadGeral.CadGeralGravado);
+                EXPECT_EQ(CadGeral.CadGeralDescricao, "Vernizes");
+                const int codigo = c.commitou ? 9 : 8;
+                EXPECT_EQ(CadGeral.CadGeralCodigo, codigo);
+                EXPECT_EQ(db.committed(t.linha(codigo, "Vernizes")), 1);
+                if (QLatin1String(t.chave) == QLatin1String("CENTCUST")) EXPECT_EQ(CadGeral.CadGeralConta, QString("00%1").arg(codigo));
+                EXPECT_FALSE(a.operador.texts().join('\n').contains("PRIMARY KEY"));
+            }
+        }
+    }
+}
+
+// Bank 341 whose outcome stayed unknown is its own record: bank 237 confirmed
+// next is inserted and handed back; 341 is settled when it is registered again.
+TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
+{
+    Db::PendentesLimpar();
+    Ambiente a;
+    FakeDatabase& db = a.db;
+    db.on("COD From BANCO Where BANCO = ").reply([&db](const FakeCall& c) {
+        const QRegularExpressionMatch m = QRegularExpression("BANCO = (\\d+) and BANCNOME = '([^']*)'").match(c.sql);
+        FakeAnswer r;
+        r.columns = QStringList{"COD"};
+        const int cod = m.captured(1).toInt();
+        r.rows.push_back({db.committed(QString("Values(%1,'%2')").arg(cod).arg(m.captured(2))) > 0 ? cod : 0});
+        return r;
+    });
+    db.on("Insert Into BANCO").lost().once();
+    db.on("COD From BANCO Where BANCO = 341").dropped().once();
+    const auto registrar = [&](int banco, const char* nome) {
+        CadGeralReiniciar();
+        CadGeral.CadGeralTabela = "BANC";
+        CadGeral.CadGeralCodigo = banco;
+        TFCadGeral f;
+        f.show();
+        f.Edit2->setText(nome);
+        emit f.SBGravar->clicked();
+    };
+    registrar(341, "Itau");
+    EXPECT_FALSE(CadGeral.CadGeralGravado);
+    a.operador.clear();
+    registrar(237, "Bradesco");
+    EXPECT_TRUE(a.operador.texts().isEmpty()) << a.operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(CadGeral.CadGeralGravado);
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 237);
+    EXPECT_EQ(CadGeral.CadGeralDescricao, "Bradesco");
+    EXPECT_EQ(db.committed("Insert Into BANCO(BANCO,BANCNOME)Values(237,'Bradesco')"), 1);
+
+    // 341 again, as typed before: the earlier entry is found and stands, nothing is sent.
+    registrar(341, "Itau");
+    EXPECT_TRUE(CadGeral.CadGeralGravado);
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 341);
+    EXPECT_EQ(db.callsWith("Values(341,").size(), 1u);
+}
+
+// A registry whose levels or code proposal could not be read writes nothing:
+// Confirmar stays off (no code 0 inserted), nothing of an earlier opening is
+// handed back, and the cost-centre picker chooses no account.
+TEST(CadGeral, ARefusedSetUpReadKeepsConfirmarOffAndHandsNothingBack)
+{
+    struct Caso {
+        const char* nome;
+        const char* chave;
+        const char* leitura;
+    };
+    const Caso casos[] = {
+        {"levels refused", "GRUP", "FROM PARAMPROG"},
+        {"code proposal refused", "GRUP", "+ 1 COD From GRUPO"},
+        {"cost centre's proposal refused", "CENTCUST", "+ 1 COD From CENTRO_CUSTO"},
+        {"bank's levels refused", "BANC", "FROM PARAMPROG"},
+    };
+    for (const Caso& k : casos) {
+        for (bool cortada : {false, true}) {
+            SCOPED_TRACE(std::string(k.nome) + (cortada ? " / rows cut short" : " / refused"));
+            Ambiente a;
+            a.db.on(" COD From ").row({"COD"}, {8});
+            if (cortada) a.db.on(k.leitura).row({"COD"}, {8}).cutAfter(0);
+            else a.db.on(k.leitura).error("Timeout expired");
+            // What an earlier opening left.
+            CadGeral.CadGeralTabela = k.chave;
+            CadGeral.CadGeralCodigo = 55;
+            CadGeral.CadGeralGravado = true;
+            CadGeral.CadGeralConta = "00055";
+            CadGeral.CadGeralDescricao = "Antigo";
+            CadGeral.CadGeralGrau = 2;
+            TFCadGeral f;
+            f.show();
+            EXPECT_EQ(a.operador.messages().size(), 1u);
+            EXPECT_TRUE(a.operador.last().contains(cortada ? "" : "Timeout expired")) << a.operador.last().toStdString();
+            EXPECT_FALSE(f.SBGravar->isEnabled());
+            EXPECT_FALSE(CadGeral.CadGeralGravado);
+            EXPECT_TRUE(CadGeral.CadGeralConta.isEmpty());
+            EXPECT_TRUE(CadGeral.CadGeralDescricao.isEmpty());
+            if (QLatin1String(k.chave) != QLatin1String("BANC")) EXPECT_EQ(CadGeral.CadGeralCodigo, 0);
+            f.Edit2->setText("Tintas");
+            emit f.Edit2->returnPressed();
+            f.SBGravarClick();
+            EXPECT_TRUE(a.db.callsWith("Insert").empty());
+            EXPECT_FALSE(CadGeral.CadGeralGravado);
+            EXPECT_NE(f.result(), int(QDialog::Accepted));
+        }
+    }
+
+    // The picker's new account, its registry's proposal refused: no account chosen.
+    Ambiente a;
+    a.db.on("+ 1 COD From CENTRO_CUSTO").error("Timeout expired");
+    PesqCentCusto.PesqCentCustoGraus = 2;
+    CadGeral.CadGeralGravado = true;   // an earlier opening's
+    CadGeral.CadGeralConta = "00055";
+    a.operador.onModal("TFCadGeral", [](QDialog& d) {
+        auto& g = static_cast<TFCadGeral&>(d);
+        g.show();
+        g.Edit2->setText("Frota");
+        g.SBGravar->click();
+        g.reject();
+        return g.result();
+    });
+    TFPesqCentCusto f;
+    f.FormShow();
+    f.SBIncluirClick();
+    EXPECT_FALSE(PesqCentCusto.PesqCentCustoSelecionou);
+    EXPECT_TRUE(PesqCentCusto.PesqCentCustoConta.isEmpty());
+    EXPECT_TRUE(a.db.callsWith("Insert").empty());
 }

@@ -1,6 +1,7 @@
 // The release request dialog against the fake database.
 #include "core/UDM1.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
@@ -145,8 +146,10 @@ TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
     f.Memo1->setPlainText("  Preciso hoje, D'Ávila \n");
     f.sBitBtn1Click();
     const auto calls = a.db.callsTo("SP_LIBERCAO_MENSAGEM");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].input("MEN").toString(), QString::fromUtf8("Preciso hoje, D'Ávila"));
+    ASSERT_EQ(calls.size(), 3u);
+    // The messages are read just before the send: the mark a lost answer is read back above.
+    EXPECT_EQ(calls[1].input("MEN").toString(), QString());
+    EXPECT_EQ(calls[2].input("MEN").toString(), QString::fromUtf8("Preciso hoje, D'Ávila"));
     EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "N");   // cancelled meanwhile
     EXPECT_EQ(f.cxGrid1DBTableView1->currentIndex().row(), 0);
@@ -276,5 +279,68 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
         EXPECT_EQ(servidor.escritas, c.recusada ? 2u : c.escritas());
         f.reset();
         primeiro.reset();
+    }
+}
+
+// No poll has answered yet (the opening's failed): the message sent is read
+// back above the highest one read just before it, so the same text sent
+// earlier is not taken for this one.
+TEST(SolicitLiberacao, BeforeAnyPollAnsweredAnEarlierSameTextIsNotTakenForTheMessage)
+{
+    Db::PendentesLimpar();
+    Ambiente a;
+    Mensagens servidor;
+    servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}, {qint64(95), "L", "Preciso hoje"}};
+    servidor.instalar(a.db);
+    TFSolicitLiberacao f;
+    servidor.linkFora = true;
+    f.FormShow();
+    servidor.linkFora = false;
+    a.operador.clear();
+    servidor.proximaEscrita = "caiu";
+    f.Memo1->setPlainText("Preciso hoje");
+    emit f.sBitBtn1->clicked();
+    EXPECT_EQ(a.operador.last(), Db::MensagemNadaGravado(QStringLiteral("a mensagem")));
+    EXPECT_EQ(f.Memo1->toPlainText(), "Preciso hoje");
+    emit f.sBitBtn1->clicked();
+    EXPECT_EQ(servidor.linhas.size(), 3u);
+    EXPECT_EQ(servidor.escritas, 2u);
+    EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+}
+
+// A message whose outcome is unknown, then another text: the earlier one's
+// outcome is told in its own words and the new text is sent, never taken as sent.
+TEST(SolicitLiberacao, AnotherMessageAfterAnUnknownOneIsSentAndTheEarlierIsTold)
+{
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        Ambiente a;
+        Mensagens servidor;
+        servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}};
+        servidor.instalar(a.db);
+        TFSolicitLiberacao f;
+        f.FormShow();
+        servidor.proximaEscrita = c.commitou ? "perdida" : "caiu";
+        servidor.linkCaiApos = c.conferenciaFalha;
+        f.Memo1->setPlainText("Mensagem A");
+        emit f.sBitBtn1->clicked();
+        if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for B
+        servidor.linkFora = c.conferenciaFalhaDeNovo;
+        a.operador.clear();
+        f.Memo1->setPlainText("Mensagem B");
+        emit f.sBitBtn1->clicked();
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(a.operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a mensagem")));
+            EXPECT_EQ(f.Memo1->toPlainText(), "Mensagem B");
+        } else {
+            ASSERT_FALSE(a.operador.texts().isEmpty());
+            EXPECT_EQ(a.operador.texts().first(), Db::MensagemAnterior(QStringLiteral("a mensagem"), QString(), c.commitou));
+            EXPECT_FALSE(a.operador.texts().join('\n').contains(QStringLiteral("conferência no servidor mostra")));
+            EXPECT_EQ(servidor.linhas.back().value(2).toString(), "Mensagem B");
+            EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+        }
+        EXPECT_EQ(int(servidor.linhas.size()) - 1, c.gravadas());
+        EXPECT_EQ(servidor.escritas, c.escritas());
     }
 }

@@ -66,6 +66,9 @@ public:
         db.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
         db.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE DA SILVA"});
         db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}});
+        // The highest cheque before the register runs: a lost answer is read back above it.
+        db.on(QRegularExpression("^SELECT ISNULL\\(MAX\\(LANCCHEQ\\),0\\) COD FROM LANC_CHEQ WHERE EMPCODIGO=3$"))
+            .row({"COD"}, {899});
     }
     void TearDown() override
     {
@@ -231,7 +234,8 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
     const QString leitura = "SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and "
-                            "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123";
+                            "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123 "
+                            "and LANCCHEQ > 899";
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
         Db::PendentesLimpar();

@@ -178,6 +178,8 @@ protected:
             .rows({"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"},
                   {{301, "Cliente pediu retorno", "2024-05-09 10:00:00", "ANA", "LIGAR"},
                    {302, "Visita marcada", "2024-05-10 09:00:00", "ANA", "VISITAR"}});
+        // The highest follow-up before a new one: what a lost answer is read back above.
+        db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").row({"COD"}, {89});
     }
     void TearDown() override
     {

@@ -54,6 +54,8 @@ protected:
                                          "Q5", "Q6", "Q7", "Q8", "Q9", "Q10", "Q11", "Q12", "Q13"},
                                         {"P", "M", "G", "", "", "", "", "", "", "", "", "", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         PesqImpressaoExecutar = [this](PesqImpressao, int m) { impressoes.emplace_back(m, ImpParam.ImpDireto); };
+        // The quote's highest status entry before a new one: the mark a lost answer is read back above.
+        db.on("from SAIDA_ORCAMENTO where CODEMP=").row({"SEG"}, {0});
     }
     TFPesqC& pesquisar()
     {
@@ -559,3 +561,77 @@ TEST_F(PesqCTela, TheCalendarOfAteStartsFromDeAndTheDayChosenFiltersTheSearch)
 }
 
 } // namespace
+
+// A status entry whose outcome stayed unknown, then another reason chosen (in
+// the same dialog, or the dialog opened again on the quote): the earlier
+// entry's outcome is told in its own words and the new reason is recorded,
+// never "foi gravado" for a reason that was not sent.
+TEST_F(PesqCTela, AnotherReasonAfterAnUnknownStatusEntryIsRecordedAndTheEarlierTold)
+{
+    const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
+    const QString a = QStringLiteral("Values(3,40,@SEG,7,'','Achou caro',2)"), b = QStringLiteral("Values(3,40,@SEG,7,'','Demorou',4)");
+    // The quote's entries as the server holds them: the read-back finds the reason and text sent.
+    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall& c) {
+        FakeAnswer r;
+        r.columns = QStringList{"SEG"};
+        const int total = db.committed(entrada);
+        if (!c.contains("and CODUSU=")) r.rows.push_back({total});
+        else r.rows.push_back({db.committed(QString("'%1',%2)").arg(c.binds.value(5).toString()).arg(c.binds.value(3).toInt())) > 0 ? total : 0});
+        return r;
+    });
+    db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}, {"PRAZO"}});
+    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+    db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PRAZO'").row({"ID"}, {4});
+    const QString oQue = QString::fromUtf8("o status do orçamento");
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+        if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next reason
+        for (bool reaberto : {false, true}) {
+            SCOPED_TRACE(PerdaCasoNome(c) + (reaberto ? " / reopened" : " / same dialog"));
+            Db::PendentesLimpar();
+            StatusOrcReiniciar();
+            pesquisar();
+            db.clearCalls();
+            operador.clear();
+            c.armar(db, db.on(entrada), QStringLiteral("and CODUSU="));
+            QStringList depois;   // what the second Confirm told
+            int aberturas = 0;
+            operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
+                auto& s = static_cast<TFStatusOrcamento&>(d);
+                s.show();
+                const auto confirmar = [&](int motivo, const char* texto) {
+                    s.cxComboBox1->setCurrentIndex(motivo);
+                    s.cxMemo1->setPlainText(texto);
+                    s.BBConfirmar->click();
+                };
+                if (aberturas++ == 0) {
+                    confirmar(0, "Achou caro");
+                    EXPECT_TRUE(s.isVisible());
+                    if (reaberto) {
+                        s.BBCancelar->click();
+                        return s.result();
+                    }
+                }
+                const int antes = int(operador.texts().size());
+                confirmar(1, "Demorou");
+                depois = operador.texts().mid(antes);
+                if (s.isVisible()) s.BBCancelar->click();
+                return s.result();
+            });
+            tecla(Qt::Key_F2);
+            if (reaberto) tecla(Qt::Key_F2);
+            EXPECT_EQ(db.committed(a), c.commitou ? 1 : 0);
+            EXPECT_EQ(db.callsWith(entrada).size(), c.escritas());
+            if (c.conferenciaFalhaDeNovo) {
+                ASSERT_FALSE(depois.isEmpty());
+                EXPECT_EQ(depois.last(), Db::MensagemAindaDesconhecido(oQue));
+                EXPECT_EQ(db.committed(b), 0);
+                EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
+                continue;
+            }
+            ASSERT_FALSE(depois.isEmpty());
+            EXPECT_EQ(depois.first(), Db::MensagemAnterior(oQue, QString::fromUtf8("motivo PREÇO"), c.commitou));
+            EXPECT_EQ(db.committed(b), 1);
+            EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+        }
+    }
+}

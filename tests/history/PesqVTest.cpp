@@ -446,7 +446,7 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 // it, and F2 again after nothing was written changes it once. When the
 // read-back fails too, F2 again reads the sale's customer first: found, the
 // operator is told and nothing more is written (no second change, no second
-// audit); not found, the change is written once.
+// audit); not found, the operator is told so and the change is written once.
 TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer)
 {
     struct Caso {
@@ -460,13 +460,15 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     const QString oQue = QStringLiteral("a troca do cliente da venda");
     const QString gravado = Db::MensagemGravadaAposQueda(oQue), nada = Db::MensagemNadaGravado(oQue),
                   incerto = Db::MensagemDesfechoDesconhecido(oQue), ainda = Db::MensagemAindaDesconhecido(oQue);
+    // The next F2 settles the earlier change first and tells its outcome in its own words.
+    const QString anterior = Db::MensagemAnterior(oQue, "cliente 11", true), anteriorNao = Db::MensagemAnterior(oQue, "cliente 11", false);
     const std::vector<Caso> casos{
         {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, 0, {gravado}, 1, 1},
         {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, 0, {gravado}, 1, 1},
         {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, 0, {nada, ""}, 2, 2},
-        {"trocado, resposta perdida e conferência falhou", [](FakeRule& r) { r.lost(); }, 1, {incerto, gravado}, 1, 1},
-        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, ainda, gravado}, 1, 1},
-        {"caiu antes de trocar e conferência falhou", [](FakeRule& r) { r.dropped(); }, 1, {incerto, ""}, 2, 2},
+        {"trocado, resposta perdida e conferência falhou", [](FakeRule& r) { r.lost(); }, 1, {incerto, anterior}, 1, 1},
+        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, ainda, anterior}, 1, 1},
+        {"caiu antes de trocar e conferência falhou", [](FakeRule& r) { r.dropped(); }, 1, {incerto, anteriorNao}, 2, 2},
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
