@@ -510,8 +510,7 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
                       [empresa] {
                           // The register numbers the cheque: the one stored now is above the highest before it.
                           SqlQuery& q = DM1->Abrir(CadCheqMaiorSql(empresa));
-                          if (q.eof()) throw DbError(QStringLiteral("o maior lançamento de cheque não foi lido"));
-                          const qint64 maior = q.field(QStringLiteral("COD")).asInt();
+                          const qint64 maior = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
                           q.close();
                           return QVariantMap{{QStringLiteral("MAIOR"), maior}};
                       }},

@@ -412,3 +412,56 @@ TEST_F(CadCheqTela, SwitchTwoTwoSevenAsksAThirdPartysChequeToBeMadeOutToTheCusto
 }
 
 } // namespace
+
+// The bank typed is registered through the real registry: bank 356 whose
+// outcome stays unknown keeps the focus on the bank; bank 237 typed next is
+// inserted and handed back, the cheque goes on; a registry that hands back
+// another bank than the one asked for does not let the cheque go on.
+TEST_F(CadCheqTela, ABankRegisteredAfterAnUnknownOneIsInsertedAndTheChequeGoesOn)
+{
+    Db::PendentesLimpar();
+    abrir();
+    db.on("Select BANCO from BANCO WHERE BANCO=").rows({"BANCO"}, {});
+    db.on("SELECT QGRAU FROM PARAMPROG").row({"QGRAU"}, {3});
+    db.on("COD From BANCO Where BANCO = ").reply([this](const FakeCall& c) {
+        const QRegularExpressionMatch m = QRegularExpression("BANCO = (\\d+) and BANCNOME = '([^']*)'").match(c.sql);
+        FakeAnswer r;
+        r.columns = QStringList{"COD"};
+        const int cod = m.captured(1).toInt();
+        r.rows.push_back({db.committed(QString("Values(%1,'%2')").arg(cod).arg(m.captured(2))) > 0 ? cod : 0});
+        return r;
+    });
+    db.on("Insert Into BANCO(BANCO,BANCNOME)Values(356").lost().once();
+    db.on("COD From BANCO Where BANCO = 356").dropped().once();
+    QString nome;
+    operador.onModal("TFCadGeral", [&nome](QDialog& d) {
+        auto& g = static_cast<TFCadGeral&>(d);
+        g.show();
+        g.Edit2->setText(nome);
+        g.SBGravar->click();
+        if (g.isVisible()) g.reject();
+        return g.result();
+    });
+    operador.answer(true);
+    nome = "Banco X";
+    digitar(f->EditBanco, "356");
+    EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('\n').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), f->EditBanco);
+
+    operador.clear();
+    nome = "Bradesco";
+    digitar(f->EditBanco, "237");
+    EXPECT_EQ(db.committed("Insert Into BANCO(BANCO,BANCNOME)Values(237,'Bradesco')"), 1);
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 237);
+    EXPECT_EQ(CadGeral.CadGeralDescricao, "Bradesco");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditComp);
+
+    // A registry answering for another bank than the one typed.
+    operador.onModal("TFCadGeral", [](QDialog&) {
+        CadGeral.CadGeralGravado = true;
+        CadGeral.CadGeralCodigo = 237;
+        return int(QDialog::Accepted);
+    });
+    digitar(f->EditBanco, "748");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditBanco);
+}

@@ -7,6 +7,8 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -458,3 +460,73 @@ TEST_F(CompromissoTela, AnExistingAppointmentLoadsItsFieldsAndProcedures)
 }
 
 } // namespace
+
+// A new procedure whose outcome stayed unknown, then another action and text
+// typed in the same entry: the earlier procedure's outcome is told in its own
+// words and the new one is written, never "foi gravado" for one not sent.
+TEST_F(CompromissoTela, AnotherProcedureAfterAnUnknownOneIsWrittenAndTheEarlierTold)
+{
+    const QString oQue = QStringLiteral("o procedimento");
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+        if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next procedure
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        operador.clear();
+        // The procedures the server holds (action, text), and how the next write and read-backs end.
+        std::vector<std::pair<qint64, QString>> linhas;
+        bool primeira = true;
+        int leiturasFalhando = c.conferenciaFalhaDeNovo ? 2 : 1;
+        db.on("Insert Into ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
+            FakeAnswer a;
+            const bool falha = std::exchange(primeira, false);
+            if (!falha || c.commitou) linhas.emplace_back(k.binds.value(3).toLongLong(), k.binds.value(1).toString());
+            if (falha) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = c.commitou;
+            }
+            return a;
+        });
+        db.on("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
+            FakeAnswer a;
+            const bool deste = k.contains("USUCOD=");
+            if (deste && leiturasFalhando > 0) {
+                --leiturasFalhando;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            a.columns = QStringList{"COD"};
+            qint64 maior = deste ? 0 : 302 + qint64(linhas.size());
+            for (size_t i = 0; deste && i < linhas.size(); ++i)
+                if (linhas[i].first == k.binds.value(2).toLongLong() && linhas[i].second == k.binds.value(3).toString()) maior = 303 + qint64(i);
+            a.rows = {{maior}};
+            return a;
+        });
+        abrir(12);
+        w<QPushButton>("BBProcNovo")->click();
+        w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+        QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar a D'Avila");
+        auto* gravar = w<QPushButton>("BBProcGravar");
+        gravar->click();
+        EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemDesfechoDesconhecido(oQue))) << operador.texts().join('\n').toStdString();
+        ASSERT_TRUE(gravar->isEnabled());
+        operador.clear();
+        w<QComboBox>("cbProcAcao")->setEditText("VISITAR");
+        w<QPlainTextEdit>("edProcDetalhes")->setPlainText("Visitar amanhã");
+        gravar->click();
+        EXPECT_EQ(db.callsWith("Insert Into ACOMPANHAMENTO_PROCED").size(), c.escritas());
+        EXPECT_EQ(int(linhas.size()), c.gravadas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+            EXPECT_TRUE(gravar->isEnabled());
+            continue;
+        }
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, QString::fromUtf8("ação \"LIGAR\""), c.commitou));
+        ASSERT_FALSE(linhas.empty());
+        EXPECT_EQ(linhas.back(), (std::pair<qint64, QString>{2, QString::fromUtf8("Visitar amanhã")}));
+        EXPECT_FALSE(gravar->isEnabled());
+    }
+}

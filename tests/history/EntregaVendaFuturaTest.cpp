@@ -253,6 +253,16 @@ public:
         if (marcar) t->model()->setData(t->model()->index(linha, 0), Qt::Checked, Qt::CheckStateRole);
     }
     void tipo(const QString& nome) { w<QComboBox>("cxTipo")->setCurrentText(nome); }
+    // The sale as it was before any delivery, nothing pending, nothing said.
+    void recomecar()
+    {
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
+        servidor.linhas.clear();
+        servidor.enviada = false;
+    }
     void confirmar() { w<QPushButton>("SBConfirmar")->click(); }
 };
 
@@ -437,12 +447,7 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
 {
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        db.clearCalls();
-        operador.clear();
-        servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
-        servidor.linhas.clear();
-        servidor.enviada = false;
+        recomecar();
         servidor.proximaFalha = c.recusada ? "refused" : c.commitou ? "lost" : "dropped";
         servidor.leiturasFalhando.clear();
         if (c.conferenciaFalha) servidor.leiturasFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
@@ -548,3 +553,40 @@ TEST_F(EntregaVendaFuturaTela, TheUnitAndTheLocationTypedInTheGridAreWrittenAtOn
 }
 
 } // namespace
+
+// A delivery whose outcome stayed unknown, then the dialog opened again and
+// another quantity delivered: the earlier delivery's outcome is told in its
+// own words and the new one is sent under its own mark, never taken for it.
+TEST_F(EntregaVendaFuturaTela, AnotherDeliveryAfterAnUnknownOneIsSentAndTheEarlierTold)
+{
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+        if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next delivery
+        SCOPED_TRACE(PerdaCasoNome(c));
+        recomecar();
+        servidor.proximaFalha = c.commitou ? "lost" : "dropped";
+        servidor.leiturasFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
+        abrir();
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        confirmar();
+        ASSERT_TRUE(f->isVisible());
+        f.reset();
+        operador.clear();
+        abrir();
+        retirar(0, "1");
+        tipo("ENTREGA FUTURA");
+        confirmar();
+        EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), c.escritas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a entrega")));
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(c.commitou ? 2 : 0));
+            continue;
+        }
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(QStringLiteral("a entrega"), QString(), c.commitou));
+        EXPECT_FALSE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega"))));
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits((c.commitou ? 2 : 0) + 1));
+        EXPECT_FALSE(f->isVisible());
+    }
+}

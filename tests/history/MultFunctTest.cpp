@@ -7,6 +7,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
@@ -558,3 +559,77 @@ TEST_F(MultFunctTela, ACreditEntryWithoutATypeIsRefusedAndItsValueIsTheOneShown)
 }
 
 } // namespace
+
+// A cancellation whose answer was lost is found through the sale's read-back
+// (at once, on the next Confirm, or on the next dialog after another reason
+// was typed): the sale is cancelled as after an answer, and with the company
+// setting the cancellation document is previewed as on the answered road.
+TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
+{
+    struct Caso {
+        const char* nome;
+        int leiturasFalhas;     // read-backs of the sale's mark that fail in a row
+        const char* segundo;    // the reason typed on the next move ("": the first one found at once)
+        bool reaberto;
+    };
+    const Caso casos[] = {
+        {"read back at once", 0, "", false},
+        {"read back on the next Confirm", 1, "Cliente desistiu", false},
+        {"read back in the next dialog, another reason", 1, "Outro motivo", true},
+    };
+    db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+    db.on("select CANCELADO from SAIDA where").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"CANCELADO"};
+        a.rows.push_back({db.committed("VENDA_DELETE") > 0 ? "S" : "N"});
+        return a;
+    });
+    db.on("From SAIDA\nleft join CLIENTE").rows({"PEDIDO"}, {});
+    db.on("FROM EMPRESA WHERE EMPCODIGO=").rows({"EMPFANTASIA"}, {});
+    int previas = 0;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog&) {
+        ++previas;
+        return 0;
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        previas = 0;
+        db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+        db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).lost().once();
+        if (c.leiturasFalhas > 0) db.on("select CANCELADO from SAIDA where").dropped().once();
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        if (*c.segundo) {
+            EXPECT_EQ(previas, 0);
+            EXPECT_TRUE(f->isVisible());
+            if (c.reaberto) abrir("Can");
+            motivo(QString::fromUtf8(c.segundo));
+            confirmar();
+        }
+        EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(previas, 1);
+        EXPECT_FALSE(operador.texts().join('\n').contains(QString::fromUtf8("Esta venda já está cancelada.")));
+    }
+}
+
+// The internal observation whose reading was refused: Confirmar stays off, so
+// the observation the server holds is never overwritten nor deleted.
+TEST_F(MultFunctTela, AnObservationThatCouldNotBeReadIsNeverWritten)
+{
+    db.on("From SAIDA_OBS").error("Timeout expired");
+    abrir("OBS");
+    EXPECT_EQ(operador.messages().size(), 1u);
+    EXPECT_FALSE(w<QPushButton>("SBSalvar")->isEnabled());
+    motivo("nova");
+    f->SBSalvarClick();
+    EXPECT_TRUE(db.callsWith("SAIDA_OBS (").empty());
+    EXPECT_TRUE(db.callsWith("Update SAIDA_OBS").empty());
+    EXPECT_TRUE(db.callsWith("delete from SAIDA_OBS").empty());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+}
