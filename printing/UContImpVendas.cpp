@@ -294,7 +294,13 @@ void TFContImpVendas::Imprimir(bool direto)
     ImpParam.ImpPedido = QString::number(ContImpVendas.ContImpPedido);
     ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
     ImpParam.ImpCliente = Sessao.ClientePadrao;
-    if (direto) ImpParam.ImpImpressora = cxComboBox2->currentText();
+    // The printer chosen here is this print's, printed or previewed: it must
+    // not stay behind for a document printed later from elsewhere.
+    struct ImpressoraDevolver {
+        QString antes = ImpParam.ImpImpressora;
+        ~ImpressoraDevolver() { ImpParam.ImpImpressora = antes; }
+    } devolver;
+    ImpParam.ImpImpressora = cxComboBox2->currentText();
     ImpParam.ImpVias = ItemVias->isHidden() ? 0 : cxSpinEdit1->value();
     if (!ItemModelo->isHidden()) {
         const QString texto = cxComboBox1->currentText();

@@ -195,12 +195,14 @@ ImpressorasDelivery ImpressorasDeliveryResolver(ImpressorasDelivery lidas, const
 // them by column name, as a report pipeline does).
 void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados);
 
-// The printer a document sent straight to print goes to.
+// The printer a document goes to, printed straight or previewed. A document
+// that has a printer of its own names it on its report (setPrinterName: the
+// cash printers of the workstation); otherwise:
 enum class ImpressoraDestino {
-    Escolhida,   // the one chosen for this print (ImpImpressora), else the workstation's default
-    Padrao,      // the workstation's default printer, whatever was chosen for a sale: the
-                 // documents whose own setting is that printer (models 1 and 16, the
-                 // FastReport coupon, the thermal closing report, the cash voucher)
+    Escolhida,   // a sale document of the sale print dialog: the printer chosen there
+                 // (ImpImpressora), else the workstation's default
+    Padrao,      // any other document: the workstation's default printer, whatever was
+                 // chosen for a sale
 };
 
 class TDMPrint : public QObject, public ServicosImpressao {
@@ -279,10 +281,10 @@ public:
 
     // A laid-out report to its destination: ImpDireto sends it, as PDF, to the
     // printer `destino` names with its copies; otherwise the report output opens on it.
-    void RelatorioSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Escolhida);
+    void RelatorioSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Padrao);
     // The FastReport documents: straight to the printer as above, or to their
     // own preview (never the report output).
-    void FrxSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Escolhida);
+    void FrxSaida(report::Report& relatorio, ImpressoraDestino destino = ImpressoraDestino::Padrao);
 
     // The sale print models (EMPRESA_MENU_IMPRESSAO, menu 1): calls the routine
     // of a code; false when the code has none (17, the carnê, and unknown codes).

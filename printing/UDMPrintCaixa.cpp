@@ -457,7 +457,7 @@ void TDMPrint::ImprimirFechamentoCaixa()
     CaixaTermicaMontar(r, formas);
     RelatorioLigar(r, ADOSPImpCaixa.resultado());
     RelatorioLigar(formas, ADOQCxFormapag);
-    ImpressoraTroca troca(impressora);
+    r.setPrinterName(impressora);
     FrxSaida(r);
 }
 

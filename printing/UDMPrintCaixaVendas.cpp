@@ -222,7 +222,7 @@ void TDMPrint::ResumoVendas()
     RelatorioLigar(tipos, ADOQVendaTotTipo);
     RelatorioLigar(horas, ADOQVendaTotHora);
     s.subreport(formas).subreport(tipos).subreport(horas);
-    ImpressoraTroca saida(RelCaixaImpressora());
+    r.setPrinterName(RelCaixaImpressora());
     FrxSaida(r);
 }
 
@@ -260,7 +260,7 @@ void TDMPrint::ImprimirProdutosVendidos()
     r.summary().sum(x[3], 0.6, w - x[3], 3.5, QStringLiteral("VALOR"), Style(h).money());
     RelatorioLigar(r, ADOQProdutoVend);
     ItemNumerar(r);
-    ImpressoraTroca saida(RelCaixaImpressora());
+    r.setPrinterName(RelCaixaImpressora());
     FrxSaida(r);
 }
 
@@ -326,7 +326,7 @@ void TDMPrint::ImpressaoCaixaRebiboBaixa()
 
     // The cash printer, or the printer this receipt was always set up for.
     const QString impressora = !ImpEst.ImpressoraCaixa.isEmpty() ? ImpEst.ImpressoraCaixa : ImpressoraVerificar(QStringLiteral("Epson LX-300"));
-    ImpressoraTroca saida(impressora);
+    r.setPrinterName(impressora);
     if (ImpParam.ImpDireto) {
         r.copies(1);
         while (ImpParam.ImpVias > 0) {

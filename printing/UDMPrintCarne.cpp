@@ -153,7 +153,9 @@ void TDMPrint::CarneSaida(bool paisagem)
     Report r;
     CarneMontar(r, paisagem);
     RelatorioLigar(r, ADOQCarne);
-    RelatorioSaida(r);
+    // From the sale print dialog, the printer chosen there; from anywhere else
+    // nothing is chosen and the default printer takes it.
+    RelatorioSaida(r, ImpressoraDestino::Escolhida);
 }
 
 void TDMPrint::Carne()

@@ -177,10 +177,10 @@ void TDMPrint::Impressao40CFrx()
     if (ImpParam.ImpDireto) {
         // Laid out once, printed as many times as asked.
         r.copies(ImpParam.ImpVias);
-        FrxSaida(r);
+        FrxSaida(r, ImpressoraDestino::Escolhida);
         ImpParam.ImpVias = 0;
     } else {
-        FrxSaida(r);
+        FrxSaida(r, ImpressoraDestino::Escolhida);
     }
     ADOCRelatorio.desconectar();
 }
@@ -279,6 +279,6 @@ void TDMPrint::ImpressaoMFA4()
         .field(110, 4, 80, 4, "RETIRADPOR", Style().center()).line(110, 8.5, 190, 8.5)
         .field(0, 4, 100, 4, "INDICADOR").text(0, 9, 100, 4, QStringLiteral("VENDEDOR {VENDENOME}"))
         .text(0, 14, L, 10, aviso, Style().bold().wrap()).named("Memo41");
-    FrxSaida(r);
+    FrxSaida(r, ImpressoraDestino::Escolhida);
     ADOCRelatorio.desconectar();
 }

@@ -52,11 +52,3 @@ void RelatorioTitulo(report::Report& r, const QString& titulo, const QString& su
 // otherwise), at most `maiorLado` pixels on its longer side.
 QImage FotoCarregar(const QString& pasta, const QString& nome, int maiorLado);
 
-// A report to the given printer without leaving it as the operator's choice.
-struct ImpressoraTroca {
-    QString anterior = ImpParam.ImpImpressora;
-    explicit ImpressoraTroca(const QString& nome) { ImpParam.ImpImpressora = nome; }
-    ~ImpressoraTroca() { ImpParam.ImpImpressora = anterior; }
-    ImpressoraTroca(const ImpressoraTroca&) = delete;
-    ImpressoraTroca& operator=(const ImpressoraTroca&) = delete;
-};

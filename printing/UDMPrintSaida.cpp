@@ -16,30 +16,53 @@ void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
 
 namespace {
 
-// The job goes to CUPS as PDF, so that a refused job is known here.
-void Imprimir(const report::Report& relatorio, ImpressoraDestino destino)
+// Where the document goes: the printer it names, else the one its kind of
+// document takes. The preview starts on the same printer.
+QString ImpressoraResolver(const report::Report& relatorio, ImpressoraDestino destino)
 {
-    QString impressora = destino == ImpressoraDestino::Escolhida ? ImpParam.ImpImpressora.trimmed() : QString();
+    QString impressora = relatorio.printerName().trimmed();
+    if (impressora.isEmpty() && destino == ImpressoraDestino::Escolhida) impressora = ImpParam.ImpImpressora.trimmed();
     if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
+    return impressora;
+}
+
+// The job goes to CUPS as PDF, so that a refused job is known here.
+void Imprimir(const report::Report& relatorio)
+{
+    const QString impressora = relatorio.printerName();
     if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
     QString erro;
     const textprint::Job job{impressora, relatorio.documentName(), relatorio.toPdf(true), textprint::JobFormat::Pdf};
     if (!textprint::sendJob(job, &erro)) throw std::runtime_error(erro.toStdString());
 }
 
+// The report goes out on the printer resolved for this output; afterwards it
+// names again only what its document named.
+struct ImpressoraDaSaida {
+    report::Report& r;
+    QString nomeada = r.printerName();
+    ImpressoraDaSaida(report::Report& relatorio, ImpressoraDestino destino) : r(relatorio)
+    {
+        r.setPrinterName(ImpressoraResolver(r, destino));
+    }
+    ~ImpressoraDaSaida() { r.setPrinterName(nomeada); }
+};
+
 } // namespace
 
 void TDMPrint::FrxSaida(report::Report& relatorio, ImpressoraDestino destino)
 {
-    if (ImpParam.ImpDireto) Imprimir(relatorio, destino);
+    const ImpressoraDaSaida impressora(relatorio, destino);
+    if (ImpParam.ImpDireto) Imprimir(relatorio);
     else relatorio.preview();
     ADOCRelatorio.desconectar();
 }
 
 void TDMPrint::RelatorioSaida(report::Report& relatorio, ImpressoraDestino destino)
 {
+    const ImpressoraDaSaida impressora(relatorio, destino);
     if (ImpParam.ImpDireto) {
-        Imprimir(relatorio, destino);
+        Imprimir(relatorio);
         ADOCRelatorio.desconectar();
         return;
     }

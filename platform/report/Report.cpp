@@ -704,6 +704,7 @@ int Report::preview(QWidget* parent) const
 {
     if (const QString falha = barcodeFalha(layout()); !falha.isEmpty()) throw std::runtime_error(falha.toStdString());
     QPrinter impressora(QPrinter::HighResolution);
+    if (!printerName_.trimmed().isEmpty()) impressora.setPrinterName(printerName_.trimmed());
     QPrintPreviewDialog dialogo(&impressora, parent);
     dialogo.setWindowTitle(documentName_.isEmpty() ? QStringLiteral("Visualização") : documentName_);
     QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,

@@ -206,6 +206,10 @@ public:
     int rowCount() const { return int(rows_.size()); }
     QVariant value(int row, const QString& coluna) const;
     // Copies a printer gets of the whole document (collated).
+    // The printer the document goes to, printed or previewed (empty: the
+    // workstation's default).
+    void setPrinterName(const QString& n) { printerName_ = n; }
+    const QString& printerName() const { return printerName_; }
     Report& copies(int n) { copies_ = n < 1 ? 1 : n; return *this; }
     int copies() const { return copies_; }
     // Columns of the spreadsheet and their captions; all data columns by default.
@@ -244,6 +248,7 @@ private:
     int render(QPagedPaintDevice& dispositivo, const Layout& l, int vias) const;
 
     QString documentName_;
+    QString printerName_;
     PageSetup page_;
     Band title_, pageHeader_, detail_, summary_, pageFooter_, firstPageFooter_;
     std::deque<Group> groups_;

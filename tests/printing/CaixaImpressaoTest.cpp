@@ -274,9 +274,8 @@ TEST_F(CaixaImpressao, ClosingReportA4OrThermal)
     }
 }
 
-// Printed directly, the thermal closing report and the cash voucher go to
-// their own printer (the workstation's default), never to the one last chosen
-// for a sale; the A4 closing goes to the printer chosen for it.
+// Printed directly, the closing reports and the cash voucher go to their own
+// printer (the workstation's default), never to the one last chosen for a sale.
 TEST_F(CaixaImpressao, DirectPrintsGoToThePrinterEachOneNames)
 {
     struct Impressoras : textprint::PrinterRegistry {
@@ -309,7 +308,7 @@ TEST_F(CaixaImpressao, DirectPrintsGoToThePrinterEachOneNames)
     const Caso casos[] = {
         {"thermal closing report", "S", &TDMPrint::ImprimirCaixaFechamento, "balcao-a4"},
         {"cash voucher", "S", &TDMPrint::ImprimirComprovanteCaixa, "balcao-a4"},
-        {"A4 closing report", "N", &TDMPrint::ImprimirCaixaFechamento, "IMPRESSORA-DA-VENDA"},
+        {"A4 closing report", "N", &TDMPrint::ImprimirCaixaFechamento, "balcao-a4"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);

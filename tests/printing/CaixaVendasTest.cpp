@@ -6,7 +6,10 @@
 #include "platform/report/Report.h"
 
 #include <QFile>
+#include "tests/support/CupsPrivado.h"
+
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace {
 
@@ -134,6 +137,33 @@ TEST_F(CaixaVendas, DirectPrintsGoToTheCashReportPrinter)
         EXPECT_EQ(ImpParam.ImpImpressora, "ESCOLHIDA");
     }
     EXPECT_EQ(previas, 0);
+}
+
+// Previewed, the day's prints start on the same printer they print on: the
+// preview's printer is the cash-report printer, never the one last chosen for
+// a sale. Against a private CUPS scheduler, whose queues the preview sees.
+TEST_F(CaixaVendas, PreviewStartsOnTheDocumentsOwnPrinter)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-a4", true)) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-relatorio")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-venda")) << cups.erro().toStdString();
+    QStringList nomes;
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        nomes << static_cast<QPrintPreviewDialog&>(d).printer()->printerName();
+        return int(QDialog::Rejected);
+    });
+    resumo();
+    produtos();
+    ini("[Delivery]\r\nImpressora_caixa=balcao-a4\r\nImpressora_rel_caixa=balcao-relatorio\r\n");
+    ImpParam.ImpDireto = false;
+    ImpParam.ImpImpressora = "balcao-venda";
+    TDMPrint dm;
+    dm.ResumoVendas();
+    dm.ImprimirProdutosVendidos();
+    EXPECT_EQ(nomes, (QStringList{"balcao-relatorio", "balcao-relatorio"}));
+    EXPECT_TRUE(jobs.empty());
 }
 
 // A company code that is not a number reaches no statement; a server error

@@ -283,6 +283,8 @@ TEST_F(ContImpVendasTest, Model17PrintsTheSalesCarne)
     ASSERT_EQ(titulos(), (QStringList{"Carne", "RCupomTroca"})) << operador.texts().join('|').toStdString();
     EXPECT_EQ(jobs[0].printer, "balcao-termica");
     EXPECT_EQ(jobs[0].format, textprint::JobFormat::Pdf);
+    // The choice was this print's: a document printed later elsewhere does not take it.
+    EXPECT_TRUE(ImpParam.ImpImpressora.isEmpty()) << ImpParam.ImpImpressora.toStdString();
     conferirCarne(PdfTexto(jobs[0].data, pasta.filePath("carne.pdf")));
     const auto recibos = db.callsWith("FROM CAIXA_RECEB_PEDIDO");
     ASSERT_EQ(recibos.size(), 1u);

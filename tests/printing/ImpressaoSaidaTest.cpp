@@ -131,7 +131,7 @@ TEST_F(ImpressaoSaidaTest, MissingPrinterStopsWithAMessage)
     ImpParam.ImpDireto = true;
     ImpParam.ImpImpressora = "NAO-EXISTE-balcao";
     try {
-        dm.RelatorioSaida(venda);
+        dm.RelatorioSaida(venda, ImpressoraDestino::Escolhida);
         ADD_FAILURE() << "imprimiu numa impressora que não existe";
     } catch (const std::exception& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Impressora \"NAO-EXISTE-balcao\" não encontrada."));
@@ -162,7 +162,7 @@ TEST_F(ImpressaoSaidaTest, PrintsThroughAPrivateCupsScheduler)
     montar(dm);
     ImpParam.ImpDireto = true;
     ImpParam.ImpImpressora = "balcao-a4";
-    dm.RelatorioSaida(venda);
+    dm.RelatorioSaida(venda, ImpressoraDestino::Escolhida);
     const QByteArray pdf = cups.aguardarSaida("balcao-a4");
     ASSERT_TRUE(pdf.startsWith("%PDF")) << pdf.left(200).toStdString() << cups.log().toStdString();
     QFile f(pasta.filePath("recebido.pdf"));
@@ -186,6 +186,6 @@ TEST_F(ImpressaoSaidaTest, PrintsThroughAPrivateCupsScheduler)
     EXPECT_FALSE(textprint::sendRaw("balcao-parada", "Vendas Nuvar", "x", &erro));
     EXPECT_TRUE(erro.startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-parada\""))) << erro.toStdString();
     ImpParam.ImpImpressora = "balcao-parada";
-    EXPECT_THROW(dm.RelatorioSaida(venda), std::exception);
+    EXPECT_THROW(dm.RelatorioSaida(venda, ImpressoraDestino::Escolhida), std::exception);
     EXPECT_TRUE(operador.messages().empty());
 }

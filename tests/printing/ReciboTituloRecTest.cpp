@@ -1,6 +1,6 @@
 // The settlement receipt: the form of switch 150 with the copies of switch 151,
 // the text receipt's lines (through a private CUPS queue), and the graphic forms' previews.
-#include "ImpressaoTeste.h"
+#include "VendaDocumentoTeste.h"
 
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
@@ -8,6 +8,7 @@
 #include "tests/support/CupsPrivado.h"
 
 #include <QProcess>
+#include <memory>
 
 namespace {
 
@@ -76,6 +77,40 @@ TEST_F(ReciboTituloRec, FormAndCopiesBySwitches)
     for (const FakeCall& c : db.calls())
         if (c.sql.contains("from RECEB_TIT_PAGAMENTO")) ligado = c.binds.contains(QVariant(qint64(314))) || c.binds.contains(QVariant(314));
     EXPECT_TRUE(ligado);
+}
+
+// The thermal receipt has no printer of its own setting: printed straight it
+// goes to the workstation's default printer, and previewed the report output
+// starts there, never on the printer last chosen for a sale.
+TEST_F(ReciboTituloRec, ThermalReceiptGoesToTheDefaultPrinterNotTheSales)
+{
+    ImpressorasTeste impressoras;
+    std::vector<textprint::Job> jobs;
+    textprint::setPrinters(&impressoras);
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
+    const std::unique_ptr<void, void (*)(void*)> limpar(&impressoras, [](void*) {
+        textprint::setPrinters(nullptr);
+        textprint::setSender({});
+    });
+    QString previa;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        previa = static_cast<TFrm_Imp_Padrao_Geral&>(d).PP_Relatorio->printerName();
+        return int(QDialog::Rejected);
+    });
+    chaves(2, 2);
+    ImpParam.ImpImpressora = "IMPRESSORA-DA-VENDA";
+    ImpParam.ImpDireto = true;
+    TDMPrint dm;
+    dm.ReciboTituloRec();
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const textprint::Job& j : jobs) EXPECT_EQ(j.printer, "balcao-a4");
+    ImpParam.ImpDireto = false;
+    dm.ReciboTituloRec();
+    EXPECT_EQ(previa, "balcao-a4");
+    EXPECT_EQ(jobs.size(), 2u);
 }
 
 // The text receipt: two complete copies, cheques, change and the renegotiation,
