@@ -183,6 +183,80 @@ QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo)
             QStringLiteral("COMMIT TRAN")};
 }
 
+QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal, qint64 titulo, qint64 cliente, qint64 forma,
+                                        qint64 cobranca, const QDate& data, qint64 baixa, const Money& total,
+                                        const std::vector<RenegociacaoParcela>& parcelas)
+{
+    // The old instalments, the new ones, the header and the split go together
+    // or not at all: a half-run generation would leave a title whose
+    // instalments do not add up to it.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                  QStringLiteral("Delete From PARCEL_TITREC Where EMPCODIGO = %1 and TITREC = %2").arg(empresa).arg(titulo),
+                  QStringLiteral("DECLARE @COB INT,@TER INT")};
+    for (const RenegociacaoParcela& p : parcelas) {
+        l << QStringLiteral("SELECT @COB=%1,@TER=%2").arg(cobranca).arg(terminal);
+        l << QStringLiteral("EXEC SP_TITULO_REC_PARCEL_INCLUIR @EMP=%1,@USU=%2,@TIT=%3,@PAR=%4,@VAL=%5,@DAV=%6,@PED=0,@VEN=1,"
+                            "@COB=@COB OUTPUT,@TER=@TER OUTPUT")
+                 .arg(empresa)
+                 .arg(usuario)
+                 .arg(titulo)
+                 .arg(SqlTexto(p.numero), ValorSqlFormatar(p.valor), SqlTexto(p.vencimento.toString(QStringLiteral("yyyyMMdd"))));
+    }
+    l << QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TITRECVALOR=%3,"
+                        "TITRECSALDO=%3,TIPCOBRANCA=%4,TITRECDATA='%5' Where EMPCODIGO=%6 and TITREC=%7")
+             .arg(cliente)
+             .arg(forma)
+             .arg(ValorSqlFormatar(total))
+             .arg(cobranca)
+             .arg(data.toString(QStringLiteral("yyyyMMdd")))
+             .arg(empresa)
+             .arg(titulo);
+    l << QStringLiteral("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG %1,%2,%3,%4").arg(baixa).arg(titulo).arg(empresa).arg(ValorSqlFormatar(total));
+    l << QStringLiteral("COMMIT TRAN");
+    return l;
+}
+
+QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo)
+{
+    return QStringLiteral("Select T.TITRECVALOR,(Select ISNULL(SUM(P.PARTITRECVAL),0) From PARCEL_TITREC P Where "
+                          "P.EMPCODIGO=T.EMPCODIGO and P.TITREC=T.TITREC) SOMA,(Select COUNT(*) From PARCEL_TITREC P Where "
+                          "P.EMPCODIGO=T.EMPCODIGO and P.TITREC=T.TITREC) N From TIT_REC T Where T.EMPCODIGO=%1 and T.TITREC=%2")
+        .arg(empresa)
+        .arg(titulo);
+}
+
+QString RenegociacaoCentroMarcaSql(int empresa, qint64 titulo)
+{
+    return QStringLiteral("Select COUNT(*) N,ISNULL(SUM(VALOR),0) S From dbo.TIT_REC_CENTCUST Where EMPCODIGO=%1 and TITREC=%2 "
+                          "and CONTFINANC=:CONTA")
+        .arg(empresa)
+        .arg(titulo);
+}
+
+QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor)
+{
+    return QStringLiteral("Select COUNT(*) N,ISNULL(SUM(VALOR),0) S,ISNULL(SUM(CASE WHEN VALOR=%3 THEN 1 ELSE 0 END),0) V From "
+                          "dbo.TIT_REC_CENTCUST Where EMPCODIGO=%1 and TITREC=%2 and CONTFINANC=:CONTA")
+        .arg(empresa)
+        .arg(titulo)
+        .arg(ValorSqlFormatar(valor));
+}
+
+QString RenegociacaoTituloCriadoSql(qint64 baixa, int empresa, qint64 cliente, const Money& total)
+{
+    return QStringLiteral("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=%1 and RECEBTIT=%2 and TITRECSERI='RN' and "
+                          "CLIECODIGO=%3 and TITRECVALOR=%4")
+        .arg(empresa)
+        .arg(baixa)
+        .arg(cliente)
+        .arg(ValorSqlFormatar(total));
+}
+
+QString RenegociacaoCriacaoRegistro(int empresa, qint64 baixa)
+{
+    return Db::Registro(QStringLiteral("renegociacao.titulo"), {empresa, baixa});
+}
+
 // --- The dialog ------------------------------------------------------------------
 
 namespace {
@@ -384,7 +458,10 @@ bool TFRenegociacao::TituloLivre()
 {
     // A close whose delete has an unknown outcome may have removed the title:
     // nothing is written to a title that may no longer exist.
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo()));
+    const QString reg = RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo());
+    const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
+    if (!p || p->enviado.value(QStringLiteral("TIPO")) != QLatin1String("exclusao")) return true;
+    const std::optional<Db::Anterior> c = Db::Acertar(reg);
     if (!c || !c->gravada) return true;
     tituloExcluido_ = true;
     ui::Erro(QString::fromUtf8("O título de renegociação %1 foi excluído ao fechar: a renegociação não foi confirmada. "
@@ -466,9 +543,16 @@ void TFRenegociacao::FormShow()
     EntradaPendente = false;
     Renegociacao.RenegociacaoConfirmou = false;
     tituloExcluido_ = false;
+    // Nothing is generated nor confirmed until every read of the opening answered.
+    BBGerarParcela->setEnabled(false);
+    BBConfirmar->setEnabled(false);
+    Alterar = false;
     Data = QDate::currentDate();
     const int empresa = Sessao.EmpresaCodigo;
     Saldo = Renegociacao.RenegociacaoValor;
+    // A title made by an earlier opening whose answer was lost is settled
+    // before this batch's title is looked for.
+    Db::Acertar(RenegociacaoCriacaoRegistro(empresa, baixa()));
 
     auto lista = [](QComboBox* c, const QString& sql, const QString& codigo, const QString& nome) {
         const QSignalBlocker b(c);
@@ -561,6 +645,8 @@ void TFRenegociacao::FormShow()
     LBValorTitulo->setText(ValorTitulo.toBr(2));
     FocoDefinir(cbFormaPagto);
     Pronto = true;
+    BBGerarParcela->setEnabled(true);
+    BBConfirmar->setEnabled(true);
 
     // With no level at all the split comes only from the server's spread.
     CentroCusto->setVisible(Graus > 0);
@@ -573,11 +659,30 @@ void TFRenegociacao::TituloRenegociacaoCriar()
     edAcrescimo->definirValor(Money());
     cbFormaPagto->setCurrentIndex(-1);
     cbTipoCobranca->setCurrentIndex(-1);
-    SqlQuery& q = DM1->Abrir(RenegociacaoTituloCriarSql(baixa(), Sessao.EmpresaCodigo, Sessao.TerminalNumero,
-                                                        Sessao.UsuarioCodigo, CodigoNumero(Renegociacao.RenegociacaoCliente),
-                                                        Renegociacao.RenegociacaoTotal, Data));
-    const qint64 novo = q.eof() ? 0 : q.field(QStringLiteral("TITREC")).asInt();
-    q.close();
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 lote = baixa(), cliente = CodigoNumero(Renegociacao.RenegociacaoCliente);
+    const Money total = Renegociacao.RenegociacaoTotal;
+    const QStringList sql = RenegociacaoTituloCriarSql(lote, empresa, Sessao.TerminalNumero, Sessao.UsuarioCodigo, cliente, total, Data);
+    const auto codigoLer = [](const QString& texto) {
+        SqlQuery& q = DM1->Abrir(texto);
+        const qint64 c = q.eof() ? 0 : q.field(QStringLiteral("TITREC")).asInt();
+        q.close();
+        return c;
+    };
+    // The batch has one renegotiation title: a lost answer is read back as
+    // this batch's title of this customer and amount.
+    const Db::Gravacao g = Db::Gravar(
+        RenegociacaoCriacaoRegistro(empresa, lote), QString::fromUtf8("o título de renegociação"),
+        Db::Envio{{{QStringLiteral("RECEBTIT"), lote}, {QStringLiteral("CLIECODIGO"), cliente},
+                   {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)}},
+                  QString(), {}},
+        [&] { return QVariant(codigoLer(sql.join(QLatin1Char('\n')))); },
+        [codigoLer, lote, empresa, cliente, total](const QVariantMap&) {
+            const qint64 c = codigoLer(RenegociacaoTituloCriadoSql(lote, empresa, cliente, total));
+            return Db::Conferencia{c > 0, c};
+        });
+    const qint64 novo = g.valor.toLongLong();
+    if (novo <= 0) throw DbError(QString::fromUtf8("O título de renegociação não foi criado pelo servidor."));
     Renegociacao.RenegociacaoTitulo = QString::number(novo);
 }
 
@@ -639,60 +744,44 @@ void TFRenegociacao::BBGerarParcelaClick()
     if (forma == 0) forma = FormaPadrao;
     const qint64 cobranca = cobrancaCodigo();
 
-    DM1->Executar(QStringLiteral("Delete From PARCEL_TITREC Where EMPCODIGO = %1 and TITREC = %2").arg(empresa).arg(titulo()));
-    ValorTitulo = total;
     const int dia = diaMes.mid(0, 2).toInt();
-    for (const RenegociacaoParcela& p : RenegociacaoParcelasGerar(total, n, tipo, *primeiro, dia)) {
-        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_PARCEL_INCLUIR"));
-        sp.entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
-            .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4)
-            .entrada(QStringLiteral("TIT"), ParamTipo::Integer)
-            .entrada(QStringLiteral("PAR"), ParamTipo::VarChar, 8)
-            .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 14, 2)
-            .entrada(QStringLiteral("DAV"), ParamTipo::VarChar, 10)
-            .entrada(QStringLiteral("PED"), ParamTipo::Integer)
-            .entrada(QStringLiteral("VEN"), ParamTipo::Integer)
-            .entradaSaida(QStringLiteral("COB"), ParamTipo::Integer)
-            .entradaSaida(QStringLiteral("TER"), ParamTipo::Integer);
-        sp.set(QStringLiteral("EMP"), empresa);
-        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-        sp.set(QStringLiteral("TIT"), titulo());
-        sp.set(QStringLiteral("PAR"), p.numero);
-        sp.set(QStringLiteral("VAL"), p.valor.toSql());
-        sp.set(QStringLiteral("DAV"), p.vencimento.toString(QStringLiteral("yyyyMMdd")));
-        sp.set(QStringLiteral("PED"), 0);
-        sp.set(QStringLiteral("VEN"), 1);
-        sp.set(QStringLiteral("COB"), cobranca);
-        sp.set(QStringLiteral("TER"), Sessao.TerminalNumero);
-        sp.executar();
-    }
-    LBValorTitulo->setText(total.toBr(2));
-    {
+    const QStringList lote = RenegociacaoParcelasGerarSql(
+        empresa, Sessao.UsuarioCodigo, Sessao.TerminalNumero, titulo(), CodigoNumero(Renegociacao.RenegociacaoCliente), forma,
+        cobranca, Data, baixa(), total, RenegociacaoParcelasGerar(total, n, tipo, *primeiro, dia));
+    try {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TITRECVALOR=%3,"
-                                 "TITRECSALDO=%3,TIPCOBRANCA=%4,TITRECDATA='%5' Where EMPCODIGO=%6 and TITREC=%7")
-                      .arg(CodigoNumero(Renegociacao.RenegociacaoCliente))
-                      .arg(forma)
-                      .arg(ValorSqlFormatar(total))
-                      .arg(cobranca)
-                      .arg(Data.toString(QStringLiteral("yyyyMMdd")))
-                      .arg(empresa)
-                      .arg(titulo()));
+        q.setText(lote.join(QLatin1Char('\n')));
         q.setParam(QStringLiteral("DOC"), edDocumento->text().left(15));
         q.execSql();
+    } catch (...) {
+        // Whatever the server holds now (the old instalments, or the new ones
+        // when only the answer was lost) is what the grid shows.
+        TituloRecarregar();
+        throw;
     }
-    DM1->Executar(QStringLiteral("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG %1,%2,%3,%4")
-                      .arg(baixa())
-                      .arg(titulo())
-                      .arg(empresa)
-                      .arg(ValorSqlFormatar(total)));
+    ValorTitulo = total;
+    LBValorTitulo->setText(total.toBr(2));
     CentrosCarregar();
     ParcelasCarregar();
 }
 
+void TFRenegociacao::TituloRecarregar()
+{
+    try {
+        SqlQuery& q = DM1->Abrir(RenegociacaoTituloSomaSql(Sessao.EmpresaCodigo, titulo()));
+        if (!q.eof()) ValorTitulo = q.field(QStringLiteral("TITRECVALOR")).asMoney();
+        q.close();
+        LBValorTitulo->setText(ValorTitulo.toBr(2));
+        ParcelasCarregar();
+        CentrosCarregar();
+    } catch (const std::exception&) {
+        // The grids keep their last rows; "Confirmar" reads the server before it confirms.
+    }
+}
+
 void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
 {
-    if (!TituloLivre()) return;
+    if (!Pronto || !TituloLivre()) return;
     const int empresa = Sessao.EmpresaCodigo;
     const int n = parcelas_->rowCount();
     std::vector<Money> valores;
@@ -714,7 +803,15 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
                            "EMPCODIGO = %1 and TITREC = %2) Where EMPCODIGO = %1 and TITREC = %2")
                 .arg(empresa)
                 .arg(titulo());
-    DM1->Executar(lote);
+    lote.prepend(QStringLiteral("BEGIN TRAN"));
+    lote.prepend(QStringLiteral("SET XACT_ABORT ON"));
+    lote << QStringLiteral("COMMIT TRAN");
+    try {
+        DM1->Executar(lote);
+    } catch (...) {
+        TituloRecarregar();
+        throw;
+    }
     ParcelasCarregar();
     GradeParcelas->linhaDefinir(linha);
     Money soma;
@@ -728,6 +825,7 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
 
 bool TFRenegociacao::CentroCustoConfirmar()
 {
+    if (!Pronto) return false;
     if (!EntradaPendente) return true;
     if (!TituloLivre()) return false;
     if (const int n = CentroCusto->primeiroInvalido()) {
@@ -751,8 +849,47 @@ bool TFRenegociacao::CentroCustoConfirmar()
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("VAL"), valor.toSql());
-    sp.set(QStringLiteral("PER"), Percentual(valor, ValorTitulo).rounded(2).toSql());
-    sp.executar();
+    const Money percentual = Percentual(valor, ValorTitulo).rounded(2);
+    sp.set(QStringLiteral("PER"), percentual.toSql());
+    // A split whose answer was lost is read back by the account's rows on this
+    // title: one more, or another sum, holding the value sent. Sent again
+    // unchanged it stands; the list is read again on any failure.
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 tit = titulo();
+    const auto ler = [empresa, tit, conta, valor](bool conferencia) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(conferencia ? RenegociacaoCentroSql(empresa, tit, valor) : RenegociacaoCentroMarcaSql(empresa, tit));
+        q.setParam(QStringLiteral("CONTA"), conta);
+        q.open();
+        QVariantMap m{{QStringLiteral("N"), q.field(QStringLiteral("N")).asInt()},
+                      {QStringLiteral("S"), QVariant::fromValue(q.field(QStringLiteral("S")).asMoney())}};
+        if (conferencia) m.insert(QStringLiteral("V"), q.field(QStringLiteral("V")).asInt());
+        q.close();
+        return m;
+    };
+    try {
+        Db::Gravar(
+            RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("o centro de custo"),
+            Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("centro")},
+                       {QStringLiteral("CONTFINANC"), conta},
+                       {QStringLiteral("VALOR"), QVariant::fromValue(valor)},
+                       {QStringLiteral("PERCE"), QVariant::fromValue(percentual)}},
+                      QStringLiteral("conta ") + conta, [ler] { return ler(false); }},
+            [&] {
+                sp.executar();
+                return QVariant();
+            },
+            [ler](const QVariantMap& antes) {
+                const QVariantMap agora = ler(true);
+                const bool mudou = agora.value(QStringLiteral("N")).toLongLong() > antes.value(QStringLiteral("N")).toLongLong()
+                                   || Money::fromVariant(agora.value(QStringLiteral("S")))
+                                          != Money::fromVariant(antes.value(QStringLiteral("S")));
+                return Db::Conferencia{mudou && agora.value(QStringLiteral("V")).toLongLong() > 0, {}};
+            });
+    } catch (...) {
+        TituloRecarregar();
+        throw;
+    }
     EntradaPendente = false;
     CentrosCarregar();
     for (int i = 0; i < centros_->rowCount(); ++i)
@@ -767,7 +904,7 @@ bool TFRenegociacao::CentroCustoConfirmar()
 
 void TFRenegociacao::CentroCustoExcluir(int linha)
 {
-    if (linha < 0 || linha >= centros_->rowCount()) return;
+    if (!Pronto || linha < 0 || linha >= centros_->rowCount()) return;
     if (!TituloLivre()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
     SqlQuery q(&DM1->ADOCExecut);
@@ -775,7 +912,12 @@ void TFRenegociacao::CentroCustoExcluir(int linha)
                   .arg(titulo())
                   .arg(Sessao.EmpresaCodigo));
     q.setParam(QStringLiteral("CONTA"), centros_->valor(linha, 1).toString());
-    q.execSql();
+    try {
+        q.execSql();
+    } catch (...) {
+        TituloRecarregar();
+        throw;
+    }
     CentrosCarregar();
     GradeCentros->linhaDefinir(std::min(linha, centros_->rowCount() - 1));
     if (centrosTotal() < ValorTitulo) {
@@ -797,22 +939,51 @@ void TFRenegociacao::BBConfirmarClick()
     if (edDocumento->text().size() > 15)
         return falta(edDocumento, QString::fromUtf8("O número do Documento deve conter no maximo 15 caracteres!"));
 
-    Renegociacao.RenegociacaoCliente = cbCliente->currentData().toString();
-    Renegociacao.RenegociacaoAcrescimo = edAcrescimo->valor();
-    Renegociacao.RenegociacaoValor = edTotal->valor() - edAcrescimo->valor();
-    if (!TituloLivre()) return;
-    if (parcelas_->rowCount() == 0) {
+    if (!Pronto || !TituloLivre()) return;
+    if (!CentroCustoConfirmar()) return;
+    // Whatever is still unknown on the title is settled, then what the server
+    // holds decides: its instalments must add up to its value, and that value
+    // is the total renegotiated.
+    Db::Acertar(RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo()));
+    bool existe = false;
+    qint64 quantas = 0;
+    Money soma;
+    {
+        SqlQuery& q = DM1->Abrir(RenegociacaoTituloSomaSql(Sessao.EmpresaCodigo, titulo()));
+        existe = !q.eof();
+        if (existe) {
+            ValorTitulo = q.field(QStringLiteral("TITRECVALOR")).asMoney();
+            soma = q.field(QStringLiteral("SOMA")).asMoney();
+            quantas = q.field(QStringLiteral("N")).asInt();
+        }
+        q.close();
+    }
+    TituloRecarregar();
+    if (!existe) throw DbError(QString::fromUtf8("O título de renegociação %1 não existe mais.").arg(titulo()));
+    if (quantas == 0) {
         ui::Erro(QStringLiteral("As Parcelas deve ser informada!"));
         FocoDefinir(edParcelas);
         return;
     }
-    if (!CentroCustoConfirmar()) return;
+    if (soma != ValorTitulo || ValorTitulo != edTotal->valor()) {
+        ui::Erro(QString::fromUtf8("Valor das parcelas diferente do valor do titulo!"));
+        FocoDefinir(GradeParcelas);
+        return;
+    }
     if (centros_->rowCount() > 0 && centrosTotal() < ValorTitulo) {
         ui::Erro(QString::fromUtf8("O Centro de Custo está menor que o valor do Titulo!"));
         CentroCusto->limpar();
         FocoDefinir(CentroCusto->nivel(1));
         return;
     }
+    if (centros_->rowCount() > 0 && centrosTotal() > ValorTitulo) {
+        ui::Erro(QString::fromUtf8("O valor do Centro de Custo está diferente do valor do Titulo!"));
+        FocoDefinir(GradeCentros);
+        return;
+    }
+    Renegociacao.RenegociacaoCliente = cbCliente->currentData().toString();
+    Renegociacao.RenegociacaoAcrescimo = edAcrescimo->valor();
+    Renegociacao.RenegociacaoValor = ValorTitulo - edAcrescimo->valor();
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
                              "TITRECDATA='%4' Where EMPCODIGO=%5 and TITREC=%6")
@@ -841,11 +1012,12 @@ void TFRenegociacao::done(int r)
             Db::Gravar(
                 RenegociacaoTituloRegistro(empresa, tit),
                 QString::fromUtf8("a exclusão do título de renegociação %1").arg(tit),
+                Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}, {QStringLiteral("TITREC"), tit}}, QString(), {}},
                 [&] {
                     DM1->Executar(RenegociacaoTituloExcluirSql(empresa, tit));
                     return QVariant();
                 },
-                [empresa, tit] { return Db::Conferencia{!RenegociacaoTituloExiste(empresa, tit), {}}; });
+                [empresa, tit](const QVariantMap&) { return Db::Conferencia{!RenegociacaoTituloExiste(empresa, tit), {}}; });
         } catch (const std::exception& e) {
             ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(tit).arg(QString::fromUtf8(e.what())));
             return;

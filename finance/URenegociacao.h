@@ -69,8 +69,23 @@ QString RenegociacaoClientesSql(qint64 baixa, int empresa);
 // The title with its instalments and cost-centre split, in one transaction.
 QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo);
 bool RenegociacaoTituloExiste(int empresa, qint64 titulo);
-// The record a delete of the title of unknown outcome belongs to.
+// The record of the title's cost-centre split and of its delete.
 QString RenegociacaoTituloRegistro(int empresa, qint64 titulo);
+// The record of the creation of a batch's title.
+QString RenegociacaoCriacaoRegistro(int empresa, qint64 baixa);
+// "Gerar Parcela": the old instalments out, the new ones in, the header and
+// the split, as one transaction; the document number is bound as :DOC.
+QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal, qint64 titulo, qint64 cliente, qint64 forma,
+                                        qint64 cobranca, const QDate& data, qint64 baixa, const Money& total,
+                                        const std::vector<RenegociacaoParcela>& parcelas);
+// The title's value, the sum and the count of its instalments.
+QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo);
+// One account's rows of the split before a write (count, sum), then after it
+// (count, sum, how many of this value): :CONTA.
+QString RenegociacaoCentroMarcaSql(int empresa, qint64 titulo);
+QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor);
+// The read-back of a title's creation: the batch's title of this customer and amount.
+QString RenegociacaoTituloCriadoSql(qint64 baixa, int empresa, qint64 cliente, const Money& total);
 
 class CentroCustoEntrada;
 class Grade;
@@ -129,6 +144,8 @@ private:
     void AcrescimoAplicar(QObject* campo);
     void ParcelasCarregar();
     void CentrosCarregar();
+    // After a failed write: the title's value and both grids as the server holds them.
+    void TituloRecarregar();
     Money centrosTotal() const;
     qint64 titulo() const;
     // False when a close's delete of unknown outcome is read back as done: the

@@ -146,8 +146,41 @@ public:
         db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").rows(kTitulo);
         db.on("SCOPE_IDENTITY()").row({"TITREC"}, {800});
         db.on("Select CLIECODIGO,CLIENOME from CLIENTE").rows({"CLIECODIGO", "CLIENOME"}, {{11, "JOSE SILVA"}});
-        db.on("From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800").rows(kParcelasTitulo);
+        // Title 800 as the server holds it: its value and instalments are those
+        // of the last generation the server committed, else the fixture's.
+        baseParcelas.clear();
+        baseValor = Money(95);
+        baseDesde = 0;
+        db.on("From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kParcelasTitulo;
+            a.rows = estado().parcelas;
+            return a;
+        });
+        db.on("SOMA,(Select COUNT(*)").reply([this](const FakeCall& c) {
+            EXPECT_TRUE(c.sql.endsWith("From TIT_REC T Where T.EMPCODIGO=3 and T.TITREC=800")) << c.sql.toStdString();
+            const Estado e = estado();
+            Money soma;
+            for (const QVariantList& l : e.parcelas) soma += Money::fromVariant(l.value(2));
+            FakeAnswer a;
+            a.columns = {"TITRECVALOR", "SOMA", "N"};
+            a.rows = {{QVariant::fromValue(e.valor), QVariant::fromValue(soma), int(e.parcelas.size())}};
+            return a;
+        });
         db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"});
+        // One account's split rows: every split the server committed is of that account.
+        db.on("dbo.TIT_REC_CENTCUST").reply([this](const FakeCall& c) {
+            static const QRegularExpression kValor(R"(WHEN VALOR=([0-9.]+) THEN)");
+            const Money valor = Money::fromString(kValor.match(c.sql).captured(1));
+            const int n = db.committed("SP_TITULO_REC_CENTRO_CUSTO");
+            bool mesmo = false;
+            for (const FakeCall& x : db.callsTo("SP_TITULO_REC_CENTRO_CUSTO"))
+                mesmo = mesmo || (x.input("CON") == c.binds.value(0) && Money::fromVariant(x.input("VAL")) == valor);
+            FakeAnswer a;
+            a.columns = {"N", "S", "V"};
+            a.rows = {{n, QVariant::fromValue(valor * Money(n)), mesmo ? n : 0}};
+            return a;
+        });
         criarBaixa();
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);
@@ -178,12 +211,71 @@ public:
         r.cbFormaPagto->setCurrentIndex(r.cbFormaPagto->findText("CARNE"));
         r.cbTipoCobranca->setCurrentIndex(r.cbTipoCobranca->findText("SIMPLES"));
     }
+    // One instalment generated, then account 001.00002 typed level by level
+    // (each level checked when left), the cursor on the split's value.
+    static void gerarEDigitarCentro(TFRenegociacao& r)
+    {
+        escolher(r);
+        r.edDiaPagamento->setText("10/01");
+        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+        r.CentroCusto->nivel(1)->setFocus();
+        QTest::keyClicks(r.CentroCusto->nivel(1), "1");
+        r.CentroCusto->nivel(2)->setFocus(Qt::TabFocusReason);
+        TimerDisparar(r.CentroCusto->temporizador(1));
+        QTest::keyClicks(r.CentroCusto->nivel(2), "2");
+        r.CentroCusto->Valor->setFocus(Qt::TabFocusReason);
+        TimerDisparar(r.CentroCusto->temporizador(2));
+    }
+    // The server's instalments from here on (as an edit or another station
+    // left them); the title's value is their sum.
     void parcelasServidor(std::vector<const char*> valores)
     {
-        std::vector<QVariantList> linhas;
-        for (size_t i = 0; i < valores.size(); ++i)
-            linhas.push_back({RenegociacaoParcelaNumero(int(i) + 1, int(valores.size())), QDate(2027, int(i) + 1, 10), valores[i]});
-        db.on("From PARCEL_TITREC Where EMPCODIGO=3 and TITREC=800").rows(kParcelasTitulo, linhas);
+        baseParcelas.clear();
+        baseValor = Money();
+        for (size_t i = 0; i < valores.size(); ++i) {
+            baseParcelas.push_back({RenegociacaoParcelaNumero(int(i) + 1, int(valores.size())), QDate(2027, int(i) + 1, 10),
+                                    QVariant::fromValue(M(valores[i]))});
+            baseValor += M(valores[i]);
+        }
+        baseDesde = db.calls().size();
+    }
+    struct Estado {
+        Money valor;
+        std::vector<QVariantList> parcelas;
+    };
+    // The last generation the server committed since the fixture's rows were set.
+    Estado estado()
+    {
+        static const QRegularExpression kParcela(R"(@PAR='([^']+)',@VAL=([0-9.]+),@DAV='(\d{8})')");
+        static const QRegularExpression kValor(R"(TITRECVALOR=([0-9.]+),)");
+        const std::vector<FakeCall> todas = db.calls();
+        for (size_t i = todas.size(); i-- > std::min(baseDesde, todas.size());) {
+            const FakeCall& c = todas[i];
+            if (!c.contains("EXEC SP_TITULO_REC_PARCEL_INCLUIR") || db.committed(c.sql) == 0) continue;
+            Estado e;
+            e.valor = Money::fromString(kValor.match(c.sql).captured(1));
+            for (auto it = kParcela.globalMatch(c.sql); it.hasNext();) {
+                const auto m = it.next();
+                e.parcelas.push_back({m.captured(1), QDate::fromString(m.captured(3), "yyyyMMdd"),
+                                      QVariant::fromValue(Money::fromString(m.captured(2)))});
+            }
+            return e;
+        }
+        return {baseValor, baseParcelas};
+    }
+    std::vector<QVariantList> baseParcelas;
+    Money baseValor;
+    size_t baseDesde = 0;
+    // The generation batch's instalments as sent: "number value date".
+    static QStringList parcelasEnviadas(const FakeCall& c)
+    {
+        static const QRegularExpression kParcela(R"(@PAR='([^']+)',@VAL=([0-9.]+),@DAV='(\d{8})')");
+        QStringList r;
+        for (auto it = kParcela.globalMatch(c.sql); it.hasNext();) {
+            const auto m = it.next();
+            r << m.captured(1) + ' ' + m.captured(2) + ' ' + m.captured(3);
+        }
+        return r;
     }
 };
 
@@ -212,26 +304,24 @@ TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
         parcelasServidor({"34.83", "34.83", "34.84"});
         QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
 
+        // The old instalments out, the new ones in, the header and the split: one transaction.
         const auto chamadas = db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR");
-        ASSERT_EQ(chamadas.size(), 3u);
-        QStringList par, val;
-        for (const FakeCall& c : chamadas) {
-            par << c.input("PAR").toString();
-            val << c.input("VAL").toString();
-            EXPECT_EQ(c.input("TIT").toInt(), 800);
-            EXPECT_EQ(c.input("COB").toInt(), 5);
-            EXPECT_EQ(c.input("TER").toInt(), 2);
-        }
-        EXPECT_EQ(par, QStringList({"01-03", "02-03", "03-03"}));
-        EXPECT_EQ(val, QStringList({"34.83", "34.83", "34.84"}));
-        EXPECT_EQ(chamadas[0].input("DAV").toString(), hoje.toString("yyyyMMdd"));
-        EXPECT_EQ(chamadas[1].input("DAV").toString(), VencimentoMensalProximo(hoje, hoje.day()).toString("yyyyMMdd"));
-        EXPECT_EQ(db.callsWith("Delete From PARCEL_TITREC Where EMPCODIGO = 3 and TITREC = 800").size(), 1u);
-        const auto cabecalho = db.callsWith("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=");
-        ASSERT_EQ(cabecalho.size(), 1u);
-        EXPECT_TRUE(cabecalho[0].sql.contains("TITRECVALOR=104.5,TITRECSALDO=104.5,TIPCOBRANCA=5"));
-        EXPECT_EQ(cabecalho[0].binds.value(0).toString(), "D'Avila 9") << "the typed number is bound, not composed";
-        EXPECT_EQ(db.callsWith("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG 55,800,3,104.5").size(), 1u);
+        ASSERT_EQ(chamadas.size(), 1u);
+        const QStringList lote = chamadas[0].sql.split('\n');
+        EXPECT_EQ(lote.mid(0, 4), (QStringList{"SET XACT_ABORT ON", "BEGIN TRAN",
+                                                "Delete From PARCEL_TITREC Where EMPCODIGO = 3 and TITREC = 800",
+                                                "DECLARE @COB INT,@TER INT"}));
+        EXPECT_EQ(lote.count("SELECT @COB=5,@TER=2"), 3);
+        EXPECT_TRUE(lote.contains("EXEC SP_TITULO_REC_PARCEL_INCLUIR @EMP=3,@USU=7,@TIT=800,@PAR='01-03',@VAL=34.83,@DAV='"
+                                  + hoje.toString("yyyyMMdd") + "',@PED=0,@VEN=1,@COB=@COB OUTPUT,@TER=@TER OUTPUT"));
+        const QString segundo = VencimentoMensalProximo(hoje, hoje.day()).toString("yyyyMMdd");
+        EXPECT_EQ(parcelasEnviadas(chamadas[0]).mid(1, 1), QStringList{"02-03 34.83 " + segundo});
+        EXPECT_EQ(parcelasEnviadas(chamadas[0]).size(), 3);
+        EXPECT_TRUE(parcelasEnviadas(chamadas[0]).value(2).startsWith("03-03 34.84 "));
+        EXPECT_TRUE(chamadas[0].sql.contains("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,TITRECSERI='RN',"
+                                             "TITRECVALOR=104.5,TITRECSALDO=104.5,TIPCOBRANCA=5"));
+        EXPECT_EQ(chamadas[0].binds.value(0).toString(), "D'Avila 9") << "the typed number is bound, not composed";
+        EXPECT_EQ(lote.mid(lote.size() - 2), (QStringList{"EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG 55,800,3,104.5", "COMMIT TRAN"}));
         EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), 3);
 
         QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
@@ -532,16 +622,7 @@ TEST_F(Reneg, CostCentreEntryStoresTheSplitAndDeletesARow)
         ASSERT_TRUE(r.CentroCusto->isVisible());
         EXPECT_FALSE(r.CentroCusto->nivel(3)->isVisible());
         db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"}, {{"009.00001", "OUTRA", "30", "31.58"}});
-        escolher(r);
-        r.edDiaPagamento->setText("10/01");
-        QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
-        r.CentroCusto->nivel(1)->setFocus();
-        QTest::keyClicks(r.CentroCusto->nivel(1), "1");
-        r.CentroCusto->nivel(2)->setFocus(Qt::TabFocusReason);
-        TimerDisparar(r.CentroCusto->temporizador(1));
-        QTest::keyClicks(r.CentroCusto->nivel(2), "2");
-        r.CentroCusto->Valor->setFocus(Qt::TabFocusReason);
-        TimerDisparar(r.CentroCusto->temporizador(2));
+        gerarEDigitarCentro(r);
         EXPECT_EQ(r.CentroCusto->Valor->valor(), Money(65)) << "what the split still lacks";
         db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"},
                                             {{"001.00002", "LOJA-VENDAS", "65", "68.42"}, {"009.00001", "OUTRA", "30", "31.58"}});
@@ -571,6 +652,147 @@ TEST_F(Reneg, CostCentreEntryStoresTheSplitAndDeletesARow)
     renegociar();
 }
 
+// "Gerar Parcela" a second time (4 instalments of a new total of 100) refused
+// by a deadlock, committed with its answer lost, or dropped: the generation is
+// one transaction, so the server holds the old instalments or the new ones,
+// never a part; the grid and the title's value are read again and show it.
+// "Confirmar" confirms only when the server's instalments add up to the title
+// and the title is the total on screen.
+TEST_F(Reneg, AGenerationThatFailsLeavesTheOldInstalmentsOrTheNewOnesAndConfirmsOnlyWhatAddsUp)
+{
+    enum class Falha { Recusada, Perdida, Caida };
+    for (const Falha falha : {Falha::Recusada, Falha::Perdida, Falha::Caida}) {
+        SCOPED_TRACE(int(falha));
+        Db::PendentesLimpar();
+        f.reset();
+        SetUp();
+        const bool novas = falha == Falha::Perdida;
+        passos = [&](TFRenegociacao& r) {
+            escolher(r);
+            r.edDiaPagamento->setText("10/01");
+            r.edParcelas->setText("2");
+            QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+            ASSERT_EQ(r.GradeParcelas->modelo()->rowCount(), 2);
+
+            digitar(r.edTotal, "100");
+            r.edParcelas->setText("4");
+            FakeRule& lote = db.on("EXEC SP_TITULO_REC_PARCEL_INCLUIR");
+            if (falha == Falha::Recusada) lote.error("Transaction was deadlocked").once();
+            else if (falha == Falha::Perdida) lote.lost().once();
+            else lote.dropped().once();
+            operador.clear();
+            QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+            EXPECT_FALSE(operador.texts().isEmpty());
+            EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), novas ? 4 : 2);
+            EXPECT_EQ(r.LBValorTitulo->text(), novas ? "100,00" : "95,00");
+            // Nothing of a failed generation stays: not the delete, not one instalment.
+            EXPECT_EQ(db.committed("EXEC SP_TITULO_REC_PARCEL_INCLUIR"), novas ? 2 : 1);
+
+            operador.clear();
+            QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+            EXPECT_EQ(r.isVisible(), !novas);
+            if (!novas) {
+                EXPECT_EQ(operador.last(), "Valor das parcelas diferente do valor do titulo!");
+                // Generated again, the title is whole and confirms.
+                QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+                EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), 4);
+                QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+                EXPECT_FALSE(r.isVisible());
+            }
+        };
+        renegociar();
+        EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
+        EXPECT_EQ(BaixaSelect.BaixaRenegociado, Money(95));
+        EXPECT_EQ(BaixaSelect.BaixaRenegociacaoAcrescimo, Money(5));
+    }
+}
+
+// The cost-centre split through every lost-answer case, then "Confirmar":
+// the split read back (as one more row of the account, holding the value sent)
+// is sent once; "Confirmar" never sends it a second time, and a split the
+// server still cannot tell about confirms nothing.
+TEST_F(Reneg, ASplitWhoseAnswerWasLostIsReadBackAndSentOnce)
+{
+    const char* const kLeitura = "SUM(CASE WHEN VALOR=";
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        f.reset();
+        SetUp();
+        db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='001' and GRAUCENT=1").row({"NOMECENT"}, {"LOJA"});
+        db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='00002' and GRAUCENT=2").row({"NOMECENT"}, {"VENDAS"});
+        db.on("From TIT_REC_CENTCUST").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"};
+            for (int i = 0; i < db.committed("SP_TITULO_REC_CENTRO_CUSTO"); ++i) a.rows.push_back({"001.00002", "LOJA-VENDAS", "95", "100"});
+            return a;
+        });
+        passos = [&](TFRenegociacao& r) {
+            gerarEDigitarCentro(r);
+            ASSERT_EQ(r.CentroCusto->Valor->valor(), Money(95));
+            c.armar(db, db.proc("SP_TITULO_REC_CENTRO_CUSTO"), kLeitura);
+            operador.clear();
+            QTest::keyClick(r.CentroCusto->Valor, Qt::Key_Return);
+            EXPECT_EQ(r.GradeCentros->modelo()->rowCount(), c.commitou ? 1 : 0) << "the list as the server holds it";
+            operador.clear();
+            QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+            if (c.conferenciaFalhaDeNovo) {
+                EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido("o centro de custo"));
+                EXPECT_TRUE(r.isVisible());
+            }
+        };
+        renegociar();
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_CENTRO_CUSTO").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(db.committed("SP_TITULO_REC_CENTRO_CUSTO"), c.gravadas());
+        EXPECT_EQ(Renegociacao.RenegociacaoConfirmou, !c.conferenciaFalhaDeNovo);
+    }
+}
+
+// The opening's title made with its answer lost: read back as this batch's
+// title of this customer and amount; found, the opening goes on with it;
+// otherwise nothing can be generated nor confirmed, and the next opening
+// settles it before looking for the batch's title.
+TEST_F(Reneg, ATitleMadeWithItsAnswerLostIsReadBackAndNeverMadeTwice)
+{
+    const char* const kLeitura = "Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=3 and RECEBTIT=55 and TITRECSERI='RN' and "
+                                 "CLIECODIGO=";
+    for (const PerdaCaso& c : PerdaCasos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        f.reset();
+        SetUp();
+        db.on(kLeitura).reply([this](const FakeCall& x) {
+            EXPECT_TRUE(x.sql.endsWith("and TITRECVALOR=95")) << x.sql.toStdString();
+            FakeAnswer a;
+            a.columns = {"TITREC"};
+            a.rows = {{db.committed("SCOPE_IDENTITY()") ? 800 : QVariant()}};
+            return a;
+        });
+        c.armar(db, db.on("SCOPE_IDENTITY()"), kLeitura);
+        bool gerou = false;
+        passos = [&](TFRenegociacao& r) {
+            gerou = r.BBGerarParcela->isEnabled();
+            EXPECT_EQ(r.BBConfirmar->isEnabled(), gerou);
+            EXPECT_EQ(r.LBTitulo->text(), gerou ? "800" : "");
+        };
+        renegociar();
+        EXPECT_EQ(gerou, c.desfecho == PerdaDesfecho::Gravada);
+        EXPECT_EQ(db.committed("SCOPE_IDENTITY()"), c.commitou ? 1 : 0);
+        // The next opening: the batch's title is found where it was made and left (the
+        // first dialog deletes the title it opened with), made once otherwise.
+        const bool ficou = c.commitou && c.desfecho != PerdaDesfecho::Gravada;
+        if (ficou) db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "95", 0, 0, "", "MARIA"});
+        db.clearCalls();
+        passos = [&](TFRenegociacao& r) {
+            EXPECT_TRUE(r.BBGerarParcela->isEnabled());
+            EXPECT_EQ(r.LBTitulo->text(), "800");
+        };
+        renegociar();
+        EXPECT_EQ(db.callsWith("SCOPE_IDENTITY()").size(), ficou ? 0u : 1u);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -584,9 +806,9 @@ TEST_F(Reneg, CancellingAfterGeneratingDeletesTheInstalmentsAndSplitWithTheTitle
         escolher(r);
         r.edDiaPagamento->setText(QDate::currentDate().toString("dd/MM"));
         r.edParcelas->setText("2");
-        parcelasServidor({"47.50", "47.50"});
         QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
-        ASSERT_EQ(db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR").size(), 2u);
+        ASSERT_EQ(db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR").size(), 1u);
+        EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), 2);
         db.clearCalls();
         db.on("Delete From TIT_REC_CENTCUST Where EMPCODIGO=3 and TITREC=800").error("Deadlock victim").once();
         QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
