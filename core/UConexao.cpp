@@ -322,6 +322,8 @@ void ConexaoConfigurar()
         d.servidorNome.clear();
         d.trustServerCertificate = true;
     };
+    if (c.verificarCertificado && r.principal.server.trimmed().isEmpty())
+        semVerificacao(r.principal, QStringLiteral("o servidor do banco ([Config] conf1) está em branco"));
     QList<ConnectionSpec*> entradas;
     for (ConnectionSpec* d : {&r.principal, &r.suporte, &r.central}) {
         if (!d->usaFreeTds(Db::driverOdbc()) || d->servidorNome.isEmpty() || d->server.trimmed().isEmpty()) continue;

@@ -85,7 +85,9 @@ bool ConnectionSpec::usaFreeTds(const QString& driverPadrao) const
 
 bool ConnectionSpec::certificadoVerificado(const QString& driverPadrao) const
 {
-    if (!sqlServer || !encrypt || trustServerCertificate) return false;
+    // No server named, no name to check the certificate against: FreeTDS would
+    // take the entry's name for a host and trust whatever answers there.
+    if (!sqlServer || !encrypt || trustServerCertificate || server.trimmed().isEmpty()) return false;
     // Only a driver known to take the keywords given counts.
     switch (tipoDe(*this, driverPadrao)) {
     case Db::DriverTipo::FreeTds:

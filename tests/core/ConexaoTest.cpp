@@ -415,6 +415,7 @@ TEST(ConexaoConfigurar, TheShopConnectionAsksForEncryptionAndChecksWhenSet)
         const char* driver;         // [ODBC] Driver; empty: FreeTDS
         bool encrypt, verificado;
         const char* trecho;         // in the ODBC string, or in the refusal
+        const char* servidor = "db01,1433";
     };
     const Caso casos[] = {
         {"default: asked for", false, false, "", "", false, false, "SERVER={db01};PORT={1433};"},
@@ -424,12 +425,14 @@ TEST(ConexaoConfigurar, TheShopConnectionAsksForEncryptionAndChecksWhenSet)
         {"checked, CA path unfit for freetds.conf: refused", false, true, "ruim", "", true, false, "não cabe no freetds.conf"},
         {"checked, a driver the program does not know: refused", false, true, "ca", "Driver Loja", true, false,
          "\"Driver Loja\" (não registrado)"},
+        {"checked, no server: refused, never the entry's name taken for a host", false, true, "ca", "", true, false,
+         "([Config] conf1) está em branco", ""},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         ConexaoAvisosReiniciar();
         ConfigBanco c;
-        c.servidor = "db01,1433";
+        c.servidor = QString::fromUtf8(k.servidor);
         c.banco = "LOJA";
         c.criptografiaExigida = k.exigir;
         c.verificarCertificado = k.verificar;
