@@ -20,6 +20,7 @@ TEST(FreeTdsTls, TheServerCertificateIsCheckedThroughThePrivateEntry)
     verificado.password = "x";
     verificado.encrypt = true;
     verificado.servidorNome = "balcao-suporte";
+    verificado.server = "localhost";   // the peer's port is added when connecting
     ConnectionSpec semEntrada = verificado;   // encrypted, no CA file: what the driver does on its own
     semEntrada.servidorNome.clear();
 
