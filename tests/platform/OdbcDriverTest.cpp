@@ -102,6 +102,7 @@ TEST(OdbcDriverFilho, RegisteredNamesResolveToTheirLibraries)
         << recusa.toStdString();
 
     ConnectionSpec d;
+    d.server = "suporte.exemplo";
     d.database = "Suporte";
     d.user = "loja12";
     d.password = "x";
