@@ -163,6 +163,7 @@ TEST(OdbcDriverFilho, WhatThePeersSee)
     ASSERT_TRUE(c.criar()) << "openssl";
 
     ConnectionSpec base;
+    base.server = "localhost";   // the peer's port is added when connecting
     base.database = "Suporte";
     base.user = "loja12";
     base.password = "x";
