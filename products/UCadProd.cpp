@@ -123,7 +123,11 @@ TFCadProd::TFCadProd(QWidget* parent) : QDialog(parent)
     connect(&TIniciar, &QTimer::timeout, this, ui::guardado([this] {
         TIniciar.stop();
         Memo1->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-        ProdutoCarregar();
+        try {
+            ProdutoCarregar();
+        } catch (const DbError& e) {
+            preparoFalhou(e);
+        }
     }));
     FotoEscolher = [this](const QString& pasta) {
         return QFileDialog::getOpenFileName(this, QString(), pasta,
@@ -480,9 +484,30 @@ QWidget* TFCadProd::campo(CadProdCampo c) const
 // --- Show -----------------------------------------------------------------------------
 
 
+void TFCadProd::preparoFalhou(const DbError& e)
+{
+    // What was not read cannot be written back: the form closes, and a new
+    // product's placeholder goes with it.
+    ui::Erro(QStringLiteral("Não foi possível carregar o cadastro do produto: ") + e.mensagem() +
+             QStringLiteral("\nNada foi gravado; abra o cadastro de novo."));
+    QTimer::singleShot(0, this, &QDialog::reject);
+}
+
 void TFCadProd::FormShow()
 {
+    try {
+        preparar();
+    } catch (const DbError& e) {
+        preparoFalhou(e);
+    }
+}
+
+void TFCadProd::preparar()
+{
     fechando_ = false;
+    Carregado = false;
+    DireitoPreco = false;
+    dxBarLargeButton1->setEnabled(false);
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     const bool estreita = ParamSistemLer(Sessao.EmpresaCodigo, 252) == QLatin1String("S");
     setGeometry(area.left(), area.top(), estreita ? 1089 : area.width(), area.height());
@@ -499,8 +524,8 @@ void TFCadProd::FormShow()
     CodBarraDuplicado = false;
     DocumentoGravado = false;
     EstoqueInicialLancado = false;
-    EtiquetasGravadas = EtiquetasTotal = 0;
-    EtiquetasBase = -1;
+    EtiquetasGravadas = false;
+    EtiquetasTotal = 0;
     PlaceholderExcluir = false;
     Reativado = false;
     CopiaOrigem.clear();
@@ -764,6 +789,8 @@ void TFCadProd::ProdutoCarregar()
     Tamanhos->Carregar();
     Precos->PrecosMoedaMostrar();
     cxPageControl1->setEnabled(true);
+    Carregado = true;
+    dxBarLargeButton1->setEnabled(true);
     cxTextEdit2->setFocus();
     if (CadProd.CadProdInclusao) {
         // A barcode the server generated is compared with the others when the field is left.
@@ -1014,20 +1041,23 @@ void TFCadProd::ProdutoCopiar()
     p.open();
     if (!p.isEmpty()) {
         auto m = [&p](const char* n) { return p.field(QString::fromLatin1(n)).asMoney(); };
-        cxCurrencyEdit32->definirValor(m("PRODPRECVEND"));
-        cxCurrencyEdit31->definirValor(m("PRODLUCRO"));
+        // Prices, markup, margin, profit and costs only with the right to change prices.
+        if (DireitoPreco) {
+            cxCurrencyEdit32->definirValor(m("PRODPRECVEND"));
+            cxCurrencyEdit31->definirValor(m("PRODLUCRO"));
+            cxCurrencyEdit35->definirValor(m("PRODVALVEND2"));
+            cxCurrencyEdit27->definirValor(m("PRODCUSTMEDIO"));
+            cxCurrencyEdit28->definirValor(m("PRODULTPCCOMP"));
+            cxCurrencyEdit30->definirValor(m("MARGMIN"));
+        }
         cxCurrencyEdit24->definirValor(m("PRODPESOL"));
         cxCurrencyEdit25->definirValor(m("PRODPESOB"));
         cxCurrencyEdit23->definirValor(m("PRODVOLUME"));
-        cxCurrencyEdit35->definirValor(m("PRODVALVEND2"));
-        cxCurrencyEdit27->definirValor(m("PRODCUSTMEDIO"));
-        cxCurrencyEdit28->definirValor(m("PRODULTPCCOMP"));
         cxTextEdit5->setText(p.field(QStringLiteral("PRODNOME")).asTrimmed());
         cxTextEdit3->setText(p.field(QStringLiteral("CODINTERNO")).asTrimmed());
         cxTextEdit6->setText(p.field(QStringLiteral("PRODDESRED")).asTrimmed());
         cxButtonEdit8->setText(p.field(QStringLiteral("CLASSFFISC")).asTrimmed());
         cxMemo2->setPlainText(p.field(QStringLiteral("ATLICAC")).asString());
-        cxCurrencyEdit30->definirValor(m("MARGMIN"));
         cxButtonEdit10->setText(p.field(QStringLiteral("CFOPD")).asTrimmed());
         cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
     }
@@ -1232,6 +1262,7 @@ ProdutoDocumento TFCadProd::documento() const
 
 void TFCadProd::dxBarLargeButton1Click()
 {
+    if (!Carregado) return;   // nothing read, nothing written
     auto falhar = [this](const CadProdFalha& f) {
         if (f.erro) ui::Erro(f.mensagem);
         else ui::Informar(f.mensagem);
@@ -1270,17 +1301,16 @@ void TFCadProd::dxBarLargeButton1Click()
     const ProdutoDocumento doc = documento();
     const QString sql = ProdutoJsonSql(ProdutoJson(doc), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
-    // The document is the product's: after a lost answer the server is read
-    // for what it sent before anything else (the placeholder's delete) goes.
-    const Db::Gravacao g = Db::Gravar(
-        ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
-        [&] {
-            DM1->Executar(sql);
-            return QVariant();
-        },
-        ProdutoDocumentoConferir(doc), {{QStringLiteral("PRODNOME"), doc.prodnome}, {QStringLiteral("PRODCODBARRA"), doc.prodcodbarra}});
-    // The document an earlier attempt left is replaced by what is typed now.
-    if (g.jaGravada) DM1->Executar(sql);
+    // The document is the product's: after a lost answer the server's row is
+    // read for every column it sets before anything else (the placeholder's
+    // delete) goes; an earlier document still unknown is settled and told first.
+    Db::Gravar(ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
+               Db::Envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(), {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               ProdutoDocumentoConferir(doc));
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1299,22 +1329,25 @@ void TFCadProd::dxBarLargeButton1Click()
         sp.set(QStringLiteral("FOT"), QString());
         sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
         sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
-        // The product is new: any stock it holds in the deposit is this posting's.
+        // The product is new: the stock it holds in the deposit is this posting's.
         const qint64 produto = CadProd.CadProdProduto, deposito = CodigoNumero(Parametros.deposito);
+        const QString quantidadeTexto = ValorSqlFormatar(quantidade);
         bool respondeu = false;
         Db::Gravar(
             Db::Registro(QStringLiteral("produto.estoque.inicial"), {produto, deposito}), QStringLiteral("o estoque inicial"),
+            Db::Envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto}},
+                      QStringLiteral("quantidade ") + quantidadeTexto, {}},
             [&] {
                 sp.executar();
                 respondeu = true;
                 return QVariant();
             },
-            [produto, deposito] {
+            [produto, deposito, quantidade](const QVariantMap&) {
                 SqlQuery q(&DM1->ADOCExecut);
                 q.setText(QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=") + QString::number(produto) +
                           QStringLiteral(" AND DEPOSITO=") + QString::number(deposito));
                 q.open();
-                return Db::Conferencia{!q.isEmpty() && !q.field(QStringLiteral("QESTOQ")).asMoney().isZero(), {}};
+                return Db::Conferencia{!q.isEmpty() && q.field(QStringLiteral("QESTOQ")).asMoney() == quantidade, {}};
             });
         // A refusal of the stock is said, not passed over as a saved stock.
         if (respondeu && sp.che().toUpper() == QLatin1String("N")) {
@@ -1326,7 +1359,7 @@ void TFCadProd::dxBarLargeButton1Click()
         EtiquetasTotal = EtiquetasQuantidade(quantidade);
         cxCurrencyEdit12->setReadOnly(true);
     }
-    if (EtiquetasGravadas < EtiquetasTotal) etiquetasGerar();
+    if (!EtiquetasGravadas && EtiquetasTotal > 0) etiquetasGerar();
     if (GradeGravar) GradeGravar();
     CadProd.CadProdGravado = true;
     accept();
@@ -1336,29 +1369,36 @@ void TFCadProd::etiquetasGerar()
 {
     const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
                                            valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo);
-    // The queue is counted before the first label and again before any further
-    // run, so a label whose answer was lost is never queued twice.
-    auto contar = [&] {
-        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM ETIQUETA_CODB WHERE CODBARRA=") + SqlTexto(l.codBarra));
-        const int n = c.isEmpty() ? 0 : int(c.field(QStringLiteral("N")).asInt());
-        c.close();
-        return n;
+    const int quantas = EtiquetasTotal;
+    const QVariantMap valores{{QStringLiteral("CODIGO"), l.codigo}, {QStringLiteral("CODBARRA"), l.codBarra},
+                              {QStringLiteral("REFERE"), l.refere}, {QStringLiteral("DESCRI"), l.descri},
+                              {QStringLiteral("VALAPR"), l.valApr}, {QStringLiteral("VALAVI"), l.valAvi}};
+    // The labels of this barcode with these values, counted just before the
+    // queue is sent: a queue whose answer was lost is there when the count
+    // went up by all of its labels.
+    auto contar = [valores] {
+        SqlQuery c(&DM1->ADOCExecut);
+        c.setText(EtiquetasContarSql());
+        for (auto i = valores.begin(); i != valores.end(); ++i) c.setParam(i.key(), i.value());
+        c.open();
+        return c.isEmpty() ? 0 : int(c.field(QStringLiteral("N")).asInt());
     };
-    if (EtiquetasBase < 0) EtiquetasBase = contar() - EtiquetasGravadas;
-    else EtiquetasGravadas = std::clamp(contar() - EtiquetasBase, EtiquetasGravadas, EtiquetasTotal);
-    while (EtiquetasGravadas < EtiquetasTotal) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(EtiquetaInserirSql());
-        q.setParam(QStringLiteral("CODIGO"), l.codigo);
-        q.setParam(QStringLiteral("CODBARRA"), l.codBarra);
-        q.setParam(QStringLiteral("REFERE"), l.refere);
-        q.setParam(QStringLiteral("DESCRI"), l.descri);
-        q.setParam(QStringLiteral("VALAPR"), l.valApr);
-        q.setParam(QStringLiteral("VALAVI"), l.valAvi);
-        Db::EscritaConferida([&] { q.execSql(); }, [&] { return contar() > EtiquetasBase + EtiquetasGravadas; },
-                             QStringLiteral("a etiqueta"));
-        ++EtiquetasGravadas;
-    }
+    QVariantMap enviado = valores;
+    enviado.insert(QStringLiteral("QUANTAS"), quantas);
+    Db::Gravar(Db::Registro(QStringLiteral("produto.etiquetas"), {CadProd.CadProdProduto}), QStringLiteral("as etiquetas"),
+               Db::Envio{enviado, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
+                         [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(EtiquetasInserirSql(quantas));
+                   for (auto i = valores.begin(); i != valores.end(); ++i) q.setParam(i.key(), i.value());
+                   q.execSql();
+                   return QVariant();
+               },
+               [contar, quantas](const QVariantMap& marca) {
+                   return Db::Conferencia{contar() >= marca.value(QStringLiteral("N")).toInt() + quantas, {}};
+               });
+    EtiquetasGravadas = true;
 }
 
 // --- Close -----------------------------------------------------------------------------------
@@ -1388,7 +1428,7 @@ void TFCadProd::FormClose()
     // server saved stays, and so does one it cannot tell about yet.
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
-            if (const auto c = Db::PendenteAcertar(ProdutoRegistro(produto)); c && c->gravada) DocumentoGravado = true;
+            if (const auto a = Db::Acertar(ProdutoRegistro(produto)); a && a->gravada) DocumentoGravado = true;
         } catch (const DbError& e) {
             ui::Avisar(e.mensagem() + QString::fromUtf8("\nO produto %1 foi mantido.").arg(produto));
             DocumentoGravado = true;

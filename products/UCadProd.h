@@ -5,6 +5,7 @@
 // the save sends the first tab as one document, and closing an unsaved new
 // form removes the placeholder. The rules without widgets are in UCadProdDados.
 #include "UCadProdDados.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/StoredProc.h"
 
@@ -136,10 +137,10 @@ public:
     bool DocumentoGravado = false;        // the product document reached the server
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
-    int EtiquetasGravadas = 0;            // label rows already queued
-    int EtiquetasBase = -1;               // this barcode's queued labels before the first, once read
+    bool EtiquetasGravadas = false;       // the label queue was sent and is on the server
     int EtiquetasTotal = 0;               // labels of the stock posted
     bool Reativado = false;
+    bool Carregado = false;               // the set-up read everything: only then may the form write
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
     bool DireitoPreco = false;            // prices may change: the one of the two this opening needs
     QString CopiaOrigem;                  // the similar product last copied
@@ -197,6 +198,8 @@ protected:
 
 private:
     void montar();
+    void preparar();
+    void preparoFalhou(const DbError& e);
     void listasLimpar();
     void saidaPendente();
     void reativar();

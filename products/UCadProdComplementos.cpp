@@ -444,11 +444,16 @@ void CadProdComplementos::GrupoComplementoGravar()
                                                   cxSpinEdit3->value(), cxSpinEdit4->value());
     const qint64 produto = CadProd.CadProdProduto;
     const QString nome = cxTextEdit1->text();
+    const QVariantMap enviado{{QStringLiteral("TIPO"), grupo > 0 ? QStringLiteral("alterar") : QStringLiteral("incluir")},
+                              {QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), sn(obrigatorio)},
+                              {QStringLiteral("ATIVSN"), sn(ativo)}, {QStringLiteral("MIMITENS"), cxSpinEdit3->value()},
+                              {QStringLiteral("MAXITENS"), cxSpinEdit4->value()}};
     if (grupo > 0) {
-        // A change is read back by the values it sent.
+        // A change is read back by every value it sets.
         ProdutoLinhaGravar(
             Db::Registro(QStringLiteral("produto.complemento.grupo"), {produto, grupo}),
             QString::fromUtf8("a alteração do grupo de complementos"),
+            Db::Envio{enviado, QStringLiteral("grupo ") + nome, {}},
             [&] {
                 DM1->Executar(sql);
                 return QVariant();
@@ -457,50 +462,46 @@ void CadProdComplementos::GrupoComplementoGravar()
                                  QStringLiteral(" AND CODGRU=") + num(grupo) + QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) +
                                  QStringLiteral(" AND OBRIGATORIOSN=") + sn(obrigatorio) + QStringLiteral(" AND ATIVSN=") + sn(ativo) +
                                  QStringLiteral(" AND MIMITENS=") + num(cxSpinEdit3->value()) + QStringLiteral(" AND MAXITENS=") +
-                                 num(cxSpinEdit4->value())),
-            [&] { DM1->Executar(sql); });
+                                 num(cxSpinEdit4->value())));
         GruposComplementoCarregar();
         return;
     }
     // The server numbers a new group: one whose answer was lost is a group of
-    // this name that was not there before the write.
-    const QString registro = Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome});
-    auto grupos = [produto, nome] {
+    // this name and these values that was not there just before the write.
+    const int minimo = cxSpinEdit3->value(), maximo = cxSpinEdit4->value();
+    auto grupos = [produto, nome, obrigatorio, ativo, minimo, maximo] {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto) +
-                  QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) + QStringLiteral(" ORDER BY CODGRU"));
+                  QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) + QStringLiteral(" AND OBRIGATORIOSN=") + sn(obrigatorio) +
+                  QStringLiteral(" AND ATIVSN=") + sn(ativo) + QStringLiteral(" AND MIMITENS=") + num(minimo) +
+                  QStringLiteral(" AND MAXITENS=") + num(maximo) + QStringLiteral(" ORDER BY CODGRU"));
         q.open();
-        std::vector<qint64> r;
-        for (const QVariantList& l : q.result().linhas) r.push_back(l.value(0).toLongLong());
+        QVariantList r;
+        for (const QVariantList& l : q.result().linhas) r << l.value(0).toLongLong();
         return r;
     };
-    // The groups of this name the server holds just before the write (after an
-    // earlier unknown one is settled) are the mark.
-    if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
-        GrupoAtual = c->valor.toString();
-        GruposComplementoCarregar();
-        return;
-    }
-    QSet<qint64> antes;
-    for (qint64 g : grupos()) antes.insert(g);
-    const QVariant feito = ProdutoLinhaGravar(
-        registro, QStringLiteral("o grupo de complementos"),
+    const Db::Gravacao g = Db::Gravar(
+        Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"),
+        Db::Envio{enviado, QStringLiteral("grupo ") + nome, [grupos] { return QVariantMap{{QStringLiteral("ANTES"), grupos()}}; }},
         [&] {
             SqlQuery& q = DM1->Abrir(sql);
             const QString c = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
             q.close();
             return QVariant(c);
         },
-        [grupos, antes] {
+        [grupos](const QVariantMap& marca) {
+            const QVariantList antes = marca.value(QStringLiteral("ANTES")).toList();
             Db::Conferencia c;
-            for (qint64 g : grupos())
-                if (!antes.contains(g)) c = Db::Conferencia{true, QString::number(g)};
+            for (const QVariant& g : grupos())
+                if (!antes.contains(g)) c = Db::Conferencia{true, g.toString()};
             return c;
         });
-    const QString codigo = feito.toString();
-    GrupoAtual = codigo;
-    Grupos->adicionar({GrupoAtual, cxTextEdit1->text(), cxSpinEdit3->value(), cxSpinEdit4->value(),
-                       obrigatorio ? QStringLiteral("S") : QStringLiteral("N"), ativo ? QStringLiteral("S") : QStringLiteral("N")});
+    GrupoAtual = g.valor.toString();
+    // Found on the server rather than answered: the list shows what it holds.
+    if (g.jaGravada || g.respostaPerdida) GruposComplementoCarregar();
+    else
+        Grupos->adicionar({GrupoAtual, cxTextEdit1->text(), cxSpinEdit3->value(), cxSpinEdit4->value(),
+                           obrigatorio ? QStringLiteral("S") : QStringLiteral("N"), ativo ? QStringLiteral("S") : QStringLiteral("N")});
 }
 
 void CadProdComplementos::ComplementoIncluir()
@@ -575,23 +576,40 @@ void CadProdComplementos::ComplementoConfirmar()
     // read back by the values it sent, never sent blind again.
     const qint64 produto = CadProd.CadProdProduto, complemento = CodigoNumero(ItemProduto);
     const int gratis = cxSpinEdit6->value(), maximo = cxSpinEdit5->value();
-    ProdutoLinhaGravar(
-        Db::Registro(QStringLiteral("produto.complemento"), {produto, grupo, complemento}),
-        NovoItem ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"),
+    const QString registro = Db::Registro(QStringLiteral("produto.complemento"), {produto, grupo, complemento});
+    // An earlier insert of this item still unknown is settled first: found
+    // there, this one changes it instead of adding the item twice.
+    bool novo = NovoItem;
+    if (novo)
+        if (const auto a = Db::Acertar(registro); a && a->gravada) novo = false;
+    const QString linhas = QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(produto) +
+                           QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") + num(complemento) +
+                           QStringLiteral(" AND QUAGRA=") + num(gratis) + QStringLiteral(" AND QUAMAX=") + num(maximo) +
+                           QStringLiteral(" AND ATIVSN=") + sn(ativo);
+    auto contar = [linhas] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(linhas);
+        q.open();
+        return q.isEmpty() ? 0 : int(q.field(QStringLiteral("N")).asInt());
+    };
+    Db::Gravar(
+        registro, novo ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"),
+        Db::Envio{{{QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar")},
+                   {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), sn(ativo)}},
+                  QStringLiteral("complemento ") + cxButtonEdit2->text().trimmed(),
+                  [contar, novo] { return novo ? QVariantMap{{QStringLiteral("N"), contar()}} : QVariantMap(); }},
         [&] {
-            DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, NovoItem, gratis, maximo, ativo));
+            DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, novo, gratis, maximo, ativo));
             return QVariant();
         },
-        ProdutoLinhaConferir(QStringLiteral("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(produto) +
-                             QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") + num(complemento) +
-                             QStringLiteral(" AND QUAGRA=") + num(gratis) + QStringLiteral(" AND QUAMAX=") + num(maximo) +
-                             QStringLiteral(" AND ATIVSN=") + sn(ativo)),
-        [&] { DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, false, gratis, maximo, ativo)); });
+        // A new item is one row more of these values than just before; a change, the row holding them.
+        [contar](const QVariantMap& marca) { return Db::Conferencia{contar() > marca.value(QStringLiteral("N")).toInt(), {}}; });
     const QVariantList linha = {cxButtonEdit2->text(), cxButtonEdit5->text(), ComplCusto->valor().toSql(),
                                 ComplVenda->valor().toSql(), ComplMarketplace->valor().toSql(), cxSpinEdit6->value(),
                                 cxSpinEdit5->value(), ativo ? QStringLiteral("S") : QStringLiteral("N"), ItemProduto};
     const int atual = cxGrid14->linhaAtual();
-    if (NovoItem || atual < 0) Itens->adicionar(linha);
+    if (novo != NovoItem) ComplementosCarregar();   // the earlier insert's row, as the server holds it
+    else if (novo || atual < 0) Itens->adicionar(linha);
     else
         for (int c = 0; c < linha.size(); ++c) Itens->definir(atual, c, linha[c]);
     ComplementoIncluir();

@@ -558,34 +558,36 @@ void CadProdComposicao::SBGravMatPriClick()
     l.unidade = Edit33->text();
     l.quantidade = Edit34->valor();
     l.perca = cxCurrencyEdit20->valor();
-    // The line's key is the product and its material: a new line whose answer
-    // was lost is that row on the server, never inserted a second time; a
-    // change is read back by the values it sent.
+    // The line's key is the product and its material: a write whose answer was
+    // lost is read back by every column it sets, an earlier one still unknown
+    // stands for this one only when it sent the same.
     const QString registro = Db::Registro(QStringLiteral("produto.composicao"), {l.produto, l.materia});
-    const QString chave = QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
-                          QStringLiteral(" AND PRODMAT=") + num(l.materia);
-    auto alterar = [&] { DM1->Executar(ComposicaoAtualizarSql(l)); };
-    if (NovaLinha)
-        ProdutoLinhaGravar(
-            registro, QString::fromUtf8("a linha da composição"),
-            [&] {
-                DM1->Executar(ComposicaoInserirSql(l));
-                return QVariant();
-            },
-            ProdutoLinhaConferir(chave), alterar);
-    else
-        ProdutoLinhaGravar(
-            registro, QString::fromUtf8("a alteração da linha da composição"),
-            [&] {
-                alterar();
-                return QVariant();
-            },
-            ProdutoLinhaConferir(chave + QStringLiteral(" AND PRODMATQUANT=") + ValorSqlFormatar(l.quantidade) +
-                                 QStringLiteral(" AND ISNULL(UNIDADE,'')=") + SqlTexto(l.unidade.trimmed()) +
-                                 QStringLiteral(" AND SETOR=") + num(l.setor) + QStringLiteral(" AND ISNULL(APLMAT,0)=") +
-                                 (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("0")) +
-                                 QStringLiteral(" AND PERCENT_PERCAMAT=") + ValorSqlFormatar(l.perca)),
-            alterar);
+    const QString linhaSql = QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
+                             QStringLiteral(" AND PRODMAT=") + num(l.materia) + QStringLiteral(" AND PRODMATQUANT=") +
+                             ValorSqlFormatar(l.quantidade) + QStringLiteral(" AND ISNULL(UNIDADE,'')=") + SqlTexto(l.unidade.trimmed()) +
+                             QStringLiteral(" AND SETOR=") + num(l.setor) + QStringLiteral(" AND ISNULL(APLMAT,0)=") +
+                             (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("0")) + QStringLiteral(" AND PERCENT_PERCAMAT=") +
+                             ValorSqlFormatar(l.perca);
+    // An earlier insert of this line still unknown is settled first: found
+    // there, this one changes it instead of inserting the line again.
+    bool nova = NovaLinha;
+    if (nova)
+        if (const auto a = Db::Acertar(registro); a && a->gravada) nova = false;
+    const QVariantMap enviado{{QStringLiteral("TIPO"), nova ? QStringLiteral("incluir") : QStringLiteral("alterar")},
+                              {QStringLiteral("PRODMATQUANT"), ValorSqlFormatar(l.quantidade)},
+                              {QStringLiteral("UNIDADE"), l.unidade.trimmed()},
+                              {QStringLiteral("SETOR"), l.setor},
+                              {QStringLiteral("APLMAT"), l.aplicacao ? *l.aplicacao : 0},
+                              {QStringLiteral("PERCENT_PERCAMAT"), ValorSqlFormatar(l.perca)}};
+    const QString sql = nova ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l);
+    ProdutoLinhaGravar(
+        registro, nova ? QString::fromUtf8("a linha da composição") : QString::fromUtf8("a alteração da linha da composição"),
+        Db::Envio{enviado, QStringLiteral("matéria prima ") + Edit32->text().trimmed(), {}},
+        [&] {
+            DM1->Executar(sql);
+            return QVariant();
+        },
+        ProdutoLinhaConferir(linhaSql));
     DM1->Executar(MateriaSetorSql(l));
     ComposicaoAbrir(l.materia);
     // The composition's total is the product's cost.
@@ -729,7 +731,21 @@ void CadProdComposicao::ServicoIniciar(bool novo)
 {
     const int linha = cxGrid1->linhaAtual();
     if (!novo && linha < 0) return;
-    servicoEditado_ = novo ? -1 : linha;
+    // A service whose outcome is still unknown is settled before the next is
+    // numbered: the list then shows what the server holds.
+    if (Db::Acertar(servicosRegistro())) {
+        const qint64 antes = novo ? -1 : ADOQServExtr->valor(linha, 5).toLongLong();
+        cxTabSheet13Show();
+        if (!novo) {
+            int achada = -1;
+            for (int i = 0; i < ADOQServExtr->rowCount(); ++i)
+                if (ADOQServExtr->valor(i, 5).toLongLong() == antes) achada = i;
+            if (achada < 0) return;
+            cxGrid1->linhaDefinir(achada);
+        }
+    }
+    const int atual = cxGrid1->linhaAtual();
+    servicoEditado_ = novo ? -1 : atual;
     if (novo) {
         // Numbered within the product: one more than its last service.
         SqlQuery q(&f_->ADOCTabelas);
@@ -739,7 +755,7 @@ void CadProdComposicao::ServicoIniciar(bool novo)
         servicoNumero_ = q.isEmpty() ? 1 : std::max<qint64>(1, q.field(QStringLiteral("SERCOD")).asInt());
         for (QLineEdit* e : {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02}) e->clear();
     } else
-        servicoNumero_ = ADOQServExtr->valor(linha, 5).toLongLong();
+        servicoNumero_ = ADOQServExtr->valor(atual, 5).toLongLong();
     servicoEditando(true);
     FocoDefinir(ServDESCRI);
 }
@@ -761,26 +777,37 @@ void CadProdComposicao::cxBConfirmarClick()
         for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
         q.execSql();
     };
-    // The service's number is the program's: a write whose outcome was lost is
-    // looked for by it, so a service is never inserted twice with one SERCOD.
-    const QVariantMap chave{{QStringLiteral("PRO"), CadProd.CadProdProduto}, {QStringLiteral("SER"), servicoNumero_}};
-    const QString existe = QStringLiteral("SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=:PRO AND SERCOD=:SER");
-    QVariantMap valores = chave;
-    for (const char* c : {"DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"}) valores.insert(QLatin1String(c), p.value(QLatin1String(c)));
+    // The services of a product share one record: their numbers follow each
+    // other. A write whose answer was lost is looked for by its number and
+    // every value it sets; a new one only above the highest number read just
+    // before it, so a row another station numbered first is never taken for it.
     const bool novo = servicoEditado_ < 0;
+    QVariantMap enviado = p;
+    enviado.insert(QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+    QString conferir = QStringLiteral(
+        "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=:PRO AND SERCOD=:SER AND ISNULL(DESCRI,'')=ISNULL(:DESCRI,'') "
+        "AND ISNULL(TITD01,'')=ISNULL(:TITD01,'') AND ISNULL(TITD02,'')=ISNULL(:TITD02,'') AND ISNULL(DESC01,'')=ISNULL(:DESC01,'') "
+        "AND ISNULL(DESC02,'')=ISNULL(:DESC02,'')");
+    std::function<QVariantMap()> marcar;
+    if (novo) {
+        conferir += QStringLiteral(" AND SERCOD>:MAIOR");
+        const qint64 produto = CadProd.CadProdProduto;
+        marcar = [produto] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(ServicoNumeroSql());
+            q.setParam(QStringLiteral("PRO"), produto);
+            q.open();
+            return QVariantMap{{QStringLiteral("MAIOR"), q.isEmpty() ? 0 : q.field(QStringLiteral("SERCOD")).asInt() - 1}};
+        };
+    }
     ProdutoLinhaGravar(
-        Db::Registro(QStringLiteral("produto.servico"), {CadProd.CadProdProduto, servicoNumero_}),
-        novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"),
+        servicosRegistro(), novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"),
+        Db::Envio{enviado, QStringLiteral("serviço %1, \"%2\"").arg(servicoNumero_).arg(ServDESCRI->text().trimmed()), marcar},
         [&] {
             enviar(novo ? ServicoInserirSql() : ServicoAtualizarSql());
             return QVariant();
         },
-        novo ? ProdutoLinhaConferir(existe, chave)
-             : ProdutoLinhaConferir(existe + QStringLiteral(" AND ISNULL(DESCRI,'')=ISNULL(:DESCRI,'') AND ISNULL(TITD01,'')=ISNULL(:TITD01,'') "
-                                                             "AND ISNULL(TITD02,'')=ISNULL(:TITD02,'') AND ISNULL(DESC01,'')=ISNULL(:DESC01,'') "
-                                                             "AND ISNULL(DESC02,'')=ISNULL(:DESC02,'')"),
-                                    valores),
-        [&] { enviar(ServicoAtualizarSql()); });
+        ProdutoLinhaConferir(conferir, p));
     const qint64 numero = servicoNumero_;
     cxTabSheet13Show();
     for (int i = 0; i < ADOQServExtr->rowCount(); ++i)
@@ -795,11 +822,20 @@ void CadProdComposicao::cxBCancelarClick()
     for (int c = 0; c < 5; ++c) const_cast<QLineEdit*>(campos[c])->setText(l < 0 ? QString() : ADOQServExtr->valor(l, c).toString().trimmed());
 }
 
+QString CadProdComposicao::servicosRegistro() const
+{
+    return Db::Registro(QStringLiteral("produto.servicos"), {CadProd.CadProdProduto});
+}
+
 void CadProdComposicao::ServicoExcluir()
 {
     const int linha = cxGrid1->linhaAtual();
     if (linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja excluir este Serviços de Tercerizados?"))) return;
+    if (Db::Acertar(servicosRegistro())) {
+        cxTabSheet13Show();
+        return;   // the list changed under the question: the operator looks again
+    }
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(ServicoExcluirSql());
     q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);

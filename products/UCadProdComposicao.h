@@ -121,6 +121,7 @@ protected:
 private:
     void editando(bool sim);
     void servicoEditando(bool sim);
+    QString servicosRegistro() const;
     int colunaMateria_ = -1;
     TFCadProd* f_;
     bool listasLidas_ = false;

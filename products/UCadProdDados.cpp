@@ -4,6 +4,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
 
+#include <QRegularExpression>
 #include <array>
 
 namespace {
@@ -179,6 +180,11 @@ QStringList PlaceholderExcluirSql(qint64 produto)
     const QString c = n(produto);
     // Every row the unsaved product got while open goes with it, or none does.
     QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // A relation made while it was open put a partner in a group with it: a
+    // group that would keep one product alone goes whole.
+    l << QStringLiteral("Delete R from PRODUTO_RELACIONADOS R Where R.CODREL in (Select CODREL from PRODUTO_RELACIONADOS "
+                        "Where PROCOD = %1) and (Select COUNT(*) from PRODUTO_RELACIONADOS X Where X.CODREL = R.CODREL and "
+                        "X.PROCOD <> %1) <= 1").arg(c);
     const std::pair<const char*, const char*> filhos[] = {
         {"PRODUTO_RELACIONADOS", "PROCOD"}, {"PRODUTO_LOCAL", "PRODUTO"},    {"PRODUTO_ICMS", "CODPRO"},
         {"PRODUTO_IPI", "CODPRO"},          {"PRODUTO_PIS", "CODPRO"},       {"PRODUTO_COFINS", "CODPRO"},
@@ -367,11 +373,23 @@ QStringList ProdutoCarimboSql(int usuario, qint64 produto)
             QStringLiteral("update PRODUTO_LOCAL set VALVENP=null where VALVENP=0")};
 }
 
-QString EtiquetaInserirSql()
+QString EtiquetasInserirSql(int quantas)
 {
-    return QStringLiteral(
-        "Insert Into ETIQUETA_CODB(CODIGO,CODBARRA,REFERE,DESCRI,VALAPR,VALAVI,COR)"
-        "Values(:CODIGO,:CODBARRA,:REFERE,:DESCRI,:VALAPR,:VALAVI,'')");
+    return QStringList{QStringLiteral("SET XACT_ABORT ON"),
+                       QStringLiteral("BEGIN TRAN"),
+                       QStringLiteral("DECLARE @N INT=") + QString::number(std::max(quantas, 0)),
+                       QStringLiteral("WHILE @N>0 BEGIN"),
+                       QStringLiteral("Insert Into ETIQUETA_CODB(CODIGO,CODBARRA,REFERE,DESCRI,VALAPR,VALAVI,COR)"
+                                      "Values(:CODIGO,:CODBARRA,:REFERE,:DESCRI,:VALAPR,:VALAVI,'')"),
+                       QStringLiteral("SET @N=@N-1 END"),
+                       QStringLiteral("COMMIT TRAN")}
+        .join(QLatin1Char('\n'));
+}
+
+QString EtiquetasContarSql()
+{
+    return QStringLiteral("SELECT COUNT(*) N FROM ETIQUETA_CODB WHERE CODIGO=:CODIGO AND CODBARRA=:CODBARRA AND REFERE=:REFERE "
+                          "AND DESCRI=:DESCRI AND VALAPR=:VALAPR AND VALAVI=:VALAVI");
 }
 
 int EtiquetasQuantidade(const Money& quantidade)
@@ -406,27 +424,111 @@ QString ProdutoRegistro(qint64 produto)
     return Db::Registro(QStringLiteral("produto.documento"), {produto});
 }
 
-Db::Conferir ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
+namespace {
+
+// How a column of the document compares with the row: texts trimmed, codes as
+// numbers, money as the amount.
+enum class ColunaTipo { Texto, Valor, Numero };
+struct ColunaDocumento {
+    const char* coluna;
+    ColunaTipo tipo;
+    QVariant valor;
+};
+
+std::vector<ColunaDocumento> colunasDocumento(const ProdutoDocumento& d)
+{
+    using T = ColunaTipo;
+    auto v = [](const Money& m) { return QVariant(ValorSqlFormatar(m)); };
+    auto t = [](const QString& s) { return QVariant(s.trimmed()); };
+    auto c = [](const QString& s) { return QVariant(CodigoNumero(s)); };
+    std::vector<ColunaDocumento> l = {
+        {"PRODNOME", T::Texto, t(d.prodnome)},           {"PRODDESRED", T::Texto, t(d.proddesred)},
+        {"PRODPRECVEND", T::Valor, v(d.prodprecvend)},   {"PRODLUCRO", T::Valor, v(d.prodlucro)},
+        {"PRODPESOL", T::Valor, v(d.prodpesol)},         {"PRODPESOB", T::Valor, v(d.prodpesob)},
+        {"PRODVOLUME", T::Valor, v(d.prodvolume)},       {"PRODFOTO", T::Texto, t(d.prodfoto)},
+        {"PRODCUSTMEDIO", T::Valor, v(d.prodcustmedio)}, {"PRODUNDCOMP", T::Texto, t(d.produndcomp)},
+        {"PRODUNDVEND", T::Texto, t(d.produndvend)},     {"PRODULTPCCOMP", T::Valor, v(d.produltpccomp)},
+        {"PRODCODBARRA", T::Texto, t(d.prodcodbarra)},   {"PRODVALVEND2", T::Valor, v(d.prodvalvend2)},
+        {"CODINTERNO", T::Texto, t(d.codinterno)},       {"CLASSFFISC", T::Texto, t(d.classffisc)},
+        {"DESCONTMAX", T::Valor, v(d.descontmax)},       {"ATUALTABELFORN", T::Texto, t(d.atualtabelforn)},
+        {"CODFINAME", T::Texto, t(d.codfiname)},         {"DESCRVARISN", T::Texto, t(d.descrvarisn)},
+        {"ATLICAC", T::Texto, t(d.atlicac)},             {"CFOPD", T::Texto, t(d.cfopd)},
+        {"CFOPF", T::Texto, t(d.cfopf)},                 {"EMP", T::Numero, c(d.emp)},
+        {"VLRAVISTA", T::Valor, v(d.vlravista)},         {"TIPOCAD", T::Numero, d.tipocad},
+        {"FORALINHA", T::Texto, t(d.foralinha)},         {"PRODMARG", T::Valor, v(d.prodmarg)},
+        {"WEBPAG", T::Texto, t(d.webpag)},               {"TRAVDEVOL", T::Texto, t(d.travdevol)},
+        {"CEST", T::Texto, t(d.cest)},                   {"VALTAB2", T::Valor, v(d.valt2)},
+        {"TINTOMETRIA", T::Texto, t(d.tintometria)},     {"CORANTE", T::Texto, t(d.corante)},
+        {"PRODTNOME", T::Texto, t(d.prodtnome)},         {"BASE", T::Texto, t(d.base)},
+        {"MEDIDA", T::Texto, t(d.medida)},               {"EUC_TIP", T::Texto, t(d.euc_tip)},
+        {"EUC_CORANT", T::Texto, t(d.euc_corant)},       {"EUC_EMBA", T::Texto, t(d.euc_embala)},
+        {"EUC_BASE", T::Texto, t(d.euc_base)},           {"EUC_PROD", T::Texto, t(d.euc_pro)},
+        {"COMISSINDI", T::Valor, v(d.comissindi)},       {"INFOQTDV", T::Texto, t(d.infoqtdv)},
+        {"EMBALAGE", T::Numero, c(d.embalage)},          {"QTDATACADO", T::Numero, d.qtdatacado},
+    };
+    // Codes the document leaves out when empty set nothing.
+    const std::pair<const char*, const QString*> codigos[] = {
+        {"FABRICANTE", &d.fabricante}, {"GRUPO", &d.grupo}, {"SUBGRUPO", &d.subgrupo}, {"PRODMOEDA", &d.prodmoeda},
+        {"COR", &d.cor},               {"COMISS", &d.comiss}, {"CODMONTAG", &d.codmontag}, {"CODCOLECAO", &d.codcolecao}};
+    for (const auto& [coluna, valor] : codigos)
+        if (!valor->trimmed().isEmpty()) l.push_back({coluna, T::Numero, c(*valor)});
+    return l;
+}
+
+// The row holds the amount sent, or that amount as a column of fewer places keeps it.
+bool mesmoValor(const Money& enviado, const Money& lido)
+{
+    if (enviado == lido) return true;
+    for (int casas : {3, 2})
+        if (lido == lido.rounded(casas) && enviado.rounded(casas, Arredondamento::MetadeAcima) == lido) return true;
+    return false;
+}
+
+}  // namespace
+
+QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d)
+{
+    QVariantMap m{{QStringLiteral("PRODUTO"), d.produto}};
+    for (const ColunaDocumento& c : colunasDocumento(d)) m.insert(QLatin1String(c.coluna), c.valor);
+    return m;
+}
+
+Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
 {
     const qint64 produto = enviado.produto;
-    const QString nome = enviado.prodnome, barra = enviado.prodcodbarra;
-    return [produto, nome, barra] {
+    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
+    return [produto, colunas](const QVariantMap&) {
+        QStringList nomes;
+        for (const ColunaDocumento& c : colunas) nomes << QLatin1String(c.coluna);
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT PRODUTO FROM PRODUTO WHERE PRODUTO=:PRO AND PRODNOME=:NOME AND PRODCODBARRA=:BARRA"));
+        q.setText(QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) + QStringLiteral(" FROM PRODUTO WHERE PRODUTO=:PRO"));
         q.setParam(QStringLiteral("PRO"), produto);
-        q.setParam(QStringLiteral("NOME"), nome);
-        q.setParam(QStringLiteral("BARRA"), barra);
         q.open();
-        return Db::Conferencia{!q.isEmpty(), {}};
+        if (q.isEmpty()) return Db::Conferencia{};
+        for (const ColunaDocumento& c : colunas) {
+            const Field f = q.field(QLatin1String(c.coluna));
+            bool igual = false;
+            switch (c.tipo) {
+            case ColunaTipo::Texto: igual = f.asTrimmed() == c.valor.toString(); break;
+            case ColunaTipo::Numero: igual = f.asInt() == c.valor.toLongLong(); break;
+            case ColunaTipo::Valor: igual = mesmoValor(Money::fromString(c.valor.toString()), f.asMoney()); break;
+            }
+            if (!igual) return Db::Conferencia{};
+        }
+        return Db::Conferencia{true, {}};
     };
 }
 
-Db::Conferir ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros)
+Db::ConferirAcima ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros)
 {
-    return [sql, parametros] {
+    return [sql, parametros](const QVariantMap& marca) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(sql);
         for (auto i = parametros.begin(); i != parametros.end(); ++i) q.setParam(i.key(), i.value());
+        for (auto i = marca.begin(); i != marca.end(); ++i)
+            if (sql.contains(QRegularExpression(QLatin1Char(':') + i.key() + QStringLiteral("\\b"),
+                                                QRegularExpression::CaseInsensitiveOption)))
+                q.setParam(i.key(), i.value());
         q.open();
         Db::Conferencia c{!q.isEmpty(), {}};
         if (c.gravada) c.valor = q.result().linhas.front().value(0);
@@ -434,10 +536,8 @@ Db::Conferir ProdutoLinhaConferir(const QString& sql, const QVariantMap& paramet
     };
 }
 
-QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
-                            const Db::Conferir& conferir, const std::function<void()>& depois)
+QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const Db::Envio& envio,
+                            const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
 {
-    const Db::Gravacao g = Db::Gravar(registro, oQue, escrever, conferir);
-    if (g.jaGravada && depois) depois();
-    return g.valor;
+    return Db::Gravar(registro, oQue, envio, escrever, conferir).valor;
 }

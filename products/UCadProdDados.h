@@ -133,18 +133,22 @@ QString ProdutoJson(const ProdutoDocumento& d);
 QString ProdutoJsonSql(const QString& documento, qint64 produto);
 // The record of a product's document: the product's code.
 QString ProdutoRegistro(qint64 produto);
-// The read-back of a document sent: the product holds its name and barcode
-// (a placeholder holds neither). Keeps only what was sent.
-Db::Conferir ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
-// A read-back that answers whether `sql` (with `parametros` bound) finds a
-// row: the statement names what the write sent, so the closure keeps only it.
-Db::Conferir ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros = {});
-// A write to one row of the product under its record's rule (Db::Gravar).
-// When an earlier write of the row is found on the server, `depois` (when
-// given) is sent instead, so what is typed now is kept; answers what the
-// write (or the read-back) gave.
-QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
-                            const Db::Conferir& conferir, const std::function<void()>& depois = {});
+// What the document sets on the product's row, column by column as the
+// server's PRODUTO row keeps it: the values a lost answer is read back for.
+QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);
+// The read-back of a document sent: the product's row holds every column the
+// document sets (a price changed from 10 to 20 is written only when the row
+// holds 20). Keeps only what was sent.
+Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
+// A read-back that answers whether `sql` finds a row, with `parametros` and the
+// mark's values bound (the mark's keys the text names as ":KEY"): the statement
+// names what the write sent, so the closure keeps only it.
+Db::ConferirAcima ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros = {});
+// A write to rows of the product under its record's rule (Db::Gravar): an
+// earlier unknown write stands for this one only when it sent the same values.
+// Answers what the write (or the read-back) gave.
+QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const Db::Envio& envio,
+                            const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 
@@ -152,7 +156,10 @@ QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 struct EtiquetaLinha {
     QString codigo, codBarra, refere, descri, valApr, valAvi;
 };
-QString EtiquetaInserirSql();
+// The queue of a new product's labels: `quantas` rows of the same values, in one transaction.
+QString EtiquetasInserirSql(int quantas);
+// The queued labels of those values (bound as the insert binds them).
+QString EtiquetasContarSql();
 // How many labels a stock quantity gives: a fraction gives one more.
 int EtiquetasQuantidade(const Money& quantidade);
 // A price as the labels print it: the company's places, no thousands separator, a point.

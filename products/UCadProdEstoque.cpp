@@ -1,6 +1,9 @@
 #include "UCadProdEstoque.h"
 
 #include "UCadProd.h"
+#include "UCadProdDados.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // --- Statements --------------------------------------------------------------------------
@@ -464,11 +468,25 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     if (sql.isEmpty()) return false;
     // A price of the store is a price: refused without the right to change prices.
     if (kColunas[coluna].tipo == Tipo::Preco && !f_->DireitoPreco) return false;
-    return ui::Protegido([&] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(sql);
-        q.setParam(QStringLiteral("VAL"), valor);
-        bindLinha(q, CadProd.CadProdProduto, depositoDaLinha(linha));
-        q.execSql();
+    const QString campo = QString::fromLatin1(kColunas[coluna].campo);
+    const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
+    const QVariantMap p{{QStringLiteral("VAL"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("DEP"), deposito}};
+    // One store's row of the product: a lost answer is read back by the value
+    // the column holds now, and the list shows the server's row after a failure.
+    const bool feito = ui::Protegido([&] {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
+                   Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}}, campo, {}},
+                   [&] {
+                       SqlQuery q(&DM1->ADOCExecut);
+                       q.setText(sql);
+                       for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
+                       q.execSql();
+                       return QVariant();
+                   },
+                   ProdutoLinhaConferir(QStringLiteral("SELECT PRODUTO FROM PRODUTO_LOCAL WHERE PRODUTO=:PRO AND DEPOSITO=:DEP AND ") +
+                                            campo + QStringLiteral("=:VAL"),
+                                        p));
     });
+    if (!feito) QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
+    return feito;
 }

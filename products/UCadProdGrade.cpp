@@ -1,6 +1,7 @@
 #include "UCadProdGrade.h"
 
 #include "UCadProd.h"
+#include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
@@ -390,15 +391,34 @@ void CadProdGrade::GradeCodigoIncluir()
                            ? 0
                            : cxLookupComboBox8->currentData().toLongLong();
     const QString posicao = cxImageComboBox3->currentData().toString();
-    SqlQuery& q = DM1->Abrir(GradeCodigoIncluirSql(codigo, posicao, CadProd.CadProdProduto, cor));
-    const QString operacao = q.isEmpty() ? QString() : q.field(QStringLiteral("OPERACAO")).asTrimmed();
-    const QString descricao = q.isEmpty() ? QString() : q.field(QStringLiteral("DESCRICAO")).asTrimmed();
-    q.close();
-    const QVariantList linha = {posicao, descricao, cor == 0 ? QString() : cxLookupComboBox8->currentText(), codigo};
-    const int atual = cxGrid2->linhaAtual();
-    if (operacao == QLatin1String("I") || atual < 0) Codigos->adicionar(linha);
-    else
-        for (int c = 0; c < 4; ++c) Codigos->definir(atual, c, linha[c]);
+    const qint64 produto = CadProd.CadProdProduto;
+    const QString sql = GradeCodigoIncluirSql(codigo, posicao, produto, cor);
+    // A code is the product's in one size and colour: after a lost answer the
+    // server is read for the code in that size and colour, and the list then
+    // shows what the server holds instead of being patched on a guess.
+    const QVariant operacao = Db::Gravar(
+        Db::Registro(QStringLiteral("produto.grade.codigo"), {produto, codigo}), QString::fromUtf8("o código de tamanho"),
+        Db::Envio{{{QStringLiteral("CODIGO"), codigo}, {QStringLiteral("GRADE"), posicao}, {QStringLiteral("CODCOR"), cor}},
+                  QStringLiteral("código ") + codigo, {}},
+        [&] {
+            SqlQuery& q = DM1->Abrir(sql);
+            QVariantList r{q.isEmpty() ? QString() : q.field(QStringLiteral("OPERACAO")).asTrimmed(),
+                           q.isEmpty() ? QString() : q.field(QStringLiteral("DESCRICAO")).asTrimmed()};
+            q.close();
+            return QVariant(r);
+        },
+        ProdutoLinhaConferir(QStringLiteral("SELECT CODIGO FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRO AND CODIGO=:COD AND GRADE=:GRA "
+                                            "AND ISNULL(CODCOR,0)=:COR"),
+                             {{QStringLiteral("PRO"), produto}, {QStringLiteral("COD"), codigo}, {QStringLiteral("GRA"), posicao},
+                              {QStringLiteral("COR"), cor}})).valor;
+    const QVariantList resposta = operacao.toList();
+    const QVariantList linha = {posicao, resposta.value(1), cor == 0 ? QString() : cxLookupComboBox8->currentText(), codigo};
+    const int editada = cxGrid2->isEnabled() ? -1 : cxGrid2->linhaAtual();
+    if (resposta.size() != 2) GradeCodigosCarregar();   // found on the server after a lost answer
+    else if (resposta.value(0).toString() == QLatin1String("I")) Codigos->adicionar(linha);
+    else if (editada >= 0 && editada < Codigos->rowCount())
+        for (int c = 0; c < 4; ++c) Codigos->definir(editada, c, linha[c]);
+    else GradeCodigosCarregar();   // a code changed that no row was being edited for
     cxImageComboBox3->setCurrentIndex(std::min(cxImageComboBox3->currentIndex() + 1, cxImageComboBox3->count() - 1));
     cxButtonEdit1->clear();
     cxGrid2->setEnabled(true);

@@ -1,6 +1,8 @@
 #include "UCadProdOpcoes.h"
 
 #include "UCadProd.h"
+#include "UCadProdDados.h"
+#include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
@@ -8,6 +10,7 @@
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -184,12 +187,33 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
         FocoDefinir(c);
         return;
     }
-    SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, c->currentData().toLongLong(), CadProd.CadProdProduto));
-    const bool ok = q.isEmpty() || q.field(QStringLiteral("che")).asTrimmed().toUpper() != QLatin1String("N");
-    const QString men = q.isEmpty() ? QString() : q.field(QStringLiteral("men")).asTrimmed();
-    q.close();
-    if (!ok) {
-        ui::Informar(men);
+    const qint64 codigo = c->currentData().toLongLong(), produto = CadProd.CadProdProduto;
+    // The option is a row of the product: after a lost answer it is written
+    // when the row is there now and was not just before.
+    const QString existe = QStringLiteral("SELECT COUNT(*) N FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") + num(produto) +
+                           QStringLiteral(" AND ") + L(d.chave) + QLatin1Char('=') + num(codigo);
+    auto contar = [existe] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(existe);
+        q.open();
+        return q.isEmpty() ? 0 : int(q.field(QStringLiteral("N")).asInt());
+    };
+    const QVariant resposta = Db::Gravar(
+        opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'),
+        Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(),
+                  [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+        [&] {
+            SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto));
+            const QVariantList r{q.isEmpty() || q.field(QStringLiteral("che")).asTrimmed().toUpper() != QLatin1String("N"),
+                                 q.isEmpty() ? QString() : q.field(QStringLiteral("men")).asTrimmed()};
+            q.close();
+            return QVariant(r);
+        },
+        [contar](const QVariantMap& marca) { return Db::Conferencia{marca.value(QStringLiteral("N")).toInt() == 0 && contar() > 0, {}}; })
+        .valor;
+    const QVariantList r = resposta.toList();
+    if (r.size() == 2 && !r.value(0).toBool()) {
+        ui::Informar(r.value(1).toString());
         FocoDefinir(c);
         return;
     }
@@ -202,18 +226,39 @@ void CadProdOpcoes::OpcaoExcluir(OpcaoTipo t, int linha)
     TabelaModelo* m = Modelos[int(t)];
     if (m->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(L(OpcaoDefinicao(t).pergunta))) return;
-    DM1->Executar(OpcaoExcluirSql(t, m->origemValor(linha, chave_[int(t)]).toLongLong(), CadProd.CadProdProduto));
+    const qint64 codigo = m->origemValor(linha, chave_[int(t)]).toLongLong();
+    Db::Acertar(opcaoRegistro(t, codigo));
+    DM1->Executar(OpcaoExcluirSql(t, codigo, CadProd.CadProdProduto));
     ListaAbrir(t);
+}
+
+QString CadProdOpcoes::opcaoRegistro(OpcaoTipo t, qint64 codigo) const
+{
+    return Db::Registro(QStringLiteral("produto.opcao"), {CadProd.CadProdProduto, int(t), codigo});
 }
 
 bool CadProdOpcoes::AtivoGravar(OpcaoTipo t, int linha, bool ativo)
 {
-    return ui::Protegido([&] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(OpcaoAtivoSql(t));
-        q.setParam(QStringLiteral("ATIVO"), ativo ? QStringLiteral("S") : QStringLiteral("N"));
-        q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
-        q.setParam(QStringLiteral("COD"), Modelos[int(t)]->origemValor(linha, chave_[int(t)]).toLongLong());
-        q.execSql();
+    const OpcaoDef& d = OpcaoDefinicao(t);
+    const qint64 codigo = Modelos[int(t)]->origemValor(linha, chave_[int(t)]).toLongLong(), produto = CadProd.CadProdProduto;
+    const QString valor = ativo ? QStringLiteral("S") : QStringLiteral("N");
+    const QVariantMap p{{QStringLiteral("ATIVO"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("COD"), codigo}};
+    const bool feito = ui::Protegido([&] {
+        Db::Gravar(
+            opcaoRegistro(t, codigo), QStringLiteral("a situação do item"),
+            Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("ativo")}, {QStringLiteral("ATIVO"), valor}}, QString(), {}},
+            [&] {
+                SqlQuery q(&DM1->ADOCExecut);
+                q.setText(OpcaoAtivoSql(t));
+                for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
+                q.execSql();
+                return QVariant();
+            },
+            ProdutoLinhaConferir(QStringLiteral("SELECT CODPRO FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=:PRO AND ") +
+                                     L(d.chave) + QStringLiteral("=:COD AND ATIVO=:ATIVO"),
+                                 p));
     });
+    // Whatever happened, the list shows what the server holds when it can be read.
+    if (!feito) QTimer::singleShot(0, this, [this, t] { ui::Protegido([this, t] { ListaAbrir(t); }); });
+    return feito;
 }

@@ -55,6 +55,7 @@ public:
     bool AtivoGravar(OpcaoTipo t, int linha, bool ativo);
 
 private:
+    QString opcaoRegistro(OpcaoTipo t, qint64 codigo) const;
     TFCadProd* f_;
     bool codigosLidos_ = false;
     std::array<int, 4> chave_{-1, -1, -1, -1};   // where each list's rows keep their option's code

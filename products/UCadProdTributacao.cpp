@@ -1,5 +1,7 @@
 #include "UCadProdTributacao.h"
 
+#include <cmath>
+
 #include "UCadProd.h"
 #include "UPesqCFOP.h"
 #include "UPesqNCM.h"
@@ -102,30 +104,39 @@ void TributoLinha::postar(SqlConnection* c)
         }
         q.execSql();
     };
-    if (estado == Estado::Inserindo) {
-        // A new row is the product's one of this table: after a lost answer it
-        // is looked for before anything else is sent for it.
-        const qint64 produto = valor(QStringLiteral("CODPRO")).toLongLong();
-        const QString t = tabela;
-        const Db::Gravacao g = Db::Gravar(
-            Db::Registro(QStringLiteral("produto.tributo"), {t, produto}), QString::fromUtf8("a tributação (%1)").arg(t),
-            [&] {
-                enviar(true);
-                return QVariant();
-            },
-            [t, produto] {
-                SqlQuery r(&DM1->ADOCExecut);
-                r.setText(QStringLiteral("SELECT CODPRO FROM ") + t + QStringLiteral(" WHERE CODPRO=:COD"));
-                r.setParam(QStringLiteral("COD"), produto);
-                r.open();
-                return Db::Conferencia{!r.isEmpty(), {}};
-            },
-            {{QStringLiteral("CODPRO"), produto}});
-        // The row an earlier insert left takes what is typed now.
-        if (g.jaGravada) enviar(false);
-    } else {
-        enviar(false);
-    }
+    // The row is the product's one of this table: after a lost answer it is
+    // read back for every column the write sets. An earlier insert still
+    // unknown is settled first; found there, this write changes that row.
+    const qint64 produto = valor(QStringLiteral("CODPRO")).toLongLong();
+    const QString t = tabela;
+    const QString registro = Db::Registro(QStringLiteral("produto.tributo"), {t, produto});
+    bool inserir = estado == Estado::Inserindo;
+    if (inserir)
+        if (const auto a = Db::Acertar(registro); a && a->gravada) inserir = false;
+    QVariantMap enviado{{QStringLiteral("TIPO"), inserir ? QStringLiteral("incluir") : QStringLiteral("alterar")}};
+    for (const QString& col : colunas) enviado.insert(col, ValorVincular(valor(col)));
+    const QStringList cols = colunas;
+    Db::Gravar(
+        registro, QString::fromUtf8("a tributação (%1)").arg(t), Db::Envio{enviado, QString(), {}},
+        [&] {
+            enviar(inserir);
+            return QVariant();
+        },
+        [t, produto, cols, enviado](const QVariantMap&) {
+            SqlQuery r(&DM1->ADOCExecut);
+            r.setText(QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + t +
+                      QStringLiteral(" WHERE CODPRO=:COD"));
+            r.setParam(QStringLiteral("COD"), produto);
+            r.open();
+            if (r.isEmpty()) return Db::Conferencia{};
+            for (const QString& col : cols) {
+                const QString lido = r.field(col).asTrimmed(), sent = enviado.value(col).toString().trimmed();
+                bool a = false, b = false;
+                const double x = lido.toDouble(&a), y = sent.toDouble(&b);
+                if (a && b ? std::abs(x - y) > 1e-9 : lido != sent) return Db::Conferencia{};
+            }
+            return Db::Conferencia{true, {}};
+        });
     temLinha = true;
     estado = Estado::Navegando;
 }

@@ -384,21 +384,20 @@ void TFContagemDiariaEstoque::FinalizarClick()
     const int contagem = Contagem, deposito = Deposito;
     const QString registro = Db::Registro(QStringLiteral("estoque.contagem"), {Sessao.EmpresaCodigo, contagem, deposito});
     try {
-        // An earlier attempt whose outcome stayed unknown is settled first.
-        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
-            gradeAbrir();
-            ContagemSituacaoMostrar();
-            return;
-        }
-        const int antes = ContagemTentativasLer(contagem, deposito);
+        // An attempt stands for this one only as the same finalization of the
+        // count: found there, the list shows it and nothing is sent again.
         Db::Gravar(
             registro, QString::fromUtf8("a finalização da contagem"),
+            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}},
+                      QStringLiteral("contagem %1").arg(contagem),
+                      [contagem, deposito] { return QVariantMap{{QStringLiteral("TENTATIVAS"), ContagemTentativasLer(contagem, deposito)}}; }},
             [&] {
                 DM1->Executar(ContagemFinalizarSql(contagem, deposito, Sessao.UsuarioCodigo));
                 return QVariant();
             },
-            [contagem, deposito, antes] { return Db::Conferencia{ContagemTentativasLer(contagem, deposito) > antes, {}}; },
-            {}, {{QStringLiteral("TENTATIVAS"), antes}});
+            [contagem, deposito](const QVariantMap& marca) {
+                return Db::Conferencia{ContagemTentativasLer(contagem, deposito) > marca.value(QStringLiteral("TENTATIVAS")).toInt(), {}};
+            });
     } catch (const DbError&) {
         // The count as the server has it, when it can be read.
         ui::Protegido([this] {

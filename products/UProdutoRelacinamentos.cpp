@@ -195,18 +195,22 @@ QString RelacParSql(qint64 principal, qint64 outro, QChar tipo)
 
 void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
 {
+    // Written when the two share a group of this kind.
+    const QString t = tipoSql(tipo);
     Db::Gravar(
         Db::Registro(QStringLiteral("produto.relacao"), {principal, outro}), QStringLiteral("o produto relacionado"),
+        Db::Envio{{{QStringLiteral("TIPRELAC"), t}}, QStringLiteral("produto %1").arg(outro), {}},
         [&] {
             DM1->Executar(RelacParSql(principal, outro, tipo));
             return QVariant();
         },
-        [principal, outro] {
+        [principal, outro, t](const QVariantMap&) {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=%1 AND EXISTS(SELECT CODREL FROM "
-                                     "PRODUTO_RELACIONADOS AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=%2)")
+            q.setText(QStringLiteral("SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=%1 AND TIPRELAC=%3 AND EXISTS(SELECT "
+                                     "CODREL FROM PRODUTO_RELACIONADOS AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=%2)")
                           .arg(outro)
-                          .arg(principal));
+                          .arg(principal)
+                          .arg(t));
             q.open();
             return Db::Conferencia{!q.isEmpty(), {}};
         });

@@ -198,10 +198,23 @@ TEST_F(CadProdComplementosTela, AGroupAndAnItemWhoseAnswersWereLostAreWrittenOnc
                 if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO")) a.rows = {{1}};
                 return a;
             });
-            db.on("SELECT ITEM FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=900 AND GRUCOM=1 AND CODCOM=77").reply([this](const FakeCall&) {
+            db.on("FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=900 AND GRUCOM=1 AND CODCOM=77").reply([this](const FakeCall&) {
                 FakeAnswer a;
-                a.columns = {"ITEM"};
-                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS(")) a.rows = {{1}};
+                a.columns = {"N"};
+                a.rows = {{db.committed("INSERT INTO PRODUTO_COMPLEMENTOS(")}};
+                return a;
+            });
+            // The lists as the server holds them.
+            db.on("SELECT CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS FROM").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"CODGRU", "GRUNOM", "OBRIGATORIOSN", "ATIVSN", "MIMITENS", "MAXITENS"};
+                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO")) a.rows = {{1, "LANCHES", "S", "S", 0, 0}};
+                return a;
+            });
+            db.on("PRODUTO_COMPLEMENTOS \nleft join PRODUTO").reply([this](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"ITEM", "PRODNOME", "PRODCODBARRA", "CODCOM", "PRODULTPCCOMP", "PRODPRECVEND", "VLRAVISTA", "ATIVSN", "QUAMAX", "QUAGRA"};
+                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS(")) a.rows = {{1, "BACON", "789", 77, "2", "5.5", "5", "S", 0, 0}};
                 return a;
             });
             FakeRule& r = db.on(qual == Qual::Grupo ? "INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO" : "INSERT INTO PRODUTO_COMPLEMENTOS(");

@@ -302,34 +302,158 @@ TEST_F(CadProdComposicaoTela, AChangedLineWhoseAnswerWasLostIsReadBack)
     f.reject();
 }
 
-// A service whose insert lost its answer and could not be read back: the next
-// Confirmar reads it back by its number and changes it, never inserting the
-// same SERCOD again.
-TEST_F(CadProdComposicaoTela, AServiceIsNeverInsertedTwiceWithOneNumber)
+namespace {
+
+// The services the server holds for the product, changed by the form's writes
+// as the table would be; the number, the list and the read-back are answered
+// from them. `perda` is the fate of the next insert.
+struct ServicosServidor {
+    enum class Perda { Nenhuma, Perdida, Caiu } perda = Perda::Nenhuma;
+    std::vector<QVariantList> linhas;   // SERCOD, DESCRI, TITD01, TITD02, DESC01, DESC02
+
+    void instalar(FakeDatabase& db)
+    {
+        db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").reply([this](const FakeCall&) {
+            qint64 maior = 0;
+            for (const QVariantList& l : linhas) maior = std::max(maior, l[0].toLongLong());
+            FakeAnswer a;
+            a.columns = {"SERCOD"};
+            a.rows = {{maior + 1}};
+            return a;
+        });
+        db.on("Select PROCOD,SERCOD,DESCRI").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"};
+            for (const QVariantList& l : linhas) a.rows.push_back({900, l[0], l[1], l[2], l[3], l[4], l[5]});
+            return a;
+        });
+        db.on("Insert into PRODUTO_SERV_EXT").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            for (const QVariantList& l : linhas)
+                if (l[0].toLongLong() == c.binds[1].toLongLong()) a.error = "Violation of PRIMARY KEY constraint";
+            if (!a.error.isEmpty()) return a;
+            if (perda != Perda::Caiu) linhas.push_back(c.binds.mid(1));
+            if (perda != Perda::Nenhuma) {
+                a.linkState = "08S01";
+                a.lostAfterCommit = perda == Perda::Perdida;
+            }
+            perda = Perda::Nenhuma;
+            return a;
+        });
+        db.on("SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"SERCOD"};
+            const qint64 acima = c.binds.size() > 7 ? c.binds[7].toLongLong() : -1;
+            for (const QVariantList& l : linhas)
+                if (l[0].toLongLong() == c.binds[1].toLongLong() && l.mid(1) == c.binds.mid(2, 5) && l[0].toLongLong() > acima)
+                    a.rows.push_back({l[0]});
+            return a;
+        });
+    }
+};
+
+}  // namespace
+
+// A new service whose answer was lost: Cancelar and Incluir settle it before
+// the next number is read, so the service the server holds is never stored a
+// second time; the operator is told where it ended, and the list shows it.
+TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
 {
-    TFCadProd f;
-    abrir(f);
-    f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
-    CadProdComposicao* c = f.Composicao;
-    db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").row({"SERCOD"}, {1});
     const QString leitura = "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=";
-    db.on(leitura).reply([this](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = {"SERCOD"};
-        if (db.committed("Insert into PRODUTO_SERV_EXT")) a.rows = {{1}};
-        return a;
-    });
-    db.on(leitura).dropped().once();
-    db.on("Insert into PRODUTO_SERV_EXT").lost().once();
-    QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
-    QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
-    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
-    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
-    QTest::keyClicks(c->ServTITD01, "Prazo");
-    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
-    EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size(), 1u);
-    const auto upd = db.callsWith("Update PRODUTO_SERV_EXT");
-    ASSERT_EQ(upd.size(), 1u);
-    EXPECT_TRUE(upd[0].binds.contains(QVariant("Prazo")));
-    f.reject();
+    std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
+    casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
+    casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
+    for (const PerdaCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        ServicosServidor servidor;
+        servidor.linhas = {{1, "PINTURA", "", "", "", ""}};   // another service already there
+        servidor.instalar(db);
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+        CadProdComposicao* c = f.Composicao;
+        EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
+        servidor.perda = caso.commitou ? ServicosServidor::Perda::Perdida : ServicosServidor::Perda::Caiu;
+        if (caso.conferenciaFalha) {
+            FakeRule& r = db.on(leitura).dropped();
+            if (caso.conferenciaFalhaDeNovo) r.then().dropped();
+            r.once();
+        }
+        QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+        QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
+        QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+        QTest::mouseClick(c->cxBCancelar, Qt::LeftButton);
+        // Incluir again: whatever the server holds is settled first.
+        operador.clear();
+        QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+        if (caso.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+            EXPECT_FALSE(c->cxBConfirmar->isVisible());   // nothing to confirm while unknown
+            QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+        }
+        const QString dito = operador.texts().join("|");
+        if (caso.conferenciaFalha)
+            EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.commitou ? "serviço 2, \"MONTAGEM\", foi gravado"
+                                                                      : "serviço 2, \"MONTAGEM\", não foi gravado")))
+                << dito.toStdString();
+        const bool gravado = caso.commitou;
+        if (gravado) {
+            // Told it is there and seeing it in the list, the operator leaves it.
+            EXPECT_EQ(c->ADOQServExtr->rowCount(), 2);
+            QTest::mouseClick(c->cxBCancelar, Qt::LeftButton);
+        } else {
+            EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
+            QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
+            QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+        }
+        int montagens = 0;
+        for (const QVariantList& l : servidor.linhas) montagens += l[1] == "MONTAGEM" ? 1 : 0;
+        EXPECT_EQ(montagens, 1);
+        EXPECT_EQ(servidor.linhas.size(), 2u);
+        EXPECT_EQ(c->ADOQServExtr->rowCount(), 2);
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// A change of a service whose answer was lost is read back by every value it
+// sets: the service as it stood is not taken for the change.
+TEST_F(CadProdComposicaoTela, AChangedServiceIsReadBackByEveryValue)
+{
+    for (bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped");
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        ServicosServidor servidor;
+        servidor.linhas = {{1, "PINTURA", "", "", "", ""}};
+        servidor.instalar(db);
+        db.on("Update PRODUTO_SERV_EXT").reply([&servidor, commitou](const FakeCall& c) {
+            if (commitou)
+                for (QVariantList& l : servidor.linhas)
+                    if (l[0].toLongLong() == c.binds[6].toLongLong()) l = QVariantList{l[0]} + c.binds.mid(0, 5);
+            FakeAnswer a;
+            a.linkState = "08S01";
+            a.lostAfterCommit = commitou;
+            return a;
+        });
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+        CadProdComposicao* c = f.Composicao;
+        QTest::mouseClick(c->dxBarButton2, Qt::LeftButton);
+        QTest::keyClicks(c->ServTITD01, "Prazo");
+        QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+        const QString dito = operador.texts().join("|");
+        EXPECT_EQ(dito.contains("A resposta do servidor se perdeu"), commitou) << dito.toStdString();
+        EXPECT_EQ(dito.contains(QString::fromUtf8("não foi gravado")), !commitou) << dito.toStdString();
+        EXPECT_EQ(servidor.linhas[0][2].toString(), commitou ? "Prazo" : "");
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
 }

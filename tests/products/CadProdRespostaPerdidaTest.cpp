@@ -22,10 +22,12 @@ protected:
             a.rows = {{3 * db.committed("SP_CONTAGEM_ESTOQUE")}};
             return a;
         });
-        db.on("FROM ETIQUETA_CODB WHERE CODBARRA=").reply([this](const FakeCall&) {
+        // Each queue the server holds is three labels of the values typed.
+        db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = {"N"};
-            a.rows = {{db.committed("Insert Into ETIQUETA_CODB")}};
+            const bool estes = c.binds.value(1).toString() == "7891000" && c.binds.value(4).toString() == "2075.50";
+            a.rows = {{estes ? 3 * db.committed("DECLARE @N INT=3") : 0}};
             return a;
         });
     }
@@ -48,7 +50,7 @@ TEST_F(CadProdRespostaPerdida, EstoqueInicialEEtiquetasUmaVezNoServidor)
     };
     const std::vector<Caso> casos = {
         {"initial stock", [](FakeDatabase& d) -> FakeRule& { return d.proc("SP_CONTAGEM_ESTOQUE"); }},
-        {"first label", [](FakeDatabase& d) -> FakeRule& { return d.on("Insert Into ETIQUETA_CODB"); }},
+        {"labels", [](FakeDatabase& d) -> FakeRule& { return d.on("Insert Into ETIQUETA_CODB"); }},
     };
     for (const Caso& c : casos)
         for (Falha x : {Falha::Perdida, Falha::Caiu}) {
@@ -67,7 +69,7 @@ TEST_F(CadProdRespostaPerdida, EstoqueInicialEEtiquetasUmaVezNoServidor)
             QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
             if (f.isVisible()) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);   // the operator's next move
             EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), 1);
-            EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 3);
+            EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 1);
             EXPECT_TRUE(CadProd.CadProdGravado);
             EXPECT_FALSE(f.isVisible());
             EXPECT_FALSE(excluido(5501));
@@ -141,7 +143,7 @@ TEST_F(CadProdTela, AAberturaGuardadaDevolveOsResultadosEMantemOsDeFora)
 // saved loses its placeholder.
 TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravado)
 {
-    const QString leitura = "SELECT PRODUTO FROM PRODUTO WHERE PRODUTO=";
+    const QString leitura = " FROM PRODUTO WHERE PRODUTO=?";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the placeholder is this form's
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -150,12 +152,7 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
         operador.clear();
         CadProdReiniciar();
         servidor();
-        db.on(leitura).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"PRODUTO"};
-            if (db.committed("exec sp_produto_json") > 0 && c.binds.value(1).toString().startsWith("TINTA")) a.rows = {{5501}};
-            return a;
-        });
+        produtoNoServidor();
         caso.armar(db, db.on("exec sp_produto_json"), leitura);
         TFCadProd f;
         CadProd.CadProdInclusao = true;
@@ -170,5 +167,84 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
         EXPECT_EQ(excluido(5501), !salvo) << operador.texts().join(" | ").toStdString();
         if (caso.conferenciaFalhaDeNovo)
             EXPECT_TRUE(contou("ainda não é conhecido")) << operador.texts().join(" | ").toStdString();
+    }
+}
+
+// An existing product whose price is changed from 10 to 20: after a lost
+// answer the row is read for every column the document sets, so the row as it
+// stood (same name and barcode, price 10) is not taken for the change; the
+// form stays open until the server holds 20. Another price typed after an
+// unknown outcome is sent, and the earlier one told in its own words.
+TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
+{
+    const QString leitura = " FROM PRODUTO WHERE PRODUTO=?";
+    placeholder({{"PRODCODBARRA", "7891000"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"},
+                 {"PRODUNDCOMP", "UN"}, {"UNICOM", "UN"}, {"GRUPO", 4}, {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2},
+                 {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}, {"PRODPRECVEND", "10.00"}});
+    auto precoDigitar = [](TFCadProd& f, const char* preco) {
+        f.cxCurrencyEdit32->setFocus();
+        f.cxCurrencyEdit32->selectAll();
+        QTest::keyClicks(f.cxCurrencyEdit32, preco);
+    };
+    auto precoNoServidor = [this] {
+        const auto docs = db.callsWith("exec sp_produto_json");
+        for (auto d = docs.rbegin(); d != docs.rend(); ++d)
+            if (db.committed(d->sql) > 0)
+                return QRegularExpression("\"prodprecvend\": (\\d+)").match(d->sql).captured(1).toInt();
+        return 0;
+    };
+    std::vector<PerdaCaso> casos;
+    for (const PerdaCaso& c : PerdaTabela())
+        if (c.seguinte == PerdaSeguinte::MesmoDialogo) casos.push_back(c);
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) casos.push_back(c);
+    for (const PerdaCaso& caso : casos) {
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CadProdReiniciar();
+        produtoNoServidor();
+        // The product as the server holds it: saved once as loaded, price 10.
+        {
+            CadProd.CadProdProduto = 5501;
+            TFCadProd f;
+            abrir(f);
+            QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+            ASSERT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+        }
+        ASSERT_EQ(precoNoServidor(), 10);
+        operador.clear();
+        CadProdReiniciar();
+        CadProd.CadProdProduto = 5501;
+        TFCadProd f;
+        abrir(f);
+        precoDigitar(f, "20,00");
+        caso.armar(db, db.on("exec sp_produto_json"), leitura);
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_EQ(f.isVisible(), caso.desfecho != PerdaDesfecho::Gravada) << dito.toStdString();
+        EXPECT_EQ(CadProd.CadProdGravado, caso.desfecho == PerdaDesfecho::Gravada);
+        if (caso.desfecho == PerdaDesfecho::NaoGravada) EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+        if (!f.isVisible()) {
+            EXPECT_EQ(precoNoServidor(), 20);
+            continue;
+        }
+        const bool outro = caso.seguinte == PerdaSeguinte::OutroDocumento;
+        if (outro) precoDigitar(f, "30,00");
+        operador.clear();
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        const QString depois = operador.texts().join(" | ");
+        EXPECT_EQ(f.isVisible(), caso.conferenciaFalhaDeNovo) << depois.toStdString();
+        if (caso.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(depois.contains(QString::fromUtf8("ainda não é conhecido"))) << depois.toStdString();
+            EXPECT_EQ(precoNoServidor(), caso.commitou ? 20 : 10);
+            continue;
+        }
+        EXPECT_EQ(precoNoServidor(), outro ? 30 : 20);
+        EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u + caso.escritas());
+        if (outro && caso.conferenciaFalha)
+            EXPECT_TRUE(depois.contains(QString::fromUtf8(caso.commitou ? "O produto anterior, código de barras 7891000, foi gravado"
+                                                                        : "O produto anterior, código de barras 7891000, não foi gravado")))
+                << depois.toStdString();
     }
 }

@@ -14,6 +14,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -102,6 +105,37 @@ public:
         QVariantList linha;
         for (const QString& c : colunas) linha << (v.count(c) ? v.at(c) : QVariant(QString()));
         db.on("From PRODUTO P").row(colunas, linha);
+    }
+
+    // The product's row as the server holds it: the placeholder's until a
+    // document commits, then every column the last committed document set
+    // (as sp_produto_json writes them), answered to any read of the row.
+    void produtoNoServidor()
+    {
+        db.on(QRegularExpression("^SELECT .* FROM PRODUTO WHERE PRODUTO=\\?$")).reply([this](const FakeCall& c) {
+            QVariantMap linha;
+            for (const FakeCall& d : db.callsWith("exec sp_produto_json")) {
+                if (db.committed(d.sql) == 0) continue;
+                QString texto = d.sql.mid(d.sql.indexOf('\'') + 1);
+                texto = texto.left(texto.lastIndexOf("',")).replace("''", "'");
+                const QJsonObject o = QJsonDocument::fromJson(texto.toUtf8()).object();
+                const std::map<QString, QString> outros = {{"valt2", "VALTAB2"}, {"euc_embala", "EUC_EMBA"}, {"euc_pro", "EUC_PROD"}};
+                linha.clear();
+                for (auto i = o.begin(); i != o.end(); ++i) {
+                    const auto x = outros.find(i.key());
+                    linha.insert(x != outros.end() ? x->second : i.key().toUpper(), i.value().toVariant());
+                }
+            }
+            FakeAnswer a;
+            const QString lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7);
+            QVariantList valores;
+            for (const QString& coluna : lista.split(',')) {
+                a.columns << coluna.trimmed();
+                valores << linha.value(coluna.trimmed());
+            }
+            a.rows = {valores};
+            return a;
+        });
     }
 
     void configurar()

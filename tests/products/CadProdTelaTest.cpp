@@ -84,8 +84,11 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
     EXPECT_EQ(est[0].input("DEP").toInt(), 2);
     EXPECT_EQ(Money::fromVariant(est[0].input("QUA")), Money(3));
     EXPECT_EQ(est[0].input("MEN").toString(), "Estoque inicial");
+    // The three labels go as one transaction.
     const auto etiquetas = db.callsWith("Insert Into ETIQUETA_CODB");
-    ASSERT_EQ(etiquetas.size(), 3u);
+    ASSERT_EQ(etiquetas.size(), 1u);
+    EXPECT_TRUE(etiquetas[0].contains("SET XACT_ABORT ON")) << etiquetas[0].sql.toStdString();
+    EXPECT_TRUE(etiquetas[0].contains("DECLARE @N INT=3")) << etiquetas[0].sql.toStdString();
     QStringList valores;
     for (const QVariant& v : etiquetas[0].binds) valores << v.toString();
     EXPECT_EQ(valores.join("|").toStdString(), "7891000|7891000|7891000|TINTA D AGUA \"PREMIUM\"|2075.50|0.00");
@@ -558,21 +561,20 @@ TEST_F(CadProdTela, RefusedInitialStockIsSaidAndTheSavedProductStays)
     EXPECT_FALSE(excluido(5501));
 }
 
-// A save that fails after the initial stock or some labels: the form stays
+// A save that fails after the initial stock or at the labels: the form stays
 // open, and F10 again does only what is left: the stock of 3 posted once,
-// three labels in all.
+// the labels queued once (a refused queue leaves none behind).
 TEST_F(CadProdTela, ASaveThatFailsLateIsFinishedByF10WithoutPostingOrQueueingTwice)
 {
     struct Caso {
         const char* nome;
         std::function<void(FakeDatabase&)> falhar;
         size_t estoques;   // SP_CONTAGEM_ESTOQUE runs in all
-        size_t rotulos;    // label statements in all
+        size_t rotulos;    // label queues sent in all
     };
     const Caso casos[] = {
-        {"the second label", [](FakeDatabase& d) { d.on("Insert Into ETIQUETA_CODB").affected(1).then().error("Disco cheio").then().affected(1); },
-         1, 4},
-        {"the stock", [](FakeDatabase& d) { d.proc("SP_CONTAGEM_ESTOQUE").error("Disco cheio").then().outputs({{"CHE", "S"}, {"MEN", ""}}); }, 2, 3},
+        {"the labels", [](FakeDatabase& d) { d.on("Insert Into ETIQUETA_CODB").error("Disco cheio").then().affected(3); }, 1, 2},
+        {"the stock", [](FakeDatabase& d) { d.proc("SP_CONTAGEM_ESTOQUE").error("Disco cheio").then().outputs({{"CHE", "S"}, {"MEN", ""}}); }, 2, 1},
     };
     for (const Caso& c : casos) {
         db.clearCalls();
@@ -592,6 +594,7 @@ TEST_F(CadProdTela, ASaveThatFailsLateIsFinishedByF10WithoutPostingOrQueueingTwi
         EXPECT_EQ(db.callsTo("SP_CONTAGEM_ESTOQUE").size(), c.estoques) << c.nome;
         for (const FakeCall& e : db.callsTo("SP_CONTAGEM_ESTOQUE")) EXPECT_EQ(Money::fromVariant(e.input("QUA")), Money(3)) << c.nome;
         EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), c.rotulos) << c.nome;
+        EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 1) << c.nome;
         EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 2u) << c.nome << ": the document is sent again, the server updates it";
         EXPECT_FALSE(excluido(5501)) << c.nome;
         db.clearRules();

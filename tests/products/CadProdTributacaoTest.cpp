@@ -374,7 +374,7 @@ TEST_F(Pickers, CfopSearchesAsTypedAndTakesADoubleClickedRow)
 // inserts it a second time; a read-back that fails again sends nothing.
 TEST_F(CadProdTributacaoTela, ALostTaxRowIsReadBackAndNeverInsertedAgain)
 {
-    const QString leitura = "SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=";
+    const QString leitura = " FROM PRODUTO_ICMS WHERE CODPRO=";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the row belongs to this form's product
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -384,10 +384,18 @@ TEST_F(CadProdTributacaoTela, ALostTaxRowIsReadBackAndNeverInsertedAgain)
         CadProdReiniciar();
         CadProd.CadProdInclusao = true;
         CadProd.CadProdProduto = 0;
-        db.on(leitura).reply([this](const FakeCall&) {
+        // The row the server holds: the values of the insert it committed.
+        db.on(leitura).reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.columns = {"CODPRO"};
-            if (db.committed("Insert into PRODUTO_ICMS") > 0) a.rows = {{5501}};
+            a.columns = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7).split(',');
+            for (const FakeCall& i : db.callsWith("Insert into PRODUTO_ICMS")) {
+                if (db.committed(i.sql) == 0) continue;
+                const QString lista = i.sql.mid(i.sql.indexOf('(') + 1, i.sql.indexOf(')') - i.sql.indexOf('(') - 1);
+                const QStringList cols = lista.split(',');
+                QVariantList linha;
+                for (const QString& col : a.columns) linha << i.binds.value(cols.indexOf(col));
+                a.rows = {linha};
+            }
             return a;
         });
         caso.armar(db, db.on("Insert into PRODUTO_ICMS"), leitura);

@@ -280,7 +280,7 @@ TEST_F(RelacTela, RemoveModeDeletesEveryGroupAndAServerErrorWritesNothingMore)
 TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
 {
     const QString escrita = "INSERT INTO PRODUTO_RELACIONADOS(CODREL,PROCOD,TIPRELAC)VALUES(@COD,20,";
-    const QString leitura = "SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=20 AND EXISTS";
+    const QString leitura = "SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=20 AND TIPRELAC='S' AND EXISTS";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one dialog relates the products
         SCOPED_TRACE(PerdaCasoNome(caso));
