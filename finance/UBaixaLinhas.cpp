@@ -6,7 +6,7 @@ BaixaLinhasGrade::BaixaLinhasGrade(bool pagamentos, const QString& textoVazio, Q
     : Grade(parent), pagamentos_(pagamentos)
 {
     QStringList titulos{QStringLiteral("Valor"), QStringLiteral("Forma de Pagto"), QStringLiteral("Parcela"), QStringLiteral("Tipo Forma")};
-    if (pagamentos) titulos << QStringLiteral("Status PIX") << QStringLiteral("PIX ID");
+    if (pagamentos) titulos << QStringLiteral("Status PIX") << QStringLiteral("PIX ID") << QStringLiteral("Forma") << QStringLiteral("Documento");
     auto* m = new TabelaModelo(titulos, this);
     m->definirCasas(Valor, 2);
     m->definirResumo(Valor, TabelaModelo::Resumo::Soma);
@@ -14,6 +14,11 @@ BaixaLinhasGrade::BaixaLinhasGrade(bool pagamentos, const QString& textoVazio, Q
     definirTextoVazio(textoVazio);
     colunaVisivel(Parcela, false);
     colunaVisivel(Classe, false);
+    if (pagamentos) {
+        // What the batch's totals are rebuilt from; not for the operator.
+        colunaVisivel(FormaCodigo, false);
+        colunaVisivel(Documento, false);
+    }
     definirBotoes(Forma, {QStringLiteral("Excluir")});
     if (pagamentos) definirBotoes(PixId, {QStringLiteral("Ver")});
     connect(this, &Grade::botaoClicado, this, [this](int linha, int coluna, int) {
@@ -25,7 +30,7 @@ BaixaLinhasGrade::BaixaLinhasGrade(bool pagamentos, const QString& textoVazio, Q
 void BaixaLinhasGrade::incluir(const BaixaLinha& l)
 {
     QVariantList v{QVariant::fromValue(l.valor), l.forma, l.parcela, l.classe};
-    if (pagamentos_) v << l.pixStatus << l.pixId;
+    if (pagamentos_) v << l.pixStatus << l.pixId << l.formaCodigo << l.documento;
     modelo()->adicionar(v);
 }
 
@@ -37,7 +42,8 @@ void BaixaLinhasGrade::carregar(const SqlQuery& q)
                        q.fieldAt(i, QStringLiteral("FORMPAGTIPO")).asTrimmed(), int(q.fieldAt(i, QStringLiteral("PARCEL")).asInt()),
                        q.fieldAt(i, QStringLiteral("TITINT")).asTrimmed()};
         if (pagamentos_)
-            v << q.fieldAt(i, QStringLiteral("pix_status")).asTrimmed() << q.fieldAt(i, QStringLiteral("pix_txid")).asTrimmed();
+            v << q.fieldAt(i, QStringLiteral("pix_status")).asTrimmed() << q.fieldAt(i, QStringLiteral("pix_txid")).asTrimmed()
+              << q.fieldAt(i, QStringLiteral("FROPAG")).asInt() << q.fieldAt(i, QStringLiteral("NRODOC")).asTrimmed();
         linhas.push_back(std::move(v));
     }
     modelo()->carregar(std::move(linhas));
@@ -53,6 +59,8 @@ BaixaLinha BaixaLinhasGrade::linha(int i) const
     if (pagamentos_) {
         l.pixStatus = modelo()->valor(i, PixStatus).toString();
         l.pixId = modelo()->valor(i, PixId).toString();
+        l.formaCodigo = modelo()->valor(i, FormaCodigo).toLongLong();
+        l.documento = modelo()->valor(i, Documento).toString();
     }
     return l;
 }

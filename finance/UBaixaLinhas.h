@@ -16,13 +16,15 @@ struct BaixaLinha {
     QString classe;       // TITINT
     QString pixStatus;
     QString pixId;
+    qint64 formaCodigo = 0;   // FROPAG (payments read from the server)
+    QString documento;        // NRODOC (payments read from the server)
 };
 
 class BaixaLinhasGrade : public Grade {
     Q_OBJECT
 public:
     // Column numbers of the model.
-    enum Coluna { Valor, Forma, Parcela, Classe, PixStatus, PixId };
+    enum Coluna { Valor, Forma, Parcela, Classe, PixStatus, PixId, FormaCodigo, Documento };
 
     BaixaLinhasGrade(bool pagamentos, const QString& textoVazio, QWidget* parent = nullptr);
 
@@ -30,7 +32,7 @@ public:
     void limpar() { modelo()->limpar(); }
     void incluir(const BaixaLinha& l);
     // Replaces the rows with the query's (PARCEL, VALPAR, FORMPAGTIPO, TITINT
-    // and, for payments, pix_status and pix_txid).
+    // and, for payments, pix_status, pix_txid, FROPAG and NRODOC).
     void carregar(const SqlQuery& q);
     BaixaLinha linha(int i) const;
     void remover(int i) { modelo()->remover(i); }

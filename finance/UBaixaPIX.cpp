@@ -9,6 +9,9 @@
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
+#include "finance/UBaixaSelect.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -489,13 +492,51 @@ void TFBaixaPIX::GerarPix()
     q.setParam(QStringLiteral("Status"), r.status);
     q.setParam(QStringLiteral("TxIdPagamento"), r.txid);
     logar(QStringLiteral("Incluir CAIXA PIX e PARCELA da BAIXA PIX"), q.text());
+    // The charge's rows belong to the batch's rows: an outcome still unknown
+    // is kept with the batch, past this dialog, and read back (by the charge
+    // and its value) before the batch's next payment, deletion or finish.
+    const qint64 baixa = CodigoNumero(v.PixLancamento), empresa = CodigoNumero(v.PixEmpresa);
+    const QString txid = r.txid;
     try {
-        q.open();
-        v.PixIdCaixa = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString();
-        q.close();
-    } catch (const std::exception& e) {
-        q.close();
-        if (!cobrancaGravada(r.txid, QString::fromUtf8(e.what()))) return;
+        const Db::Gravacao g = Db::Gravar(
+            BaixaLinhasRegistro(empresa, baixa), QStringLiteral("o PIX"),
+            Db::Envio{{{QStringLiteral("pix_txid"), txid}, {QStringLiteral("VALPAR"), valor.toSql()},
+                       {QStringLiteral("FROPAG"), CodigoNumero(v.PixFormaPagamento)}},
+                      txid, {}},
+            [&] {
+                struct Fechar {
+                    SqlQuery& q;
+                    ~Fechar() { q.close(); }
+                } fechar{q};
+                q.open();
+                return QVariant(q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString());
+            },
+            [baixa, empresa, txid, valor](const QVariantMap&) {
+                SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix,VALPAR FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON "
+                                                        "X.IdPix=P.pix_idcaixa WHERE P.RECEBTIT=")
+                                         + QString::number(baixa) + QStringLiteral(" and P.EMPCODIGO=") + QString::number(empresa)
+                                         + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
+                const bool achou = !c.eof() && c.field(QStringLiteral("VALPAR")).asMoney() == valor;
+                const QString id = achou ? c.field(QStringLiteral("IdPix")).asString() : QString();
+                c.close();
+                return Db::Conferencia{achou, id};
+            });
+        v.PixIdCaixa = g.valor.toString();
+    } catch (const DbError& e) {
+        if (e.incerto()) {
+            // No second charge from here; the settlement reloads its payments.
+            v.PixAlterado = true;
+            ui::Erro(QString::fromUtf8("Não foi possível saber se o PIX %1 foi gravado:\n%2\nFeche e confira os pagamentos da baixa.")
+                         .arg(txid, e.mensagem()));
+            return;
+        }
+        // Nothing of the charge is recorded: a new one may be made.
+        v.PixTxId.clear();
+        v.PixCopiaECola.clear();
+        v.PixIdCaixa.clear();
+        LId->setText(QStringLiteral(" "));
+        ui::Erro(QString::fromUtf8("O PIX não foi gravado:\n") + e.mensagem());
+        return;
     }
 
     v.PixAlterado = true;
@@ -503,36 +544,6 @@ void TFBaixaPIX::GerarPix()
     QRCodeExibir();
     aguardando();
     if (!CBCelular->currentText().trimmed().isEmpty()) ui::Protegido([this] { linkEnviar(true); });
-}
-
-bool TFBaixaPIX::cobrancaGravada(const QString& txid, const QString& erro)
-{
-    BaixaPIXVariaveis& v = BaixaPIX;
-    // The answer may have been lost after the server committed: the database says.
-    bool gravada = false;
-    try {
-        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON X.IdPix=P.pix_idcaixa "
-                                                "WHERE P.RECEBTIT=")
-                                 + numero(v.PixLancamento) + QStringLiteral(" and P.EMPCODIGO=") + numero(v.PixEmpresa)
-                                 + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
-        gravada = !c.eof();
-        if (gravada) v.PixIdCaixa = c.field(QStringLiteral("IdPix")).asString();
-        c.close();
-    } catch (const std::exception& e) {
-        // Unknown: no second charge from here; the settlement reloads its payments.
-        v.PixAlterado = true;
-        ui::Erro(QString::fromUtf8("Não foi possível saber se o PIX %1 foi gravado:\n%2\nFeche e confira os pagamentos da baixa.")
-                     .arg(txid, QString::fromUtf8(e.what())));
-        return false;
-    }
-    if (gravada) return true;
-    // Nothing of the charge is recorded: a new one may be made.
-    v.PixTxId.clear();
-    v.PixCopiaECola.clear();
-    v.PixIdCaixa.clear();
-    LId->setText(QStringLiteral(" "));
-    ui::Erro(QString::fromUtf8("O PIX não foi gravado:\n") + erro);
-    return false;
 }
 
 void TFBaixaPIX::QRCodeExibir()

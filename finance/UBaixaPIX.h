@@ -118,10 +118,6 @@ protected:
 private:
     void logar(const QString& titulo, const QString& texto);
     void aguardando();
-    // After the charge's rows failed to write: true when the database shows
-    // them written after all; otherwise told, and false (the charge forgotten
-    // when nothing of it is recorded, so a new one may be made).
-    bool cobrancaGravada(const QString& txid, const QString& erro);
     void logoAtualizar();
     // Automatic after a charge: no word when the company has no chat token.
     void linkEnviar(bool automatico);

@@ -742,17 +742,26 @@ void TFBaixaSelect::BaixaGerar()
     try {
         const Db::Gravacao g = Db::Gravar(
             Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"),
+            Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}, {QStringLiteral("CLIECODIGO"), cliente()},
+                       {QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date())}},
+                      QString(),
+                      [emp] {
+                          SqlQuery& q = DM1->Abrir(BaixaMaiorSql(emp));
+                          const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                          q.close();
+                          return QVariantMap{{QStringLiteral("RECEBTIT"), cod}};
+                      }},
             [&] {
                 ADOSPGeraBaixa.executar();
                 return QVariant();
             },
-            [emp, usu] {
-                SqlQuery& q = DM1->Abrir(BaixaCriadaSql(emp, usu));
+            // A batch above the highest one before the start, made of this user's marks.
+            [emp, usu](const QVariantMap& marca) {
+                SqlQuery& q = DM1->Abrir(BaixaCriadaSql(emp, usu, marca.value(QStringLiteral("RECEBTIT")).toLongLong()));
                 const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
                 q.close();
                 return Db::Conferencia{cod > 0, cod};
-            },
-            {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}, {QStringLiteral("CLIECODIGO"), cliente()}});
+            });
         if (g.jaGravada || g.respostaPerdida) lida = g.valor.toLongLong();
     } catch (...) {
         aguardarFim();
@@ -792,9 +801,12 @@ void TFBaixaSelect::BaixaSimuladaCarregar()
     SqlQuery& q = DM1->Abrir(BaixaSimuladaSql(baixa(), empresa()));
     Somas = {};
     std::vector<QVariantList> linhas;
+    std::vector<BaixaParcela> parcelas;
     for (int i = 0; i < q.recordCount(); ++i) {
         const BaixaSimulada b = BaixaSimulada::Ler(q, i);
         Somas.somar(b);
+        parcelas.push_back({q.fieldAt(i, QStringLiteral("EMPBAIX")).asInt(), q.fieldAt(i, QStringLiteral("TITREC")).asInt(),
+                            q.fieldAt(i, QStringLiteral("PARCTITREC")).asTrimmed()});
         linhas.push_back({q.fieldAt(i, QStringLiteral("nom_tip")).asTrimmed(), q.fieldAt(i, QStringLiteral("TITRECNUMDOC")).asTrimmed(),
                           q.fieldAt(i, QStringLiteral("PARCTITREC")).asTrimmed(),
                           q.fieldAt(i, QStringLiteral("PARTITRECVENC")).asDate().toString(QStringLiteral("dd/MM/yyyy")),
@@ -806,6 +818,7 @@ void TFBaixaSelect::BaixaSimuladaCarregar()
                           q.fieldAt(i, QStringLiteral("EMPCODIGO")).asInt(), q.fieldAt(i, QStringLiteral("PEDIDO")).asInt()});
     }
     q.close();
+    parcelasBaixa_ = std::move(parcelas);
     SimuladaLista->carregar(std::move(linhas));
     BaixaSelect.BaixaValorTotal = Somas.total;
     somasMostrar();

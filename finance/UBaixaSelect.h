@@ -10,6 +10,8 @@
 // UBaixaSelectPagamentos.cpp the payment page; UBaixaSelectConfirmar.cpp the
 // confirmation, the finish and the undo. The statements are UBaixaSelectSql.
 #include "UBaixaLinhas.h"
+#include "UBaixaSelectSql.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/money/Money.h"
 
@@ -212,9 +214,22 @@ public:
     // The referrer's commissioned sales, from the button of the "Comissão" row.
     void ComissaoIndicadorMostrar();
     void CreditosChequesSomar();
-    // Writes a payment (or change) row numbered `parcela`; a lost answer is
-    // read back by that number, and any failure reloads the lists.
-    void LinhaGravar(bool troco, int parcela, const QStringList& lote);
+    // A payment (or change) row as a write leaves it on the server.
+    struct LinhaEsperada {
+        int parcela = 0;          // 0: the row of that form (or class), whatever its number: a write that replaces
+        qint64 forma = 0;         // FROPAG; 0: a form of `classe`, or any when that is empty
+        QString classe;
+        Money valor;              // VALPAR
+        QString documento;        // NRODOC, empty for none
+        qint64 movimento = 0;     // CAIBAN
+    };
+    // A write of the batch's rows under the batch's record: a lost answer is
+    // read back by what was sent (every row in `linhas`); after a lost answer
+    // and after any failure the lists are read again.
+    Db::Gravacao LinhasGravar(bool troco, const std::vector<LinhaEsperada>& linhas, const std::function<QVariant()>& escrever);
+    // Writes one payment (or change) row from `lote`, as `linha` says, and
+    // lists it under the form's name `nome`.
+    void LinhaGravar(bool troco, const LinhaEsperada& linha, const QString& nome, const QStringList& lote);
     void LinhaExcluir(const QStringList& lote);   // deletes a payment or change row; any failure reloads the lists
     void ListasRecarregar();   // the lists and the credit used as the server holds them; a failure is told and remembered
     void ListasConferir();     // reloads first when the last reload failed
@@ -259,8 +274,13 @@ public:
     // anything else writes to the batch (a payment, a deletion, a renegotiation):
     // true when the batch may be written (nothing pending, or read back as
     // unfinished); false when the server had finished it, and the form closes as
-    // after a confirmation. Throws, sending nothing, while the server cannot tell.
+    // after a confirmation. Then a row write of unknown outcome is read back,
+    // and the lists read again when it was or when the last reload failed.
+    // Throws, sending nothing, while the server cannot tell.
     bool BaixaLivre();
+    // The batch's bank movements that no row holds are removed (a payment row
+    // refused after its movement was written); throws while one is unknown.
+    void MovimentosSoltosRemover();
     bool PixExcluivel(const QString& txid);
     // The batch's PIX payments the bank has paid, pending ones asked of the
     // notifications first; throws when a status cannot be read.
@@ -304,7 +324,13 @@ private:
     void acertoExecutar(int operacao, const Money& valor);
     void acertoRecarregar();
     void listasRecarregarJa();
+    // Runs a read of the lists; a failure is told and the lists marked as not
+    // current (read again before the next action), never shown as the truth.
+    void listasLer(const std::function<void()>& ler);
     void listasMarcar(bool atuais);   // the lists shown as current, or as rows last read
+    void totaisReconstruir();          // the totals kept beside the rows, from the payment rows
+    // The instalments of the batch (its simulation): the finish's read-back.
+    std::vector<BaixaParcela> parcelasBaixa_;
     bool listasRecarregar_ = false;
     bool chequesSincronizar_ = false;   // a stored cheque is not yet on the payment list
     bool simuladaRecarregar_ = false;   // an adjustment failed and the sums could not be reloaded
@@ -320,9 +346,11 @@ private:
 extern TFBaixaSelect* FBaixaSelect;
 
 // The record a batch's finish belongs to, and whether the server finished the
-// batch of this company (its instalments settled under it); throws when it cannot be read.
+// batch (every one of its instalments settled under it); throws when it cannot be read.
 QString BaixaRegistro(qint64 empresa, qint64 baixa);
-bool BaixaFinalizadaConsultar(qint64 empresa, qint64 baixa, qint64 cliente);
+bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
+// The record of the batch's payment and change rows (and its PIX charges).
+QString BaixaLinhasRegistro(qint64 empresa, qint64 baixa);
 
 // The one way to open the settlement: for a customer, modally. Its batch state
 // is process-wide, so a settlement asked for while another is open (a road

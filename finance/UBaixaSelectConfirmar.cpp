@@ -33,12 +33,15 @@ void TFBaixaSelect::SBSalvarClick()
     // again. The value check takes the lists as the server holds them: after
     // a write or a reload that failed, they are read again first.
     try {
+        // The lists are always read again: a row written by another road (a
+        // lost answer read back, a PIX paid) must count, and the totals follow the rows.
+        listasRecarregar_ = true;
         if (!BaixaLivre() || ConfirmacaoExecutando) {
             aguardarFim();
             return;
         }
         if (chequesSincronizar_) ChequesSincronizar();
-        ListasConferir();
+        MovimentosSoltosRemover();
     } catch (...) {
         aguardarFim();
         throw;
@@ -207,6 +210,7 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
 {
     FinalizacaoSucesso = false;
     const qint64 emp = empresa(), cod = baixa(), cli = cliente();
+    const std::vector<BaixaParcela> parcelas = parcelasBaixa_;
     const QString oQue = QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo;
     bool recusada = false;
     Db::Gravacao g;
@@ -218,8 +222,13 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(QStringLiteral("CLI"), cli);
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
+        QVariantList enviadas;
+        for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue,
+            Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
+                       {QStringLiteral("PARCELAS"), enviadas}},
+                      QString(), {}},
             [&] {
                 try {
                     sp.executar();
@@ -234,9 +243,8 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                 }
                 return QVariant();
             },
-            // Kept past the form: the batch, its company and customer as sent.
-            [emp, cod, cli] { return Db::Conferencia{BaixaFinalizadaConsultar(emp, cod, cli), {}}; },
-            {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli}});
+            // Kept past the form: the batch and the instalments it settles, as sent.
+            [cod, parcelas](const QVariantMap&) { return Db::Conferencia{BaixaFinalizadaConsultar(cod, parcelas), {}}; });
     } catch (const DbError& e) {
         ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
         // Read back as unfinished: nothing of the finish stands, it may be confirmed
@@ -320,12 +328,18 @@ void TFBaixaSelect::BoletoRenegociacaoImprimir()
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 
-bool BaixaFinalizadaConsultar(qint64 empresa, qint64 baixa, qint64 cliente)
+bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas)
 {
-    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa, empresa, cliente));
-    const bool finalizada = !q.eof() && q.field(QStringLiteral("FINALIZADA")).asInt() > 0;
+    if (parcelas.empty()) throw DbError(QString::fromUtf8("As parcelas da baixa não são conhecidas."), {}, {}, true);
+    SqlQuery& q = DM1->Abrir(BaixaFinalizadaSql(baixa, parcelas));
+    const qint64 n = q.eof() ? -1 : q.field(QStringLiteral("FINALIZADA")).asInt();
     q.close();
-    return finalizada;
+    if (n < 0) throw DbError(QString::fromUtf8("O servidor não respondeu à conferência da baixa."), {}, {}, true);
+    // Some but not all instalments under the batch code is no finish of this
+    // batch (another company's batch of the same code): it cannot tell.
+    if (n > 0 && n < qint64(parcelas.size()))
+        throw DbError(QString::fromUtf8("A conferência da baixa não é conclusiva."), {}, {}, true);
+    return n == qint64(parcelas.size());
 }
 
 QString BaixaRegistro(qint64 empresa, qint64 baixa)
@@ -336,16 +350,39 @@ QString BaixaRegistro(qint64 empresa, qint64 baixa)
 bool TFBaixaSelect::BaixaLivre()
 {
     const QString reg = BaixaRegistro(empresa(), baixa());
-    if (!Db::HaPendente(reg)) return true;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);
-    if (!c || !c->gravada) {
+    if (Db::HaPendente(reg)) {
+        const std::optional<Db::Anterior> a = Db::Acertar(reg);
+        if (a && a->gravada) {
+            FinalizadaOuRecusada = FinalizacaoSucesso = true;
+            BaixaFinalizadaConcluir();
+            accept();
+            return false;
+        }
         ConfirmacaoExecutando = false;
-        return true;
     }
-    FinalizadaOuRecusada = FinalizacaoSucesso = true;
-    BaixaFinalizadaConcluir();
-    accept();
-    return false;
+    // A row of unknown outcome is read back before the lists number the next
+    // one, and before the PIX charge or the cheques number theirs on the server.
+    const QString linhas = BaixaLinhasRegistro(empresa(), baixa());
+    if (Db::HaPendente(linhas)) {
+        Db::Acertar(linhas);
+        listasRecarregar_ = true;
+    }
+    ListasConferir();
+    return true;
+}
+
+void TFBaixaSelect::MovimentosSoltosRemover()
+{
+    std::vector<std::pair<qint64, qint64>> movimentos = BaixaSelect.BaixaMovimentos;
+    // One whose outcome is still unknown stops the finish (MovimentoPendenteAcertar throws).
+    if (const auto m = MovimentoPendenteAcertar(int(empresa()), QStringLiteral("R"), int(baixa()))) {
+        movimentos.emplace_back(m->empresa, m->movimento);
+        BaixaSelect.BaixaMovimentos.emplace_back(m->empresa, m->movimento);
+    }
+    const QString sql = MovimentosSoltosExcluirSql(baixa(), empresa(), movimentos);
+    // A movement whose row was refused would put the receipt in the account
+    // twice, or once with nothing of the batch paid by it.
+    if (!sql.isEmpty()) DM1->Executar(QStringList{sql});
 }
 
 int TFBaixaSelect::PixPagosContar()
@@ -375,9 +412,9 @@ bool TFBaixaSelect::BaixaFechar()
 {
     const QString reg = BaixaRegistro(empresa(), baixa());
     if (Db::HaPendente(reg)) {
-        std::optional<Db::Conferencia> c;
+        std::optional<Db::Anterior> c;
         try {
-            c = Db::PendenteAcertar(reg);
+            c = Db::Acertar(reg);
         } catch (const DbError& e) {
             ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
             return false;

@@ -28,12 +28,20 @@ void TFBaixaSelect::BBCartaoClick()
     if (InfoPagto.InfoPagtoModo == u"R") {
         const std::vector<Money> parcelas = CartaoParcelasDividir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoParcelas);
         const int primeira = GradePagamentos->parcelaMaior() + 1;
-        LinhaGravar(false, primeira, CartaoParcelasSql(baixa(), empresa(), primeira, forma, parcelas, InfoPagto.InfoPagtoDocumento));
-        for (size_t i = 0; i < parcelas.size(); ++i) PagamentoLinhaIncluir(parcelas[i], nome, primeira + int(i), QStringLiteral("C"));
+        std::vector<LinhaEsperada> linhas;
+        for (size_t i = 0; i < parcelas.size(); ++i)
+            linhas.push_back({primeira + int(i), forma, {}, parcelas[i], InfoPagto.InfoPagtoDocumento, 0});
+        const QStringList lote = CartaoParcelasSql(baixa(), empresa(), primeira, forma, parcelas, InfoPagto.InfoPagtoDocumento);
+        const Db::Gravacao g = LinhasGravar(false, linhas, [&] {
+            DM1->Executar(lote);
+            return QVariant(true);
+        });
+        if (!g.respostaPerdida)
+            for (size_t i = 0; i < parcelas.size(); ++i) PagamentoLinhaIncluir(parcelas[i], nome, primeira + int(i), QStringLiteral("C"));
     } else {
         const int parcela = GradeTrocos->parcelaMaior() + 1;
-        LinhaGravar(true, parcela, {PagamentoLinhaSql(true, baixa(), empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
-        TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, nome, parcela, QStringLiteral("C"));
+        LinhaGravar(true, {parcela, forma, QStringLiteral("C"), InfoPagto.InfoPagtoValor, {}, 0}, nome,
+                    {PagamentoLinhaSql(true, baixa(), empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
     }
     PagamentoConcluido();
 }
@@ -47,9 +55,8 @@ void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
     const bool troco = InfoPagto.InfoPagtoModo != u"R";
     BaixaLinhasGrade* grade = troco ? f.GradeTrocos : f.GradePagamentos;
     const int parcela = grade->parcelaMaior() + 1;
-    f.LinhaGravar(troco, parcela, {PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
-    if (troco) f.TrocoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
-    else f.PagamentoLinhaIncluir(InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, parcela, classe);
+    f.LinhaGravar(troco, {parcela, forma, classe, InfoPagto.InfoPagtoValor, {}, 0}, InfoPagto.InfoPagtoFormaNome,
+                  {PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
 }
 
 } // namespace
@@ -66,8 +73,8 @@ void TFBaixaSelect::BBCreditoClick()
         return;
     }
     if (!PagamentoInformar(QStringLiteral("D"), QStringLiteral("N"), [&] { InfoPagto.InfoPagtoCreditoLimite = livre; })) return;
+    // The credit used is rebuilt from the credit rows the lists hold.
     LinhaSimplesGravar(*this, QStringLiteral("D"));
-    if (InfoPagto.InfoPagtoModo == u"R") b.BaixaCreditoUsado += InfoPagto.InfoPagtoValor;
     PagamentoConcluido();
 }
 
@@ -122,7 +129,7 @@ void TFBaixaSelect::ChequesSincronizar()
     // The batch's cheque payments from the cheques it holds: sending it again is safe.
     DM1->Executar(ChequesSincronizarSql(empresa(), baixa()));
     chequesSincronizar_ = false;
-    PagamentosCarregar();
+    ListasRecarregar();
 }
 
 void TFBaixaSelect::BBBancoClick()
@@ -142,9 +149,8 @@ void TFBaixaSelect::BBBancoClick()
         const bool troco = InfoPagto.InfoPagtoModo != u"R";
         BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
         const int parcela = grade->parcelaMaior() + 1;
-        LinhaGravar(troco, parcela, {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
-        if (troco) TrocoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
-        else PagamentoLinhaIncluir(l.valor, InfoPagto.InfoPagtoFormaNome, parcela, QStringLiteral("B"));
+        LinhaGravar(troco, {parcela, l.forma, QStringLiteral("B"), l.valor, l.documento, 0}, InfoPagto.InfoPagtoFormaNome,
+                    {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
         PagamentoConcluido();
         return;
     }
@@ -155,6 +161,8 @@ void TFBaixaSelect::BBBancoClick()
     v.InfoPagtoBancData = BaixaSelect.BaixaData;
     v.InfoPagtoBancHistorico = QStringLiteral("RECEBIMENTO DE TITULO CODIGO ") + BaixaSelect.BaixaCodigo;
     v.InfoPagtoBancTipoBaixa = QStringLiteral("R");
+    v.InfoPagtoBancEmpresa = int(empresa());
+    v.InfoPagtoBancMovimentos = BaixaSelect.BaixaMovimentos;
     PagamentoSugerir(v.InfoPagtoBancModo, v.InfoPagtoBancValor);
     {
         TFInfoPagtoBanc f(this);
@@ -175,48 +183,109 @@ void TFBaixaSelect::BBBancoClick()
     l.operacao = CodigoNumero(v.InfoPagtoBancOperacao);
     l.movimento = v.InfoPagtoBancMovimento;
     l.contaEmpresa = v.InfoPagtoBancContaEmpresa;
-    if (v.InfoPagtoBancModo == u"R" && v.InfoPagtoBancAcao == u"A") {
-        try {
-            DM1->Executar(BancoPagamentoAlterarSql(baixa(), empresa(), l));
-        } catch (const DbError&) {
-            ListasRecarregar();
-            throw;
-        }
-        PagamentosCarregar();
+    if (v.InfoPagtoBancAcao == u"A" && !v.InfoPagtoBancLinha.isEmpty()) {
+        // The row that holds the movement follows it, whatever form was chosen now.
+        const bool troco = v.InfoPagtoBancLinha == u"T";
+        const QString sql = BancoPagamentoAlterarSql(troco, baixa(), empresa(), l);
+        LinhasGravar(troco, {{0, l.forma, {}, l.valor, l.documento, l.movimento}}, [&] {
+            DM1->Executar(sql);
+            return QVariant(true);
+        });
+        ListasRecarregar();
     } else {
+        // A new movement, or one of the batch that no row holds (its row was refused): its row now.
         const bool troco = v.InfoPagtoBancModo != u"R";
         BaixaLinhasGrade* grade = troco ? GradeTrocos : GradePagamentos;
         const int parcela = grade->parcelaMaior() + 1;
-        LinhaGravar(troco, parcela, {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
-        if (troco) TrocoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
-        else PagamentoLinhaIncluir(l.valor, v.InfoPagtoBancFormaNome, parcela, QStringLiteral("B"));
+        LinhaGravar(troco, {parcela, l.forma, QStringLiteral("B"), l.valor, l.documento, l.movimento}, v.InfoPagtoBancFormaNome,
+                    {BancoLinhaSql(troco, baixa(), empresa(), parcela, l)});
     }
     PagamentoConcluido();
 }
 
-void TFBaixaSelect::LinhaGravar(bool troco, int parcela, const QStringList& lote)
+namespace {
+
+QString Valor(const Money& v) { return QStringLiteral("R$ ") + v.toBr(2); }
+
+// Whether the server holds every row as sent: PARCEL (when the write numbered
+// it), FROPAG or its class, VALPAR, NRODOC and CAIBAN.
+bool LinhasConferem(bool troco, qint64 baixa, qint64 empresa, const std::vector<TFBaixaSelect::LinhaEsperada>& esperadas)
 {
-    // The row's number is the program's: after a lost answer the row with that
-    // number says whether it was written; after any failure the lists are the server's.
+    struct Lida {
+        int parcela;
+        qint64 forma;
+        QString classe;
+        Money valor;
+        QString documento;
+        qint64 movimento;
+    };
+    std::vector<Lida> lidas;
+    SqlQuery& q = DM1->Abrir(LinhasLerSql(troco, baixa, empresa));
+    for (int i = 0; i < q.recordCount(); ++i)
+        lidas.push_back({int(q.fieldAt(i, QStringLiteral("PARCEL")).asInt()), q.fieldAt(i, QStringLiteral("FROPAG")).asInt(),
+                         q.fieldAt(i, QStringLiteral("TITINT")).asTrimmed(), q.fieldAt(i, QStringLiteral("VALPAR")).asMoney(),
+                         q.fieldAt(i, QStringLiteral("NRODOC")).asTrimmed(), q.fieldAt(i, QStringLiteral("CAIBAN")).asInt()});
+    q.close();
+    return std::all_of(esperadas.begin(), esperadas.end(), [&](const TFBaixaSelect::LinhaEsperada& e) {
+        return std::any_of(lidas.begin(), lidas.end(), [&](const Lida& l) {
+            if (e.parcela != 0 && l.parcela != e.parcela) return false;
+            if (e.forma != 0 ? l.forma != e.forma : !e.classe.isEmpty() && l.classe != e.classe) return false;
+            return l.valor == e.valor && l.documento == e.documento.trimmed() && l.movimento == e.movimento;
+        });
+    });
+}
+
+} // namespace
+
+QString BaixaLinhasRegistro(qint64 empresa, qint64 baixa) { return Db::Registro(QStringLiteral("baixa.linhas"), {empresa, baixa}); }
+
+Db::Gravacao TFBaixaSelect::LinhasGravar(bool troco, const std::vector<LinhaEsperada>& linhas, const std::function<QVariant()>& escrever)
+{
+    QVariantList enviadas;
+    Money soma;
+    for (const LinhaEsperada& l : linhas) {
+        enviadas << QVariantMap{{QStringLiteral("PARCEL"), l.parcela}, {QStringLiteral("FROPAG"), l.forma},
+                                {QStringLiteral("TITINT"), l.classe}, {QStringLiteral("VALPAR"), l.valor.toSql()},
+                                {QStringLiteral("NRODOC"), l.documento}, {QStringLiteral("CAIBAN"), l.movimento}};
+        soma += l.valor;
+    }
+    const QVariantMap enviado{{QStringLiteral("TABELA"), troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO")},
+                              {QStringLiteral("LINHAS"), enviadas}};
+    const qint64 emp = empresa(), cod = baixa();
+    Db::Gravacao g;
     try {
-        Db::EscritaConferida([&] { DM1->Executar(lote); },
-                             [&] {
-                                 SqlQuery& q = DM1->Abrir(LinhaExisteSql(troco, baixa(), empresa(), parcela));
-                                 const bool existe = !q.eof() && q.field(QStringLiteral("N")).asInt() > 0;
-                                 q.close();
-                                 return existe;
-                             },
-                             troco ? QStringLiteral("o troco") : QStringLiteral("o recebimento"));
+        g = Db::Gravar(BaixaLinhasRegistro(emp, cod), troco ? QStringLiteral("o troco") : QStringLiteral("o recebimento"),
+                       Db::Envio{enviado, Valor(soma), {}}, escrever,
+                       // Kept past the form: the batch and the rows as sent.
+                       [troco, emp, cod, linhas](const QVariantMap&) {
+                           return Db::Conferencia{LinhasConferem(troco, cod, emp, linhas), {}};
+                       });
     } catch (const DbError&) {
         ListasRecarregar();
         throw;
     }
+    // Found on the server after a lost answer: the lists are the server's.
+    if (g.respostaPerdida) ListasRecarregar();
+    return g;
 }
 
-void TFBaixaSelect::ListasRecarregar()
+void TFBaixaSelect::LinhaGravar(bool troco, const LinhaEsperada& linha, const QString& nome, const QStringList& lote)
+{
+    const Db::Gravacao g = LinhasGravar(troco, {linha}, [&] {
+        DM1->Executar(lote);
+        return QVariant(true);
+    });
+    if (g.respostaPerdida) return;
+    const BaixaLinha l{linha.valor, nome, linha.parcela, linha.classe, {}, {}, linha.forma, linha.documento};
+    (troco ? GradeTrocos : GradePagamentos)->incluir(l);
+}
+
+void TFBaixaSelect::ListasRecarregar() { listasLer([this] { listasRecarregarJa(); }); }
+
+void TFBaixaSelect::listasLer(const std::function<void()>& ler)
 {
     try {
-        listasRecarregarJa();
+        ler();
     } catch (const ui::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -247,11 +316,7 @@ void TFBaixaSelect::listasRecarregarJa()
 {
     PagamentosCarregar();
     TrocosCarregar();
-    // The credit taken in this batch is its credit payment rows, as the server holds them.
-    Money credito;
-    for (int i = 0; i < GradePagamentos->linhas(); ++i)
-        if (GradePagamentos->linha(i).classe == u"D") credito += GradePagamentos->linha(i).valor;
-    BaixaSelect.BaixaCreditoUsado = credito;
+    // The totals kept beside the rows are rebuilt from the rows as the server holds them.
     CreditosChequesSomar();
     listasRecarregar_ = false;
     listasMarcar(true);
@@ -289,8 +354,8 @@ void TFBaixaSelect::BBComissaoClick()
     });
     if (!informado) return;
     b.BaixaComissaoForma = InfoPagto.InfoPagtoForma;
+    // The commission paid out at the finish is the commission row's value, rebuilt with the totals.
     recebimentoGravar(CodigoNumero(InfoPagto.InfoPagtoForma), InfoPagto.InfoPagtoValor, InfoPagto.InfoPagtoFormaNome, QStringLiteral("S"));
-    b.BaixaComissaoUsada = InfoPagto.InfoPagtoValor;
     PagamentoConcluido();
 }
 
@@ -319,16 +384,25 @@ void TFBaixaSelect::BBRenegociarClick()
     b.BaixaRenegociacaoTitulo = Renegociacao.RenegociacaoTitulo;
     b.BaixaRenegociacaoAcrescimo = Renegociacao.RenegociacaoConfirmou ? Renegociacao.RenegociacaoAcrescimo : Money();
     if (Renegociacao.RenegociacaoConfirmou) {
-        b.BaixaRenegociado = Renegociacao.RenegociacaoValor;
-        DM1->Executar(RenegociacaoGravarSql(baixa(), empresa(), b.BaixaRenegociado, GradePagamentos->parcelaMaior() + 1,
-                                            CodigoNumero(b.BaixaRenegociacaoTitulo)));
-        PagamentosCarregar();
+        const Money valor = Renegociacao.RenegociacaoValor;
+        const qint64 titulo = CodigoNumero(b.BaixaRenegociacaoTitulo);
+        const QStringList sql = RenegociacaoGravarSql(baixa(), empresa(), valor, GradePagamentos->parcelaMaior() + 1, titulo);
+        // The renegotiation row of its title and value, under the number it has or the new one.
+        LinhasGravar(false, {{0, 0, {}, valor, QString::number(titulo), 0}}, [&] {
+            DM1->Executar(sql);
+            return QVariant(true);
+        });
+        ListasRecarregar();
     } else if (CodigoNumero(b.BaixaRenegociacaoTitulo) != 0) {
         // The dialog deleted its title as it closed: its payment row goes too.
-        b.BaixaRenegociado = Money();
         b.BaixaRenegociacaoTitulo = QStringLiteral("0");
-        DM1->Executar(RenegociacaoExcluirSql(baixa(), empresa()));
-        PagamentosCarregar();
+        try {
+            DM1->Executar(RenegociacaoExcluirSql(baixa(), empresa()));
+        } catch (const DbError&) {
+            ListasRecarregar();
+            throw;
+        }
+        ListasRecarregar();
     }
     CreditosChequesSomar();
 }

@@ -96,14 +96,7 @@ void TFBaixaSelect::PagamentoExcluir()
         return;
     }
     LinhaExcluir(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
-    if (l.classe == u"R") {
-        BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
-        BaixaSelect.BaixaRenegociado = Money();
-    } else if (l.classe == u"D") {
-        BaixaSelect.BaixaCreditoUsado -= l.valor;
-    } else if (l.classe == u"S") {
-        BaixaSelect.BaixaComissaoUsada = Money();
-    }
+    // The credit, commission and renegotiation totals follow the rows that remain.
     GradePagamentos->remover(linha);
     CreditosChequesSomar();
 }
@@ -207,7 +200,35 @@ void TFBaixaSelect::CreditosChequesSomar()
     q.close();
     BaixaSelect.BaixaRecebido = GradePagamentos->total();
     BaixaSelect.BaixaTrocoInformado = GradeTrocos->total();
+    totaisReconstruir();
     TotaisMostrar();
+}
+
+void TFBaixaSelect::totaisReconstruir()
+{
+    // Never kept apart from the rows: a row whose write or delete was lost
+    // would otherwise leave a credit, a commission payout or a renegotiation
+    // that no payment row holds.
+    BaixaSelectEstado& b = BaixaSelect;
+    Money credito, comissao, renegociado;
+    QString titulo = QStringLiteral("0");
+    for (int i = 0; i < GradePagamentos->linhas(); ++i) {
+        const BaixaLinha l = GradePagamentos->linha(i);
+        if (l.classe == u"D") {
+            credito += l.valor;
+        } else if (l.classe == u"S") {
+            comissao += l.valor;
+            if (l.formaCodigo != 0) b.BaixaComissaoForma = QString::number(l.formaCodigo);
+        } else if (l.classe == u"R") {
+            renegociado += l.valor;
+            if (CodigoNumero(l.documento) != 0) titulo = QString::number(CodigoNumero(l.documento));
+            else if (CodigoNumero(b.BaixaRenegociacaoTitulo) != 0) titulo = b.BaixaRenegociacaoTitulo;
+        }
+    }
+    b.BaixaCreditoUsado = credito;
+    b.BaixaComissaoUsada = comissao;
+    b.BaixaRenegociado = renegociado;
+    b.BaixaRenegociacaoTitulo = titulo;
 }
 
 void TFBaixaSelect::TotaisMostrar()
@@ -251,8 +272,7 @@ void TFBaixaSelect::pixAbrir(const Money& valor, const QString& txId)
         FBaixaPIX = nullptr;
     }
     if (!BaixaPIX.PixAlterado) return;
-    PagamentosCarregar();
-    CreditosChequesSomar();
+    ListasRecarregar();
 }
 
 void TFBaixaSelect::PixBaixar()
@@ -314,19 +334,30 @@ void TFBaixaSelect::recebimentoGravar(qint64 forma, const Money& valor, const QS
     d.total = BaixaSelect.BaixaValorTotal;
     d.valor = valor;
     d.parcela = GradePagamentos->parcelaMaior() + 1;
-    SqlQuery& q = DM1->Abrir(AVistaRecebimentoSql(d));
-    if (q.eof()) {
+    const QStringList sql = AVistaRecebimentoSql(d);
+    QVariantMap r;
+    // The payment of this form holds the value, under the new number or the
+    // one it had (the write replaces the form's payment).
+    const Db::Gravacao g = LinhasGravar(false, {{0, forma, classe, valor, {}, 0}}, [&] {
+        SqlQuery& q = DM1->Abrir(sql);
+        if (q.eof()) {
+            q.close();
+            throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+        }
+        r = {{QStringLiteral("PAR"), q.field(QStringLiteral("PAR")).asInt()},
+             {QStringLiteral("ATPAG"), q.field(QStringLiteral("ATPAG")).asTrimmed().toUpper()},
+             {QStringLiteral("ATTRO"), q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper()}};
         q.close();
-        throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
-    }
-    BaixaSelect.BaixaRecebido = q.field(QStringLiteral("RECEBIDO")).asMoney();
-    const int parcela = int(q.field(QStringLiteral("PAR")).asInt());
-    const QString atualizouPagamento = q.field(QStringLiteral("ATPAG")).asTrimmed().toUpper();
-    const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
-    q.close();
-    if (atualizouPagamento == u"S") PagamentosCarregar();
-    else PagamentoLinhaIncluir(valor, nome, parcela, classe);
-    if (atualizouTroco != u"N") TrocosCarregar();
+        return QVariant(true);
+    });
+    if (g.respostaPerdida) return;
+    const bool pagamentos = r.value(QStringLiteral("ATPAG")).toString() == u"S";
+    const bool trocos = r.value(QStringLiteral("ATTRO")).toString() != u"N";
+    if (!pagamentos) GradePagamentos->incluir({valor, nome, int(r.value(QStringLiteral("PAR")).toLongLong()), classe, {}, {}, forma, {}});
+    if (pagamentos || trocos) listasLer([&] {
+        if (pagamentos) PagamentosCarregar();
+        if (trocos) TrocosCarregar();
+    });
 }
 
 void TFBaixaSelect::BBAVistaClick()
@@ -344,17 +375,26 @@ void TFBaixaSelect::BBAVistaClick()
         d.total = BaixaSelect.BaixaValorTotal;
         d.valor = InfoPagto.InfoPagtoValor;
         d.parcela = GradeTrocos->parcelaMaior() + 1;
-        SqlQuery& q = DM1->Abrir(AVistaTrocoSql(d, InfoPagto.InfoPagtoFormaNome));
-        if (q.eof()) {
+        const QStringList sql = AVistaTrocoSql(d, InfoPagto.InfoPagtoFormaNome);
+        QString nome, atualizou;
+        Money troco;
+        // The change goes under the first cash form: a cash-class row of that value.
+        const Db::Gravacao g = LinhasGravar(true, {{0, 0, QStringLiteral("A"), d.valor, {}, 0}}, [&] {
+            SqlQuery& q = DM1->Abrir(sql);
+            if (q.eof()) {
+                q.close();
+                throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+            }
+            troco = q.field(QStringLiteral("TROCO")).asMoney();
+            nome = q.field(QStringLiteral("FORNON")).asTrimmed();
+            atualizou = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
             q.close();
-            throw DbError(QString::fromUtf8("O servidor não respondeu ao pagamento."));
+            return QVariant(true);
+        });
+        if (!g.respostaPerdida) {
+            if (atualizou == u"S") listasLer([this] { TrocosCarregar(); });
+            else GradeTrocos->incluir({troco, nome, d.parcela, QStringLiteral("A"), {}, {}, 0, {}});
         }
-        const Money troco = q.field(QStringLiteral("TROCO")).asMoney();
-        const QString nome = q.field(QStringLiteral("FORNON")).asTrimmed();
-        const QString atualizouTroco = q.field(QStringLiteral("ATTRO")).asTrimmed().toUpper();
-        q.close();
-        if (atualizouTroco == u"S") TrocosCarregar();
-        else TrocoLinhaIncluir(troco, nome, d.parcela, QStringLiteral("A"));
     }
     PagamentoConcluido();
 }

@@ -84,7 +84,7 @@ QStringList BaixaSimuladaSql(qint64 baixa, qint64 empresa)
     return {
         QStringLiteral("Select S.PARCTITREC,S.TIPO,VALBAIX,VALTOTAL,ATRASO,MULTA,(JUROS-VDESCJUR) JUROS,DESCOTO,VALRECB,TITRECNUMDOC,"
                        "PARTITRECVENC,PARTITRECVAL,PARTITRECSALDPG,FORMPAGTIPO,EMPFANTASIA,EMPBAIX,S.PEDIDO,nom_tip,VLRHONORARIO,"
-                       "VLRCUSTAJUD,T.EMPCODIGO,((VALORIG+MULTA+JUROS)-(DESCONTO+VDESCJUR)) TOTAL "),
+                       "VLRCUSTAJUD,T.EMPCODIGO,((VALORIG+MULTA+JUROS)-(DESCONTO+VDESCJUR)) TOTAL,S.TITREC "),
         QStringLiteral("From TIT_REC_BAIXA_SIMULADA S"),
         kBaixaJuncoes,
         QStringLiteral("LEFT JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG"),
@@ -107,7 +107,7 @@ const QString ParcelasBaixaSql = QStringLiteral(
     "WHERE TBS.RECEBTIT = :COD and TBS.EMPCODIGO = :EMP");
 
 const QString PagamentosSql = QStringLiteral(
-    "Select PARCEL,VALPAR,FORMPAGTIPO,TITINT,pix_status,pix_txid\n"
+    "Select PARCEL,VALPAR,FORMPAGTIPO,TITINT,pix_status,pix_txid,FROPAG,NRODOC\n"
     "from RECEB_TIT_PAGAMENTO\n"
     "Left Join FORMA_PAGTO ON FROPAG = FORMPAG\n"
     "Where RECEBTIT = :COD and\n"
@@ -156,6 +156,9 @@ QStringList AVistaRecebimentoSql(const AVistaDados& d)
             + QStringLiteral(",@REC NUMERIC(12,2),@TRO NUMERIC(12,2)=0,@PAR INT=") + n(d.parcela)
             + QStringLiteral(",@FORNON VARCHAR(50),@VPAR NUMERIC(12,2)=") + ValorSqlFormatar(d.valor)
             + QStringLiteral(",@ATPAG CHAR(1)='N',@ATTRO CHAR(1)='N',@PARTRO INT"),
+        // The payment and the change it makes stand or fall together.
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRAN"),
         QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FOR)"),
         QStringLiteral("BEGIN"),
         QStringLiteral(" SET @ATPAG='S'"),
@@ -183,6 +186,7 @@ QStringList AVistaRecebimentoSql(const AVistaDados& d)
         QStringLiteral("  VALUES(@COD,@EMP,@PARTRO,@FOR,@TRO)"),
         QStringLiteral(" END"),
         QStringLiteral("END"),
+        QStringLiteral("COMMIT TRAN"),
         QStringLiteral("SELECT @TRO TROCO,@REC RECEBIDO,@PAR PAR,@FORNON FORNON,@ATPAG ATPAG,@ATTRO ATTRO"),
     };
 }
@@ -259,30 +263,39 @@ QString PixPendentesListaSql(qint64 baixa, qint64 empresa)
         + n(empresa) + QStringLiteral(" and pix_status='N'");
 }
 
-QString LinhaExisteSql(bool troco, qint64 baixa, qint64 empresa, int parcela)
+QString LinhasLerSql(bool troco, qint64 baixa, qint64 empresa)
 {
-    return QStringLiteral("SELECT COUNT(*) N FROM ") + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
-        + QStringLiteral(" WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" and PARCEL=")
-        + QString::number(parcela);
+    return QStringLiteral("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM ")
+        + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
+        + QStringLiteral(" LEFT JOIN FORMA_PAGTO ON FROPAG=FORMPAG WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=")
+        + n(empresa);
 }
 
-QString BaixaCriadaSql(qint64 empresa, qint64 usuario)
+QString BaixaMaiorSql(qint64 empresa)
+{
+    return QStringLiteral("SELECT ISNULL(MAX(RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA WHERE EMPCODIGO=") + n(empresa);
+}
+
+QString BaixaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima)
 {
     return QStringLiteral("SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=") + n(empresa)
         + QStringLiteral(" AND EXISTS(SELECT 1 FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND "
                          "P.PARCTITREC=S.PARCTITREC AND P.CHEC=")
-        + n(usuario) + QLatin1Char(')');
+        + n(usuario) + QStringLiteral(") AND S.RECEBTIT>") + n(acima);
 }
 
-QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa, qint64 cliente)
+QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas)
 {
-    // The receipt header exists before the finish (the undo deletes it); only
-    // the finish settles the instalments, in TIT_REC_BAIXA under the batch.
-    // Batch codes repeat across companies.
-    return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=") + n(baixa)
-        + QStringLiteral(" AND B.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND EXISTS(SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND "
-                         "T.CLIECODIGO=")
-        + n(cliente) + QLatin1Char(')');
+    // TIT_REC_BAIXA carries the instalment's company, not the batch's: the
+    // batch is finished when every instalment it settles has its row under the
+    // batch code. The receipt header exists before the finish (the undo deletes it).
+    QStringList valores;
+    for (const BaixaParcela& p : parcelas)
+        valores << u'(' + n(p.empresa) + u',' + n(p.titulo) + u',' + SqlTexto(p.parcela) + u')';
+    if (valores.isEmpty()) valores << QStringLiteral("(0,0,'')");
+    return QStringLiteral("SELECT COUNT(*) FINALIZADA FROM (VALUES") + valores.join(u',')
+        + QStringLiteral(") I(EMP,TIT,PAR) WHERE EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=") + n(baixa)
+        + QStringLiteral(" AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT AND B.PARCTITREC=I.PAR)");
 }
 
 QString PixPagamentosSql(qint64 baixa, qint64 empresa)
@@ -416,12 +429,28 @@ QString BancoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, con
         + n(b.contaEmpresa) + u')';
 }
 
-QString BancoPagamentoAlterarSql(qint64 baixa, qint64 empresa, const BancoLinha& b)
+QString BancoPagamentoAlterarSql(bool troco, qint64 baixa, qint64 empresa, const BancoLinha& b)
 {
-    return QStringLiteral("UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=") + ValorSqlFormatar(b.valor) + QStringLiteral(",NRODOC=")
-        + SqlTexto(b.documento) + QStringLiteral(",OPCOD=") + n(b.operacao) + QStringLiteral(" WHERE RECEBTIT=") + n(baixa)
-        + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" AND FROPAG=") + n(b.forma) + QStringLiteral(" and BANCO=")
-        + n(b.banco) + QStringLiteral(" and CONTA=") + SqlTexto(b.conta);
+    // The row that holds the movement: the form may have been changed with it.
+    return QStringLiteral("UPDATE ") + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
+        + QStringLiteral(" SET FROPAG=") + n(b.forma) + QStringLiteral(",VALPAR=") + ValorSqlFormatar(b.valor)
+        + QStringLiteral(",NRODOC=") + SqlTexto(b.documento) + QStringLiteral(",OPCOD=") + n(b.operacao)
+        + QStringLiteral(" WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" AND CAIBAN=") + n(b.movimento) + QStringLiteral(" AND EMPBAN=") + n(b.contaEmpresa);
+}
+
+QString MovimentosSoltosExcluirSql(qint64 baixa, qint64 empresa, const std::vector<std::pair<qint64, qint64>>& movimentos)
+{
+    QStringList m;
+    for (const auto& [emp, cod] : movimentos)
+        m << QStringLiteral("(C.EMPCODIGO=") + n(emp) + QStringLiteral(" AND C.CAIXBANC=") + n(cod) + u')';
+    if (m.isEmpty()) return {};
+    return QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=") + n(baixa) + QStringLiteral(" AND (")
+        + m.join(QStringLiteral(" OR ")) + QStringLiteral(") AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=")
+        + n(baixa) + QStringLiteral(" AND P.EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" AND P.CAIBAN=C.CAIXBANC AND P.EMPBAN=C.EMPCODIGO) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE "
+                         "T.RECEBTIT=")
+        + n(baixa) + QStringLiteral(" AND T.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC AND T.EMPBAN=C.EMPCODIGO)");
 }
 
 QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
@@ -479,7 +508,8 @@ QStringList RenegociacaoGravarSql(qint64 baixa, qint64 empresa, const Money& val
                       + ValorSqlFormatar(valor)};
     l << RenegociacaoFormaSql();
     l << QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)");
-    l << QStringLiteral(" UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VAL WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG");
+    l << QStringLiteral(" UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VAL,NRODOC=") + n(titulo)
+             + QStringLiteral(" WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG");
     l << QStringLiteral("ELSE");
     l << QStringLiteral("BEGIN");
     l << QStringLiteral(" INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)");

@@ -70,12 +70,22 @@ QStringList ChequesConferirSql(qint64 baixa, qint64 empresa);
 // The batch's payments and PIX charges (parameters :PARREC and :EMPCOD).
 extern const QString PixPendenteSql;
 QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
-// FINALIZADA above 0 when the server finished the batch: its receipt header exists.
-// The batch the start made from the user's marked instalments (its simulation); 0 when none.
-QString BaixaCriadaSql(qint64 empresa, qint64 usuario);
-// Whether the payment (or change) row of that number exists.
-QString LinhaExisteSql(bool troco, qint64 baixa, qint64 empresa, int parcela);
-QString BaixaFinalizadaSql(qint64 baixa, qint64 empresa, qint64 cliente);
+// The highest batch of the company's simulations: the mark before a batch start.
+QString BaixaMaiorSql(qint64 empresa);
+// The batch the start made from the user's marked instalments (its simulation),
+// above the mark; 0 when none.
+QString BaixaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima);
+// The batch's payment (or change) rows as a read-back compares them: PARCEL,
+// FROPAG, VALPAR, NRODOC, CAIBAN and the form's class TITINT.
+QString LinhasLerSql(bool troco, qint64 baixa, qint64 empresa);
+// One instalment a batch settles (EMPBAIX, TITREC, PARCTITREC of its simulation).
+struct BaixaParcela {
+    qint64 empresa = 0, titulo = 0;
+    QString parcela;
+    bool operator==(const BaixaParcela&) const = default;
+};
+// FINALIZADA: how many of these instalments the finish settled under the batch.
+QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // pix_txid and pix_status of the batch's PIX payments.
 QString PixPagamentosSql(qint64 baixa, qint64 empresa);
 // conf 'S' when the renegotiation title's payment form generates boletos.
@@ -122,8 +132,12 @@ struct BancoLinha {
     qint64 contaEmpresa = 0;    // EMPBAN
 };
 QString BancoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela, const BancoLinha& b);
-// The batch's bank payment of that form and account, when its movement was altered.
-QString BancoPagamentoAlterarSql(qint64 baixa, qint64 empresa, const BancoLinha& b);
+// The batch's payment (or change) row that holds the movement b.movimento of
+// account company b.contaEmpresa, when that movement was altered.
+QString BancoPagamentoAlterarSql(bool troco, qint64 baixa, qint64 empresa, const BancoLinha& b);
+// Removes the batch's bank movements among these (account company, CAIXBANC)
+// that no payment or change row of the batch holds. Empty for none.
+QString MovimentosSoltosExcluirSql(qint64 baixa, qint64 empresa, const std::vector<std::pair<qint64, qint64>>& movimentos);
 // The batch's cheque payments brought in line with its registered cheques.
 QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa);
 // The renegotiation row (form of class 'R', form 1 when none) written or replaced.

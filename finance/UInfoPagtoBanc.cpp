@@ -39,7 +39,8 @@ QString MovimentoGravadoSql(const MovimentoEnviado& m)
     return QStringLiteral("SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=") + QString::number(m.empresa)
         + QStringLiteral(" AND CAIXBANC>") + QString::number(m.acima) + QStringLiteral(" AND CODBAI=") + QString::number(m.baixa)
         + QStringLiteral(" AND TIPBAI=") + SqlTexto(m.tipoBaixa) + QStringLiteral(" AND BANCO=") + QString::number(m.banco)
-        + QStringLiteral(" AND CONTBAN=") + SqlTexto(m.conta) + QStringLiteral(" AND CAIXBANCVALOR=") + ValorSqlFormatar(m.valor);
+        + QStringLiteral(" AND CONTBAN=") + SqlTexto(m.conta) + QStringLiteral(" AND CAIXBANCVALOR=") + ValorSqlFormatar(m.valor)
+        + QStringLiteral(" AND CAIXBANCNUMOP=") + SqlTexto(m.documento);
 }
 
 QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa)
@@ -49,13 +50,26 @@ QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa)
 
 std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QString& tipoBaixa, int baixa)
 {
-    const QString reg = MovimentoRegistro(empresa, tipoBaixa, baixa);
-    const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
-    if (!p) return std::nullopt;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);
-    if (!c || !c->gravada) return std::nullopt;
-    return MovimentoFeito{p->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), c->valor.toLongLong(),
-                          p->enviado.value(QStringLiteral("BANCO")).toInt(), p->enviado.value(QStringLiteral("CONTBAN")).toString()};
+    const std::optional<Db::Anterior> a = Db::Acertar(MovimentoRegistro(empresa, tipoBaixa, baixa));
+    if (!a || !a->gravada) return std::nullopt;
+    return MovimentoFeito{a->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), a->valor.toLongLong(),
+                          a->enviado.value(QStringLiteral("BANCO")).toInt(), a->enviado.value(QStringLiteral("CONTBAN")).toString()};
+}
+
+QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, const std::vector<std::pair<qint64, qint64>>& movimentos)
+{
+    QStringList m;
+    for (const auto& [emp, cod] : movimentos)
+        m << QStringLiteral("(C.EMPCODIGO=") + QString::number(emp) + QStringLiteral(" AND C.CAIXBANC=") + QString::number(cod) + u')';
+    if (m.isEmpty()) m << QStringLiteral("1=0");
+    const QString b = QString::number(baixa), e = QString::number(empresa);
+    return QStringLiteral("SELECT TOP 1 C.EMPCODIGO,C.BANCO,C.CONTBAN,C.CAIXBANC,C.CAIXBANCVALOR,C.CAIXBANCNUMOP,C.OPFINANC FROM "
+                          "CAIXA_BANC C WHERE C.CODBAI=")
+        + b + QStringLiteral(" AND C.TIPBAI=") + SqlTexto(tipoBaixa) + QStringLiteral(" AND (") + m.join(QStringLiteral(" OR "))
+        + QStringLiteral(") AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=") + b + QStringLiteral(" AND P.EMPCODIGO=")
+        + e + QStringLiteral(" AND P.CAIBAN=C.CAIXBANC AND P.EMPBAN=C.EMPCODIGO) AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE "
+                             "T.RECEBTIT=")
+        + b + QStringLiteral(" AND T.EMPCODIGO=") + e + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC AND T.EMPBAN=C.EMPCODIGO) ORDER BY C.CAIXBANC DESC");
 }
 
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco)
@@ -173,11 +187,23 @@ void TFInfoPagtoBanc::FormShow()
     }
 
     v.InfoPagtoBancAcao = QStringLiteral("I");
-    SqlQuery& m = DM1->Abrir(MovimentoBancarioSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancMovimento, troco));
-    const bool alterar = !m.eof();
+    v.InfoPagtoBancLinha.clear();
+    bool alterar = false;
     QString valorMovimento, documento;
-    if (alterar) {
+    // The movement written last, as its row holds it; else one of the batch
+    // whose row was never written: it gets its row rather than a second movement.
+    for (const bool solto : {false, true}) {
+        if (solto && v.InfoPagtoBancMovimentos.empty()) break;
+        SqlQuery& m = DM1->Abrir(solto ? MovimentoSoltoSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancEmpresa,
+                                                          v.InfoPagtoBancMovimentos)
+                                       : MovimentoBancarioSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancMovimento, troco));
+        alterar = !m.eof();
+        if (!alterar) {
+            m.close();
+            continue;
+        }
         v.InfoPagtoBancAcao = QStringLiteral("A");
+        if (!solto) v.InfoPagtoBancLinha = troco ? QStringLiteral("T") : QStringLiteral("P");
         v.InfoPagtoBancContaEmpresa = int(m.field(QStringLiteral("EMPCODIGO")).asInt());
         v.InfoPagtoBancBanco = int(m.field(QStringLiteral("BANCO")).asInt());
         v.InfoPagtoBancConta = m.field(QStringLiteral("CONTBAN")).asTrimmed();
@@ -185,8 +211,9 @@ void TFInfoPagtoBanc::FormShow()
         v.InfoPagtoBancMovimento = int(m.field(QStringLiteral("CAIXBANC")).asInt());
         valorMovimento = m.field(QStringLiteral("CAIXBANCVALOR")).asString();
         documento = m.field(QStringLiteral("CAIXBANCNUMOP")).asTrimmed();
+        m.close();
+        break;
     }
-    m.close();
     if (alterar) {
         for (int i = 0; i < cbForma->count(); ++i)
             if (CodigoNumero(cbForma->itemData(i, Operacao).toString()) == CodigoNumero(v.InfoPagtoBancOperacao)) {
@@ -304,27 +331,33 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             m.banco = v.InfoPagtoBancBanco;
             m.conta = v.InfoPagtoBancConta;
             m.valor = valor;
-            {
-                SqlQuery& q = DM1->Abrir(MovimentoMarcaSql(m.empresa));
-                m.acima = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                q.close();
-            }
+            m.documento = v.InfoPagtoBancDocumento;
             const Db::Gravacao g = Db::Gravar(
                 MovimentoRegistro(Sessao.EmpresaCodigo, m.tipoBaixa, m.baixa), QStringLiteral("o movimento bancário"),
+                Db::Envio{{{QStringLiteral("EMPCODIGO"), m.empresa}, {QStringLiteral("CODBAI"), m.baixa},
+                           {QStringLiteral("TIPBAI"), m.tipoBaixa}, {QStringLiteral("BANCO"), m.banco},
+                           {QStringLiteral("CONTBAN"), m.conta}, {QStringLiteral("VALOR"), valor.toSql()},
+                           {QStringLiteral("DOC"), v.InfoPagtoBancDocumento}},
+                          QStringLiteral("documento ") + v.InfoPagtoBancDocumento,
+                          [empresa = m.empresa] {
+                              SqlQuery& q = DM1->Abrir(MovimentoMarcaSql(empresa));
+                              const qint64 acima = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+                              q.close();
+                              return QVariantMap{{QStringLiteral("CAIXBANC"), acima}};
+                          }},
                 [&] {
                     ADOSPCaixaB.executar();
                     return QVariant();
                 },
-                [m] {
-                    SqlQuery& q = DM1->Abrir(MovimentoGravadoSql(m));
+                // Kept past the dialog: the movement as sent, above the mark read before it.
+                [m](const QVariantMap& marca) {
+                    MovimentoEnviado lido = m;
+                    lido.acima = marca.value(QStringLiteral("CAIXBANC")).toLongLong();
+                    SqlQuery& q = DM1->Abrir(MovimentoGravadoSql(lido));
                     const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
                     q.close();
                     return Db::Conferencia{cod > 0, cod};
-                },
-                {{QStringLiteral("EMPCODIGO"), m.empresa}, {QStringLiteral("CODBAI"), m.baixa},
-                 {QStringLiteral("BANCO"), m.banco}, {QStringLiteral("CONTBAN"), m.conta},
-                 {QStringLiteral("VALOR"), QVariant::fromValue(valor)}},
-                {{QStringLiteral("CAIXBANC"), m.acima}});
+                });
             if (g.respostaPerdida) {
                 v.InfoPagtoBancMovimento = int(g.valor.toLongLong());
             } else {

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class ContasBancariasLista;
 class QComboBox;
@@ -27,7 +29,14 @@ struct InfoPagtoBancVariaveis {
     QDateTime InfoPagtoBancData;                       // in: the movement's date
     QString InfoPagtoBancHistorico;                    // in: the movement's history
     QString InfoPagtoBancTipoBaixa = QStringLiteral("R");   // in: TIPBAI
+    int InfoPagtoBancEmpresa = 0;                      // in: the company of the batch
+    // in: the batch's movements written so far (account company, CAIXBANC):
+    // one that no row holds is reopened rather than a second one written.
+    std::vector<std::pair<qint64, qint64>> InfoPagtoBancMovimentos;
     QString InfoPagtoBancAcao = QStringLiteral("I");   // out: 'I' new movement, 'A' the batch's own altered
+    // out with 'A': 'P' a payment row holds the movement, 'T' a change row;
+    // empty when none does (its row is still to be written).
+    QString InfoPagtoBancLinha;
     int InfoPagtoBancContaEmpresa = 0;                 // out: EMPBAN
     int InfoPagtoBancBanco = 0;
     QString InfoPagtoBancConta;
@@ -46,15 +55,19 @@ inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{};
 // batch and kind of settlement, held by a row of the same mode (a change
 // never reopens a payment's movement, nor the other way round).
 QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco);
+// The latest of these movements of the batch that no payment or change row of
+// the batch (of company `empresa`) holds.
+QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, const std::vector<std::pair<qint64, qint64>>& movimentos);
 // A new movement as sent, and the highest movement of its company before it.
 struct MovimentoEnviado {
     int empresa = 0, baixa = 0, banco = 0;
-    QString tipoBaixa, conta;
+    QString tipoBaixa, conta, documento;
     Money valor;
     qint64 acima = 0;
 };
 QString MovimentoMarcaSql(int empresa);
-// The movement that write made: above the mark, of that batch, account and value (a lost answer's read-back).
+// The movement that write made: above the mark, of that batch, account, value
+// and document (a lost answer's read-back).
 QString MovimentoGravadoSql(const MovimentoEnviado& m);
 // A new movement of a batch whose outcome is unknown belongs to the batch (of
 // the company that settles it), not to the dialog: reopening "Banco" or the

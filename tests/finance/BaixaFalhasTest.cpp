@@ -40,11 +40,13 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
         db.clearCalls();
         pagarComTroco();
         db.on("COUNT(*) FINALIZADA").reply([this](const FakeCall& call) {
-            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=3 AND EXISTS("
-                                "SELECT 1 FROM TIT_REC T WHERE T.EMPCODIGO=B.EMPCODIGO AND T.TITREC=B.TITREC AND T.CLIECODIGO=11)");
+            // The batch's own instalments, under the instalment's company.
+            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM (VALUES(1,500,'01/02'),(1,500,'02/02')) I(EMP,TIT,PAR) WHERE "
+                                "EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT "
+                                "AND B.PARCTITREC=I.PAR)");
             FakeAnswer a;
             a.columns = {"FINALIZADA"};
-            a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM")}};
+            a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM") ? 2 : 0}};
             return a;
         });
         c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), "COUNT(*) FINALIZADA");
@@ -83,7 +85,7 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
         }
         if (lida && c.commitou) {
             // Finished on the server: the form closes as after a confirmation and nothing else is sent.
-            EXPECT_EQ(operador.texts().value(0), gravada);
+            EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QStringLiteral("a baixa 55"), {}, true));
             EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
             EXPECT_TRUE(db.callsWith(kExclusao).empty());
             EXPECT_EQ(desfeitas(), 0);
@@ -132,7 +134,7 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
         EXPECT_TRUE(todas[i].contains("COUNT(*) FINALIZADA")) << todas[i].sql.toStdString();
     EXPECT_TRUE(f->isVisible());
 
-    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {1});
+    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {2});
     tecla(Qt::Key_F6);
     EXPECT_TRUE(operador.dialogs().empty()) << "no renegotiation of a finished batch";
     EXPECT_TRUE(db.callsWith("SCOPE_IDENTITY()").empty());
@@ -299,8 +301,7 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
         operador.clear();
         pagarComTroco();
         c.falhar(db);
-        BaixaSelect.BaixaComissaoUsada = Money::fromString(u"12.5");
-        BaixaSelect.BaixaComissaoForma = "4";
+        linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
         db.clearCalls();
         tecla(Qt::Key_F10);
         EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u) << c.nome;
@@ -364,7 +365,7 @@ TEST_F(BaixaFalhas, BoletosThePrintModuleRefusesOrFailsAreShownAndTheBatchStaysF
         db.on("from PARAM_SISTEM where EMP=3 and CODIGO=187)").row({"ABILIT", "VALOR"}, {"S", ""});
         db.on("select @conf conf").row({"conf"}, {"S"});
         c.preparar(db);
-        BaixaSelect.BaixaRenegociacaoTitulo = "800";
+        linhasServidor({{1, "50", "DINHEIRO", "A", 1}, {2, "50", "RENEGOCIACAO", "R", 8, 800}});
         operador.answer(false);
         db.clearCalls();
         tecla(Qt::Key_F10);
@@ -482,10 +483,10 @@ TEST_F(BaixaFalhas, DeletingAPixPaymentRowNeverDropsAPaidOrUnreadableCharge)
         destino.trustServerCertificate = !c.verificada;
         central.ADOCPIX.definirDestino(destino);
         f.reset();
-        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
-            .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
-                  {{1, "80", "DINHEIRO", "A", QVariant(), QVariant()}, {2, "20", "PIX", "B", c.status, "TX1"}});
         pagarComTroco();
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
+            .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+                  {{1, "80", "DINHEIRO", "A", QVariant(), QVariant(), 1, QVariant()}, {2, "20", "PIX", "B", c.status, "TX1", 9, QVariant()}});
         f->PagamentosCarregar();   // the batch holds a PIX payment too
         ASSERT_EQ(f->GradePagamentos->linhas(), 2);
         db.on("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 and EMPCODIGO=3 and ISNULL(pix_txid,'')<>''")

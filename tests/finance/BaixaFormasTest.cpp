@@ -41,8 +41,8 @@ public:
         db.on("From CONT_BANC C").rows(kContas, {{"10-0", "10-0 - MATRIZ", 1, 1, "LOJA 1", "BANCO DO BRASIL"},
                                                  {"99-1", "99-1 - FILIAL", 237, 3, "LOJA 3", "BRADESCO"}});
         db.on("FN_COMISS_INDICADOR_SALDO").row({"SALDO"}, {"50"});
-        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
-                                                          {{1, "95", "CHEQUE", "H", "", ""}});
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+                                                          {{1, "95", "CHEQUE", "H", "", "", 3, QVariant()}});
     }
     // The real cheque register, as the operator fills it for the batch; the
     // fake server keeps the sum of the cheques it stored for the batch.
@@ -216,11 +216,13 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
                  Renegociacao.RenegociacaoAcrescimo = Money(4);
                  return QDialog::Accepted;
              });
+             // The row as the server then holds it: the lists are read again.
+             t.linhasServidor({{1, "95", "RENEGOCIACAO", "R", 11, 800}});
          },
          Qt::Key_F6, nullptr,
          {"SELECT @COD=55,@EMP=3,@VAL=95\nIF NOT EXISTS(SELECT FORMPAG FROM FORMA_PAGTO WHERE TITINT='R') SELECT @FROPAG=1",
-          " VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)"},
-         {"95 CHEQUE H 1"}},
+          " VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)", " UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VAL,NRODOC=800 WHERE"},
+         {"95 RENEGOCIACAO R 1"}},
     };
     for (const Caso& c : casos) {
         f.reset();
@@ -520,6 +522,7 @@ TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
         f.reset();
         db.clearCalls();
         operador.clear();
@@ -527,18 +530,23 @@ TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
         const bool cartao = QString::fromLatin1(c.classe) == u"C";
         db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").reply([this, escrita, cartao](const FakeCall&) {
             FakeAnswer a;
-            a.columns = {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"};
+            a.columns = {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"};
             if (db.committed(escrita)) {
-                if (cartao) a.rows = {{1, "5", "VISA", "C", "", ""}, {2, "5", "VISA", "C", "", ""}};
-                else a.rows = {{1, "10", "CREDITO CLIENTE", "D", "", ""}};
+                if (cartao) a.rows = {{1, "5", "VISA", "C", "", "", 4, "A1"}, {2, "5", "VISA", "C", "", "", 4, "A1"}};
+                else a.rows = {{1, "10", "CREDITO CLIENTE", "D", "", "", 7, QVariant()}};
             }
             return a;
         });
-        const QString leitura = "SELECT COUNT(*) N FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=55 and EMPCODIGO=3 and PARCEL=1";
-        db.on(leitura).reply([this, escrita](const FakeCall&) {
+        // The read-back: the rows as sent (number, form, value, document, movement).
+        const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO LEFT JOIN FORMA_PAGTO ON "
+                                "FROPAG=FORMPAG WHERE RECEBTIT=55 and EMPCODIGO=3";
+        db.on(leitura).reply([this, escrita, cartao](const FakeCall&) {
             FakeAnswer a;
-            a.columns = {"N"};
-            a.rows = {{db.committed(escrita)}};
+            a.columns = {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
+            if (db.committed(escrita)) {
+                if (cartao) a.rows = {{1, 4, "5", "A1", QVariant(), "C"}, {2, 4, "5", "A1", QVariant(), "C"}};
+                else a.rows = {{1, 7, "10", QVariant(), QVariant(), "D"}};
+            }
             return a;
         });
         if (c.conferenciaFalha) db.on(leitura).dropped().once();
@@ -576,46 +584,41 @@ TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
     }
 }
 
+// The totals kept beside the rows (credit used, commission paid out,
+// renegotiation and its title) are the rows': deleting one row of a class
+// clears what that class carried and leaves the others.
 TEST_F(Formas, DeletingARowUndoesWhatItsClassCreated)
 {
-    struct Caso {
-        const char* classe;
-        std::function<void()> conferir;
-    };
-    const std::vector<Caso> casos = {
-        {"B", [] {}},
-        {"R",
-         [] {
-             EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
-             EXPECT_TRUE(BaixaSelect.BaixaRenegociado.isZero());
-         }},
-        {"D", [] { EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money(5)); }},
-        {"S", [] { EXPECT_TRUE(BaixaSelect.BaixaComissaoUsada.isZero()); }},
-    };
-    for (const Caso& c : casos) {
+    for (const char* classe : {"B", "R", "D", "S"}) {
+        SCOPED_TRACE(classe);
         f.reset();
         db.clearCalls();
         pagamentos();
-        BaixaSelect.BaixaRenegociacaoTitulo = "800";
-        BaixaSelect.BaixaRenegociado = Money(95);
-        BaixaSelect.BaixaCreditoUsado = Money(25);
-        BaixaSelect.BaixaComissaoUsada = Money(20);
-        f->PagamentoLinhaIncluir(Money(10), "OUTRA", 1, "A");
-        f->PagamentoLinhaIncluir(Money(20), "ESTA", 4, QString::fromLatin1(c.classe));
-        f->GradePagamentos->linhaDefinir(1);
+        const std::vector<BaixaLinha> linhas{{Money(10), "DEPOSITO", 1, "B", {}, {}, 9, {}},
+                                             {Money(20), "RENEGOCIACAO", 2, "R", {}, {}, 11, "800"},
+                                             {Money(25), "CREDITO CLIENTE", 3, "D", {}, {}, 7, {}},
+                                             {Money(20), "COMISSAO", 4, "S", {}, {}, 10, {}}};
+        int apagada = 0;
+        for (const BaixaLinha& l : linhas) {
+            f->GradePagamentos->incluir(l);
+            if (l.classe == QLatin1String(classe)) apagada = l.parcela;
+        }
+        f->CreditosChequesSomar();
+        EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800");
+        f->GradePagamentos->linhaDefinir(apagada - 1);
         operador.answer(true);
         tecla(Qt::Key_E, Qt::AltModifier);
-        EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este \"Recebimento\"?") << c.classe;
+        EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este \"Recebimento\"?");
         const auto lote = db.callsWith("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR");
-        ASSERT_EQ(lote.size(), 1u) << c.classe;
-        EXPECT_EQ(lote[0].sql, PagamentoExcluirSql(55, 3, 4, 800, false).join('\n')) << c.classe;
-        ASSERT_EQ(f->GradePagamentos->linhas(), 1) << c.classe;
-        EXPECT_EQ(f->GradePagamentos->linha(0).forma, "OUTRA");
-        EXPECT_EQ(total("Recebido"), "10,00") << c.classe;
-        if (std::string(c.classe) != "R") EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "800") << c.classe;
-        if (std::string(c.classe) != "D") EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, Money(25)) << c.classe;
-        if (std::string(c.classe) != "S") EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, Money(20)) << c.classe;
-        c.conferir();
+        ASSERT_EQ(lote.size(), 1u);
+        EXPECT_EQ(lote[0].sql, PagamentoExcluirSql(55, 3, apagada, 800, false).join('\n'));
+        ASSERT_EQ(f->GradePagamentos->linhas(), 3);
+        const std::string c = classe;
+        EXPECT_EQ(total("Recebido"), c == "D" ? "50,00" : c == "B" ? "65,00" : "55,00");
+        EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, c == "R" ? "0" : "800");
+        EXPECT_EQ(BaixaSelect.BaixaRenegociado, c == "R" ? Money() : Money(20));
+        EXPECT_EQ(BaixaSelect.BaixaCreditoUsado, c == "D" ? Money() : Money(25));
+        EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, c == "S" ? Money() : Money(20));
     }
 }
 
@@ -700,8 +703,8 @@ TEST_F(Formas, PixChargeAndItsViewReloadThePaymentsWhenTheDialogChangedThem)
     });
     tecla(Qt::Key_F2, Qt::NoModifier);   // F2 is the card, not the PIX charge
     EXPECT_EQ(operador.dialogs().back(), "TFInfoPagto");
-    db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
-                                                      {{1, "95", "PIX", "B", "N", "TX9"}});
+    db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+                                                      {{1, "95", "PIX", "B", "N", "TX9", 9, QVariant()}});
     f->BBPix->click();
     ASSERT_EQ(f->GradePagamentos->linhas(), 1);
     EXPECT_EQ(f->GradePagamentos->linha(0).pixId, "TX9");

@@ -7,6 +7,9 @@
 #include "core/UDM1.h"
 #include "core/UServicosFabricante.h"
 #include "finance/UBaixaPIX.h"
+#include "finance/UBaixaSelect.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "finance/uNuvarLogoResource.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -303,80 +306,97 @@ TEST_F(Pix, AnExistingChargeIsWatchedUntilPaidThenTheDialogCloses)
     EXPECT_EQ(db.callsWith("exec SP_WEBHOOK_BB_PIX_JSON_BX").size(), 1u) << "a paid charge is not settled again on close";
 }
 
-// The charge's two rows are one transaction. When it fails the database says
-// whether they were written after all; written: the charge goes on; nothing
-// written: nothing of the charge stays and F10 charges anew; unknown: no
-// second charge.
+// The charge's two rows are one transaction, under the batch's record. A
+// refusal writes nothing and the charge is forgotten; a lost answer is read
+// back by the charge and its value: written, the charge goes on; not written,
+// it is forgotten and F10 charges anew; unknown, the outcome stays with the
+// batch (past the dialog) and no second charge is made.
 TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
 {
     struct Caso {
         const char* nome;
-        std::function<void(FakeDatabase&)> leitura;   // the read back of the rows
-        bool gravada;
+        std::function<void(FakeDatabase&)> falhar;
+        bool gravada, lida, incerta;
         QString mensagem;
     };
+    const QString valor = Money::fromString(u"10.50").toSql();
+    const auto leitura = [this, valor](FakeDatabase& d) {
+        d.on("JOIN CAIXA_PIX X").reply([this, valor](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"IdPix", "VALPAR"};
+            if (db.committed("INSERT INTO CAIXA_PIX")) a.rows = {{502, valor}};
+            return a;
+        });
+    };
     const Caso casos[] = {
-        {"nothing written", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").rows({"IdPix"}); }, false,
+        {"refused", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once(); }, false, false, false,
          QString::fromUtf8("O PIX não foi gravado:\nDeadlock victim")},
-        {"written, the answer lost", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").row({"IdPix"}, {502}); }, true, QString()},
-        {"cannot be read", [](FakeDatabase& d) { d.on("JOIN CAIXA_PIX X").error("Conexão perdida"); }, false,
-         QString::fromUtf8("Não foi possível saber se o PIX TXA1 foi gravado:\nConexão perdida\nFeche e confira os pagamentos da baixa.")},
+        {"committed, the answer lost", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").lost().once(); }, true, true, false,
+         Db::MensagemGravadaAposQueda(QStringLiteral("o PIX"))},
+        {"dropped before commit", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").dropped().once(); }, false, true, false,
+         QString::fromUtf8("O PIX não foi gravado:\n") + Db::MensagemNadaGravado(QStringLiteral("o PIX"))},
+        {"committed, the read-back fails",
+         [](FakeDatabase& d) {
+             d.on("INSERT INTO CAIXA_PIX").lost().once();
+             d.on("JOIN CAIXA_PIX X").error("Conexão perdida").once();
+         },
+         false, true, true,
+         QString::fromUtf8("Não foi possível saber se o PIX TXA1 foi gravado:\n") + Db::MensagemDesfechoDesconhecido(QStringLiteral("o PIX"))
+             + QString::fromUtf8("\nFeche e confira os pagamentos da baixa.")},
     };
     gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
                                  R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
         f.reset();
-        BaixaPIX.PixTxId.clear();
-        BaixaPIX.PixAlterado = false;
+        db.clearRules();
+        entradas(db);
+        db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
         operador.clear();
         db.clearCalls();
-        db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
-        c.leitura(db);
+        leitura(db);
+        c.falhar(db);
         abrir();
         f->CBCelular->setCurrentText("");
         QTest::keyClick(f.get(), Qt::Key_F10);
         const auto lote = db.callsWith("INSERT INTO CAIXA_PIX");
-        ASSERT_EQ(lote.size(), 1u) << c.nome;
+        ASSERT_EQ(lote.size(), 1u);
         EXPECT_TRUE(lote[0].contains("INSERT INTO RECEB_TIT_PAGAMENTO")) << "one batch";
-        ASSERT_EQ(db.undone().size(), 1u) << c.nome;
-        const auto leitura = db.callsWith("JOIN CAIXA_PIX X");
-        ASSERT_EQ(leitura.size(), 1u) << c.nome;
-        EXPECT_TRUE(leitura[0].contains("WHERE P.RECEBTIT=55 and P.EMPCODIGO=3 and P.pix_txid='TXA1'")) << leitura[0].sql.toStdString();
-        EXPECT_EQ(f->BBGerar->isHidden(), c.gravada) << c.nome;
-        EXPECT_EQ(f->TimerPix->isActive(), c.gravada) << c.nome;
-        EXPECT_EQ(f->IQRCode->pixmap().isNull(), !c.gravada) << c.nome;
-        if (c.mensagem.isEmpty()) EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
-        else EXPECT_EQ(operador.last(), c.mensagem) << c.nome;
+        const auto lidas = db.callsWith("JOIN CAIXA_PIX X");
+        ASSERT_EQ(lidas.size(), c.lida ? 1u : 0u);
+        if (c.lida)
+            EXPECT_TRUE(lidas[0].contains("WHERE P.RECEBTIT=55 and P.EMPCODIGO=3 and P.pix_txid='TXA1'")) << lidas[0].sql.toStdString();
+        EXPECT_EQ(f->BBGerar->isHidden(), c.gravada);
+        EXPECT_EQ(f->TimerPix->isActive(), c.gravada);
+        EXPECT_EQ(f->IQRCode->pixmap().isNull(), !c.gravada);
+        EXPECT_EQ(operador.last(), c.mensagem);
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.incerta);
         if (c.gravada) EXPECT_EQ(BaixaPIX.PixIdCaixa, "502");
+        if (c.incerta) {
+            // Unknown: F10 makes no second charge, and the settlement reloads its payments.
+            EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+            EXPECT_TRUE(BaixaPIX.PixAlterado);
+            const size_t pedidos = gw->http.pedidos.size();
+            QTest::keyClick(f.get(), Qt::Key_F10);
+            EXPECT_EQ(gw->http.pedidos.size(), pedidos);
+            // The batch's next move reads it back, by the charge and its value.
+            EXPECT_TRUE(Db::Acertar(BaixaLinhasRegistro(3, 55)).value().gravada);
+        } else if (!c.gravada) {
+            // Nothing written: the charge is forgotten, and the next F10 charges anew and writes it.
+            EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
+            EXPECT_FALSE(BaixaPIX.PixAlterado);
+            EXPECT_EQ(f->LId->text(), " ");
+            EXPECT_FALSE(f->EValor->isReadOnly());
+            const size_t pedidos = gw->http.pedidos.size();
+            QTest::keyClick(f.get(), Qt::Key_F10);
+            EXPECT_EQ(gw->http.pedidos.size(), pedidos + 1);
+            EXPECT_EQ(db.committed("INSERT INTO CAIXA_PIX"), 1);
+            EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+            EXPECT_TRUE(f->BBGerar->isHidden());
+            EXPECT_TRUE(f->TimerPix->isActive());
+        }
     }
-    // Unknown: F10 makes no second charge, and the settlement reloads its payments.
-    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
-    EXPECT_TRUE(BaixaPIX.PixAlterado);
-    const size_t pedidos = gw->http.pedidos.size();
-    QTest::keyClick(f.get(), Qt::Key_F10);
-    EXPECT_EQ(gw->http.pedidos.size(), pedidos);
-
-    // Nothing written: the next F10 charges anew and writes it.
-    f.reset();
-    BaixaPIX.PixTxId.clear();
-    BaixaPIX.PixAlterado = false;
-    db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
-    db.on("JOIN CAIXA_PIX X").rows({"IdPix"});
-    db.clearCalls();
-    abrir();
-    f->CBCelular->setCurrentText("");
-    QTest::keyClick(f.get(), Qt::Key_F10);
-    EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
-    EXPECT_FALSE(BaixaPIX.PixAlterado);
-    EXPECT_EQ(f->LId->text(), " ");
-    EXPECT_FALSE(f->EValor->isReadOnly());
-    QTest::keyClick(f.get(), Qt::Key_F10);
-    EXPECT_EQ(gw->http.pedidos.size(), pedidos + 2);
-    EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_PIX").size(), 2u);
-    EXPECT_EQ(db.undone().size(), 1u) << "the second batch stands";
-    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
-    EXPECT_TRUE(f->BBGerar->isHidden());
-    EXPECT_TRUE(f->TimerPix->isActive());
 }
 
 // Over a central link whose certificate is not checked the bank's

@@ -57,8 +57,8 @@ TEST_F(BaixaPix, ThePixButtonChargesTheRestWatchesItUntilPaidAndShowsThePayment)
         EXPECT_EQ(ZbarLer(pix.IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
         // The bank's notification arrives at the next poll; the dialog closes 5 s later.
         db.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TXR1\"}"}});
-        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid"},
-                                                          {{1, "95", "PIX", "B", "S", "TXR1"}});
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+                                                          {{1, "95", "PIX", "B", "S", "TXR1", 9, QVariant()}});
         TimerDisparar(pix.TimerPix);
         pago = pix.LRecebido->isVisible();
         TimerDisparar(pix.TimerFechar);

@@ -301,26 +301,26 @@ TEST_F(Baixa, ConfirmationRunsItsStepsInOrderThenPrintsAndCloses)
 TEST_F(Baixa, TheValueCheckRefusesWithItsThreeMessagesAndLetsTheOperatorConfirmAgain)
 {
     pagarComTroco();
+    // The rows as the server holds them decide, not the totals the screen had.
     struct Caso {
-        Money recebido, troco;
+        const char *recebido, *troco;
         const char* mensagem;
     };
     const Caso casos[] = {
-        {Money(90), Money(), "O Valor informado esta menor que o Total da Baixa!"},
-        {Money(100), Money(4), "O Valor do Troco esta informado a menos!"},
-        {Money(100), Money(6), "O Valor do Troco esta informado a mais!"},
+        {"90", "0", "O Valor informado esta menor que o Total da Baixa!"},
+        {"100", "4", "O Valor do Troco esta informado a menos!"},
+        {"100", "6", "O Valor do Troco esta informado a mais!"},
     };
     for (const Caso& c : casos) {
-        BaixaSelect.BaixaRecebido = c.recebido;
-        BaixaSelect.BaixaTrocoInformado = c.troco;
+        linhasServidor({{1, c.recebido, "DINHEIRO", "A", 1}}, {{1, c.troco, "DINHEIRO", "A", 1}});
         tecla(Qt::Key_F10);
         EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
         EXPECT_FALSE(f->ConfirmacaoExecutando);
         EXPECT_FALSE(f->PanelAguarde->isVisible());
+        EXPECT_EQ(total("Recebido"), Money::fromString(QString::fromLatin1(c.recebido)).toBr(2));
     }
     EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
-    BaixaSelect.BaixaRecebido = Money(100);
-    BaixaSelect.BaixaTrocoInformado = Money(5);
+    linhasServidor({{1, "100", "DINHEIRO", "A", 1}});
     tecla(Qt::Key_F10);
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
@@ -397,7 +397,7 @@ TEST_F(Baixa, ASecondSettlementAskedForInsideTheFirstIsRefused)
         TimerDisparar(f->Timer2);
         tecla(Qt::Key_F10);
         db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
-        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+        linhasServidor({{1, "100", "DINHEIRO", "A", 1}});
         aVista("100");
         db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE", "Nome"}, {{11, "JOSE"}}).then().rows({"CLIE", "Nome"}, {}).once();
         BaixaProblemasMostrar = [&](QWidget* pai) {
@@ -441,7 +441,7 @@ TEST_F(Baixa, BoletoProblemsPixUsedElsewhereAndChequesStopTheConfirmation)
     db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE", "Nome"}, {{11, "JOSE"}}).then().rows({"CLIE", "Nome"}, {});
     BaixaSelect.BaixaChequesRegistrados = true;
     BaixaSelect.BaixaChequesVista = Money(50);
-    db.on("CHEQA,").row({"CHEQA", "CHEQP"}, {"40", "0"});
+    db.on("TITINT='H'),0) CHEQA,").row({"CHEQA", "CHEQP"}, {"40", "0"});
     tecla(Qt::Key_F10);
     EXPECT_EQ(problemas, 2);
     EXPECT_EQ(operador.last(), QString::fromUtf8("O Valor de cheque a vista não confere com os cheques relacionados!"));
@@ -464,7 +464,8 @@ TEST_F(Baixa, ReceiptQuestionDirectPrintAndRenegotiationBoletos)
     pagarComTroco();
     db.on("CODIGO=187").row({"ABILIT", "VALOR"}, {"S", ""});
     db.on("select @conf conf").row({"conf"}, {"S"});
-    BaixaSelect.BaixaRenegociacaoTitulo = "800";
+    // The renegotiation title is the one its payment row holds.
+    linhasServidor({{1, "50", "DINHEIRO", "A", 1}, {2, "50", "RENEGOCIACAO", "R", 8, 800}});
     operador.answer(true);
     tecla(Qt::Key_F10);
     EXPECT_EQ(operador.questions(), (std::vector<QString>{"Imprimir recibo da baixa?"}));
@@ -587,8 +588,8 @@ TEST_F(Baixa, CommissionTakenAsPaymentIsPaidOutAfterTheFinish)
     db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").row({"CODCOM"}, {32});
     CentralPix central;
     ServicosImpressaoDefinir(&central);
-    BaixaSelect.BaixaComissaoUsada = Money::fromString(u"12.5");
-    BaixaSelect.BaixaComissaoForma = "4";
+    // The commission paid out is the commission row the server holds, with its form.
+    linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
     tecla(Qt::Key_F10);
     ServicosImpressaoDefinir(nullptr);
     // The finish's own payout prints first, then the commission taken as payment.

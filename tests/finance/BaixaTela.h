@@ -38,14 +38,24 @@ const QStringList kParcelas{"TITREC",      "EMPCODIGO",    "PARCTITREC",   "PART
 const QStringList kSimulada{"PARCTITREC", "TIPO",      "VALBAIX",      "VALTOTAL",    "ATRASO",       "MULTA",
                             "JUROS",      "DESCOTO",   "VALRECB",      "TITRECNUMDOC", "PARTITRECVENC", "PARTITRECVAL",
                             "PARTITRECSALDPG", "FORMPAGTIPO", "EMPFANTASIA", "EMPBAIX", "PEDIDO", "nom_tip",
-                            "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL"};
+                            "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL", "TITREC"};
 
 QVariantList simulada(const char* parcela, const char* receber, const char* juros, const char* multa, const char* total)
 {
     return {parcela, "P", receber, receber, 12, multa, juros, "0", "0", "NF100", "2026-11-10", "50", "50", "BOLETO", "LOJA 1",
-            1, 900, "CARTEIRA", "0", "0", 1, total};
+            1, 900, "CARTEIRA", "0", "0", 1, total, 500};
 }
 
+
+// A payment or change row as the server holds it.
+struct Linha {
+    int parcela;
+    const char* valor;
+    const char* forma;
+    const char* classe;
+    int codigo;   // FROPAG
+    QVariant documento = {};
+};
 
 class Baixa : public ::testing::Test {
 public:
@@ -167,8 +177,19 @@ public:
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);
         db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
-        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+        linhasServidor({{1, "100", "DINHEIRO", "A", 1}});
         aVista("100");
+    }
+    // The batch's payment and change rows as the server holds them: what the
+    // lists (and F10, which always reads them) show.
+    void linhasServidor(const std::vector<Linha>& pagamentos, const std::vector<Linha>& trocos = {{1, "5", "DINHEIRO", "A", 1}})
+    {
+        std::vector<QVariantList> p, t;
+        for (const Linha& l : pagamentos) p.push_back({l.parcela, l.valor, l.forma, l.classe, QVariant(), QVariant(), l.codigo, l.documento});
+        for (const Linha& l : trocos) t.push_back({l.parcela, l.valor, l.forma, l.classe});
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
+            .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"}, p);
+        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, t);
     }
     QString total(const char* nome) const { return f->Totais->valor(QString::fromUtf8(nome)).toString(); }
     // The settlement's own steps of a confirmation, in the order they ran.

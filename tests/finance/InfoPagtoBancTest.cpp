@@ -237,7 +237,7 @@ TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
 TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
 {
     const QString leitura = "SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>300 AND CODBAI=55 AND "
-                            "TIPBAI='R' AND BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95";
+                            "TIPBAI='R' AND BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95 AND CAIXBANCNUMOP='123'";
     const auto inclusoes = [this] {
         size_t n = 0;
         for (const FakeCall& c : db.callsTo("SP_CAIXA_BANC")) n += c.input("IAE").toString() == "I";
@@ -301,8 +301,8 @@ TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
             EXPECT_EQ(chamadas.back().input("COD").toInt(), 321);
             EXPECT_EQ(chamadas.back().input("EMP").toInt(), 5);
             EXPECT_EQ(Money::fromVariant(chamadas.back().input("VAL")), Money::fromString(QString::fromLatin1(valorFinal)));
-            EXPECT_EQ(operador.texts().value(0), QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
-                                                                   "mostra que o movimento bancário foi gravado(a)."));
+            EXPECT_EQ(operador.texts().value(0),
+                      Db::MensagemAnterior(QString::fromUtf8("o movimento bancário"), QStringLiteral("documento 123"), true));
         }
         if (c.desfecho == PerdaDesfecho::Gravada)
             EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
