@@ -388,13 +388,16 @@ TEST_F(PesqClieTela, F5SettlesTheCustomersInstalmentOnTheRealSettlementForm)
     db.on("From TIT_REC_BAIXA_SIMULADA S")
         .rows({"PARCTITREC", "TIPO", "VALBAIX", "VALTOTAL", "ATRASO", "MULTA", "JUROS", "DESCOTO", "VALRECB", "TITRECNUMDOC",
                "PARTITRECVENC", "PARTITRECVAL", "PARTITRECSALDPG", "FORMPAGTIPO", "EMPFANTASIA", "EMPBAIX", "PEDIDO", "nom_tip",
-               "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL"},
+               "VLRHONORARIO", "VLRCUSTAJUD", "EMPCODIGO", "TOTAL", "TITREC"},
               {{"01/01", "P", "95", "95", 35, "0", "0", "0", "0", "NF100", "2026-11-10", "95", "95", "BOLETO", "LOJA", 3, 900,
-                "CARTEIRA", "0", "0", 3, "95"}});
+                "CARTEIRA", "0", "0", 3, "95", 500}});
     db.on("FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
     db.on("Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
     db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"5", "100", 1, QVariant(), "N", "T"});
     db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "5", "DINHEIRO", "A"}});
+    db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
+        .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+              {{1, "100", "DINHEIRO", "A", QVariant(), QVariant(), 1, QVariant()}});
     db.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
     db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", "Baixa efetuada"}});
 
@@ -438,7 +441,7 @@ TEST_F(PesqClieTela, F5SettlesTheCustomersInstalmentOnTheRealSettlementForm)
     EXPECT_EQ(operador.last(), "Baixa efetuada");
     EXPECT_EQ(impressos, std::vector<FinanceiroImpressao>{FinanceiroImpressao::ReciboTituloRec});
     EXPECT_EQ(ImpParam.ImpReciboCodigo, "55");
-    EXPECT_TRUE(db.callsWith("SET XACT_ABORT ON").empty()) << "a finished batch is not undone";
+    EXPECT_TRUE(db.callsWith("delete from TIT_REC_BAIXA_SIMULADA").empty()) << "a finished batch is not undone";
     EXPECT_EQ(operador.dialogs(), (std::vector<QString>{"TFBaixaSelect", "TFInfoPagto"}));
     FinanceiroImprimirReiniciar();
 }
