@@ -704,6 +704,10 @@ TEST_F(Reneg, AGenerationThatFailsLeavesTheOldInstalmentsOrTheNewOnesAndConfirms
                 EXPECT_FALSE(r.isVisible());
             }
         };
+        // The settlement's totals are its rows: the renegotiation row as the server then holds it.
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join")
+            .rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
+                  {{1, "95", "RENEGOCIACAO", "R", QVariant(), QVariant(), 11, 800}});
         renegociar();
         EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
         EXPECT_EQ(BaixaSelect.BaixaRenegociado, Money(95));
