@@ -137,7 +137,23 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadClie"));
     setWindowTitle(QStringLiteral("Cadastro de Cliente"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    ui::Abertura::instalar(this, [this] {
+        // A record that was not read in full writes nothing: saved as shown it
+        // would overwrite the stored customer with blanks. It closes instead.
+        carregado_ = false;
+        QString falha;
+        try {
+            FormShow();
+            carregado_ = true;
+            return;
+        } catch (const ui::Abort&) {
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        ui::Erro(QString::fromUtf8("O cadastro não pôde ser lido e foi fechado; nada foi gravado.") +
+                 (falha.isEmpty() ? QString() : QStringLiteral("\n") + falha));
+        QTimer::singleShot(0, this, &QDialog::reject);
+    });
 
     auto botao = [this](const char* nome, const char* legenda) {
         auto* b = new QPushButton(QString::fromUtf8(legenda), this);
@@ -751,7 +767,10 @@ void TFCadClie::ClienteCarregar()
             "LEFT JOIN MARK_TIPO ON MARKTIP=MARKEMP LEFT JOIN REGIAO ON CODREG=REGIAO "
             "LEFT JOIN VENDEDOR V ON V.VENDEDOR=C.VENDEDOR WHERE C.CLIECODIGO=:CLIECODIGO"),
         {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-    const QVariantMap m = linhas.empty() ? QVariantMap() : linhas.front();
+    // Gone (deleted at another workstation): nothing to change.
+    if (linhas.empty())
+        throw DbError(QString::fromUtf8("O cliente %1 não foi encontrado.").arg(CadClie.CadClieCodigo));
+    const QVariantMap m = linhas.front();
     const bool pj = texto(m, "CLIEFISIJUR") != u"F" && !m.isEmpty();
     comboCodigo(CBTipoCadastro, m.value(QStringLiteral("TIPCAD")));
     tipoCadastroCarregado_ = m.value(QStringLiteral("TIPCAD"));
@@ -1073,6 +1092,7 @@ bool TFCadClie::ClienteProvisorioIncluir()
 
 void TFCadClie::SBGravarClick()
 {
+    if (!carregado_) return;
     CadClieGravarEstado e;
     e.contatoPendente = CadClie.CadClieContatoPendente;
     e.referenciaPendente = CadClie.CadClieReferenciaPendente;
@@ -1097,7 +1117,7 @@ void TFCadClie::SBGravarClick()
     // it is this record's row, so its own document is no duplicate and the
     // save goes on as a change of it.
     if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0)
-        if (const int codigo = ClienteNovoAcertar(abertura_, valores())) novoTomar(codigo);
+        if (const std::optional<int> codigo = ClienteNovoAcertar(abertura_); codigo && *codigo > 0) novoTomar(*codigo);
     CadClieValores v = valores();
     if (const CadClieRecusa r = CadClieGravarVerificar(e, CadClie.CadClieCodigo, v)) {
         recusar(r);
@@ -1187,6 +1207,13 @@ void TFCadClie::done(int r)
     if (fechando_) return;
     fechando_ = true;
     Timer4.stop();
+    // A record that was never read writes nothing on its way out either.
+    if (!carregado_) {
+        PageControl1->setCurrentIndex(0);
+        QDialog::done(r);
+        fechando_ = false;
+        return;
+    }
     // Payment terms changed in their list are written first; a failing write
     // keeps the record open once, with the list as the server has it.
     if (Termos->pagamentosPendentes() && !Termos->PagamentosGravar()) {
@@ -1198,12 +1225,33 @@ void TFCadClie::done(int r)
         fechando_ = false;
         return;
     }
+    // A new customer's write whose outcome is still unknown is settled first:
+    // left so, its row could stay released, its document blocking the next
+    // try. While the server cannot tell, the record stays open.
+    bool perguntado = false;
+    if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && Db::HaPendente(ClienteNovoRegistro(abertura_))) {
+        std::optional<int> achado;
+        if (!ui::Protegido([&] { achado = ClienteNovoAcertar(abertura_); })) {
+            fechando_ = false;
+            return;
+        }
+        if (achado && *achado > 0) {
+            novoTomar(*achado);
+            if (!ui::Confirmar(QString::fromUtf8("O cliente ficou no servidor com o código %1, mas o cadastro não foi concluído. "
+                                                 "Excluir o cliente com os registros gravados nele? (Não: o cadastro continua aberto)")
+                                   .arg(*achado))) {
+                fechando_ = false;
+                return;
+            }
+            perguntado = true;
+        }
+    }
     // A new customer is permanent only through a completed save; the form
     // removes no row but the one it wrote itself, and never leaves a row
     // pointing at it: the rows written for it go with it, in one transaction,
     // or the operator keeps the record open to save it.
     if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && codigoProprio_ > 0) {
-        if (lateraisGravadas_ &&
+        if (lateraisGravadas_ && !perguntado &&
             !ui::Confirmar(QString::fromUtf8("Este cadastro não foi gravado. Excluir o cliente com os endereços, telefones e demais "
                                              "registros gravados nele? (Não: o cadastro continua aberto)"))) {
             fechando_ = false;

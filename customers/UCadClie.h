@@ -226,6 +226,7 @@ private:
     std::vector<std::tuple<int, QString, QString>> tiposFone_;   // TIPFON, FONDES, TIPO
     QFormLayout* identidade_ = nullptr;
     bool fechando_ = false;
+    bool carregado_ = false;         // this opening's set-up read everything it shows
     int codigoProprio_ = 0;          // the row this include-mode form wrote
     // This opening, told apart from the others (before and after) by a new customer's write.
     int abertura_ = 0;

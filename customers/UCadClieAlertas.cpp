@@ -65,13 +65,13 @@ QString AlertaAuditoriaSql(int acao, const QString& codigo, const QString& mensa
 QStringList AlertaIncluirSql(int cliente, const AlertaDados& a)
 {
     // SCOPE_IDENTITY: a trigger's own insert must not give the alert another code.
-    return {QStringLiteral("DECLARE @COD INT"),
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("DECLARE @COD INT"), QStringLiteral("BEGIN TRAN"),
             QStringLiteral("INSERT INTO CLIENTE_ALERT_VENDA(CLICOD,TIPALV,MENALV,DATVEN,TIPVIS,CONTATO,USUCOD)"),
             QStringLiteral("VALUES(%1,").arg(cliente) + SqlTexto(a.tipo) + QLatin1Char(',') + SqlTexto(a.mensagem) + QLatin1Char(',') +
                 dataSql(a.avisarAte) + QLatin1Char(',') + QString::number(a.apresentacao) + QLatin1Char(',') + SqlTexto(a.contato) +
                 QLatin1Char(',') + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(')'),
             QStringLiteral("SELECT @COD=SCOPE_IDENTITY()"),
-            AlertaAuditoriaSql(1, QStringLiteral("@COD"), a.mensagem),
+            AlertaAuditoriaSql(1, QStringLiteral("@COD"), a.mensagem), QStringLiteral("COMMIT TRAN"),
             QStringLiteral("select @COD codigo,DBO.FN_DATAFORMAT(DATLAN,'HH','HH') DATLAN,DBO.FN_DATAFORMAT(DATVEN,'HH','HH') DATVEN, "
                            "DBO.FN_DATAFORMAT(DATVEN,'D','D') VEN from CLIENTE_ALERT_VENDA where CODALV=@COD")};
 }
@@ -79,10 +79,11 @@ QStringList AlertaIncluirSql(int cliente, const AlertaDados& a)
 QStringList AlertaAlterarSql(const AlertaDados& a)
 {
     const QString codigo = QString::number(a.codigo);
-    return {QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET TIPALV=") + SqlTexto(a.tipo) + QStringLiteral(",MENALV=") + SqlTexto(a.mensagem) +
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET TIPALV=") + SqlTexto(a.tipo) + QStringLiteral(",MENALV=") + SqlTexto(a.mensagem) +
                 QStringLiteral(",DATVEN=") + dataSql(a.avisarAte) + QStringLiteral(",TIPVIS=") + QString::number(a.apresentacao) +
                 QStringLiteral(",CONTATO=") + SqlTexto(a.contato) + QStringLiteral(" WHERE CODALV=") + codigo,
-            AlertaAuditoriaSql(2, codigo, a.mensagem),
+            AlertaAuditoriaSql(2, codigo, a.mensagem), QStringLiteral("COMMIT TRAN"),
             QStringLiteral("select DBO.FN_DATAFORMAT(DATVEN,'HH','HH') DATVEN,DBO.FN_DATAFORMAT(DATVEN,'D','D') VEN from "
                            "CLIENTE_ALERT_VENDA where CODALV=") +
                 codigo};
@@ -90,14 +91,17 @@ QStringList AlertaAlterarSql(const AlertaDados& a)
 
 QStringList AlertaDesativarSql(int codigo, const QString& mensagem)
 {
-    return {QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET USUCAN=%1,ATIVSN='N',DATCAN=getdate()").arg(Sessao.UsuarioCodigo),
-            QStringLiteral(" WHERE CODALV=%1").arg(codigo), AlertaAuditoriaSql(4, QString::number(codigo), mensagem)};
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET USUCAN=%1,ATIVSN='N',DATCAN=getdate()").arg(Sessao.UsuarioCodigo),
+            QStringLiteral(" WHERE CODALV=%1").arg(codigo), AlertaAuditoriaSql(4, QString::number(codigo), mensagem),
+            QStringLiteral("COMMIT TRAN")};
 }
 
 QStringList AlertaReativarSql(int codigo, const QString& mensagem)
 {
-    return {QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET USUCAN=null,ATIVSN='S',DATCAN=null WHERE CODALV=%1").arg(codigo),
-            AlertaAuditoriaSql(7, QString::number(codigo), mensagem)};
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("UPDATE CLIENTE_ALERT_VENDA SET USUCAN=null,ATIVSN='S',DATCAN=null WHERE CODALV=%1").arg(codigo),
+            AlertaAuditoriaSql(7, QString::number(codigo), mensagem), QStringLiteral("COMMIT TRAN")};
 }
 
 TCadClieAlertas::TCadClieAlertas(TFCadClie* form, QWidget* pagina) : QObject(pagina), form_(form)
@@ -303,17 +307,57 @@ void TCadClieAlertas::ConfirmarClick()
         cxGridAlertas->linhaDefinir(l);
         return;
     }
-    SqlQuery& q = DM1->Abrir(AlertaAlterarSql(a));
+    // The change and its audit row go together; one whose answer was lost is
+    // read back (the row holding every value it sets) before it is sent again.
+    QString datven, ven;
+    bool respondeu = false;
+    try {
+        Db::Gravar(
+            AlertaRegistro(a.codigo), QStringLiteral("a alteração do alerta"),
+            Db::Envio{AlertaEnviado(a), QStringLiteral("alerta ") + QString::number(a.codigo), {}},
+            [&] {
+                SqlQuery& q = DM1->Abrir(AlertaAlterarSql(a));
+                datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
+                ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
+                q.close();
+                respondeu = true;
+                return QVariant();
+            },
+            [a](const QVariantMap&) {
+                const AlertaConferencia c = AlertaAlteracaoConferirSql(a);
+                return Db::Conferencia{!CadClieConsultar(c.sql, c.parametros).empty(), {}};
+            });
+    } catch (const std::exception&) {
+        listaReler();
+        throw;
+    }
     CadClie.CadClieAlertaAlterado = true;
-    const QString datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
-    const QString ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
-    q.close();
     novo_ = false;
+    if (!respondeu) {
+        // Found after a lost answer: the list as the server has it.
+        listaReler();
+        return;
+    }
     const int l = cxGridAlertas->linhaAtual();
     if (l < 0 || l >= ADOQAlertas->rowCount() || ADOQAlertas->valor(l, Codigo).toString() != codigo_) return;
     const std::pair<int, QVariant> valores[] = {{Tipo, a.tipo}, {Contato, a.contato}, {AvisarAte, datven}, {Mensagem, a.mensagem},
                                                 {Apresentacao, apresentacao}, {Vencimento, ven}, {TipoVisual, a.apresentacao}};
     for (const auto& [c, v] : valores) ADOQAlertas->definir(l, c, v);
+}
+
+void TCadClieAlertas::listaReler()
+{
+    // Whatever the failure, the list shows what the server holds when it can be read.
+    const int codigo = codigo_.toInt();
+    ui::Protegido([this, codigo] {
+        AlertasVendaListar();
+        for (int l = 0; l < ADOQAlertas->rowCount(); ++l)
+            if (ADOQAlertas->valor(l, Codigo).toInt() == codigo) {
+                const QSignalBlocker b(cxGridAlertas);
+                cxGridAlertas->linhaDefinir(l);
+                linhaMostrar();
+            }
+    });
 }
 
 void TCadClieAlertas::CancelarClick()
@@ -332,11 +376,11 @@ void TCadClieAlertas::LinhaBotaoClick(int linha)
     if (ADOQAlertas->valor(linha, Status).toString() != u"N") {
         if (!direito("E")) return;
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este Registro?"))) return;
-        DM1->Executar(AlertaDesativarSql(codigo, mensagem));
+        if (!ativoGravar(codigo, false, mensagem)) return;
     } else {
         if (!direito("C")) return;
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo Ativar este Registro?"))) return;
-        DM1->Executar(AlertaReativarSql(codigo, mensagem));
+        if (!ativoGravar(codigo, true, mensagem)) return;
     }
     CadClie.CadClieAlertaAlterado = true;
     ADOQAlertas->remover(linha);
@@ -344,4 +388,74 @@ void TCadClieAlertas::LinhaBotaoClick(int linha)
         if (ADOQAlertas->rowCount() > 0) linhaMostrar();
         else limpar();
     }
+}
+
+bool TCadClieAlertas::ativoGravar(int codigo, bool ativo, const QString& mensagem)
+{
+    // With its audit row, once: a write whose answer was lost is read back
+    // (the alert in the state it sets) before it is sent again.
+    bool respondeu = false;
+    try {
+        Db::Gravar(
+            AlertaRegistro(codigo), ativo ? QStringLiteral("a reativação do alerta") : QString::fromUtf8("a exclusão do alerta"),
+            Db::Envio{{{QStringLiteral("ATIVSN"), ativo ? QStringLiteral("S") : QStringLiteral("N")}},
+                      QStringLiteral("alerta ") + QString::number(codigo), {}},
+            [&] {
+                DM1->Executar(ativo ? AlertaReativarSql(codigo, mensagem) : AlertaDesativarSql(codigo, mensagem));
+                respondeu = true;
+                return QVariant();
+            },
+            [codigo, ativo](const QVariantMap&) {
+                const bool ha = !CadClieConsultar(QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CODALV=:COD AND ATIVSN=:ATI"),
+                                                  {{QStringLiteral("COD"), codigo},
+                                                   {QStringLiteral("ATI"), ativo ? QStringLiteral("S") : QStringLiteral("N")}})
+                                     .empty();
+                return Db::Conferencia{ha, {}};
+            });
+    } catch (const std::exception&) {
+        listaReler();
+        throw;
+    }
+    if (respondeu) return true;
+    // Found after a lost answer: the list as the server has it.
+    CadClie.CadClieAlertaAlterado = true;
+    listaReler();
+    return false;
+}
+
+QString AlertaRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente.alerta"), {codigo}); }
+
+QVariantMap AlertaEnviado(const AlertaDados& a)
+{
+    return {{QStringLiteral("TIPALV"), a.tipo},
+            {QStringLiteral("MENALV"), a.mensagem},
+            {QStringLiteral("DATVEN"), a.avisarAte},
+            {QStringLiteral("TIPVIS"), a.apresentacao},
+            {QStringLiteral("CONTATO"), a.contato}};
+}
+
+AlertaConferencia AlertaAlteracaoConferirSql(const AlertaDados& a)
+{
+    // An empty text is asked for as empty (bound, it would be NULL on the server).
+    AlertaConferencia c;
+    c.sql = QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CODALV=:COD AND TIPVIS=:VIS");
+    c.parametros = {{QStringLiteral("COD"), a.codigo}, {QStringLiteral("VIS"), a.apresentacao}};
+    auto texto = [&c](const char* coluna, const char* nome, const QString& valor) {
+        if (valor.isEmpty()) {
+            c.sql += QStringLiteral(" AND ISNULL(CONVERT(VARCHAR(MAX),%1),'')=''").arg(QLatin1String(coluna));
+        } else {
+            c.sql += QStringLiteral(" AND CONVERT(VARCHAR(MAX),%1)=:%2").arg(QLatin1String(coluna), QLatin1String(nome));
+            c.parametros.insert(QLatin1String(nome), valor);
+        }
+    };
+    texto("TIPALV", "TIP", a.tipo);
+    texto("MENALV", "MEN", a.mensagem);
+    texto("CONTATO", "CON", a.contato);
+    if (a.avisarAte.isValid()) {
+        c.sql += QStringLiteral(" AND CAST(DATVEN AS DATE)=:DAT");
+        c.parametros.insert(QStringLiteral("DAT"), a.avisarAte);
+    } else {
+        c.sql += QStringLiteral(" AND DATVEN IS NULL");
+    }
+    return c;
 }

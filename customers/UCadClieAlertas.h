@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class Grade;
 class QCheckBox;
@@ -32,6 +33,15 @@ QStringList AlertaIncluirSql(int cliente, const AlertaDados& a);
 // Change with audit; answers DATVEN and VEN.
 QStringList AlertaAlterarSql(const AlertaDados& a);
 QStringList AlertaDesativarSql(int codigo, const QString& mensagem);
+// One alert is one record of the owner of unknown outcomes; what a change sets.
+QString AlertaRegistro(int codigo);
+QVariantMap AlertaEnviado(const AlertaDados& a);
+// The read-back of a change: the alert holding every value it sets.
+struct AlertaConferencia {
+    QString sql;
+    QVariantMap parametros;
+};
+AlertaConferencia AlertaAlteracaoConferirSql(const AlertaDados& a);
 QStringList AlertaReativarSql(int codigo, const QString& mensagem);
 
 // The page "Alertas na venda".
@@ -63,6 +73,9 @@ private:
     void limpar();
     void linhaMostrar();
     bool direito(const char* operacao);
+    // Deactivates or reactivates an alert with its audit; false when the list was read again instead.
+    bool ativoGravar(int codigo, bool ativo, const QString& mensagem);
+    void listaReler();
     AlertaDados editor() const;
     TFCadClie* form_;
     QString codigo_ = QStringLiteral("0");

@@ -225,33 +225,33 @@ void TCadClieConsultas::abrir(int posicionar, bool editores)
 
 int TCadClieConsultas::gravar(const ConsultaDados& d)
 {
-    const QString chave = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                              .arg(d.modo)
-                              .arg(d.cliente)
-                              .arg(d.codigo)
-                              .arg(d.tipo, DataCompactaFormatar(d.validade))
-                              .arg(d.resultado)
-                              .arg(d.historico);
+    // One consultation (a new one of this customer until the server numbers
+    // it) is one record; what the write sets tells one write from another.
+    const QString registro = QStringLiteral("CLIENTE_CONSULTA %1 %2").arg(d.cliente).arg(d.modo == u"I" ? QStringLiteral("novo") : QString::number(d.codigo));
+    const QVariantMap enviado{{QStringLiteral("MODO"), d.modo},
+                              {QStringLiteral("TIPO"), d.tipo},
+                              {QStringLiteral("VALIDADE"), DataCompactaFormatar(d.validade)},
+                              {QStringLiteral("RESULTADO"), d.resultado},
+                              {QStringLiteral("HISTORICO"), d.historico}};
     const QVariantMap parametros = ConsultaConferirParametros(d);
     const QString modo = d.modo;
     auto ler = [modo, parametros] { return CadClieChaves(ConsultaConferirSql(modo), parametros); };
-    // A new consultation is numbered by the server: one of these values that
-    // was not there before is the mark it leaves.
-    const QSet<qint64> antes = d.modo == u"I" ? conferencias_.antes(chave, ler) : QSet<qint64>();
     const QString oQue = d.modo == u"D"   ? QString::fromUtf8("a exclusão da consulta de crédito")
                          : d.modo == u"A" ? QString::fromUtf8("a alteração da consulta de crédito")
                                           : QString::fromUtf8("a consulta de crédito");
     const int alterado = d.codigo;
     return conferencias_
         .gravar(
-            chave, [&] { return QVariant(ConsultaGravar(d)); },
-            [modo, ler, antes, alterado] {
+            registro, enviado, [&] { return QVariant(ConsultaGravar(d)); },
+            [modo, ler, alterado](const QVariantMap& marca) {
                 if (modo == u"D") return Db::Conferencia{ler().isEmpty(), 0};
                 if (modo == u"A") return Db::Conferencia{!ler().isEmpty(), alterado};
-                const qint64 k = CadClieConferencias::nova(antes, ler());
+                // A new consultation is numbered by the server: one of these
+                // values that was not there before is the mark it leaves.
+                const qint64 k = CadClieConferencias::nova(CadClieConferencias::antes(marca), ler());
                 return Db::Conferencia{k > 0, k};
             },
-            oQue, antes)
+            oQue, d.modo == u"I" ? std::function<QSet<qint64>()>(ler) : std::function<QSet<qint64>()>())
         .toInt();
 }
 

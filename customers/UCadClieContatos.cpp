@@ -310,8 +310,11 @@ void TCadClieContatos::ContatoSalvar()
     if (incluir_) {
         // The code is the program's: a write whose outcome stayed unknown is
         // looked for by its code before this one is numbered and sent.
+        const QVariantMap enviado{{QStringLiteral("NOME"), c.nome},       {QStringLiteral("CARGO"), c.cargo},
+                                  {QStringLiteral("EMAIL"), c.email},     {QStringLiteral("FONE1"), c.fone1},
+                                  {QStringLiteral("FONE2"), c.fone2},     {QStringLiteral("CELULAR"), c.celular}};
         c.codigo = CadClieLateralIncluir(
-            Db::Registro(QStringLiteral("cliente.contato"), {CadClie.CadClieCodigo}), edicao_, c.nome,
+            Db::Registro(QStringLiteral("cliente.contato"), {CadClie.CadClieCodigo}), edicao_, enviado,
             [] {
                 const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
                                                 {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
@@ -320,6 +323,10 @@ void TCadClieContatos::ContatoSalvar()
             [&](int codigo) {
                 c.codigo = codigo;
                 DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c));
+            },
+            [&](int codigo) {
+                c.codigo = codigo;
+                DM1->Executar(ContatoAlterarSql(CadClie.CadClieCodigo, c));
             },
             QStringLiteral("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=:CLI AND CONTCODIGO=:COD"), QStringLiteral("o contato"));
     } else {

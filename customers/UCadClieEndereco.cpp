@@ -202,51 +202,65 @@ void TFCadClie::EnderecoConfirmar()
     sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
     // The address the write leaves: a new one is a row with these values
     // numbered above the customer's highest sequence read just before the
-    // write; a changed one is its row holding them. An empty text is asked for
-    // as empty (bound, it would be NULL on the server).
+    // write; a changed one is its row holding them. Every column the write
+    // sets is compared; an empty text is asked for as empty (bound, it would
+    // be NULL on the server).
     const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieEnderecoSeq;
-    // A new address is known by what it holds, so another one typed after an
-    // unknown outcome is not taken for it.
-    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"),
-                                          {cliente, alterado, alterado ? QString() : EditEndereco->text() + QLatin1Char('|') +
-                                                                                         EditNumero->text() + QLatin1Char('|') + EditCep->text()});
+    const QVariantMap enviado{{QStringLiteral("ENDTIP"), tipo},
+                              {QStringLiteral("ENDERE"), EditEndereco->text()},
+                              {QStringLiteral("BAIRRO"), EditBairro->text()},
+                              {QStringLiteral("CIDADE"), pais == Brasil ? CBCidade->currentData().toInt() : 0},
+                              {QStringLiteral("CEP"), EditCep->text()},
+                              {QStringLiteral("COMPLE"), EditComplemento->text()},
+                              {QStringLiteral("REFERE"), EditReferencia->text()},
+                              {QStringLiteral("OBS"), EditObsEndereco->text()},
+                              {QStringLiteral("ENDUF"), pais == Brasil ? CBUF->currentText() : QString()},
+                              {QStringLiteral("NUMERO"), EditNumero->text()},
+                              {QStringLiteral("VALFRET"), moeda(EditFrete->text()).toSql()}};
+    // A new address of this customer, or the one changed.
+    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente, alterado});
     int sequencia = 0;
     bool respondeu = false;
     try {
-        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
-            sequencia = c->valor.toInt();
-        } else {
-            int acima = 0;
-            if (!alterado) {
-                const auto m = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI"),
-                                                {{QStringLiteral("CLI"), cliente}});
-                acima = m.empty() ? 0 : m.front().value(QStringLiteral("SEG")).toInt();
-            }
-            const QString endereco = EditEndereco->text(), numero = EditNumero->text(), cep = EditCep->text();
+        {
             const Db::Gravacao g = Db::Gravar(
                 registro, QString::fromUtf8("o endereço"),
+                Db::Envio{enviado, EditEndereco->text() + QLatin1Char(' ') + EditNumero->text(),
+                          [cliente, alterado] {
+                              if (alterado) return QVariantMap{{QStringLiteral("SEG"), alterado}};
+                              const auto m = CadClieConsultar(
+                                  QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI"),
+                                  {{QStringLiteral("CLI"), cliente}});
+                              return QVariantMap{{QStringLiteral("SEG"), m.empty() ? 0 : m.front().value(QStringLiteral("SEG")).toInt()}};
+                          }},
                 [&] {
                     sp.executar();
                     respondeu = true;
                     return QVariant();
                 },
-                [cliente, tipo, endereco, numero, cep, alterado, acima] {
-                    QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("TIP"), tipo}};
-                    QString sql = QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND ENDTIP=:TIP");
-                    auto comparar = [&](const char* coluna, const char* nome, const QString& valor) {
-                        if (valor.isEmpty()) sql += QStringLiteral(" AND ISNULL(%1,'')=''").arg(QLatin1String(coluna));
-                        else {
-                            sql += QStringLiteral(" AND %1=:%2").arg(QLatin1String(coluna), QLatin1String(nome));
-                            p.insert(QLatin1String(nome), valor);
+                [cliente, enviado, alterado](const QVariantMap& marca) {
+                    QVariantMap p{{QStringLiteral("CLI"), cliente}};
+                    QString sql = QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI");
+                    for (auto i = enviado.begin(); i != enviado.end(); ++i) {
+                        const QString nome = QStringLiteral("P") + QString::number(p.size());
+                        if (i.key() == u"VALFRET") {
+                            sql += QStringLiteral(" AND ISNULL(VALFRET,0)=:") + nome;
+                            p.insert(nome, QVariant::fromValue(Money::parse(i.value().toString()).value_or(Money())));
+                        } else if (i.value().typeId() == QMetaType::Int) {
+                            sql += QStringLiteral(" AND ISNULL(%1,0)=:%2").arg(i.key(), nome);
+                            p.insert(nome, i.value());
+                        } else if (i.value().toString().isEmpty()) {
+                            sql += QStringLiteral(" AND ISNULL(%1,'')=''").arg(i.key());
+                        } else {
+                            sql += QStringLiteral(" AND %1=:%2").arg(i.key(), nome);
+                            p.insert(nome, i.value());
                         }
-                    };
-                    comparar("ENDERE", "END", endereco);
-                    comparar("NUMERO", "NUM", numero);
-                    comparar("CEP", "CEP", cep);
+                    }
                     sql += QStringLiteral(" ORDER BY SEGEND");
+                    const int seg = marca.value(QStringLiteral("SEG")).toInt();
                     for (const QVariantMap& m : CadClieConsultar(sql, p)) {
-                        const int seg = m.value(QStringLiteral("SEGEND")).toInt();
-                        if (alterado ? seg == alterado : seg > acima) return Db::Conferencia{true, seg};
+                        const int achado = m.value(QStringLiteral("SEGEND")).toInt();
+                        if (alterado ? achado == alterado : achado > seg) return Db::Conferencia{true, achado};
                     }
                     return Db::Conferencia{};
                 });
@@ -278,16 +292,42 @@ void TFCadClie::EnderecoExcluir()
     if (l < 0 || l >= int(enderecos_.size())) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
     const QVariantMap m = enderecos_[size_t(l)];
-    const QString cli = QString::number(CadClie.CadClieCodigo);
-    DM1->Executar(QStringList{
-        QStringLiteral("Delete from CLIENTE_ENDERECO where CLIECODIGO = ") + cli + QStringLiteral(" and SEGEND = ") +
-            QString::number(m.value(QStringLiteral("SEGEND")).toInt()),
-        QStringLiteral("exec sp_log_sistema_valor ") + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(",1,") +
-            QString::number(Sessao.UsuarioCodigo) + QStringLiteral(",4,") + cli + QStringLiteral(",0,") +
-            SqlTexto(QString::fromUtf8("Exclusão de Endereço ") + t(m, "ENDDES") + QStringLiteral(" do Cliente na ") + t(m, "ENDERE")) +
-            QStringLiteral(",0")});
+    const int cliente = CadClie.CadClieCodigo, sequencia = m.value(QStringLiteral("SEGEND")).toInt();
+    const QString cli = QString::number(cliente);
     const int destino = l + 1 < int(enderecos_.size()) ? l + 1 : l - 1;
-    EnderecosAbrir(destino >= 0 ? enderecos_[size_t(destino)].value(QStringLiteral("SEGEND")).toInt() : -1);
+    const int posicionar = destino >= 0 ? enderecos_[size_t(destino)].value(QStringLiteral("SEGEND")).toInt() : -1;
+    // The delete and its audit row go together; a delete whose answer was
+    // lost is read back (is the row gone?) before it is sent again, so the
+    // audit is never written twice.
+    try {
+        Db::Gravar(
+            Db::Registro(QStringLiteral("cliente.endereco"), {cliente, sequencia}), QString::fromUtf8("a exclusão do endereço"),
+            Db::Envio{{{QStringLiteral("EXCLUIR"), true}}, t(m, "ENDERE"), {}},
+            [&] {
+                DM1->Executar(QStringList{
+                    QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                    QStringLiteral("Delete from CLIENTE_ENDERECO where CLIECODIGO = ") + cli + QStringLiteral(" and SEGEND = ") +
+                        QString::number(sequencia),
+                    QStringLiteral("exec sp_log_sistema_valor ") + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(",1,") +
+                        QString::number(Sessao.UsuarioCodigo) + QStringLiteral(",4,") + cli + QStringLiteral(",0,") +
+                        SqlTexto(QString::fromUtf8("Exclusão de Endereço ") + t(m, "ENDDES") + QStringLiteral(" do Cliente na ") +
+                                 t(m, "ENDERE")) +
+                        QStringLiteral(",0"),
+                    QStringLiteral("COMMIT TRAN")});
+                return QVariant();
+            },
+            [cliente, sequencia](const QVariantMap&) {
+                const bool ha = !CadClieConsultar(QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND SEGEND=:SEG"),
+                                                  {{QStringLiteral("CLI"), cliente}, {QStringLiteral("SEG"), sequencia}})
+                                     .empty();
+                return Db::Conferencia{!ha, {}};
+            });
+    } catch (const std::exception&) {
+        // The list as the server has it, when it can be read.
+        ui::Protegido([this, sequencia] { EnderecosAbrir(sequencia); });
+        throw;
+    }
+    EnderecosAbrir(posicionar);
 }
 
 void TFCadClie::CepSair()
@@ -418,41 +458,40 @@ void TFCadClie::FoneConfirmar()
         // write; a changed one is its row holding them. An empty observation
         // is asked for as empty (a bound empty text is NULL on the server).
         const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieFoneCodigo;
-        const QString registro = Db::Registro(QStringLiteral("cliente.fone"), {cliente, novo ? 0 : alterado, novo ? numero : QString()});
-        if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) {
-            codigo = c->valor.toInt();
-        } else {
-            int acima = 0;
-            if (novo) {
-                const auto m = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(CODFONE),0) CODIGO FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI"),
-                                                {{QStringLiteral("CLI"), cliente}});
-                acima = m.empty() ? 0 : m.front().value(QStringLiteral("CODIGO")).toInt();
-            }
-            const Db::Gravacao g = Db::Gravar(
-                registro, QStringLiteral("o telefone"),
-                [&] {
-                    SqlQuery& q = DM1->Abrir(FoneGravarSql(cliente, novo, alterado, numero, codigoTipo, obs));
-                    const int c = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
-                    q.close();
-                    return QVariant(c);
-                },
-                [cliente, numero, codigoTipo, obs, novo, alterado, acima] {
-                    QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("FONE"), numero}, {QStringLiteral("TIP"), codigoTipo}};
-                    QString sql = QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND FONTIP=:TIP AND ");
-                    if (obs.isEmpty()) sql += QStringLiteral("ISNULL(OBS,'')=''");
-                    else {
-                        sql += QStringLiteral("OBS=:OBS");
-                        p.insert(QStringLiteral("OBS"), obs);
-                    }
-                    sql += QStringLiteral(" ORDER BY CODFONE");
-                    for (const QVariantMap& m : CadClieConsultar(sql, p)) {
-                        const int c = m.value(QStringLiteral("CODFONE")).toInt();
-                        if (novo ? c > acima : c == alterado) return Db::Conferencia{true, c};
-                    }
-                    return Db::Conferencia{};
-                });
-            codigo = g.valor.toInt();
-        }
+        const QString registro = Db::Registro(QStringLiteral("cliente.fone"), {cliente, novo ? 0 : alterado});
+        const Db::Gravacao g = Db::Gravar(
+            registro, QStringLiteral("o telefone"),
+            Db::Envio{{{QStringLiteral("FONE"), numero}, {QStringLiteral("FONTIP"), codigoTipo}, {QStringLiteral("OBS"), obs}}, numero,
+                      [cliente, novo] {
+                          if (!novo) return QVariantMap{{QStringLiteral("CODIGO"), 0}};
+                          const auto m = CadClieConsultar(
+                              QStringLiteral("SELECT ISNULL(MAX(CODFONE),0) CODIGO FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI"),
+                              {{QStringLiteral("CLI"), cliente}});
+                          return QVariantMap{{QStringLiteral("CODIGO"), m.empty() ? 0 : m.front().value(QStringLiteral("CODIGO")).toInt()}};
+                      }},
+            [&] {
+                SqlQuery& q = DM1->Abrir(FoneGravarSql(cliente, novo, alterado, numero, codigoTipo, obs));
+                const int c = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+                q.close();
+                return QVariant(c);
+            },
+            [cliente, numero, codigoTipo, obs, novo, alterado](const QVariantMap& marca) {
+                const int acima = marca.value(QStringLiteral("CODIGO")).toInt();
+                QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("FONE"), numero}, {QStringLiteral("TIP"), codigoTipo}};
+                QString sql = QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND FONTIP=:TIP AND ");
+                if (obs.isEmpty()) sql += QStringLiteral("ISNULL(OBS,'')=''");
+                else {
+                    sql += QStringLiteral("OBS=:OBS");
+                    p.insert(QStringLiteral("OBS"), obs);
+                }
+                sql += QStringLiteral(" ORDER BY CODFONE");
+                for (const QVariantMap& m : CadClieConsultar(sql, p)) {
+                    const int c = m.value(QStringLiteral("CODFONE")).toInt();
+                    if (novo ? c > acima : c == alterado) return Db::Conferencia{true, c};
+                }
+                return Db::Conferencia{};
+            });
+        codigo = g.valor.toInt();
     } catch (const DbError& x) {
         // A lost answer read back (the provisional row's) says what it found.
         ui::Erro(x.sql().isEmpty() && !x.mensagem().isEmpty() ? x.mensagem()

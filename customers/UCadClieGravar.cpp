@@ -114,9 +114,9 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int abertura)
     });
 }
 
-QString ClienteNovoRegistro()
+QString ClienteNovoRegistro(int abertura)
 {
-    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo});
+    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, abertura});
 }
 
 int ClienteNovoMarca()
@@ -148,64 +148,84 @@ int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, i
     return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
 }
 
-int ClienteNovoAcertar(int abertura, const CadClieValores& agora)
+namespace {
+// Every value a new customer's first write sets, and which write it was.
+QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue)
 {
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(ClienteNovoRegistro());
-    if (!c || !c->gravada) return 0;
-    const QVariantMap m = c->valor.toMap();
-    const int codigo = m.value(QStringLiteral("CODIGO")).toInt();
-    // This opening's customer, or the same one typed again in another.
-    if (m.value(QStringLiteral("ABERTURA")).toInt() == abertura ||
-        (m.value(QStringLiteral("CLIENOME")).toString() == agora.nome &&
-         m.value(QStringLiteral("DOCUMENTO")).toString() == agora.documento))
-        return codigo;
-    // Another customer: it stays as that opening left it.
-    ui::Informar(QString::fromUtf8("O cliente da gravação anterior ficou no servidor com o código %1.").arg(codigo));
-    return 0;
+    return {{QStringLiteral("ESCRITA"), oQue},
+            {QStringLiteral("JURIDICA"), v.juridica},
+            {QStringLiteral("DOCUMENTO"), v.documento},
+            {QStringLiteral("RGIE"), v.rgIe},
+            {QStringLiteral("CLIENOME"), v.nome},
+            {QStringLiteral("FANTASIA"), v.fantasia},
+            {QStringLiteral("EMAIL"), v.email},
+            {QStringLiteral("NASCIMENTO"), v.nascimento},
+            {QStringLiteral("LIMITE"), v.limite.toSql()},
+            {QStringLiteral("RENDA"), v.renda.toSql()},
+            {QStringLiteral("OBS"), v.observacao},
+            {QStringLiteral("TIPCAD"), v.tipoCadastro},
+            {QStringLiteral("CONTA"), v.conta}};
+}
+}
+
+std::optional<int> ClienteNovoAcertar(int abertura)
+{
+    const std::optional<Db::Anterior> a = Db::Acertar(ClienteNovoRegistro(abertura));
+    if (!a) return std::nullopt;
+    return a->gravada ? a->valor.toMap().value(QStringLiteral("CODIGO")).toInt() : 0;
 }
 
 int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever)
 {
-    if (const int c = ClienteNovoAcertar(abertura, v)) return c;
-    const int marca = ClienteNovoMarca();
+    // The row an earlier write of this opening left is this record's customer:
+    // the caller goes on with it as a change of that row.
+    if (const std::optional<int> c = ClienteNovoAcertar(abertura); c && *c > 0) return *c;
     const int empresa = Sessao.EmpresaCodigo, usuario = Sessao.UsuarioCodigo;
     const CadClieValores enviado = v;
     const Db::Gravacao g = Db::Gravar(
-        ClienteNovoRegistro(), oQue, [&] { return QVariant(QVariantMap{{QStringLiteral("CODIGO"), escrever()}}); },
-        [enviado, marca, empresa, usuario, abertura] {
-            const int c = ClienteNovoProcurar(enviado, marca, empresa, usuario);
-            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("CODIGO"), c},
-                                                      {QStringLiteral("ABERTURA"), abertura},
-                                                      {QStringLiteral("CLIENOME"), enviado.nome},
-                                                      {QStringLiteral("DOCUMENTO"), enviado.documento}}};
-        },
-        {{QStringLiteral("CLIENOME"), v.nome}, {QStringLiteral("DOCUMENTO"), v.documento}},
-        {{QStringLiteral("CLIECODIGO"), marca}});
+        ClienteNovoRegistro(abertura), oQue,
+        Db::Envio{clienteNovoEnviado(v, oQue), v.nome,
+                  [] { return QVariantMap{{QStringLiteral("CLIECODIGO"), ClienteNovoMarca()}}; }},
+        [&] { return QVariant(QVariantMap{{QStringLiteral("CODIGO"), escrever()}}); },
+        [enviado, empresa, usuario](const QVariantMap& marca) {
+            const int c = ClienteNovoProcurar(enviado, marca.value(QStringLiteral("CLIECODIGO")).toInt(), empresa, usuario);
+            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("CODIGO"), c}}};
+        });
     return g.valor.toMap().value(QStringLiteral("CODIGO")).toInt();
+}
+
+namespace {
+std::function<QVariantMap()> chavesMarcar(const std::function<QSet<qint64>()>& ler)
+{
+    if (!ler) return {};
+    return [ler] {
+        QVariantList l;
+        for (qint64 k : ler()) l << k;
+        return QVariantMap{{QStringLiteral("ANTES"), l}};
+    };
+}
 }
 
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
                                 const QString& oQue, const QString& valores)
 {
-    // The same write again after an unknown outcome is read back first,
-    // against the keys there were before its first attempt.
-    QString chave = oQue + QLatin1Char('\n') + chaves + QLatin1Char('\n') + valores;
+    QString chave = chaves;
     for (auto i = parametros.begin(); i != parametros.end(); ++i) chave += QLatin1Char('\n') + i.key() + QLatin1Char('=') + i.value().toString();
-    const QString registro = Db::Registro(QStringLiteral("cliente.lateral"), {chave});
-    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) return c->valor.toLongLong();
-    const QSet<qint64> antes = CadClieChaves(chaves, parametros);
-    const Db::Gravacao g = Db::Gravar(
-        registro, oQue,
-        [&] {
-            escrever();
-            return QVariant(qint64(0));
-        },
-        [chaves, parametros, antes] {
-            const qint64 k = CadClieConferencias::nova(antes, CadClieChaves(chaves, parametros));
-            return Db::Conferencia{k > 0, k};
-        },
-        {{QStringLiteral("VALORES"), valores}});
-    return g.valor.toLongLong();
+    auto ler = [chaves, parametros] { return CadClieChaves(chaves, parametros); };
+    CadClieConferencias c;
+    return c
+        .gravar(
+            CadClieConferencias::registro(chave), {{QStringLiteral("VALORES"), valores}},
+            [&] {
+                escrever();
+                return QVariant(qint64(0));
+            },
+            [ler](const QVariantMap& marca) {
+                const qint64 k = CadClieConferencias::nova(CadClieConferencias::antes(marca), ler());
+                return Db::Conferencia{k > 0, k};
+            },
+            oQue, ler)
+        .toLongLong();
 }
 
 int CadClieEdicaoNova()
@@ -214,30 +234,41 @@ int CadClieEdicaoNova()
     return ++edicoes;
 }
 
-int CadClieLateralIncluir(const QString& registro, int edicao, const QString& nome, const std::function<int()>& codigoNovo,
-                          const std::function<void(int)>& escrever, const QString& existe, const QString& oQue)
+int CadClieLateralIncluir(const QString& registro, int edicao, const QVariantMap& enviado, const std::function<int()>& codigoNovo,
+                          const std::function<void(int)>& escrever, const std::function<void(int)>& alterar, const QString& existe,
+                          const QString& oQue)
 {
-    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) {
-        const QVariantMap m = c->valor.toMap();
-        if (m.value(QStringLiteral("EDICAO")).toInt() == edicao || m.value(QStringLiteral("NOME")).toString() == nome)
-            return m.value(QStringLiteral("COD")).toInt();
+    QVariantMap envio = enviado;
+    envio.insert(QStringLiteral("EDICAO"), edicao);
+    // The same edit sent before: its row, when the server holds it, is this
+    // edit's; what was typed since goes to it as a change.
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+        p && p->enviado.value(QStringLiteral("EDICAO")).toInt() == edicao && p->enviado != envio) {
+        if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && a->gravada) {
+            const int codigo = a->valor.toMap().value(QStringLiteral("COD")).toInt();
+            alterar(codigo);
+            return codigo;
+        }
     }
-    // The key is read after the earlier write is settled, so a row it left is not taken again.
-    const int codigo = codigoNovo();
     const int cliente = CadClie.CadClieCodigo;
-    Db::Gravar(
+    int codigo = 0;
+    const Db::Gravacao g = Db::Gravar(
         registro, oQue,
+        // The key is read after the earlier write is settled, so a row it left is not taken again.
+        Db::Envio{envio, QString(), [&] {
+                      codigo = codigoNovo();
+                      return QVariantMap{{QStringLiteral("COD"), codigo}};
+                  }},
         [&] {
             escrever(codigo);
-            return QVariant();
+            return QVariant(QVariantMap{{QStringLiteral("COD"), codigo}});
         },
-        [existe, cliente, codigo, edicao, nome] {
-            const bool ha = !CadClieConsultar(existe, {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codigo}}).empty();
-            return Db::Conferencia{ha, QVariantMap{{QStringLiteral("COD"), codigo}, {QStringLiteral("EDICAO"), edicao},
-                                                   {QStringLiteral("NOME"), nome}}};
-        },
-        {{QStringLiteral("COD"), codigo}, {QStringLiteral("NOME"), nome}});
-    return codigo;
+        [existe, cliente](const QVariantMap& marca) {
+            const int cod = marca.value(QStringLiteral("COD")).toInt();
+            const bool ha = !CadClieConsultar(existe, {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), cod}}).empty();
+            return Db::Conferencia{ha, QVariantMap{{QStringLiteral("COD"), cod}}};
+        });
+    return g.valor.toMap().value(QStringLiteral("COD")).toInt();
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)
@@ -507,34 +538,32 @@ QString CadClieConferencias::registro(const QString& chave)
     return Db::Registro(QStringLiteral("cliente.lateral"), {chave});
 }
 
-void CadClieConferencias::gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
-                                 const QString& oQue, const QSet<qint64>& antes)
+void CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<void()>& escrever,
+                                 const std::function<bool(const QVariantMap&)>& conferir, const QString& oQue,
+                                 const std::function<QSet<qint64>()>& marcar)
 {
     gravar(
-        chave,
+        registro, enviado,
         [&] {
             escrever();
             return QVariant();
         },
-        [conferir] { return Db::Conferencia{conferir(), {}}; }, oQue, antes);
+        [conferir](const QVariantMap& marca) { return Db::Conferencia{conferir(marca), {}}; }, oQue, marcar);
 }
 
-QVariant CadClieConferencias::gravar(const QString& chave, const std::function<QVariant()>& escrever, const Db::Conferir& conferir,
-                                     const QString& oQue, const QSet<qint64>& antes)
+QVariant CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
+                                     const Db::ConferirAcima& conferir, const QString& oQue, const std::function<QSet<qint64>()>& marcar)
 {
-    QVariantList marca;
-    for (qint64 k : antes) marca << k;
-    return Db::Gravar(registro(chave), oQue, escrever, conferir, {}, {{QStringLiteral("ANTES"), marca}}).valor;
+    return Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), chavesMarcar(marcar)}, escrever,
+                      conferir)
+        .valor;
 }
 
-QSet<qint64> CadClieConferencias::antes(const QString& chave, const std::function<QSet<qint64>()>& ler)
+QSet<qint64> CadClieConferencias::antes(const QVariantMap& marca)
 {
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro(chave))) {
-        QSet<qint64> r;
-        for (const QVariant& k : p->marca.value(QStringLiteral("ANTES")).toList()) r.insert(k.toLongLong());
-        return r;
-    }
-    return ler();
+    QSet<qint64> r;
+    for (const QVariant& k : marca.value(QStringLiteral("ANTES")).toList()) r.insert(k.toLongLong());
+    return r;
 }
 
 qint64 CadClieConferencias::nova(const QSet<qint64>& antes, const QSet<qint64>& agora)

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <vector>
 #include <functional>
+#include <optional>
 
 // Digits of a CPF (11) or CNPJ (14), right-padded with zeros as the mask would leave them.
 QString DocumentoDigitosCompletar(const QString& digitos, bool juridica);
@@ -44,46 +45,50 @@ struct CadClieValores {
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
 // The last company whose codes switch 52 can number (2140000001 and on still fit an INT).
 constexpr int kNumeracaoEmpresaMaxima = 214;
-// A new customer is one record of this user in this company until its code is
-// known: its provisional row and its first save belong to it, so an unknown
-// outcome of either is settled before anything else is sent for it.
-QString ClienteNovoRegistro();
+// A new customer is one record of this opening of the form (this user, this
+// company) until its code is known: its provisional row and its first save
+// belong to it, so an unknown outcome of either is settled before anything
+// else is sent for it, and at the close. Another opening (a record opened
+// inside this one through the partner search) has its own.
+QString ClienteNovoRegistro(int abertura);
 // The highest code of this company, read just before a new customer's write:
 // whatever that write numbers lands above it, an older namesake does not.
 int ClienteNovoMarca();
 // The customer a write of this user made above `marca` with the name and the
 // document it sent (an empty one matched as empty or NULL), or 0.
 int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario);
-// A new customer's write (`escrever` answers the code) under the record's
-// rule. `abertura` names the opening of the record that sends it: an earlier
-// write found on the server is taken (nothing is sent) when this opening sent
-// it or it holds the name and document typed now; another customer stays as
-// it is and this one is written.
+// A new customer's write (`escrever` answers the code) under the record of the
+// opening `abertura`: a row an earlier write of this opening left is taken
+// (nothing is sent; the caller saves what is typed now on it as a change).
 int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever);
-// Settles an earlier new customer's unknown outcome: its code when the server
-// holds it and it is this record's (as above), 0 otherwise. Throws while the
-// server still cannot tell.
-int ClienteNovoAcertar(int abertura, const CadClieValores& agora);
+// Settles this opening's earlier unknown outcome (told to the operator):
+// nullopt when none was pending, its code when the server holds it, 0 when
+// not. Throws while the server still cannot tell.
+std::optional<int> ClienteNovoAcertar(int abertura);
 // Writes the provisional row; the new code, or 0 when nothing was written
 // (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v, int abertura);
 
-// A side record the server numbers: `chaves` selects the keys of the rows with
-// the record's own values (the parameters given). They are read before the
-// write; after a lost answer a key that was not there is the write's mark.
-// The key found so (0 when the answer came or nothing was found). `valores`
-// (the statement, say) tells this write from another: after an outcome that
-// stayed unknown, the same write reads the server back before it is sent.
+// A side record the server numbers: `chaves` selects the keys of the rows of
+// the record (the parameters given: this customer, this user), which are the
+// record's name. They are read before the write; after a lost answer a key
+// that was not there is the write's mark. The key found so (0 when the answer
+// came or nothing was found). `valores` (the statement, say) is what the write
+// sends: an earlier unknown write of the record stands for this one only when
+// it sent the same; another one is told and this one is written.
 qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
                                 const QString& oQue, const QString& valores);
 // A side record whose key the program chose (`codigoNovo` reads the next one),
 // under the rule of `registro` (this customer's contacts, say): `existe`
-// selects the row of a key (parameters CLI, the customer, and COD). An
-// earlier write of the record found on the server is this one when the same
-// edit (`edicao`) sent it or it holds the same `nome`: nothing is sent again.
-// Otherwise it stays as it is and this one is written. Answers the key.
-int CadClieLateralIncluir(const QString& registro, int edicao, const QString& nome, const std::function<int()>& codigoNovo,
-                          const std::function<void(int)>& escrever, const QString& existe, const QString& oQue);
+// selects the row of a key (parameters CLI, the customer, and COD). `enviado`
+// holds every value the insert sets. An earlier write of the same edit
+// (`edicao`) found on the server is this edit's row: nothing is inserted
+// again, and what is typed now (when it differs) goes to that row through
+// `alterar`. An earlier write of another edit is told and this one is written
+// under a new key. Answers the key.
+int CadClieLateralIncluir(const QString& registro, int edicao, const QVariantMap& enviado, const std::function<int()>& codigoNovo,
+                          const std::function<void(int)>& escrever, const std::function<void(int)>& alterar, const QString& existe,
+                          const QString& oQue);
 // A number of its own for each edit of a side record, across every opening.
 int CadClieEdicaoNova();
 
@@ -137,24 +142,25 @@ Money CadClieMoedaLer(const QString& texto);
 // (through the print data module's connection); every failure is ignored.
 void ClienteExportar(int codigo);
 
-// The side records' writes whose outcome the server never told (the answer
-// lost and the read-back failed too), each known by what it writes (`chave`:
-// table, key and values), kept process-wide by Db::Gravar: the next attempt of
-// the same write, in this record or one opened again, reads its mark first and
-// writes only when the server lacks it. `conferir` is kept after the record is
-// gone: it captures by value what was sent and the mark read before.
+// The side records' writes under the owner of unknown outcomes. `registro`
+// names the row a write touches (a customer's new payment term, one special
+// price, one consultation), so every write to it waits for the one before;
+// `enviado` holds every value the write sets and what kind of write it is
+// (an earlier unknown write stands for this one only when it sent the same).
+// For a write the server numbers, `marcar` reads the keys of the rows it could
+// make just before it, after any earlier write was settled; `conferir` reads
+// the server back against that mark. `conferir` is kept after the record is
+// gone: it captures by value what was sent.
 class CadClieConferencias {
 public:
-    // `antes`, for a write the server numbers, is the mark read by antes().
-    void gravar(const QString& chave, const std::function<void()>& escrever, const std::function<bool()>& conferir,
-                const QString& oQue, const QSet<qint64>& antes = {});
-    // The same, answering what the write or its read-back found (a key).
-    QVariant gravar(const QString& chave, const std::function<QVariant()>& escrever, const Db::Conferir& conferir,
-                    const QString& oQue, const QSet<qint64>& antes = {});
-    // For a write the server numbers: the keys of the rows it could make, read
-    // just before it; while an earlier attempt is unknown, the ones read before
-    // that attempt (nothing is read: the server may not answer).
-    QSet<qint64> antes(const QString& chave, const std::function<QSet<qint64>()>& ler);
+    // Answers what the write or its read-back found (a key).
+    QVariant gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
+                    const Db::ConferirAcima& conferir, const QString& oQue, const std::function<QSet<qint64>()>& marcar = {});
+    void gravar(const QString& registro, const QVariantMap& enviado, const std::function<void()>& escrever,
+                const std::function<bool(const QVariantMap&)>& conferir, const QString& oQue,
+                const std::function<QSet<qint64>()>& marcar = {});
+    // The keys read by `marcar`, from the mark.
+    static QSet<qint64> antes(const QVariantMap& marca);
     // The key found by `conferir` among `agora` that was not there before.
     static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
     static QString registro(const QString& chave);

@@ -338,13 +338,16 @@ TCadClieMovimentacao::TCadClieMovimentacao(TFCadClie* form, QWidget* pagina) : Q
 void TCadClieMovimentacao::TabSheet3Show()
 {
     if (!margemLida_) {
-        margemLida_ = true;
+        // The cost tells the margin: both follow the right, hidden until it is
+        // read; a read that fails grants nothing and is tried on the next show.
+        GradeVendaItens->colunaVisivel(13, false);
+        GradeVendaItens->colunaVisivel(15, false);
         const ResultSet rs = ler(QStringLiteral("SELECT ISNULL((SELECT CONSULT FROM ACESSO where USUCOD=:USU and MODULO=249),'N') CONSULTA"),
                                  {{QStringLiteral("USU"), Sessao.UsuarioCodigo}});
         const bool margem = !rs.linhas.empty() && MovimentoCampo(rs, rs.linhas.front(), "CONSULTA").toString().trimmed() == u"S";
-        // The cost tells the margin: both follow the right.
         GradeVendaItens->colunaVisivel(13, margem);
         GradeVendaItens->colunaVisivel(15, margem);
+        margemLida_ = true;
     }
     if (PageControlMov->currentWidget() == TSVeiculos) veiculosAbrir();
 }

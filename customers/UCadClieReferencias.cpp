@@ -201,8 +201,13 @@ void TCadClieReferencias::Confirmar()
     if (incluir_) {
         // The code is the program's: a write whose outcome stayed unknown is
         // looked for by its code before this one is numbered and sent.
+        const QVariantMap enviado{{QStringLiteral("NOME"), r.nome},
+                                  {QStringLiteral("FONE1"), r.fone1},
+                                  {QStringLiteral("FONE2"), r.fone2},
+                                  {QStringLiteral("OBS"), r.observacao},
+                                  {QStringLiteral("CONFIRMADA"), r.confirmada}};
         r.codigo = CadClieLateralIncluir(
-            Db::Registro(QStringLiteral("cliente.referencia"), {CadClie.CadClieCodigo}), edicao_, r.nome,
+            Db::Registro(QStringLiteral("cliente.referencia"), {CadClie.CadClieCodigo}), edicao_, enviado,
             [] {
                 const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
                                                 {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
@@ -211,6 +216,10 @@ void TCadClieReferencias::Confirmar()
             [&](int codigo) {
                 r.codigo = codigo;
                 DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r));
+            },
+            [&](int codigo) {
+                r.codigo = codigo;
+                DM1->Executar(ReferenciaAlterarSql(CadClie.CadClieCodigo, r));
             },
             QStringLiteral("SELECT CODIGO FROM CLIENTE_REF WHERE CLIECODIGO=:CLI AND CODIGO=:COD"), QString::fromUtf8("a referência"));
     } else {

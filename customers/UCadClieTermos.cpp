@@ -615,14 +615,13 @@ void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat,
     const int cliente = CadClie.CadClieCodigo;
     const QVariantMap valores{{QStringLiteral("CLI"), cliente}, {QStringLiteral("DIA"), dia}, {QStringLiteral("PRA"), prazo},
                               {QStringLiteral("FOR"), forma},   {QStringLiteral("TIP"), tipfat}, {QStringLiteral("CON"), condicao}};
-    const QString chave =
-        QStringLiteral("CLIENTE_PAG %1 %2 %3 %4 %5 %6").arg(cliente).arg(dia).arg(prazo).arg(forma).arg(tipfat).arg(condicao);
     auto ler = [valores] { return CadClieChaves(PagamentoProcurarSql(), valores); };
-    const QSet<qint64> antes = conferencias_.antes(chave, ler);
     try {
         conferencias_.gravar(
-            chave, [&] { DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao)); },
-            [ler, antes] { return CadClieConferencias::nova(antes, ler()) > 0; }, QStringLiteral("o termo de pagamento"), antes);
+            QStringLiteral("CLIENTE_PAG %1 novo").arg(cliente), valores,
+            [&] { DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao)); },
+            [ler](const QVariantMap& marca) { return CadClieConferencias::nova(CadClieConferencias::antes(marca), ler()) > 0; },
+            QStringLiteral("o termo de pagamento"), ler);
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PagamentosAbrir);   // the terms the server holds; the fields keep what was typed
         throw;
@@ -639,9 +638,9 @@ void TCadClieTermos::PagamentoExcluir()
     const int codpag = ADOQClientePag->valor(l, PagCodigo).toInt();
     try {
         conferencias_.gravar(
-            QStringLiteral("DELETE CLIENTE_PAG %1 %2").arg(cliente).arg(codpag),
+            QStringLiteral("CLIENTE_PAG %1 %2").arg(cliente).arg(codpag), {{QStringLiteral("EXCLUIR"), true}},
             [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2").arg(cliente).arg(codpag)); },
-            [cliente, codpag] {
+            [cliente, codpag](const QVariantMap&) {
                 return CadClieConsultar(QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD"),
                                         {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codpag}})
                     .empty();
@@ -710,15 +709,10 @@ bool TCadClieTermos::PagamentosGravar()
                 valores.insert(QStringLiteral("PRA"), p.prazo);
                 valores.insert(QStringLiteral("FOR"), p.forma);
             }
+            QVariantMap enviado = valores;
+            enviado.insert(QStringLiteral("VENCIMENTO"), p.vencimento);
             conferencias_.gravar(
-                QStringLiteral("UPDATE CLIENTE_PAG %1 %2 %3 %4 %5 %6 %7")
-                    .arg(p.cliente)
-                    .arg(p.codpag)
-                    .arg(p.dia)
-                    .arg(p.vencimento ? -1 : p.prazo)
-                    .arg(p.vencimento ? -1 : p.forma)
-                    .arg(p.tipfat)
-                    .arg(p.vencimento),
+                QStringLiteral("CLIENTE_PAG %1 %2").arg(p.cliente).arg(p.codpag), enviado,
                 [&] {
                     SqlQuery q(&DM1->ADOCExecut);
                     // The due-day layout has no term and no payment form of its own.
@@ -731,7 +725,9 @@ bool TCadClieTermos::PagamentosGravar()
                         if (valores.contains(n)) q.setParam(n, valores.value(n));
                     q.execSql();
                 },
-                [vencimento = p.vencimento, valores] { return !CadClieConsultar(PagamentoConferirSql(vencimento), valores).empty(); },
+                [vencimento = p.vencimento, valores](const QVariantMap&) {
+                    return !CadClieConsultar(PagamentoConferirSql(vencimento), valores).empty();
+                },
                 QStringLiteral("a alteração do termo de pagamento"));
             pendentes_.erase(pendentes_.begin());
             form_->LateralGravada();
@@ -885,13 +881,13 @@ void TCadClieTermos::PrecoConfirmar()
     bool nova = false;
     try {
         conferencias_.gravar(
-            QStringLiteral("CLIENTE_PRECO %1 %2 %3 %4").arg(cliente).arg(empresa).arg(produto).arg(valor.toSql()),
+            QStringLiteral("CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto), {{QStringLiteral("VAL"), valor.toSql()}},
             [&] {
                 SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(cliente, empresa, produto, valor));
                 nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
                 q.close();
             },
-            [cliente, empresa, produto, valor] {
+            [cliente, empresa, produto, valor](const QVariantMap&) {
                 return !CadClieConsultar(PrecoEspecialConferirSql(), {{QStringLiteral("CLI"), cliente},
                                                                        {QStringLiteral("EMP"), empresa},
                                                                        {QStringLiteral("PRO"), produto},
@@ -921,9 +917,9 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
         const int cliente = CadClie.CadClieCodigo;
         try {
             conferencias_.gravar(
-                QStringLiteral("DELETE CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto),
+                QStringLiteral("CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto), {{QStringLiteral("EXCLUIR"), true}},
                 [&] { DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto)); },
-                [cliente, empresa, produto] {
+                [cliente, empresa, produto](const QVariantMap&) {
                     return CadClieConsultar(QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO"),
                                             {{QStringLiteral("CLI"), cliente}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("PRO"), produto}})
                         .empty();
@@ -1083,15 +1079,14 @@ bool TCadClieTermos::PreferenciaGravar()
         {QStringLiteral("ATI"), ADOQPreferencia->valor(l, PrefAtivo).toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N")},
         {QStringLiteral("TIP"), ADOQPreferencia->valor(l, PrefTipo).toString().left(1)}};
     const QVariant anterior = prefNova_ ? QVariant() : preferencias_[size_t(l)].value(QStringLiteral("CODPRE"));
-    const QString chave = QStringLiteral("CLIENTE_PREFERENCIAS %1 %2 %3 %4 %5 %6")
-                              .arg(valores.value(QStringLiteral("CLI")).toInt())
-                              .arg(prefNova_ ? QStringLiteral("novo") : anterior.toString())
-                              .arg(valores.value(QStringLiteral("PRE")).toInt())
-                              .arg(valores.value(QStringLiteral("VAL")).value<Money>().toSql())
-                              .arg(valores.value(QStringLiteral("ATI")).toString(), valores.value(QStringLiteral("TIP")).toString());
+    const QString registro = QStringLiteral("CLIENTE_PREFERENCIAS %1 %2")
+                                 .arg(valores.value(QStringLiteral("CLI")).toInt())
+                                 .arg(prefNova_ ? QStringLiteral("novo") : anterior.toString());
+    QVariantMap enviado = valores;
+    enviado.insert(QStringLiteral("VAL"), valores.value(QStringLiteral("VAL")).value<Money>().toSql());
     const bool ok = ui::Protegido([&] {
         conferencias_.gravar(
-            chave,
+            registro, enviado,
             [&] {
                 SqlQuery q(&DM1->ADOCExecut);
                 q.setText(prefNova_ ? QStringLiteral("INSERT INTO CLIENTE_PREFERENCIAS(CLICOD,CODPRE,VALAR,ATIVO,TIPO)VALUES(:CLI,:PRE,:VAL,:ATI,:TIP)")
@@ -1101,7 +1096,8 @@ bool TCadClieTermos::PreferenciaGravar()
                 if (!prefNova_) q.setParam(QStringLiteral("ANT"), anterior);
                 q.execSql();
             },
-            [valores] { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); }, QString::fromUtf8("a preferência"));
+            [valores](const QVariantMap&) { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); },
+            QString::fromUtf8("a preferência"));
     });
     if (!ok) return false;   // told; the row stays as typed, to be confirmed or cancelled
     form_->LateralGravada();

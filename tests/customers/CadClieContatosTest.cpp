@@ -252,7 +252,8 @@ TEST_F(Laterais, CadastroAbertoDentroDoCadastroDeixaOExternoComOSeuCliente)
     db.on("From CLIENTE Where CLIECODIGO=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
                                                {33, "MARIA", "F", "123.456.789-09", ""});
     db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"}, {"ANA", "F", "529.982.247-25", 1, "L"});
-    db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    db.on(QRegularExpression("From ACESSO Where"))   // not the record's own rights, read at its opening
+       .row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
     db.proc("SP_PESQUISAS_CADASTROS")
         .rows({"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANTASIA", "CLIECIDADE", "CLIECPF", "CLIECNPJ", "CLIECEP", "CLIEUF", "FONE",
                "CLIEBAIRRO", "COMPEND"},

@@ -44,7 +44,7 @@ public:
     int novos() const
     {
         return db.committed("SP_CLIENTE_CADASTRO") - db.committed("SP_CLIENTE_CADASTRO_1") - alteracoes() +
-               db.committed("INSERT INTO CLIENTE(");
+               db.committed("INSERT INTO CLIENTE(") - db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=41");
     }
     // The rows of CLIENTE: the namesake, and the new one with what its first write sent.
     std::vector<Cliente> clientes() const
@@ -152,8 +152,9 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
 {
     for (const char* cpf : {static_cast<const char*>(nullptr), kCpf})
         for (const PerdaCaso& caso : PerdaTabela()) {
-            // Where the next move happens is crossed once, with the CPF.
-            if (!cpf && caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;
+            // The record closed, or another one opened, is told below: each
+            // opening keeps its own outcome, settled at its close.
+            if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;
             SCOPED_TRACE(PerdaCasoNome(caso) + (cpf ? " / with CPF" : " / no document"));
             preparar();
             chave(234, "N");
@@ -206,6 +207,118 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
             if (outro && outro->isVisible()) outro->reject();
             if (primeiro && primeiro->isVisible()) primeiro->reject();
         }
+}
+
+// The record closed while its first save's outcome is unknown: the close
+// reads the server back; the customer found there is offered for deletion as
+// an unsaved record's (Sim: deleted, Não: the record stays open), one not
+// found is told; while the server cannot tell, the record stays open. The
+// next opening then registers her once, her CPF not blocked by a stray row.
+TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
+{
+    std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
+    casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
+    casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
+    for (const PerdaCaso& caso : casos) {
+        if (caso.desfecho == PerdaDesfecho::Gravada) continue;   // saved: nothing to settle at the close
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        preparar();
+        chave(234, "N");
+        // Where the read-back fails twice, the close's own fails too.
+        caso.armar(db, db.proc("SP_CLIENTE_CADASTRO"), kLeitura);
+        auto primeiro = std::make_unique<TFCadClie>();
+        abrirNovo(*primeiro);
+        digitar(*primeiro, "ANA", kCpf);
+        QTest::keyClick(primeiro->EditNome, Qt::Key_F3);
+        ASSERT_TRUE(primeiro->isVisible()) << textos();
+        operador.clear();
+        operador.answer(false);   // Não: the record stays open
+        primeiro->reject();
+        if (caso.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(disse("ainda não é conhecido")) << textos();
+            EXPECT_TRUE(primeiro->isVisible());
+            EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+            operador.clear();
+            operador.answer(false);
+            primeiro->reject();   // the server answers now
+        }
+        if (caso.commitou && caso.desfecho == PerdaDesfecho::Incerta) {
+            ASSERT_FALSE(operador.questions().empty());
+            EXPECT_TRUE(operador.questions().back().contains(QString::fromUtf8("ficou no servidor com o código 41")));
+            EXPECT_TRUE(disse("anterior, ANA, foi gravado")) << textos();
+            EXPECT_TRUE(primeiro->isVisible()) << "Não keeps the record open";
+            EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+            operador.clear();
+            operador.answer(true);
+            primeiro->reject();
+            ASSERT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=41").size(), 1u) << textos();
+            EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=41").front().contains("SET XACT_ABORT ON"));
+        } else {
+            if (caso.desfecho == PerdaDesfecho::Incerta) EXPECT_TRUE(disse("não foi gravado")) << textos();
+            EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+        }
+        EXPECT_FALSE(primeiro->isVisible()) << textos();
+        EXPECT_EQ(novos(), 0);
+        primeiro.reset();
+
+        operador.clear();
+        TFCadClie outro;
+        abrirNovo(outro);
+        digitar(outro, "ANA", kCpf);
+        QTest::keyClick(outro.EditNome, Qt::Key_F3);
+        EXPECT_FALSE(disse("ja esta cadastrado")) << textos();
+        EXPECT_FALSE(outro.isVisible()) << textos();
+        EXPECT_EQ(novos(), 1);
+        EXPECT_TRUE(CadClie.CadClieGravado);
+    }
+}
+
+// A record opened inside another one (the partner search's "Novo") keeps its
+// own outcome: its save neither settles nor drops the outer record's unknown
+// one, which the outer record's own save then reads back and completes.
+TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
+{
+    preparar();
+    chave(234, "N");
+    db.proc("SP_CLIENTE_CADASTRO").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        const int codigo = c.input("CLIECODIGO").toInt();
+        a.outputs = {{"CLIECODIGO", codigo ? codigo : (c.input("CLIENOME").toString() == "BIA" ? 42 : 41)}, {"RES", ""}, {"CODRET", 0}};
+        return a;
+    });
+    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    db.on(kLeitura).dropped().once();
+    TFCadClie fora;
+    abrirNovo(fora);
+    digitar(fora, "ANA", kCpf);
+    QTest::keyClick(fora.EditNome, Qt::Key_F3);
+    ASSERT_TRUE(disse("não foi possível saber")) << textos();
+    const size_t leituras = db.callsWith(kLeitura).size();
+    {
+        // Opened through the same entry the partner search uses, on top of the outer one.
+        operador.clear();
+        CadClieAbertura a;
+        a.inclusao = true;
+        operador.onModal("TFCadClie", [this](QDialog& d) {
+            auto& dentro = static_cast<TFCadClie&>(d);
+            dentro.show();
+            digitar(dentro, "BIA", nullptr);
+            QTest::keyClick(dentro.EditNome, Qt::Key_F3);
+            return QDialog::Accepted;
+        });
+        const CadClieResposta r = CadClieAbrir(&fora, a);
+        EXPECT_TRUE(r.gravado) << textos();
+        EXPECT_EQ(r.codigo, 42);
+    }
+    EXPECT_EQ(db.callsWith(kLeitura).size(), leituras) << "the inner record reads nothing of the outer one's write";
+    EXPECT_FALSE(disse("anterior")) << textos();
+    operador.clear();
+    QTest::keyClick(fora.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(db.callsWith(kLeitura).back().binds.contains(QVariant("ANA")));
+    EXPECT_EQ(criacoes().size(), 2u);   // ANA once, BIA once
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIECODIGO").toInt(), 41);
+    EXPECT_FALSE(fora.isVisible()) << textos();
+    EXPECT_EQ(CadClie.CadClieCodigo, 41);
 }
 
 // An older customer of this user with the same name and CPF (switch 234 lets
@@ -371,7 +484,10 @@ TEST_F(CadClieContatoPendente, DepoisDeCancelarOProximoContatoEGravadoDeVerdade)
             EXPECT_TRUE(escritas.back().contains(caso.commitou ? "Values(20,2," : "Values(20,1,")) << escritas.back().sql.toStdString();
             EXPECT_EQ(db.committed(escrita), caso.commitou ? 2 : 1);
             EXPECT_FALSE(CadClie.CadClieContatoPendente);
-            EXPECT_EQ(operador.texts().join(" ").contains("foi gravado"), caso.commitou) << operador.texts().join(" | ").toStdString();
+            // The earlier contact's outcome is told either way, in its own words.
+            EXPECT_TRUE(operador.texts().join(" ").contains(QString::fromUtf8(caso.commitou ? "contato anterior foi gravado"
+                                                                                          : "contato anterior não foi gravado")))
+                << operador.texts().join(" | ").toStdString();
         }
         f.reject();
     }

@@ -296,7 +296,8 @@ TEST_F(CadClieRespostaPerdida, UmaObservacaoDeDesfechoDesconhecidoSeConfereAntes
 // customer, and its save writes that customer, not the listed one.
 TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
 {
-    db.on("From ACESSO").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
+    db.on(QRegularExpression("From ACESSO Where"))   // not the record's own rights, read at its opening
+       .row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
     db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
     db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 1}});
     db.proc("SP_TITULO_REC_BOLETO_VERIFIC")

@@ -39,6 +39,8 @@ protected:
         db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
         db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
         db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
+        // The stored customer a record opens for change (a test gives its own row).
+        db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").row({"CLIECODIGO", "CLIEFISIJUR"}, {20, "F"});
         db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
     }
     void TearDown() override { DM1 = nullptr; }

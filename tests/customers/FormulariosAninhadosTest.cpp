@@ -30,7 +30,8 @@ protected:
     {
         CadClieTela::SetUp();
         BaixaSelectReiniciar();
-        db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+        db.on(QRegularExpression("From ACESSO Where"))   // not the record's own rights, read at its opening
+       .row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
         db.on("CODIGO=114").row({"FULLTEXT", "BAIXA", "PCLIENT", "TIPCLI", "PESQT"}, {"N", "S", "N", "", "C"});
         db.proc("SP_PESQUISAS_CADASTROS").rows(kLista, {linha(10, "ANA SILVA"), linha(77, "BIA SILVA")});
         // The record's save answers the customer it was given; a new one is 30.
