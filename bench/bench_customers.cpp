@@ -95,6 +95,8 @@ void BM_FinanceiroTituloMover(benchmark::State& state)
                                                    tit);
     db.proc("SP_CLIENTE_RECEB_PARCEL").rows({"COD", "PARCEL", "VALPAR", "VALDES", "DATVEN", "VALMUL", "VALJUR", "DATBAI", "VALSAL", "VALPAG", "TITREC"},
                                             parc);
+    // The stored customer: a record that cannot be read closes.
+    db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").row({"CLIECODIGO", "CLIEFISIJUR"}, {20, "F"});
     CadClie.CadClieInclusao = false;
     CadClie.CadClieChamadaExterna = true;
     CadClie.CadClieCodigo = 20;

@@ -166,6 +166,9 @@ TEST_F(ClienteAbertura, ARecordSavedInsideTheSalesRecordLeavesTheSaleItsOwnCusto
         {"Adicionar Cliente; inside, Incluir", "Adicionar Cliente", Qt::Key_F1, {0, 0}, "30", "31", "CARLA SOUZA"},
     };
     t.db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    // The customer record's own rights and switches, and its customer: a record that cannot read them closes.
+    t.db.on("VENIND").row({"VENIND", "QDIAV", "INCCLI", "INCFOR", "LIMITE", "TITOCULT", "CONDPAG"}, {"N", 90, "S", "S", "S", "N", "S"});
+    t.db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR"}, {"ANA SILVA", "F"});
     t.db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"}, {{1, "CLIENTE", "N", "F"}});
     t.db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
     t.db.on("From CLIENTE Where CLIECODIGO=").reply([](const FakeCall& c) {
@@ -255,6 +258,9 @@ TEST_F(ClienteAbertura, ARecordSavedInsideTheSalesRecordLeavesTheSaleItsOwnCusto
 TEST_F(ClienteAbertura, ARecordSavedInTheSettlementsProblemListIsNotTheSalesPick)
 {
     t.db.on("From ACESSO").row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+    // The customer record's own rights and switches, and its customer: a record that cannot read them closes.
+    t.db.on("VENIND").row({"VENIND", "QDIAV", "INCCLI", "INCFOR", "LIMITE", "TITOCULT", "CONDPAG"}, {"N", 90, "S", "S", "S", "N", "S"});
+    t.db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR"}, {"ANA SILVA", "F"});
     t.db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"}, {{1, "CLIENTE", "N", "F"}});
     t.db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
     t.db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 77}, {"RES", ""}, {"CODRET", 0}});
