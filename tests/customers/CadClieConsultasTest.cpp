@@ -212,6 +212,7 @@ TEST_F(Consultas, IncluirAcompanhamentoDoClienteNoCompromissoEPesquisaDeNovo)
     db.on("From ACOMPANHAMENTO_STATUS").rows({"STACOD", "STANOM"}, {{5, "PENDENTE"}});
     db.on("From USUARIO Where ATIVO='A'").rows({"USUCOD", "USUARIO"}, {{7, "ANA"}});
     db.on("Insert Into ACOMPANHAMENTO(").row({"COD"}, {91});
+    db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").row({"COD"}, {90});   // the mark read before the insert
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSAgendados);
@@ -246,7 +247,7 @@ TEST_F(Consultas, IncluirAcompanhamentoDoClienteNoCompromissoEPesquisaDeNovo)
     });
     QTest::mouseClick(incluir, Qt::LeftButton);
     const auto gravado = db.callsWith("Insert Into ACOMPANHAMENTO(");
-    ASSERT_EQ(gravado.size(), 1u);
+    ASSERT_EQ(gravado.size(), 1u) << operador.texts().join(" | ").toStdString();
     EXPECT_TRUE(gravado[0].sql.contains("CONCLU,CLICOD,SITUACAO,OBSERV)")) << gravado[0].sql.toStdString();
     EXPECT_TRUE(gravado[0].sql.contains("'A',:CLI,'A',:OBS)") || gravado[0].sql.contains("'A',?,'A',?)")) << gravado[0].sql.toStdString();
     EXPECT_FALSE(gravado[0].sql.contains("Ávila"));
