@@ -367,14 +367,20 @@ std::optional<int> TFComissao::vendedorEscolhido() const
     return Vendedores[size_t(i)].first;
 }
 
-void TFComissao::Etapa(const std::function<void()>& f)
+bool TFComissao::Etapa(const std::function<void()>& f)
 {
-    // A stage that fails leaves its cells as they were; the computation goes on.
+    // A stage that fails is passed over and the computation goes on; its
+    // cells stay blank (cleared before the computation), never another
+    // month's figures, and the operator is told once at the end.
+    bool feita = true;
     try {
         f();
     } catch (const std::exception&) {
+        feita = false;
+        ++falhas_;
     }
     Avancar();
+    return feita;
 }
 
 void TFComissao::Avancar() { Progresso->setValue(std::min(Progresso->maximum(), Progresso->value() + 1)); }
@@ -437,6 +443,11 @@ void TFComissao::SBPesqClick()
         for (const QString& r : {QStringLiteral("Período"), QStringLiteral("Ano anterior"), QString::fromUtf8("Mês anterior")})
             ind->adicionar({r, QString(), QString(), QString(), QString(), QString()});
     }
+    // What an earlier computation showed goes: a stage that fails now leaves its cells blank.
+    falhas_ = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 1; c <= 5; ++c) ind->definir(r, c, QString());
+    for (Grade* g : {GradeNiveis, GradePercentuais, GradeVendas}) g->modelo()->carregar({});
     ind->definir(0, 0, QString::fromUtf8("Período ") + texto);
     // Last year's month and the month before, shown only.
     for (int p = 1; p <= 2; ++p) {
@@ -453,10 +464,14 @@ void TFComissao::SBPesqClick()
     }
 
     const QString filtro = ComissaoFiltro(empresa, vendedor, periodos[0]);
-    Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO where EMPCODIGO=%1").arg(empresa)); });
-    Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE where EMPCODIGO=%1").arg(empresa)); });
-    Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE1 where EMPCODIGO=%1").arg(empresa)); });
-    Etapa([&] {
+    // A result table is read back only when its earlier rows went and this
+    // month's were written: otherwise it may still hold another month's.
+    const bool resumoLimpo = Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO where EMPCODIGO=%1").arg(empresa)); });
+    const bool niveisLimpos =
+        Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE where EMPCODIGO=%1").arg(empresa)); });
+    const bool percentuaisLimpos =
+        Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE1 where EMPCODIGO=%1").arg(empresa)); });
+    const bool resumoFeito = Etapa([&] {
         const Money referencia = (agregado(ComissaoVendasSql(filtro, false)) - agregado(ComissaoDevolucoesSql(filtro))).valor;
         const Money quantReferencia = quantidade(filtro);
         const ComissaoAgregado net = agregado(ComissaoVendasSql(filtro, true)) - agregado(ComissaoDevolucoesSql(filtro));
@@ -470,9 +485,9 @@ void TFComissao::SBPesqClick()
                                     Num(vendas), Num(net.quantidade), Num(net.percentualMedio()), Num(percV), Num(percQ)}
                             .join(QLatin1Char(','))
                       + QLatin1Char(')'));
-    });
+    }) && resumoLimpo;
 
-    // Per level and per percentage: one failing entry is skipped.
+    // Per level and per percentage: one failing entry is skipped (and told).
     std::vector<QString> niveis, percentuais;
     Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("Select CODMIV,DECMIV\nfrom PRODUTO_COMISSAO_NIVEL\nOrder by CODMIV"));
@@ -489,6 +504,7 @@ void TFComissao::SBPesqClick()
                                 .join(QLatin1Char(','))
                           + QLatin1Char(')'));
         } catch (const std::exception&) {
+            ++falhas_;
         }
     }
     Etapa([&] {
@@ -507,6 +523,7 @@ void TFComissao::SBPesqClick()
                                 .join(QLatin1Char(','))
                           + QLatin1Char(')'));
         } catch (const std::exception&) {
+            ++falhas_;
         }
     }
     Etapa([&] {
@@ -522,11 +539,12 @@ void TFComissao::SBPesqClick()
                                   .arg(l.value(iv).toLongLong())
                                   .arg(empresa));
             } catch (const std::exception&) {
+                ++falhas_;
             }
             --classe;
         }
     });
-    Etapa([&] {
+    if (niveisLimpos) Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("select VALVEND,VALDESC,VALCOMI,QUANTVE,QUANITE,PERCMED,DECMIV,MIVEL from "
                                                 "VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL where EMPCODIGO = %1 and MIVEL = CODMIV and "
                                                 "VALVEND <> 0")
@@ -541,7 +559,7 @@ void TFComissao::SBPesqClick()
         q.close();
         GradeNiveis->modelo()->carregar(std::move(linhas));
     });
-    Etapa([&] {
+    if (percentuaisLimpos) Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("select PERCENTO,VALVEND,VALDESC,VALCOMI,QUANTVE,QUANITE from VENDEDOR_COMISSAO_DETALHE1 "
                                                 "Where EMPCODIGO = %1 and VALVEND <> 0")
                                      .arg(empresa));
@@ -571,6 +589,8 @@ void TFComissao::SBPesqClick()
             metas->adicionar({QLatin1String(r), QString(), QString(), QString(), QString(), QStringLiteral("0 % "), QStringLiteral("0 % "),
                               QStringLiteral("0 % ")});
     }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 1; c <= 4; ++c) metas->definir(r, c, QString());
     const QString mesAno = hoje.toString(QStringLiteral("MM/yyyy"));
     const QString dias = QStringLiteral(" AND DATEPART(MM,DATMET)=%1 and DATEPART(YYYY,DATMET)=%2").arg(hoje.month()).arg(hoje.year());
     const auto linha = [&](const QString& sql) {
@@ -616,7 +636,7 @@ void TFComissao::SBPesqClick()
     }
 
     Etapa([&] { SBAbriVClick(); });
-    Etapa([&] {
+    if (resumoFeito) Etapa([&] {
         SqlQuery& q = DM1->Abrir(
             QStringLiteral("Select EMPCODIGO,VALVEND,VALDESC,VALCOMI,QUANTVE,QUANITE,PERCMED from VENDEDOR_COMISSAO where EMPCODIGO=%1").arg(empresa));
         if (!q.isEmpty()) {
@@ -628,6 +648,9 @@ void TFComissao::SBPesqClick()
         }
         q.close();
     });
+    if (falhas_ > 0)
+        ui::Avisar(QString::fromUtf8("Parte do cálculo do período %1 falhou: os valores que não puderam ser calculados ficaram em branco.")
+                       .arg(texto));
 }
 
 void TFComissao::SBAbriVClick()

@@ -90,6 +90,7 @@ private:
     // The seller whose figures are computed; none for "TODOS".
     std::optional<int> vendedorEscolhido() const;
     ComissaoPeriodo periodo_;
-    void Etapa(const std::function<void()>& f);
+    bool Etapa(const std::function<void()>& f);
+    int falhas_ = 0;   // stages of this computation that failed
     void Avancar();
 };

@@ -211,7 +211,53 @@ TEST_F(ComissaoTela, AFailingStageIsPassedOverAndTheRestIsComputed)
     EXPECT_EQ(db.callsWith("insert into VENDEDOR_COMISSAO(").size(), 1u);
     EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO_DETALHE(").empty());
     EXPECT_EQ(db.callsWith("insert into VENDEDOR_COMISSAO_DETALHE1(").size(), 1u);
+    // Told once, however many stages failed.
+    ASSERT_EQ(operador.messages().size(), 1u);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ficaram em branco"))) << operador.last().toStdString();
+}
+
+// A month computed, then another whose stage fails: the cells that stage
+// fills are blank, never the earlier month's figures the result tables may
+// still hold; the stages that ran show their figures.
+TEST_F(ComissaoTela, AFailedStageShowsNoOtherMonthsFigures)
+{
+    db.on("from VENDEDOR_COMISSAO where EMPCODIGO=")
+        .row({"EMPCODIGO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED"}, {2, "51000", "0", "510", "9", "30", "0"});
+    db.on("VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL")
+        .row({"VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED", "DECMIV", "MIVEL"}, {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
+    abrir();
+    w<QLineEdit>("MaskEdit1")->setText("05/2024");
+    w<QPushButton>("SBPesq")->click();
+    TabelaModelo* ind = w<Grade>("GradeIndicadores")->modelo();
+    EXPECT_EQ(ind->valor(0, 1), "51.000,00");
+    EXPECT_EQ(w<Grade>("GradeNiveis")->modelo()->rowCount(), 1);
     EXPECT_TRUE(operador.messages().empty());
+
+    struct Caso {
+        const char* nome;
+        const char* falha;
+        bool resumo;   // the period's row may be shown
+        bool niveis;   // the levels' grid may be shown
+    };
+    const Caso casos[] = {
+        {"the period's rows not deleted", "Delete from VENDEDOR_COMISSAO where", false, true},
+        {"the period's row not written", "insert into VENDEDOR_COMISSAO(", false, true},
+        {"the levels' rows not deleted", "Delete from VENDEDOR_COMISSAO_DETALHE where", true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.on(c.falha).error("Bloqueio").once();
+        operador.clear();
+        w<QLineEdit>("MaskEdit1")->setText("04/2024");
+        w<QPushButton>("SBPesq")->click();
+        EXPECT_EQ(ind->valor(0, 0), QString::fromUtf8("Período 04/2024"));
+        EXPECT_EQ(ind->valor(0, 1), c.resumo ? "51.000,00" : "");
+        EXPECT_EQ(ind->valor(0, 2), c.resumo ? "510,00" : "");
+        EXPECT_EQ(w<Grade>("GradeNiveis")->modelo()->rowCount(), c.niveis ? 1 : 0);
+        EXPECT_EQ(ind->valor(1, 1), "45.000,00");   // last year's month was read
+        ASSERT_EQ(operador.messages().size(), 1u);
+        EXPECT_TRUE(operador.last().contains("04/2024"));
+    }
 }
 
 TEST_F(ComissaoTela, AHighLevelUserSeesOnlyHisOwnSellerAndWithoutOneNobodysFigures)
