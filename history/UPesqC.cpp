@@ -399,9 +399,10 @@ void TFPesqC::SBAlterarClick()
     // The quote is open for change already. The audit's table belongs to its
     // procedure: when its answer is lost it cannot be read back, so it is
     // never written a second time; the operator is told instead.
-    const Db::Escrita r = Db::Escrever([&] { q.execSql(); }, {}, QStringLiteral("o registro da alteração do orçamento"));
+    const QString oQueAuditoria = QStringLiteral("o registro da alteração do orçamento");
+    const Db::Escrita r = Db::Escrever([&] { q.execSql(); }, {}, oQueAuditoria);
     if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
-    if (!r.feita()) ui::Informar(r.erro);
+    if (!r.feita()) ui::Informar(AuditoriaIncertaMensagem(oQueAuditoria));
     PesqC.PesqCConfirmado = true;
     accept();
 }

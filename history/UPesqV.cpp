@@ -509,14 +509,15 @@ void TFPesqV::SBAlterarClienteClick()
         // be read back: an answer lost is told and the audit is never sent a
         // second time; the release is asked all the same. A refused audit ends
         // the change, nothing of it written.
+        const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
         const Db::Escrita r = Db::Escrever(
             [&] {
                 DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido,
                                                      QStringLiteral("Solicitado liberação pra ") + texto));
             },
-            {}, QString::fromUtf8("o registro do pedido de liberação"));
+            {}, oQueAuditoria);
         if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
-        if (!r.feita()) ui::Informar(r.erro);
+        if (!r.feita()) ui::Informar(AuditoriaIncertaMensagem(oQueAuditoria));
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
         if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));

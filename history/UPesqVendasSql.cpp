@@ -372,3 +372,10 @@ QStringList OrcamentoReabrirLogSql(const QString& tipoNome, int empresa, int usu
             QStringLiteral("exec sp_log_sistema_valor ") + Numero(empresa) + QStringLiteral(",94,") + Numero(usuario) + QStringLiteral(",2,")
                 + Numero(pedido) + QLatin1Char(',') + Numero(tipo) + QStringLiteral(",@obs_log,") + total};
 }
+
+QString AuditoriaIncertaMensagem(const QString& oQue)
+{
+    return QString::fromUtf8("A conexão com o servidor caiu e não foi possível saber se %1 foi gravado(a). "
+                             "Esse registro não pode ser conferido no servidor e não será enviado de novo.")
+        .arg(oQue);
+}

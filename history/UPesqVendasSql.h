@@ -88,3 +88,6 @@ QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuari
 QStringList StatusOrcamentoSql(qint64 empresa, qint64 pedido, int usuario, const QString& codigo, const QString& mensagem, qint64 motivo);
 // The audit of a quote re-opened on the sale screen.
 QStringList OrcamentoReabrirLogSql(const QString& tipoNome, int empresa, int usuario, qint64 pedido, qint64 tipo, const QString& total);
+// What the operator reads when an audit whose table cannot be read back lost
+// its answer: it may have been written, and it is not sent again.
+QString AuditoriaIncertaMensagem(const QString& oQue);

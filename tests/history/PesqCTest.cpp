@@ -9,6 +9,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
@@ -428,7 +429,7 @@ TEST_F(PesqCTela, AReopenAuditWhoseAnswerIsLostIsNotWrittenTwice)
     operador.clear();
     tecla(Qt::Key_F1);
     EXPECT_EQ(db.callsWith("exec sp_log_sistema_valor").size(), 1u);
-    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemDesfechoDesconhecido(QString::fromUtf8("o registro da alteração do orçamento"))});
+    EXPECT_EQ(operador.texts(), QStringList{AuditoriaIncertaMensagem(QString::fromUtf8("o registro da alteração do orçamento"))});
     EXPECT_TRUE(PesqC.PesqCConfirmado);
     EXPECT_FALSE(t.isVisible());
 }

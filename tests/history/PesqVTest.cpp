@@ -15,6 +15,7 @@
 #include "printing/UDMPrint.h"
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
@@ -399,7 +400,7 @@ TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
             EXPECT_TRUE(db.callsWith(troca).empty());
             tecla(Qt::Key_F2);   // the operator tries again
         } else {
-            EXPECT_TRUE(primeiro.contains(Db::MensagemDesfechoDesconhecido(QString::fromUtf8("o registro do pedido de liberação"))))
+            EXPECT_TRUE(primeiro.contains(AuditoriaIncertaMensagem(QString::fromUtf8("o registro do pedido de liberação"))))
                 << primeiro.toStdString();
         }
         // Sent once more only after a refusal, which left nothing; the release asked once, the customer changed once.
