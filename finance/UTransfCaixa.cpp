@@ -113,12 +113,18 @@ QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa)
         .arg(empresa);
 }
 
-QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa)
+QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa, const Money& total)
 {
     // Only the final step writes the transferred amount into the header.
-    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2 AND ISNULL(VALDEB,0)<>0")
+    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2 AND ISNULL(VALDEB,0)<>0 AND VALDEB=%3")
         .arg(transferencia)
-        .arg(empresa);
+        .arg(empresa)
+        .arg(ValorSqlFormatar(total));
+}
+
+QString TransferenciaExisteSql(qint64 transferencia, qint64 empresa)
+{
+    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=%2 AND CAICOD=%1").arg(transferencia).arg(empresa);
 }
 
 QString TransferenciaMarcaSql(qint64 empresa)
@@ -525,42 +531,40 @@ qint64 CodigoLer(const QString& sql)
 
 void TFTransfCaixa::TransferenciaIniciar()
 {
-    // A failed transfer that could not be undone then is undone first.
-    if (desfazerPendente_) TransferenciaDesfazer();
+    // A failed transfer whose undo could not run then is undone first.
+    DesfazimentoAcertar();
     if (TransferenciaCodigo != QLatin1String("0")) return;
     // The header's answer may be lost: it is read back (as the header of this
     // till's user above the mark read before, with nothing under it) before a
-    // second one is made, by this dialog or the next one.
+    // second one is made, by this dialog or the next one. An empty header is
+    // any header: one found there stands for this one.
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
-    const QString reg = TransferenciaRegistro(empresa, usuario);
-    qint64 cod = 0;
-    if (const auto antes = Db::PendenteAcertar(reg); antes && antes->gravada) {
-        cod = antes->valor.toLongLong();
-    } else {
-        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
-        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
-            .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
-            .entrada(QStringLiteral("USU"), ParamTipo::Integer)
-            .entrada(QStringLiteral("CAI"), ParamTipo::Integer);
-        sp.set(QStringLiteral("EMP"), empresa);
-        sp.set(QStringLiteral("COD"), 0);
-        sp.set(QStringLiteral("USU"), usuario);
-        sp.set(QStringLiteral("CAI"), 0);
-        const qint64 acima = CodigoLer(TransferenciaMarcaSql(empresa));
-        cod = Db::Gravar(
-                  reg, QString::fromUtf8("a transferência"),
-                  [&] {
-                      sp.executar();
-                      return QVariant(sp.get(QStringLiteral("COD")).asInt());
-                  },
-                  [empresa, usuario, acima] {
-                      const qint64 c = CodigoLer(TransferenciaCriadaSql(empresa, usuario, acima));
-                      return Db::Conferencia{c > 0, c};
-                  },
-                  {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario}},
-                  {{QStringLiteral("CAICOD"), acima}})
-                  .valor.toLongLong();
-    }
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
+    sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("CAI"), ParamTipo::Integer);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("COD"), 0);
+    sp.set(QStringLiteral("USU"), usuario);
+    sp.set(QStringLiteral("CAI"), 0);
+    const qint64 cod =
+        Db::Gravar(
+            TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a transferência"),
+            Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabecalho")}, {QStringLiteral("EMPCODIGO"), empresa},
+                       {QStringLiteral("USUCOD"), usuario}},
+                      QString(),
+                      [empresa] { return QVariantMap{{QStringLiteral("CAICOD"), CodigoLer(TransferenciaMarcaSql(empresa))}}; }},
+            [&] {
+                sp.executar();
+                return QVariant(sp.get(QStringLiteral("COD")).asInt());
+            },
+            [empresa, usuario](const QVariantMap& marca) {
+                const qint64 c =
+                    CodigoLer(TransferenciaCriadaSql(empresa, usuario, marca.value(QStringLiteral("CAICOD")).toLongLong()));
+                return Db::Conferencia{c > 0, c};
+            })
+            .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
 }
@@ -591,7 +595,8 @@ bool TFTransfCaixa::TransferenciaSenhaConfirmar()
 
 void TFTransfCaixa::BBConfirmaClick()
 {
-    if (TransferenciaConferir()) {
+    const std::optional<bool> fim = TransferenciaConferir();
+    if (fim && *fim) {
         try {
             ComprovanteImprimir();
         } catch (...) {
@@ -601,13 +606,14 @@ void TFTransfCaixa::BBConfirmaClick()
         accept();
         return;
     }
-    if (desfazerPendente_) {
+    if ((fim && !*fim) || DesfazimentoPendente()) {
         // A transfer read back as not recorded, or whose undo failed, is undone
         // before anything else; its cheque links go with it, so a transfer
         // that had cheques is not recorded without them.
         const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
                              || !TransfCaixa.TransfChequeTipoD.isZero();
-        TransferenciaDesfazer();
+        if (fim) TransferenciaDesfazer();
+        else DesfazimentoAcertar();
         if (cheques) {
             ui::Avisar(QString::fromUtf8("A transferência não foi concluída e foi desfeita. Os cheques devem ser informados novamente."));
             return;
@@ -749,19 +755,27 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     // An unknown outcome of the final step belongs to the transfer: nothing is
     // undone nor sent again before it is read back.
     const qint64 empresa = Sessao.EmpresaCodigo, transferencia = TransferenciaCodigo.toLongLong();
+    finalEnviado_ = {{QStringLiteral("CAICOD"), transferencia},
+                     {QStringLiteral("VALOR"), QVariant::fromValue(total)},
+                     {QStringLiteral("TIPO"), banco ? QStringLiteral("B") : QStringLiteral("T")},
+                     {QStringLiteral("BANCO"), conta.banco},
+                     {QStringLiteral("CONTA"), conta.contban},
+                     {QStringLiteral("OPFINANC"), OPFINANC},
+                     {QStringLiteral("DOCUMENTO"), edDocumento->text().trimmed()}};
     Db::Gravar(
         TransferenciaFinalRegistro(empresa, transferencia), QString::fromUtf8("a transferência"),
+        Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
             sp.executar();
             return QVariant();
         },
-        [empresa, transferencia] {
-            SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(transferencia, empresa));
-            const bool feita = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
+        [empresa, transferencia, total](const QVariantMap&) {
+            SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(transferencia, empresa, total));
+            if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
+            const bool feita = q.field(QStringLiteral("N")).asInt() > 0;
             q.close();
             return Db::Conferencia{feita, {}};
-        },
-        {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(total)}});
+        });
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
 }
@@ -773,9 +787,10 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     // instead of sending the lines a second time under the same header.
     ui::ExcecaoMostrar(erro);
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
-    const auto* db = dynamic_cast<const DbError*>(&erro);
-    if (db && db->incerto()) ui::Abortar();   // may have gone through: kept with the transfer, read back first
-    desfazerPendente_ = true;
+    // A final step that may have gone through is kept with the transfer and
+    // read back first. A line's lost answer is as if the final step had not
+    // run: the transfer is undone and written whole under a new header.
+    if (Db::HaPendente(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong()))) ui::Abortar();
     const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
                          || !TransfCaixa.TransfChequeTipoD.isZero();
     try {
@@ -790,23 +805,83 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::Abortar();
 }
 
-bool TFTransfCaixa::TransferenciaConferir()
+std::optional<bool> TFTransfCaixa::TransferenciaConferir()
 {
-    // Answers whether a final step of unknown outcome is recorded (told once);
-    // read back as not recorded, the transfer is to be undone. Throws, sending
+    // Whether a final step of unknown outcome is recorded (told once); read
+    // back as not recorded, the transfer is to be undone. Throws, sending
     // nothing, while the server still cannot tell.
-    if (TransferenciaCodigo == QLatin1String("0")) return false;
-    const auto c = Db::PendenteAcertar(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong()));
-    if (!c) return false;
-    if (c->gravada) Concluida = true;
-    else desfazerPendente_ = true;
-    return c->gravada;
+    if (TransferenciaCodigo == QLatin1String("0")) return std::nullopt;
+    const QString reg = TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong());
+    const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
+    if (!p) return std::nullopt;
+    bool gravada = false;
+    if (p->enviado == finalEnviado_) {
+        gravada = Db::JaGravada(reg, finalEnviado_).has_value();
+    } else {
+        const std::optional<Db::Anterior> a = Db::Acertar(reg);
+        gravada = a && a->gravada;
+    }
+    if (gravada) Concluida = true;
+    return gravada;
+}
+
+namespace {
+// The undo of a transfer that did not finish: its header and cheque links.
+// Refused or of unknown outcome, it stays with the till's transfers, so the
+// next move on them (this dialog's or another's) undoes it first.
+void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
+{
+    const QString reg = TransferenciaRegistro(empresa, usuario);
+    const QString oQue = QString::fromUtf8("o desfazimento da transferência");
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("desfazer")}, {QStringLiteral("CAICOD"), transferencia}};
+    const QString documento = QStringLiteral("nº %1").arg(transferencia);
+    const auto conferir = [empresa, transferencia](const QVariantMap&) {
+        SqlQuery& q = DM1->Abrir(TransferenciaExisteSql(transferencia, empresa));
+        if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
+        const bool existe = q.field(QStringLiteral("N")).asInt() > 0;
+        q.close();
+        return Db::Conferencia{!existe, {}};
+    };
+    try {
+        Db::Gravar(reg, oQue, Db::Envio{enviado, documento, {}},
+                   [&] {
+                       DM1->Executar(TransferenciaDesfazerSql(transferencia, empresa));
+                       return QVariant();
+                   },
+                   conferir);
+    } catch (const DbError& e) {
+        if (!e.incerto()) Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento});
+        throw;
+    } catch (const std::exception&) {
+        Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento});
+        throw;
+    }
+}
+} // namespace
+
+bool TFTransfCaixa::DesfazimentoPendente() const
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(TransferenciaRegistro(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario));
+    return p && p->enviado.value(QStringLiteral("TIPO")) == QLatin1String("desfazer");
+}
+
+void TFTransfCaixa::DesfazimentoAcertar()
+{
+    if (!DesfazimentoPendente()) return;
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    const std::optional<Db::Anterior> a = Db::Acertar(TransferenciaRegistro(empresa, usuario));
+    if (!a) return;
+    const qint64 cod = a->enviado.value(QStringLiteral("CAICOD")).toLongLong();
+    if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
+    if (TransferenciaCodigo == QString::number(cod)) {
+        TransferenciaCodigo = QStringLiteral("0");
+        TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    }
 }
 
 void TFTransfCaixa::TransferenciaDesfazer()
 {
-    DM1->Executar(TransferenciaDesfazerSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
-    desfazerPendente_ = false;
+    TransferenciaDesfazerGravar(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario, TransferenciaCodigo.toLongLong());
     TransferenciaCodigo = QStringLiteral("0");
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -851,11 +926,13 @@ void TFTransfCaixa::done(int r)
                            .arg(TransferenciaCodigo));
         }
     }
-    if (!Concluida && !desfeito_ && TransferenciaCodigo != QLatin1String("0")) {
+    if (!Concluida && !desfeito_ && (TransferenciaCodigo != QLatin1String("0") || DesfazimentoPendente())) {
         desfeito_ = true;
-        // An abandoned transfer leaves neither its header nor its cheque links.
+        // An abandoned transfer leaves neither its header nor its cheque links;
+        // an undo that fails stays with the till's transfers for the next one.
         try {
-            DM1->Executar(TransferenciaDesfazerSql(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo));
+            DesfazimentoAcertar();
+            if (TransferenciaCodigo != QLatin1String("0")) TransferenciaDesfazer();
         } catch (const std::exception&) {
         }
     }

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 #include <vector>
 
 class Grade;
@@ -54,12 +56,16 @@ QString TransferenciaSaldosSql(int empresa, int usuario);
 QString ContasBancariasSql();
 QString ContaBoletoSql(int empresa);
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
-QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa);   // read-back of the final step
+// Read-back of the final step: the header carrying the amount sent.
+QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa, const Money& total);
+// Read-back of an undo: whether the header is still there.
+QString TransferenciaExisteSql(qint64 transferencia, qint64 empresa);
 // The header's read-back: the highest header of the company before it is made,
 // then this user's header above it with nothing written under it.
 QString TransferenciaMarcaSql(qint64 empresa);
 QString TransferenciaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima);
-// The records an unknown outcome belongs to: the header of a till's user, the final step of a transfer.
+// The records an unknown outcome belongs to: a till user's transfers (a new
+// header, the undo of one that did not finish), the final step of a transfer.
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario);
 QString TransferenciaFinalRegistro(qint64 empresa, qint64 transferencia);
 QString TransferenciaCabecalhoSql();   // :COD, :EMP
@@ -132,7 +138,11 @@ private:
     void TransferenciaGravar(bool banco);
     [[noreturn]] void TransferenciaFalhou(const std::exception& erro);
     void TransferenciaDesfazer();
-    bool TransferenciaConferir();
+    // Nothing pending: nullopt; else whether the final step is recorded.
+    std::optional<bool> TransferenciaConferir();
+    // An undo of a transfer that did not finish, still to be done.
+    bool DesfazimentoPendente() const;
+    void DesfazimentoAcertar();
     bool desfeito_ = false;
-    bool desfazerPendente_ = false;   // the transfer is to be undone before anything else
+    QVariantMap finalEnviado_;   // what the final step sent
 };

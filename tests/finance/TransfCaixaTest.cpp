@@ -65,6 +65,14 @@ protected:
                  {812, "T", "2026-12-12 18:30:00", 0, "0", "170.00", "TRANSFERENCIA DE CAIXA", "ANA"});
         db.on("FROM CAIXA_FRENTE_FORPAG CF INNER JOIN FORMA_PAGTO")
             .rows({"VALOR", "FORMPAGTIPO"}, {{"150.00", "DINHEIRO"}, {"20.00", "PIX"}});
+        // A header is there until an undo of it committed.
+        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=2 AND CAICOD=").reply([this](const FakeCall& c) {
+            const QString cod = c.sql.section("CAICOD=", 1).trimmed();
+            FakeAnswer a;
+            a.columns = {"N"};
+            a.rows = {{db.committed("Delete From CAIXA_FRENTE Where CAICOD=" + cod + " ") ? 0 : 1}};
+            return a;
+        });
         operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
             voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
             return int(QDialog::Accepted);
@@ -416,11 +424,18 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         const char* nome;
         std::function<void(FakeDatabase&)> falhar;
         bool desfazerFalha;     // the undo itself fails the first time
+        bool recusada = true;   // the server's error is what the operator reads first
     };
     const std::vector<Caso> casos = {
         {"final step fails", [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once(); }, false},
         {"second line fails",
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().error("Deadlock").once(); }, false},
+        // A line whose answer was lost is no final step: the transfer is undone, never
+        // its lines sent again under the same header.
+        {"second line's answer lost",
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().lost().once(); }, false, false},
+        {"second line dropped",
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().dropped("HYT00").once(); }, false, false},
         {"final step and the undo fail",
          [](FakeDatabase& d) {
              d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once();
@@ -437,7 +452,7 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         linhaDigitar("PIX", "20");
         c.falhar(db);
         w<QPushButton>("BBConfirma")->click();
-        EXPECT_EQ(operador.texts().value(0), "Deadlock");
+        if (c.recusada) EXPECT_EQ(operador.texts().value(0), "Deadlock");
         EXPECT_TRUE(f->isVisible());
         EXPECT_FALSE(f->Concluida);
         if (c.desfazerFalha) {
@@ -469,6 +484,35 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         f->close();
         EXPECT_TRUE(db.callsWith("Delete From").empty());
     }
+}
+
+// A failed transfer whose undo is refused, then refused again when the
+// dialog is closed: the undo stays with the till's transfers. The next dialog
+// undoes it before anything of its own (the operator told), then writes its
+// transfer once under a header of its own.
+TEST_F(Transferencia, AnUndoThatFailedIsDoneByTheNextDialogBeforeItsOwnTransfer)
+{
+    Db::PendentesLimpar();
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once();
+    db.on("Delete From CAIXA_FRENTE").error("Sem conexao").then().error("Sem conexao").once();
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não pôde ser desfeita"))) << operador.last().toStdString();
+    w<QPushButton>("BBCancela")->click();
+    EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 2u);
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 0);
+
+    operador.clear();
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("o desfazimento da transferência"), QString::fromUtf8("nº 812"), false));
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
+    EXPECT_TRUE(f->Concluida);
+    const auto finais = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL");
+    ASSERT_EQ(finais.size(), 2u);
+    EXPECT_EQ(finais.back().input("COD").toInt(), 813);
+    EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
 }
 
 // The final step's answer lost: after it committed, before it committed, and
