@@ -230,13 +230,17 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
         ui::Erro(QStringLiteral("Não foi possível criar a pasta temporária do envio: ") + privada.errorString());
         return;
     }
+    // The same document to the same number after an answer that never came
+    // may reach the customer twice: asked first.
+    const QByteArray documento = PP_Relatorio->dataFingerprint() + (pdf ? "|pdf" : "|xlsx");
+    if (VozeloTalvezEnviado(telefone, documento) && !ui::Confirmar(VozeloReenviarPergunta)) return;
     const QString arquivo =
         ArquivoTemporarioNome(PP_Relatorio->documentName(), pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"), privada.path());
     QString erro;
-    if (pdf) PP_Relatorio->writePdf(arquivo, &erro);
-    else PP_Relatorio->writeXlsx(arquivo, &erro);
-    if (!QFileInfo::exists(arquivo)) {
-        ui::Erro(QStringLiteral("Erro ao gerar o PDF: arquivo não encontrado."));
+    const bool gerado = pdf ? PP_Relatorio->writePdf(arquivo, &erro) : PP_Relatorio->writeXlsx(arquivo, &erro);
+    if (!gerado || !QFileInfo::exists(arquivo)) {
+        // The reason, as "Gerar PDF" gives it (a barcode that cannot be drawn).
+        ui::Erro(erro.isEmpty() ? QStringLiteral("Erro ao gerar o arquivo: arquivo não encontrado.") : erro);
         return;
     }
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -251,10 +255,12 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     try {
         ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, resposta, status, arquivo, mensagem);
     } catch (const VozeloErro& e) {
+        if (e.talvezEnviado()) VozeloTalvezEnviadoGuardar(telefone, documento);
         ui::Erro(QString::fromUtf8(e.what()) + (e.talvezEnviado() ? manter() : QString()));
         return;
     }
     if (VozeloSucesso(status)) {
+        VozeloTalvezEnviadoEsquecer(telefone, documento);
         ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
         return;
     }

@@ -1,14 +1,20 @@
 #include "uVozeloWinHttpMultipart.h"
+
+#include <QSet>
+
+#include <QMutex>
 #include "UHttpEspera.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -96,6 +102,43 @@ private:
 };
 
 } // namespace
+
+namespace {
+QMutex talvezMutex;
+QSet<QString>& talvezEnviados()
+{
+    static QSet<QString> s;
+    return s;
+}
+QString talvezChave(const QString& telefone, const QByteArray& documento)
+{
+    return telefone.trimmed() + QLatin1Char('|') + QString::fromLatin1(documento);
+}
+} // namespace
+
+bool VozeloTalvezEnviado(const QString& telefone, const QByteArray& documento)
+{
+    QMutexLocker l(&talvezMutex);
+    return talvezEnviados().contains(talvezChave(telefone, documento));
+}
+
+void VozeloTalvezEnviadoGuardar(const QString& telefone, const QByteArray& documento)
+{
+    QMutexLocker l(&talvezMutex);
+    talvezEnviados().insert(talvezChave(telefone, documento));
+}
+
+void VozeloTalvezEnviadoEsquecer(const QString& telefone, const QByteArray& documento)
+{
+    QMutexLocker l(&talvezMutex);
+    talvezEnviados().remove(talvezChave(telefone, documento));
+}
+
+void VozeloTalvezEnviadosLimpar()
+{
+    QMutexLocker l(&talvezMutex);
+    talvezEnviados().clear();
+}
 
 UrlPartes UrlDecompor(const QString& url)
 {

@@ -25,6 +25,17 @@ inline const QString VozeloTalvezEnviadoTexto = QString::fromUtf8(
     "O pedido chegou ao Vozelo, mas a resposta não veio: a mensagem ou o documento pode já ter sido enviado ao cliente. "
     "Confira com o cliente antes de enviar de novo.");
 
+// Documents whose answer never came, by chat number and document, for the
+// life of the process: nothing can be read back from the gateway, so sending
+// the same document to the same number again is asked first.
+bool VozeloTalvezEnviado(const QString& telefone, const QByteArray& documento);
+void VozeloTalvezEnviadoGuardar(const QString& telefone, const QByteArray& documento);
+void VozeloTalvezEnviadoEsquecer(const QString& telefone, const QByteArray& documento);
+void VozeloTalvezEnviadosLimpar();
+// The question asked before sending such a document again.
+inline const QString VozeloReenviarPergunta = QString::fromUtf8(
+    "Este documento pode já ter sido enviado a este número (a resposta do Vozelo não veio). Enviar de novo?");
+
 struct UrlPartes {
     QString host;
     int porta = 80;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QCryptographicHash>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSet>
@@ -687,6 +688,27 @@ QByteArray Report::toPdf(bool comVias) const
         render(w, l, comVias ? copies_ : 1);
     }
     return buffer.data();
+}
+
+QByteArray Report::dataFingerprint() const
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    auto texto = [&h](const QString& t) {
+        h.addData(t.toUtf8());
+        h.addData(QByteArrayView("\x1f", 1));
+    };
+    texto(documentName_);
+    texto(columns_.join(QLatin1Char('\x1e')));
+    for (const QVariantList& linha : rows_) {
+        for (const QVariant& v : linha) texto(v.toString());
+        h.addData(QByteArrayView("\x1e", 1));
+    }
+    std::vector<const Band*> bandas{&title_, &pageHeader_, &detail_, &summary_, &pageFooter_, &firstPageFooter_};
+    for (const Group& g : groups_) bandas.insert(bandas.end(), {&g.header, &g.footer});
+    for (const Band* b : bandas)
+        for (const SubReport& sub : b->subreports())
+            if (sub.report) h.addData(sub.report->dataFingerprint());
+    return h.result().toHex();
 }
 
 void Report::print(QPrinter& impressora) const

@@ -206,6 +206,10 @@ public:
     int rowCount() const { return int(rows_.size()); }
     QVariant value(int row, const QString& coluna) const;
     // Copies a printer gets of the whole document (collated).
+    // Names the document by what it shows (its name and the data of it and of
+    // its sub-reports), not by when it was laid out: the same document built
+    // again gives the same value.
+    QByteArray dataFingerprint() const;
     // The printer the document goes to, printed or previewed (empty: the
     // workstation's default).
     void setPrinterName(const QString& n) { printerName_ = n; }

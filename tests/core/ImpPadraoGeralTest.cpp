@@ -2,6 +2,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
+#include "core/uVozeloWinHttpMultipart.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 #include "tests/core/HttpTeste.h"
@@ -278,6 +279,60 @@ TEST(ImpPadraoGeral, ASendWithNoAnswerSaysTheDocumentMayHaveGone)
     EXPECT_TRUE(QFileInfo(mantido).isFile()) << mantido.toStdString();
     EXPECT_EQ(gateway.pedidos.size(), 1u);
     QDir(QFileInfo(mantido).path()).removeRecursively();
+
+    // The same document to the same number is asked about first, from this
+    // form or one opened again; declined, nothing is posted.
+    gateway.semResposta = false;
+    a.operador.clear();
+    a.operador.answer(false);
+    TFrm_Imp_Padrao_Geral outra;
+    outra.PP_Relatorio = &a.relatorio;
+    outra.cxComboBox1->setEditText("11987654321");
+    outra.cxMemo1->setPlainText("oi");
+    emit outra.cxButton1->clicked();
+    ASSERT_EQ(a.operador.questions().size(), 1u);
+    EXPECT_EQ(a.operador.questions()[0], VozeloReenviarPergunta);
+    EXPECT_EQ(gateway.pedidos.size(), 1u);
+    // Another number is another send: no question.
+    a.operador.clear();
+    outra.cxComboBox1->setEditText("11911112222");
+    emit outra.cxButton1->clicked();
+    EXPECT_TRUE(a.operador.questions().empty());
+    EXPECT_EQ(gateway.pedidos.size(), 2u);
+    // Confirmed, it goes; once the gateway has answered, it is not asked again.
+    outra.cxComboBox1->setEditText("11987654321");
+    a.operador.clear();
+    a.operador.answer(true);
+    emit outra.cxButton1->clicked();
+    EXPECT_EQ(gateway.pedidos.size(), 3u);
+    EXPECT_EQ(a.operador.last(), "PDF enviado com sucesso via WhatsApp!");
+    a.operador.clear();
+    emit outra.cxButton1->clicked();
+    EXPECT_TRUE(a.operador.questions().empty());
+    EXPECT_EQ(gateway.pedidos.size(), 4u);
+    VozeloTalvezEnviadosLimpar();
+}
+
+// A document that cannot be drawn is not sent, and the operator reads why, as
+// "Gerar PDF" says it.
+TEST(ImpPadraoGeral, ADocumentThatCannotBeDrawnIsNotSentAndSaysWhy)
+{
+    CaTesteConfiavel ca;
+    HttpTeste gateway(HttpsServidorTeste());
+    Ambiente a;
+    a.relatorio.detail().barcode(0, 0, 40, 10, report::BarcodeType::Ean13, "CLIENTE");
+    Sessao.TokenVozelo = "token-da-loja";
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
+    QString porque;
+    EXPECT_FALSE(a.relatorio.writePdf(a.pasta.filePath("x.pdf"), &porque));
+    ASSERT_FALSE(porque.isEmpty());
+    TFrm_Imp_Padrao_Geral f;
+    f.PP_Relatorio = &a.relatorio;
+    f.cxComboBox1->setEditText("11987654321");
+    f.cxMemo1->setPlainText("oi");
+    emit f.cxButton1->clicked();
+    EXPECT_EQ(a.operador.last(), porque);
+    EXPECT_TRUE(gateway.pedidos.empty());
 }
 
 TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)

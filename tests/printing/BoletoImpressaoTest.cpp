@@ -6,6 +6,8 @@
 #include "tests/core/HttpTeste.h"
 #include "tests/support/fiscal/HttpsTeste.h"
 
+#include "core/uVozeloWinHttpMultipart.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -343,6 +345,31 @@ TEST_F(BoletoImpressao, PdfToAChatNumber)
         const QFile::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         EXPECT_EQ(QFileInfo(QFileInfo(mantido).absolutePath()).permissions() & outros, QFile::Permissions());
     }
+    // No answer: the slips may have gone. The file stays and the error says
+    // where; the same slips to the same number are asked about before going again.
+    servidor.semResposta = true;
+    const size_t antes = servidor.pedidos.size();
+    try {
+        TDMPrint dm;
+        dm.ImpressaoBoletoWhatsApp("5519999990000", "Seu boleto");
+        ADD_FAILURE() << "no error";
+    } catch (const VozeloErro& e) {
+        EXPECT_TRUE(e.talvezEnviado());
+        const QString texto = QString::fromUtf8(e.what());
+        ASSERT_TRUE(texto.contains("Arquivo mantido em: ")) << e.what();
+        EXPECT_TRUE(QFileInfo(texto.mid(texto.indexOf("Arquivo mantido em: ") + 20)).isFile()) << e.what();
+    }
+    EXPECT_EQ(servidor.pedidos.size(), antes + 1);
+    operador.clear();
+    operador.answer(false);
+    {
+        TDMPrint dm;
+        dm.ImpressaoBoletoWhatsApp("5519999990000", "Seu boleto");
+    }
+    ASSERT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(operador.questions()[0], VozeloReenviarPergunta);
+    EXPECT_EQ(servidor.pedidos.size(), antes + 1);
+    VozeloTalvezEnviadosLimpar();
     if (tmpAnterior.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpAnterior);
 }
