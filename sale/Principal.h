@@ -229,6 +229,8 @@ public:
     void BalcaoMostrar();
     void OpcoesIniLer();
     void ParametrosEmpresaCarregar();
+    // Settings that could not be read close the counter, as a failed start-up does.
+    void ConfiguracoesFalharam(const QString& erro);
     void TipoSaidaCarregar();
     void VendaTelaLimpar();
     void lercodigovenda();

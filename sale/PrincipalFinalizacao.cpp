@@ -161,6 +161,8 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.valorTotal = Totais.VendaValorTotal;
     t.jurosTotal = Totais.VendaJurosTotal;
     t.descontoTotal = Totais.VendaDescontoTotal;
+    t.temParcelas = Pagamento.VendaTemParcelas;
+    t.parcelasValor = Pagamento.VendaValorPago;
     t.vendaCriadaAqui = Itens.VendaCriadaAqui;
     t.vendaIndicador = Itens.VendaIndicador;
 
@@ -240,6 +242,9 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.VendaTelaLimpar = [this] { VendaTelaLimpar(); };
     t.gravarcodigovenda = [this] { gravarcodigovenda(); };
     t.ParcelasAtuais = [] { return !PaginaPagamento || PaginaPagamento->ParcelasAtuais(); };
+    t.ParcelasRecarregar = [] {
+        if (PaginaPagamento) PaginaPagamento->ParcelasCarregar();
+    };
     t.ItensAtuais = [this] { return !ItensAtuais || ItensAtuais(); };
     t.TotaisAtualizar = [this] {
         if (VendaSomarProduto) VendaSomarProduto();

@@ -103,8 +103,12 @@ void TFPrincipal::closeEvent(QCloseEvent* e)
         fechar = false;
         if (VendaPendenteCancelar) VendaPendenteCancelar();
         // The sale could not be cancelled: the operator decides.
-        fechar = !Venda.VendaAberta
-                 || ui::Confirmar(venda + QStringLiteral(" não foi cancelada e continua aberta no servidor. Deseja fechar assim mesmo?"));
+        if (!Venda.VendaAberta) fechar = true;
+        else if (VendaCancelamentoPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido))
+            fechar = ui::Confirmar(QStringLiteral("Não se sabe ainda se ") + venda
+                                   + QStringLiteral(" foi cancelada. Deseja fechar assim mesmo?"));
+        else
+            fechar = ui::Confirmar(venda + QStringLiteral(" não foi cancelada e continua aberta no servidor. Deseja fechar assim mesmo?"));
     });
     if (!fechar) {
         e->ignore();
@@ -578,17 +582,21 @@ void TFPrincipal::TimerAtualEmpTimer()
         if (codigo > 0) Sessao.EmpresaCodigo = codigo;
         ParametrosEmpresaCarregar();
     } catch (const std::exception& e) {
-        const QString erro = QString::fromUtf8(e.what()).trimmed();
-        // The next start-up loads them again, whatever part was read.
-        Sessao.EmpFantasia.clear();
-        Balcao.concluido = false;
-        Balcao.falha = QStringLiteral("as configurações da empresa não foram lidas (%1).").arg(erro);
-        BalcaoMostrar();
-        ui::Erro(QStringLiteral("As configurações da empresa não puderam ser lidas: %1\rO balcão fica fechado; tecle F5 para tentar de novo.")
-                     .arg(erro));
+        ConfiguracoesFalharam(QString::fromUtf8(e.what()).trimmed());
         return;
     }
     Timer4Timer();
+}
+
+void TFPrincipal::ConfiguracoesFalharam(const QString& erro)
+{
+    // The next start-up loads them again, whatever part was read.
+    Sessao.EmpFantasia.clear();
+    Balcao.concluido = false;
+    Balcao.falha = QStringLiteral("as configurações da empresa não foram lidas (%1).").arg(erro);
+    BalcaoMostrar();
+    ui::Erro(QStringLiteral("As configurações da empresa não puderam ser lidas: %1\rO balcão fica fechado; tecle F5 para tentar de novo.")
+                 .arg(erro));
 }
 
 void TFPrincipal::Timer7Timer()

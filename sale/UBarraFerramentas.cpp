@@ -1,4 +1,6 @@
 #include "UBarraFerramentas.h"
+
+#include "UFinalizacao.h"
 #include "UVendaVida.h"
 #include "platform/widgets/Cores.h"
 
@@ -314,10 +316,21 @@ void BarraFerramentas::sSpeedButton2Click()
         // A finished sale is read again, never reopened.
         VidaRelerMostrar();
     } else if (Venda.VendaAberta) {
+        // The reload marks the sale open: one finished or cancelled elsewhere
+        // is told and leaves the screen instead of being re-opened.
+        bool aberta = false;
+        f_.FinalizacaoExecutar([&aberta](TelaFinalizacao& t) {
+            aberta = VendaAbertaConferir(t, QStringLiteral("A venda não foi atualizada; tente de novo."));
+        });
+        if (!aberta) return;
         if (f_.VendaRecarregar) f_.VendaRecarregar();
         else if (f_.VendaCarregar) f_.VendaCarregar();
     } else {
-        f_.ParametrosEmpresaCarregar();
+        try {
+            f_.ParametrosEmpresaCarregar();
+        } catch (const std::exception& e) {
+            f_.ConfiguracoesFalharam(QString::fromUtf8(e.what()).trimmed());
+        }
     }
 }
 

@@ -304,6 +304,8 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
     // company are the coupon's.
     const Db::Gravacao g = Db::Gravar(
         CupomRegistro(empresa, pedido), cupomOQue(pedido),
+        // The mark is the highest receipt the caller read right before.
+        Db::Envio{{{QStringLiteral("documento"), json}}, QString(), [caixaAntes] { return QVariantMap{{QStringLiteral("caixa"), caixaAntes}}; }},
         [&]() -> QVariant {
             int codigo = 0;
             SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
@@ -315,12 +317,11 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
             q.close();
             return caixaValor(codigo, cupomEmpresa);
         },
-        [empresa, pedido, caixaAntes] {
+        [empresa, pedido](const QVariantMap& marca) {
             const VendaServidor v = VendaServidorLer(pedido, empresa);
-            if (v.caixaReceber <= caixaAntes) return Db::Conferencia{};
+            if (v.caixaReceber <= marca.value(QStringLiteral("caixa")).toInt()) return Db::Conferencia{};
             return Db::Conferencia{true, caixaValor(v.caixaReceber, v.caixaEmpresa)};
-        },
-        {{QStringLiteral("documento"), json}}, {{QStringLiteral("caixa"), caixaAntes}});
+        });
     const QVariantMap valor = g.valor.toMap();
     Finalizacao.CaixaReceberCodigo = valor.value(QStringLiteral("codigo")).toInt();
     if (valor.value(QStringLiteral("empresa")).toInt() > 0) Finalizacao.CupomEmpresaVenda = valor.value(QStringLiteral("empresa")).toInt();
@@ -399,6 +400,51 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
     return true;
 }
 
+QString vendaRegistro(const QString& pedido) { return Db::VendaRegistro(Sessao.EmpresaCodigo, pedido.trimmed().toLongLong()); }
+
+// Settles whatever the sale holds before a move on it (its customer change,
+// its own writes, a cancel). Returns false when the move must not go on: the
+// server still cannot tell (told), or an earlier cancel of it is on the
+// server (told by the owner, the screen reset).
+bool vendaAcertar(TelaFinalizacao& t)
+{
+    const QString pedido = PedidoSql();
+    std::optional<Db::Anterior> antes;
+    try {
+        Db::Acertar(VendaClienteRegistro(Sessao.EmpresaCodigo, pedido));
+        antes = Db::Acertar(vendaRegistro(pedido));
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+        return false;
+    }
+    if (antes && antes->gravada && antes->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento) {
+        CupomDevidoEsquecer(pedido);
+        chamar(t.TimerAterarParar);
+        telaLiberar(t);
+        return false;
+    }
+    return true;
+}
+
+// The sale as the server holds it right before a move that treats it as open
+// (its cancel, its reload): one finished, cancelled or gone elsewhere is told
+// and the screen reset. False then, or when it cannot be read (told).
+bool vendaAbertaConferir(TelaFinalizacao& t, const QString& acao, VendaServidor* lida = nullptr)
+{
+    if (!vendaAcertar(t)) return false;
+    const QString venda = vendaNome(Venda.Tipo.VendaTipoNome, PedidoSql());
+    VendaServidor v;
+    try {
+        v = VendaServidorLer(PedidoSql());
+    } catch (const DbError& e) {
+        ui::Erro(QStringLiteral("Não foi possível consultar %1 no servidor: %2\r%3").arg(venda, e.mensagem().trimmed(), acao));
+        return false;
+    }
+    if (vendaForaTratar(t, v, venda, false)) return false;
+    if (lida) *lida = v;
+    return true;
+}
+
 // The steps after the server finished the sale, from the one still owed: the
 // receivables, the coupon, then the print dialog and the reset. The server is
 // read before the receivables and again before the coupon when this press ran
@@ -418,25 +464,37 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
         VidaMover(EstadoVenda::Pendente, passo);
         ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
     };
+    // A step whose answer was lost and could not be read back may have run:
+    // the next F10 reads the server before anything is sent again.
+    auto incerto = [&](PassoFinal passo, const QString& erro) {
+        Finalizacao.VendaFinalizando = false;
+        VidaMover(EstadoVenda::Pendente, passo);
+        ui::Erro(QStringLiteral("%1 foi finalizada, mas não se sabe se %2 %3: %4\rTecle F10 para consultar o servidor.")
+                     .arg(venda, PassoNome(passo),
+                          passo == PassoFinal::Cupom ? QStringLiteral("foi iniciado") : QStringLiteral("foram gerados"), erro));
+    };
     if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     // What the server holds now; false (the operator told, the step still
     // owed) when it cannot be read or the sale left the screen.
     auto ler = [&](bool titulosFeitos) {
         try {
             // A step whose outcome is still unknown is settled first.
-            Db::PendenteAcertar(TitulosRegistro(empresa, pedido));
-            Db::PendenteAcertar(CupomRegistro(empresa, pedido));
+            Db::Acertar(TitulosRegistro(empresa, pedido));
+            Db::Acertar(CupomRegistro(empresa, pedido));
             lido = VendaServidorLer(pedido);
         } catch (const DbError& e) {
             Finalizacao.VendaFinalizando = false;
+            // The sale is finished whatever this read says: the operator is
+            // told so and what it may still owe, not that nothing was done.
             if (titulosFeitos)
                 ui::Erro(QStringLiteral("Não foi possível consultar o que falta a %1: %2\r"
                                         "Os títulos a receber foram gerados; tecle F10 para concluir a venda.")
                              .arg(venda, e.mensagem().trimmed()));
             else
-                ui::Erro(e.incerto() ? e.mensagem()
-                                     : QStringLiteral("Não foi possível consultar o que falta a %1: %2\rNada foi feito; tente de novo.")
-                                           .arg(venda, e.mensagem().trimmed()));
+                ui::Erro(QStringLiteral("%1 foi finalizada, mas não foi possível consultar o que ainda falta: %2\r%3; tecle F10 para concluí-la.")
+                             .arg(venda, e.mensagem().trimmed(),
+                                  Vida.passo == PassoFinal::Cupom ? QStringLiteral("Pode faltar o cupom fiscal")
+                                                                  : QStringLiteral("Podem faltar os títulos a receber e o cupom fiscal")));
             return false;
         }
         if (vendaForaTratar(t, *lido, venda, true)) return false;
@@ -455,6 +513,8 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                 const qint64 vendedor = t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0;
                 Db::Gravar(
                     TitulosRegistro(empresa, pedido), QStringLiteral("os títulos a receber da venda ") + pedido,
+                    // ENVFIN was 'N' when this step was found owed: 'S' now is this call's.
+                    Db::Envio{{{QStringLiteral("cliente"), cliente}, {QStringLiteral("vendedor"), vendedor}}, QString(), {}},
                     [&]() -> QVariant {
                         StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
                         sp.set(QStringLiteral("EMP"), empresa);
@@ -466,16 +526,14 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                         sp.executar();
                         return {};
                     },
-                    // ENVFIN was 'N' when this step was found owed: 'S' now is this call's.
-                    [empresa, pedido] { return Db::Conferencia{VendaServidorLer(pedido, empresa).titulosGerados, {}}; },
-                    {{QStringLiteral("cliente"), cliente}, {QStringLiteral("vendedor"), vendedor}},
-                    {{QStringLiteral("ENVFIN"), QStringLiteral("N")}});
+                    [empresa, pedido](const QVariantMap&) { return Db::Conferencia{VendaServidorLer(pedido, empresa).titulosGerados, {}}; });
             }
         } catch (const ui::Abort&) {
             Finalizacao.VendaFinalizando = false;
             throw;
         } catch (const DbError& e) {
-            falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
+            if (e.incerto()) incerto(PassoFinal::Titulos, e.mensagem().trimmed());
+            else falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
             return;
         } catch (const std::exception& e) {
             falhou(PassoFinal::Titulos, oQue, erroTexto(e));
@@ -523,7 +581,8 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
         Finalizacao.VendaFinalizando = false;
         throw;
     } catch (const DbError& e) {
-        falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed());
+        if (e.incerto()) incerto(PassoFinal::Cupom, e.mensagem().trimmed());
+        else falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed());
         return;
     } catch (const std::exception& e) {
         falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), erroTexto(e));
@@ -562,6 +621,10 @@ bool VendaFinalizar(TelaFinalizacao& t)
         return true;
     }
 
+    // Whatever the sale holds from an earlier move is settled first: a write
+    // found there leaves the lists to be read again below; a cancel found
+    // there ends it.
+    if (!vendaAcertar(t)) return false;
     // Instalment rows whose last read failed are read again, or nothing is finished.
     if (t.ParcelasAtuais && !t.ParcelasAtuais()) return false;
     // Nor on items the server may hold otherwise: an add without answer, a failed read.
@@ -663,8 +726,6 @@ bool VendaFinalizar(TelaFinalizacao& t)
     // cash receipt is the mark a lost coupon start is read back against.
     VendaServidor antes;
     try {
-        // A customer change whose outcome is still unknown is settled first.
-        Db::PendenteAcertar(VendaClienteRegistro(Sessao.EmpresaCodigo, pedido));
         antes = VendaServidorLer(pedido);
     } catch (const DbError& e) {
         ui::Erro(e.incerto() ? e.mensagem() : consultaFalhou(vendaNome(tipoNome, pedido), e));
@@ -682,13 +743,26 @@ bool VendaFinalizar(TelaFinalizacao& t)
         chamar(t.Focar, CampoVenda::Cliente);
         return false;
     }
-    // The discount and surcharge the sale is finished with are the server's:
-    // a change whose answer was lost may have left the screen's behind.
-    if (antes.juros != t.jurosTotal || antes.desconto != t.descontoTotal) {
+    // The discount, surcharge and total the sale is finished with are the
+    // server's: a change whose answer was lost may have left the screen's behind.
+    if (antes.juros != t.jurosTotal || antes.desconto != t.descontoTotal || antes.total != t.valorTotal) {
         chamar(t.TotaisAtualizar);
-        ui::Informar(QStringLiteral("Os totais de %1 no servidor (desconto R$ %2, acréscimo R$ %3) eram outros que os da tela e foram lidos de novo.\r"
+        ui::Informar(QStringLiteral("Os totais de %1 no servidor (desconto R$ %2, acréscimo R$ %3, total R$ %4) eram outros que os da tela e foram lidos de novo.\r"
                                     "Confira o pagamento e tecle F10 de novo.")
-                         .arg(vendaNome(tipoNome, pedido), antes.desconto.toBr(2), antes.juros.toBr(2)));
+                         .arg(vendaNome(tipoNome, pedido), antes.desconto.toBr(2), antes.juros.toBr(2), antes.total.toBr(2)));
+        return false;
+    }
+    // Nor with instalments other than those the operator confirmed, or that
+    // do not pay the server's total.
+    if (Venda.Tipo.TipoGeraVenda == kS
+        && ((antes.parcelas > 0) != t.temParcelas || (antes.parcelas > 0 && antes.parcelasValor != t.parcelasValor)
+            || (antes.parcelas > 0 && antes.parcelasValor != antes.total))) {
+        chamar(t.ParcelasRecarregar);
+        ui::Informar(QStringLiteral("As parcelas de %1 no servidor (R$ %2 para o total de R$ %3) não conferem com as da tela "
+                                    "(R$ %4) e foram lidas de novo.\rConfira o pagamento e tecle F10 de novo.")
+                         .arg(vendaNome(tipoNome, pedido), antes.parcelasValor.toBr(2), antes.total.toBr(2),
+                              t.temParcelas ? t.parcelasValor.toBr(2) : Money().toBr(2)));
+        chamar(t.PaginaMostrar, PaginaVenda::Pagamento);
         return false;
     }
     Finalizacao.VendaEnderecoEntrega = t.enderecoEntrega;
@@ -755,6 +829,40 @@ bool VendaFinalizar(TelaFinalizacao& t)
     return true;
 }
 
+namespace {
+
+// The cancel batch of the sale on the screen. The status and the cancel go
+// together: a status changed alone would leave an open sale marked as finished.
+QStringList cancelamentoLote(const TelaFinalizacao& t)
+{
+    const QString pedido = PedidoSql();
+    const QString empresa = empresaSql();
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION"),
+                     QStringLiteral("UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=") + pedido + QStringLiteral(" AND EMPCODIGO=") + empresa};
+    if (t.vendaCriadaAqui) lote << QStringLiteral("EXEC VENDA_CANCELAR ") + pedido + QLatin1Char(',') + empresa;
+    if (Venda.VendaReaberta)
+        lote << QStringLiteral("EXEC VENDA_ATUALIZA_PROD ") + empresa + QLatin1Char(',') + pedido + QLatin1Char(',')
+                    + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(',')
+                    + QString::number(Venda.VendaTipoOriginal.trimmed().toLongLong()) + QLatin1Char(',')
+                    + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal) + QStringLiteral(",'',''");
+    lote << QStringLiteral("COMMIT TRANSACTION");
+    return lote;
+}
+
+// The sale left the screen as cancelled.
+void canceladaLimpar(TelaFinalizacao& t)
+{
+    CupomDevidoEsquecer(PedidoSql());
+    Sessao.VendaPedido = QStringLiteral("0");
+    chamar(t.TimerAterarParar);
+    Venda.VendaAberta = false;
+    VidaReiniciar();
+    chamar(t.VendaTelaLimpar);
+    chamar(t.gravarcodigovenda);
+}
+
+} // namespace
+
 void VendaPendenteCancelar(TelaFinalizacao& t)
 {
     if (!Venda.VendaAberta) {
@@ -766,28 +874,47 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
     if (!VidaEntrar(EntradaVenda::Cancelar)) return;
     // Nothing is cancelled without the server: the sale stays on the screen.
     if (!conexao(t)) return;
+    // A sale finished, cancelled or gone elsewhere is not cancelled (nor given
+    // back as finished): the operator is told and the screen reset.
+    VendaServidor antes;
+    if (!vendaAbertaConferir(t, QStringLiteral("A venda não foi cancelada; tente de novo."), &antes)) return;
     const QString pedido = PedidoSql();
-    const QString empresa = empresaSql();
-    // The status and the cancel go together: a status changed alone would
-    // leave an open sale marked as finished.
-    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION"),
-                     QStringLiteral("UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=") + pedido + QStringLiteral(" AND EMPCODIGO=") + empresa};
-    if (t.vendaCriadaAqui) lote << QStringLiteral("EXEC VENDA_CANCELAR ") + pedido + QLatin1Char(',') + empresa;
-    if (Venda.VendaReaberta)
-        lote << QStringLiteral("EXEC VENDA_ATUALIZA_PROD ") + empresa + QLatin1Char(',') + pedido + QLatin1Char(',')
-                    + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(',')
-                    + QString::number(Venda.VendaTipoOriginal.trimmed().toLongLong()) + QLatin1Char(',')
-                    + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal) + QStringLiteral(",'',''");
-    lote << QStringLiteral("COMMIT TRANSACTION");
-    DM1->Executar(lote);
-    CupomDevidoEsquecer(pedido);
-    Sessao.VendaPedido = QStringLiteral("0");
-    chamar(t.TimerAterarParar);
-    Venda.VendaAberta = false;
-    VidaReiniciar();
-    chamar(t.VendaTelaLimpar);
-    chamar(t.gravarcodigovenda);
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString venda = vendaNome(Venda.Tipo.VendaTipoNome, pedido);
+    const QStringList lote = cancelamentoLote(t);
+    const bool cancelar = t.vendaCriadaAqui;
+    try {
+        // A lost answer is read back from what the batch sets: the status
+        // (open right before it) and, for a sale created here, the cancel.
+        Db::Gravar(
+            vendaRegistro(pedido), QStringLiteral("o cancelamento da ") + venda,
+            Db::Envio{{{QStringLiteral("escrita"), kVendaCancelamento}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}}, QString(),
+                      [antes] { return QVariantMap{{QStringLiteral("VENDSTAT"), antes.status}}; }},
+            [&lote]() -> QVariant {
+                DM1->Executar(lote);
+                return {};
+            },
+            [empresa, pedido, cancelar](const QVariantMap& marca) {
+                const VendaServidor v = VendaServidorLer(pedido, empresa);
+                if (!v.existe) throw DbError(QString(), {}, {}, true);
+                const bool status = v.status == u"S" && marca.value(QStringLiteral("VENDSTAT")).toString() != u"S";
+                return Db::Conferencia{status && (!cancelar || v.cancelada), {}};
+            });
+    } catch (const DbError& e) {
+        if (e.incerto()) {
+            // It may be cancelled: no open-sale signal goes out for it, and
+            // the next F11, F10 or close reads the server first.
+            chamar(t.TimerAterarParar);
+            ui::Erro(e.mensagem().trimmed() + QStringLiteral("\rTecle F11 para consultar o servidor."));
+        } else {
+            ui::Erro(QStringLiteral("%1 não foi cancelada: %2").arg(venda, e.mensagem().trimmed()));
+        }
+        return;
+    }
+    canceladaLimpar(t);
 }
+
+bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao) { return vendaAbertaConferir(t, acao); }
 
 void VendaCancelarPerguntar(TelaFinalizacao& t)
 {
@@ -823,6 +950,15 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
         ui::Erro(r.respostaPerdida ? r.erro : venda + QStringLiteral(" não foi excluida: ") + r.erro);
         return;
     }
-    VendaPendenteCancelar(t);
-    ui::Informar(venda + QStringLiteral(" foi excluida!"));
+    // The server no longer holds the sale: whatever its batch answers, it
+    // leaves the screen and the operator is told it was deleted.
+    QString falha;
+    try {
+        DM1->Executar(cancelamentoLote(t));
+    } catch (const DbError& e) {
+        falha = e.mensagem().trimmed();
+    }
+    canceladaLimpar(t);
+    ui::Informar(venda + QStringLiteral(" foi excluida!")
+                 + (falha.isEmpty() ? QString() : QStringLiteral("\rA atualização dos produtos da venda não foi confirmada: ") + falha));
 }

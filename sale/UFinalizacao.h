@@ -61,6 +61,8 @@ struct TelaFinalizacao {
     QString condicaoTexto;            // the payment condition field
     QString observacao;               // the payment page's observation memo
     Money valorTotal, jurosTotal, descontoTotal;
+    bool temParcelas = false;         // the instalments the payment was confirmed with
+    Money parcelasValor;
     bool vendaCriadaAqui = false;
     QString vendaIndicador = QStringLiteral("0");   // in/out
 
@@ -89,6 +91,7 @@ struct TelaFinalizacao {
     std::function<void()> gravarcodigovenda;
     std::function<void()> TotaisAtualizar;                    // the totals read again from the server
     std::function<bool()> ParcelasAtuais;                     // empty: the instalment list is current
+    std::function<void()> ParcelasRecarregar;                 // the instalment list read again from the server
     std::function<bool()> ItensAtuais;                        // empty: the item list is current, no add unknown
     std::function<void()> LoginMostrar;                       // empty: the login dialog
 };
@@ -129,6 +132,13 @@ void VendaCancelarPerguntar(TelaFinalizacao& t);
 // connection check refuses, nothing is cancelled and the sale stays on the
 // screen.
 void VendaPendenteCancelar(TelaFinalizacao& t);
+
+// Before a move that writes to the sale on the screen as an open sale (its
+// reload): settles what the sale holds and reads it from the server. A sale
+// finished, cancelled or gone elsewhere is told and the screen reset; false
+// then, or when the server cannot tell or be read (told, `acao` says what was
+// not done).
+bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao);
 
 // A re-opened sale whose last item was removed is deleted.
 void VendaReabertaExcluir(TelaFinalizacao& t);

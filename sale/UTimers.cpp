@@ -2,6 +2,7 @@
 
 #include "UDMPE.h"
 #include "UVendaEstado.h"
+#include "UVendaVida.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -10,6 +11,8 @@
 bool VendaAbertaSinalizar()
 {
     if (Sessao.ParamConexaoI && !ServidorConectado()) return false;
+    // A sale whose cancel may have gone through is no open sale to signal.
+    if (VendaCancelamentoPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido)) return false;
     StoredProc& sp = DMPE->ADOSPVendAlterar;
     sp.set(QStringLiteral("COD"), Sessao.VendaPedido.trimmed().toLongLong());
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);

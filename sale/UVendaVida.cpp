@@ -135,15 +135,24 @@ void CupomDevidoLembrar(const QString& pedido, int caixaAntes) { cuponsDevidos()
 void CupomDevidoEsquecer(const QString& pedido) { cuponsDevidos().remove(CupomRegistro(Sessao.EmpresaCodigo, pedido)); }
 void CuponsDevidosEsquecer() { cuponsDevidos().clear(); }
 
+bool VendaCancelamentoPendente(int empresa, const QString& pedido)
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(Db::VendaRegistro(empresa, pedido.trimmed().toLongLong()));
+    return p && p->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento;
+}
+
 VendaServidor VendaServidorLer(const QString& pedido, int empresa)
 {
     const QString p = pedidoNumero(pedido);
     const QString e = QString::number(empresa < 0 ? Sessao.EmpresaCodigo : empresa);
     SqlQuery& q = DM1->Abrir(QStringList{
-        QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP"),
+        QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP,"),
+        QStringLiteral("((S.SAIDVALPROD+S.VALFRETCOB+S.TOTSERV+S.VALJURO)-(S.VALDESCADI+S.VALHAVER)) TOTAL,PS.PARCELAS,PS.PARCVAL"),
         QStringLiteral("From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP"),
         QStringLiteral("outer apply (Select top 1 CP.CODIGO,CP.EMPCOD From CAIXA_RECEB_PEDIDO CP Where CP.CODVEN=S.PEDIDO and "
                        "CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N' order by CP.CODIGO desc) CX"),
+        QStringLiteral("outer apply (Select count(*) PARCELAS,isnull(sum(P.PARCVAL),0) PARCVAL From PARCELSAIDA P Where P.EMPCODIGO=S.EMPCODIGO "
+                       "and P.PEDIDO=S.PEDIDO) PS"),
         QStringLiteral("Where S.EMPCODIGO=") + e + QStringLiteral(" and S.PEDIDO=") + p});
     VendaServidor v;
     if (!q.isEmpty()) {
@@ -160,6 +169,10 @@ VendaServidor VendaServidorLer(const QString& pedido, int empresa)
         v.cliente = q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
         v.juros = q.field(QStringLiteral("VALJURO")).asMoney();
         v.desconto = q.field(QStringLiteral("VALDESCADI")).asMoney();
+        v.status = q.field(QStringLiteral("VENDSTAT")).asTrimmed();
+        v.total = q.field(QStringLiteral("TOTAL")).asMoney();
+        v.parcelas = int(q.field(QStringLiteral("PARCELAS")).asInt());
+        v.parcelasValor = q.field(QStringLiteral("PARCVAL")).asMoney();
     }
     q.close();
     return v;

@@ -113,6 +113,10 @@ struct VendaServidor {
     bool cupomEmitido = false;
     QString cliente;              // SAIDA.CLIECODIGO
     Money juros, desconto;        // SAIDA.VALJURO, VALDESCADI: the surcharge and discount the server holds
+    QString status;               // SAIDA.VENDSTAT as held ('A' open, 'S' finished or cancelled)
+    Money total;                  // the sale's total as the server sums its header
+    int parcelas = 0;             // PARCELSAIDA rows of the sale
+    Money parcelasValor;          // their PARCVAL summed
 };
 // One statement; throws DbError when the server cannot be read. The company
 // is the session's unless given (a read-back kept after the screen moved on).
@@ -139,5 +143,11 @@ QString VendaClienteRegistro(int empresa, const QString& pedido);
 // concluded without a coupon on purpose owes none), and `caixaAntes` is the
 // highest receipt before it. Forgotten when the sale concludes or is cancelled.
 void CupomDevidoLembrar(const QString& pedido, int caixaAntes);
+// The kind of the sale's cancel batch under its record (Db::VendaRegistro),
+// as enviado["escrita"].
+inline const QString kVendaCancelamento = QStringLiteral("cancelamento");
+// The sale holds a cancel whose outcome is unknown: it may be cancelled, so
+// nothing more is sent for it as an open sale.
+bool VendaCancelamentoPendente(int empresa, const QString& pedido);
 void CupomDevidoEsquecer(const QString& pedido);
 void CuponsDevidosEsquecer();

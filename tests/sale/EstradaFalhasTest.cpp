@@ -171,10 +171,13 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
         bool comitou;           // the server committed the finishing before the link dropped
         int finais;             // VENDA_FINAL calls the server holds in the end
     };
-    const QString leitura = QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP\n"
+    const QString leitura = QStringLiteral("Select S.VENDSTAT,S.CANCELADO,S.ENVFIN,S.FATSN,S.CLIECODIGO,S.VALJURO,S.VALDESCADI,T.GERVEND,CX.CODIGO CAIXA,CX.EMPCOD CAIXAEMP,\n"
+                                           "((S.SAIDVALPROD+S.VALFRETCOB+S.TOTSERV+S.VALJURO)-(S.VALDESCADI+S.VALHAVER)) TOTAL,PS.PARCELAS,PS.PARCVAL\n"
                                            "From SAIDA S left join TIPO_SAIDA T on T.TIPSAID=S.SAIDTIP\n"
                                            "outer apply (Select top 1 CP.CODIGO,CP.EMPCOD From CAIXA_RECEB_PEDIDO CP Where "
                                            "CP.CODVEN=S.PEDIDO and CP.EMPVEN=S.EMPCODIGO and CP.CANCELADO='N' order by CP.CODIGO desc) CX\n"
+                                           "outer apply (Select count(*) PARCELAS,isnull(sum(P.PARCVAL),0) PARCVAL From PARCELSAIDA P Where "
+                                           "P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO) PS\n"
                                            "Where S.EMPCODIGO=2 and S.PEDIDO=15");
     for (const Caso c : {Caso{true, 1}, Caso{false, 1}}) {
         SCOPED_TRACE(c.comitou);

@@ -90,7 +90,10 @@ struct Finalizar : ::testing::Test {
         db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
-        VendaServidorResponder(db, 15, [](VendaServidorLinha& l) { l.juros = "1.5", l.desconto = "10"; });
+        VendaServidorResponder(db, 15, [this](VendaServidorLinha& l) {
+            l.juros = "1.5", l.desconto = "10";
+            l.total = t.valorTotal.toSql();
+        });
     }
     ~Finalizar() override
     {
@@ -400,7 +403,7 @@ TEST_F(Finalizar, CouponQuestionsDecideTheStart)
     db.clearCalls();
     Venda.VendaAberta = true;
     Sessao.VendaPedido = QStringLiteral("16");
-    VendaServidorResponder(db, 16, [](VendaServidorLinha& l) { l.juros = "1.5", l.desconto = "10"; });
+    VendaServidorResponder(db, 16, [](VendaServidorLinha& l) { l.juros = "1.5", l.desconto = "10", l.total = "300"; });
     Venda.Param.ParamCupomInfEmp = false;
     Venda.Param.ParamPerguntaNFCe = true;
     operador.answer(true);    // confirm the finishing
@@ -414,8 +417,11 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
 {
     ASSERT_TRUE(rodar([&] { VendaCancelarPerguntar(t); }));
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja Cancelar esta Venda?"});
-    // The status and the cancel go together, or neither does.
-    EXPECT_EQ(db.statements(), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
+    // The server is read first: the sale is still open there. The status and
+    // the cancel go together, or neither does.
+    ASSERT_EQ(db.statements().size(), 2);
+    EXPECT_TRUE(db.statements().front().contains(kVendaServidorLeitura));
+    EXPECT_EQ(db.statements().mid(1), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
                                             "EXEC VENDA_CANCELAR 15,2\nCOMMIT TRANSACTION"}));
     EXPECT_EQ(eventos, QStringList({"Timer6 parar", "TimerAterar parar", "limpar 0", "gravarcodigovenda"}));
     EXPECT_FALSE(Venda.VendaAberta);
@@ -425,11 +431,11 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
     Venda.VendaAberta = true;
     Venda.VendaReaberta = true;
     Venda.VendaTipoOriginal = QStringLiteral("3");
-    Sessao.VendaPedido = QStringLiteral("15");
+    Sessao.VendaPedido = QStringLiteral("16");
     t.vendaCriadaAqui = false;
     ASSERT_TRUE(rodar([&] { VendaPendenteCancelar(t); }));
-    EXPECT_EQ(db.statements(), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
-                                            "EXEC VENDA_ATUALIZA_PROD 2,15,7,3,1.5,10,'',''\nCOMMIT TRANSACTION"}));
+    EXPECT_EQ(db.statements().mid(1), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=16 AND EMPCODIGO=2\n"
+                                                   "EXEC VENDA_ATUALIZA_PROD 2,16,7,3,1.5,10,'',''\nCOMMIT TRANSACTION"}));
 
     // Answering No cancels nothing; without a sale F11 offers the login.
     db.clearCalls();

@@ -3,9 +3,15 @@
 // (status, cancel, receivables, the latest cash receipt and its company, the
 // customer), following what the fake database really committed: VENDA_FINAL
 // finishes the sale, SP_CAIXA_RECEB_VENDAS_TITUTOS sets ENVFIN, the coupon
-// start makes the receipt 88 of company 2. `ajustar` changes the row (another
-// workstation, the sales search, an earlier finishing; it sees every sale read).
+// start makes the receipt 88 of company 2, the cancel batch cancels a sale
+// created here (VENDA_CANCELAR) or gives a re-opened one back finished
+// (VENDA_ATUALIZA_PROD). Unless a case says otherwise the server's totals and
+// instalments are the ones the screen was last given. `ajustar` changes the row
+// (another workstation, the sales search, an earlier finishing; it sees every
+// sale read).
 #include "core/Sessao.h"
+#include "sale/UPagamento.h"
+#include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
 
 #include <QVariant>
@@ -17,6 +23,9 @@ struct VendaServidorLinha {
     QString gervend = QStringLiteral("S");
     QVariant caixa, caixaEmpresa;
     QString juros = QStringLiteral("0"), desconto = QStringLiteral("0");
+    QString total = Totais.VendaValorTotal.toSql();
+    int parcelas = Pagamento.VendaTemParcelas ? 1 : 0;
+    QString parcelasValor = Pagamento.VendaValorPago.toSql();
     bool existe = true;
     bool falha = false;   // the read drops its link
 };
@@ -28,8 +37,10 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
 {
     return db.on(kVendaServidorLeitura).reply([&db, pedido, ajustar](const FakeCall& c) {
         FakeAnswer a;
-        a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND", "CAIXA", "CAIXAEMP"};
+        a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND", "CAIXA", "CAIXAEMP",
+                     "TOTAL", "PARCELAS", "PARCVAL"};
         VendaServidorLinha l;
+        const auto doPedido = [&c](int p) { return c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(p)); };
         if (c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(pedido))) {
             l.vendstat = db.committed("VENDA_FINAL") > 0 ? "S" : "A";
             l.envfin = db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N";
@@ -41,12 +52,21 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
             l.vendstat = "A";
             l.envfin = "N";
         }
+        for (int p : {pedido, 16}) {
+            if (!doPedido(p)) continue;
+            if (db.committed(QStringLiteral("VENDA_ATUALIZA_PROD %1,%2,").arg(Sessao.EmpresaCodigo).arg(p)) > 0) l.vendstat = "S";
+            if (db.committed(QStringLiteral("VENDA_CANCELAR %1,").arg(p)) > 0) {
+                l.vendstat = "S";
+                l.cancelado = "S";
+            }
+        }
         if (ajustar) ajustar(l);
         if (l.falha) {
             a.error = QStringLiteral("Communication link failure");
             return a;
         }
-        if (l.existe) a.rows = {{l.vendstat, l.cancelado, l.envfin, l.fatsn, l.cliente, l.juros, l.desconto, l.gervend, l.caixa, l.caixaEmpresa}};
+        if (l.existe) a.rows = {{l.vendstat, l.cancelado, l.envfin, l.fatsn, l.cliente, l.juros, l.desconto, l.gervend, l.caixa, l.caixaEmpresa,
+                       l.total, l.parcelas, l.parcelasValor}};
         return a;
     });
 }

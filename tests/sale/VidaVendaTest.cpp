@@ -817,3 +817,156 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         EXPECT_EQ(db.callsWith("VENDA_ATUALIZA_PROD").size(), c.excluida ? 1u : 0u);
     }
 }
+
+// Counter B finishes or cancels the sale 15 that counter A has open: F11,
+// closing the screen, picking another sale and "Atualizar" at A read the
+// server first. The sale is neither cancelled, nor given back finished, nor
+// re-opened: A is told and its screen reset. A read that fails sends nothing
+// and keeps the sale.
+TEST(VidaVenda, ASaleFinishedOrCancelledElsewhereIsNeitherCancelledNorReopened)
+{
+    enum class Mov { F11, Fechar, Escolher, Atualizar };
+    enum class Fora { Finalizada, Cancelada, LeituraFalha };
+    for (Mov mov : {Mov::F11, Mov::Fechar, Mov::Escolher, Mov::Atualizar})
+        for (Fora fora : {Fora::Finalizada, Fora::Cancelada, Fora::LeituraFalha}) {
+            SCOPED_TRACE(int(mov) * 10 + int(fora));
+            Vida15 v;
+            v.carregamentoResponder();
+            v.ajuste = [fora](VendaServidorLinha& l) {
+                if (!Sessao.VendaPedido.startsWith("15")) return;
+                if (fora == Fora::LeituraFalha) l.falha = true;
+                l.vendstat = "S";
+                if (fora == Fora::Cancelada) l.cancelado = "S";
+            };
+            v.t.db.clearCalls();
+            v.t.operador.clear();
+            switch (mov) {
+            case Mov::F11: v.tecla(Qt::Key_F11); break;
+            case Mov::Fechar: v.f().close(); break;
+            case Mov::Escolher: v.escolher(16); break;
+            case Mov::Atualizar: v.f().sSpeedButton2->click(); break;
+            }
+            const QString da15 = QStringLiteral("PEDIDO=15");
+            for (const FakeCall& c : v.t.db.calls()) {
+                const bool escrita = c.contains("VENDSTAT='") || c.contains("VENDA_CANCELAR") || c.contains("VENDA_ATUALIZA_PROD")
+                                     || c.contains("SP_SOMA_VENDA_PRODUTO");
+                EXPECT_FALSE(escrita && (c.contains(da15) || c.contains("VENDA_CANCELAR 15,"))) << c.sql.toStdString();
+            }
+            if (fora == Fora::LeituraFalha) {
+                EXPECT_TRUE(v.falas().contains("Não foi possível consultar VENDA Nº 15 no servidor")) << v.falas().toStdString();
+                EXPECT_TRUE(Venda.VendaAberta);
+                EXPECT_EQ(Sessao.VendaPedido, "15");
+                continue;
+            }
+            EXPECT_TRUE(v.falas().contains(fora == Fora::Cancelada ? "VENDA Nº 15 foi cancelada em outra estação"
+                                                                    : "VENDA Nº 15 já foi finalizada em outra estação"))
+                << v.falas().toStdString();
+            // Picked, the other sale is loaded; otherwise the screen is empty.
+            EXPECT_EQ(Sessao.VendaPedido, mov == Mov::Escolher ? "16" : "0");
+            EXPECT_EQ(Venda.VendaAberta, mov == Mov::Escolher);
+            EXPECT_FALSE(v.f().TimerAterar.isActive() && mov != Mov::Escolher);
+        }
+}
+
+// F11's cancel batch loses its answer or is refused; the next F11 or the
+// close reads the server back before sending it again: the sale is cancelled
+// once, the open-sale signal stops while the cancel may have gone through,
+// and nothing is sent while the server cannot tell.
+TEST(VidaVenda, TheCancelIsReadBackBeforeItIsSentAgain)
+{
+    struct Caso {
+        const char* nome;
+        enum { Recusada, Perdida, Caiu } falha;
+        int conferenciasFalham;   // read-backs after the batch that fail
+        bool reiniciaNaPrimeira;  // the first F11 leaves the screen empty
+        size_t lotes;             // batches sent in the end
+        int canceladas;           // cancels the server holds
+    };
+    const Caso casos[] = {
+        {"refused", Caso::Recusada, 0, false, 2, 1},
+        {"committed, answer lost", Caso::Perdida, 0, true, 1, 1},
+        {"dropped before the commit", Caso::Caiu, 0, false, 2, 1},
+        {"committed, read-back fails", Caso::Perdida, 1, false, 1, 1},
+        {"dropped, read-back fails", Caso::Caiu, 1, false, 2, 1},
+        {"committed, read-back fails twice", Caso::Perdida, 2, false, 1, 1},
+        {"dropped, read-back fails twice", Caso::Caiu, 2, false, 1, 0},
+    };
+    const QString lote = QStringLiteral("EXEC VENDA_CANCELAR 15,2");
+    for (bool fechar : {false, true})
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (fechar ? ", then closing" : ", then F11"));
+            Vida15 v;
+            FakeDatabase& db = v.t.db;
+            auto falhas = std::make_shared<int>(c.conferenciasFalham);
+            v.ajuste = [&db, falhas](VendaServidorLinha& l) {
+                if (!db.callsWith("VENDA_CANCELAR 15,2").empty() && *falhas > 0) {
+                    --*falhas;
+                    l.falha = true;
+                }
+            };
+            switch (c.falha) {
+            case Caso::Recusada: db.on(lote).error("Lock request time out period exceeded").once(); break;
+            case Caso::Perdida: db.on(lote).lost().once(); break;
+            case Caso::Caiu: db.on(lote).dropped("HYT00").once(); break;
+            }
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F11);
+            ASSERT_EQ(db.callsWith(lote).size(), 1u) << v.falas().toStdString();
+            EXPECT_EQ(Venda.VendaAberta, !c.reiniciaNaPrimeira) << v.falas().toStdString();
+            if (c.conferenciasFalham > 0) {
+                EXPECT_TRUE(v.falas().contains("não foi possível saber se o cancelamento da VENDA Nº 15")) << v.falas().toStdString();
+                // It may be cancelled: no open-sale signal goes out for it.
+                EXPECT_FALSE(v.f().TimerAterar.isActive());
+                const size_t sinais = db.callsTo("VENDA_ALTERAR").size();
+                v.f().TimerAterarTimer();
+                EXPECT_EQ(db.callsTo("VENDA_ALTERAR").size(), sinais);
+            }
+            if (c.reiniciaNaPrimeira) {
+                EXPECT_EQ(Sessao.VendaPedido, "0");
+                EXPECT_EQ(db.committed("VENDA_CANCELAR 15,2"), 1);
+                continue;
+            }
+            v.t.operador.clear();
+            if (fechar) v.f().close();
+            else v.tecla(Qt::Key_F11);
+            EXPECT_EQ(db.committed("VENDA_CANCELAR 15,2"), c.canceladas) << v.falas().toStdString();
+            EXPECT_EQ(db.callsWith(lote).size(), c.lotes) << v.falas().toStdString();
+            if (c.conferenciasFalham == 2) {
+                EXPECT_TRUE(v.falas().contains("ainda não é conhecido")) << v.falas().toStdString();
+                EXPECT_TRUE(Venda.VendaAberta);
+                if (fechar) {
+                    ASSERT_FALSE(v.t.operador.questions().empty());
+                    EXPECT_EQ(v.t.operador.questions().back(),
+                              QString::fromUtf8("Não se sabe ainda se VENDA Nº 15 foi cancelada. Deseja fechar assim mesmo?"));
+                }
+            } else {
+                EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+                EXPECT_EQ(Sessao.VendaPedido, "0");
+            }
+        }
+}
+
+// A cancel whose outcome is unknown is settled by F10 before anything of the
+// finishing: found on the server, the screen is reset and nothing finished.
+TEST(VidaVenda, F10SettlesAnUnknownCancelFirst)
+{
+    Vida15 v;
+    v.verificacaoAbrir();
+    FakeDatabase& db = v.t.db;
+    auto falhas = std::make_shared<int>(1);
+    v.ajuste = [&db, falhas](VendaServidorLinha& l) {
+        if (!db.callsWith("VENDA_CANCELAR 15,2").empty() && *falhas > 0) {
+            --*falhas;
+            l.falha = true;
+        }
+    };
+    db.on("EXEC VENDA_CANCELAR 15,2").lost().once();
+    v.tecla(Qt::Key_F11);
+    ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
+    v.t.operador.clear();
+    v.tecla(Qt::Key_F10);
+    EXPECT_TRUE(v.falas().contains("O cancelamento da VENDA Nº 15 anterior foi gravado(a).")) << v.falas().toStdString();
+    EXPECT_TRUE(db.callsTo("VENDA_FINAL").empty());
+    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_EQ(db.committed("VENDA_CANCELAR 15,2"), 1);
+}

@@ -1,6 +1,7 @@
 // The sale screen reaches the verification, finishing and cancelling through
 // its pages, keys and buttons.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "sale/UFinalizacao.h"
 #include "sale/UItemEdicao.h"
@@ -50,6 +51,7 @@ struct Ligacao : ::testing::Test {
         ClienteVenda.ClienteEscolhido = "42";
         t.db.on("CODIGO=371").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"N", "N", "N", "N"});
         t.db.proc("VENDA_VERIF_CLIE").outputs({{"CHE", "S"}, {"MEN", ""}});
+        VendaServidorResponder(t.db);
     }
     ~Ligacao() override
     {

@@ -1,5 +1,6 @@
 // Every toolbar button, menu entry and key of the sale screen reaches its routine.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 #include "core/UAltenticarUsu.h"
 #include "history/UPesqV.h"
 #include "core/UFunctions.h"
@@ -202,6 +203,8 @@ TEST(Ligacoes, RefreshReloadsTheOpenSaleInsteadOfTheCompany)
     int carregou = 0;
     f.VendaRecarregar = [&] { ++carregou; };
     Venda.VendaAberta = true;
+    Sessao.VendaPedido = "15";
+    VendaServidorResponder(t.db);
     t.db.clearCalls();
     f.sSpeedButton2->click();
     EXPECT_EQ(carregou, 1);
