@@ -9,6 +9,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,25 +26,23 @@ QString insercao(int empresa, int valor)
            QString::number(valor) + ")";
 }
 
-// Rows are numbered in the order the server holds them; the read-back counts
-// the rows of the value sent above the mark.
-void servidorResponder(FakeDatabase& db)
+// The closings the server holds, numbered as it holds them: the mark is the
+// highest code of the company, the read-back counts the rows of the value
+// sent above it. Answered from what the server holds, never by hand.
+void servidorResponder(ServidorModelo& servidor)
 {
-    db.on(kMarca).reply([&db](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"COD"};
-        a.rows = {{db.committed("insert into CAIXA_FECHAMENTO")}};
-        return a;
+    servidor.tabela("CAIXA_FECHAMENTO", {"COD", "EMPRESA", "VALOR"}, "COD");
+    servidor.escrita("insert into CAIXA_FECHAMENTO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression valores(R"(values \((\d+), (\d+)\))");
+        const auto m = valores.match(c.sql);
+        t["CAIXA_FECHAMENTO"].inserir({{"EMPRESA", m.captured(1).toInt()}, {"VALOR", m.captured(2).toInt()}});
     });
-    db.on(kLeitura).reply([&db](const FakeCall& c) {
-        FakeAnswer a;
-        a.columns = QStringList{"N"};
-        // Only rows above the mark can be this write; of them, the ones of the value sent.
-        const int acima = c.binds.value(0).toInt();
-        const int total = db.committed("insert into CAIXA_FECHAMENTO");
-        const int doValor = db.committed(insercao(c.binds.value(1).toInt(), c.binds.value(2).toInt()));
-        a.rows = {{total > acima && doValor > 0 ? 1 : 0}};
-        return a;
+    servidor.maximo(kMarca, "CAIXA_FECHAMENTO", "COD", "COD", [](const QVariantMap& l, const FakeCall& c) {
+        return c.sql.endsWith("= " + l.value("EMPRESA").toString());
+    });
+    servidor.contagem(kLeitura, "CAIXA_FECHAMENTO", "N", [](const QVariantMap& l, const FakeCall& c) {
+        return l.value("COD").toLongLong() > c.binds.value(0).toLongLong() && l.value("EMPRESA").toInt() == c.binds.value(1).toInt() &&
+               l.value("VALOR").toInt() == c.binds.value(2).toInt();
     });
 }
 
@@ -106,7 +105,8 @@ TEST(Pendencia, AnUnknownOutcomeOutlivesItsDialogAndIsNeverWrittenBlind)
         Db::PendentesLimpar();
         FakeDatabase db;
         ScriptedResponder operador;
-        servidorResponder(db);
+        ServidorModelo servidor(db);
+        servidorResponder(servidor);
         SqlConnection c("ADOCExecut", specTeste());
         auto primeiro = std::make_unique<DialogoFechamento>(DialogoFechamento{c, 1, {}});
         caso.armar(db, db.on("insert into CAIXA_FECHAMENTO"), kLeitura);
@@ -143,7 +143,8 @@ TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswer
 {
     FakeDatabase db;
     ScriptedResponder operador;
-    servidorResponder(db);
+    ServidorModelo servidor(db);
+    servidorResponder(servidor);
     SqlConnection c("ADOCExecut", specTeste());
     // Company 1's closing loses its answer and cannot be read back.
     DialogoFechamento um{c, 1, {}};
@@ -291,7 +292,8 @@ TEST(Pendencia, AnotherDocumentAfterAnUnknownOneIsSentAndTheEarlierOutcomeTold)
             Db::PendentesLimpar();
             FakeDatabase db;
             ScriptedResponder operador;
-            servidorResponder(db);
+            ServidorModelo servidor(db);
+            servidorResponder(servidor);
             SqlConnection c("ADOCExecut", specTeste());
             DialogoFechamento d{c, 1, {}};
             caso.armar(db, db.on("insert into CAIXA_FECHAMENTO"), kLeitura);

@@ -541,3 +541,12 @@ int FakeDatabase::committed(const QString& fragmentOrProcedure) const
     }
     return k;
 }
+
+std::vector<FakeCall> FakeDatabase::held() const
+{
+    QMutexLocker l(&mutex_);
+    std::vector<FakeCall> r;
+    for (size_t i = 0; i < calls_.size(); ++i)
+        if (!undone_[i] && !refused_[i]) r.push_back(calls_[i]);
+    return r;
+}

@@ -145,6 +145,8 @@ public:
     // holds: not refused, not rolled back, not undone by their connection's end.
     // Safe to call from a reply().
     int committed(const QString& fragmentOrProcedure) const;
+    // Every call whose writes the server holds, in the order they ran.
+    std::vector<FakeCall> held() const;
 
     // Used by the driver.
     FakeAnswer answer(FakeCall& call, FakeSession& session);

@@ -1,0 +1,152 @@
+#pragma once
+// What the server holds, as tables of rows, for the reads a test does not
+// want to answer by hand: a read-back then sees what the server would hold,
+// never the same rows whatever was written.
+//
+//   ServidorModelo servidor(db);
+//   servidor.tabela("CAIXA_FECHAMENTO", {"COD", "EMPRESA", "VALOR"}, "COD");   // COD numbered 1, 2...
+//   servidor.escrita("insert into CAIXA_FECHAMENTO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+//       t["CAIXA_FECHAMENTO"].inserir({{"EMPRESA", c.binds.value(0)}, {"VALOR", c.binds.value(1)}});
+//   });
+//   servidor.maximo("select max(COD) M", "CAIXA_FECHAMENTO", "COD", "M");
+//   servidor.contagem("select count(*) N", "CAIXA_FECHAMENTO", "N",
+//                     [](const QVariantMap& linha, const FakeCall& c) { return linha["VALOR"] == c.binds.value(0); });
+//
+// A write changes the tables only while the server holds its call: refused,
+// dropped before its commit, or rolled back, it left nothing; committed with
+// its answer lost, it stays. The tables are rebuilt from the calls held at
+// each read, so the order and the fate of every call decide what is read.
+#include "tests/support/FakeDatabase.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <vector>
+
+class ServidorModelo {
+public:
+    struct Tabela {
+        QStringList colunas;
+        QString identidade;              // numbered by the server on insert (empty: none)
+        std::vector<QVariantMap> linhas;
+        qint64 proxima = 1;
+
+        // Inserts a row; the identity column takes the next number, returned.
+        qint64 inserir(QVariantMap linha)
+        {
+            qint64 id = 0;
+            if (!identidade.isEmpty()) {
+                id = proxima++;
+                linha[identidade] = id;
+            }
+            linhas.push_back(std::move(linha));
+            return id;
+        }
+        // Sets the columns of the rows that match; how many there were.
+        int alterar(const std::function<bool(const QVariantMap&)>& onde, const QVariantMap& valores)
+        {
+            int n = 0;
+            for (QVariantMap& l : linhas)
+                if (onde(l)) {
+                    for (auto it = valores.cbegin(); it != valores.cend(); ++it) l[it.key()] = it.value();
+                    ++n;
+                }
+            return n;
+        }
+        int excluir(const std::function<bool(const QVariantMap&)>& onde)
+        {
+            const size_t antes = linhas.size();
+            std::erase_if(linhas, onde);
+            return int(antes - linhas.size());
+        }
+    };
+    using Tabelas = std::map<QString, Tabela>;
+    using Aplicar = std::function<void(Tabelas&, const FakeCall&)>;
+    using Filtro = std::function<bool(const QVariantMap& linha, const FakeCall& leitura)>;
+
+    explicit ServidorModelo(FakeDatabase& db) : db_(db) {}
+
+    // A table as the test starts it: its columns, its identity column and the rows already there.
+    Tabela& tabela(const QString& nome, const QStringList& colunas, const QString& identidade = {},
+                   std::vector<QVariantMap> linhas = {})
+    {
+        Tabela& t = inicio_[nome];
+        t.colunas = colunas;
+        t.identidade = identidade;
+        t.linhas = std::move(linhas);
+        for (const QVariantMap& l : t.linhas)
+            if (!identidade.isEmpty()) t.proxima = std::max(t.proxima, l.value(identidade).toLongLong() + 1);
+        return t;
+    }
+
+    // What a write (a statement containing the fragment, or a call to the procedure) does to the tables.
+    void escrita(const QString& fragmentoOuProcedimento, Aplicar aplicar)
+    {
+        escritas_.push_back({fragmentoOuProcedimento, std::move(aplicar)});
+    }
+
+    // The tables as the server holds them now.
+    Tabelas estado() const
+    {
+        Tabelas t = inicio_;
+        for (const FakeCall& c : db_.held())
+            for (const auto& [fragmento, aplicar] : escritas_)
+                if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+        return t;
+    }
+
+    // Reads answered from the tables: how many rows match, the highest value
+    // of a column among them (0 when none), or the rows themselves.
+    FakeRule& contagem(const QString& fragmento, const QString& tabela, const QString& alias, Filtro filtro = {})
+    {
+        return db_.on(fragmento).reply([this, tabela, alias, filtro](const FakeCall& c) {
+            int n = 0;
+            for (const QVariantMap& l : linhasDe(tabela))
+                if (!filtro || filtro(l, c)) ++n;
+            FakeAnswer a;
+            a.columns = QStringList{alias};
+            a.rows = {{n}};
+            return a;
+        });
+    }
+    FakeRule& maximo(const QString& fragmento, const QString& tabela, const QString& coluna, const QString& alias,
+                     Filtro filtro = {})
+    {
+        return db_.on(fragmento).reply([this, tabela, coluna, alias, filtro](const FakeCall& c) {
+            qint64 m = 0;
+            for (const QVariantMap& l : linhasDe(tabela))
+                if (!filtro || filtro(l, c)) m = std::max(m, l.value(coluna).toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{alias};
+            a.rows = {{m}};
+            return a;
+        });
+    }
+    FakeRule& linhas(const QString& fragmento, const QString& tabela, const QStringList& colunas, Filtro filtro = {})
+    {
+        return db_.on(fragmento).reply([this, tabela, colunas, filtro](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = colunas;
+            for (const QVariantMap& l : linhasDe(tabela)) {
+                if (filtro && !filtro(l, c)) continue;
+                QVariantList r;
+                for (const QString& k : colunas) r << l.value(k);
+                a.rows.push_back(r);
+            }
+            return a;
+        });
+    }
+
+private:
+    std::vector<QVariantMap> linhasDe(const QString& tabela) const
+    {
+        const Tabelas t = estado();
+        const auto it = t.find(tabela);
+        return it == t.end() ? std::vector<QVariantMap>{} : it->second.linhas;
+    }
+
+    FakeDatabase& db_;
+    Tabelas inicio_;
+    std::vector<std::pair<QString, Aplicar>> escritas_;
+};
