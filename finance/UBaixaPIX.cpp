@@ -356,6 +356,8 @@ void TFBaixaPIX::FormShow()
 {
     BaixaPIXVariaveis& v = BaixaPIX;
     v.PixRecebido = false;
+    preparado_ = false;
+    BBGerar->setEnabled(false);
     TimerPix->stop();
     TimerFechar->stop();
     LId->setText(QStringLiteral(" "));
@@ -391,6 +393,8 @@ void TFBaixaPIX::FormShow()
                                             : QStringLiteral("ExpiracaoClieSegundos")).asInt();
     }
     c.close();
+    preparado_ = true;
+    BBGerar->setEnabled(true);
     if (!v.PixTxId.trimmed().isEmpty()) {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("SELECT IdPix,Eid,PixCopiaECola,Status\nFROM CAIXA_PIX\nwhere TxId=:TxId"));
@@ -424,7 +428,7 @@ void TFBaixaPIX::aguardando()
 void TFBaixaPIX::GerarPix()
 {
     BaixaPIXVariaveis& v = BaixaPIX;
-    if (!v.PixTxId.isEmpty()) ui::Abortar();
+    if (!preparado_ || !v.PixTxId.isEmpty()) ui::Abortar();
     // The charge, its row and the field all hold the amount in cents, as shown.
     const Money valor = Money::fromString(EValor->text()).rounded(2, Arredondamento::MetadeAcima);
     EValor->setText(valor.toBr(2, false));

@@ -116,6 +116,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The set-up of this opening read the company's PIX settings: until then
+    // no charge is made (it would go out without them).
+    bool preparado_ = false;
     void logar(const QString& titulo, const QString& texto);
     void aguardando();
     void logoAtualizar();

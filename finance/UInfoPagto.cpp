@@ -121,6 +121,8 @@ void TFInfoPagto::showEvent(QShowEvent* e)
 void TFInfoPagto::FormShow()
 {
     InfoPagto.InfoPagtoConfirmou = false;
+    preparado_ = false;
+    BBConfirmar->setEnabled(false);
     EditDocumento->clear();
     classe_ = InfoPagto.InfoPagtoClasse.trimmed().toUpper();
     (InfoPagto.InfoPagtoModo == u"R" ? RBRecebimento : RBTroco)->setChecked(true);
@@ -192,6 +194,8 @@ void TFInfoPagto::FormShow()
         s.close();
         if (InfoPagto.InfoPagtoValor > InfoPagto.InfoPagtoComissaoSaldo) EditValor->definirValor(InfoPagto.InfoPagtoComissaoSaldo);
     }
+    preparado_ = true;
+    BBConfirmar->setEnabled(true);
     adjustSize();
     FocoDefinir(classe_ == u"C" ? static_cast<QWidget*>(cbTipo) : EditValor);
     if (classe_ != u"C") EditValor->selectAll();
@@ -227,6 +231,7 @@ void TFInfoPagto::FormaPagtoLer()
 
 void TFInfoPagto::BBConfirmarClick()
 {
+    if (!preparado_) return;
     auto recusar = [](const QString& texto, QWidget* campo) {
         ui::Informar(texto);
         FocoDefinir(campo);

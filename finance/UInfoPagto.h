@@ -75,6 +75,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The set-up of this opening read everything: until then "Confirmar"
+    // hands nothing back (a switch or list it failed to read is not taken as read).
+    bool preparado_ = false;
     bool formaEncontrada_ = false;
     bool comissaoTroco_ = true;       // switch 319: a commission above the permitted value may become change
     QString classe_;

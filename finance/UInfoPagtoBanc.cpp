@@ -169,6 +169,8 @@ void TFInfoPagtoBanc::FormShow()
 {
     InfoPagtoBancVariaveis& v = InfoPagtoBanc;
     v.InfoPagtoBancConfirmou = false;
+    preparado_ = false;
+    BBConfirmar->setEnabled(false);
     EditDocumento->clear();
     const bool troco = v.InfoPagtoBancModo != u"R";
     (troco ? RBTroco : RBRecebimento)->setChecked(true);
@@ -238,6 +240,8 @@ void TFInfoPagtoBanc::FormShow()
         Contas->carregar(Sessao.EmpresaCodigo, v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancBanco, v.InfoPagtoBancConta);
     }
     GBContas->setEnabled(!alterar);
+    preparado_ = true;
+    BBConfirmar->setEnabled(true);
     adjustSize();
     FocoDefinir(EditValor);
     EditValor->selectAll();
@@ -245,6 +249,7 @@ void TFInfoPagtoBanc::FormShow()
 
 void TFInfoPagtoBanc::BBConfirmarClick()
 {
+    if (!preparado_) return;
     InfoPagtoBancVariaveis& v = InfoPagtoBanc;
     auto recusar = [](const QString& texto, QWidget* campo) {
         ui::Informar(texto);
@@ -262,11 +267,14 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     const QString operacao = cbForma->itemData(i, Operacao).toString().trimmed();
     if (CodigoNumero(operacao) == 0)
         return recusar(QString::fromUtf8("A Operação financeira não foi informada para esta forma de Pagto!"), cbForma);
-    const ContaCartao* conta = Contas->escolhida();
-    if (!conta) return recusar(QStringLiteral("Nenhuma conta encontrada!"), cbForma);
-    v.InfoPagtoBancContaEmpresa = int(conta->empresa);
-    v.InfoPagtoBancBanco = int(conta->banco);
-    v.InfoPagtoBancConta = conta->contban;
+    // A reopened movement keeps the account it was read with, listed or not.
+    if (v.InfoPagtoBancAcao != u"A") {
+        const ContaCartao* conta = Contas->escolhida();
+        if (!conta) return recusar(QStringLiteral("Nenhuma conta encontrada!"), cbForma);
+        v.InfoPagtoBancContaEmpresa = int(conta->empresa);
+        v.InfoPagtoBancBanco = int(conta->banco);
+        v.InfoPagtoBancConta = conta->contban;
+    }
     v.InfoPagtoBancOperacao = operacao;
     v.InfoPagtoBancFormaNome = cbForma->itemText(i);
 

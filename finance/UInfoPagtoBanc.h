@@ -106,6 +106,11 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    // The set-up of this opening read everything: until then "Confirmar"
+    // writes nothing (a movement it failed to find would be written anew).
+    bool preparado_ = false;
 };
 
 extern TFInfoPagtoBanc* FInfoPagtoBanc;

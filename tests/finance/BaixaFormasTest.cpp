@@ -15,6 +15,7 @@
 namespace {
 
 const QStringList kContas{"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"};
+const QStringList kMovimentoColunas{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
 
 class Formas : public Baixa {
 public:
@@ -93,6 +94,32 @@ public:
         criarBaixa();
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);
+    }
+    // A new case on a new form: nothing pending, nothing said, no calls.
+    void recomecar()
+    {
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+    }
+    // The payment list and its read-back answered from what the server
+    // committed: each row as {PARCEL, VALPAR, FORMPAGTIPO, TITINT, FROPAG}; no change rows.
+    void linhasDoServidor(std::function<std::vector<QVariantList>()> linhas)
+    {
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").reply([linhas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "FROPAG", "pix_status", "pix_txid", "NRODOC"};
+            for (const QVariantList& l : linhas()) a.rows.push_back({l[0], l[1], l[2], l[3], l[4], QVariant(), QVariant(), QVariant()});
+            return a;
+        });
+        db.on("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO").reply([linhas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
+            for (const QVariantList& l : linhas()) a.rows.push_back({l[0], l[4], l[1], QVariant(), QVariant(), l[3]});
+            return a;
+        });
+        db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {});
     }
     // The entry dialog, filled by a step of the test and confirmed with F10.
     void entrada(const QString& classe, std::function<void(TFInfoPagto&)> preencher)
@@ -792,4 +819,226 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         EXPECT_TRUE(desfeito[0].sql.contains(kDesfazer)) << desfeito[0].sql.toStdString();
         EXPECT_FALSE(f->isVisible());
     }
+}
+
+// Switch 110: the dialog writes movement 321, and the payment row that should
+// hold it is refused. "Banco" again reopens 321 (no row holds it) and writes
+// its row: one movement for one payment. Paid some other way instead, F10
+// removes the movement no row holds before the finish; while a movement's
+// outcome is unknown, F10 finishes nothing.
+TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish)
+{
+    const char* const kSolto = "NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=55";
+    const char* const kInsercao = "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)";
+    const auto banco = [this] {
+        operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
+            auto& b = static_cast<TFInfoPagtoBanc&>(d);
+            d.show();
+            if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
+            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+        tecla(Qt::Key_F7);
+    };
+    for (const bool reaberto : {true, false}) {
+        SCOPED_TRACE(reaberto ? "Banco again" : "paid in cash, then F10");
+        recomecar();
+        InfoPagtoBancReiniciar();
+        chave(110, "S");
+        db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
+        // Movement 321 stands on the server while no payment row holds it.
+        db.on(kSolto).reply([this, kInsercao](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kMovimentoColunas;
+            if (db.committed("SP_CAIXA_BANC") && !db.committed(kInsercao)) a.rows = {{3, 237, "99-1", 321, "95", "1234", 21}};
+            return a;
+        });
+        db.on(kInsercao).error("Violation of FOREIGN KEY constraint").once();
+        linhasServidor({}, {});
+        pagamentos();
+        banco();
+        EXPECT_TRUE(operador.last().contains("Violation of FOREIGN KEY constraint")) << operador.last().toStdString();
+        EXPECT_EQ(db.committed("SP_CAIXA_BANC"), 1);
+        EXPECT_EQ(BaixaSelect.BaixaMovimentos, (std::vector<std::pair<qint64, qint64>>{{3, 321}}));
+        if (reaberto) {
+            operador.clear();
+            banco();
+            const auto sp = db.callsTo("SP_CAIXA_BANC");
+            ASSERT_EQ(sp.size(), 2u);
+            EXPECT_EQ(sp[1].input("IAE").toString(), "A") << "the same movement, never a second one";
+            EXPECT_EQ(sp[1].input("COD").toInt(), 321);
+            const auto linhas = db.callsWith(kInsercao);
+            ASSERT_EQ(linhas.size(), 2u);
+            EXPECT_TRUE(linhas[1].contains("VALUES(55,3,1,9,95,'1234',237,'99-1',21,321,3)")) << linhas[1].sql.toStdString();
+            EXPECT_EQ(db.committed(kInsercao), 1);
+            continue;
+        }
+        // Paid in cash instead: F10 removes the movement no row holds, then finishes.
+        db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "95", 1, QVariant(), "N", "N"});
+        linhasServidor({{1, "95", "DINHEIRO", "A", 1}}, {});
+        aVista("95");
+        db.clearCalls();
+        tecla(Qt::Key_F10);
+        const auto remocao = db.callsWith("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO=3 AND C.CAIXBANC=321))");
+        ASSERT_EQ(remocao.size(), 1u);
+        EXPECT_TRUE(remocao[0].contains(" AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_TROCO T WHERE T.RECEBTIT=55 AND T.EMPCODIGO=3"));
+        const auto todas = db.calls();
+        const auto pos = [&](const QString& t) {
+            return std::find_if(todas.begin(), todas.end(), [&](const FakeCall& c) { return c.contains(t) || c.procedure.contains(t); }) - todas.begin();
+        };
+        EXPECT_LT(pos("DELETE C FROM CAIXA_BANC C"), pos("SP_TITULO_REC_BLOCO_FIM"));
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
+
+    // A movement whose outcome is unknown (lost, its read-back failing) stops F10.
+    recomecar();
+    InfoPagtoBancReiniciar();
+    db.proc("SP_CAIXA_BANC").lost().once();
+    db.on("FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>").dropped();
+    linhasServidor({}, {});
+    pagamentos();
+    banco();
+    ASSERT_TRUE(Db::HaPendente(MovimentoRegistro(3, "R", 55)));
+    db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "95", 1, QVariant(), "N", "N"});
+    linhasServidor({{1, "95", "DINHEIRO", "A", 1}}, {});
+    aVista("95");
+    operador.clear();
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(operador.last().startsWith(Db::MensagemAindaDesconhecido(QString::fromUtf8("o movimento bancário"))))
+        << operador.last().toStdString();
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_FIM").empty());
+    EXPECT_TRUE(f->isVisible());
+}
+
+// The commission paid out at the finish is the commission row the server
+// holds: a "Comissão" row committed with its answer lost is paid out; one whose
+// delete was committed with its answer lost is not.
+TEST_F(Formas, TheCommissionPaidOutIsTheCommissionRowTheServerHolds)
+{
+    const char* const kComissao = "@FOR INT=10,";
+    const char* const kExclusao = "SELECT @COD=55,@EMP=3,@PAR=2";
+    // The batch's rows as the server holds them after what it committed.
+    const auto linhas = [this, kComissao, kExclusao] {
+        std::vector<QVariantList> l;
+        if (db.committed("@VPAR NUMERIC(12,2)=95")) l.push_back({1, "95", "DINHEIRO", "A", 1});
+        else if (db.committed("@VPAR NUMERIC(12,2)=45")) l.push_back({1, "45", "DINHEIRO", "A", 1});
+        if (db.committed(kComissao) && !db.committed(kExclusao)) l.push_back({2, "50", "COMISSAO", "S", 10});
+        return l;
+    };
+    for (const bool excluida : {false, true}) {
+        SCOPED_TRACE(excluida ? "its delete committed, the answer lost" : "written, the answer lost");
+        recomecar();
+        linhasDoServidor(linhas);
+        db.on("SET @ATPAG='S'").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"};
+            a.rows = {{"0", "0", c.contains("@FOR INT=10,") ? 2 : 1, QVariant(), c.contains("@VPAR NUMERIC(12,2)=95") ? "S" : "N", "N"}};
+            return a;
+        });
+        db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").row({"CODCOM"}, {32});
+        if (!excluida) db.on(kComissao).lost().once();
+        pagamentos();
+        entrada("S", [](TFInfoPagto& i) { EXPECT_EQ(i.EditValor->text(), "50,00"); });
+        f->BBComissao->click();
+        EXPECT_EQ(db.committed(kComissao), 1);
+        EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, Money(50));
+        EXPECT_EQ(f->Creditos->valor(QString::fromUtf8("Comissão baixada")).toString(), "50,00");
+        if (excluida) {
+            db.on(kExclusao).lost().once();
+            ASSERT_EQ(f->GradePagamentos->linha(0).classe, "S");
+            f->GradePagamentos->linhaDefinir(0);
+            operador.answer(true);
+            tecla(Qt::Key_E, Qt::AltModifier);
+            EXPECT_EQ(db.committed(kExclusao), 1);
+            EXPECT_TRUE(BaixaSelect.BaixaComissaoUsada.isZero()) << "no commission without its row";
+            EXPECT_EQ(f->Creditos->valor(QString::fromUtf8("Comissão baixada")).toString(), "0,00");
+        }
+        aVista(excluida ? "95" : "45");
+        // The server's log stays: what it holds is what it committed.
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(f->result(), QDialog::Accepted) << operador.texts().join('|').toStdString();
+        const auto payout = db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
+        ASSERT_EQ(payout.size(), excluida ? 0u : 1u);
+        if (!excluida) EXPECT_TRUE(payout[0].contains("\"pagfor\": 10,\r    \"pagval\": 50")) << payout[0].sql.toStdString();
+    }
+}
+
+// "A vista" committed with its answer lost, its read-back and the reload of
+// the lists failing too: the outcome stays with the batch and the lists are
+// marked. The next payment reads it back first (told in its own words), reads
+// the lists again and takes the next number: one row per payment number.
+TEST_F(Formas, ACashPaymentOfUnknownOutcomeIsReadBackBeforeTheNextPaymentIsNumbered)
+{
+    const char* const kDinheiro = "@FOR INT=1,";
+    const char* const kCredito = "VALUES(55,3,2,7,10,null";
+    const auto linhas = [this, kDinheiro, kCredito] {
+        std::vector<QVariantList> l;
+        if (db.committed(kDinheiro)) l.push_back({1, "50", "DINHEIRO", "A", 1});
+        if (db.committed(kCredito)) l.push_back({2, "10", "CREDITO CLIENTE", "D", 7});
+        return l;
+    };
+    linhasDoServidor(linhas);
+    const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO";
+    pagamentos();
+    db.on(kDinheiro).lost().once();
+    db.on(leitura).dropped().once();
+    db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").error("Sem conexao").once();
+    aVista("50");
+    EXPECT_TRUE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+    EXPECT_EQ(f->GradePagamentos->property("atual"), false) << "the lists are marked as not current";
+    EXPECT_EQ(f->GradePagamentos->linhas(), 0);
+
+    operador.clear();
+    entrada("D", [](TFInfoPagto& i) {
+        EXPECT_EQ(i.EditValor->text(), "45,00") << "what the server holds is already received";
+        valorDigitar(i, "10");
+    });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior("o recebimento", QString::fromUtf8("R$ 50,00"), true));
+    EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+    EXPECT_EQ(db.callsWith(kCredito).size(), 1u) << "the credit takes number 2";
+    EXPECT_TRUE(db.callsWith("VALUES(55,3,1,7,").empty());
+    ASSERT_EQ(f->GradePagamentos->linhas(), 2);
+    EXPECT_EQ(f->GradePagamentos->property("atual"), true);
+    EXPECT_EQ(total("Recebido"), "60,00");
+    EXPECT_EQ(db.committed(kDinheiro), 1);
+}
+
+// Switch 110, "Banco" on a batch whose payment row holds movement 321: the
+// movement is altered in its own account (of company 2, which the account list
+// does not show) and so is the row that holds it, keyed on the movement,
+// whatever form is chosen now; no second row.
+TEST_F(Formas, ChangingABankPaymentUpdatesTheRowThatHoldsItsMovement)
+{
+    chave(110, "S");
+    db.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}, {12, "PIX", "B", 22}});
+    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO")
+        .row(kMovimentoColunas, {2, 237, "99-1", 321, "80", "5555", 21});
+    db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
+    linhasServidor({{1, "80", "DEPOSITO", "B", 9, "5555"}}, {});
+    pagamentos();
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
+        auto& b = static_cast<TFInfoPagtoBanc&>(d);
+        d.show();
+        EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancLinha, "P");
+        b.cbForma->setCurrentText("PIX");
+        b.EditValor->selectAll();
+        QTest::keyClicks(b.EditValor, "95");
+        QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+        return d.result();
+    });
+    linhasServidor({{1, "95", "PIX", "B", 12, "5555"}}, {});
+    tecla(Qt::Key_F7);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
+    EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").at(0).input("IAE").toString(), "A");
+    EXPECT_EQ(db.callsWith("UPDATE RECEB_TIT_PAGAMENTO SET FROPAG=12,VALPAR=95,NRODOC='5555',OPCOD=22 WHERE RECEBTIT=55 and "
+                           "EMPCODIGO=3 AND CAIBAN=321 AND EMPBAN=2")
+                  .size(),
+              1u);
+    EXPECT_TRUE(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO(").empty());
+    ASSERT_EQ(f->GradePagamentos->linhas(), 1);
+    EXPECT_EQ(f->GradePagamentos->linha(0).forma, "PIX");
+    EXPECT_EQ(total("Recebido"), "95,00");
 }

@@ -310,3 +310,45 @@ TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
                 << operador.texts().join('|').toStdString();
     }
 }
+
+// The batch's movement that no row holds (its row was refused) is reopened:
+// altered to the screen, with its account, and handed back for its row. A
+// set-up whose read is refused writes nothing: "Confirmar" stays off.
+TEST_F(Banco, AMovementNoRowHoldsIsReopenedAndASetUpThatFailedWritesNothing)
+{
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    InfoPagtoBanc.InfoPagtoBancEmpresa = 3;
+    InfoPagtoBanc.InfoPagtoBancMovimentos = {{2, 321}};
+    db.on("AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P").row(kMovimento, {2, 237, "99-1", 321, "95", "5555", 22});
+    abrir("R", "95");
+    const auto solto = db.callsWith("AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P");
+    ASSERT_EQ(solto.size(), 1u);
+    EXPECT_TRUE(solto[0].contains("C.CODBAI=55 AND C.TIPBAI='R' AND ((C.EMPCODIGO=2 AND C.CAIXBANC=321)) AND NOT EXISTS(SELECT 1 FROM "
+                                  "RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=55 AND P.EMPCODIGO=3"))
+        << solto[0].sql.toStdString();
+    EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "A");
+    EXPECT_TRUE(InfoPagtoBanc.InfoPagtoBancLinha.isEmpty()) << "no row holds it: the caller writes one";
+    EXPECT_FALSE(f->GBContas->isEnabled());
+    QTest::keyClick(f->EditValor, Qt::Key_F10);
+    const auto sp = db.callsTo("SP_CAIXA_BANC");
+    ASSERT_EQ(sp.size(), 1u);
+    EXPECT_EQ(sp[0].input("IAE").toString(), "A");
+    EXPECT_EQ(sp[0].input("COD").toInt(), 321);
+    EXPECT_EQ(sp[0].input("EMP").toInt(), 2);
+    EXPECT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+
+    // The movement's read refused: told, and nothing is written by Confirmar or F10.
+    InfoPagtoBancReiniciar();
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    db.clearCalls();
+    operador.clear();
+    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO").error("Timeout expired");
+    abrir("R", "95");
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_FALSE(f->BBConfirmar->isEnabled());
+    QTest::keyClicks(f->EditDocumento, "123");
+    QTest::keyClick(f->EditDocumento, Qt::Key_F10);
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    EXPECT_TRUE(db.callsTo("SP_CAIXA_BANC").empty());
+    EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+}
