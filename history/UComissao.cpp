@@ -318,8 +318,16 @@ void TFComissao::FaixasComissaoMostrar() { PainelFaixas->show(); }
 
 void TFComissao::FormShow()
 {
-    MaskEdit1->setEnabled(true);
-    SBPesq->setEnabled(true);
+    // Nothing is computed until the user's level and sellers are read: a
+    // level that could not be read would show every seller's figures.
+    lido_ = false;
+    MaskEdit1->setEnabled(false);
+    SBPesq->setEnabled(false);
+    Vendedores.clear();
+    {
+        const QSignalBlocker b(ComboBox1);
+        ComboBox1->clear();
+    }
     PainelFaixas->hide();
     // The figures are those of whoever proved who they are for this view; the
     // counter's session keeps its own user.
@@ -351,10 +359,9 @@ void TFComissao::FormShow()
     }
     MaskEdit1->setText(QDate::currentDate().toString(QStringLiteral("MM/yyyy")));
     MaskEdit1->setSelection(0, 2);
-    if (!algum) {
-        MaskEdit1->setEnabled(false);
-        SBPesq->setEnabled(false);
-    }
+    MaskEdit1->setEnabled(algum);
+    SBPesq->setEnabled(algum);
+    lido_ = true;
     Timer1.start();
 }
 
@@ -387,6 +394,7 @@ void TFComissao::Avancar() { Progresso->setValue(std::min(Progresso->maximum(), 
 
 void TFComissao::SBPesqClick()
 {
+    if (!lido_) return;
     const QString texto = MaskEdit1->text();
     const QString mesTexto = texto.mid(0, 2).trimmed();
     const QString anoTexto = texto.mid(3, 4).trimmed();

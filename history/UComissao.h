@@ -92,5 +92,6 @@ private:
     ComissaoPeriodo periodo_;
     bool Etapa(const std::function<void()>& f);
     int falhas_ = 0;   // stages of this computation that failed
+    bool lido_ = false;   // the user's level and sellers were read at this opening
     void Avancar();
 };

@@ -300,3 +300,23 @@ TEST_F(ComissaoTela, TypingInTheSalesTabFindsTheLineByTheFocusedColumn)
     EXPECT_EQ(g->linhaAtual(), 1);
     EXPECT_EQ(g->pesquisaTexto(), "be");
 }
+
+// The user's level (or the sellers) could not be read: nothing is computed,
+// not even for all sellers, until the view is opened again.
+TEST_F(ComissaoTela, ALevelThatCouldNotBeReadShowsNoFigures)
+{
+    for (const char* leitura : {"From USUARIO where USUCOD", "From VENDEDOR where VENDATIO='S'"}) {
+        SCOPED_TRACE(leitura);
+        db.clearCalls();
+        operador.clear();
+        db.on(leitura).error("Timeout expired").once();
+        abrir();
+        EXPECT_EQ(operador.messages().size(), 1u);
+        EXPECT_FALSE(w<QPushButton>("SBPesq")->isEnabled());
+        EXPECT_FALSE(w<QLineEdit>("MaskEdit1")->isEnabled());
+        EXPECT_FALSE(f->Timer1.isActive());   // no first computation either
+        f->SBPesqClick();
+        EXPECT_TRUE(db.callsWith("from SAIDA_PROD,SAIDA,TIPO_SAIDA").empty());
+        EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO").empty());
+    }
+}
