@@ -209,6 +209,10 @@ void TFCompromisso::keyPressEvent(QKeyEvent* e)
 
 void TFCompromisso::FormShow()
 {
+    // Nothing is written until the lists and the appointment are read: a
+    // change would overwrite what the screen never showed.
+    lido_ = false;
+    BBConfirmar->setEnabled(false);
     Paginas->setCurrentIndex(0);
     Codigos.fill(QStringLiteral("null"));
     ADOQProcedimentos.definirConexao(DM1 ? &DM1->ADOCExecut : nullptr);
@@ -242,6 +246,8 @@ void TFCompromisso::FormShow()
         Carregar();
         ProcedimentosAbrir();
     }
+    lido_ = true;
+    BBConfirmar->setEnabled(true);
 }
 
 void TFCompromisso::Carregar()
@@ -347,7 +353,7 @@ void TFCompromisso::ProcedimentoEncerrar()
 
 void TFCompromisso::ProcedimentoGravar()
 {
-    if (!Compromisso.CompromissoProcedimentoEditando) return;
+    if (!lido_ || !Compromisso.CompromissoProcedimentoEditando) return;
     if (Compromisso.CompromissoCodigo == 0) {
         ui::Informar(QString::fromUtf8("Grave o compromisso antes de lançar os procedimentos."));
         return;
@@ -445,6 +451,7 @@ void TFCompromisso::ProcedimentoGravar()
 
 void TFCompromisso::BBConfirmarClick()
 {
+    if (!lido_) return;
     if (edAssunto->text().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("O Assunto deve ser informado!"));
         edAssunto->setFocus();

@@ -530,3 +530,25 @@ TEST_F(CompromissoTela, AnotherProcedureAfterAnUnknownOneIsWrittenAndTheEarlierT
         EXPECT_FALSE(gravar->isEnabled());
     }
 }
+
+// An appointment whose reading was refused shows blank fields: Confirmar and
+// the procedures write nothing over what the screen never showed.
+TEST_F(CompromissoTela, AnAppointmentThatCouldNotBeReadIsNeverOverwritten)
+{
+    db.on("From ACOMPANHAMENTO Where CODACOM=").error("Timeout expired");
+    abrir(12);
+    EXPECT_EQ(operador.messages().size(), 1u);
+    EXPECT_FALSE(w<QPushButton>("BBConfirmar")->isEnabled());
+    QTest::keyClicks(w<QLineEdit>("edAssunto"), "Outro assunto");
+    escolher("cbAcao", "LIGAR");
+    escolher("cbTipo", "COBRANCA");
+    escolher("cbStatus", "PENDENTE");
+    escolher("cbUsuario", "ANA");
+    f->BBConfirmarClick();
+    w<QPushButton>("BBProcNovo")->click();
+    w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+    QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar");
+    w<QPushButton>("BBProcGravar")->click();
+    EXPECT_TRUE(db.callsWith("Update ACOMPANHAMENTO").empty());
+    EXPECT_TRUE(db.callsWith("Insert Into ACOMPANHAMENTO").empty());
+}
