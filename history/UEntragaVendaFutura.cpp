@@ -227,6 +227,10 @@ qint64 TFEntragaVendaFutura::pedido() const { return CodigoNumero(EntregaVendaFu
 
 void TFEntragaVendaFutura::FormShow()
 {
+    // Nothing is delivered until the work lines are rebuilt and read: the
+    // procedure would deliver lines this screen never showed.
+    lido_ = false;
+    SBConfirmar->setEnabled(false);
     EntregaVendaFutura.EntregaGravada = false;
     ADOQProduto.definirConexao(&DM1->ADOConnection1);
     ADOSPEntrega.definirConexao(&DM1->ADOCExecut);
@@ -241,6 +245,8 @@ void TFEntragaVendaFutura::FormShow()
     cxTipo->setCurrentIndex(-1);
     DM1->Executar(EntregaLinhasRecriarSql(empresa(), pedido(), Sessao.UsuarioCodigo));
     produtoAbrir();
+    lido_ = true;
+    SBConfirmar->setEnabled(true);
 }
 
 void TFEntragaVendaFutura::produtoAbrir(qint64 produto)
@@ -332,7 +338,7 @@ const QString kSemComprovante =
 
 void TFEntragaVendaFutura::SBConfirmarClick()
 {
-    if (EntregaVendaFutura.EntregaGravada) return;
+    if (!lido_ || EntregaVendaFutura.EntregaGravada) return;
     // A quantity still in its editor is written first.
     if (QWidget* foco = QApplication::focusWidget(); foco && DBGrid1->isAncestorOf(foco)) SBConfirmar->setFocus();
 

@@ -77,6 +77,7 @@ private:
     qint64 empresa() const;
     qint64 pedido() const;
     EntregaModelo* modelo_;
+    bool lido_ = false;   // this opening rebuilt and read the work lines
 };
 
 extern TFEntragaVendaFutura* FEntragaVendaFutura;

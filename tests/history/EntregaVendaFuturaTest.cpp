@@ -590,3 +590,22 @@ TEST_F(EntregaVendaFuturaTela, AnotherDeliveryAfterAnUnknownOneIsSentAndTheEarli
         EXPECT_FALSE(f->isVisible());
     }
 }
+
+// The work lines could not be rebuilt or read: the server may hold lines of an
+// earlier preparation, so nothing is delivered until the dialog reads again.
+TEST_F(EntregaVendaFuturaTela, WorkLinesThatCouldNotBeReadDeliverNothing)
+{
+    for (const char* leitura : {"DELETE FROM SAIDA_ENTREGA_PRODUTO", "From SAIDA_ENTREGA_PRODUTO E"}) {
+        SCOPED_TRACE(leitura);
+        recomecar();
+        db.on(leitura).error("Timeout expired").once();
+        abrir();
+        EXPECT_EQ(operador.messages().size(), 1u);
+        EXPECT_FALSE(w<QPushButton>("SBConfirmar")->isEnabled());
+        tipo("ENTREGA FUTURA");
+        f->SBConfirmarClick();
+        EXPECT_TRUE(db.callsTo("VENDA_ENTREGA").empty());
+        EXPECT_TRUE(f->isVisible());
+        f.reset();
+    }
+}
