@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -203,6 +204,18 @@ QString ChequeRetirarSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferenc
     return QStringLiteral("Delete LANC_CHEQ_CAIXA Where EMPCOD=%1 and CODCHE=%2 and CODCAI=%3").arg(chequeEmpresa).arg(cheque).arg(transferencia);
 }
 
+QString ChequeLigadoSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, std::optional<int> usuario)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) N FROM LANC_CHEQ_CAIXA L WHERE L.CODCHE=%1 AND L.EMPCOD=%2 AND L.CODCAI=%3 AND "
+                                 "L.EMPCAI=%4")
+                      .arg(cheque)
+                      .arg(chequeEmpresa)
+                      .arg(transferencia)
+                      .arg(empresa);
+    if (usuario) sql += QStringLiteral(" AND L.USUCAI=%1").arg(*usuario);
+    return sql;
+}
+
 QString ChequesTodosRetirarSql(qint64 transferencia, qint64 empresa)
 {
     return QStringLiteral("Delete from LANC_CHEQ_CAIXA Where CODCAI=%1 and EMPCAI=%2").arg(transferencia).arg(empresa);
@@ -370,10 +383,60 @@ void TFChequeNoCaixa::FormShow()
         cbSituacao->setCurrentText(QStringLiteral("Caixa"));
     }
     LBCodigo->setText(QStringLiteral("Código : ") + ChequeNoCaixa.ChequeNoCaixaTransferencia);
-    // A list that cannot be read leaves the dialog open with it empty.
+    // Lists that cannot be read leave the dialog open with nothing to choose
+    // until "Pesquisar" reads them.
+    ListasAtuais(false);
+    ListasAbrir();
+    ListasAtuais(true);
+}
+
+void TFChequeNoCaixa::ListasAtuais(bool atuais)
+{
+    listasAtuais_ = atuais;
+    for (QWidget* w : std::initializer_list<QWidget*>{GradeCaixa, GradeTransferencia, BBEnviarTodos, BBEstornarTodos, BBConcluir, edCmc7})
+        w->setEnabled(atuais);
+}
+
+void TFChequeNoCaixa::ListasRecarregar()
+{
+    // After a failed choice both lists and the totals show what the server
+    // holds; lists that cannot be read are not offered as they were.
     try {
         ListasAbrir();
+        ChequesTransferenciaSomar();
+        ListasAtuais(true);
     } catch (const std::exception&) {
+        ListasAtuais(false);
+    }
+}
+
+void TFChequeNoCaixa::LigacaoGravar(qint64 cheque, qint64 chequeEmpresa, int usuario, bool incluir)
+{
+    // One cheque in one transfer: a choice or a removal whose answer was lost
+    // is read back by the link itself (with its user, for a choice).
+    const qint64 tr = transferencia(), emp = empresa();
+    try {
+        Db::Gravar(
+            Db::Registro(QStringLiteral("caixa.transferencia.cheque"), {emp, tr, chequeEmpresa, cheque}),
+            incluir ? QString::fromUtf8("a inclusão do cheque") : QString::fromUtf8("a retirada do cheque"),
+            Db::Envio{{{QStringLiteral("TIPO"), incluir ? QStringLiteral("incluir") : QStringLiteral("retirar")},
+                       {QStringLiteral("USUCAI"), usuario}},
+                      QStringLiteral("cheque %1").arg(cheque), {}},
+            [&] {
+                DM1->Executar(incluir ? ChequeIncluirSql(cheque, chequeEmpresa, tr, emp, usuario)
+                                      : ChequeRetirarSql(cheque, chequeEmpresa, tr));
+                return QVariant();
+            },
+            [cheque, chequeEmpresa, tr, emp, usuario, incluir](const QVariantMap&) {
+                SqlQuery& q = DM1->Abrir(ChequeLigadoSql(cheque, chequeEmpresa, tr, emp, incluir ? std::optional<int>(usuario) : std::nullopt));
+                if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
+                const bool ligado = q.field(QStringLiteral("N")).asInt() > 0;
+                q.close();
+                return Db::Conferencia{ligado == incluir, {}};
+            });
+    } catch (...) {
+        ListasRecarregar();
+        throw;
     }
 }
 
@@ -415,7 +478,16 @@ void TFChequeNoCaixa::ListasAbrir()
     TransferenciaAbrir();
 }
 
-void TFChequeNoCaixa::Pesquisar() { CaixaAbrir(); }
+void TFChequeNoCaixa::Pesquisar()
+{
+    if (listasAtuais_) {
+        CaixaAbrir();
+        return;
+    }
+    ListasAbrir();
+    ChequesTransferenciaSomar();
+    ListasAtuais(true);
+}
 
 void TFChequeNoCaixa::Posicionar(Grade* g, const SqlQuery& q, qint64 cheque)
 {
@@ -431,7 +503,7 @@ void TFChequeNoCaixa::ChequeTransferenciaIncluir(int linha)
     if (linha < 0 || linha >= ADOQCheque.recordCount()) return;
     const qint64 cheque = ADOQCheque.fieldAt(linha, QStringLiteral("LANCCHEQ")).asInt();
     const qint64 chequeEmpresa = ADOQCheque.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt();
-    DM1->Executar(ChequeIncluirSql(cheque, chequeEmpresa, transferencia(), empresa(), ChequeNoCaixa.ChequeNoCaixaUsuario));
+    LigacaoGravar(cheque, chequeEmpresa, ChequeNoCaixa.ChequeNoCaixaUsuario, true);
     ListasAbrir();
     Posicionar(GradeTransferencia, ADOQCheqDep, cheque);
     ChequesTransferenciaSomar();
@@ -442,7 +514,7 @@ void TFChequeNoCaixa::ChequeTransferenciaRetirar(int linha)
     if (linha < 0 || linha >= ADOQCheqDep.recordCount()) return;
     const qint64 cheque = ADOQCheqDep.fieldAt(linha, QStringLiteral("LANCCHEQ")).asInt();
     const qint64 chequeEmpresa = ADOQCheqDep.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt();
-    DM1->Executar(ChequeRetirarSql(cheque, chequeEmpresa, transferencia()));
+    LigacaoGravar(cheque, chequeEmpresa, ChequeNoCaixa.ChequeNoCaixaUsuario, false);
     ListasAbrir();
     Posicionar(GradeCaixa, ADOQCheque, cheque);
     ChequesTransferenciaSomar();
@@ -457,7 +529,7 @@ void TFChequeNoCaixa::EnviarTodos()
         cheques.emplace_back(ADOQCheque.fieldAt(r, QStringLiteral("LANCCHEQ")).asInt(),
                              ADOQCheque.fieldAt(r, QStringLiteral("EMPCODIGO")).asInt());
     for (const auto& [cheque, chequeEmpresa] : cheques) {
-        DM1->Executar(ChequeIncluirSql(cheque, chequeEmpresa, transferencia(), empresa(), ChequeNoCaixa.ChequeNoCaixaUsuario));
+        LigacaoGravar(cheque, chequeEmpresa, ChequeNoCaixa.ChequeNoCaixaUsuario, true);
         ChequesTransferenciaSomar();
     }
     ListasAbrir();
@@ -474,7 +546,7 @@ void TFChequeNoCaixa::EstornarTodos()
         cheques.emplace_back(ADOQCheqDep.fieldAt(r, QStringLiteral("LANCCHEQ")).asInt(),
                              ADOQCheqDep.fieldAt(r, QStringLiteral("EMPCODIGO")).asInt());
     for (const auto& [cheque, chequeEmpresa] : cheques) {
-        DM1->Executar(ChequeRetirarSql(cheque, chequeEmpresa, transferencia()));
+        LigacaoGravar(cheque, chequeEmpresa, ChequeNoCaixa.ChequeNoCaixaUsuario, false);
         ChequesTransferenciaSomar();
     }
     ListasAbrir();
@@ -522,7 +594,7 @@ void TFChequeNoCaixa::ChequeCmc7Localizar()
     const qint64 cheque = q.field(QStringLiteral("LANCCHEQ")).asInt();
     const qint64 chequeEmpresa = q.field(QStringLiteral("EMPCODIGO")).asInt();
     q.close();
-    DM1->Executar(ChequeIncluirSql(cheque, chequeEmpresa, transferencia(), empresa(), Sessao.UsuarioCodigo));
+    LigacaoGravar(cheque, chequeEmpresa, Sessao.UsuarioCodigo, true);
     ListasAbrir();
     Posicionar(GradeTransferencia, ADOQCheqDep, cheque);
     ChequesTransferenciaSomar();

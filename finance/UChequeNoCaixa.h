@@ -55,6 +55,8 @@ QString ChequeTotaisSql(qint64 transferencia, qint64 empresa);
 QString ChequeIncluirSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, int usuario);
 QString ChequeRetirarSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia);
 QString ChequesTodosRetirarSql(qint64 transferencia, qint64 empresa);
+// Read-back of a choice (with its user) or a removal: whether the link is there.
+QString ChequeLigadoSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, std::optional<int> usuario);
 // The CMC-7 lookup with :BAN, :NUM, :AGE, :CON and :USU bound: only a cheque of
 // this till that is not yet in the transfer.
 QString ChequeCmc7Sql(qint64 transferencia, qint64 empresa);
@@ -114,5 +116,10 @@ private:
     void TransferenciaAbrir();
     void Posicionar(Grade* g, const SqlQuery& q, qint64 cheque);
     void RelacaoImprimir();
+    // A choice (incluir) or a removal of one cheque's link, read back after a lost answer.
+    void LigacaoGravar(qint64 cheque, qint64 chequeEmpresa, int usuario, bool incluir);
+    void ListasRecarregar();
+    void ListasAtuais(bool atuais);
     bool fechando_ = false;
+    bool listasAtuais_ = false;
 };

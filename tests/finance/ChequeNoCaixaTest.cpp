@@ -6,8 +6,10 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
@@ -266,6 +268,86 @@ TEST_F(ChequesTela, ConcludingKeepsTheLinksAndMayPrintTheList)
     for (const char* t : {"Cheques Depositados", "LOJA CENTRO", "Emitemte", "180,00", "01/12/2026", "20/12/2026"})
         EXPECT_TRUE(lista.contains(QString::fromUtf8(t))) << t << "\n" << lista.toStdString();
     EXPECT_EQ(db.callsWith("From LANC_CHEQ LEFT JOIN BANCO").back().connection, "ADOCRelatorio");
+}
+
+// Cheque 42 chosen, its link's answer lost through every case; the lists and
+// the totals are read again and show what the server holds; the operator then
+// chooses 42 again where it is still listed. One link on the server; where the
+// server still cannot tell, nothing is sent.
+TEST_F(ChequesTela, AChoiceWhoseAnswerWasLostIsReadBackAndTheListsShowTheServer)
+{
+    const char* const kLeitura = "FROM LANC_CHEQ_CAIXA L WHERE L.CODCHE=42 AND L.EMPCOD=3 AND L.CODCAI=812 AND L.EMPCAI=2 AND L.USUCAI=0";
+    const char* const kLigacao = "VALUES(42,3,812,2,0)";
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // closing the dialog drops every link
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        TransfCaixaReiniciar();
+        // The server's lists: 42 leaves the till list for the transfer once its link is committed.
+        const auto ligado = [this, kLigacao] { return db.committed(kLigacao) > 0; };
+        db.on("From LANC_CHEQ,BANCO,USUARIO").reply([this, ligado](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas;
+            a.rows = {cheque(41, "100.00", "A", 2)};
+            if (!ligado()) a.rows.push_back(cheque(42, "250.00", "P", 3));
+            a.rows.push_back(cheque(43, "80.00", "A", 2));
+            return a;
+        });
+        db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").reply([this, ligado](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas;
+            if (ligado()) a.rows = {cheque(42, "250.00", "P", 3)};
+            return a;
+        });
+        db.on("Select LANCHEQTIPCHEQ TIPO").reply([ligado](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"TIPO", "VALOR"};
+            if (ligado()) a.rows = {{"P", "250.00"}};
+            return a;
+        });
+        db.on(kLeitura).reply([ligado](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"N"};
+            a.rows = {{ligado() ? 1 : 0}};
+            return a;
+        });
+        c.armar(db, db.on("Insert Into LANC_CHEQ_CAIXA"), kLeitura);
+        abrir();
+        emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
+        EXPECT_EQ(escolhidos()->rowCount(), c.commitou ? 1 : 0);
+        EXPECT_EQ(caixa()->rowCount(), c.commitou ? 2 : 3);
+        EXPECT_EQ(TransfCaixa.TransfChequePreDatado, c.commitou ? Money(250) : Money());
+        // Still listed in the till: chosen again.
+        if (caixa()->rowCount() == 3) {
+            operador.clear();
+            emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
+            if (c.conferenciaFalhaDeNovo)
+                EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("a inclusão do cheque")));
+        }
+        EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(db.committed(kLigacao), c.gravadas());
+        f.reset();
+    }
+}
+
+// Lists that cannot be read again after a failed choice are not offered as
+// they were: nothing can be chosen until "Pesquisar" reads them.
+TEST_F(ChequesTela, ListsThatCouldNotBeReadAgainOfferNothingUntilReadAgain)
+{
+    abrir();
+    db.on("Insert Into LANC_CHEQ_CAIXA").error("Deadlock").once();
+    db.on("From LANC_CHEQ,BANCO,USUARIO").dropped().once();
+    emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
+    EXPECT_EQ(operador.last(), "Deadlock");
+    EXPECT_FALSE(w<Grade>("GradeCaixa")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("BBEnviarTodos")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("BBConcluir")->isEnabled());
+    w<QPushButton>("BBPesquisar")->click();
+    EXPECT_TRUE(w<Grade>("GradeCaixa")->isEnabled());
+    EXPECT_TRUE(w<QPushButton>("BBConcluir")->isEnabled());
+    EXPECT_EQ(caixa()->rowCount(), 3);
 }
 
 } // namespace
