@@ -1042,3 +1042,55 @@ TEST_F(Formas, ChangingABankPaymentUpdatesTheRowThatHoldsItsMovement)
     EXPECT_EQ(f->GradePagamentos->linha(0).forma, "PIX");
     EXPECT_EQ(total("Recebido"), "95,00");
 }
+
+// The lists read again after a PIX charge, a renegotiation or a cash payment
+// that replaced another: a read that fails is told, the rows last read stay
+// marked as not current, and the next action reads them first.
+TEST_F(Formas, AReloadThatFailsAfterAWriteMarksTheListsNotCurrent)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Formas&)> agir;
+    };
+    const Caso casos[] = {
+        {"PIX charge",
+         [](Formas& t) {
+             t.operador.onModal("TFBaixaPIX", [](QDialog&) {
+                 BaixaPIX.PixAlterado = true;
+                 return QDialog::Accepted;
+             });
+             t.f->BBPix->click();
+         }},
+        {"renegotiation",
+         [](Formas& t) {
+             t.operador.onModal("TFRenegociacao", [](QDialog&) {
+                 Renegociacao.RenegociacaoConfirmou = true;
+                 Renegociacao.RenegociacaoTitulo = "800";
+                 Renegociacao.RenegociacaoValor = Money(95);
+                 return QDialog::Accepted;
+             });
+             t.tecla(Qt::Key_F6);
+         }},
+        {"cash replacing the cash payment",
+         [](Formas& t) {
+             t.db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "95", 1, QVariant(), "S", "N"});
+             t.aVista("95");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        pagamentos();
+        db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").error("Sem conexao").once();
+        c.agir(*this);
+        EXPECT_EQ(f->GradePagamentos->property("atual"), false);
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("As listas de pagamento e de troco não puderam ser relidas do servidor:\n"
+                                                                 "Sem conexao")))
+            << operador.last().toStdString();
+        const auto lidas = db.callsWith("from RECEB_TIT_PAGAMENTO\nLeft Join").size();
+        entrada("D", [](TFInfoPagto& i) { valorDigitar(i, "1"); });
+        tecla(Qt::Key_F5);
+        EXPECT_EQ(db.callsWith("from RECEB_TIT_PAGAMENTO\nLeft Join").size(), lidas + 1) << "read again before the next payment";
+        EXPECT_EQ(f->GradePagamentos->property("atual"), true);
+    }
+}
