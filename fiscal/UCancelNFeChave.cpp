@@ -7,6 +7,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/ClienteSoap.h"
 #include "platform/nfe/Eventos.h"
@@ -29,6 +30,12 @@ namespace {
 
 const QString kApp = QStringLiteral("Nota Fiscal");
 const QString kTela = QStringLiteral("Cancelamento por Chave de acesso");
+
+QString MensagemEventoDesconhecido()
+{
+    return QStringLiteral("A SEFAZ não respondeu ao cancelamento: não se sabe se ele foi registrado. Confirme de novo: um cancelamento "
+                          "já registrado é reconhecido e guardado, sem outro evento.");
+}
 
 int inteiro(const QString& texto, const char* campo)
 {
@@ -81,7 +88,9 @@ Resposta nfeEnviar(const QString& justificativa)
     Resposta r;
     r.eventoAssinado = nfe::XmlAssinar(nfe::EventoCancelamentoNFe(e), QStringLiteral("infEvento"), m.ACBrNFe1.certificadoCarregado());
     const nfe::RespostaSoap s = nfe::ServicoEnviar(m.ACBrNFe1, QStringLiteral("RecepcaoEvento"), r.eventoAssinado, QStringLiteral("canc-") + e.chave);
-    if (!s.ok) throw nfe::NFeErro(s.erro);
+    // Without an answer the event may be registered already: unknown, not
+    // refused. Confirm again converges (573 and the note's consultation).
+    if (!s.ok) throw nfe::NFeErro(MensagemEventoDesconhecido() + QLatin1Char('\n') + s.erro);
     r.ret = nfe::EventoRetornoLer(s.retorno);
     if (!r.ret.ok) throw nfe::NFeErro(r.ret.erro);
     return r;
@@ -105,66 +114,173 @@ Resposta cteEnviar(const QString& justificativa)
     return r;
 }
 
-// The 'C' document, the note's marks and the released sales land together or
-// not at all. A duplicate event (573) is an earlier cancellation: its answer
-// carries no protocol and no cancellation document, so it never replaces the
-// protocol or the document already kept.
-void localGravar(const NotaFiscalChave& n, const QByteArray* xml, bool duplicado)
+QString documento(const NotaFiscalChave& n) { return QStringLiteral("nota ") + QString::number(n.numero); }
+
+// What a cancellation stores: the 'C' document (when the answer has one),
+// the note cancelled with the event's protocol and its sales released, in
+// one transaction. A duplicate (573) without its proof never replaces a
+// protocol kept before.
+struct Cancelamento {
+    QString chave;        // 44 digits
+    int status = 0;       // the authority's answer
+    QString protocolo;    // the event's, empty when the answer lacks it
+    QByteArray xml;       // the event with its answer, empty when the answer lacks it
+    QString cancelada = QStringLiteral("S");   // 'I' for a denied note
+};
+
+QVariantMap enviadoDe(const Cancelamento& c)
+{
+    return {{QStringLiteral("TIPO"), QStringLiteral("cancelamento")}, {QStringLiteral("CHAVE"), c.chave},
+            {QStringLiteral("STATUS"), c.status},                     {QStringLiteral("PROTOCOLO"), c.protocolo},
+            {QStringLiteral("XML"), c.xml},                           {QStringLiteral("CANCELADA"), c.cancelada}};
+}
+
+Cancelamento cancelamentoDe(const QVariantMap& e)
+{
+    return Cancelamento{e.value(QStringLiteral("CHAVE")).toString(), e.value(QStringLiteral("STATUS")).toInt(),
+                        e.value(QStringLiteral("PROTOCOLO")).toString(), e.value(QStringLiteral("XML")).toByteArray(),
+                        e.value(QStringLiteral("CANCELADA")).toString()};
+}
+
+void cancelamentoEscrever(const NotaFiscalChave& n, const Cancelamento& c)
 {
     QString marcas = NotaCancelarLiberarSql();
-    if (duplicado)
+    if (c.protocolo.isEmpty())
         marcas.replace(QStringLiteral("SET PROTOCOCAN=:PROTCAN WHERE "),
                        QStringLiteral("SET PROTOCOCAN=:PROTCAN WHERE :PROTCAN<>'' AND ISNULL(PROTOCOCAN,'')='' AND "));
-    const QString protocolo = CancelNFeChave.CancelChaveProtocoloCancelamento;
-    Db::EscritaConferida(
-        [&] {
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRY\nBEGIN TRAN\n") + (xml ? NotaXmlLocalSql() : QString()) + marcas
-                      + QStringLiteral("COMMIT TRAN\nEND TRY\nBEGIN CATCH\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\nTHROW;\nEND CATCH;"));
-            NotaVincular(q, n);
-            if (xml) {
-                q.setParam(QStringLiteral("TIP"), QStringLiteral("C"));
-                q.setParam(QStringLiteral("XML"), *xml);
-            }
-            q.setParam(QStringLiteral("CAN"), QStringLiteral("S"));
-            q.setParam(QStringLiteral("PROTCAN"), protocolo);
-            try {
-                q.execSql();
-            } catch (const DbError&) {
-                ErroSqlRegistrar(q.text(), kApp, kTela, QStringLiteral("Envio de cupom para banco"));
-                throw;
-            }
-        },
-        [&] {
-            // The note cancelled, with this event's protocol when it has one.
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("select N.CANCELADA,E.PROTOCOCAN from NOTA_FISCAL N left join NOTA_FISCAL_NFe E on "
-                                     "E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
-                                     "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
-            NotaVincular(q, n);
-            q.open();
-            const bool feito = !q.isEmpty() && q.field(QStringLiteral("CANCELADA")).asTrimmed() == QLatin1String("S")
-                && (duplicado || protocolo.isEmpty() || q.field(QStringLiteral("PROTOCOCAN")).asTrimmed() == protocolo);
-            q.close();
-            return feito;
-        },
-        QStringLiteral("o cancelamento da nota fiscal"));
+    const bool guardar = !c.xml.isEmpty();
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRY\nBEGIN TRAN\n") + (guardar ? NotaXmlLocalSql() : QString()) + marcas
+              + QStringLiteral("COMMIT TRAN\nEND TRY\nBEGIN CATCH\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\nTHROW;\nEND CATCH;"));
+    NotaVincular(q, n);
+    if (guardar) {
+        q.setParam(QStringLiteral("TIP"), QStringLiteral("C"));
+        q.setParam(QStringLiteral("XML"), c.xml);
+    }
+    q.setParam(QStringLiteral("CAN"), c.cancelada);
+    q.setParam(QStringLiteral("PROTCAN"), c.protocolo);
+    try {
+        q.execSql();
+    } catch (const DbError&) {
+        ErroSqlRegistrar(q.text(), kApp, kTela, QStringLiteral("Envio de cupom para banco"));
+        throw;
+    }
+}
+
+// The note cancelled (or out of use), with this event's protocol when it has one.
+Db::ConferirAcima cancelamentoConferir(const NotaFiscalChave& n, const Cancelamento& c)
+{
+    return [n, c](const QVariantMap&) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("select N.CANCELADA,E.PROTOCOCAN from NOTA_FISCAL N left join NOTA_FISCAL_NFe E on "
+                                 "E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+                                 "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+        NotaVincular(q, n);
+        q.open();
+        const bool feito = !q.isEmpty() && q.field(QStringLiteral("CANCELADA")).asTrimmed() == c.cancelada
+            && (c.protocolo.isEmpty() || q.field(QStringLiteral("PROTOCOCAN")).asTrimmed() == c.protocolo);
+        q.close();
+        return Db::Conferencia{feito, {}};
+    };
+}
+
+// Stores a cancellation under the owner on the note. Refused, or lost with a
+// read-back that cannot tell, the storing stays owed there with everything it
+// needs: the next Confirm of a cancellation of the same key stores it
+// without sending a second event.
+void cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
+{
+    const QString registro = NotaRegistro(n);
+    const QString oQue = QStringLiteral("o cancelamento da nota fiscal");
+    const Db::ConferirAcima conferir = cancelamentoConferir(n, c);
+    try {
+        Db::Gravar(registro, oQue, Db::Envio{enviadoDe(c), documento(n), {}},
+                   [&] {
+                       cancelamentoEscrever(n, c);
+                       return QVariant();
+                   },
+                   conferir);
+    } catch (const DbError& e) {
+        if (!e.incerto())
+            Db::PendenteGuardar(registro, Db::Pendente{oQue, enviadoDe(c), {}, [conferir] { return conferir({}); }, documento(n)});
+        throw;
+    }
+}
+
+// The event of a cancellation registered at the authority, from the note's
+// consultation. Throws DbError (incerto) when the authority cannot give it.
+Cancelamento comprovanteConsultar(const QString& chave)
+{
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, chave);
+    const NFeEventoRegistrado* ev = cons.ok ? cons.cancelamento() : nullptr;
+    if (!ev)
+        throw DbError(QStringLiteral("A SEFAZ não deu o comprovante do cancelamento: ") + (cons.ok ? cons.xMotivo : cons.erro), {}, {}, true);
+    return Cancelamento{chave, cons.situacao(), ev->nProt, ev->documento};
+}
+
+// The proof a 573 (or a cancellation found at the authority) still owes:
+// kept on the owner of the note; settling it consults the authority and
+// stores the event with its protocol.
+void comprovanteDever(const NotaFiscalChave& n, const QString& chave)
+{
+    Db::Pendente p;
+    p.oQue = QStringLiteral("o comprovante do cancelamento");
+    p.enviado = {{QStringLiteral("TIPO"), QStringLiteral("comprovante")}, {QStringLiteral("CHAVE"), chave}};
+    p.documento = documento(n);
+    p.conferir = [n, chave] {
+        const Cancelamento c = comprovanteConsultar(chave);
+        try {
+            cancelamentoEscrever(n, c);
+        } catch (const DbError& e) {
+            throw DbError(e.mensagem(), {}, {}, true);
+        }
+        try {
+            NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.xml);
+        } catch (const DbError&) {
+            ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
+        }
+        return Db::Conferencia{true, {}};
+    };
+    Db::PendenteGuardar(NotaRegistro(n), p);
+}
+
+bool comprovanteDevido(const NotaFiscalChave& n)
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
+    return p && p->enviado.value(QStringLiteral("TIPO")).toString() == QLatin1String("comprovante");
 }
 
 } // namespace
 
-void CancelNFeChaveNovaAbertura()
+bool CancelamentoComprovantePendente(const NotaFiscalChave& n) { return comprovanteDevido(n); }
+
+void CancelamentoComprovanteBuscar(const NotaFiscalChave& n)
 {
-    const CancelNFeChaveVariaveis antes = CancelNFeChave;
-    CancelNFeChaveReiniciar();
-    if (!antes.CancelChaveGravacaoPendente) return;
-    CancelNFeChaveVariaveis& c = CancelNFeChave;
-    c.CancelChaveGravacaoPendente = true;
-    c.CancelChavePendenteAcesso = antes.CancelChavePendenteAcesso;
-    c.CancelChavePendenteStatus = antes.CancelChavePendenteStatus;
-    c.CancelChaveStatus = antes.CancelChaveStatus;
-    c.CancelChaveProtocoloCancelamento = antes.CancelChaveProtocoloCancelamento;
-    c.CancelChaveXml = antes.CancelChaveXml;
+    if (!comprovanteDevido(n)) return;
+    Db::Acertar(NotaRegistro(n));
+}
+
+void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& chave, const NFeRetorno& consulta)
+{
+    const std::optional<NotaStatusAutoridade> st = consulta.ok ? NotaStatusDaAutoridade(consulta.situacao()) : std::nullopt;
+    if (!st || st->cancelada == QLatin1String("N")) return;
+    const QString digitos = NumerosExtrair(chave);
+    if (st->cancelada == QLatin1String("I")) {
+        cancelamentoGuardar(n, Cancelamento{digitos, consulta.situacao(), QString(), QByteArray(), QStringLiteral("I")});
+        return;
+    }
+    const NFeEventoRegistrado* ev = consulta.cancelamento();
+    cancelamentoGuardar(n, Cancelamento{digitos, consulta.situacao(), ev ? ev->nProt : QString(), ev ? ev->documento : QByteArray()});
+    if (!ev) {
+        comprovanteDever(n, digitos);
+        return;
+    }
+    try {
+        NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), ev->documento);
+    } catch (const DbError&) {
+        ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
+    }
 }
 
 QString CancelChaveTitulo(const QString& modelo, const QString& numero)
@@ -198,28 +314,34 @@ bool CancelChaveStatusAceito(const QString& modelo, int cStat)
 void CancelChaveEnviar(const QString& justificativa, const std::function<void(const QString&)>& aguarde)
 {
     CancelNFeChaveVariaveis& c = CancelNFeChave;
-    // An event the authority registered already, whose storage did not
+    const NotaFiscalChave nota = notaDasEntradas();
+    const QString registro = NotaRegistro(nota);
+    // An event the authority registered already, whose storing did not
     // finish: stored now, never sent twice.
-    if (c.CancelChaveGravacaoPendente && c.CancelChavePendenteAcesso == c.CancelChaveAcesso) {
-        const NotaFiscalChave n = notaDasEntradas();
-        const bool guardar = !c.CancelChaveXml.isEmpty();
-        localGravar(n, guardar ? &c.CancelChaveXml : nullptr, c.CancelChavePendenteStatus == 573 || c.CancelChavePendenteStatus == 631);
-        c.CancelChaveGravacaoPendente = false;
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+        p && p->enviado.value(QStringLiteral("TIPO")).toString() == QLatin1String("cancelamento")
+        && p->enviado.value(QStringLiteral("CHAVE")).toString() == NumerosExtrair(c.CancelChaveAcesso)) {
+        const Cancelamento k = cancelamentoDe(p->enviado);
+        cancelamentoGuardar(nota, k);
         c.CancelChaveAceito = true;
-        if (guardar) {
+        c.CancelChaveStatus = QString::number(k.status);
+        c.CancelChaveProtocoloCancelamento = k.protocolo;
+        c.CancelChaveXml = k.xml;
+        if (!k.xml.isEmpty()) {
             try {
-                NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.CancelChaveXml);
+                NotaXmlSuporteGravar(nota.empresa, nota, QLatin1Char('C'), k.xml);
             } catch (const DbError&) {
                 ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
             }
         }
         QString mensagem = QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus;
-        if (!c.CancelChaveProtocoloCancelamento.isEmpty())
-            mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + c.CancelChaveProtocoloCancelamento;
+        if (!k.protocolo.isEmpty()) mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + k.protocolo;
         ui::Informar(mensagem);
         if (c.CancelChaveModelo.trimmed() != QLatin1String("57")) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
         return;
     }
+    // Another write of the note whose outcome is unknown is settled first.
+    Db::Acertar(registro);
 
     // 2.
     c.CancelChaveJustificativa = justificativa;
@@ -245,34 +367,35 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
         mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + c.CancelChaveProtocoloCancelamento;
 
     if (c.CancelChaveAceito) {
-        // A duplicate event is a cancellation registered earlier: its answer
-        // is no cancellation document, nothing new to keep.
-        bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
-        bool guardar = !duplicado && !r.ret.retEvento.isEmpty();
-        if (guardar) c.CancelChaveXml = nfe::EventoProcessado(r.eventoAssinado, r.ret.retEvento, cte);
+        // A duplicate event is a cancellation registered earlier (its answer
+        // lost, or its storing never finished): its answer is no cancellation
+        // document, the note's consultation carries it, with its protocol.
+        const bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
+        Cancelamento k{NumerosExtrair(c.CancelChaveAcesso), r.ret.cStat, c.CancelChaveProtocoloCancelamento, QByteArray()};
+        if (!duplicado && !r.ret.retEvento.isEmpty()) k.xml = nfe::EventoProcessado(r.eventoAssinado, r.ret.retEvento, cte);
+        bool semComprovante = false;
         if (duplicado && !cte) {
-            // The event was registered earlier (its answer lost, or its storing
-            // never finished): the note's consultation carries it, with its protocol.
-            nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
-            const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, NumerosExtrair(c.CancelChaveAcesso));
-            if (const NFeEventoRegistrado* ev = cons.ok ? cons.cancelamento() : nullptr) {
-                c.CancelChaveXml = ev->documento;
-                c.CancelChaveProtocoloCancelamento = ev->nProt;
-                mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + ev->nProt;
-                duplicado = false;
-                guardar = true;
+            try {
+                k = comprovanteConsultar(k.chave);
+                c.CancelChaveProtocoloCancelamento = k.protocolo;
+                mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + k.protocolo;
+            } catch (const DbError&) {
+                semComprovante = true;
             }
         }
+        c.CancelChaveXml = k.xml;
         // 3.5 / 4.5 / 7. The note's storage in one transaction; a failure
-        // leaves the dialog open and keeps the answer for Confirm again.
-        c.CancelChaveGravacaoPendente = true;
-        c.CancelChavePendenteAcesso = c.CancelChaveAcesso;
-        c.CancelChavePendenteStatus = r.ret.cStat;
-        localGravar(n, guardar ? &c.CancelChaveXml : nullptr, duplicado);
-        c.CancelChaveGravacaoPendente = false;
-        if (guardar) {
+        // leaves the dialog open and the storing owed on the note.
+        cancelamentoGuardar(n, k);
+        if (semComprovante) {
+            comprovanteDever(n, k.chave);
+            mensagem += QLatin1Char('\r')
+                + QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ: a nota foi marcada como "
+                                 "cancelada e o comprovante será buscado e guardado ao abrir a nota de novo.");
+        }
+        if (!k.xml.isEmpty()) {
             try {
-                NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.CancelChaveXml);
+                NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), k.xml);
             } catch (const DbError&) {
                 ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
             }

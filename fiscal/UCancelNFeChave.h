@@ -30,17 +30,29 @@ struct CancelNFeChaveVariaveis {
     QString CancelChaveProtocoloCancelamento;
     bool CancelChaveImprimir = false;
     QByteArray CancelChaveXml;            // the event with the authority's answer, as stored
-    // The authority registered the event but the note's storage did not
-    // finish: Confirm again stores what was kept, without a second event.
-    bool CancelChaveGravacaoPendente = false;
-    QString CancelChavePendenteAcesso;    // the key that pending storage belongs to
-    int CancelChavePendenteStatus = 0;
 };
 extern CancelNFeChaveVariaveis CancelNFeChave;
 inline void CancelNFeChaveReiniciar() { CancelNFeChave = CancelNFeChaveVariaveis{}; }
-// The values of a new opening: a storing the authority's answer still owes
-// outlives the dialog that saw it.
-void CancelNFeChaveNovaAbertura();
+// The values of a new opening. A storing the authority's answer still owes
+// is not here: it is kept by the owner of unknown outcomes on the note, so it
+// outlives the dialog and one note's never takes another's place.
+inline void CancelNFeChaveNovaAbertura() { CancelNFeChaveReiniciar(); }
+
+struct NotaFiscalChave;
+struct NFeRetorno;
+// Records what the authority's consultation says of a note it holds as
+// cancelled (cancelled here with the registered event and its protocol, its
+// sales released, as a cancellation sent from here is) or as denied (its
+// number out of use, CANCELADA 'I', its sales released). A cancellation whose
+// event the answer lacks is marked, and its proof stays owed on the note.
+// Throws DbError; nothing for any other answer.
+void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& chave, const NFeRetorno& consulta);
+// The proof (event and protocol) a cancellation still owes for the note:
+// the authority is consulted and the proof stored. Nothing when none is owed.
+// Throws DbError (incerto) while the authority cannot give it.
+void CancelamentoComprovanteBuscar(const NotaFiscalChave& n);
+// Whether the note still owes the proof of its cancellation.
+bool CancelamentoComprovantePendente(const NotaFiscalChave& n);
 
 // "Deseja mesmo cancelar NFe 123"...
 QString CancelChaveTitulo(const QString& modelo, const QString& numero);

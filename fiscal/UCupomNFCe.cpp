@@ -1,5 +1,6 @@
 #include "UCupomNFCe.h"
 
+#include "UCancelNFeChave.h"
 #include "UCupomSATC.h"
 #include "UDMS1.h"
 #include "core/Sessao.h"
@@ -337,6 +338,143 @@ struct Gravacao {
     bool enviadoAgora = false;
 };
 
+// The marks of an issue: NFIMP 'S' and the key's row.
+struct Marcas {
+    QString chave;      // "NFe" + the 44 digits
+    QString arquivo;
+    QString recibo;
+    int tipEnv = 1;
+    QString protocolo;
+};
+
+// The issue writes the key's row whole; a completion adds a missing row
+// whole, but of one that exists sets only the key and protocol (its file,
+// receipt and form of issue are the issue's own).
+QString marcasSql(bool completar)
+{
+    return QStringLiteral(
+               "SET XACT_ABORT ON\nBEGIN TRAN\n"
+               "update NOTA_FISCAL set NFIMP='S' where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
+               "if not exists(select CODNF from NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER)\n"
+               "begin Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,RECIBO,TIPENV,PROTOCOLO)"
+               " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n")
+        + (completar ? QStringLiteral("else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,PROTOCOLO=:PROT")
+                     : QStringLiteral("else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,ARQXML=:ARQ,RECIBO=:REC,TIPENV=:TIP,PROTOCOLO=:PROT"))
+        + QStringLiteral(" Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end\nCOMMIT TRAN");
+}
+
+// Under the owner of unknown outcomes on the note. A lost answer is read
+// back by every column the batch sets; one that cannot be read back stays
+// pending on the note, and the next move on it settles it first.
+void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar)
+{
+    QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("marcas")},
+                        {QStringLiteral("CHAVE"), m.chave},
+                        {QStringLiteral("PROTOCOLO"), m.protocolo}};
+    if (!completar) {
+        enviado.insert(QStringLiteral("ARQXML"), m.arquivo);
+        enviado.insert(QStringLiteral("RECIBO"), m.recibo);
+        enviado.insert(QStringLiteral("TIPENV"), m.tipEnv);
+    }
+    Db::Gravar(
+        CupomNotaRegistro(n), QStringLiteral("a marcação do cupom como emitido"),
+        Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+        [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(marcasSql(completar));
+            NotaVincular(q, n);
+            q.setParam(QStringLiteral("CHAVE"), m.chave);
+            q.setParam(QStringLiteral("ARQ"), m.arquivo);
+            q.setParam(QStringLiteral("REC"), m.recibo);
+            q.setParam(QStringLiteral("TIP"), m.tipEnv);
+            q.setParam(QStringLiteral("PROT"), m.protocolo);
+            q.execSql();
+            return QVariant();
+        },
+        [n, m, completar](const QVariantMap&) {
+            SqlQuery r(&DM1->ADOCExecut);
+            r.setText(QStringLiteral("select N.NFIMP as EMITIDA,E.CHAVE,E.ARQXML,E.RECIBO,E.TIPENV,E.PROTOCOLO from NOTA_FISCAL N left join "
+                                     "NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+                                     "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+            NotaVincular(r, n);
+            r.open();
+            bool feito = !r.isEmpty() && r.field(QStringLiteral("EMITIDA")).asTrimmed() == QLatin1String("S")
+                && r.field(QStringLiteral("CHAVE")).asTrimmed() == m.chave && r.field(QStringLiteral("PROTOCOLO")).asTrimmed() == m.protocolo;
+            if (feito && !completar)
+                feito = r.field(QStringLiteral("ARQXML")).asTrimmed() == m.arquivo && r.field(QStringLiteral("RECIBO")).asTrimmed() == m.recibo
+                    && r.field(QStringLiteral("TIPENV")).asInt() == m.tipEnv;
+            r.close();
+            return Db::Conferencia{feito, {}};
+        });
+}
+
+QString documentoVendasSql(bool comDocumento)
+{
+    return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nDECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER")
+        + (comDocumento ? QStringLiteral(
+               ", @XML VARBINARY(MAX)=:XML\n"
+               "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_XML WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D')\n"
+               "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
+               "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n")
+                        : QStringLiteral("\n"))
+        + QStringLiteral(
+              "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
+              "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER\n"
+              "COMMIT TRAN");
+}
+
+QString xmlValor(const QByteArray& xml, const char* tag)
+{
+    const QByteArray a = QByteArray("<") + tag + '>', f = QByteArray("</") + tag + '>';
+    const int i = xml.indexOf(a);
+    const int j = i < 0 ? -1 : xml.indexOf(f, i);
+    return j < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), j - i - a.size())).trimmed();
+}
+
+// The authorised document (when there is one here) and the receipt's sales
+// invoiced, under the owner on the note. Read back: no sale of the receipt
+// left uninvoiced or invoiced to another note, and the stored document the
+// one sent (its key and protocol).
+void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml)
+{
+    const bool comDocumento = !xml.isEmpty();
+    const QString chave = xmlValor(xml, "chNFe"), protocolo = xmlValor(xml, "nProt");
+    QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("documento")}};
+    if (comDocumento) {
+        enviado.insert(QStringLiteral("CHAVE"), chave);
+        enviado.insert(QStringLiteral("PROTOCOLO"), protocolo);
+        enviado.insert(QStringLiteral("TAMANHO"), xml.size());
+    }
+    Db::Gravar(
+        CupomNotaRegistro(n), QStringLiteral("o arquivo do cupom e as suas vendas"),
+        Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+        [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(documentoVendasSql(comDocumento));
+            NotaVincular(q, n);
+            if (comDocumento) q.setParam(QStringLiteral("XML"), xml);
+            q.execSql();
+            return QVariant();
+        },
+        [n, comDocumento, chave, protocolo](const QVariantMap&) {
+            SqlQuery r(&DM1->ADOCExecut);
+            r.setText(QStringLiteral(
+                "select (select count(*) from SAIDA V,CAIXA_RECEB_PEDIDO C where V.EMPCODIGO=C.EMPVEN and V.PEDIDO=C.CODVEN and C.CODIGO=N.CAIREC "
+                "and C.EMPCOD=N.EMPCODIGO and (isnull(V.FATSN,'N')<>'S' or isnull(V.NFE_COD,0)<>N.NF or isnull(V.NFE_EMP,0)<>N.EMPCODIGO)) ABERTAS,"
+                "X.XMLNFE from NOTA_FISCAL N left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO "
+                "and X.SERIE=N.SERIE and X.TIPDOC='D' where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+            NotaVincular(r, n);
+            r.open();
+            bool feito = !r.isEmpty() && r.field(QStringLiteral("ABERTAS")).asInt() == 0;
+            if (feito && comDocumento) {
+                const QByteArray guardado = XmlDoCampo(r.field(QStringLiteral("XMLNFE")));
+                feito = xmlValor(guardado, "chNFe") == chave && xmlValor(guardado, "nProt") == protocolo;
+            }
+            r.close();
+            return Db::Conferencia{feito, {}};
+        });
+}
+
 void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela, const Gravacao& g)
 {
     const auto memo = tela.memo;
@@ -350,79 +488,32 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     }
 
     // 12.2 Issued, with its key, receipt and protocol.
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral(
-            "SET XACT_ABORT ON\nBEGIN TRAN\n"
-            "update NOTA_FISCAL set NFIMP='S' where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
-            "if not exists(select CODNF from NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER)\n"
-            "begin Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,RECIBO,TIPENV,PROTOCOLO)"
-            " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n"
-            "else begin Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,ARQXML=:ARQ,RECIBO=:REC,TIPENV=:TIP,PROTOCOLO=:PROT"
-            " Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER end\n"
-            "COMMIT TRAN"));
-        NotaVincular(q, CupomNotaChave());
-        q.setParam(QStringLiteral("CHAVE"), CupomNFCe.CupomChave);
-        q.setParam(QStringLiteral("ARQ"), CupomNFCe.CupomArquivoXml.left(300));
-        q.setParam(QStringLiteral("REC"), CupomNFCe.CupomRecibo);
-        q.setParam(QStringLiteral("TIP"), CupomNFCe.CupomTipoEnvio);
-        q.setParam(QStringLiteral("PROT"), CupomNFCe.CupomProtocolo);
-        // A lost answer is read back; one that cannot be stays pending on the
-        // note, and Confirm or "Cancelar" settles it before anything else.
-        const NotaFiscalChave n = CupomNotaChave();
-        const QString protocolo = CupomNFCe.CupomProtocolo;
-        try {
-            Db::Gravar(
-                CupomNotaRegistro(n), QStringLiteral("a marcação do cupom como emitido"),
-                [&] {
-                    q.execSql();
-                    return QVariant();
-                },
-                [n] {
-                    // The batch is one transaction and the note was not issued before it:
-                    // its NFIMP is the mark only the completed batch leaves.
-                    SqlQuery r(&DM1->ADOCExecut);
-                    r.setText(QStringLiteral("select NFIMP as EMITIDA from NOTA_FISCAL where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER"));
-                    NotaVincular(r, n);
-                    r.open();
-                    const bool feito = !r.isEmpty() && r.field(QStringLiteral("EMITIDA")).asTrimmed() == QLatin1String("S");
-                    r.close();
-                    return Db::Conferencia{feito, {}};
-                },
-                {{QStringLiteral("PROTOCOLO"), protocolo}});
-        } catch (const DbError& e) {
-            erroRegistrar(q.text(), QStringLiteral("Envio Status"));
-            ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!")
-                     + (e.incerto() ? QStringLiteral("\n") + e.mensagem() : QString()));
-        }
+    const NotaFiscalChave n = CupomNotaChave();
+    try {
+        marcasGravar(n, Marcas{CupomNFCe.CupomChave, CupomNFCe.CupomArquivoXml.left(300), CupomNFCe.CupomRecibo, CupomNFCe.CupomTipoEnvio,
+                               CupomNFCe.CupomProtocolo},
+                     false);
+    } catch (const DbError& e) {
+        erroRegistrar(marcasSql(false), QStringLiteral("Envio Status"));
+        ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!")
+                 + (e.incerto() ? QStringLiteral("\n") + e.mensagem() : QString()));
     }
 
     // 12.3 The authorised document, bound as its UTF-8 bytes, and the receipt's
     // sales. Without the authorised document here (another workstation, a
     // file that is not the one authorised) the stored one is left as it is.
     const bool comDocumento = !g.xml.isEmpty();
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER")
-                  + (comDocumento ? QStringLiteral(
-                         ", @XML VARBINARY(MAX)=:XML\n"
-                         "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_XML WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D')\n"
-                         "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
-                         "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n")
-                                  : QStringLiteral("\n"))
-                  + QStringLiteral(
-                      "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
-                      "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER"));
-        NotaVincular(q, CupomNotaChave());
-        if (comDocumento) q.setParam(QStringLiteral("XML"), g.xml);
-        try {
-            q.execSql();
-            memo(comDocumento ? QStringLiteral("Arquivo armazenado com sucesso!")
-                              : QStringLiteral("O documento autorizado não está nesta estação: o XML guardado não foi alterado."));
-        } catch (const DbError&) {
-            erroRegistrar(q.text(), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
-            memo(QStringLiteral("Erro ao armazenar o arquivo!"));
-        }
+    try {
+        documentoVendasGravar(n, g.xml);
+        memo(comDocumento ? QStringLiteral("Arquivo armazenado com sucesso!")
+                          : QStringLiteral("O documento autorizado não está nesta estação: o XML guardado não foi alterado."));
+    } catch (const DbError& e) {
+        erroRegistrar(documentoVendasSql(comDocumento), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
+        memo(QStringLiteral("Erro ao armazenar o arquivo!"));
+        // The next opening or Confirm stores it again while the sales are not invoiced.
+        tela.status(QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir ou confirmar de novo."),
+                    false);
+        if (e.incerto()) memo(e.mensagem());
     }
 
     // 12.4 The support copy, when the maker's support database is set up.
@@ -551,9 +642,11 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         retornoMemo(tela, cons, cons.situacao(), cons.xMotivo);
         rotulo = QStringLiteral("Código do Status ") + QString::number(cons.situacao()) + QStringLiteral(" - ") + cons.xMotivo;
         tela.status(rotulo, false);
-        ui::Erro((CupomStatusCancelado(cons.situacao()) ? QStringLiteral("Este cupom está cancelado na SEFAZ e não foi registrado como emitido.")
-                                                        : QStringLiteral("Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido."))
-                 + QLatin1Char('\n') + rotulo);
+        try {
+            ui::Erro(CupomSituacaoAutoridadeRegistrar(chave, cons));
+        } catch (const DbError& e) {
+            ui::Erro(rotulo + QLatin1Char('\n') + e.mensagem());
+        }
     } else if (cons.ok && cons.situacao() == 100) {
         // 7. Recorded, not sent again; the stored copy is the one that was authorised when it is still here.
         CupomNFCe.CupomAutorizado = true;
@@ -603,6 +696,16 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             memo(QStringLiteral("Arquivo ") + arquivoXmlWindows(chave));
         } else if (env.ok && CupomStatusDenegado(status)) {
             tela.ocupadoLimpar();
+            // The number is used by the denied document: recorded, never sent again.
+            NFeRetorno negada = env;
+            negada.cStat = status;
+            if (NotaStatusDaAutoridade(status)) {
+                try {
+                    memo(CupomSituacaoAutoridadeRegistrar(chave, negada));
+                } catch (const DbError& e) {
+                    memo(e.mensagem());
+                }
+            }
         } else if (desconhecido) {
             // Neither the sending nor the consultation answered: the authority
             // may have authorised it, so this is no failure to send again.
@@ -742,4 +845,45 @@ void CupomAutorizacaoRegistrar(const QString& chave, const NFeRetorno& r, const 
     tela.status(QStringLiteral("Este cupom já foi emitido."), true);
     retornoMemo(tela, r, r.situacao(), r.xMotivo);
     autorizadoRegistrar(CupomNFCeEntrada{}, tela, g);
+}
+
+QString CupomArquivoXml(const QString& chave) { return arquivoXmlWindows(NumerosExtrair(chave)); }
+
+void CupomMarcasCompletar(const CupomNotaSituacao& s)
+{
+    if (!s.marcasFaltando()) return;
+    const NotaFiscalChave n = CupomNotaChave();
+    const QString digitos = NumerosExtrair(s.chave);
+    if (digitos.size() != 44 || s.protocolo.isEmpty()) return;   // nothing here tells the key and protocol
+    if (!s.marcada) {
+        const QString arquivo = s.arquivo.isEmpty() ? arquivoXmlWindows(digitos) : s.arquivo;
+        marcasGravar(n, Marcas{QStringLiteral("NFe") + digitos, arquivo.left(300), QString(), 1, s.protocolo}, true);
+    }
+    // The document is stored only when the file here is the one authorised;
+    // a document already stored is left as it is.
+    QByteArray xml;
+    if (!s.xmlGuardado) {
+        const QByteArray aqui = ArquivoFiscalLer(arquivoXmlWindows(digitos));
+        if (xmlValor(aqui, "chNFe") == digitos && xmlValor(aqui, "nProt") == s.protocolo) xml = aqui;
+    }
+    if (s.vendasAbertas || !xml.isEmpty()) documentoVendasGravar(n, xml);
+}
+
+QString CupomSituacaoAutoridadeRegistrar(const QString& chave, const NFeRetorno& r)
+{
+    const NotaFiscalChave n = CupomNotaChave();
+    const QString rotulo = QStringLiteral("Código do Status ") + QString::number(r.situacao()) + QStringLiteral(" - ") + r.xMotivo;
+    const std::optional<NotaStatusAutoridade> st = NotaStatusDaAutoridade(r.situacao());
+    if (!st || st->cancelada == QLatin1String("N")) return rotulo;
+    // Cancelled: it was authorised first, with the protocol its answer keeps.
+    if (st->cancelada == QLatin1String("S") && r.temProtocolo && !r.nProt.isEmpty())
+        marcasGravar(n, Marcas{QStringLiteral("NFe") + NumerosExtrair(chave), arquivoXmlWindows(NumerosExtrair(chave)).left(300), QString(), 1,
+                               r.nProt.left(70)},
+                     true);
+    NotaSituacaoAutoridadeRegistrar(n, chave, r);
+    return (st->cancelada == QLatin1String("S")
+                ? QStringLiteral("Este cupom está cancelado na SEFAZ: o cancelamento foi registrado e as suas vendas liberadas.")
+                : QStringLiteral("Este cupom teve o uso denegado pela SEFAZ: ele foi registrado como denegado, o seu número não será usado de novo e "
+                                 "as suas vendas foram liberadas."))
+        + QLatin1Char('\n') + rotulo;
 }

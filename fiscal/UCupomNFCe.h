@@ -82,3 +82,19 @@ QString CupomResultadoDesconhecido();
 // The status codes the authority gives a document it recorded as denied: no
 // failure, only the red label.
 bool CupomStatusDenegado(int cStat);
+
+// Where the signed document of a key is kept on this workstation (a Windows
+// path below the NFC-e folder).
+QString CupomArquivoXml(const QString& chave);
+// Completes the marks of an issued, live note that did not all land (the
+// issue's marking batch or the batch of its document and sales refused or
+// lost): NFIMP 'S' and the key's row from the key and protocol the situation
+// has; the receipt's sales invoiced, with the authorised document when the
+// file here is that one. Each batch goes under the owner of unknown outcomes
+// on the note and is idempotent. Throws DbError.
+void CupomMarcasCompletar(const CupomNotaSituacao& s);
+// Records what the authority holds of the dialog's note when it is cancelled
+// (issued with its key and authorisation protocol, then cancelled with the
+// registered event) or denied (its number out of use) there, and answers what
+// the operator is told. Throws DbError.
+QString CupomSituacaoAutoridadeRegistrar(const QString& chave, const NFeRetorno& r);

@@ -1,5 +1,6 @@
 #include "UCupomSATC.h"
 
+#include "UCancelNFeChave.h"
 #include "UCupomNFCe.h"
 #include "UDanfeNFCe.h"
 #include "UDMS1.h"
@@ -149,6 +150,19 @@ int notaDoRecebimento()
 
 } // namespace
 
+void CupomComprovanteTentar()
+{
+    const NotaFiscalChave nota = CupomNotaChave();
+    if (!CancelamentoComprovantePendente(nota)) return;
+    try {
+        CancelamentoComprovanteBuscar(nota);
+    } catch (const DbError& e) {
+        ui::Informar(QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi obtido da SEFAZ: "
+                                    "será buscado de novo ao abrir a nota.\n")
+                     + e.mensagem());
+    }
+}
+
 NotaFiscalChave CupomNotaChave()
 {
     NotaFiscalChave n;
@@ -159,10 +173,7 @@ NotaFiscalChave CupomNotaChave()
     return n;
 }
 
-QString CupomNotaRegistro(const NotaFiscalChave& n)
-{
-    return Db::Registro(QStringLiteral("nota.fiscal"), {n.empresa, n.numero, n.modelo, n.serie});
-}
+QString CupomNotaRegistro(const NotaFiscalChave& n) { return NotaRegistro(n); }
 
 QString NotaFiscalFinalJson(const CupomFinalCampos& c, const QDate& hoje)
 {
@@ -239,7 +250,7 @@ void CupomComandoRegistrar()
     // it is the mark a command whose answer was lost leaves.
     const QString pendente = QStringLiteral("select 1 from NOTA_FISCAL_COMANDO where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
         + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and CODNF=") + nota
-        + QStringLiteral(" and TIPEVE=") + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(" and STATUS='A'");
+        + QStringLiteral(" and TIPEVE=") + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(" and ") + CupomComandoPendenteSql(QStringLiteral("STATUS"));
     auto naFila = [&] {
         SqlQuery& q = DM1->Abrir(pendente);
         const bool existe = !q.isEmpty();
@@ -594,12 +605,18 @@ void TFCupomSATC::Mostrar()
     // 13.
     EDocumento->setText(c.CupomDocumento);
     EDocumento->setFocus();
-    // 14. The note's marks as the server holds them now.
-    const CupomNotaSituacao situacao = CupomSituacaoLer(CupomNotaChave());
+    // 14. The note's marks as the server holds them now. A cancellation's
+    // proof still owed is fetched from the authority; an issued note whose
+    // marks did not all land gets them.
+    const NotaFiscalChave nota = CupomNotaChave();
+    CupomComprovanteTentar();
+    CupomNotaSituacao situacao = CupomSituacaoLer(nota);
+    MarcasCompletar(situacao);
     if (situacao.emitida) {
         c.CupomNfImp = QStringLiteral("S");
         EmitidaMostrar();
     }
+    SomenteLeituraDefinir(situacao.existe && (situacao.emitida || situacao.cancelada != u"N"));
     if (situacao.cancelada == u"N") BBCancelar->setVisible(true);
     // 15.
     StatusMostrar(QString::number(c.CupomNotaCodigo) + QStringLiteral(" - CAIXA ") + QString::number(c.CupomCodFat)
@@ -698,6 +715,7 @@ void TFCupomSATC::FormasAbrir()
 bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const QString& texto)
 {
     if (linha < 0 || linha >= int(pagamentos_.linhas.size()) || !kPagamentoColunas.contains(coluna)) return false;
+    if (!AlteracaoPermitida(true)) return false;
     QVariant valor;
     QString nome;
     if (coluna == u"NFVAL") {
@@ -751,6 +769,7 @@ void TFCupomSATC::CriticasAbrir()
 bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QString& texto)
 {
     if (linha < 0 || linha >= int(itens_.linhas.size()) || coluna.isEmpty()) return false;
+    if (!AlteracaoPermitida(true)) return false;
     QVariantList& l = itens_.linhas[linha];
     const int indice = itens_.indice(coluna);
     QVariant valor;
@@ -782,6 +801,8 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
 
 void TFCupomSATC::CupomItensSair()
 {
+    // Leaving the grid is no request of the operator's: an issued note is left as it is, silently.
+    if (!AlteracaoPermitida(false)) return;
     // An NFC-e keeps gross line totals, its discount travels apart; the other
     // models net ones.
     const QString conta = CupomSATC.CupomModelo == u"65" ? QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)")
@@ -806,6 +827,7 @@ void TFCupomSATC::BBAtualizarClick()
 void TFCupomSATC::CupomItemExcluir(int linha)
 {
     if (linha < 0 || linha >= int(itens_.linhas.size())) return;
+    if (!AlteracaoPermitida(true)) return;
     const QVariant item = itens_.linhas[linha].value(itens_.indice(QStringLiteral("ITEM")));
     if (ui::Confirmar(QStringLiteral("Deseja mesmo excluir este item?")))
         DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
@@ -818,6 +840,7 @@ void TFCupomSATC::CupomItemExcluir(int linha)
 void TFCupomSATC::CupomPagamentoExcluir(int linha)
 {
     if (linha < 0 || linha >= int(pagamentos_.linhas.size())) return;
+    if (!AlteracaoPermitida(true)) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excliur este Pagamento?"))) return;
     const QVariant parcela = pagamentos_.linhas[linha].value(pagamentos_.indice(QStringLiteral("PARCEL")));
     DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=")
@@ -827,6 +850,7 @@ void TFCupomSATC::CupomPagamentoExcluir(int linha)
 
 void TFCupomSATC::CupomProdutoIncluir()
 {
+    if (!AlteracaoPermitida(true)) return;
     PesqProd.PesqProdFlagA = false;
     PesqProd.PesqProdFlagB = true;
     PesqProd.PesqProdSelecao = true;
@@ -897,6 +921,7 @@ void TFCupomSATC::CupomProdutoIncluir()
 
 void TFCupomSATC::CupomPagamentoIncluir()
 {
+    if (!AlteracaoPermitida(true)) return;
     ParcelaNFeReiniciar();
     ParcelaNFe.ParcelaNFeNova = true;
     ParcelaNFe.ParcelaNFeEmpresa = QString::number(CupomSATC.CupomEmpresa);
@@ -914,6 +939,8 @@ void TFCupomSATC::CupomPagamentoIncluir()
 
 void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
 {
+    // The field of an issued note takes no typing; leaving it writes nothing.
+    if (somenteLeitura_ || !AlteracaoPermitida(true)) return;
     const Money subtotal = campoValor(ESubtotal), valor = campoValor(desconto ? EDesconto : EFrete);
     ETotal->setText((campoValor(EFrete) + subtotal - campoValor(EDesconto)).toBr());
     if (CupomSATC.CupomModelo != u"65") return;
@@ -946,25 +973,19 @@ void TFCupomSATC::EmitidaMostrar()
 
 bool TFCupomSATC::ConfirmarPermitido()
 {
-    const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
-    if (!s.existe) {
-        ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));
-        return false;
-    }
-    if (s.cancelada == u"S" || s.cancelada == u"I") {
-        ui::Informar(QStringLiteral("Esta nota fiscal já está cancelada."));
-        BBConfirmar->setVisible(false);
-        return false;
-    }
-    if (s.emitida) {
-        EmitidaMostrar();
-        ui::Informar(QStringLiteral("Este cupom já foi emitido."));
-        return false;
-    }
-    if (s.comandoNaFila) {
-        if (!CupomEmissorIniciar())
+    CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+    MarcasCompletar(s);
+    const QString recusa = CupomSituacaoRecusa(s, CupomMovimento::Confirmar);
+    if (!recusa.isEmpty()) {
+        if (s.existe && (s.emitida || s.cancelada != u"N")) {
+            SomenteLeituraDefinir(true);
+            if (s.emitida) EmitidaMostrar();
+            else BBConfirmar->setVisible(false);
+            if (s.cancelada != u"N") BBCancelar->setVisible(false);
+        }
+        if (s.existe && s.comandoNaFila && !s.emitida && s.cancelada == u"N" && !CupomEmissorIniciar())
             ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
-        ui::Informar(QStringLiteral("Este cupom já está na fila do emissor fiscal."));
+        ui::Informar(recusa);
         return false;
     }
     if (!s.incerta()) return true;
@@ -980,13 +1001,22 @@ bool TFCupomSATC::ConfirmarPermitido()
     case CupomAutoridadeSituacao::Autorizada:
         CupomAutorizacaoRegistrar(a.chave, a.retorno, tela());
         EmitidaMostrar();
+        SomenteLeituraDefinir(true);
         ui::Informar(QStringLiteral("Este cupom já foi emitido."));
         return false;
     case CupomAutoridadeSituacao::CanceladaOuDenegada:
         StatusMostrar(rotulo, true);
-        ui::Erro((CupomStatusDenegado(a.retorno.situacao()) ? QStringLiteral("Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido.")
-                                                            : QStringLiteral("Este cupom está cancelado na SEFAZ e não foi registrado como emitido."))
-                 + QLatin1Char('\n') + rotulo);
+        // Recorded as the authority holds it: the receipt does not reopen it.
+        try {
+            ui::Erro(CupomSituacaoAutoridadeRegistrar(a.chave, a.retorno));
+        } catch (const DbError& e) {
+            ui::Erro(rotulo + QLatin1Char('\n') + e.mensagem());
+        }
+        if (CupomSituacaoLer(CupomNotaChave()).cancelada != u"N") {
+            SomenteLeituraDefinir(true);
+            BBConfirmar->setVisible(false);
+            BBCancelar->setVisible(false);
+        }
         return false;
     case CupomAutoridadeSituacao::Desconhecida:
         break;
@@ -998,6 +1028,51 @@ bool TFCupomSATC::ConfirmarPermitido()
     return false;
 }
 
+void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
+{
+    if (!s.marcasFaltando()) return;
+    try {
+        CupomMarcasCompletar(s);
+        MProcessos->appendPlainText(QStringLiteral("Registro do cupom emitido completado."));
+    } catch (const DbError& e) {
+        MProcessos->appendPlainText(QStringLiteral("Erro ao completar o registro do cupom emitido: ") + e.mensagem());
+        StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir ou confirmar de novo."), true);
+    }
+    s = CupomSituacaoLer(CupomNotaChave());
+}
+
+void TFCupomSATC::SomenteLeituraDefinir(bool sim)
+{
+    somenteLeitura_ = sim;
+    for (Grade* g : {GItens, GPagamentos}) {
+        g->edicaoConcluir();
+        g->tabela()->setEditTriggers(sim ? QAbstractItemView::NoEditTriggers
+                                         : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        g->definirBotoes(0, sim ? QStringList() : QStringList{QStringLiteral("Excluir")});
+    }
+    for (QLineEdit* e : {EDocumento, ECliente, EDesconto, EFrete}) e->setReadOnly(sim);
+    LProdutos->setEnabled(!sim);
+    LCondicao->setEnabled(!sim);
+}
+
+bool TFCupomSATC::AlteracaoPermitida(bool avisar)
+{
+    QString recusa;
+    if (somenteLeitura_) {
+        recusa = QStringLiteral("Este cupom já foi emitido ou cancelado e não pode ser alterado.");
+    } else {
+        const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+        recusa = CupomSituacaoRecusa(s, CupomMovimento::Alterar);
+        if (!recusa.isEmpty() && s.existe && (s.emitida || s.cancelada != u"N")) {
+            SomenteLeituraDefinir(true);
+            if (s.emitida) EmitidaMostrar();
+        }
+    }
+    if (recusa.isEmpty()) return true;
+    if (avisar) ui::Informar(recusa);
+    return false;
+}
+
 void TFCupomSATC::BBConfirmarClick()
 {
     CupomSATCVariaveis& c = CupomSATC;
@@ -1005,7 +1080,8 @@ void TFCupomSATC::BBConfirmarClick()
     // the buttons show (Enter and F10 reach here too). A write to the note
     // whose outcome is still unknown is settled first.
     if (c.CupomOcupado) return;
-    Db::PendenteAcertar(CupomNotaRegistro(CupomNotaChave()));
+    CupomComprovanteTentar();
+    Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
     if (!ConfirmarPermitido()) return;
     // 1.
     if (itens_.linhas.empty()) {

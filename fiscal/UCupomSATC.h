@@ -72,15 +72,43 @@ struct CupomNotaSituacao {
     bool emitida = false;
     QString cancelada;            // CANCELADA
     QString chave, protocolo;     // NOTA_FISCAL_NFe's, else the kept document's
+    QString arquivo;              // NOTA_FISCAL_NFe.ARQXML
     qint64 nchave = 0;            // NOTA_FISCAL.NCHAVE: set before the first sending
     QDate datfat, nfdata;         // the months the note's key may carry
-    bool comandoNaFila = false;   // the emitter program's command still waiting (STATUS 'A')
+    bool comandoNaFila = false;   // the emitter program has not finished the note's command
     bool nfce = false;
+    // The marks of an issue as the server holds them: NFIMP 'S' and the key's
+    // row with its key and protocol; the authorised document kept; every sale
+    // of the receipt invoiced.
+    bool marcada = false;
+    bool xmlGuardado = false;
+    bool vendasAbertas = false;
     // Not marked issued, but a sending may have reached the authority: only
     // the authority can tell.
     bool incerta() const { return existe && !emitida && nfce && nchave != 0; }
+    // Issued, live, and some mark of its issue did not land.
+    bool marcasFaltando() const { return existe && emitida && cancelada == u"N" && (!marcada || vendasAbertas); }
 };
 CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n);
+
+// The one rule of what a note's situation allows: the message that refuses
+// the move (empty: allowed). An issued or cancelled note is read-only; an
+// issued one can only be cancelled at the authority; a note the emitter
+// program has not finished with waits for it. A note whose sending may have
+// reached the authority is the caller's to ask (CupomAutoridadeConsultar).
+enum class CupomMovimento { Alterar, Confirmar, Cancelar };
+QString CupomSituacaoRecusa(const CupomNotaSituacao& s, CupomMovimento m);
+
+// The emitter program's command statuses that mean it has finished with the
+// note (done, failed, withdrawn): any other status is a command it may still
+// be running, and the note is neither deleted nor sent again meanwhile. As SQL
+// over the column `coluna`.
+QString CupomComandoPendenteSql(const QString& coluna);
+
+// The proof a cancellation of the dialog's note still owes is fetched from
+// the authority and stored; while it cannot be, the operator is told and the
+// move goes on (the note is cancelled already).
+void CupomComprovanteTentar();
 
 // What the operator typed and the header's totals, for the server's header.
 struct CupomFinalCampos {
@@ -148,6 +176,15 @@ protected:
 
 private:
     void Mostrar();
+    // Whether a change of the note's rows or totals may be written now: asks
+    // the server's situation; refused, the form turns read-only and, when
+    // `avisar`, the operator is told why.
+    bool AlteracaoPermitida(bool avisar);
+    // Grids, fields and links that change the note, off for an issued or cancelled one.
+    void SomenteLeituraDefinir(bool sim);
+    // An issued note whose marks did not all land gets them now (once: the
+    // next reading finds them). The situation is read again afterwards.
+    void MarcasCompletar(CupomNotaSituacao& s);
     // Whether Confirm may build and send the note: never for an issued,
     // cancelled or queued one; the authority is asked first when a sending
     // may have reached it.
@@ -177,6 +214,7 @@ private:
     QCheckBox *CBVisualizar, *CBDireto;
     QPushButton *BBConfirmar, *BBSair, *BBAtualizar, *BBImprimir, *BBCancelar;
     QPlainTextEdit* MProcessos;
+    bool somenteLeitura_ = false;
 };
 
 extern TFCupomSATC* FCupomSATC;

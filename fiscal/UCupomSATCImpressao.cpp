@@ -46,29 +46,70 @@ QString xmlCampo(const QByteArray& xml, const char* tag)
 
 // The unissued note and everything that hangs on it go together: its lines,
 // its payments and its receipt's sales, which are freed unless another live
-// note of the company holds them.
+// note of the company holds them. The highest number is read inside, under a
+// lock: a note of a higher number made meanwhile (another workstation) turns
+// this one into a gap the authority must be told of, so nothing is deleted
+// and 'M' answers.
 QString notaExcluirSql()
 {
     return QStringLiteral(
-        "SET XACT_ABORT ON\nBEGIN TRAN\n"
-        "DECLARE @CX INT\n"
-        "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_COMANDO WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND CODNF=:NF AND STATUS='A')\n"
-        "THROW 50001, N'Este cupom está na fila do emissor fiscal e não foi excluído.', 1;\n"
-        "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
-        "IF @@ROWCOUNT>0 BEGIN\n"
-        "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
-        "PEDIDO=CODVEN AND EMPCODIGO=EMPVEN AND CODIGO=@CX AND EMPCOD=:EMP)\n"
-        "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
-        "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
-        "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
-        "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-        "END\n"
-        "COMMIT TRAN");
+               "SET XACT_ABORT ON\nBEGIN TRAN\n"
+               "DECLARE @CX INT\n"
+               "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_COMANDO WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND CODNF=:NF AND ")
+        + CupomComandoPendenteSql(QStringLiteral("STATUS"))
+        + QStringLiteral(
+               ")\n"
+               "THROW 50001, N'Este cupom está na fila do emissor fiscal e não foi excluído.', 1;\n"
+               "IF EXISTS(SELECT NF FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF>:NF)\n"
+               "SELECT 'M' RESULTADO\n"
+               "ELSE BEGIN\n"
+               "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
+               "IF @@ROWCOUNT>0 BEGIN\n"
+               "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+               "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+               "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
+               "PEDIDO=CODVEN AND EMPCODIGO=EMPVEN AND CODIGO=@CX AND EMPCOD=:EMP)\n"
+               "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
+               "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
+               "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
+               "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
+               "END\n"
+               "SELECT 'E' RESULTADO\n"
+               "END\n"
+               "COMMIT TRAN");
 }
 
 } // namespace
+
+QString CupomComandoPendenteSql(const QString& coluna)
+{
+    // 'A' waits for the emitter; only a status that says it is done with the
+    // command (finished, failed, withdrawn) lets the note go.
+    return QStringLiteral("ISNULL(") + coluna + QStringLiteral(",'A') NOT IN ('F','C','E','X')");
+}
+
+QString CupomSituacaoRecusa(const CupomNotaSituacao& s, CupomMovimento m)
+{
+    if (!s.existe) return QStringLiteral("Esta nota fiscal não existe mais no servidor.");
+    if (s.cancelada == QLatin1String("S")) return QStringLiteral("Esta nota fiscal já está cancelada.");
+    if (s.cancelada == QLatin1String("I"))
+        return QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ.");
+    if (s.emitida) {
+        switch (m) {
+        case CupomMovimento::Alterar: return QStringLiteral("Este cupom já foi emitido e não pode ser alterado.");
+        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já foi emitido.");
+        case CupomMovimento::Cancelar: return {};
+        }
+    }
+    if (s.comandoNaFila) {
+        switch (m) {
+        case CupomMovimento::Alterar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado.");
+        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já está na fila do emissor fiscal.");
+        case CupomMovimento::Cancelar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora.");
+        }
+    }
+    return {};
+}
 
 CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
 {
@@ -78,12 +119,17 @@ CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
     // Any mark an authorisation leaves counts: the issued flag, the key's
     // protocol, or the authorised document kept by its own batch.
     q.setText(QStringLiteral(
-        "select N.NFIMP,N.CANCELADA,N.NCHAVE,N.DATFAT,N.NFDATA,E.CHAVE,E.PROTOCOLO,X.XMLNFE,"
-        "case when exists(select C.CODNF from NOTA_FISCAL_COMANDO C where C.EMPCODIGO=N.EMPCODIGO and C.MODELO=N.MODELO and C.CODNF=N.NF "
-        "and C.STATUS='A') then 'S' else 'N' end COMANDO from NOTA_FISCAL N "
-        "left join NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
-        "left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO and X.SERIE=N.SERIE and X.TIPDOC='D' "
-        "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
+                  "select N.NFIMP,N.CANCELADA,N.NCHAVE,N.DATFAT,N.NFDATA,E.CHAVE,E.PROTOCOLO,E.ARQXML,X.XMLNFE,"
+                  "case when exists(select C.CODNF from NOTA_FISCAL_COMANDO C where C.EMPCODIGO=N.EMPCODIGO and C.MODELO=N.MODELO and C.CODNF=N.NF "
+                  "and ")
+              + CupomComandoPendenteSql(QStringLiteral("C.STATUS"))
+              + QStringLiteral(
+                  ") then 'S' else 'N' end COMANDO,"
+                  "case when exists(select V.PEDIDO from SAIDA V,CAIXA_RECEB_PEDIDO P where V.EMPCODIGO=P.EMPVEN and V.PEDIDO=P.CODVEN "
+                  "and P.CODIGO=N.CAIREC and P.EMPCOD=N.EMPCODIGO and isnull(V.FATSN,'N')<>'S') then 'S' else 'N' end VENDAS from NOTA_FISCAL N "
+                  "left join NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+                  "left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO and X.SERIE=N.SERIE and X.TIPDOC='D' "
+                  "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
     NotaVincular(q, n);
     q.open();
     if (!q.isEmpty()) {
@@ -91,16 +137,21 @@ CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
         s.cancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
         s.chave = q.field(QStringLiteral("CHAVE")).asTrimmed();
         s.protocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
+        s.arquivo = q.field(QStringLiteral("ARQXML")).asTrimmed();
         s.nchave = q.field(QStringLiteral("NCHAVE")).asInt();
         s.datfat = q.field(QStringLiteral("DATFAT")).asDate();
         s.nfdata = q.field(QStringLiteral("NFDATA")).asDate();
         s.comandoNaFila = q.field(QStringLiteral("COMANDO")).asTrimmed() == QLatin1String("S");
+        s.vendasAbertas = q.field(QStringLiteral("VENDAS")).asTrimmed() == QLatin1String("S");
+        const bool nfimp = q.field(QStringLiteral("NFIMP")).asTrimmed() == QLatin1String("S");
+        s.marcada = nfimp && !s.chave.isEmpty() && !s.protocolo.isEmpty();
         const QByteArray xml = XmlDoCampo(q.field(QStringLiteral("XMLNFE")));
+        s.xmlGuardado = !xml.isEmpty();
         if (!xml.isEmpty()) {
             if (s.chave.isEmpty()) s.chave = xmlCampo(xml, "chNFe");
             if (s.protocolo.isEmpty()) s.protocolo = xmlCampo(xml, "nProt");
         }
-        s.emitida = q.field(QStringLiteral("NFIMP")).asTrimmed() == QLatin1String("S") || !s.protocolo.isEmpty() || !xml.isEmpty();
+        s.emitida = nfimp || !s.protocolo.isEmpty() || !xml.isEmpty();
     }
     q.close();
     // Authorised in this showing: known from the answer just received.
@@ -228,23 +279,16 @@ void TFCupomSATC::BBCancelarClick()
     }
     const NotaFiscalChave n = CupomNotaChave();
     // A write to the note whose outcome is still unknown is settled first.
-    Db::PendenteAcertar(CupomNotaRegistro(n));
+    CupomComprovanteTentar();
+    Db::Acertar(CupomNotaRegistro(n));
     CupomNotaSituacao situacao = CupomSituacaoLer(n);
-    if (!situacao.existe) {
-        ui::Informar(QStringLiteral("Esta nota fiscal não existe mais no servidor."));
-        accept();
-        return;
-    }
+    MarcasCompletar(situacao);
     CupomSATC.CupomCancelada = situacao.cancelada;
     if (situacao.emitida) CupomSATC.CupomNfImp = QStringLiteral("S");
-    if (situacao.cancelada != QLatin1String("N")) {
-        ui::Informar(QStringLiteral("Esta nota fiscal já está cancelada."));
-        BBCancelar->setVisible(false);
-        return;
-    }
-    // The emitter program may be issuing it right now.
-    if (situacao.comandoNaFila) {
-        ui::Informar(QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora."));
+    if (const QString recusa = CupomSituacaoRecusa(situacao, CupomMovimento::Cancelar); !recusa.isEmpty()) {
+        ui::Informar(recusa);
+        if (!situacao.existe) accept();
+        else if (situacao.cancelada != QLatin1String("N")) BBCancelar->setVisible(false);
         return;
     }
     if (situacao.incerta()) {
@@ -260,24 +304,44 @@ void TFCupomSATC::BBCancelarClick()
             return;
         }
         if (a.estado == CupomAutoridadeSituacao::CanceladaOuDenegada) {
-            ui::Informar(QStringLiteral("A SEFAZ tem este cupom como cancelado ou denegado: a nota fiscal não foi excluída.\n") + rotulo);
+            // Recorded as the authority holds it; never deleted.
+            QString texto;
+            try {
+                texto = CupomSituacaoAutoridadeRegistrar(a.chave, a.retorno);
+            } catch (const DbError& e) {
+                texto = rotulo + QLatin1Char('\n') + e.mensagem();
+            }
+            ui::Informar(QStringLiteral("A SEFAZ tem este cupom como cancelado ou denegado: a nota fiscal não foi excluída.\n") + texto);
+            if (CupomSituacaoLer(n).cancelada != QLatin1String("N")) {
+                SomenteLeituraDefinir(true);
+                BBCancelar->setVisible(false);
+                BBConfirmar->setVisible(false);
+            }
             return;
         }
         if (a.estado == CupomAutoridadeSituacao::Autorizada) {
             // Authorised: recorded as the authority says, then cancelled there like any issued note.
             CupomAutorizacaoRegistrar(a.chave, a.retorno, tela());
             ui::Informar(QStringLiteral("A SEFAZ autorizou este cupom: ele foi registrado como emitido e será cancelado na SEFAZ."));
+            situacao = CupomSituacaoLer(n);
             situacao.emitida = true;
-            situacao.chave = QStringLiteral("NFe") + a.chave;
-            situacao.protocolo = a.retorno.nProt;
+            if (situacao.chave.isEmpty()) situacao.chave = QStringLiteral("NFe") + a.chave;
+            if (situacao.protocolo.isEmpty()) situacao.protocolo = a.retorno.nProt;
         }
     }
 
     if (situacao.emitida) {
-        // 3. Issued: cancelled at the authority.
+        // 3. Issued: cancelled at the authority, with the key, protocol and
+        // file of the note's situation (its key's row may still be missing).
         moduloApontar();
-        DMS1->LocalizarArquivo();
+        if (!situacao.arquivo.isEmpty()) {
+            DMS1->LocalizarArquivo();
+        } else {
+            DMS1Valores.NFeArquivoXml = CupomArquivoXml(situacao.chave);
+            DMS1Valores.NFeChave = situacao.chave;
+        }
         DMS1->NotasFiscais = ArquivoFiscalLer(DMS1Valores.NFeArquivoXml);
+        SomenteLeituraDefinir(true);
         TFCancelNFeChave dialogo(this);
         FCancelNFeChave = &dialogo;
         struct Limpar {
@@ -285,25 +349,18 @@ void TFCupomSATC::BBCancelarClick()
         } limpar;
         {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("select CHAVE,PROTOCOLO,EMPCNPJ from NOTA_FISCAL_NFe N,EMPRESA E where E.EMPCODIGO=N.EMPCODIGO AND "
-                                     "N.EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER"));
-            NotaVincular(q, n);
+            q.setText(QStringLiteral("select EMPCNPJ from EMPRESA where EMPCODIGO=:EMP"));
+            q.setParam(QStringLiteral("EMP"), n.empresa);
             q.open();
             CancelNFeChaveNovaAbertura();
             CancelNFeChave.CancelChaveNumero = QString::number(n.numero);
             CancelNFeChave.CancelChaveModelo = n.modelo;
             CancelNFeChave.CancelChaveSerie = n.serie;
             CancelNFeChave.CancelChaveEmpresa = QString::number(n.empresa);
-            if (!q.isEmpty()) {
-                CancelNFeChave.CancelChaveAcesso = q.field(QStringLiteral("CHAVE")).asTrimmed();
-                CancelNFeChave.CancelChaveProtocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
-                DMS1Valores.NFeCnpj = q.field(QStringLiteral("EMPCNPJ")).asTrimmed();
-            }
+            CancelNFeChave.CancelChaveAcesso = situacao.chave;
+            CancelNFeChave.CancelChaveProtocolo = situacao.protocolo;
+            DMS1Valores.NFeCnpj = q.isEmpty() ? QString() : q.field(QStringLiteral("EMPCNPJ")).asTrimmed();
             q.close();
-            // The row of the key may be missing when its batch failed: the
-            // authorised document or the answer just received still has them.
-            if (CancelNFeChave.CancelChaveAcesso.isEmpty()) CancelNFeChave.CancelChaveAcesso = situacao.chave;
-            if (CancelNFeChave.CancelChaveProtocolo.isEmpty()) CancelNFeChave.CancelChaveProtocolo = situacao.protocolo;
             if (DMS1Valores.NFeCnpj.isEmpty()) DMS1Valores.NFeCnpj = CupomNFCe.Empresa.EMPCNPJ;
         }
         ui::ModalExecutar(dialogo);
@@ -324,58 +381,73 @@ void TFCupomSATC::BBCancelarClick()
         return;
     }
 
-    // 4. Never issued: its number is voided when a later one exists, else the note goes.
+    // 4. Never issued: its number is voided when a later one exists, else the
+    // note goes. The delete itself looks for a later number under its lock: one
+    // made meanwhile by another workstation sends the number to the voiding.
     DMS1Valores.NFeAno = QString::number(QDate::currentDate().year());
-    int maior = 0;
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("Select max(NF) COD from NOTA_FISCAL where EMPCODIGO=:EMP and MODELO=:MOD and SERIE=:SER"));
-        q.setParam(QStringLiteral("EMP"), n.empresa);
-        q.setParam(QStringLiteral("MOD"), n.modelo);
-        q.setParam(QStringLiteral("SER"), n.serie);
-        q.open();
-        maior = q.isEmpty() ? 0 : int(q.field(QStringLiteral("COD")).asInt());
-        q.close();
-    }
-    QString sufixo;
-    if (n.numero < maior) {
-        nfe::Inutilizacao i;
-        i.tpAmb = DMS1->ACBrNFe1.webServices.ambiente;
-        i.cUF = CupomNFCe.Empresa.CODEST;
-        i.ano = DMS1Valores.NFeAno;
-        i.cnpj = NumerosExtrair(CupomNFCe.Empresa.EMPCNPJ);
-        i.modelo = n.modelo.toInt();
-        i.serie = n.serie.toInt();
-        i.inicio = i.fim = n.numero;
-        i.xJust = QStringLiteral("Cancelamento de emissão de NF-e");
-        const nfe::InutilizacaoRetorno r = NotaInutilizar(DMS1->ACBrNFe1, i, nullptr);
-        // 563: the authority already holds this number's voiding.
-        const bool inutilizado = r.cStat == 102 || r.cStat == 563;
-        if (inutilizado) sufixo = QStringLiteral(", Faixa Inutilizada na sefaz com sucesso");
-        const QString status = QStringLiteral("Status de inutilição = ") + QString::number(r.cStat) + sufixo;
-        if (!inutilizado) {
-            // A number neither used nor voided must keep its note: deleting it
-            // would leave a gap the authority never heard of.
-            ui::Informar(status + QStringLiteral("\n") + r.xMotivo + QStringLiteral("\nA nota fiscal não foi excluída."));
-            return;
-        }
-        ui::Informar(status);
-    }
-    const bool excluir = sufixo.isEmpty();
-    Db::EscritaConferida(
-        [&] {
+    for (int volta = 0; volta < 2; ++volta) {
+        int maior = 0;
+        {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(excluir ? notaExcluirSql()
-                              : QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
-            NotaVincular(q, n);
-            q.execSql();
-        },
-        [&] {
-            // Deleted: the note is gone; voided: it is marked cancelled.
-            const CupomNotaSituacao s = CupomSituacaoLer(n);
-            return excluir ? !s.existe : s.cancelada == QLatin1String("S");
-        },
-        excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal"));
-    ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
-    accept();
+            q.setText(QStringLiteral("Select max(NF) COD from NOTA_FISCAL where EMPCODIGO=:EMP and MODELO=:MOD and SERIE=:SER"));
+            q.setParam(QStringLiteral("EMP"), n.empresa);
+            q.setParam(QStringLiteral("MOD"), n.modelo);
+            q.setParam(QStringLiteral("SER"), n.serie);
+            q.open();
+            maior = q.isEmpty() ? 0 : int(q.field(QStringLiteral("COD")).asInt());
+            q.close();
+        }
+        QString sufixo;
+        if (n.numero < maior) {
+            nfe::Inutilizacao i;
+            i.tpAmb = DMS1->ACBrNFe1.webServices.ambiente;
+            i.cUF = CupomNFCe.Empresa.CODEST;
+            i.ano = DMS1Valores.NFeAno;
+            i.cnpj = NumerosExtrair(CupomNFCe.Empresa.EMPCNPJ);
+            i.modelo = n.modelo.toInt();
+            i.serie = n.serie.toInt();
+            i.inicio = i.fim = n.numero;
+            i.xJust = QStringLiteral("Cancelamento de emissão de NF-e");
+            const nfe::InutilizacaoRetorno r = NotaInutilizar(DMS1->ACBrNFe1, i, nullptr);
+            // 563: the authority already holds this number's voiding.
+            const bool inutilizado = r.cStat == 102 || r.cStat == 563;
+            if (inutilizado) sufixo = QStringLiteral(", Faixa Inutilizada na sefaz com sucesso");
+            const QString status = QStringLiteral("Status de inutilição = ") + QString::number(r.cStat) + sufixo;
+            if (!inutilizado) {
+                // A number neither used nor voided must keep its note: deleting it
+                // would leave a gap the authority never heard of.
+                ui::Informar(status + QStringLiteral("\n") + r.xMotivo + QStringLiteral("\nA nota fiscal não foi excluída."));
+                return;
+            }
+            ui::Informar(status);
+        }
+        const bool excluir = sufixo.isEmpty();
+        bool maiorCriada = false;
+        Db::EscritaConferida(
+            [&] {
+                SqlQuery q(&DM1->ADOCExecut);
+                if (excluir) {
+                    q.setText(notaExcluirSql());
+                    NotaVincular(q, n);
+                    q.open();
+                    maiorCriada = !q.isEmpty() && q.hasField(QStringLiteral("RESULTADO")) && q.field(QStringLiteral("RESULTADO")).asTrimmed() == QLatin1String("M");
+                    q.close();
+                } else {
+                    q.setText(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
+                    NotaVincular(q, n);
+                    q.execSql();
+                }
+            },
+            [&] {
+                // Deleted: the note is gone; voided: it is marked cancelled.
+                const CupomNotaSituacao s = CupomSituacaoLer(n);
+                return excluir ? !s.existe : s.cancelada == QLatin1String("S");
+            },
+            excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal"));
+        if (maiorCriada) continue;
+        ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
+        accept();
+        return;
+    }
+    ui::Informar(QStringLiteral("Outras notas fiscais foram criadas enquanto esta era excluída: nada foi excluído. Tente de novo."));
 }

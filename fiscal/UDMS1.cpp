@@ -1,4 +1,5 @@
 #include "UDMS1.h"
+#include "platform/db/Pendencia.h"
 
 #include "UCupomNFCeDocumento.h"
 
@@ -129,6 +130,21 @@ QString NotaCancelarLiberarSql()
         "and not exists(SELECT P.CODIGO FROM CAIXA_RECEB_PEDIDO P,NOTA_FISCAL N WHERE P.CODVEN=SAIDA.PEDIDO AND P.EMPVEN=SAIDA.EMPCODIGO "
         "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
         "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n");
+}
+
+QString NotaRegistro(const NotaFiscalChave& n)
+{
+    return Db::Registro(QStringLiteral("nota.fiscal"), {n.empresa, n.numero, n.modelo, n.serie});
+}
+
+std::optional<NotaStatusAutoridade> NotaStatusDaAutoridade(int cStat)
+{
+    switch (cStat) {
+    case 100: case 150: return NotaStatusAutoridade{QStringLiteral("S"), QStringLiteral("N")};
+    case 101: case 151: return NotaStatusAutoridade{QStringLiteral("S"), QStringLiteral("S")};
+    case 102: case 110: case 301: case 302: return NotaStatusAutoridade{QStringLiteral("N"), QStringLiteral("I")};
+    default: return std::nullopt;
+    }
 }
 
 bool ArquivoFiscalGravar(const QString& windows, const QByteArray& xml)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Field;
@@ -114,6 +115,20 @@ void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, cons
 // sales of its cash receipt unless another live note of the company holds
 // them: statement text binding :EMP, :NF, :MOD, :SER, :CAN and :PROTCAN.
 QString NotaCancelarLiberarSql();
+// The note's NFIMP and CANCELADA as an answer of the authority about the note
+// gives them: authorised (100, 150), cancelled (101, 151), its number voided
+// (102) or denied (110, 301, 302: the number is used), both out of use, 'I'.
+// Any other answer says nothing
+// of the note (a paralysed service, a refused certificate, a key it does not
+// hold) and changes nothing: none.
+struct NotaStatusAutoridade {
+    QString nfimp, cancelada;
+};
+std::optional<NotaStatusAutoridade> NotaStatusDaAutoridade(int cStat);
+// The note as the owner of unknown write outcomes names it: every write on
+// the note (its issue's marks, its document, its cancellation and the proof a
+// cancellation still owes) belongs to this one record.
+QString NotaRegistro(const NotaFiscalChave& n);
 // Binds the note's key on a query.
 class SqlQuery;
 void NotaVincular(SqlQuery& q, const NotaFiscalChave& n);

@@ -475,15 +475,9 @@ void TDMS1::notafiscalenviar()
     v.NFeConsultaStatus = status;
     v.NFeConsultaMotivo = c.ok ? c.xMotivo : c.erro;
 
-    // 6.
-    QString nfimp = QStringLiteral("N"), cancelada = QStringLiteral("N");
-    switch (status) {
-    case 100: case 150: nfimp = QStringLiteral("S"); break;
-    case 101: nfimp = QStringLiteral("S"); cancelada = QStringLiteral("S"); break;
-    case 102: cancelada = QStringLiteral("I"); break;
-    default: break;
-    }
-    if (status == 100 || status == 101 || status == 102 || status == 150) v.NFeEnviada = false;
+    // 6. Only an answer about the note gives its status.
+    const std::optional<NotaStatusAutoridade> situacao = NotaStatusDaAutoridade(status);
+    if (situacao) v.NFeEnviada = false;
 
     // 7.
     if (v.NFeXmlGerado) {
@@ -504,18 +498,16 @@ void TDMS1::notafiscalenviar()
         }
     }
 
-    // 8. No answer, or 217 (the authority holds no document under the
-    // rebuilt key), tells nothing of the note: an issued or cancelled note
-    // stays so until the authority says otherwise.
-    const bool statusConhecido = status != 0 && status != 217;
+    // 8. An answer that says nothing of the note (no answer, 217 for the
+    // rebuilt key, a paralysed service, a refused certificate) leaves an
+    // issued or cancelled note as it is.
     {
         SqlQuery q(&DM1->ADOCExecut);
-        if (statusConhecido) {
-            q.setText(QStringLiteral("update NOTA_FISCAL set NFIMP=:NFIMP,VALIDSN='S',CANCELADA=:CAN\n")
-                      + (v.NFeEnviada ? QStringLiteral(",DATENVIO=getdate()\n") : QString())
-                      + QStringLiteral("where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
-            q.setParam(QStringLiteral("NFIMP"), nfimp);
-            q.setParam(QStringLiteral("CAN"), cancelada);
+        if (situacao) {
+            q.setText(QStringLiteral("update NOTA_FISCAL set NFIMP=:NFIMP,VALIDSN='S',CANCELADA=:CAN\n"
+                                     "where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
+            q.setParam(QStringLiteral("NFIMP"), situacao->nfimp);
+            q.setParam(QStringLiteral("CAN"), situacao->cancelada);
         } else {
             q.setText(QStringLiteral("update NOTA_FISCAL set VALIDSN='S'\nwhere EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
         }

@@ -2,7 +2,9 @@
 
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "UDMS1.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -108,7 +110,6 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
 void TFParcelaNFe::FormShow()
 {
     ParcelaNFe.ParcelaNFeGravou = false;
-    nova_ = 0;
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
@@ -147,32 +148,62 @@ void TFParcelaNFe::BBConfirmarClick()
     p.ParcelaNFeValor = valor.toFixed(2);
     p.ParcelaNFeVencimento = EVencimento->date().toString(QStringLiteral("yyyyMMdd"));
     p.Parcela = EParcela->text();
-    // A new instalment's number is chosen once: a Confirm after a failure
-    // writes the same instalment, never a second one.
-    if (p.ParcelaNFeNova && nova_ == 0) {
-        SqlQuery& m = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL") + nota());
-        nova_ = m.isEmpty() ? 1 : std::max(1, int(m.field(QStringLiteral("PAR")).asInt()));
-        m.close();
-    }
-    const int parcela = p.ParcelaNFeNova ? nova_ : int(p.Parcela.trimmed().toLongLong());
     // The instalment and the spreading it asks for land together or not at all.
     const bool ratear = valor != p.ParcelaNFeValorAnterior && ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"));
-    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
-    lote << ParcelaNFeGravacao(nova_);
-    if (ratear) lote << ParcelaNFeRateio(p.Parcela);
-    lote << QStringLiteral("COMMIT TRAN");
-    Db::EscritaConferida([&] { DM1->Executar(lote); }, [&] { return gravada(parcela, valor); }, QStringLiteral("a parcela"));
+    // Every write on the note belongs to the note: a new instalment's number
+    // is read just before it is written, after any earlier write of the note
+    // whose outcome was unknown was settled (the same instalment found there
+    // stands and nothing is sent again).
+    NotaFiscalChave chave;
+    chave.empresa = int(p.ParcelaNFeEmpresa.trimmed().toLongLong());
+    chave.numero = int(p.ParcelaNFeNumero.trimmed().toLongLong());
+    chave.modelo = p.ParcelaNFeModelo.trimmed();
+    chave.serie = p.ParcelaNFeSerie.trimmed();
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("parcela")},
+                              {QStringLiteral("NOVA"), p.ParcelaNFeNova},
+                              {QStringLiteral("PARCEL"), p.ParcelaNFeNova ? QString() : p.Parcela.trimmed()},
+                              {QStringLiteral("NFVAL"), p.ParcelaNFeValor},
+                              {QStringLiteral("FROMPAG"), p.ParcelaNFeFormaPagto},
+                              {QStringLiteral("NFVENC"), p.ParcelaNFeVencimento},
+                              {QStringLiteral("RATEAR"), ratear}};
+    const QString filtro = nota();
+    int numero = p.ParcelaNFeNova ? 0 : int(p.Parcela.trimmed().toLongLong());
+    auto marcar = [&]() -> QVariantMap {
+        if (!p.ParcelaNFeNova) return {};
+        SqlQuery& m = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL") + filtro);
+        numero = m.isEmpty() ? 1 : std::max(1, int(m.field(QStringLiteral("PAR")).asInt()));
+        m.close();
+        return {{QStringLiteral("PAR"), numero}};
+    };
+    const QString forma = p.ParcelaNFeFormaPagto, vencimento = p.ParcelaNFeVencimento;
+    const bool nova = p.ParcelaNFeNova;
+    const int editada = numero;
+    Db::Gravar(
+        NotaRegistro(chave), QStringLiteral("a parcela"),
+        Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
+        [&] {
+            QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+            lote << ParcelaNFeGravacao(numero);
+            if (ratear) lote << ParcelaNFeRateio(p.Parcela);
+            lote << QStringLiteral("COMMIT TRAN");
+            DM1->Executar(lote);
+            return QVariant(numero);
+        },
+        [filtro, nova, editada, valor, forma, vencimento](const QVariantMap& marca) {
+            const int parcela = nova ? marca.value(QStringLiteral("PAR")).toInt() : editada;
+            return Db::Conferencia{gravada(filtro, parcela, valor, forma, vencimento), parcela};
+        });
     p.ParcelaNFeGravou = true;
     accept();
 }
 
-bool TFParcelaNFe::gravada(int parcela, const Money& valor)
+bool TFParcelaNFe::gravada(const QString& filtro, int parcela, const Money& valor, const QString& forma, const QString& vencimento)
 {
-    const ParcelaNFeVariaveis& p = ParcelaNFe;
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT NFVAL,FROMPAG From NOTA_FISCAL_PARCEL") + nota() + QStringLiteral(" and PARCEL=")
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL") + filtro + QStringLiteral(" and PARCEL=")
                              + QString::number(parcela));
     const bool igual = !q.isEmpty() && q.field(QStringLiteral("NFVAL")).asMoney() == valor
-        && QString::number(q.field(QStringLiteral("FROMPAG")).asInt()) == p.ParcelaNFeFormaPagto;
+        && QString::number(q.field(QStringLiteral("FROMPAG")).asInt()) == forma
+        && q.field(QStringLiteral("NFVENC")).asDate().toString(QStringLiteral("yyyyMMdd")) == vencimento;
     q.close();
     return igual;
 }

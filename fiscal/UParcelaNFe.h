@@ -33,8 +33,9 @@ extern ParcelaNFeVariaveis ParcelaNFe;
 inline void ParcelaNFeReiniciar() { ParcelaNFe = ParcelaNFeVariaveis{}; }
 
 // The write of the instalment in ParcelaNFe (its working values set). A new
-// one takes the number `nova` the dialog chose, and only when no instalment of
-// that number exists yet, so that a repeated write adds nothing.
+// one takes the number `nova` read just before the write (the mark of the
+// owner of unknown outcomes on the note), and only when no instalment of that
+// number exists yet, so that a repeated write adds nothing.
 QStringList ParcelaNFeGravacao(int nova = 0);
 // The batch that spreads the rest of the total over the instalments after or,
 // for the last one, before the instalment k.
@@ -48,9 +49,9 @@ public:
 
 private:
     void FormShow();
-    bool gravada(int parcela, const Money& valor);   // the server holds the instalment as written
-
-    int nova_ = 0;   // the number chosen for a new instalment, kept across retries
+    // The note's instalment as the server holds it, compared with what was
+    // sent; throws DbError when it cannot be read.
+    static bool gravada(const QString& filtro, int parcela, const Money& valor, const QString& forma, const QString& vencimento);
 
     QLabel *LParcela, *LVencimento;
     QLineEdit *EParcela, *EValor;

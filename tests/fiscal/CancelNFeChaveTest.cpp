@@ -216,8 +216,9 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
         {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, false, Db::MensagemGravadaAposQueda(oQue), 1, true},
         {"recusado e Confirmar de novo", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, false, QStringLiteral("deadlocked"), 1, false},
         {"caiu antes de gravar e Confirmar de novo", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue), 1, false},
-        {"recusado, dialogo fechado e cancelado de novo: 573", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, true,
-         QStringLiteral("deadlocked"), 2, false},
+        // The storing owed stays with the note, not the dialog: a new opening stores it without a second event.
+        {"recusado, dialogo fechado e cancelado de novo", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, true,
+         QStringLiteral("deadlocked"), 1, false},
     };
     int numero = 400;
     for (const Caso& c : casos) {
@@ -269,10 +270,8 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             operador.answer(false);
             d.findChild<QPushButton*>("BBConfirmar")->click();
             EXPECT_FALSE(d.isVisible());
-            const auto evento = std::find_if(sefaz.pedidos().rbegin(), sefaz.pedidos().rend(),
-                                             [](const SefazFalsa::Pedido& p) { return p.servico == "NFeRecepcaoEvento4"; });
-            ASSERT_NE(evento, sefaz.pedidos().rend());
-            EXPECT_EQ(evento->cStat, 573);
+            EXPECT_EQ(sefaz.pedidos().back().servico, "NFeRecepcaoEvento4");
+            EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
         }
         EXPECT_EQ(fechado, c.fechadoNoPrimeiro);
         EXPECT_TRUE(!primeiro.isEmpty() && primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
@@ -308,13 +307,6 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
                                               gravar(QStringLiteral("canc573.xml"), guardado)},
                   &codigo, &erro);
             EXPECT_EQ(codigo, 0) << erro.toStdString();
-            // The stand-in answered the consultation as the authority's schema says, with the registered event.
-            const SefazFalsa::Pedido& consulta = sefaz.pedidos().back();
-            ASSERT_EQ(consulta.servico, "NFeConsultaProtocolo4");
-            EXPECT_EQ(consulta.cStat, 101);
-            EXPECT_TRUE(consulta.resposta.contains("<procEventoNFe"));
-            erros.clear();
-            EXPECT_TRUE(nfe::XmlValidar(consulta.resposta, QStringLiteral("retConsSitNFe_v4.00.xsd"), &erros)) << erros.join('\n').toStdString();
         }
     }
 }

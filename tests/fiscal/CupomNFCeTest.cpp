@@ -1,6 +1,7 @@
 // The coupon's NFC-e: its fields and rounding, and the issue against the tax
 // authority's stand-in with the note's rows in the fake database.
 #include "core/Sessao.h"
+#include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "fiscal/UCupomNFCe.h"
 #include "fiscal/UCupomSATC.h"
@@ -261,6 +262,8 @@ class CupomEmissao : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An unknown outcome an earlier test left belongs to no note of this one.
+        Db::PendentesLimpar();
         SessaoReiniciar();
         DMS1ValoresReiniciar();
         CupomSATCReiniciar();
@@ -543,11 +546,12 @@ TEST_F(CupomEmissao, RecusasComoOStatusDiz)
         QString motivo;
         bool caixa;        // error box and erro_sql
         bool inutilizada;  // CANCELADA 'I'
+        bool denegada;     // recorded as denied: its number out of use, its sales released
     };
     const std::vector<Caso> casos{
-        {206, QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"), true, true},
-        {778, QStringLiteral("Rejeição: Informado NCM inexistente"), true, false},
-        {302, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário"), false, false},
+        {206, QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"), true, true, false},
+        {778, QStringLiteral("Rejeição: Informado NCM inexistente"), true, false, false},
+        {302, QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário"), false, false, true},
     };
     configurar();
     for (const Caso& c : casos) {
@@ -566,6 +570,13 @@ TEST_F(CupomEmissao, RecusasComoOStatusDiz)
         const auto inut = db.callsWith("SET CANCELADA='I'");
         EXPECT_EQ(inut.size(), c.inutilizada ? 1u : 0u);
         if (c.inutilizada) EXPECT_TRUE(inut[0].binds.contains(123));
+        const auto negada = db.callsWith("SET CANCELADA=?");
+        ASSERT_EQ(negada.size(), c.denegada ? 1u : 0u);
+        if (c.denegada) {
+            EXPECT_TRUE(negada[0].binds.contains(QStringLiteral("I")));
+            EXPECT_TRUE(negada[0].contains("Update SAIDA Set SAIDA=NULL,FATSN='N'"));
+            EXPECT_TRUE(r.memo.join('\n').contains(QStringLiteral("registrado como denegado"))) << r.memo.join('\n').toStdString();
+        }
         EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
         EXPECT_TRUE(db.callsWith("NOTA_FISCAL_XML").empty());
         EXPECT_EQ(r.memo.back(), "Cupom não enviado!!!");

@@ -60,7 +60,19 @@ protected:
         d.qrCode = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=1|3|2");
         k = NFCeExemploChave(d);
         xml = NFCeExemplo(d);
-        db.on("from NOTA_FISCAL_NFe NA,NOTA_FISCAL NF").row({"CANCELADA", "ARQXML", "CHAVE"}, {"N", arquivo, QStringLiteral("NFe") + k});
+        // The key's row of a note issued before the test; the server answers
+        // the join from what it holds.
+        nfeChave = QStringLiteral("NFe") + k;
+        nfeProtocolo = QStringLiteral("135260000000001");
+        nfeArquivo = arquivo;
+        db.on("from NOTA_FISCAL_NFe NA,NOTA_FISCAL NF").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "ARQXML", "CHAVE"};
+            const LinhaNFe e = linhaNFe();
+            if (!e.chave.isNull()) a.rows.push_back({canceladaAgora(), e.arquivo, e.chave});
+            return a;
+        });
+        db.on("select EMPCNPJ from EMPRESA").rows({"EMPCNPJ"}, {{"12.345.678/0001-95"}});
         db.on("SELECT XMLNFE FROM NOTA_FISCAL_XML").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"XMLNFE"};
@@ -321,31 +333,36 @@ TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
     }
 }
 
-// A note the authority holds as cancelled or denied is never recorded as
-// issued again: the consultation's own status tells, not its protocol block
-// (a cancelled note's protocol still says 100). The note stays unissued, its
-// sales unmarked, and nothing is sent.
-TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeNaoFicaEmitido)
+// A note the authority holds as cancelled or denied is recorded as it holds
+// it, never as a live issued note (the consultation's own status tells, not
+// its protocol block: a cancelled note's protocol still says 100): cancelled
+// with the registered event and its protocol, or denied with its number out
+// of use; its sales released either way. Nothing is sent again, and the next
+// Confirm refuses without asking the authority.
+TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeRegistradoComoEla)
 {
     struct Caso {
         const char* nome;
         bool cancelado;     // else denied when it was first sent
         int status;
-        const char* motivo;
-        const char* aviso;
+        const char* aviso;  // told when it is recorded
+        const char* depois; // the next Confirm
     };
     const Caso casos[] = {
-        {"cancelado", true, 101, "Cancelamento de NF-e homologado", "Este cupom está cancelado na SEFAZ e não foi registrado como emitido."},
-        {"denegado", false, 302, "Uso Denegado: Irregularidade fiscal do destinatário",
-         "Este cupom teve o uso denegado pela SEFAZ e não foi registrado como emitido."},
+        {"cancelado", true, 101, "Este cupom está cancelado na SEFAZ: o cancelamento foi registrado e as suas vendas liberadas.",
+         "Esta nota fiscal já está cancelada."},
+        {"denegado", false, 302, "Este cupom teve o uso denegado pela SEFAZ: ele foi registrado como denegado",
+         "O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ."},
     };
     CupomSATC.CupomModelo = QStringLiteral("65");
     itensDoCupom();
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        db.clearCalls();
         // The note keeps its key code from an earlier attempt.
         const qint64 codigo = 87654320 + ++n;
+        nchave = codigo;
         db.on("SELECT NCHAVE FROM NOTA_FISCAL").rows({"NCHAVE"}, {{codigo}});
         nfe::ChaveCampos campos;
         campos.cUF = 35;
@@ -360,45 +377,58 @@ TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeNaoFicaEmitido)
         else sefaz.denegar(chave, c.status);
         operador.clear();
         const size_t antes = sefaz.pedidos().size();
-        QString rotulo, processos;
-        bool confirmarVisivel = false, imprimirVisivel = true;
-        int aprovacoes = 0;
+        QString processos;
+        QStringList primeiro, segundo;
+        bool confirmarVisivel = true, cancelarVisivel = true, editavel = true;
+        size_t pedidosAntesDoSegundo = 0;
         abrir([&](TFCupomSATC& d) {
             d.activateWindow();
             auto* campo = w<QLineEdit>(d, "EDocumento");
             campo->setFocus();
-            // Denied: the first sending is denied; the next Confirm asks the authority.
-            if (!c.cancelado) QTest::keyClick(campo, Qt::Key_F10);
-            aprovacoes = pedidos("NFeAutorizacao4");
-            operador.clear();
-            db.clearCalls();
+            // Cancelled: the authority is asked first; denied: the sending is denied.
             QTest::keyClick(campo, Qt::Key_F10);
-            rotulo = w<QLabel>(d, "LStatus")->text();
+            primeiro = operador.texts();
             processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+            operador.clear();
+            pedidosAntesDoSegundo = sefaz.pedidos().size();
+            QTest::keyClick(campo, Qt::Key_F10);
+            segundo = operador.texts();
             confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
-            imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
+            cancelarVisivel = w<QPushButton>(d, "BBCancelar")->isVisible();
+            editavel = !w<QLineEdit>(d, "EDesconto")->isReadOnly();
             d.reject();
         });
-        ASSERT_GT(sefaz.pedidos().size(), antes) << operador.texts().join('\n').toStdString() << processos.toStdString();
-        const auto& ultimo = sefaz.pedidos().back();
-        EXPECT_EQ(ultimo.servico, "NFeConsultaProtocolo4");
-        EXPECT_EQ(ultimo.chave, chave);
-        EXPECT_EQ(ultimo.cStat, c.status);
-        EXPECT_EQ(pedidos("NFeAutorizacao4"), aprovacoes);   // never sent again
+        ASSERT_GT(sefaz.pedidos().size(), antes);
+        EXPECT_EQ(pedidos("NFeAutorizacao4", antes), c.cancelado ? 0 : 1);
+        EXPECT_EQ(sefaz.pedidos().size(), pedidosAntesDoSegundo);   // the second Confirm asks nobody
         EXPECT_FALSE(CupomNFCe.CupomAutorizado);
-        const QString esperado = QStringLiteral("Código do Status %1 - ").arg(c.status) + QString::fromUtf8(c.motivo);
-        EXPECT_EQ(rotulo, esperado);
-        ASSERT_FALSE(operador.messages().empty());
-        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
-        EXPECT_EQ(operador.last(), QString::fromUtf8(c.aviso) + QLatin1Char('\n') + esperado);
-        EXPECT_TRUE(db.callsWith("NFIMP='S'").empty());
+        const QString contado = c.cancelado ? primeiro.join('\n') : processos;
+        EXPECT_TRUE(contado.contains(QString::fromUtf8(c.aviso))) << contado.toStdString();
+        EXPECT_EQ(segundo, QStringList{QString::fromUtf8(c.depois)});
+        // One batch records it with its sales released; the cancellation keeps the registered event.
+        const auto marca = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?");
+        ASSERT_EQ(marca.size(), 1u);
+        EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 1);
+        EXPECT_TRUE(marca[0].binds.contains(c.cancelado ? QStringLiteral("S") : QStringLiteral("I")));
+        EXPECT_TRUE(marca[0].contains("Update SAIDA Set SAIDA=NULL,FATSN='N'"));
+        EXPECT_EQ(marca[0].contains("Insert Into NOTA_FISCAL_XML"), c.cancelado);
+        if (c.cancelado) {
+            EXPECT_TRUE(marca[0].binds.contains(sefaz.notas()[chave].protCancelamento));
+            EXPECT_TRUE(bytes(marca).contains("<nProt>" + sefaz.notas()[chave].protCancelamento.toUtf8() + "</nProt>"));
+            // Issued first, with its key and the authorisation's protocol.
+            const auto nfe = db.callsWith("Insert Into NOTA_FISCAL_NFe");
+            ASSERT_EQ(nfe.size(), 1u);
+            EXPECT_TRUE(nfe[0].binds.contains(QStringLiteral("NFe") + chave));
+            EXPECT_TRUE(nfe[0].binds.contains(sefaz.notas()[chave].nProt));
+        } else {
+            EXPECT_TRUE(db.callsWith("NFIMP='S'").empty());
+        }
         EXPECT_TRUE(db.callsWith("FATSN='S'").empty());
-        EXPECT_TRUE(db.callsWith("NOTA_FISCAL_NFe(").empty());
-        EXPECT_TRUE(db.callsWith("Insert Into NOTA_FISCAL_XML").empty());
-        EXPECT_TRUE(db.callsWith("NOTA_FISCAL_XML SET").empty());
         EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
-        EXPECT_TRUE(confirmarVisivel);   // Confirm is still there, "Imprimir" is not
-        EXPECT_FALSE(imprimirVisivel);
+        EXPECT_FALSE(confirmarVisivel);
+        EXPECT_FALSE(cancelarVisivel);
+        EXPECT_FALSE(editavel);
+        nchave = QVariant();
     }
 }
 
@@ -437,7 +467,7 @@ TEST_F(CupomRemocao, CupomEmitidoCanceladoNaAutoridadeEImpressoComoCancelado)
 {
     nfImp = QStringLiteral("S");
     sefaz.registrarAutorizada(k);
-    db.on("from NOTA_FISCAL_NFe N,EMPRESA E").row({"CHAVE", "PROTOCOLO", "EMPCNPJ"}, {QStringLiteral("NFe") + k, sefaz.notas()[k].nProt, "12.345.678/0001-95"});
+    nfeProtocolo = sefaz.notas()[k].nProt;
     cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
     saidaCapturar();
     bool cancelarVisivel = true, aberto = false;
@@ -475,7 +505,7 @@ TEST_F(CupomRemocao, CancelamentoRecusadoNaoImprimeCancelado)
 {
     nfImp = QStringLiteral("S");
     sefaz.registrarAutorizada(k);
-    db.on("from NOTA_FISCAL_NFe N,EMPRESA E").row({"CHAVE", "PROTOCOLO", "EMPCNPJ"}, {QStringLiteral("NFe") + k, "135269999999999", "12.345.678/0001-95"});
+    nfeProtocolo = QStringLiteral("135269999999999");
     cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
     saidaCapturar();
     abrir([&](TFCupomSATC& d) {
@@ -598,7 +628,8 @@ TEST_F(CupomRemocao, CupomNaoEmitidoExcluidoNumaTransacao)
         ASSERT_EQ(lote.size(), 1u);
         // The emitter's queued command stops the batch itself, should one arrive after the check.
         for (const char* parte : {"SET XACT_ABORT ON", "BEGIN TRAN", "DELETE FROM NOTA_FISCAL_PARCEL WHERE", "Update SAIDA Set SAIDA=NULL,FATSN='N'",
-                                  "DELETE FROM NOTA_FISCAL WHERE", "COMMIT TRAN", "FROM NOTA_FISCAL_COMANDO", "STATUS='A'", "THROW"})
+                                  "DELETE FROM NOTA_FISCAL WHERE", "COMMIT TRAN", "FROM NOTA_FISCAL_COMANDO", "ISNULL(STATUS,'A') NOT IN ('F','C','E','X')", "THROW",
+                                  "WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=? AND MODELO=? AND SERIE=? AND NF>?"})
             EXPECT_TRUE(lote[0].contains(QLatin1String(parte))) << parte;
         EXPECT_EQ(db.committed("DELETE FROM NOTA_FISCAL_PROD"), c.excluida ? 1 : 0);
         EXPECT_EQ(resultado, c.excluida ? int(QDialog::Accepted) : -1);
@@ -1076,22 +1107,26 @@ TEST_F(CupomRemocao, EnvioSemRespostaEConsultaFalhandoEDesconhecido)
 
 // The batch that marks the coupon issued loses its answer and its read-back
 // fails too: the unknown outcome stays with the note, not the dialog, and the
-// next "Cancelar" in a dialog opened again reads it back before deciding:
-// found, the note goes to the cancellation at the authority, never deleted.
+// batch of the document and the sales waits for it. The next opening reads it
+// back, completes what did not land (the document and the sales, once), and
+// "Cancelar" takes the note to the cancellation at the authority, never deleted.
 TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
 {
     CupomSATC.CupomModelo = QStringLiteral("65");
     itensDoCupom();
     textprint::setSender([](const textprint::Job&, QString*) { return true; });
     db.on("and CAIREC=?").rows({"NF"}, {});
-    bool marcada = false;   // NFIMP as the server holds it after the batch
-    db.on("select NFIMP as EMITIDA").reply([&](const FakeCall&) {
+    bool respondeu = false;   // the server answers the read-back
+    db.on("select N.NFIMP as EMITIDA").reply([&](const FakeCall&) {
         FakeAnswer a;
-        a.columns = QStringList{"EMITIDA"};
-        a.rows.push_back({marcada ? QStringLiteral("S") : QStringLiteral("N")});
+        if (!respondeu) {
+            a.error = QStringLiteral("Communication link failure");
+            return a;
+        }
+        a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+        a.rows.push_back({nfImp, nfeChave, nfeArquivo, CupomNFCe.CupomRecibo, CupomNFCe.CupomTipoEnvio, nfeProtocolo});
         return a;
     });
-    db.on("select NFIMP as EMITIDA").error(QStringLiteral("Communication link failure")).once();
     db.on("set NFIMP='S'").lost().once();
     abrir([&](TFCupomSATC& d) {
         d.activateWindow();
@@ -1103,28 +1138,41 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     const QString chave = CupomNFCe.CupomChave.mid(3);
     const QString registro = CupomNotaRegistro(CupomNotaChave());
     EXPECT_TRUE(Db::HaPendente(registro));
-    // Told that the mark failed and that its outcome is not known.
+    // Told that the mark failed and that its outcome is not known; nothing of
+    // the document or the sales went while it is unknown.
     const QString ditos = operador.texts().join('\n');
     EXPECT_TRUE(ditos.contains(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!"))) << ditos.toStdString();
     EXPECT_TRUE(ditos.contains(QStringLiteral("a marcação do cupom como emitido"))) << ditos.toStdString();
+    EXPECT_TRUE(db.callsWith("UPDATE SAIDA SET FATSN='S'").empty());
 
-    // The server held the batch; the dialog is opened again and "Cancelar" pressed.
-    marcada = true;
+    // The server held the batch (what it sent); the dialog is opened again and "Cancelar" pressed.
+    respondeu = true;
     nfImp = QStringLiteral("S");
-    xmlGuardado = bytes(db.callsWith("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'"));
-    ASSERT_FALSE(xmlGuardado.toByteArray().isEmpty());
+    nfeChave = CupomNFCe.CupomChave;
+    nfeProtocolo = CupomNFCe.CupomProtocolo;
+    nfeArquivo = CupomNFCe.CupomArquivoXml.left(300);
+    vendasAbertas = true;
     db.on("and CAIREC=?").rows({"NF"}, {{123}});
     CupomSATC.CupomNotaCodigo = 0;
     operador.clear();
+    db.clearCalls();
     cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
     abrir([&](TFCupomSATC& d) {
+        vendasAbertas = false;    // what the opening's batch left on the server
         operador.answer(true);    // excluir
         operador.answer(false);   // imprimir
         w<QPushButton>(d, "BBCancelar")->click();
         if (d.isVisible()) d.reject();
     });
+    // Read back once, at the opening, before anything else was written to the note.
     EXPECT_FALSE(Db::HaPendente(registro));
-    EXPECT_EQ(db.callsWith("select NFIMP as EMITIDA").size(), 1u);
+    EXPECT_EQ(std::count_if(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.contains("select N.NFIMP as EMITIDA"); }), 1);
+    EXPECT_TRUE(db.callsWith("select N.NFIMP as EMITIDA").empty());
+    // The opening told the earlier outcome and stored the document and the sales once.
+    EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("a marcação do cupom como emitido"), QStringLiteral("nota 123"), true)))
+        << aberturaMensagens.join('\n').toStdString();
+    EXPECT_EQ(std::count_if(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.contains("UPDATE SAIDA SET FATSN='S'"); }), 1);
+    EXPECT_TRUE(db.callsWith("UPDATE SAIDA SET FATSN='S'").empty());
     EXPECT_EQ(tituloCancelamento, QStringLiteral("Deseja mesmo cancelar NFCe 123")) << operador.texts().join('\n').toStdString();
     EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
     EXPECT_TRUE(sefaz.notas()[chave].cancelada);

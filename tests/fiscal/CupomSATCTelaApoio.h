@@ -3,6 +3,7 @@
 // fake database: the note, its items, payments, criticisms and sales as rules
 // a test changes through the fixture's members.
 #include "core/Sessao.h"
+#include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "fiscal/UCupomNFCe.h"
 #include "fiscal/UCupomSATC.h"
@@ -27,6 +28,8 @@ class CupomSATCTela : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An unknown outcome an earlier test left belongs to no note of this one.
+        Db::PendentesLimpar();
         SessaoReiniciar();
         CupomSATCReiniciar();
         CupomNFCeReiniciar();
@@ -85,7 +88,7 @@ protected:
         // or a cancellation committed count over the values of the opening.
         db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this](const FakeCall&) {
             FakeAnswer a;
-            a.columns = QStringList{"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "XMLNFE", "COMANDO"};
+            a.columns = QStringList{"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"};
             if (db.committed("DELETE FROM NOTA_FISCAL WHERE") > 0) return a;
             QVariant xml = xmlGuardado;
             const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
@@ -94,14 +97,14 @@ protected:
                 for (const QVariant& b : gravadas.back().binds)
                     if (b.typeId() == QMetaType::QByteArray) xml = b;
             const bool impressa = db.committed("set NFIMP='S'") > 0;
-            const bool anulada = db.committed("SET CANCELADA='S'") > 0 || db.committed("SET CANCELADA=?") > 0;
             // The key's code as the last committed write left it.
             QVariant codigo = nchave;
             if (const auto escritas = db.callsWith("SET NCHAVE="); db.committed("SET NCHAVE=") > 0 && !escritas.empty())
                 codigo = escritas.back().binds.value(0);
-            a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, anulada ? QStringLiteral("S") : cancelada, codigo, datfat, QVariant(),
-                              QVariant(), QVariant(), xml,
-                              comando || db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0 ? QStringLiteral("S") : QStringLiteral("N")});
+            const LinhaNFe e = linhaNFe();
+            a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, canceladaAgora(), codigo, datfat, QVariant(), e.chave, e.protocolo, e.arquivo,
+                              xml, comando || db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0 ? QStringLiteral("S") : QStringLiteral("N"),
+                              vendasFaturadas() ? QStringLiteral("N") : QStringLiteral("S")});
             return a;
         });
         db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
@@ -130,6 +133,49 @@ protected:
         });
         TFCupomSATC dialogo;
         ui::ModalExecutar(dialogo);
+    }
+    // The key's row (NOTA_FISCAL_NFe) as the server holds it: the one of the
+    // fixture, or what the last committed write of it set.
+    struct LinhaNFe {
+        QVariant chave, protocolo, arquivo;
+    };
+    LinhaNFe linhaNFe() const
+    {
+        // The fixture's row belongs to a note issued before the test.
+        const bool antes = nfImp == QLatin1String("S") && !nfeChave.isEmpty();
+        LinhaNFe e{antes ? QVariant(nfeChave) : QVariant(), antes ? QVariant(nfeProtocolo) : QVariant(), antes ? QVariant(nfeArquivo) : QVariant()};
+        std::vector<FakeCall> escritas;
+        for (const FakeCall& c : db.callsWith("NOTA_FISCAL_NFe("))
+            if (c.contains("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE")) escritas.push_back(c);
+        if (escritas.empty() || db.committed("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE") == 0) return e;
+        const FakeCall& c = escritas.back();
+        const bool existia = !e.chave.isNull();
+        const bool completar = c.contains("Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,PROTOCOLO=:PROT") || c.contains("set CHAVE=?,PROTOCOLO=?");
+        for (const QVariant& b : c.binds) {
+            const QString t = b.toString();
+            if (t.startsWith(QLatin1String("NFe")) && t.size() == 47) e.chave = t;
+            else if (t.size() == 15 && t.toLongLong() > 0) e.protocolo = t;
+            else if (t.endsWith(QLatin1String("-nfe.xml")) && !(existia && completar)) e.arquivo = t;
+        }
+        return e;
+    }
+    // CANCELADA as the server holds it.
+    QString canceladaAgora() const
+    {
+        if (db.committed("SET CANCELADA='S'") > 0) return QStringLiteral("S");
+        // The cancellation batch binds the mark it sets.
+        for (const FakeCall& c : db.callsWith("SET CANCELADA=?"))
+            if (db.committed("SET CANCELADA=?") > 0)
+                for (const QVariant& b : c.binds)
+                    if (b.toString() == QLatin1String("S") || b.toString() == QLatin1String("I")) return b.toString();
+        return cancelada;
+    }
+    // The receipt's sales invoiced: a note issued before the test has them
+    // invoiced; otherwise as the committed batches left them.
+    bool vendasFaturadas() const
+    {
+        if (db.committed("SET CANCELADA=?") > 0) return false;
+        return (nfImp == QLatin1String("S") && !vendasAbertas) || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
     }
     template <class T>
     static T* w(QDialog& d, const char* nome)
@@ -168,6 +214,8 @@ protected:
     QVariant nchave;                          // NOTA_FISCAL.NCHAVE before any write of it
     QVariant datfat;                          // NOTA_FISCAL.DATFAT
     bool comando = false;                     // the emitter's command queued (STATUS 'A')
+    QString nfeChave, nfeProtocolo, nfeArquivo;   // NOTA_FISCAL_NFe before any write of it (no key: no row)
+    bool vendasAbertas = false;               // an issued note whose sales' batch never landed
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
     int itens = 2;
     QStringList pagamentos{QStringLiteral("20.00")};

@@ -466,10 +466,10 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").rows({"PAR"}, {{2}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
-    db.on("SELECT NFVAL,FROMPAG From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
+    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
         FakeAnswer a;
-        a.columns = QStringList{"NFVAL", "FROMPAG"};
-        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3});
+        a.columns = QStringList{"NFVAL", "FROMPAG", "NFVENC"};
+        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3, QDate::currentDate()});
         return a;
     });
     db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&](const FakeCall&) {
@@ -513,7 +513,8 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
             EXPECT_TRUE(l.contains("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR"));
             EXPECT_TRUE(l.contains("COMMIT TRAN"));
         }
-        EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), 1u);
+        // The number is read just before each write: nothing of a refused one stayed.
+        EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), c.lotes);
         EXPECT_EQ(db.callsWith("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR").size(), c.lotes);
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
         else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();

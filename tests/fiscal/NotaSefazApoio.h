@@ -4,6 +4,7 @@
 // stand-in, the settings rows of the NF-e and CT-e modules, and the fake
 // database and operator.
 #include "core/Sessao.h"
+#include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "fiscal/UCancelNFeChave.h"
 #include "fiscal/UCupomNFCe.h"
@@ -31,6 +32,8 @@ class NotaSefaz : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // An unknown outcome an earlier test left belongs to no note of this one.
+        Db::PendentesLimpar();
         SessaoReiniciar();
         DMS1ValoresReiniciar();
         DMACBrValoresReiniciar();

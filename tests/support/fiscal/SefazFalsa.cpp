@@ -593,8 +593,24 @@ QByteArray SefazFalsa::inutilizar(Pedido& p)
 void SefazFalsa::registrarCancelada(const QString& chave)
 {
     registrarAutorizada(chave);
-    notas_[chave].cancelada = true;
-    notas_[chave].protCancelamento = protocoloNovo();
+    Nota& n = notas_[chave];
+    n.cancelada = true;
+    n.protCancelamento = protocoloNovo();
+    // The event as registered (by another emitter: the stand-in holds no
+    // signature of it), with its result, as the consultation returns it.
+    const QString evento =
+        QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"ID110111%101\"><cOrgao>%2</cOrgao><tpAmb>%3</tpAmb><CNPJ>%4</CNPJ>"
+                       "<chNFe>%1</chNFe><dhEvento>%5</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                       "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%6</nProt>"
+                       "<xJust>Cancelamento registrado por outro emissor</xJust></detEvento></infEvento></evento>")
+            .arg(chave).arg(o_.cUF).arg(o_.tpAmb).arg(chave.mid(6, 14), agora(), n.nProt);
+    const QString ret =
+        QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>%1</tpAmb><verAplic>%2</verAplic><cOrgao>%3</cOrgao><cStat>135</cStat>"
+                       "<xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>%4</chNFe><tpEvento>110111</tpEvento>"
+                       "<xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>%5</dhRegEvento><nProt>%6</nProt>"
+                       "</infEvento></retEvento>")
+            .arg(o_.tpAmb).arg(QLatin1String(kVerAplic)).arg(o_.cUF).arg(chave, agora(), n.protCancelamento);
+    n.procEvento = ("<procEventoNFe versao=\"1.00\">" + evento + ret + "</procEventoNFe>").toUtf8();
 }
 
 void SefazFalsa::registrarCTe(const QString& chave, const QString& nProt)
