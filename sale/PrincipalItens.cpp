@@ -1,6 +1,7 @@
 // The items side of the sale screen: the product field, the item fields, the
 // list of items and the totals, wired to their units.
 #include "Principal.h"
+#include "UVendaEscritas.h"
 #include "UVendaVida.h"
 #include "UExcItemConsigna.h"
 #include "UExcProd.h"
@@ -183,8 +184,11 @@ void ItensVendaLigar(TFPrincipal& f)
         ItensAtualizacao = {};
         InfoQuantVendaGanchos = {};
         TintometriaGanchos = {};
+        VendaEscritasTela.ItensMarcar = nullptr;
         delete t;
     });
+    // A write of the sale settled by any move: the list and totals are read again before finishing.
+    VendaEscritasTela.ItensMarcar = [t](const Db::Anterior& a) { ItensMarcar(*t, a); };
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
     t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
     t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;
@@ -286,10 +290,10 @@ void ItensVendaLigar(TFPrincipal& f)
         if (!f.dxLayoutCQtd->isHidden()) quantidade();
     });
     QObject::connect(f.cxBTQtd, &QPushButton::clicked, &f, ui::guardado(quantidade));
-    // A removal reads back first an add of the sale whose outcome is unknown,
+    // A removal settles first any write of the sale whose outcome is unknown,
     // and removes nothing while the server cannot tell.
     f.acaoRegistrar(A::ItensExcluir, [&f, t] {
-        ItemPendenteAcertar(*t);
+        VendaItensAcertar(*t);
         ExcluirProdutoAbrir(&f);
     });
     f.acaoRegistrar(A::ItemExcluir, [t] {
@@ -300,7 +304,7 @@ void ItensVendaLigar(TFPrincipal& f)
         l.produto = t->cxGrid2TableView1->valor(linha, ItemColuna::Produto).toInt();
         l.tipo = t->cxGrid2TableView1->valor(linha, ItemColuna::Tipo).toString();
         // The line chosen stays the one removed, whatever the read-back shows.
-        ItemPendenteAcertar(*t);
+        VendaItensAcertar(*t);
         ItemExcluir(l);
     });
     QObject::connect(f.cxGrid2Grade, &Grade::botaoClicado, &f, ui::guardado([&f](int, int coluna, int) {

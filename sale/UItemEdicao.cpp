@@ -1,9 +1,13 @@
 #include "UItemEdicao.h"
 
+#include <QPointer>
+
 #include "UDMPE.h"
 #include "UListaLeitura.h"
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
+#include "UVendaEscritas.h"
+#include "platform/db/DbError.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -187,10 +191,47 @@ int MascaraCasas(const QString& formato)
     return n;
 }
 
+namespace {
+struct FocoAdiado {
+    int caminhos = 0;
+    QPointer<QWidget> campo;
+    std::function<void(QWidget*)> focar;
+};
+FocoAdiado& focoAdiado()
+{
+    static FocoAdiado f;
+    return f;
+}
+} // namespace
+
 void ItensTela::focar(QWidget* w) const
 {
+    FocoAdiado& a = focoAdiado();
+    if (a.caminhos > 0) {
+        a.campo = w;
+        a.focar = Focar;
+        return;
+    }
     if (Focar) Focar(w);
     else FocoDefinir(w);
+}
+
+ItensCaminho::ItensCaminho() { ++focoAdiado().caminhos; }
+
+ItensCaminho::~ItensCaminho()
+{
+    FocoAdiado& a = focoAdiado();
+    if (--a.caminhos > 0) return;
+    QPointer<QWidget> w = a.campo;
+    const std::function<void(QWidget*)> focar = std::move(a.focar);
+    a.campo = nullptr;
+    a.focar = nullptr;
+    if (!w) return;
+    // The handlers the focus runs must not escape a destructor.
+    ui::Protegido([&] {
+        if (focar) focar(w);
+        else FocoDefinir(w);
+    });
 }
 
 void ItensTela::totalizar()
@@ -403,43 +444,132 @@ void ItemFocadoMostrar(ItensTela& t)
     visivel(t.Label1Descricao, i.descrVari == QLatin1String("S"));
 }
 
+namespace {
+
+// What the server holds of a change of a line: the column that kind of change
+// sets must hold the value sent (the field typed differs from the line as it
+// was read, so the row as it stood before never reads as written). A kind
+// whose column cannot be compared stays unknown.
+Db::Conferencia alteracaoConferir(const QString& sql, const QVariantMap& enviado)
+{
+    SqlQuery& q = DM1->Abrir(sql);
+    if (q.isEmpty()) {
+        q.close();
+        return Db::Conferencia{};
+    }
+    const Money quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+    const Money unitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
+    const Money desconto = q.field(QStringLiteral("SAIDPRODVALDESC")).asMoney();
+    const Money total = q.field(QStringLiteral("VLRTOTAL")).asMoney();
+    const QString nome = q.field(QStringLiteral("DESCRICAO")).asTrimmed();
+    q.close();
+    auto m = [&enviado](const char* k) { return Money::fromString(enviado.value(QLatin1String(k)).toString()); };
+    const QString ope = enviado.value(QStringLiteral("OPE")).toString();
+    bool gravada = false;
+    if (ope == u"Q") gravada = quantidade == m("QUA");
+    else if (ope == u"V") gravada = unitario == m("VPR");
+    else if (ope == u"D") gravada = desconto == m("VDE");
+    else if (ope == u"P") gravada = descontoPercentual(quantidade, unitario, desconto).rounded(2) == m("PDE").rounded(2);
+    else if (ope == u"T") gravada = total == m("TOT");
+    else if (ope == u"N") gravada = nome == enviado.value(QStringLiteral("NOM")).toString().trimmed();
+    else throw DbError(QString(), {}, {}, true);
+    return Db::Conferencia{gravada, {}};
+}
+
+// The line changed is read again with the totals, the same line focused; a
+// read that fails leaves the list marked as not current.
+void linhaReler(ItensTela& t, const QString& tipo, const QString& item)
+{
+    ItensCarregar(t);
+    if (TabelaModelo* m = t.cxGrid2TableView1)
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (celulaTexto(m, r, C::Tipo) == tipo && celulaTexto(m, r, C::Item) == item) {
+                if (t.cxGrid2) t.cxGrid2->setCurrentIndex(m->index(r, C::Tipo));
+                break;
+            }
+}
+
+} // namespace
+
 QString ProdutoAlterar(ItensTela& t)
 {
-    auto campo = [](QLineEdit* e) { return QVariant::fromValue(e ? Money::fromString(e->text()) : Money()); };
+    const ItensCaminho caminho;
+    auto campo = [](QLineEdit* e) { return e ? Money::fromString(e->text()) : Money(); };
     const QString descricao = t.Label1 ? t.Label1->text() : QString();
     QString descrVari = QStringLiteral("N");
     if (const int f = t.linhaFocada(); f >= 0) descrVari = celulaTexto(t.cxGrid2TableView1, f, C::DescrVari);
 
+    const int empresa = Sessao.EmpresaCodigo;
+    const int pedido = numero(Sessao.VendaPedido);
+    const int item = numero(Venda.VendaItem);
+    const int produto = numero(Itens.ItemProduto);
+    const QString operacao = Venda.ItemOperacao;
+    const QVariantMap enviado{{QStringLiteral("TIP"), operacao},
+                              {QStringLiteral("ITE"), item},
+                              {QStringLiteral("PRO"), produto},
+                              {QStringLiteral("OPE"), Itens.ItemAlteracao},
+                              {QStringLiteral("TAB"), Itens.ItemTabelaPreco},
+                              {QStringLiteral("NOM"), descricao},
+                              {QStringLiteral("QUA"), campo(t.Edit2).toSql()},
+                              {QStringLiteral("VPR"), campo(t.Edit3).toSql()},
+                              {QStringLiteral("VDE"), campo(t.Edit5).toSql()},
+                              {QStringLiteral("PDE"), campo(t.Edit4).toSql()},
+                              {QStringLiteral("TOT"), campo(t.Edit6).toSql()}};
     StoredProc& sp = DMPE->ADOSPProdutoAlterar;
-    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("PED"), numero(Sessao.VendaPedido));
-    sp.set(QStringLiteral("ITE"), numero(Venda.VendaItem));
-    sp.set(QStringLiteral("PRO"), numero(Itens.ItemProduto));
-    sp.set(QStringLiteral("TIP"), Venda.ItemOperacao);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("PED"), pedido);
+    sp.set(QStringLiteral("ITE"), item);
+    sp.set(QStringLiteral("PRO"), produto);
+    sp.set(QStringLiteral("TIP"), operacao);
     sp.set(QStringLiteral("DEP"), numero(Venda.Param.VendaDeposito));
     sp.set(QStringLiteral("OPE"), Itens.ItemAlteracao);
     sp.set(QStringLiteral("TAB"), Itens.ItemTabelaPreco);
     sp.set(QStringLiteral("FUT"), 0);
     sp.set(QStringLiteral("NOM"), descricao);
-    sp.set(QStringLiteral("QUA"), campo(t.Edit2));
-    sp.set(QStringLiteral("VPR"), campo(t.Edit3));
-    sp.set(QStringLiteral("VDE"), campo(t.Edit5));
-    sp.set(QStringLiteral("PDE"), campo(t.Edit4));
+    sp.set(QStringLiteral("QUA"), QVariant::fromValue(campo(t.Edit2)));
+    sp.set(QStringLiteral("VPR"), QVariant::fromValue(campo(t.Edit3)));
+    sp.set(QStringLiteral("VDE"), QVariant::fromValue(campo(t.Edit5)));
+    sp.set(QStringLiteral("PDE"), QVariant::fromValue(campo(t.Edit4)));
     sp.set(QStringLiteral("VJR"), QVariant::fromValue(Money()));
     sp.set(QStringLiteral("PJR"), QVariant::fromValue(Money()));
-    sp.set(QStringLiteral("TOT"), campo(t.Edit6));
+    sp.set(QStringLiteral("TOT"), QVariant::fromValue(campo(t.Edit6)));
     sp.set(QStringLiteral("CHE"), descrVari);
     sp.set(QStringLiteral("RES"), descricao);
     if (!t.conexao()) return QStringLiteral("N");
-    sp.executar();
+    const QString tipo = operacao == u"D" ? QStringLiteral("D") : QStringLiteral("V");
+    const QString linhaSql = ItemLinhaSql(operacao, empresa, pedido, item, produto, numero(Venda.VendaTipo));
+    Db::Gravacao g;
+    try {
+        g = VendaGravar(empresa, Sessao.VendaPedido,
+                        VendaEnvio{VendaEscrita::ItemAlteracao, QStringLiteral("a alteração do item %1").arg(item), enviado, {}, {}},
+                        [&sp] {
+                            sp.executar();
+                            return QVariant();
+                        },
+                        [linhaSql, enviado](const QVariantMap&) { return alteracaoConferir(linhaSql, enviado); });
+    } catch (const DbError&) {
+        // Not written, or not known: the line and totals show what the server holds.
+        ui::Protegido([&] { linhaReler(t, tipo, QString::number(item)); });
+        throw;
+    }
+    if (g.respostaPerdida || g.jaGravada) {
+        Itens.VendaItemAdicionado = false;
+        linhaReler(t, tipo, QString::number(item));
+        Venda.ProcStatus = QStringLiteral("S");
+        return Venda.ProcStatus;
+    }
     Venda.ProcMensagem = sp.get(QStringLiteral("RES")).asString();
     Venda.ProcStatus = sp.che();
 
     if (Venda.ProcStatus != QLatin1String("N")) {
-        t.totalizar();
         Itens.VendaItemAdicionado = false;
-        if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);
-        else if (Venda.ProcStatus == QLatin1String("A")) ItensCarregar(t);
+        // An earlier write of the sale settled on the way: the whole list, once.
+        if (Venda.ProcStatus == QLatin1String("A") || ListaDesatualizada(t.cxGrid2)) {
+            linhaReler(t, tipo, QString::number(item));
+        } else {
+            t.totalizar();
+            if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);
+        }
     }
     if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
     return Venda.ProcStatus;

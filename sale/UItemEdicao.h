@@ -138,10 +138,23 @@ struct ItensTela {
     std::function<DevolucaoLiberacao(const DevolucaoLinha&)> DevolucaoLiberar;   // none: not released
     std::function<void()> Avancar;                       // the advance button
 
+    // Inside an ItensCaminho only the last field asked for is kept, and focused at its end.
     void focar(QWidget* w) const;
     bool conexao() const { return !ConexaoVerificar || ConexaoVerificar(); }
     void totalizar();
     int linhaFocada() const;
+};
+
+// One walk of the item path (an add, a line read back): each field it would
+// focus on the way runs that field's handlers when focus leaves it, so the
+// focus asked for is kept and given once, to the last field asked, when the
+// outermost walk ends (an error included).
+class ItensCaminho {
+public:
+    ItensCaminho();
+    ~ItensCaminho();
+    ItensCaminho(const ItensCaminho&) = delete;
+    ItensCaminho& operator=(const ItensCaminho&) = delete;
 };
 
 // The list's row from a row of the list query (its own columns TIPO and QUANTDV).

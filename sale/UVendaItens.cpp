@@ -6,6 +6,7 @@
 #include "UListaLeitura.h"
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
+#include "UVendaEscritas.h"
 #include "core/Sessao.h"
 #include "products/UPesqProd.h"
 #include "products/UTintometria.h"
@@ -133,6 +134,7 @@ struct LinhaDoProduto {
     QString tipo;   // 'V' sale line, 'D' return line
     qint64 item = 0;
     qint64 produto = 0;
+    Money quantidade;
 };
 
 // The lines of the sale whose product is the one the typed code names (its
@@ -157,8 +159,8 @@ std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QStri
                                           "PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD)");
     if (!barraGrade.isEmpty()) produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=C.BAR");
     SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO From (Select 'V' TIPO,ITEM,PRODUTO From SAIDA_PROD Where "
-                             "EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all Select 'D' TIPO,ITEMD ITEM,PRODUTO From "
+    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From (Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT From SAIDA_PROD Where "
+                             "EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT From "
                              "SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
                              "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join (Select CAST(:COD AS varchar(30)) COD%3) C "
                              "Where %4 Order by S.TIPO,S.ITEM")
@@ -171,29 +173,41 @@ std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QStri
     std::vector<LinhaDoProduto> r;
     for (int i = 0; i < q.recordCount(); ++i)
         r.push_back({q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed(), q.fieldAt(i, QStringLiteral("ITEM")).asInt(),
-                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt()});
+                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt(), q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney()});
     q.close();
     return r;
 }
 
-// The highest number of the lines of this kind: the mark an add's new line goes above.
-qint64 ItemMaior(const std::vector<LinhaDoProduto>& linhas, const QString& tipo)
+// The mark of an add: the highest line of this kind of the product and the
+// quantity its lines hold. The server makes a new line above it, or (status
+// 'A', a repeat scan merged into a line it holds) raises that quantity.
+QVariantMap ItemMarca(const std::vector<LinhaDoProduto>& linhas, const QString& tipo)
 {
     qint64 maior = 0;
+    Money soma;
     for (const LinhaDoProduto& l : linhas)
-        if (l.tipo == tipo) maior = std::max(maior, l.item);
-    return maior;
+        if (l.tipo == tipo) {
+            maior = std::max(maior, l.item);
+            soma += l.quantidade;
+        }
+    return {{QStringLiteral("item"), maior}, {QStringLiteral("quantidade"), soma.toSql()}};
 }
 
-// The line of this kind numbered above the mark, if the add made one.
-std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, qint64 acima, const std::vector<LinhaDoProduto>& linhas)
+// The line the add made or raised, if the server holds it.
+std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, const QVariantMap& marca, const std::vector<LinhaDoProduto>& linhas)
 {
+    const qint64 acima = marca.value(QStringLiteral("item")).toLongLong();
     for (const LinhaDoProduto& l : linhas)
         if (l.tipo == tipo && l.item > acima) return l;
-    return std::nullopt;
+    const QVariantMap agora = ItemMarca(linhas, tipo);
+    if (Money::fromString(agora.value(QStringLiteral("quantidade")).toString())
+        <= Money::fromString(marca.value(QStringLiteral("quantidade")).toString()))
+        return std::nullopt;
+    std::optional<LinhaDoProduto> r;
+    for (const LinhaDoProduto& l : linhas)
+        if (l.tipo == tipo && (!r || l.item > r->item)) r = l;
+    return r;
 }
-
-QString ItemRegistro(int empresa, int pedido) { return Db::Registro(QStringLiteral("venda.item"), {empresa, pedido}); }
 
 // Focuses the list's row of this kind and item; whether it is there.
 bool LinhaFocar(ItensTela& t, const QString& tipo, const QString& item)
@@ -250,11 +264,13 @@ void ItemGravadoAposPerda(ItensTela& t, const QVariantMap& linha, const QString&
 
 // The sale this user opened in the company after the sale number `antes`
 // for this type and customer, not cancelled and still without lines: what an
-// opening whose answer was lost leaves behind. 0 when there is none. It reads
+// opening whose answer was lost leaves behind. The oldest one is taken: a
+// later one is an opening of this user made after it (another workstation
+// under the same login), not the one being settled. 0 when there is none. It reads
 // only what it is given, never the screen: it may run after the screen moved on.
 qint64 VendaAbertaProcurar(int empresa, int usuario, qint64 antes, int tipo, int cliente)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA S Where EMPCODIGO=%1 and PEDIDO>%2 and "
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MIN(PEDIDO),0) PEDIDO From SAIDA S Where EMPCODIGO=%1 and PEDIDO>%2 and "
                                             "USUCODSAID=%3 and SAIDTIP=%4 and CLIECODIGO=%5 and CANCELADO='N' and not exists(Select 1 "
                                             "From SAIDA_PROD P Where P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO)")
                                  .arg(empresa)
@@ -286,34 +302,32 @@ void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
 
 } // namespace
 
-bool ItemPendenteAcertar(ItensTela& t, QString* codigo)
+bool VendaItensAcertar(ItensTela& t)
 {
-    const QString registro = ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido));
-    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
-    if (!p) return false;
-    const QString enviado = p->enviado.value(QStringLiteral("codigo")).toString();
-    if (codigo) *codigo = enviado;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
-    if (!c || !c->gravada) return false;
-    ItemGravadoAposPerda(t, c->valor.toMap(), enviado);
+    const std::optional<Db::Anterior> antes = VendaAcertar();
+    if (!antes) return false;
+    // Not written, the screen never showed it; the list stays marked for the finishing.
+    if (antes->gravada) ItensCarregar(t);
     return true;
+}
+
+void ItensMarcar(ItensTela& t, const Db::Anterior& a)
+{
+    ListaDesatualizadaMarcar(t.cxGrid2, QStringLiteral("%1 foi conferido(a) no servidor depois de lida a lista.").arg(a.oQue));
 }
 
 bool ItensAtuaisConferir(ItensTela& t)
 {
     const QString confira = QStringLiteral("Confira a venda e tecle F10 de novo.");
+    // Any write of the sale still unknown is settled first (told, the lists marked).
+    std::optional<Db::Anterior> antes;
     try {
-        if (Db::HaPendente(ItemRegistro(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido)))) {
-            QString enviado;
-            if (ItemPendenteAcertar(t, &enviado)) ui::Informar(confira);
-            else ui::Informar(Db::MensagemNadaGravado(QStringLiteral("o item %1").arg(enviado)) + QLatin1Char('\r') + confira);
-            return false;
-        }
+        antes = VendaAcertar();
     } catch (const DbError& e) {
         ui::Erro(e.mensagem());
         return false;
     }
-    if (!ListaDesatualizada(t.cxGrid2)) return true;
+    if (!antes && !ListaDesatualizada(t.cxGrid2)) return true;
     ItensCarregar(t);
     if (!ListaDesatualizada(t.cxGrid2)) ui::Informar(QStringLiteral("A lista de itens foi lida de novo do servidor.\r") + confira);
     return false;
@@ -328,10 +342,9 @@ void VendaAberturaAcertar(ItensTela& t)
 {
     if (Venda.VendaAberta) return;
     const QString registro = VendaInicioRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
-    if (!p) return;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);   // throws while the server cannot tell
-    if (!c || !c->gravada) return;
+    // Told, written or not; throws while the server cannot tell.
+    const std::optional<Db::Anterior> p = Db::Acertar(registro);
+    if (!p || !p->gravada) return;
     // The screen takes the sale with the type it was opened with.
     const QString tipo = p->enviado.value(QStringLiteral("TIP")).toString();
     if (!tipo.isEmpty() && Venda.VendaTipo.trimmed() != tipo) {
@@ -339,7 +352,7 @@ void VendaAberturaAcertar(ItensTela& t)
         if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
         else ::TipoSaidaCarregar();
     }
-    vendaAbertaAdotar(t, c->valor.toLongLong());
+    vendaAbertaAdotar(t, p->valor.toLongLong());
     // The customer emptied meanwhile is the walk-in one; the sale takes the
     // customer the screen has now.
     if (Sessao.ClienteCodigo.trimmed().isEmpty()) Sessao.ClienteCodigo = Sessao.ClientePadrao;
@@ -389,10 +402,6 @@ void VendaIncluir(ItensTela& t)
         // which VendaAberturaAcertar settles before the operator's next move.
         const int empresa = Sessao.EmpresaCodigo;
         const int usuario = Sessao.UsuarioCodigo;
-        SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
-                                 + QString::number(empresa));
-        const qint64 marca = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
-        b.close();
         StoredProc& sp = DMPE->ADOSPVendaInicio;
         sp.set(QStringLiteral("EMP"), empresa);
         sp.set(QStringLiteral("TIP"), tipo);
@@ -401,15 +410,23 @@ void VendaIncluir(ItensTela& t)
         sp.set(QStringLiteral("PED"), 0);
         const Db::Gravacao g = Db::Gravar(
             VendaInicioRegistro(empresa, usuario), AberturaOQue,
+            Db::Envio{{{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {},
+                      [empresa] {
+                          SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
+                                                   + QString::number(empresa));
+                          const qint64 marca = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
+                          b.close();
+                          return QVariantMap{{QStringLiteral("PEDIDO"), marca}};
+                      }},
             [&sp] {
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("PED")).asInt());
             },
-            [empresa, usuario, marca, tipo, cliente] {
-                const qint64 achado = VendaAbertaProcurar(empresa, usuario, marca, tipo, cliente);
+            [empresa, usuario, tipo, cliente](const QVariantMap& marca) {
+                const qint64 achado =
+                    VendaAbertaProcurar(empresa, usuario, marca.value(QStringLiteral("PEDIDO")).toLongLong(), tipo, cliente);
                 return Db::Conferencia{achado > 0, achado};
-            },
-            {{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {{QStringLiteral("PEDIDO"), marca}});
+            });
         vendaAbertaAdotar(t, g.valor.toLongLong());
     });
 }
@@ -535,6 +552,9 @@ void ProdutoIncluir(ItensTela& t)
         Marca() { Itens.ProdutoIncluindo = true; }
         ~Marca() { Itens.ProdutoIncluindo = false; }
     } marca;
+    // Focused once at the end, while the add still runs: leaving the field
+    // then must not send its code again.
+    const ItensCaminho caminho;
     const QString codigo = t.Edit1 ? t.Edit1->text() : QString();
     if (Venda.Param.ParamPedidoComGrade == QLatin1String("S") && codigo.size() < 3) {
         ui::Erro(QString::fromUtf8("Código incorreto"));
@@ -591,35 +611,31 @@ void ProdutoIncluir(ItensTela& t)
 
     const int empresa = Sessao.EmpresaCodigo;
     const int pedido = numero(Sessao.VendaPedido);
-    // An earlier add of this sale whose outcome could not be known is read
-    // back before anything is written again; found, it is not sent twice.
-    QString anterior;
-    if (ItemPendenteAcertar(t, &anterior)) {
-        if (codigo == anterior) return;
-        if (t.Edit1) t.Edit1->setText(codigo);
-    }
-
-    // The highest line of the product before the write is its mark: after a
-    // lost answer only a line of this product above it says it was written.
+    // The product's lines before the write are its mark: after a lost answer
+    // only a line of this product above them, or more of it in them (a repeat
+    // scan the server merges), says it was written. Any earlier write of the
+    // sale is settled first, and the same add found written is not sent twice.
     const QString operacao = Venda.ItemOperacao == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("V");
     const bool comGrade = Venda.Param.ParamPedidoComGrade == QLatin1String("S");
-    const qint64 acima = ItemMaior(LinhasDoProduto(empresa, pedido, codigo, comGrade), operacao);
-    const Db::Gravacao g = Db::Gravar(
-        ItemRegistro(empresa, pedido), QStringLiteral("o item %1").arg(codigo),
+    const Db::Gravacao g = VendaGravar(
+        empresa, Sessao.VendaPedido,
+        VendaEnvio{VendaEscrita::Item, QStringLiteral("o item %1").arg(codigo),
+                   {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}}, {},
+                   [empresa, pedido, codigo, comGrade, operacao] {
+                       return ItemMarca(LinhasDoProduto(empresa, pedido, codigo, comGrade), operacao);
+                   }},
         [&sp] {
             sp.executar();
             return QVariant();
         },
-        [empresa, pedido, codigo, comGrade, operacao, acima] {
+        [empresa, pedido, codigo, comGrade, operacao](const QVariantMap& marca) {
             const std::optional<LinhaDoProduto> l =
-                LinhaIncluida(operacao, acima, LinhasDoProduto(empresa, pedido, codigo, comGrade));
+                LinhaIncluida(operacao, marca, LinhasDoProduto(empresa, pedido, codigo, comGrade));
             if (!l) return Db::Conferencia{};
             return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
                                                      {QStringLiteral("item"), QString::number(l->item)},
                                                      {QStringLiteral("produto"), QString::number(l->produto)}}};
-        },
-        {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}},
-        {{QStringLiteral("item"), acima}});
+        });
     if (g.respostaPerdida || g.jaGravada) {
         ItemGravadoAposPerda(t, g.valor.toMap(), codigo);
         return;
@@ -647,9 +663,20 @@ void ProdutoIncluir(ItensTela& t)
 
     if (devolucao && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) DevolucaoLiberarLinha(t);
 
-    t.totalizar();
-    if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);
-    else if (Venda.ProcStatus == QLatin1String("A")) ItensCarregar(t);
+    // An earlier write of the sale settled on the way marked the list: it is
+    // read whole, with the totals, once.
+    if (Venda.ProcStatus == QLatin1String("A") || ListaDesatualizada(t.cxGrid2)) {
+        ItensCarregar(t);
+        if (Venda.ProcStatus == QLatin1String("S")) {
+            Itens.VendaItemAdicionado = false;
+            LinhaFocar(t, operacao, Venda.VendaItem);
+            ItemCarregar(t);
+            Itens.VendaItemAdicionado = true;
+        }
+    } else {
+        t.totalizar();
+        if (Venda.ProcStatus == QLatin1String("S")) ItemCarregar(t);
+    }
 
     GradeMostrar(t);
     if (Itens.ItemInformaQuantidade == QLatin1String("S") && t.QuantidadeDialogo) t.QuantidadeDialogo();

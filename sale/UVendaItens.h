@@ -35,17 +35,21 @@ void VendaRecarregar(ItensTela& t);
 // kept for the sale, and every add or removal of the sale reads it back first.
 void ProdutoIncluir(ItensTela& t);
 
-// Settles an add of the open sale whose outcome is still unknown: found
-// written, the list shows it and it goes on as an answered add (its quantity
-// asked when its product requires it). Returns whether it was; `codigo` gets
-// the code sent whenever one was pending.
-// Throws, sending nothing, while the server still cannot tell.
-bool ItemPendenteAcertar(ItensTela& t, QString* codigo = nullptr);
+// Before a move on the items (a removal, a change): whatever write of the
+// sale is still unknown is settled (told) and, when one was, the list and
+// totals are read again. Returns whether one was. Throws, sending nothing,
+// while the server still cannot tell.
+bool VendaItensAcertar(ItensTela& t);
 
-// Before a finishing: whether the item list is what the server holds. An add
-// whose outcome is unknown is settled first and, written or not, the operator
-// checks the sale before finishing it; a list whose last read failed is read
-// again. False (the operator told why) when the finishing must wait.
+namespace Db { struct Anterior; }
+// An earlier write of the sale was settled elsewhere: the list is marked as
+// not current, so the next finishing reads it again first.
+void ItensMarcar(ItensTela& t, const Db::Anterior& a);
+
+// Before a finishing: whether the item list is what the server holds. Any
+// write of the sale whose outcome is unknown is settled first and, written or
+// not, the list is read again and the operator checks the sale before
+// finishing it; a list whose last read failed is read again. False (the operator told why) when the finishing must wait.
 bool ItensAtuaisConferir(ItensTela& t);
 
 // Enter in the product field: adds the text, or on an empty field with a

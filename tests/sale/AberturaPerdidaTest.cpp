@@ -131,6 +131,8 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
     db.on(kAberturaLeitura).reply([&](const FakeCall& chamada) {
         ++leituras;
         EXPECT_TRUE(chamada.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << chamada.sql.toStdString();
+        // The oldest empty sale above the mark: a later one is a later opening of this login.
+        EXPECT_TRUE(chamada.sql.contains("MIN(PEDIDO)")) << chamada.sql.toStdString();
         const bool existe = servidor.abertas() > 0 && c.commitou && !servidor.cancelada(15) && servidor.itens(15) == 0;
         return AberturaValor("PEDIDO", existe ? 15 : 0);
     });

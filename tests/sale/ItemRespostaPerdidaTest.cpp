@@ -49,6 +49,8 @@ public:
     int falhasDepoisDaPerda = 0;           // read-backs that fail after a lost answer
     int falhasRestantes = 0;
     std::vector<std::pair<int, QString>> quantidades;   // VENDA_PRODUTO_ALTERAR_TAB: item, quantity
+    bool mesclar = false;                  // a repeat scan raises the product's line (status 'A')
+    Resposta proximaAlteracao = Resposta::Normal;   // how the next line change's answer goes
 
     explicit ServidorItens(FakeDatabase& db) : db_(db) {}
 
@@ -103,18 +105,22 @@ public:
                 a.outputs = {{"CHE", "N"}, {"MEN", QString::fromUtf8("Produto não cadastrado")}};
                 return a;
             }
-            const LinhaServidor& l = incluir(p->codigo, c.input("TIP").toString());
+            LinhaServidor* existente = nullptr;
+            for (LinhaServidor& l : linhas)
+                if (mesclar && l.produto == p->codigo && l.tipo == c.input("TIP").toString()) existente = &l;
+            if (existente) existente->quantidade = (Money::fromString(existente->quantidade) + Money(1)).toSql();
+            const LinhaServidor& l = existente ? *existente : incluir(p->codigo, c.input("TIP").toString());
             if (r == Resposta::Perdida) {
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = true;
                 falhasRestantes = falhasDepoisDaPerda;
                 return a;
             }
-            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", l.item}, {"PRO", p->codigo}, {"IDI", 0}, {"TAB", 1}};
+            a.outputs = {{"CHE", existente ? "A" : "S"}, {"MEN", ""}, {"ITE", l.item}, {"PRO", p->codigo}, {"IDI", 0}, {"TAB", 1}};
             return a;
         });
         // The lines of the product the bound code names.
-        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO From").reply([this](const FakeCall& c) {
+        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([this](const FakeCall& c) {
             FakeAnswer a;
             ++leituras;
             if (falhasRestantes > 0) {
@@ -124,15 +130,21 @@ public:
             }
             EXPECT_FALSE(c.sql.contains("789")) << "the code goes only as a bound value";
             const QString codigo = c.binds.value(0).toString();
-            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO"};
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
             for (const LinhaServidor& l : linhas) {
                 const ProdutoServidor* p = produto(l.produto);
-                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto});
+                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto, l.quantidade});
             }
             return a;
         });
         // One line, as the add and the item fields read it.
         db_.on("TABPRECO,INFOQTDV").reply([this](const FakeCall& c) {
+            if (falhasRestantes > 0) {
+                --falhasRestantes;
+                FakeAnswer a;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
             FakeAnswer a = colunas();
             static const QRegularExpression item(QStringLiteral("and ITEM=(\\d+)"));
             const int n = item.match(c.sql).captured(1).toInt();
@@ -153,12 +165,25 @@ public:
             return a;
         });
         db_.proc("VENDA_PRODUTO_ALTERAR_TAB").reply([this](const FakeCall& c) {
+            const Resposta r = std::exchange(proximaAlteracao, Resposta::Normal);
+            if (r == Resposta::Queda) {
+                FakeAnswer a;
+                a.linkState = QStringLiteral("08S01");
+                falhasRestantes = falhasDepoisDaPerda;
+                return a;
+            }
             const int item = c.input("ITE").toInt();
             const QString q = Money::fromVariant(c.input("QUA")).toSql();
             quantidades.push_back({item, q});
             for (LinhaServidor& l : linhas)
                 if (l.item == item && l.tipo == QLatin1String("V")) l.quantidade = q;
             FakeAnswer a;
+            if (r == Resposta::Perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+                falhasRestantes = falhasDepoisDaPerda;
+                return a;
+            }
             a.outputs = {{"CHE", "S"}, {"MEN", ""}};
             return a;
         });
@@ -183,9 +208,11 @@ private:
 
 QString dito(const ScriptedResponder& o) { return o.texts().join('|'); }
 
-QString gravado(const QString& codigo)
+// Told written: right after the lost answer, or when the next move settled it.
+QRegularExpression gravado(const QString& codigo)
 {
-    return QStringLiteral("a conferência no servidor mostra que o item %1 foi gravado").arg(codigo);
+    return QRegularExpression(QStringLiteral("a conferência no servidor mostra que o item %1 foi gravado|O item %1 anterior foi gravado")
+                                  .arg(codigo));
 }
 
 // The screen's lines (kind, item, product) against the server's.
@@ -318,8 +345,12 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
             v.focar(77);
             f.Edit2->setText("3");
             emit f.Edit2->editingFinished();
-            ASSERT_EQ(s.quantidades.size(), 1u) << dito(v.t.operador).toStdString();
-            f.Edit1->setText(digitado);
+            // The change settles the add first; while the server cannot tell it is not sent.
+            const bool bloqueada = c.falhas == 2;
+            ASSERT_EQ(s.quantidades.size(), bloqueada ? 0u : 1u) << dito(v.t.operador).toStdString();
+            if (bloqueada) EXPECT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("ainda não é conhecido")));
+            // Told the add was written, the operator does not scan it again.
+            if (!dito(v.t.operador).contains(gravado("789"))) f.Edit1->setText(digitado);
             break;
         }
         }
@@ -467,7 +498,7 @@ TEST(ItemRespostaPerdida, F10SettlesAnAddWithoutAnswerBeforeThePayment)
         f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
         const QString contado = dito(v.t.operador);
         const bool escrito = c.resposta == ServidorItens::Resposta::Perdida;
-        EXPECT_TRUE(contado.contains(escrito ? gravado("789") : QString::fromUtf8("o item 789 não foi gravado"))) << contado.toStdString();
+        EXPECT_TRUE(contado.contains(escrito ? gravado("789") : QRegularExpression(QString::fromUtf8("O item 789 anterior não foi gravado")))) << contado.toStdString();
         EXPECT_TRUE(contado.endsWith(QStringLiteral("Confira a venda e tecle F10 de novo."))) << contado.toStdString();
         EXPECT_TRUE(v.t.operador.questions().empty()) << "no payment question before the sale is checked";
         EXPECT_EQ(f.cxPageControl2->currentWidget(), itens);
@@ -495,7 +526,7 @@ TEST(ItemRespostaPerdida, AMarkThatCannotBeReadSendsNothingAndTheNextEnterAddsOn
     };
     const std::vector<Caso> casos{
         {"the company's highest sale before the opening", "Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA", 0},
-        {"the product's lines before the add", "Select S.TIPO,S.ITEM,S.PRODUTO From", 1},
+        {"the product's lines before the add", "Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From", 1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -522,4 +553,80 @@ TEST(ItemRespostaPerdida, AMarkThatCannotBeReadSendsNothingAndTheNextEnterAddsOn
         EXPECT_EQ(naTela(f), noServidor(s));
         EXPECT_TRUE(Venda.VendaAberta);
     }
+}
+
+namespace {
+std::string perdaNome(bool commitou, int falhas)
+{
+    return std::string(commitou ? "committed" : "not committed") + ", read-back failing " + std::to_string(falhas) + "x";
+}
+} // namespace
+
+// A repeat scan the server merges into the product's line (status 'A'): after
+// a lost answer the read-back sees the quantity raised, so the scan counts once.
+TEST(ItemRespostaPerdida, ARepeatScanTheServerMergesIsReadBackByTheQuantity)
+{
+    for (bool commitou : {true, false})
+        for (int falhas : {0, 1}) {
+            SCOPED_TRACE(perdaNome(commitou, falhas));
+            TelaComItem v;
+            TFPrincipal& f = v.f();
+            ServidorItens& s = v.servidor;
+            s.mesclar = true;
+            v.t.produtoDigitar("789");
+            ASSERT_EQ(s.doProduto(77), 1);
+            v.t.operador.clear();
+            s.proxima = commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+            s.falhasDepoisDaPerda = falhas;
+            v.t.produtoDigitar("789");
+            for (int tentativa = 0; tentativa < 3 && !f.Edit1->text().isEmpty(); ++tentativa) emit f.Edit1->returnPressed();
+            const QString contado = dito(v.t.operador);
+            EXPECT_EQ(contado.contains(gravado("789")), commitou) << contado.toStdString();
+            ASSERT_EQ(s.doProduto(77), 1);
+            EXPECT_EQ(Money::fromString(s.linhas[1].quantidade), Money(2)) << contado.toStdString();
+            EXPECT_EQ(v.enviados("789"), commitou ? 2u : 3u);
+            EXPECT_TRUE(f.Edit1->text().isEmpty());
+        }
+}
+
+// A line's quantity changed with its answer lost: the read-back compares the
+// quantity the line holds with the one sent; unknown, the next move (F10)
+// settles it, tells it and reads the list again before going on.
+TEST(ItemRespostaPerdida, ALineChangeWhoseAnswerIsLostIsReadBackByTheValueSent)
+{
+    for (bool commitou : {true, false})
+        for (int falhas : {0, 1}) {
+            SCOPED_TRACE(perdaNome(commitou, falhas));
+            TelaComItem v;
+            TFPrincipal& f = v.f();
+            ServidorItens& s = v.servidor;
+            f.cxTextEdit2->setText("Maria");
+            v.focar(88);
+            v.t.operador.clear();
+            s.proximaAlteracao = commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+            s.falhasDepoisDaPerda = falhas;
+            f.Edit2->setText("3");
+            emit f.Edit2->editingFinished();
+            QString contado = dito(v.t.operador);
+            if (falhas > 0) {
+                EXPECT_TRUE(contado.contains(QString::fromUtf8("não foi possível saber"))) << contado.toStdString();
+                v.t.operador.clear();
+                f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+                contado = dito(v.t.operador);
+                EXPECT_TRUE(contado.contains(commitou ? QString::fromUtf8("anterior foi gravado") : QString::fromUtf8("anterior não foi gravado")))
+                    << contado.toStdString();
+                EXPECT_TRUE(contado.endsWith(QStringLiteral("Confira a venda e tecle F10 de novo."))) << contado.toStdString();
+                EXPECT_TRUE(v.t.operador.questions().empty()) << "no payment before the sale is checked";
+            } else {
+                EXPECT_TRUE(contado.contains(commitou ? QString::fromUtf8("foi gravado") : QString::fromUtf8("Nada foi gravado")))
+                    << contado.toStdString();
+            }
+            // The screen shows the quantity the server holds.
+            const QString servidor = s.linhas[0].quantidade;
+            EXPECT_EQ(Money::fromString(servidor), commitou ? Money(3) : Money(1));
+            TabelaModelo* m = f.cxGrid2TableView1;
+            ASSERT_EQ(m->rowCount(), 1);
+            EXPECT_EQ(Money::fromVariant(m->valor(0, ItemColuna::Quantidade)), Money::fromString(servidor)) << contado.toStdString();
+            EXPECT_EQ(v.t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), 1u);
+        }
 }

@@ -293,10 +293,10 @@ TEST_F(Balcao, ALostAddIsReadBackByTheProductTheCodeNames)
         Venda.Param.ParamPedidoComGrade = c.grade;
         db.proc("SP_VENDA_PRODUTO").lost().once();
         int leituras = 0;
-        db.on("Select S.TIPO,S.ITEM,S.PRODUTO From").reply([&leituras](const FakeCall&) {
+        db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([&leituras](const FakeCall&) {
             FakeAnswer a;
-            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO"};
-            if (++leituras > 1) a.rows.push_back({"V", 1, 77});
+            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
+            if (++leituras > 1) a.rows.push_back({"V", 1, 77, "1"});
             return a;
         });
         edit1.setText(c.codigo);
@@ -304,7 +304,7 @@ TEST_F(Balcao, ALostAddIsReadBackByTheProductTheCodeNames)
         EXPECT_TRUE(operador.texts().join('|').contains("mostra que o item")) << operador.texts().join('|').toStdString();
         EXPECT_TRUE(edit1.text().isEmpty());
         EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
-        const auto leitura = db.callsWith("Select S.TIPO,S.ITEM,S.PRODUTO From");
+        const auto leitura = db.callsWith("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From");
         ASSERT_EQ(leitura.size(), 2u);
         for (const FakeCall& l : leitura) {
             EXPECT_FALSE(l.sql.contains(c.codigo)) << l.sql.toStdString();

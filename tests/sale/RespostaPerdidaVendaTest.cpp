@@ -108,14 +108,14 @@ FakeAnswer valor(const QString& coluna, const QVariant& v)
 void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = nullptr, int falhaNa = 0)
 {
     auto linhas = [&db] { return db.committed("[SP_VENDA_PRODUTO]") - db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]"); };
-    db.on("Select S.TIPO,S.ITEM,S.PRODUTO From").reply([=](const FakeCall&) {
+    db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([=](const FakeCall&) {
         FakeAnswer a;
         if (leituras && ++*leituras == falhaNa) {
             a.error = "Login failed";
             return a;
         }
-        a.columns = QStringList{"TIPO", "ITEM", "PRODUTO"};
-        for (int i = 1; i <= linhas(); ++i) a.rows.push_back({tipo, i, 77});
+        a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
+        for (int i = 1; i <= linhas(); ++i) a.rows.push_back({tipo, i, 77, "1"});
         return a;
     });
     // The list of the sale and the line just added.
