@@ -335,10 +335,8 @@ bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& par
     const qint64 n = q.eof() ? -1 : q.field(QStringLiteral("FINALIZADA")).asInt();
     q.close();
     if (n < 0) throw DbError(QString::fromUtf8("O servidor não respondeu à conferência da baixa."), {}, {}, true);
-    // Some but not all instalments under the batch code is no finish of this
-    // batch (another company's batch of the same code): it cannot tell.
-    if (n > 0 && n < qint64(parcelas.size()))
-        throw DbError(QString::fromUtf8("A conferência da baixa não é conclusiva."), {}, {}, true);
+    // The finish settles every instalment at once: some of them under the
+    // batch code (another company's batch of the same code) is no finish of this one.
     return n == qint64(parcelas.size());
 }
 

@@ -512,3 +512,30 @@ TEST_F(BaixaFalhas, DeletingAPixPaymentRowNeverDropsAPaidOrUnreadableCharge)
 }
 
 } // namespace
+
+// The finish's read-back counts the batch's own instalments settled under its
+// code (of their own company, here company 1 for a batch of company 3): all of
+// them is finished; some of them (another company's batch of the same code)
+// or none is not, and F10 may finish it.
+TEST_F(BaixaFalhas, TheFinishIsReadBackByEveryInstalmentOfTheBatch)
+{
+    for (const int n : {2, 1, 0}) {
+        SCOPED_TRACE(n);
+        Db::PendentesLimpar();
+        f.reset();
+        operador.clear();
+        db.clearCalls();
+        pagarComTroco();
+        db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
+        db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {n});
+        tecla(Qt::Key_F10);
+        EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
+        if (n == 2) {
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            continue;
+        }
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(operador.last().startsWith("Problema na baixa!\n")) << operador.last().toStdString();
+        EXPECT_FALSE(f->ConfirmacaoExecutando) << "F10 may finish it";
+    }
+}

@@ -825,7 +825,7 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
 // hold it is refused. "Banco" again reopens 321 (no row holds it) and writes
 // its row: one movement for one payment. Paid some other way instead, F10
 // removes the movement no row holds before the finish; while a movement's
-// outcome is unknown, F10 finishes nothing.
+// outcome is unknown, F10 finishes nothing, and read back as written it is removed.
 TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish)
 {
     const char* const kSolto = "NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=55";
@@ -909,6 +909,15 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
         << operador.last().toStdString();
     EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_FIM").empty());
     EXPECT_TRUE(f->isVisible());
+
+    // Readable again, it was written: told, removed (no row holds it), then the finish.
+    db.on("FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>").row({"COD"}, {321});
+    operador.clear();
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("o movimento bancário"), "documento 1234", true));
+    EXPECT_EQ(db.callsWith("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO=3 AND C.CAIXBANC=321))").size(), 1u);
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
 // The commission paid out at the finish is the commission row the server
