@@ -192,6 +192,8 @@ void CentroCustoEntrada::GrausValidar(int n)
     }
     const QString codigo = NumerosExtrair(nivel(n)->text());
     if (!semCodigo(codigo)) {
+        // A level whose check could not run is not valid: only the read makes it so.
+        validos_[size_t(n - 1)] = false;
         SqlQuery& q = DM1->Abrir(CentroCustoNivelSql(codigo, n));
         const bool achou = !q.eof();
         const QString nomeLido = achou ? q.field(QStringLiteral("NOMECENT")).asTrimmed() : QString();
@@ -204,6 +206,7 @@ void CentroCustoEntrada::GrausValidar(int n)
             completo_ = false;
             return;
         }
+        validos_[size_t(n - 1)] = true;
         nomes_[size_t(n - 1)] = (n > 1 ? QStringLiteral("-") : QString()) + nomeLido;
         if (n == graus_) {
             completo_ = true;

@@ -11,6 +11,7 @@
 #include "finance/URetiradaCaix.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
@@ -259,6 +260,14 @@ TEST_F(Movimento, AnotherMovementKeepsTheDialogOpenAndClearsTheEntry)
     EXPECT_EQ(operador.last(), QString::fromUtf8("O usuario que recebera a movimentação deve ser informado!"));
     EXPECT_EQ(operador.messages().back().icone, ui::Icone::Informacao);
 
+    // A user the server no longer holds moves the money to no till: refused the same way.
+    db.on("SELECT USUCOD from USUARIO").rows({"USUCOD"});
+    escolher("cxTransferir", QString::fromUtf8("JOÃO D'ÁVILA"));
+    operador.clear();
+    botao("BBConfirma")->click();
+    EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("O usuario que recebera a movimentação deve ser informado!")});
+    EXPECT_TRUE(gravado().isEmpty());
+
     db.on("SELECT USUCOD from USUARIO").row({"USUCOD"}, {12});
     escolher("cxTransferir", QString::fromUtf8("JOÃO D'ÁVILA"));
     operador.answer(false);   // no voucher
@@ -456,18 +465,31 @@ TEST_F(Movimento, CostCentreTotalsMustMatchThePayments)
     EXPECT_FALSE(f->CentroCusto->completo());
 }
 
+// A level cleared, or whose check the server refused, is not valid: the
+// confirmation stops there.
 TEST_F(Movimento, AnInvalidLevelOfACompleteEntryStopsTheConfirmation)
 {
-    abrir();
-    escolher("cxTipoMov", "RETIRADA");
-    esperarNiveis();
-    pagamento("DINHEIRO", "10", true);
-    cabecalho();
-    f->CentroCusto->nivel(2)->clear();
-    f->CentroCusto->GrausValidar(2);
-    botao("BBConfirma")->click();
-    EXPECT_EQ(operador.last(), QString::fromUtf8("Conta 2º Grau invalida!"));
-    EXPECT_TRUE(gravado().isEmpty());
+    for (const bool recusada : {false, true}) {
+        SCOPED_TRACE(recusada ? "check refused" : "level cleared");
+        f = std::make_unique<TFRetiradaCaix>();
+        operador.clear();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA");
+        esperarNiveis();
+        pagamento("DINHEIRO", "10", true);
+        cabecalho();
+        if (recusada) {
+            db.on("CONTCENT='002' and GRAUCENT=2").error("Timeout expired").once();
+            EXPECT_THROW(f->CentroCusto->GrausValidar(2), DbError);
+        } else {
+            f->CentroCusto->nivel(2)->clear();
+            f->CentroCusto->GrausValidar(2);
+        }
+        botao("BBConfirma")->click();
+        EXPECT_EQ(operador.last(), QString::fromUtf8("Conta 2º Grau invalida!"));
+        EXPECT_TRUE(gravado().isEmpty());
+        f->close();
+    }
 }
 
 TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
