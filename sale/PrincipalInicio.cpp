@@ -15,6 +15,7 @@
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
 #include "UVendaTotais.h"
+#include "UVendedor.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -364,6 +365,8 @@ void TFPrincipal::VendaTelaLimpar()
         Venda.ClienteCondicaoCadastrada = false;
         // A delivery of an earlier sale ends with the sale it was set for.
         Venda.VendaFuturaPedido = 0;
+        // Nor its seller: the next sale never falls back to it.
+        VendedorReiniciar();
         VendaTotaisReiniciar();
 
         cxGrid2TableView1->limpar();

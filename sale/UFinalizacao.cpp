@@ -2,6 +2,7 @@
 
 #include "UDMPE.h"
 #include "USolicitLiberaV.h"
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "UVerificacao.h"
 #include "core/Sessao.h"
@@ -400,8 +401,6 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
     return true;
 }
 
-QString vendaRegistro(const QString& pedido) { return Db::VendaRegistro(Sessao.EmpresaCodigo, pedido.trimmed().toLongLong()); }
-
 // Settles whatever the sale holds before a move on it (its customer change,
 // its own writes, a cancel). Returns false when the move must not go on: the
 // server still cannot tell (told), or an earlier cancel of it is on the
@@ -412,7 +411,7 @@ bool vendaAcertar(TelaFinalizacao& t)
     std::optional<Db::Anterior> antes;
     try {
         Db::Acertar(VendaClienteRegistro(Sessao.EmpresaCodigo, pedido));
-        antes = Db::Acertar(vendaRegistro(pedido));
+        antes = VendaAcertar(Sessao.EmpresaCodigo, pedido);
     } catch (const DbError& e) {
         ui::Erro(e.mensagem());
         return false;
@@ -886,10 +885,11 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
     try {
         // A lost answer is read back from what the batch sets: the status
         // (open right before it) and, for a sale created here, the cancel.
-        Db::Gravar(
-            vendaRegistro(pedido), QStringLiteral("o cancelamento da ") + venda,
-            Db::Envio{{{QStringLiteral("escrita"), kVendaCancelamento}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}}, QString(),
-                      [antes] { return QVariantMap{{QStringLiteral("VENDSTAT"), antes.status}}; }},
+        VendaGravar(
+            empresa, pedido,
+            VendaEnvio{kVendaCancelamento, QStringLiteral("o cancelamento da ") + venda,
+                       {{QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}}, QString(),
+                       [antes] { return QVariantMap{{QStringLiteral("VENDSTAT"), antes.status}}; }},
             [&lote]() -> QVariant {
                 DM1->Executar(lote);
                 return {};

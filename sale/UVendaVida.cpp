@@ -1,5 +1,6 @@
 #include "UVendaVida.h"
 
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -137,8 +138,7 @@ void CuponsDevidosEsquecer() { cuponsDevidos().clear(); }
 
 bool VendaCancelamentoPendente(int empresa, const QString& pedido)
 {
-    const std::optional<Db::Pendente> p = Db::PendenteLer(Db::VendaRegistro(empresa, pedido.trimmed().toLongLong()));
-    return p && p->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento;
+    return VendaPendenteEscrita(empresa, pedido) == kVendaCancelamento;
 }
 
 VendaServidor VendaServidorLer(const QString& pedido, int empresa)

@@ -43,6 +43,15 @@ QString vendedorRegistro(qint64 pedido, const QString& empresa)
 // After a change the server did not take: the field and the code show the
 // seller the sale holds; while that cannot be read (or a change's outcome is
 // still unknown), the one last written.
+QString vendaChave(qint64 pedido, const QString& empresa) { return empresa + QLatin1Char('|') + QString::number(pedido); }
+
+void vendedorGuardar(const QString& codigo, const QString& nome, qint64 pedido, const QString& empresa)
+{
+    Vendedor.VendedorGravadoCodigo = codigo;
+    Vendedor.VendedorGravadoNome = nome;
+    Vendedor.VendedorGravadoVenda = vendaChave(pedido, empresa);
+}
+
 void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& empresa)
 {
     try {
@@ -56,11 +65,12 @@ void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& emp
         }
         Sessao.VendedorCodigo = codigo;
         campoDefinir(campo, nome);
-        Vendedor.VendedorGravadoCodigo = codigo;
-        Vendedor.VendedorGravadoNome = nome;
+        vendedorGuardar(codigo, nome, pedido, empresa);
     } catch (const DbError&) {
-        Sessao.VendedorCodigo = Vendedor.VendedorGravadoCodigo;
-        campoDefinir(campo, Vendedor.VendedorGravadoNome);
+        // Another sale's seller is never this one's.
+        const bool desta = Vendedor.VendedorGravadoVenda == vendaChave(pedido, empresa);
+        Sessao.VendedorCodigo = desta ? Vendedor.VendedorGravadoCodigo : QString();
+        campoDefinir(campo, desta ? Vendedor.VendedorGravadoNome : QString());
     }
 }
 
@@ -134,25 +144,22 @@ void VendedorSair(const VendedorTela& tela)
         return;
     }
     const QString registro = vendedorRegistro(pedido, emp);
-    const QVariantMap enviado{{QStringLiteral("VENDEDOR"), vendedor}};
     const QString oQue = QStringLiteral("o vendedor da venda");
     try {
-        // An earlier change of another seller whose outcome is unknown is settled first.
-        if (const auto p = Db::PendenteLer(registro); p && p->enviado != enviado) Db::PendenteAcertar(registro);
+        // An earlier change of another seller whose outcome is unknown is told first.
         Db::Gravar(
-            registro, oQue,
+            registro, oQue, Db::Envio{{{QStringLiteral("VENDEDOR"), vendedor}}, nome, {}},
             [&] {
                 DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(vendedor) + QStringLiteral(" Where PEDIDO=")
                               + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + emp);
                 return QVariant();
             },
-            [pedido, emp, vendedor] { return Db::Conferencia{numero(vendedorDaVenda(pedido, emp)) == vendedor, {}}; }, enviado);
+            [pedido, emp, vendedor](const QVariantMap&) { return Db::Conferencia{numero(vendedorDaVenda(pedido, emp)) == vendedor, {}}; });
     } catch (const DbError&) {
         vendedorServidorMostrar(campo, pedido, emp);
         throw;
     }
-    Vendedor.VendedorGravadoCodigo = Sessao.VendedorCodigo;
-    Vendedor.VendedorGravadoNome = nome;
+    vendedorGuardar(Sessao.VendedorCodigo, nome, pedido, emp);
     if (tela.VendaSomarProduto) tela.VendaSomarProduto();
 }
 

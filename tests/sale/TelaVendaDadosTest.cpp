@@ -2,6 +2,7 @@
 // invoicing type, the delivery address and time, and a new sale after a
 // finished one starts clean.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 #include "platform/db/Pendencia.h"
 #include "sale/UVendedor.h"
 #include "tests/support/RespostaPerdida.h"
@@ -492,6 +493,29 @@ TEST(TelaVendaDados, RefusingTheOperationOfTheFirstCodeOpensNoSaleAndLogsNobodyO
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO")[0].input("CBP").toString(), "789");
 }
 
+namespace {
+// ANA is seller 12, BIA 13.
+void vendedoresResponder(FakeDatabase& db)
+{
+    db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").reply([](const FakeCall& q) {
+        FakeAnswer a;
+        a.columns = {"VENDEDOR"};
+        if (q.sql.contains("VENDENOME='ANA'")) a.rows = {{12}};
+        if (q.sql.contains("VENDENOME='BIA'")) a.rows = {{13}};
+        return a;
+    });
+}
+// The operator types a seller over the field's and leaves it.
+void vendedorDeixar(TFPrincipal& f, const char* nome)
+{
+    f.cxComboBox1->setFocus();
+    f.cxComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(f.cxComboBox1, nome);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(f.cxComboBox1, &saida);
+}
+} // namespace
+
 // The operator types another seller over the open sale's and leaves the field:
 // the server refuses the change, loses its answer after the commit or before,
 // or cannot be read back. The screen ends showing the seller the sale holds on
@@ -512,13 +536,7 @@ TEST(TelaVendaDados, ASellerChangeTheServerDidNotTakeShowsTheSaleSeller)
         ASSERT_TRUE(Venda.VendaAberta);
         const QString pedido = Sessao.VendaPedido;
         // ANA (12) is the sale's seller on the server; BIA is 13.
-        t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").reply([](const FakeCall& q) {
-            FakeAnswer a;
-            a.columns = {"VENDEDOR"};
-            if (q.sql.contains("VENDENOME='ANA'")) a.rows = {{12}};
-            if (q.sql.contains("VENDENOME='BIA'")) a.rows = {{13}};
-            return a;
-        });
+        vendedoresResponder(t.db);
         t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").reply([](const FakeCall& q) {
             FakeAnswer a;
             a.columns = {"VENDENOME"};
@@ -533,19 +551,11 @@ TEST(TelaVendaDados, ASellerChangeTheServerDidNotTakeShowsTheSaleSeller)
             a.rows = {{t.db.committed(escrita) > 0 ? 13 : 12}};
             return a;
         });
+        auto deixar = [&f](const char* nome) { vendedorDeixar(f, nome); };
+        // ANA goes into this sale first, as the operator gives her.
+        deixar("ANA");
+        ASSERT_EQ(t.db.callsWith("Update SAIDA set VENDEDOR=12 Where PEDIDO=" + pedido).size(), 1u);
         c.armar(t.db, t.db.on(escrita), leitura);
-        f.cxComboBox1->setCurrentText("ANA");
-        Vendedor.VendedorGravadoCodigo = "12";
-        Vendedor.VendedorGravadoNome = "ANA";
-        Sessao.VendedorCodigo = "12";
-
-        auto deixar = [&](const char* nome) {
-            f.cxComboBox1->setFocus();
-            f.cxComboBox1->lineEdit()->selectAll();
-            QTest::keyClicks(f.cxComboBox1, nome);
-            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
-            QApplication::sendEvent(f.cxComboBox1, &saida);
-        };
         deixar("BIA");
         const QString dito = t.operador.texts().join(" | ");
         const bool tem = t.db.committed(escrita) > 0;
@@ -568,4 +578,49 @@ TEST(TelaVendaDados, ASellerChangeTheServerDidNotTakeShowsTheSaleSeller)
             EXPECT_EQ(Sessao.VendedorCodigo, "13");
         }
     }
+}
+
+// The seller the screen falls back to, when a change is refused and the sale
+// cannot be read, is this sale's: the next sale never shows the last sale's
+// seller, its field is emptied and F10 asks for one instead of sending it.
+TEST(TelaVendaDados, TheNextSaleNeverFallsBackToTheLastSalesSeller)
+{
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    t.iniciar();
+    // A sale type that shows the seller.
+    t.db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS", "PAGAMENT",
+                                               "VENDDIRET", "VENDEDOR", "DATPROG"},
+                                              {"VENDA", "S", "N", "S", "N", 1, "S", "N", "S", "N"});
+    t.vendaResponder();
+    t.operador.setDefaultAnswer(true);
+    vendedoresResponder(t.db);
+    auto deixar = [&f](const char* nome) { vendedorDeixar(f, nome); };
+    // Sale 1 takes ANA, then is cancelled.
+    t.clienteEscolher("42", "MARIA");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+    deixar("ANA");
+    ASSERT_EQ(Sessao.VendedorCodigo, "12");
+    VendaServidorResponder(t.db, Sessao.VendaPedido.toInt());
+    f.teclaTratar(Qt::Key_F11, Qt::NoModifier);
+    ASSERT_FALSE(Venda.VendaAberta) << t.operador.texts().join(" | ").toStdString();
+
+    // Sale 2: BIA is refused and the sale cannot be read.
+    t.clienteEscolher("42", "MARIA");
+    t.produtoDigitar("789");
+    ASSERT_TRUE(Venda.VendaAberta);
+    ASSERT_FALSE(f.dxLayoutCVendedor->isHidden());
+    t.db.on("Update SAIDA set VENDEDOR=13").error("Lock request time out period exceeded").once();
+    t.db.on("SELECT VENDEDOR FROM SAIDA WHERE PEDIDO=").error("Communication link failure").once();
+    t.operador.clear();
+    deixar("BIA");
+    EXPECT_EQ(f.cxComboBox1->currentText(), "");
+    EXPECT_TRUE(Sessao.VendedorCodigo.isEmpty());
+    t.db.clearCalls();
+    t.operador.clear();
+    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_TRUE(t.operador.texts().contains("O Vendedor deve ser informado!")) << t.operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(t.db.callsWith("VENDEDOR=12").empty());
+    EXPECT_TRUE(t.db.callsTo("VENDA_FINAL").empty());
 }
