@@ -259,7 +259,9 @@ void TFCadCheq::showEvent(QShowEvent* e)
 
 void TFCadCheq::FormShow()
 {
+    // Nothing is stored until the customer and switch 227 are read.
     pronto_ = false;
+    BBConfirmar->setEnabled(false);
     CadCheq.CadCheqGravou = false;
     CBNotaFiscal->setCurrentIndex(0);
     CBSituacao->setCurrentIndex(0);
@@ -284,6 +286,7 @@ void TFCadCheq::FormShow()
     if (CadCheq.CadCheqValorInformado) EditValor->definirValor(CadCheq.CadCheqValor);
     Nominal = ParamSistemLer(CadCheq.CadCheqEmpresa, 227).trimmed().toUpper() == u"S";
     pronto_ = true;
+    BBConfirmar->setEnabled(true);
 }
 
 bool TFCadCheq::eventFilter(QObject* o, QEvent* e)
@@ -405,6 +408,7 @@ void TFCadCheq::TipoEscolher()
 
 void TFCadCheq::BBConfirmarClick()
 {
+    if (!pronto_) return;
     auto recusar = [](const QString& texto, QWidget* campo) {
         ui::Erro(texto);
         FocoDefinir(campo);

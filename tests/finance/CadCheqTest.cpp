@@ -465,3 +465,23 @@ TEST_F(CadCheqTela, ABankRegisteredAfterAnUnknownOneIsInsertedAndTheChequeGoesOn
     digitar(f->EditBanco, "748");
     EXPECT_EQ(QApplication::focusWidget(), f->EditBanco);
 }
+
+// The customer or switch 227 could not be read at the opening: the cheque is
+// not stored until the register is opened again.
+TEST_F(CadCheqTela, ARegisterWhoseSetUpReadFailedStoresNothing)
+{
+    for (const char* leitura : {"From CLIENTE Where CLIECODIGO=11", "CODIGO=227"}) {
+        SCOPED_TRACE(leitura);
+        db.clearCalls();
+        operador.clear();
+        db.on(leitura).error("Timeout expired").once();
+        abrir();
+        EXPECT_EQ(operador.messages().size(), 1u);
+        EXPECT_FALSE(f->BBConfirmar->isEnabled());
+        preencher();
+        f->BBConfirmarClick();
+        EXPECT_TRUE(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").empty());
+        EXPECT_FALSE(CadCheq.CadCheqGravou);
+        f.reset();
+    }
+}
