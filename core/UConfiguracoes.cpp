@@ -428,6 +428,9 @@ void TFConfig::iniLer(const IniFile& ini)
 
 void TFConfig::FormShow()
 {
+    // Confirmar writes back every SAT column: it waits until they were read.
+    lido_ = false;
+    cxButton1->setEnabled(false);
     iniLer(IniFile(Paths::iniPrograma()));
     const bool ocultar = Config.VendedorLoginNivel > 2;
     for (const char* n : kOcultaveis) controle(u(n))->setVisible(!ocultar);
@@ -445,6 +448,8 @@ void TFConfig::FormShow()
     }
     impEmpresaCarregada_ = combo(QStringLiteral("sComboBox2"))->currentText();
     satLer();
+    lido_ = true;
+    cxButton1->setEnabled(true);
 }
 
 void TFConfig::satLer()
@@ -542,6 +547,7 @@ void TFConfig::sBitBtn3Click()
 
 void TFConfig::cxButton1Click()
 {
+    if (!lido_) return;
     // The version goes into the statement as a number: check it before anything is saved.
     QString versao = edit(QStringLiteral("sEdit17"))->text().trimmed();
     versao.replace(QLatin1Char(','), QLatin1Char('.'));

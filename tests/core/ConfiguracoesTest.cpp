@@ -359,10 +359,30 @@ TEST(Configuracoes, ServerErrorOnConfirmShowsTheBoxAfterTheIniIsWritten)
 {
     Ambiente amb;
     amb.satLinha(amb.linhaPadrao());
-    amb.db.on("EMPRESA_SAT").error("Deadlock");
+    amb.db.on("IF EXISTS(SELECT EMPCOD FROM EMPRESA_SAT").error("Deadlock");   // the write, not the reading
     TFConfig f;
     f.check("sCheckBox4")->setChecked(false);
     f.cxButton1->click();
     EXPECT_EQ(amb.operador.last(), "Deadlock");
     EXPECT_EQ(IniFile(Paths::iniPrograma()).readString("Telas", "Financ"), "0");
+}
+
+// The SAT row (with the printers) could not be read: Confirmar would write
+// every SAT column back blank, so nothing is written, not even the ini file.
+TEST(Configuracoes, ASatRowThatCouldNotBeReadIsNeverOverwritten)
+{
+    for (bool cortada : {false, true}) {
+        SCOPED_TRACE(cortada ? "rows cut short" : "refused");
+        Ambiente amb;
+        if (cortada) amb.db.on("from USUARIO U").row(kColunas, amb.linhaPadrao()).cutAfter(0);
+        else amb.db.on("from USUARIO U").error("Timeout expired");
+        TFConfig f;
+        EXPECT_EQ(amb.operador.messages().size(), 1u);
+        EXPECT_FALSE(f.cxButton1->isEnabled());
+        amb.db.clearCalls();
+        f.cxButton1Click();
+        EXPECT_TRUE(amb.db.callsWith("EMPRESA_SAT").empty());
+        EXPECT_TRUE(amb.db.callsWith("PARAMPROG").empty());
+        EXPECT_FALSE(QFile::exists(Paths::iniPrograma()));
+    }
 }
