@@ -438,6 +438,17 @@ bool TFBaixaSelect::BaixaDesfazer()
 {
     const QString digitos = NumerosExtrair(BaixaSelect.BaixaCodigo);
     if (digitos.isEmpty() || digitos == u"0") return true;
+    // A row write of unknown outcome is read back first, as before any move
+    // on the batch: never left pending on a batch code the server may give again.
+    const QString linhas = BaixaLinhasRegistro(empresa(), baixa());
+    if (Db::HaPendente(linhas)) {
+        try {
+            Db::Acertar(linhas);
+        } catch (const DbError& e) {
+            ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
+            return false;
+        }
+    }
     if (baixa() > 0) {
         int pagos = 0;
         try {

@@ -1103,3 +1103,37 @@ TEST_F(Formas, AReloadThatFailsAfterAWriteMarksTheListsNotCurrent)
         EXPECT_EQ(f->GradePagamentos->property("atual"), true);
     }
 }
+
+// A cash payment of unknown outcome at "Cancelar (F11)": while it cannot be
+// read back nothing is undone and the form stays; read back, the operator is
+// told and the batch is undone.
+TEST_F(Formas, TheUndoReadsBackARowOfUnknownOutcomeFirst)
+{
+    const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO";
+    linhasDoServidor([this] {
+        std::vector<QVariantList> l;
+        if (db.committed("@FOR INT=1,")) l.push_back({1, "50", "DINHEIRO", "A", 1});
+        return l;
+    });
+    pagamentos();
+    db.on("@FOR INT=1,").lost().once();
+    db.on(leitura).dropped().once();
+    aVista("50");
+    ASSERT_TRUE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+    db.on(leitura).dropped().once();
+    operador.clear();
+    operador.answer(true);
+    tecla(Qt::Key_F11);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8("\nNada foi desfeito."))) << operador.last().toStdString();
+    EXPECT_TRUE(db.callsWith("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55").empty());
+
+    operador.clear();
+    operador.answer(true);
+    tecla(Qt::Key_F11);
+    EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior("o recebimento", QString::fromUtf8("R$ 50,00"), true)))
+        << operador.texts().join('|').toStdString();
+    EXPECT_EQ(db.callsWith("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55").size(), 1u);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+}
