@@ -361,6 +361,9 @@ void TFTransfCaixa::FormShow()
 {
     desfeito_ = false;
     Concluida = false;
+    // Until the forms and the till's balances are read nothing is sent.
+    BBConfirma->setEnabled(false);
+    BBInformarCheque->setEnabled(false);
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -389,6 +392,8 @@ void TFTransfCaixa::FormShow()
     }
     TipoTransferenciaMudou();
     cxFormaPagto->setFocus();
+    BBConfirma->setEnabled(true);
+    BBInformarCheque->setEnabled(true);
 }
 
 void TFTransfCaixa::ContasBancariasCarregar()

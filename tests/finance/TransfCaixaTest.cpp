@@ -144,6 +144,26 @@ TEST_F(Transferencia, OpeningTakesThePositiveBalancesAndTheCompanysAccountOnTheT
     EXPECT_EQ(f->ContaAtual, 2);
 }
 
+// The forms or the till's balances not read at the opening: told, and nothing
+// can be confirmed nor cheques informed; the next opening reads again.
+TEST_F(Transferencia, ARefusedSetUpReadSendsNothing)
+{
+    for (const char* leitura : {"FROM FORMA_PAGTO WHERE VISCAIX='S'", "FN_SAL_CX_FORPAG"}) {
+        SCOPED_TRACE(leitura);
+        operador.clear();
+        db.on(leitura).error("Timeout expired").once();
+        abrir();
+        EXPECT_TRUE(operador.last().contains("Timeout expired"));
+        EXPECT_FALSE(w<QPushButton>("BBConfirma")->isEnabled());
+        EXPECT_FALSE(w<QPushButton>("BBInformarCheque")->isEnabled());
+        f->close();
+        EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").empty());
+        abrir();
+        EXPECT_TRUE(w<QPushButton>("BBConfirma")->isEnabled());
+        f->close();
+    }
+}
+
 TEST_F(Transferencia, WithoutAnyActiveAccountOnlyTheTreasuryRemains)
 {
     contas({});
