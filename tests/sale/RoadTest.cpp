@@ -137,8 +137,8 @@ void CupomRespostas(FakeDatabase& db, const QTemporaryDir& pasta, SefazFalsa& se
     db.on("SELECT NCHAVE FROM NOTA_FISCAL").rows({"NCHAVE"});
     // The note's marks as the server holds them: not issued, no command queued.
     db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe")
-        .rows({"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "XMLNFE", "COMANDO"},
-              {{"N", "N", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "N"}});
+        .rows({"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"},
+              {{"N", "N", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "N", "N"}});
     db.on("select TOP 1 FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
     db.on("FROM EMPRESA_NFE,EMPRESA")
         .rows(NFCeConfiguracaoColunas(), {NFCeConfiguracaoLinha({{"EMPFANTASIA", "LOJA CENTRO"}, {"EMPNOME", "LOJA TESTE LTDA"},
