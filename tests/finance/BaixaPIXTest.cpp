@@ -549,3 +549,28 @@ TEST_F(Pix, NoCardNoSend)
 }
 
 } // namespace
+
+// The company's PIX settings could not be read: told, and F10 or "Gerar"
+// makes no charge (it would go out without the company and key); the next
+// opening reads them again and charges.
+TEST_F(Pix, NoChargeWithoutTheCompanysPixSettings)
+{
+    gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                 R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+    db.on("FROM PIX_CONFIG_EMPRESA").error("Timeout expired").once();
+    abrir();
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_FALSE(f->BBGerar->isEnabled());
+    f->CBCelular->setCurrentText("");
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    QTest::mouseClick(f->BBGerar, Qt::LeftButton);
+    EXPECT_TRUE(gw->http.pedidos.empty());
+    EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_PIX").empty());
+
+    f.reset();
+    abrir();
+    EXPECT_TRUE(f->BBGerar->isEnabled());
+    f->CBCelular->setCurrentText("");
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(gw->http.pedidos.size(), 1u);
+}

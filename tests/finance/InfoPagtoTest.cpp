@@ -168,3 +168,23 @@ TEST_F(InfoPagtoTela, CardShowsTheApprovalTheOperatorsAndTheInstalments)
     EXPECT_EQ(InfoPagto.InfoPagtoParcelas, 3);
     EXPECT_EQ(InfoPagto.InfoPagtoOperacao, "12");
 }
+
+// A set-up read refused (the forms, the card operators): told,
+// and "Confirmar" or F10 hands nothing back to the settlement.
+TEST_F(InfoPagtoTela, ASetUpReadRefusedHandsNothingBack)
+{
+    for (const char* leitura : {"TITINT IN('C','E','L')", "FROM CARTAO_CREDITO_OPERADORA"}) {
+        SCOPED_TRACE(leitura);
+        InfoPagtoReiniciar();
+        operador.clear();
+        db.on(leitura).error("Timeout expired").once();
+        abrir("C", "R", "95", "S");
+        EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+        EXPECT_FALSE(f->BBConfirmar->isEnabled());
+        QTest::keyClick(f->EditValor, Qt::Key_F10);
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        EXPECT_FALSE(InfoPagto.InfoPagtoConfirmou);
+        EXPECT_TRUE(f->isVisible());
+        f.reset();
+    }
+}
