@@ -222,15 +222,13 @@ QString AcessoVerificar(const QString& operacao, int modulo)
 
 QString VendasPropriasLer()
 {
-    try {
-        SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(VENDASPROPRIA,'N') VENDASPROPRIA From USUARIO Where USUCOD=")
-                                 + QString::number(Sessao.UsuarioCodigo));
-        const QString r = q.isEmpty() ? QString() : q.field(QStringLiteral("VENDASPROPRIA")).asString();
-        q.close();
-        return r;
-    } catch (...) {
-        return QStringLiteral("N");
-    }
+    // 'S' keeps the user to his own sales: a failed read throws rather than
+    // answer 'N', which would show him everybody's.
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(VENDASPROPRIA,'N') VENDASPROPRIA From USUARIO Where USUCOD=")
+                             + QString::number(Sessao.UsuarioCodigo));
+    const QString r = q.isEmpty() ? QString() : q.field(QStringLiteral("VENDASPROPRIA")).asString();
+    q.close();
+    return r;
 }
 
 bool ServidorConectado() { return true; }

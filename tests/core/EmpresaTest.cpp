@@ -214,8 +214,11 @@ TEST_F(EmpresaTest, VendasPropriasLer)
               "Select ISNULL(VENDASPROPRIA,'N') VENDASPROPRIA From USUARIO Where USUCOD=12");
     db.on("VENDASPROPRIA").rows({"VENDASPROPRIA"});
     EXPECT_EQ(VendasPropriasLer(), "");          // no such user
+    // A restriction that cannot be read is never read as "none": the caller fails with the error.
     db.on("VENDASPROPRIA").error("Falha");
-    EXPECT_EQ(VendasPropriasLer(), "N");
+    EXPECT_THROW(VendasPropriasLer(), DbError);
+    db.on("VENDASPROPRIA").rows({"VENDASPROPRIA"}, {{"S"}}).cutAfter(0);
+    EXPECT_THROW(VendasPropriasLer(), DbError);
     EXPECT_TRUE(operador.messages().empty());
     EXPECT_TRUE(ServidorConectado());
 }

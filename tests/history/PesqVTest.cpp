@@ -937,3 +937,21 @@ TEST_F(PesqVTela, TypingInTheListFindsTheSaleByTheFocusedColumnAndTheOdometerSho
     tecla(Qt::Key_F7);
     EXPECT_EQ(t.cxGrid1->linhaAtual(), 1);
 }
+
+// A seller kept to his own sales whose restriction cannot be read: the search
+// fails with the error and lists nobody's sales, rather than everybody's.
+TEST_F(PesqVTela, AnOwnSalesRestrictionThatCannotBeReadListsNothing)
+{
+    Sessao.UsuarioVendedor = "5";
+    db.on("VENDASPROPRIA").error("Timeout expired");
+    abrir();
+    EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
+    ASSERT_FALSE(operador.texts().isEmpty());
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+
+    db.on("VENDASPROPRIA").row({"VENDASPROPRIA"}, {"S"});
+    TFPesqV& t = *static_cast<TFPesqV*>(QApplication::activeWindow());
+    t.SBPesquisarClick();
+    ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    EXPECT_TRUE(pesquisa().contains(" and S.VENDEDOR=5")) << pesquisa().toStdString();
+}
