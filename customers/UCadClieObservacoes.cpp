@@ -86,10 +86,14 @@ TCadClieObservacoes::TCadClieObservacoes(TFCadClie* form, QWidget* pagina, QPlai
 void TCadClieObservacoes::PaginaMostrar()
 {
     LObsCliente->setText(form_->EditNome->text());
+    // Until switch 219 and the list are read, "Ok" writes nothing: its save
+    // rewrites the customer's observation text from the list.
+    BObsOk->setEnabled(false);
     const bool texto = ParamSistemLer(Sessao.EmpresaCodigo, 219) == u"S";
     memoCliente_->setVisible(texto);
     PainelLista->setVisible(!texto);
     if (!texto) Abrir();
+    BObsOk->setEnabled(!texto);
 }
 
 void TCadClieObservacoes::Abrir()
@@ -109,6 +113,7 @@ void TCadClieObservacoes::Abrir()
 
 void TCadClieObservacoes::OkClick()
 {
+    if (!BObsOk->isEnabled()) return;
     if (MemoNovaObs->toPlainText().trimmed().isEmpty()) {
         ui::Informar(QString::fromUtf8("A Observação deve ser informada!"));
         MemoNovaObs->setFocus();

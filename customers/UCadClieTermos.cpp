@@ -480,8 +480,25 @@ int TCadClieTermos::formaCodigo(const QString& nome) const
     return -1;
 }
 
+void TCadClieTermos::escritasLiberar(bool lido)
+{
+    // A page not read in full writes nothing (the layout of switch 103, the
+    // forms and conditions chosen from its lists): showing it again reads it.
+    lido_ = lido;
+    for (QPushButton* b : {BPagConfirmar, BPagExcluir, BPagConfirmarB, BPagExcluirB, BPrecoConfirmar, BPrefIncluir, BPrefConfirmar})
+        b->setEnabled(lido);
+}
+
+bool TCadClieTermos::lido() const
+{
+    if (!lido_)
+        ui::Informar(QString::fromUtf8("A página não pôde ser lida e nada foi gravado. Mostre a página de novo para lê-la."));
+    return lido_;
+}
+
 void TCadClieTermos::PaginaMostrar()
 {
+    escritasLiberar(false);
     vencimento_ = ParamSistemLer(Sessao.EmpresaCodigo, 103) == u"S";
     GBVencimento->setVisible(vencimento_);
     GBFechamento->setVisible(!vencimento_);
@@ -535,6 +552,7 @@ void TCadClieTermos::PaginaMostrar()
              CadClieConsultar(QStringLiteral("Select PRECOD,PREDES From TIPO_PREFERENCIAS_CLIENTE Where ATIVO='S' Order by PREDES")))
             CBPrefTipo->addItem(t(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
     }
+    escritasLiberar(true);
     // A row changed before the page was left is written before the list is read again.
     if (prefLinha_ >= 0 && !prefNova_ && !PreferenciaGravar()) return;
     PreferenciasAbrir();
@@ -567,6 +585,7 @@ void TCadClieTermos::FormaPagtoSair()
 
 void TCadClieTermos::PagamentoConfirmar()
 {
+    if (!lido()) return;
     const int forma = formaCodigo(CBFormaPagto->currentText());
     if (const TermoRecusa r = PagamentoFechamentoVerificar(EditDiaFechamento->text(), EditPrazo->text(), CBFormaPagto->currentText(),
                                                            forma >= 0, CBCondPagto->currentIndex() < 0 ? QString() : CBCondPagto->currentText())) {
@@ -587,6 +606,7 @@ void TCadClieTermos::PagamentoConfirmar()
 
 void TCadClieTermos::PagamentoVencimentoConfirmar()
 {
+    if (!lido()) return;
     if (const TermoRecusa r = PagamentoVencimentoVerificar(CBDiaVencimento->currentText(),
                                                            CBCondPagtoB->currentIndex() < 0 ? QString() : CBCondPagtoB->currentText())) {
         ui::Informar(r.mensagem);
@@ -631,6 +651,7 @@ void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat,
 
 void TCadClieTermos::PagamentoExcluir()
 {
+    if (!lido()) return;
     const int l = GradePagamentos->linhaAtual();
     if (l < 0 || l >= ADOQClientePag->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
@@ -655,6 +676,7 @@ void TCadClieTermos::PagamentoExcluir()
 
 bool TCadClieTermos::PagamentoCelulaEditar(int linha, int coluna, const QString& texto)
 {
+    if (!lido_) return false;
     if (linha < 0 || linha >= ADOQClientePag->rowCount()) return false;
     QString celulas[4];
     for (int c = 0; c < 4; ++c) celulas[c] = ADOQClientePag->valor(linha, c).toString().trimmed();
@@ -855,6 +877,7 @@ void TCadClieTermos::precoLimpar()
 
 void TCadClieTermos::PrecoConfirmar()
 {
+    if (!lido()) return;
     if (EditPrecoEspecial->text().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("O \"Produto\" deve ser informado!"));
         EditPrecoEspecial->setFocus();
@@ -913,6 +936,7 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
     const int produto = ADOQPreco->valor(linha, PrecoProduto).toInt();
     const int empresa = ADOQPreco->valor(linha, PrecoEmpresaCodigo).toInt();
     if (botao == 0) {
+        if (!lido()) return;
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
         const int cliente = CadClie.CadClieCodigo;
         try {
@@ -990,6 +1014,7 @@ void TCadClieTermos::PreferenciaLinhaMudou(int linha)
 
 bool TCadClieTermos::PreferenciaCelulaEditar(int linha, int coluna, const QVariant& valor)
 {
+    if (!lido_) return false;
     if (linha < 0 || linha >= ADOQPreferencia->rowCount() || (prefNova_ && linha != prefLinha_)) return false;
     QVariant novo;
     switch (coluna) {
@@ -1041,6 +1066,7 @@ void TCadClieTermos::preferenciaListaDeixada()
 
 void TCadClieTermos::PreferenciaIncluir()
 {
+    if (!lido()) return;
     if (prefNova_) {
         GradePreferencias->linhaDefinir(prefLinha_);
         return;

@@ -160,6 +160,9 @@ private:
     std::vector<QVariantMap> preferencias_;
     bool vencimento_ = false;
     bool precosCarregados_ = false;
+    bool lido_ = false;   // this showing of the page read everything its writes rely on
+    void escritasLiberar(bool lido);
+    bool lido() const;    // told when not
     void PreferenciaLinhaMudou(int linha);
     void PreferenciaCampoEditar(int coluna, const QVariant& valor);
     void preferenciaListaDeixada();

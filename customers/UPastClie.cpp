@@ -321,6 +321,7 @@ void TFPastClie::FormShow()
     }
     EditCliente->setText(PastClie.PastClieDocumento + QStringLiteral(" - ") + PastClie.PastClieNome);
     carregado_ = false;
+    Ocultos = TitulosOcultos{};
     {
         QSignalBlocker b(cxPageControl1);
         cxPageControl1->setCurrentIndex(Contas);
@@ -344,6 +345,18 @@ void TFPastClie::ComissaoIndicadorMostrar()
     cxVerticalGrid1->definir(QStringLiteral("Comissao"), Resumo.comissao.toBr(2) + QLatin1Char(' '));
 }
 
+void TFPastClie::OcultosLer()
+{
+    if (Ocultos.lido) return;
+    // A user without the right to hidden receivables sees none of them here
+    // either; a right that could not be read is not granted, and no list is
+    // shown before it is read (again at the next list).
+    Ocultos.ativo = true;
+    Ocultos.ativo = AcessoVerificar(QStringLiteral("C"), 225) != u"S";
+    if (Ocultos.ativo) Ocultos.carregar(DM1->Abrir(Ocultos.sql(cliente())).takeResult());
+    Ocultos.lido = true;
+}
+
 void TFPastClie::Timer1Timer()
 {
     Timer1.stop();
@@ -352,9 +365,7 @@ void TFPastClie::Timer1Timer()
     Resumo.comissao = Money();
     ComissaoIndicadorMostrar();
 
-    // A user without the right to hidden receivables sees none of them here either.
-    Ocultos.ativo = AcessoVerificar(QStringLiteral("C"), 225) != u"S";
-    if (Ocultos.ativo) Ocultos.carregar(DM1->Abrir(Ocultos.sql(cli)).takeResult());
+    OcultosLer();
 
     SqlQuery& q = DM1->Abrir(PastClieCarregarSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, cli, Sessao.EmpresaGrupo));
     const QString indicador = q.isEmpty() ? QStringLiteral("N") : q.field(QStringLiteral("INDCADCLI")).asTrimmed();
@@ -395,6 +406,7 @@ void TFPastClie::ContasAbertasCarregar()
 {
     ContasLista->limpar();
     ContaRequisicao = ClienteContaCorrenteSql(cliente(), Sessao.EmpresaCodigo);
+    OcultosLer();
     const ResultSet rs = Ocultos.filtrar(DM1->Abrir(ContaRequisicao).takeResult());
     const Money comissao = Resumo.comissao;
     Resumo = ContaResumo{};
@@ -426,6 +438,7 @@ ResultSet TFPastClie::baixasLer(SqlConnection* c)
     sp.set(QStringLiteral("CLI"), cliente());
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("JSON"), BaixaFiltro);
+    OcultosLer();
     sp.abrir();
     return Ocultos.filtrar(sp.resultado().takeResult());
 }
@@ -540,6 +553,7 @@ void TFPastClie::ExtratoMontar(report::Report& r)
     sp.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entrada(QStringLiteral("EMP"), ParamTipo::Integer);
     sp.set(QStringLiteral("CLI"), cli);
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    OcultosLer();
     sp.abrir();
     ResultSet linhas = Ocultos.filtrar(sp.resultado().takeResult());
     const QString cod = QString::number(cli);

@@ -87,6 +87,8 @@ public:
 
     void FormShow();
     void Timer1Timer();
+    // The right to hidden receivables and their list, read once per opening before any list is shown.
+    void OcultosLer();
     void ComissaoIndicadorMostrar();
     void ContasAbertasCarregar();
     void SBBaixaClick();

@@ -56,6 +56,7 @@ QString ExtratoSaldoTexto(const Money& saldo);
 // series, shop), the keys the folder's answers carry.
 struct TitulosOcultos {
     bool ativo = false;     // the user may not see hidden titles
+    bool lido = false;      // the right and the hidden titles were read
     QSet<QString> codigos;      // "TITREC|EMPCODIGO|DOCUMENTO"
     QSet<QString> documentos;   // "DOCUMENTO|SERIE|LOJA"
     QString sql(qint64 cliente) const;

@@ -6,6 +6,7 @@
 #include "CadClieSupport.h"
 #include "platform/widgets/Grade.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -97,12 +98,12 @@ TEST_F(CadClieLeituraFalha, QualquerLeituraDaAberturaQueFalhaFechaSemGravar)
 }
 
 namespace {
-class CadClieDireitoMargem : public CadClieAlterar {};
+class CadCliePaginaLeitura : public CadClieAlterar {};
 }
 
 // Right 249 read refused: "Margem" and "Custo" stay hidden (the failure is
 // told); the next show of the page reads it again and grants it.
-TEST_F(CadClieDireitoMargem, DireitoQueNaoPodeSerLidoNaoEConcedidoELidoDeNovo)
+TEST_F(CadCliePaginaLeitura, DireitoQueNaoPodeSerLidoNaoEConcedidoELidoDeNovo)
 {
     db.on("MODULO=249").row({"CONSULTA"}, {"S"});
     db.on("MODULO=249").error("Deadlock victim").once();
@@ -121,5 +122,27 @@ TEST_F(CadClieDireitoMargem, DireitoQueNaoPodeSerLidoNaoEConcedidoELidoDeNovo)
     f.PageControl1->setCurrentWidget(f.TSDados);
     f.PageControl1->setCurrentWidget(f.TSMovimentacao);
     EXPECT_EQ(db.callsWith("MODULO=249").size(), 2u);   // read, it holds for the opening
+    f.reject();
+}
+
+// Switch 219 (observations as one text or as a list) refused when the page is
+// shown: "Ok", whose save rewrites the customer's text from the list, writes
+// nothing until the page is read again.
+TEST_F(CadCliePaginaLeitura, ObservacaoDePaginaNaoLidaNaoReescreveOTextoDoCliente)
+{
+    db.on("EMP=1 and CODIGO=219)").error("Deadlock victim").once();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
+    auto* ok = w<QPushButton>(f, "BObsOk");
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(w<QPlainTextEdit>(f, "MemoNovaObs"), "Paga em dia");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_OBSERV").empty());
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE SET CLIEOBS").empty());
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    EXPECT_TRUE(ok->isEnabled());
     f.reject();
 }

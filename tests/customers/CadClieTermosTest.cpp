@@ -145,6 +145,37 @@ TEST_F(Termos, PagamentoPorDiaDeFechamentoEDeVencimento)
     EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PAG").back().contains("VALUES(20,@COD,20,null,0,1,30)"));
 }
 
+// The layout switch (103) refused when the page is shown: no term is written
+// under a layout the page could not tell; shown again, it reads and writes.
+TEST_F(Termos, PaginaQueNaoFoiLidaNaoGravaAteSerLidaDeNovo)
+{
+    chave(103, "S");
+    db.on("EMP=1 and CODIGO=103)").error("Deadlock victim").once();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
+    for (const char* b : {"BPagConfirmar", "BPagConfirmarB", "BPagExcluir", "BPrecoConfirmar", "BPrefIncluir"})
+        EXPECT_FALSE(w<QPushButton>(f, b)->isEnabled()) << b;
+    auto* dia = w<QLineEdit>(f, "EditDiaFechamento");
+    QTest::keyClicks(dia, "30");
+    QTest::keyClicks(w<QLineEdit>(f, "EditPrazo"), "15");
+    w<QComboBox>(f, "CBFormaPagto")->setEditText("BOLETO");
+    QTest::keyClick(dia, Qt::Key_Return);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não pôde ser lida e nada foi gravado"))) << operador.last().toStdString();
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PAG").empty());
+
+    f.PageControl1->setCurrentWidget(f.TSDados);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    EXPECT_FALSE(w<QGroupBox>(f, "GBVencimento")->isHidden());
+    EXPECT_TRUE(w<QPushButton>(f, "BPagConfirmarB")->isEnabled());
+    w<QComboBox>(f, "CBDiaVencimento")->setCurrentIndex(1);
+    w<QComboBox>(f, "CBCondPagtoB")->setCurrentIndex(0);
+    QTest::mouseClick(w<QPushButton>(f, "BPagConfirmarB"), Qt::LeftButton);
+    ASSERT_EQ(db.callsWith("INSERT INTO CLIENTE_PAG").size(), 1u);
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PAG").back().contains("VALUES(20,@COD,20,null,0,"));
+}
+
 TEST_F(Termos, PagamentoAlteradoNaListaGravaAoSairDela)
 {
     const QStringList colunas{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"};

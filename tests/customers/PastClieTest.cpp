@@ -169,6 +169,25 @@ TEST_F(PastClieTela, HiddenReceivablesStayHiddenFromAUserWithoutTheRight)
     EXPECT_EQ(linha(f, "Debitos"), "30,00");
 }
 
+// The right read refused: nothing is listed (the hidden title among the rest
+// would show); the next load reads the right again and hides it.
+TEST_F(PastClieTela, AHiddenReceivablesRightThatCannotBeReadIsNotGranted)
+{
+    db.on("MODULO=225").row({"STAT"}, {"N"});
+    db.on("TITOCULT='S'").row({"TITREC", "EMPCODIGO", "TITRECNUMDOC", "TITRECSERI", "EMPFANTASIA"}, {9, 3, "100", "A", "LOJA CENTRO"});
+    db.on("MODULO=225").error("Deadlock victim").once();
+    TFPastClie f;
+    abrir(f);
+    ui::Protegido([&] { f.Timer1Timer(); });
+    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
+    EXPECT_EQ(f.ContasLista->rowCount(), 0);
+    EXPECT_TRUE(db.callsWith("sp_cliente_conta_corrente_josn").empty());
+    ui::Protegido([&] { f.Timer1Timer(); });
+    EXPECT_EQ(db.callsWith("MODULO=225").size(), 2u);
+    EXPECT_EQ(f.ContasLista->rowCount(), 2);
+    EXPECT_EQ(linha(f, "Debitos"), "30,00");
+}
+
 TEST_F(PastClieTela, FailingLoadKeepsTheWaitingText)
 {
     db.on("sp_cliente_conta_corrente_josn").error("Deadlock");
