@@ -190,18 +190,19 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
     const qint64 codigo = c->currentData().toLongLong(), produto = CadProd.CadProdProduto;
     // The option is a row of the product: after a lost answer it is written
     // when the row is there now and was not just before.
-    const QString existe = QStringLiteral("SELECT COUNT(*) N FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") + num(produto) +
+    const QString existe = QStringLiteral(" FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") + num(produto) +
                            QStringLiteral(" AND ") + L(d.chave) + QLatin1Char('=') + num(codigo);
-    auto contar = [existe] {
+    // The count before the write and the one after it, each under its own name.
+    auto contar = [existe](const QString& nome) {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(existe);
+        q.setText(QStringLiteral("SELECT COUNT(*) ") + nome + existe);
         q.open();
-        return q.isEmpty() ? 0 : int(q.field(QStringLiteral("N")).asInt());
+        return q.isEmpty() ? 0 : int(q.field(nome).asInt());
     };
     const QVariant resposta = Db::Gravar(
         opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'),
         Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(),
-                  [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+                  [contar] { return QVariantMap{{QStringLiteral("N"), contar(QStringLiteral("ANTES"))}}; }},
         [&] {
             SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto));
             const QVariantList r{q.isEmpty() || q.field(QStringLiteral("che")).asTrimmed().toUpper() != QLatin1String("N"),
@@ -209,7 +210,9 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
             q.close();
             return QVariant(r);
         },
-        [contar](const QVariantMap& marca) { return Db::Conferencia{marca.value(QStringLiteral("N")).toInt() == 0 && contar() > 0, {}}; })
+        [contar](const QVariantMap& marca) {
+            return Db::Conferencia{marca.value(QStringLiteral("N")).toInt() == 0 && contar(QStringLiteral("N")) > 0, {}};
+        })
         .valor;
     const QVariantList r = resposta.toList();
     if (r.size() == 2 && !r.value(0).toBool()) {

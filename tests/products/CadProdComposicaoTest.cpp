@@ -308,7 +308,7 @@ namespace {
 // as the table would be; the number, the list and the read-back are answered
 // from them. `perda` is the fate of the next insert.
 struct ServicosServidor {
-    enum class Perda { Nenhuma, Perdida, Caiu } perda = Perda::Nenhuma;
+    PerdaProxima perda;
     std::vector<QVariantList> linhas;   // SERCOD, DESCRI, TITD01, TITD02, DESC01, DESC02
 
     void instalar(FakeDatabase& db)
@@ -332,13 +332,8 @@ struct ServicosServidor {
             for (const QVariantList& l : linhas)
                 if (l[0].toLongLong() == c.binds[1].toLongLong()) a.error = "Violation of PRIMARY KEY constraint";
             if (!a.error.isEmpty()) return a;
-            if (perda != Perda::Caiu) linhas.push_back(c.binds.mid(1));
-            if (perda != Perda::Nenhuma) {
-                a.linkState = "08S01";
-                a.lostAfterCommit = perda == Perda::Perdida;
-            }
-            perda = Perda::Nenhuma;
-            return a;
+            if (perda.grava()) linhas.push_back(c.binds.mid(1));
+            return perda.responder(a);
         });
         db.on("SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=").reply([this](const FakeCall& c) {
             FakeAnswer a;
@@ -360,10 +355,7 @@ struct ServicosServidor {
 TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
 {
     const QString leitura = "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=";
-    std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
-    casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
-    casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
-    for (const PerdaCaso& caso : casos) {
+    for (const PerdaCaso& caso : CadProdPerdas()) {
         SCOPED_TRACE(caso.nome);
         Db::PendentesLimpar();
         operador.clear();
@@ -376,12 +368,7 @@ TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
         CadProdComposicao* c = f.Composicao;
         EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
-        servidor.perda = caso.commitou ? ServicosServidor::Perda::Perdida : ServicosServidor::Perda::Caiu;
-        if (caso.conferenciaFalha) {
-            FakeRule& r = db.on(leitura).dropped();
-            if (caso.conferenciaFalhaDeNovo) r.then().dropped();
-            r.once();
-        }
+        servidor.perda.armar(db, caso, leitura);
         QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
         QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
         QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);

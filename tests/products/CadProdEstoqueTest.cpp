@@ -2,6 +2,8 @@
 // inserted, updated and deleted with the operator's keys, the grid's in-place
 // edits with and without the price right, and the save's use of the tab.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdEstoque.h"
@@ -262,4 +264,68 @@ TEST_F(CadProdEstoqueTela, NewProductStartsEmptyAndStorePricesFollowTheCompanyNa
     EXPECT_TRUE(e->cxCurrencyEdit13->isVisibleTo(f.cxTabSheet2));
     EXPECT_FALSE(e->cxCurrencyEdit15->isVisibleTo(f.cxTabSheet2));
     EXPECT_EQ(db.callsWith("From PRODUTO_LOCAL PL").back().binds, QVariantList{5501});
+}
+
+// A store price typed into the grid whose answer was lost: read back by the
+// value the row holds, the driver's text never shown, and after a failure the
+// grid shows the price the server holds.
+TEST_F(CadProdEstoqueTela, AStorePriceWhoseAnswerWasLostIsReadBackByItsValue)
+{
+    const QString leitura = "SELECT PRODUTO FROM PRODUTO_LOCAL WHERE PRODUTO=? AND DEPOSITO=? AND VALVENP=?";
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        // The store's row as the server holds it.
+        QString preco = "10";
+        PerdaProxima perda;
+        db.on("From PRODUTO_LOCAL PL").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kEstocagem;
+            QVariantList l;
+            for (const QString& c : kEstocagem)
+                l << (c == "DEPOSITO" ? QVariant(1) : c == "DEPONOME" ? QVariant("LOJA") : c == "VALVENP" ? QVariant(preco) : QVariant());
+            a.rows = {l};
+            return a;
+        });
+        db.on("Update PRODUTO_LOCAL set VALVENP=").reply([&](const FakeCall& c) {
+            if (perda.grava()) preco = c.binds.value(0).toString();
+            return perda.responder({});
+        });
+        db.on(leitura).reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"PRODUTO"};
+            if (Money::fromVariant(c.binds.value(2)) == Money::fromVariant(preco)) a.rows = {{900}};
+            return a;
+        });
+        perda.armar(db, caso, leitura);
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        const QModelIndex celula = e->ADOQEstocagem->index(0, 3);
+        const bool primeiro = e->ADOQEstocagem->setData(celula, "15", Qt::EditRole);
+        EXPECT_EQ(primeiro, caso.desfecho == PerdaDesfecho::Gravada);
+        QCoreApplication::processEvents();
+        if (!primeiro) {
+            // The grid shows the price the server holds.
+            EXPECT_EQ(e->ADOQEstocagem->data(e->ADOQEstocagem->index(0, 3), Qt::DisplayRole).toString(),
+                      caso.commitou ? "15,00" : "10,00");
+            e->ADOQEstocagem->setData(e->ADOQEstocagem->index(0, 3), "15", Qt::EditRole);
+            QCoreApplication::processEvents();
+        }
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
+        const bool gravado = !(caso.conferenciaFalhaDeNovo && !caso.commitou);
+        EXPECT_EQ(Money::fromVariant(preco), Money::fromVariant(gravado ? "15" : "10"));
+        EXPECT_EQ(db.callsWith("Update PRODUTO_LOCAL set VALVENP=").size(),
+                  caso.conferenciaFalhaDeNovo || caso.commitou ? 1u : 2u);
+        if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        else
+            EXPECT_EQ(e->ADOQEstocagem->data(e->ADOQEstocagem->index(0, 3), Qt::DisplayRole).toString(), "15,00") << dito.toStdString();
+        QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+        db.clearRules();
+        SetUp();
+    }
 }

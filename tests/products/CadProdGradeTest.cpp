@@ -2,14 +2,17 @@
 // fixed by golden files, then the real form: labels left one by one, the
 // generation over an existing row, the codes added, changed and removed.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdGrade.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -252,4 +255,100 @@ TEST_F(CadProdGradeTela, NewProductsLabelsAreWrittenByTheSave)
     ASSERT_GT(grade, doc);
     EXPECT_TRUE(s[grade].contains("Values(5501,'38','40','42','',"));
     EXPECT_FALSE(f.isVisible());
+}
+
+namespace {
+
+// The product's size codes as the server holds them; the procedure inserts a
+// new code or changes the one it already has, as the table would. `perda` is
+// the fate of the next call.
+struct CodigosServidor {
+    PerdaProxima perda;
+    std::vector<QStringList> linhas;   // GRADE, CODIGO, DESGRADE, CORDES
+
+    void instalar(FakeDatabase& db)
+    {
+        db.on("From PRODUTO_GRADE_COD").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"GRADE", "CODIGO", "DESGRADE", "CORDES"};
+            for (const QStringList& l : linhas) a.rows.push_back({l[0], l[1], l[2], l[3]});
+            return a;
+        });
+        db.proc("SP_PRODUTO_GRADE_CODIGO").reply([this](const FakeCall& c) {
+            const QRegularExpressionMatch m = QRegularExpression("'([^']*)','([^']*)',900,'',(\\d+)").match(c.sql);
+            const QString codigo = m.captured(1), grade = m.captured(2), cor = m.captured(3) == "0" ? "" : "VERDE";
+            FakeAnswer a;
+            a.columns = {"OPERACAO", "DESCRICAO"};
+            QString operacao = "I";
+            if (perda.grava()) {
+                bool achou = false;
+                for (QStringList& l : linhas)
+                    if (l[1] == codigo) {
+                        l = QStringList{grade, codigo, "P", cor};
+                        achou = true;
+                    }
+                if (achou) operacao = "A";
+                else linhas.push_back({grade, codigo, "P", cor});
+            }
+            a.rows = {{operacao, "P"}};
+            return perda.responder(a);
+        });
+        db.on("FROM PRODUTO_GRADE_COD WHERE PRODUTO=? AND CODIGO=?").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODIGO"};
+            for (const QStringList& l : linhas)
+                if (l[1] == c.binds.value(1).toString() && l[0] == c.binds.value(2).toString() &&
+                    (l[3].isEmpty() ? 0 : 5) == c.binds.value(3).toInt())
+                    a.rows.push_back({l[1]});
+            return a;
+        });
+    }
+};
+
+}  // namespace
+
+// A size code whose answer was lost: the operator reads what happened, never
+// the driver's text; the code is on the server once, and the list shows the
+// server's rows, the code of the row that had the focus untouched.
+TEST_F(CadProdGradeTela, ACodeWhoseAnswerWasLostIsReadBackAndNeverOverwritesAnotherRow)
+{
+    const QString leitura = "FROM PRODUTO_GRADE_COD WHERE PRODUTO=? AND CODIGO=?";
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        CodigosServidor servidor;
+        servidor.linhas = {{"01", "7891-P", "P", "AZUL"}};
+        servidor.instalar(db);
+        TFCadProd f;
+        abrir(f);
+        CadProdGrade* g = aba(f);
+        ASSERT_EQ(g->Codigos->rowCount(), 1);
+        g->cxGrid2->linhaDefinir(0);
+        servidor.perda.armar(db, caso, leitura);
+        g->cxButtonEdit1->setFocus();
+        QTest::keyClicks(g->cxButtonEdit1, "7891-X");
+        QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
+        for (const QString& t : operador.texts()) EXPECT_FALSE(t.contains("Read from the server failed")) << t.toStdString();
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_EQ(g->cxButtonEdit1->text(), "7891-X");   // kept for the retry
+            QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
+        }
+        const QString dito = operador.texts().join(" | ");
+        for (const QString& t : operador.texts()) EXPECT_FALSE(t.contains("Read from the server failed")) << t.toStdString();
+        if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        int x = 0;
+        for (const QStringList& l : servidor.linhas) x += l[1] == "7891-X" ? 1 : 0;
+        EXPECT_EQ(x, caso.conferenciaFalhaDeNovo && !caso.commitou ? 0 : 1);
+        EXPECT_EQ(servidor.linhas[0][1], "7891-P");
+        if (!caso.conferenciaFalhaDeNovo) {
+            ASSERT_EQ(g->Codigos->rowCount(), int(servidor.linhas.size())) << dito.toStdString();
+            for (int i = 0; i < g->Codigos->rowCount(); ++i) EXPECT_EQ(g->Codigos->valor(i, 3).toString(), servidor.linhas[size_t(i)][1]);
+        } else {
+            EXPECT_EQ(g->Codigos->valor(0, 3).toString(), "7891-P");
+        }
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
 }

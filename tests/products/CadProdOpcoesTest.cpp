@@ -2,9 +2,11 @@
 // the real form: an option added, refused when the product has it, switched
 // active and removed.
 #include "CadProdTela.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdOpcoes.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -98,4 +100,61 @@ TEST_F(CadProdOpcoesTela, AddedRefusedSwitchedAndRemoved)
     QTest::mouseClick(cores->tabela()->viewport(), Qt::LeftButton, {}, cores->botaoRetangulo(0, 2, 0).center());
     EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir esta cor deste produto?");
     EXPECT_EQ(db.callsWith("Delete From PRODUTO_COR Where CORCOD=3 and CODPRO=900").size(), 1u);
+}
+
+// A leather added whose answer was lost: read back by the row being there now
+// and not just before, so the retry never tells the operator that the product
+// "already has" it, and the driver's text is never what the operator reads.
+TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsReadBackNotRefusedAsRepeated)
+{
+    const QString leitura = "SELECT COUNT(*) N FROM PRODUTO_COURO WHERE CODPRO=900 AND COUCOD=5";
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        // The product's leathers as the server holds them.
+        bool tem = false;
+        PerdaProxima perda;
+        db.on("DECLARE @CODCOU INT=5,@CODPRO INT=900").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"che", "men"};
+            a.rows = {{tem ? "N" : "S", tem ? "Este Couro ja esta informado para este produto!" : ""}};
+            if (perda.grava()) tem = true;
+            return perda.responder(a);
+        });
+        db.on("FROM PRODUTO_COURO WHERE CODPRO=900 AND COUCOD=5").reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
+            a.rows = {{tem ? 1 : 0}};
+            return a;
+        });
+        db.on("FROM PRODUTO_COURO,COURO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODPRO", "COUCOD", "ATIVO", "DESCOU"};
+            if (tem) a.rows = {{900, 5, "S", "NOBUCK"}};
+            return a;
+        });
+        perda.armar(db, caso, leitura);
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet15);
+        auto* couro = f.findChild<QComboBox*>("cxLookupComboBox2");
+        auto* couros = f.findChild<Grade*>("cxGrid8");
+        couro->setCurrentIndex(0);
+        QTest::mouseClick(f.findChild<QPushButton*>("cxButton7"), Qt::LeftButton);
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_EQ(couro->currentText(), "NOBUCK");   // still chosen for the retry
+            QTest::mouseClick(f.findChild<QPushButton*>("cxButton7"), Qt::LeftButton);
+        }
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_FALSE(dito.contains("ja esta informado")) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
+        const bool fica = !(caso.conferenciaFalhaDeNovo && !caso.commitou);
+        EXPECT_EQ(tem, fica);
+        if (!caso.conferenciaFalhaDeNovo) EXPECT_EQ(couros->modelo()->rowCount(), 1) << dito.toStdString();
+        else EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
 }

@@ -10,6 +10,7 @@
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
@@ -32,6 +33,43 @@ inline const QStringList kParametros = {"DEPOSITO", "PIMPOST", "GERACODBARRA", "
                                  "DESRED", "SIMILSN", "FABRSN", "FATORC", "MARGVEND", "FVVMEDCUT", "TABMONTSN", "COLECAOSN",
                                  "TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "PRECENTPERCA", "DESCCAMPCOR", "COLECAO",
                                  "CASDEC", "LANCESTOQ"};
+
+// The lost-answer cases of one write on the product form: those of
+// PerdaCasos and the read-back failing on the next move too.
+inline std::vector<PerdaCaso> CadProdPerdas()
+{
+    std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
+    casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
+    casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
+    return casos;
+}
+
+// The fate of a server model's next write, taken from a case: answered,
+// committed with its answer lost, or dropped before it commits. The read-back's
+// failures are armed on `leitura`.
+struct PerdaProxima {
+    enum class Tipo { Nenhuma, Perdida, Caiu } tipo = Tipo::Nenhuma;
+    void armar(FakeDatabase& db, const PerdaCaso& c, const QString& leitura)
+    {
+        tipo = c.commitou ? Tipo::Perdida : Tipo::Caiu;
+        if (!c.conferenciaFalha) return;
+        FakeRule& r = db.on(leitura).dropped();
+        if (c.conferenciaFalhaDeNovo) r.then().dropped();
+        r.once();
+    }
+    // Whether the write reaches the server's rows.
+    bool grava() const { return tipo != Tipo::Caiu; }
+    // The write's answer as its fate has it; the fate is spent.
+    FakeAnswer responder(FakeAnswer a)
+    {
+        if (tipo != Tipo::Nenhuma) {
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = tipo == Tipo::Perdida;
+        }
+        tipo = Tipo::Nenhuma;
+        return a;
+    }
+};
 
 inline QString golden(const char* nome)
 {

@@ -253,6 +253,13 @@ TEST_F(CadProdTela, AnUnsavedNewProductTakesEveryRowWrittenForItWithItInOneTrans
         EXPECT_TRUE(lote.contains(QStringLiteral("Delete from ") + t)) << t;
     // The product row goes last, after the rows that point at it.
     EXPECT_GT(lote.indexOf("Delete from PRODUTO Where"), lote.indexOf("Delete from PRODUTO_COND_PAG"));
+    // A relation made while it was open put its partner in a group of the two:
+    // a group left with one product goes whole, before the product's own rows.
+    const int grupo = lote.indexOf("Delete R from PRODUTO_RELACIONADOS R Where R.CODREL in (Select CODREL from PRODUTO_RELACIONADOS "
+                                   "Where PROCOD = 5501) and (Select COUNT(*) from PRODUTO_RELACIONADOS X Where X.CODREL = R.CODREL "
+                                   "and X.PROCOD <> 5501) <= 1");
+    EXPECT_GT(grupo, lote.indexOf("BEGIN TRAN")) << lote.toStdString();
+    EXPECT_LT(grupo, lote.indexOf("Delete from PRODUTO_RELACIONADOS Where PROCOD = 5501")) << lote.toStdString();
 }
 
 TEST_F(CadProdTela, AFailedRemovalOfAnUnsavedNewProductLeavesNoneOfItsRowsHalfGone)
@@ -291,6 +298,20 @@ TEST_F(CadProdTela, ActiveDuplicateBarcodeAsksToCancel)
     EXPECT_TRUE(excluido(5501));
 }
 
+namespace {
+
+// The similar product's values as the copy reads them.
+void similarResponder(FakeDatabase& db)
+{
+    db.on("Where PRODUTO.PRODUTO =")
+        .row({"PRODPRECVEND", "PRODLUCRO", "PRODPESOL", "PRODPESOB", "PRODVOLUME", "PRODVALVEND2", "PRODCUSTMEDIO", "PRODULTPCCOMP",
+              "PRODNOME", "CODINTERNO", "PRODDESRED", "CLASSFFISC", "ATLICAC", "MARGMIN", "CFOPD", "CFOPF"},
+             {"59.9", "40", "3.6", "3.8", "3.6", "17.1", "42.8", "41", "TINTA BASE", "REF42", "TB", "32091010", "PAREDES", "30",
+              "5102", "6102"});
+}
+
+}  // namespace
+
 TEST_F(CadProdTela, SimilarProductIsCopiedOnceAndAnUnknownOneIsSaid)
 {
     parametros["SIMILSN"] = "S";
@@ -307,11 +328,7 @@ TEST_F(CadProdTela, SimilarProductIsCopiedOnceAndAnUnknownOneIsSaid)
     EXPECT_TRUE(db.callsWith("Insert InTo").empty());
 
     db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {42, "TINTA BASE", "A", "4242"});
-    db.on("Where PRODUTO.PRODUTO =")
-        .row({"PRODPRECVEND", "PRODLUCRO", "PRODPESOL", "PRODPESOB", "PRODVOLUME", "PRODVALVEND2", "PRODCUSTMEDIO", "PRODULTPCCOMP",
-              "PRODNOME", "CODINTERNO", "PRODDESRED", "CLASSFFISC", "ATLICAC", "MARGMIN", "CFOPD", "CFOPF"},
-             {"59.9", "40", "3.6", "3.8", "3.6", "17.1", "42.8", "41", "TINTA BASE", "REF42", "TB", "32091010", "PAREDES", "30",
-              "5102", "6102"});
+    similarResponder(db);
     f.cxTextEdit4->selectAll();
     QTest::keyClicks(f.cxTextEdit4, "4242");
     QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);   // Enter, then leaving: one copy
@@ -364,11 +381,7 @@ TEST_F(CadProdTela, AnExistingProductKeepsItsDataWhenItsSimilarCodeIsTabbedThrou
     TFCadProd f;
     abrir(f);
     db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {43, "TINTA BASE", "A", "4343"});
-    db.on("Where PRODUTO.PRODUTO =")
-        .row({"PRODPRECVEND", "PRODLUCRO", "PRODPESOL", "PRODPESOB", "PRODVOLUME", "PRODVALVEND2", "PRODCUSTMEDIO", "PRODULTPCCOMP",
-              "PRODNOME", "CODINTERNO", "PRODDESRED", "CLASSFFISC", "ATLICAC", "MARGMIN", "CFOPD", "CFOPF"},
-             {"59.9", "40", "3.6", "3.8", "3.6", "17.1", "42.8", "41", "TINTA BASE", "REF42", "TB", "32091010", "PAREDES", "30",
-              "5102", "6102"});
+    similarResponder(db);
     db.clearCalls();
     // Tabbing through the code it was loaded with, and Enter on it: nothing is read or replaced.
     f.cxTextEdit4->setFocus();
@@ -643,4 +656,96 @@ TEST_F(CadProdTela, DuplicateDescriptionOnlyWithSwitch233)
               QString::fromUtf8("Esta Descrição já está cadastrado com o codigo de barras \"111\" e esta inativo. Deseja Reativar este produto?"));
     EXPECT_EQ(f.Label1->text(), " Reativar");
     EXPECT_FALSE(CadProd.CadProdInclusao);
+}
+
+// "Produto Similar" for a user without the price right: the description and
+// the weights are copied, the price panel's values stay as loaded, and F10
+// sends them as loaded. With the right the prices come along.
+TEST_F(CadProdTela, ASimilarProductsPricesAreCopiedOnlyWithThePriceRight)
+{
+    for (const bool direito : {false, true}) {
+        SCOPED_TRACE(direito ? "with the right" : "without the right");
+        db.clearCalls();
+        operador.clear();
+        CadProdReiniciar();
+        parametros["SIMILSN"] = "S";
+        db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"},
+                                     {"S", direito ? "S" : "N", "N", "N", "S"});
+        placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TINTA AZUL"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"}, {"GRUPO", 4},
+                     {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2}, {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"},
+                     {"PRODPRECVEND", "25.9"}, {"PRODLUCRO", "10"}, {"PRODMARG", "5"}, {"PRODCUSTMEDIO", "12"},
+                     {"PRODULTPCCOMP", "11"}, {"PRODVALVEND2", "3"}});
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        EXPECT_EQ(f.PainelPrecos->isEnabled(), direito);
+        db.on("From PRODUTO Where PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {43, "TINTA BASE", "A", "4343"});
+        similarResponder(db);
+        f.cxTextEdit4->setFocus();
+        f.cxTextEdit4->selectAll();
+        QTest::keyClicks(f.cxTextEdit4, "4343");
+        operador.answer(true);
+        QTest::keyClick(f.cxTextEdit4, Qt::Key_Return);
+        EXPECT_EQ(f.cxTextEdit5->text(), "TINTA BASE");
+        EXPECT_EQ(f.cxCurrencyEdit24->text(), "3,600");
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        ASSERT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+        const QString doc = documento();
+        const std::pair<const char*, const char*> precos[] = {
+            {"\"prodprecvend\": ", direito ? "59.9," : "25.9,"}, {"\"prodlucro\": ", direito ? "40," : "10,"},
+            {"\"prodmarg\": ", direito ? "30," : "5,"},         {"\"prodcustmedio\": ", direito ? "42.8," : "12,"},
+            {"\"produltpccomp\": ", direito ? "41," : "11,"},   {"\"prodvalvend2\": ", direito ? "17.1," : "3,"}};
+        for (const auto& [chave, valor] : precos)
+            EXPECT_TRUE(doc.contains(QString(chave) + valor)) << chave << valor << "\n" << doc.toStdString();
+        EXPECT_TRUE(doc.contains("\"prodpesol\": 3.6,")) << doc.toStdString();
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// A set-up read that the server refuses, or whose rows stop arriving, leaves
+// nothing to write back: the form says so and closes, no document is sent
+// (not even by an F10 pressed at once), and a new product's placeholder goes.
+TEST_F(CadProdTela, ASetUpReadThatFailsClosesTheFormWithoutWriting)
+{
+    struct Caso {
+        const char* nome;
+        const char* trecho;
+        bool cortada;
+    };
+    const Caso casos[] = {
+        {"company settings", "left join PARAMPROG_PRODUTO", false},
+        {"window switch", "CODIGO=252)", false},
+        {"rights of the form", "USUACESSA = 'S'", false},
+        {"rights cut short", "USUACESSA = 'S'", true},
+        {"description switch", "CODIGO=233)", false},
+        {"product row", "From PRODUTO P", false},
+        {"product row cut short", "From PRODUTO P", true},
+        {"group list", "Select GRUPNOME from GRUPO", false},
+        {"size labels", "From PRODUTO_GRADE Where PRODUTO = ", false},
+    };
+    for (const bool novo : {false, true})
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (novo ? " (new product)" : " (existing product)"));
+            db.clearCalls();
+            operador.clear();
+            CadProdReiniciar();
+            configurar();
+            if (c.cortada) db.on(c.trecho).row({"X"}, {1}).cutAfter(0);
+            else db.on(c.trecho).error("Login timeout expired");
+            CadProd.CadProdInclusao = novo;
+            CadProd.CadProdProduto = novo ? 0 : 900;
+            TFCadProd f;
+            f.show();
+            QTest::keyClick(&f, Qt::Key_F10);
+            QTRY_VERIFY(!f.isVisible());
+            const QString dito = operador.texts().join(" | ");
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("Não foi possível carregar o cadastro do produto"))) << dito.toStdString();
+            EXPECT_TRUE(db.callsWith("exec sp_produto_json").empty());
+            EXPECT_FALSE(CadProd.CadProdGravado);
+            if (novo && !db.callsTo("SP_PRODUTO_INCLUIR").empty()) EXPECT_TRUE(excluido(5501));
+            EXPECT_FALSE(excluido(900));
+            db.clearRules();
+            SetUp();
+        }
 }
