@@ -47,6 +47,20 @@ protected:
             if (c.connection == QLatin1String("DMS1.ADOCSuporte") && c.contains("nota_fiscal_xml")) r.push_back(c);
         return r;
     }
+    // Confirms the cancellation on the real dialog as the operator does;
+    // answers "Deseja Imprimir?" with No. Returns what the operator was told
+    // and whether the dialog closed.
+    std::pair<QStringList, bool> confirmarNoDialogo()
+    {
+        operador.clear();
+        TFCancelNFeChave d;
+        d.show();
+        QTest::qWait(5);
+        QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+        operador.answer(false);
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        return {operador.texts(), !d.isVisible()};
+    }
     QStringList aguarde;
 };
 
@@ -263,13 +277,7 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             CancelNFeChaveReiniciar();
             entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
             CancelNFeChave.CancelChaveNumero = QString::number(numero);
-            TFCancelNFeChave d;
-            d.show();
-            QTest::qWait(5);
-            QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
-            operador.answer(false);
-            d.findChild<QPushButton*>("BBConfirmar")->click();
-            EXPECT_FALSE(d.isVisible());
+            EXPECT_TRUE(confirmarNoDialogo().second);
             EXPECT_EQ(sefaz.pedidos().back().servico, "NFeRecepcaoEvento4");
             EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
         }
@@ -450,3 +458,85 @@ TEST_F(CancelamentoChave, SemOModuloFiscalODialogoDizOQueFaltaENadaSai)
 }
 
 } // namespace
+
+
+// An event whose answer never came may be registered already: the operator is
+// told the outcome is unknown, nothing is stored, and Confirm again converges
+// through the duplicate (573) and the note's consultation, with no second
+// registration. A 573 whose consultation fails marks the note cancelled, says
+// the proof is missing and keeps it owed on the note: a later opening
+// consults and stores it.
+TEST_F(CancelamentoChave, EventoSemRespostaE573SemComprovante)
+{
+    const QString marca = QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA=?");
+    NotaFiscalChave nota;
+    nota.empresa = 7;
+    nota.numero = 123;
+    nota.modelo = QStringLiteral("65");
+    nota.serie = QStringLiteral("1");
+
+    // The event's answer lost.
+    const QString k = chave(65, 123);
+    sefaz.registrarAutorizada(k);
+    entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+    sefaz.perderEventos(100);
+    const auto [semResposta, fechou] = confirmarNoDialogo();
+    ASSERT_EQ(semResposta.size(), 1);
+    EXPECT_TRUE(semResposta[0].contains(QStringLiteral("não se sabe se ele foi registrado"))) << semResposta[0].toStdString();
+    EXPECT_FALSE(semResposta[0].startsWith(QStringLiteral("Tempo esgotado")));
+    EXPECT_FALSE(fechou);
+    EXPECT_TRUE(sefaz.notas()[k].cancelada);   // registered all the same
+    EXPECT_TRUE(locais().empty());
+    EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
+    sefaz.perderEventos(0);
+
+    // Confirm again: 573, the consultation brings the event, stored with its protocol.
+    const auto [depois, fechouDepois] = confirmarNoDialogo();
+    EXPECT_TRUE(fechouDepois);
+    EXPECT_EQ(sefaz.pedidos().back().servico, "NFeConsultaProtocolo4");
+    const QString protCanc = sefaz.notas()[k].protCancelamento;
+    ASSERT_EQ(locais().size(), 1u);
+    EXPECT_TRUE(locais()[0].binds.contains(QVariant(protCanc)));
+    EXPECT_TRUE(bytesDe(locais()[0]).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
+    EXPECT_TRUE(depois.join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + protCanc)) << depois.join('\n').toStdString();
+
+    // A 573 whose consultation gets no answer: marked, told, owed.
+    db.clearCalls();
+    const QString k2 = chave(65, 124);
+    sefaz.registrarCancelada(k2);
+    CancelNFeChaveReiniciar();
+    entradas(QStringLiteral("65"), k2, sefaz.notas()[k2].nProt);
+    CancelNFeChave.CancelChaveNumero = QStringLiteral("124");
+    nota.numero = 124;
+    sefaz.derrubarConsultas(100);
+    const auto [semProva, fechouSemProva] = confirmarNoDialogo();
+    sefaz.derrubarConsultas(0);
+    EXPECT_TRUE(fechouSemProva);
+    ASSERT_FALSE(semProva.isEmpty());
+    EXPECT_TRUE(semProva.first().startsWith(QStringLiteral("Status de Cancelamento cód: 573"))) << semProva.first().toStdString();
+    EXPECT_TRUE(semProva.first().contains(QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ")));
+    ASSERT_EQ(locais().size(), 1u);
+    EXPECT_EQ(db.committed(marca), 1);
+    EXPECT_FALSE(locais()[0].contains("NOTA_FISCAL_XML"));
+    EXPECT_TRUE(locais()[0].contains("AND ISNULL(PROTOCOCAN,'')=''"));
+    EXPECT_TRUE(CancelamentoComprovantePendente(nota));
+
+    // While the authority still cannot answer, the later opening keeps it owed.
+    sefaz.derrubarConsultas(100);
+    EXPECT_THROW(CancelamentoComprovanteBuscar(nota), DbError);
+    sefaz.derrubarConsultas(0);
+    EXPECT_TRUE(CancelamentoComprovantePendente(nota));
+    // It answers: the event and its protocol are stored, once.
+    db.clearCalls();
+    operador.clear();
+    CancelamentoComprovanteBuscar(nota);
+    EXPECT_FALSE(CancelamentoComprovantePendente(nota));
+    ASSERT_EQ(locais().size(), 1u);
+    EXPECT_TRUE(locais()[0].contains("Insert Into NOTA_FISCAL_XML"));
+    EXPECT_TRUE(locais()[0].binds.contains(QVariant(sefaz.notas()[k2].protCancelamento)));
+    EXPECT_EQ(suporte().size(), 1u);
+    EXPECT_EQ(operador.texts(),
+              QStringList{Db::MensagemAnterior(QStringLiteral("o comprovante do cancelamento"), QStringLiteral("nota 124"), true)});
+    CancelamentoComprovanteBuscar(nota);
+    EXPECT_EQ(locais().size(), 1u);
+}

@@ -1177,3 +1177,79 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());
     EXPECT_TRUE(sefaz.notas()[chave].cancelada);
 }
+
+// An issued or cancelled coupon opened again (to reprint it) is read-only on
+// every road the operator has: a digit and Enter in either grid, a row's
+// delete button, the links that add a product or a payment, leaving DESCONTO
+// or the item grid. Nothing is written to the note's rows or header; a note
+// issued by another workstation after the opening is refused at the first
+// write, and the form turns read-only from then on.
+TEST_F(CupomRemocao, CupomEmitidoSomenteLeituraEmTodoCaminho)
+{
+    struct Caso {
+        const char* nome;
+        QString nfimp, cancelada;
+        bool emitidoDepois;   // issued elsewhere after the dialog opened
+    };
+    const Caso casos[] = {
+        {"emitido", "S", "N", false},
+        {"cancelado", "S", "S", false},
+        {"emitido por outra estação depois da abertura", "N", "N", true},
+    };
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupomSATC.CupomNotaCodigo = 123;
+        nfImp = c.nfimp;
+        cancelada = c.cancelada;
+        nfeProtocolo = QStringLiteral("135260000000001");
+        operador.clear();
+        bool gradesEditaveis = true, camposEditaveis = true, linksAtivos = true;
+        QStringList primeiraRecusa;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            if (c.emitidoDepois) nfImp = QStringLiteral("S");
+            operador.setDefaultAnswer(true);
+            // A digit and Enter in each grid.
+            for (const char* nome : {"GItens", "GPagamentos"}) {
+                auto* grade = w<Grade>(d, nome);
+                grade->tabela()->setFocus();
+                grade->tabela()->setCurrentIndex(grade->modelo()->index(0, std::string(nome) == "GItens" ? 3 : 0));
+                QTest::keyClicks(grade->tabela(), "3");
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+                if (primeiraRecusa.isEmpty()) primeiraRecusa = operador.texts();
+            }
+            // Each row's delete button and the two links.
+            emit w<Grade>(d, "GItens")->botaoClicado(0, 0, 0);
+            emit w<Grade>(d, "GPagamentos")->botaoClicado(0, 0, 0);
+            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+            // DESCONTO typed into and left; the item grid left.
+            auto* desconto = w<QLineEdit>(d, "EDesconto");
+            desconto->setFocus();
+            QTest::keyClicks(desconto, "5");
+            w<Grade>(d, "GItens")->tabela()->setFocus();
+            w<QLineEdit>(d, "EDocumento")->setFocus();
+            QCoreApplication::processEvents();
+            gradesEditaveis = w<Grade>(d, "GItens")->tabela()->editTriggers() != QAbstractItemView::NoEditTriggers
+                || w<Grade>(d, "GPagamentos")->tabela()->editTriggers() != QAbstractItemView::NoEditTriggers;
+            camposEditaveis = !desconto->isReadOnly() || !w<QLineEdit>(d, "EFrete")->isReadOnly() || !w<QLineEdit>(d, "EDocumento")->isReadOnly();
+            linksAtivos = w<QLabel>(d, "LProdutos")->isEnabled() || w<QLabel>(d, "LCondicao")->isEnabled();
+            d.reject();
+        });
+        operador.setDefaultAnswer(false);
+        for (const char* s : {"Update NOTA_FISCAL_PROD", "Update NOTA_FISCAL_PARCEL", "DELETE FROM NOTA_FISCAL", "SP_NOTA_FISCAL_FRETE_SEGURO_NFe",
+                              "SP_NOTA_FISCAL_PROD_NFe_INC", "INSERT INTO NOTA_FISCAL_PARCEL", "sp_nota_fiscal_totaliza", "UPDATE NOTA_FISCAL_PARCEL"})
+            EXPECT_TRUE(db.callsWith(QLatin1String(s)).empty()) << s;
+        EXPECT_FALSE(gradesEditaveis);
+        EXPECT_FALSE(camposEditaveis);
+        EXPECT_FALSE(linksAtivos);
+        // Nothing asked of the operator about a write that cannot happen.
+        EXPECT_TRUE(std::none_of(operador.questions().begin(), operador.questions().end(),
+                                 [](const QString& q) { return q.startsWith(QStringLiteral("Deseja mesmo exc")); }));
+        if (c.emitidoDepois)
+            EXPECT_EQ(primeiraRecusa, QStringList{QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")});
+        db.clearCalls();
+    }
+}

@@ -526,6 +526,12 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
         {"217: a autoridade não a conhece", [] {}, 217, "", "", false, false},
         {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true},
         {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true},
+        // Answers that say nothing of the note leave an issued or cancelled note as it is.
+        {"108: serviço paralisado", [&] { sefaz.responderConsultas(108, QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)")); },
+         108, "", "", false, false},
+        {"656: consumo indevido", [&] { sefaz.responderConsultas(656, QStringLiteral("Rejeição: Consumo Indevido")); }, 656, "", "", false, false},
+        {"999: erro não catalogado", [&] { sefaz.responderConsultas(999, QStringLiteral("Rejeição: Erro não catalogado")); }, 999, "", "", false,
+         false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -277,6 +277,11 @@ void SefazFalsa::ler(QSslSocket* s)
         return;
     }
     const QByteArray resposta = atender(caminho, acaoSoap(cab), corpo);
+    if (eventosPerdidos_ > 0 && caminho.endsWith(QLatin1String("RecepcaoEvento4.asmx"))) {
+        --eventosPerdidos_;
+        s->abort();
+        return;
+    }
     const bool falha = resposta.contains("<soap:Fault>");
     const QByteArray http = (falha ? "HTTP/1.1 500 Internal Server Error\r\n" : "HTTP/1.1 200 OK\r\n")
         + QByteArray("Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: ") + QByteArray::number(resposta.size())
@@ -442,6 +447,10 @@ QByteArray SefazFalsa::consultar(Pedido& p)
     } else if (chave.mid(20, 2).toInt() != p.modelo) {
         p.cStat = 450;
         p.xMotivo = modeloMotivo(p.modelo);
+    } else if (consultasForcadas_ > 0) {
+        --consultasForcadas_;
+        p.cStat = consultaForcada_.first;
+        p.xMotivo = consultaForcada_.second;
     } else if (!notas_.contains(chave) && inutilizados_.contains(chave.mid(6, 14) + QLatin1Char('|') + chave.mid(20, 2) + QLatin1Char('|')
                                                                    + QString::number(chave.mid(22, 3).toInt()) + QLatin1Char('|')
                                                                    + QString::number(chave.mid(25, 9).toLongLong()))) {

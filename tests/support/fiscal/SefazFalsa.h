@@ -88,6 +88,12 @@ public:
     void atrasarProximaAutorizacao(int ms) { atraso_ = ms; }
     // The next `n` consultations get no answer: the connection is dropped.
     void derrubarConsultas(int n) { consultasDerrubadas_ = n; }
+    // The next `n` consultations answer this status of the service, saying
+    // nothing of the note (108 paralysed, 656 misuse, 999 unexpected error).
+    void responderConsultas(int cStat, const QString& xMotivo, int n = 1) { consultaForcada_ = {cStat, xMotivo}; consultasForcadas_ = n; }
+    // The next `n` events are processed (a cancellation registered), but their
+    // answers never reach the client (which may try a dropped one again).
+    void perderEventos(int n) { eventosPerdidos_ = n; }
 
     const std::vector<Pedido>& pedidos() const { return pedidos_; }
     const QHash<QString, Nota>& notas() const { return notas_; }
@@ -123,4 +129,7 @@ private:
     int recusadas_ = 0;
     int atraso_ = 0;
     int consultasDerrubadas_ = 0;
+    std::pair<int, QString> consultaForcada_;
+    int consultasForcadas_ = 0;
+    int eventosPerdidos_ = 0;
 };
