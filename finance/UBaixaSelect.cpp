@@ -110,7 +110,9 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
 {
     setObjectName(QStringLiteral("FBaixaSelect"));
     setWindowTitle(QStringLiteral("Recebimento de titulos"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // A set-up read that fails is told by the guard; the waiting panel never
+    // stays over a form that loaded nothing.
+    ui::Abertura::instalar(this, [this] { aguardandoExecutar([this] { FormShow(); }); });
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -380,9 +382,9 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
     TMulta = temporizador(this, "TMulta", 500);
     TDesconto = temporizador(this, "TDesconto", 500);
     TReceber = temporizador(this, "TReceber", 500);
-    connect(Timer1, &QTimer::timeout, this, ui::guardado([this] { Timer1Timer(); }));
+    connect(Timer1, &QTimer::timeout, this, ui::guardado([this] { aguardandoExecutar([this] { Timer1Timer(); }); }));
     connect(Timer2, &QTimer::timeout, this, ui::guardado([this] { Timer2Timer(); }));
-    connect(Timer4, &QTimer::timeout, this, ui::guardado([this] { Timer4Timer(); }));
+    connect(Timer4, &QTimer::timeout, this, ui::guardado([this] { aguardandoExecutar([this] { Timer4Timer(); }); }));
     connect(TJuros, &QTimer::timeout, this, ui::guardado([this] { AcertoTimer(1); }));
     connect(TMulta, &QTimer::timeout, this, ui::guardado([this] { AcertoTimer(2); }));
     connect(TDesconto, &QTimer::timeout, this, ui::guardado([this] { AcertoTimer(3); }));
@@ -492,6 +494,16 @@ void TFBaixaSelect::aguardar(const QString& texto)
 }
 
 void TFBaixaSelect::aguardarFim() { PanelAguarde->hide(); }
+
+void TFBaixaSelect::aguardandoExecutar(const std::function<void()>& passo)
+{
+    try {
+        passo();
+    } catch (...) {
+        aguardarFim();
+        throw;
+    }
+}
 
 void TFBaixaSelect::pagina(QWidget* p)
 {

@@ -309,6 +309,7 @@ private:
     bool teclaTratar(int tecla, Qt::KeyboardModifiers mods);
     void aguardar(const QString& texto);
     void aguardarFim();
+    void aguardandoExecutar(const std::function<void()>& passo);   // the waiting panel hidden when the step fails
     void listaMostrar(const std::function<bool(int)>& filtro);
     void somasMostrar();
     void acertoArmar(QTimer* t);

@@ -625,3 +625,26 @@ TEST_F(Baixa, TheReviewDateBecomesTheSettlementDate)
     criarBaixa();
     EXPECT_TRUE(f->EditDataBaixa->isReadOnly());
 }
+
+// The load's read (the date, the rights and switches) refused: told, the
+// waiting panel goes, nothing is listed to settle, the rights are not granted
+// and F10 starts no batch.
+TEST_F(Baixa, ALoadThatFailsListsNothingGrantsNothingAndStartsNoBatch)
+{
+    db.on("DATA,").error("Timeout expired").once();
+    f = std::make_unique<TFBaixaSelect>();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    TimerDisparar(f->Timer1);
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_FALSE(f->PanelAguarde->isVisible());
+    EXPECT_FALSE(f->Timer4->isActive());
+    EXPECT_EQ(f->ParcelasLista->rowCount(), 0);
+    EXPECT_NE(BaixaSelect.BaixaDireitoRenegociar, "S");
+    EXPECT_NE(f->DireitoData, "S");
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(operador.last(), "Nenhuma parcela selecionada!");
+    EXPECT_FALSE(f->Timer2->isActive());
+    EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").empty());
+}
