@@ -208,6 +208,8 @@ void TFPesqClie::FormShow()
     pronto_ = false;
     TimerPronto.stop();
 
+    // Rights read at an earlier opening grant nothing now: a read that fails leaves none.
+    acesso_ = PesqClieAcesso{};
     acesso_ = PesqClieAcessoLer();
     SqlQuery& q = DM1->Abrir(PesqClieConfiguracaoSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     auto valor = [&q](const char* c) { return q.isEmpty() ? QString() : q.field(QLatin1String(c)).asTrimmed(); };

@@ -445,3 +445,32 @@ TEST_F(PesqClieTela, F5SettlesTheCustomersInstalmentOnTheRealSettlementForm)
     EXPECT_EQ(operador.dialogs(), (std::vector<QString>{"TFBaixaSelect", "TFInfoPagto"}));
     FinanceiroImprimirReiniciar();
 }
+
+// The rights read refused at a later opening of the same search: nothing read
+// at the earlier one is granted (F3 inactivates nobody); the next opening
+// reads them again.
+TEST_F(PesqClieTela, RightsThatCannotBeReadAreNotGrantedAndAreReadAgain)
+{
+    TFPesqClie f;
+    abrir(f);
+    f.reject();
+    db.on("From ACESSO").error("Deadlock victim").once();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.TimerProntoTimer();
+    EXPECT_TRUE(operador.texts().join(" | ").contains("Deadlock victim")) << operador.texts().join(" | ").toStdString();
+    pesquisarNome(f, "silva");
+    f.cxGrid1->linhaDefinir(2);
+    operador.answer(true);
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F3);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Usuário sem permissão!"));
+    EXPECT_TRUE(db.callsWith("CLIESITUACAO='E'").empty());
+    f.reject();
+    abrir(f);
+    pesquisarNome(f, "silva");
+    f.cxGrid1->linhaDefinir(2);
+    operador.answer(true);
+    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F3);
+    EXPECT_FALSE(db.callsWith("Update CLIENTE Set CLIESITUACAO='E' Where CLIECODIGO=12").empty());
+}
