@@ -2,6 +2,7 @@
 // outcome that stays unknown are told apart, and an unknown one is read back
 // before the batch's payout is sent again.
 #include "core/UDM1.h"
+#include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "core/UServicosFabricante.h"
 #include "platform/db/Pendencia.h"
@@ -90,6 +91,60 @@ TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
         EXPECT_EQ(db.callsWith(kPagamento).size(), c.recusada ? 2u : c.escritas());
         // The statement of the payout the server holds, once.
         EXPECT_EQ(imp.extratos, c.conferenciaFalhaDeNovo ? QStringList{} : QStringList{"31"});
+        ServicosImpressaoDefinir(nullptr);
+        DM1 = nullptr;
+    }
+}
+
+// A payout of the batch whose outcome stayed unknown, then another payout of
+// the same batch and referrer (another value): the earlier one's outcome is
+// told in its own words and the new one is sent, never taken for it.
+TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
+{
+    QString outro = kDocumento;
+    outro.replace("12.5", "20");
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
+        if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next payout
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        FakeDatabase db;
+        ScriptedResponder operador;
+        TDM1 dm;
+        DM1 = &dm;
+        Impressao imp;
+        ServicosImpressaoDefinir(&imp);
+        // The company's payouts as the server holds them: numbered from 31 on.
+        db.on("from COMISSAO_INDICACAO where EMPCOD=").reply([&db](const FakeCall& call) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            const int feitos = db.committed(kPagamento);
+            const int acima = call.binds.value(3).toInt();
+            if (!call.contains(kLeitura)) a.rows.push_back({30 + feitos});
+            else a.rows.push_back({30 + feitos > acima ? 30 + feitos : 0});
+            return a;
+        });
+        db.on(kPagamento).reply([&db](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            a.rows.push_back({31 + db.committed(kPagamento)});
+            return a;
+        });
+        c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
+        const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(kDocumento);
+        EXPECT_EQ(r.desfecho, ComissaoBaixa::Desconhecida);
+        operador.clear();
+        const ComissaoBaixaResultado s = ComissaoIndicadorBaixaGravar(outro);
+        EXPECT_EQ(db.callsWith(kPagamento).size(), c.escritas());
+        EXPECT_EQ(db.committed(kPagamento), c.gravadas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(s.desfecho, ComissaoBaixa::Desconhecida);
+        } else {
+            EXPECT_EQ(s.desfecho, ComissaoBaixa::Gravada);
+            ASSERT_FALSE(operador.texts().isEmpty());
+            EXPECT_EQ(operador.texts().first(),
+                      Db::MensagemAnterior(QString::fromUtf8("o pagamento da comissão do indicador"), QString(), c.commitou));
+            EXPECT_EQ(db.callsWith(kPagamento).back().sql, kPagamento + " " + SqlTexto(outro));
+        }
         ServicosImpressaoDefinir(nullptr);
         DM1 = nullptr;
     }
