@@ -1376,18 +1376,18 @@ void TFCadProd::etiquetasGerar()
     // The labels of this barcode with these values, counted just before the
     // queue is sent: a queue whose answer was lost is there when the count
     // went up by all of its labels.
-    auto contar = [valores] {
+    auto contar = [valores](const QString& nome) {
         SqlQuery c(&DM1->ADOCExecut);
-        c.setText(EtiquetasContarSql());
+        c.setText(EtiquetasContarSql(nome));
         for (auto i = valores.begin(); i != valores.end(); ++i) c.setParam(i.key(), i.value());
         c.open();
-        return c.isEmpty() ? 0 : int(c.field(QStringLiteral("N")).asInt());
+        return c.isEmpty() ? 0 : int(c.field(nome).asInt());
     };
     QVariantMap enviado = valores;
     enviado.insert(QStringLiteral("QUANTAS"), quantas);
     Db::Gravar(Db::Registro(QStringLiteral("produto.etiquetas"), {CadProd.CadProdProduto}), QStringLiteral("as etiquetas"),
                Db::Envio{enviado, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
-                         [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+                         [contar] { return QVariantMap{{QStringLiteral("N"), contar(QStringLiteral("ANTES"))}}; }},
                [&] {
                    SqlQuery q(&DM1->ADOCExecut);
                    q.setText(EtiquetasInserirSql(quantas));
@@ -1396,7 +1396,7 @@ void TFCadProd::etiquetasGerar()
                    return QVariant();
                },
                [contar, quantas](const QVariantMap& marca) {
-                   return Db::Conferencia{contar() >= marca.value(QStringLiteral("N")).toInt() + quantas, {}};
+                   return Db::Conferencia{contar(QStringLiteral("N")) >= marca.value(QStringLiteral("N")).toInt() + quantas, {}};
                });
     EtiquetasGravadas = true;
 }

@@ -386,9 +386,9 @@ QString EtiquetasInserirSql(int quantas)
         .join(QLatin1Char('\n'));
 }
 
-QString EtiquetasContarSql()
+QString EtiquetasContarSql(const QString& nome)
 {
-    return QStringLiteral("SELECT COUNT(*) N FROM ETIQUETA_CODB WHERE CODIGO=:CODIGO AND CODBARRA=:CODBARRA AND REFERE=:REFERE "
+    return QStringLiteral("SELECT COUNT(*) ") + nome + QStringLiteral(" FROM ETIQUETA_CODB WHERE CODIGO=:CODIGO AND CODBARRA=:CODBARRA AND REFERE=:REFERE "
                           "AND DESCRI=:DESCRI AND VALAPR=:VALAPR AND VALAVI=:VALAVI");
 }
 

@@ -25,7 +25,7 @@ protected:
         // Each queue the server holds is three labels of the values typed.
         db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.columns = {"N"};
+            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
             const bool estes = c.binds.value(1).toString() == "7891000" && c.binds.value(4).toString() == "2075.50";
             a.rows = {{estes ? 3 * db.committed("DECLARE @N INT=3") : 0}};
             return a;
@@ -246,5 +246,41 @@ TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
             EXPECT_TRUE(depois.contains(QString::fromUtf8(caso.commitou ? "O produto anterior, código de barras 7891000, foi gravado"
                                                                         : "O produto anterior, código de barras 7891000, não foi gravado")))
                 << depois.toStdString();
+    }
+}
+
+// The labels' queue whose answer was lost and whose read-back failed: the
+// outcome is kept with the product, F10 again reads it back before anything
+// is sent, and the labels are on the server once (none while it cannot tell).
+TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAntesDoProximoF10)
+{
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        if (!caso.conferenciaFalha) continue;   // the answered read-backs are the test above
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CadProdReiniciar();
+        servidor();
+        caso.armar(db, db.on("Insert Into ETIQUETA_CODB"), "SELECT COUNT(*) N FROM ETIQUETA_CODB");
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_EQ(f.isVisible(), caso.conferenciaFalhaDeNovo) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), 1);
+        EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), caso.gravadas());
+        EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), caso.escritas());
+        if (caso.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(contou("ainda não é conhecido")) << operador.texts().join(" | ").toStdString();
+            QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
+        }
+        EXPECT_FALSE(excluido(5501));
+        db.clearRules();
+        SetUp();
     }
 }
