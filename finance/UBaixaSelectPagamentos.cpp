@@ -91,8 +91,7 @@ void TFBaixaSelect::PagamentoExcluir()
     const BaixaLinha l = GradePagamentos->linha(linha);
     if (!l.pixId.trimmed().isEmpty() && !PixExcluivel(l.pixId.trimmed())) {
         // The screen shows what the server holds (a charge settled just now included).
-        PagamentosCarregar();
-        CreditosChequesSomar();
+        ListasRecarregar();
         return;
     }
     LinhaExcluir(PagamentoExcluirSql(baixa(), empresa(), l.parcela, CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), false));
