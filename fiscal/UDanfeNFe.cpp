@@ -52,14 +52,18 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     p.marginsMm = QMarginsF(o.margemEsquerda, o.margemSuperior, o.margemDireita, o.margemInferior);
     r.page(p);
     const double w = p.usableWidth();
-    // Captions in capitals of at least 6 points; the note's number, series,
-    // sheet and direction in bold of at least 10 points.
-    const Style rotulo = Style().size(6);
-    const Style valor = Style().size(8).bold();
-    const Style identificador = Style().size(10).bold();
+    // The taxpayer manual's families: Times New Roman and Courier New, here
+    // their metric twins, so that every field keeps the width it was laid
+    // out for. Captions in capitals of at least 6 points; the note's number,
+    // series, sheet and direction in bold of at least 10 points.
+    const Style serif = Style().family(QStringLiteral("Liberation Serif"));
+    const Style mono = Style().family(QStringLiteral("Liberation Mono"));
+    const Style rotulo = Style(serif).size(6);
+    const Style valor = Style(serif).size(8).bold();
+    const Style identificador = Style(serif).size(10).bold();
     // The items' column headings may be of 5 points.
-    const Style rotuloItens = Style().size(5.5);
-    const Style normal = Style().size(7);
+    const Style rotuloItens = Style(serif).size(5.5);
+    const Style normal = Style(serif).size(7);
     const QString dataFormato = QStringLiteral("dd/MM/yyyy");
 
     // A box with its caption above its value.
@@ -87,10 +91,10 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         QString endereco = d.emitEndereco;
         if (!d.emitCEP.isEmpty()) endereco += QStringLiteral("\nCEP ") + DanfeCep(d.emitCEP);
         if (!d.emitFone.isEmpty()) endereco += (d.emitCEP.isEmpty() ? QStringLiteral("\n") : QStringLiteral(" - ")) + QStringLiteral("Fone ") + DanfeFone(d.emitFone);
-        t.text(xe + 2, y + 2, w * 0.42 - xe - 4, 6, d.emitNome, Style().size(10).bold().center().wrap());
+        t.text(xe + 2, y + 2, w * 0.42 - xe - 4, 6, d.emitNome, Style(serif).size(10).bold().center().wrap());
         t.text(xe + 2, y + 10, w * 0.42 - xe - 4, 14, endereco, Style(normal).center().wrap());
         t.frame(w * 0.42, y, w * 0.18, 30);
-        t.text(w * 0.42, y + 0.8, w * 0.18, 5, QStringLiteral("DANFE"), Style().size(12).bold().center());
+        t.text(w * 0.42, y + 0.8, w * 0.18, 5, QStringLiteral("DANFE"), Style(serif).size(12).bold().center());
         const double xm = w * 0.42, wm = w * 0.18;
         t.text(xm + 1, y + 5.4, wm - 2, 7, QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"), Style(normal).size(6.5).center().wrap());
         // Both directions, and the note's digit in its box.
@@ -107,7 +111,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         // Clear of the frame on both sides, as readers want a quiet zone.
         t.barcodeText(xc + 6, y + 1.5, wc - 12, 9.5, report::BarcodeType::Code128, d.chave);
         t.text(xc + 1, y + 12, wc - 2, 2.6, QStringLiteral("CHAVE DE ACESSO"), rotulo);
-        t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style().size(6.5).bold().center());
+        t.text(xc + 1, y + 15, wc - 2, 4, DanfeChaveFormatada(d.chave), Style(mono).size(6.5).bold().center());
         t.text(xc + 1, y + 20, wc - 2, 9,
                QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz Autorizadora"),
                Style(normal).center().wrap());
@@ -160,7 +164,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
         t.frame(w * 0.22, y + 8, w - wn - w * 0.22, 9);
         t.text(w * 0.22 + 0.8, y + 8.4, w - wn - w * 0.22 - 1.6, 2.6, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), rotulo);
         t.frame(w - wn, y, wn, 17);
-        t.text(w - wn, y + 1.5, wn, 5, QStringLiteral("NF-e"), Style().size(11).bold().center());
+        t.text(w - wn, y + 1.5, wn, 5, QStringLiteral("NF-e"), Style(serif).size(11).bold().center());
         t.text(w - wn, y + 7, wn, 4, DanfeNumeroNota(d.nNF), Style(identificador).center());
         t.text(w - wn, y + 11.5, wn, 4, QStringLiteral("SÉRIE ") + d.serie, Style(identificador).center());
         y += 18.5;
@@ -266,11 +270,11 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     }
     y += 2;
     if (d.tpAmb == 2) {
-        t.text(0, y, w, 5, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), Style().size(9).bold().center());
+        t.text(0, y, w, 5, QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), Style(serif).size(9).bold().center());
         y += 5;
     }
     if (o.cancelada) {
-        t.text(0, y, w, 8, QStringLiteral("NF-e CANCELADA"), Style().size(16).bold().center());
+        t.text(0, y, w, 8, QStringLiteral("NF-e CANCELADA"), Style(serif).size(16).bold().center());
         y += 8;
     }
     t.height(y);
@@ -348,7 +352,7 @@ void DanfeNFeMontar(report::Report& r, const DanfeNFCeDados& d, const DanfeNFeOp
     a.frame(wi, yd, w - wi, 26);
     a.text(wi + 0.8, yd + 0.4, w - wi - 1.6, 2.6, QStringLiteral("RESERVADO AO FISCO"), rotulo);
     yd += 26;
-    if (!o.sistema.isEmpty()) a.text(0, yd + 1, w, 3, o.sistema, Style().size(6).right());
+    if (!o.sistema.isEmpty()) a.text(0, yd + 1, w, 3, o.sistema, Style(serif).size(6).right());
     a.height(yd + 4);
 }
 

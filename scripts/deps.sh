@@ -15,6 +15,7 @@ PKGS=(
   poppler-utils socat xauth xvfb libxml2-utils unzip
   cups cups-client cups-daemon xmlsec1 zbar-tools openssl python3
   fonts-dejavu-core
+  fonts-liberation
 )
 
 missing=()

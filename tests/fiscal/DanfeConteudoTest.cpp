@@ -245,6 +245,25 @@ TEST_F(DanfeConteudo, A4ComAsRegrasDeTipoDoManual)
     const QString tn = texto(n);
     EXPECT_FALSE(tn.contains(QStringLiteral("CSOSN")));
     EXPECT_TRUE(tn.contains(QStringLiteral("CST")));
+    // The manual's families (Times New Roman, Courier New) as their metric
+    // twins, embedded in the PDF; no other family.
+    const QString pdf = pasta.filePath(QStringLiteral("fontes.pdf"));
+    ASSERT_TRUE(r.writePdf(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(linhas.isEmpty());
+    QStringList familias;
+    for (const QString& l : linhas) {
+        QString nome = l.section(QLatin1Char(' '), 0, 0);
+        nome = nome.mid(nome.indexOf(QLatin1Char('+')) + 1);   // the subset's tag
+        familias << nome.section(QLatin1Char('-'), 0, 0);
+        EXPECT_TRUE(l.contains(QLatin1String(" yes "))) << l.toStdString();   // embedded
+    }
+    familias.removeDuplicates();
+    familias.sort();
+    EXPECT_EQ(familias, (QStringList{"LiberationMono", "LiberationSerif"})) << linhas.join('\n').toStdString();
 }
 
 // The SAT extract shows quantities and unit values with two decimals, and more
