@@ -4,6 +4,7 @@
 #include "CadClieSupport.h"
 #include "customers/UBoletoVerif.h"
 #include "platform/widgets/Grade.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -333,4 +334,58 @@ TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIECODIGO").toInt(), 20);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIENOME").toString().right(3), "ANA");
+}
+
+// An address whose complement alone was changed, its answer lost: the
+// read-back compares every column the change sets, so the row as it stood
+// before (same street, number and CEP) never reads as written; the change is
+// sent again only when the server lacks it.
+TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
+{
+    const char* const leitura = "SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=";
+    std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
+    for (const PerdaCaso& c : PerdaTabelaCortada()) casos.push_back(c);
+    for (const PerdaCaso& caso : casos) {
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        Db::PendentesLimpar();
+        operador.clear();
+        auto complemento = [this] { return db.committed("SP_CLIENTE_ENDERECO") > 0 ? QStringLiteral("APTO 2") : QString(); };
+        db.on("FROM CLIENTE_ENDERECO E").reply([complemento](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"SEGEND", "ENDTIP", "ENDERE", "NUMERO", "CEP", "COMPLE", "ENDUF", "CIDADE", "PAIS", "ENDDES", "MUNICIPIO"};
+            a.rows = {{1, 2, "RUA A", "10", "01001-000", complemento(), "SP", 3550308, 1058, "Entrega", "SAO PAULO"}};
+            return a;
+        });
+        // As the server compares: the street, number and CEP are as they were; the complement as the row holds it.
+        db.on(leitura).reply([complemento](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"SEGEND"};
+            const bool casa = !c.contains("COMPLE") || (c.contains("ISNULL(COMPLE,'')=''") ? complemento().isEmpty()
+                                                                                             : c.binds.contains(QVariant(complemento())));
+            if (casa) a.rows.push_back({1});
+            return a;
+        });
+        db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", ""}, {"SEG", 1}, {"CLI", 20}});
+        caso.armar(db, db.proc("SP_CLIENTE_ENDERECO"), leitura);
+        TFCadClie f;
+        abrir(f);
+        auto alterar = [&] {
+            f.EditComplemento->clear();
+            QTest::keyClicks(f.EditComplemento, "APTO 2");
+            QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+        };
+        alterar();
+        const QString textos = operador.texts().join(" | ");
+        if (caso.desfecho == PerdaDesfecho::Gravada) EXPECT_TRUE(textos.contains("mostra que o endereço foi gravado")) << textos.toStdString();
+        if (caso.desfecho == PerdaDesfecho::NaoGravada) EXPECT_TRUE(textos.contains(QString::fromUtf8("o endereço não foi gravado"))) << textos.toStdString();
+        if (caso.desfecho == PerdaDesfecho::Incerta) EXPECT_TRUE(textos.contains(QString::fromUtf8("não foi possível saber"))) << textos.toStdString();
+        if (caso.desfecho != PerdaDesfecho::Gravada) alterar();
+        EXPECT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), caso.escritas()) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed("SP_CLIENTE_ENDERECO"), caso.gravadas());
+        EXPECT_EQ(f.ADOQEndereco->valor(0, 6).toString(), "APTO 2");
+        f.reject();
+    }
 }
