@@ -800,14 +800,60 @@ void TFMultFunct::SBSalvarClick()
                 .entrada(QStringLiteral("USU"), ParamTipo::Integer)
                 .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 14, 2)
                 .entrada(QStringLiteral("TIP"), ParamTipo::Integer);
-        sp.set(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
-        sp.set(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
-        sp.set(QStringLiteral("CLI"), CodigoNumero(Edit1->text().trimmed()));
+        const int codigo = MultFunct.MultFunctCodigo, empresa = MultFunct.MultFunctEmpresa;
+        const qint64 cliente = CodigoNumero(Edit1->text().trimmed());
+        const Money valor = Edit3->valor();
+        const int tipo = cxImageComboBox1->currentIndex() == 0 ? 0 : 1;
+        sp.set(QStringLiteral("COD"), codigo);
+        sp.set(QStringLiteral("EMP"), empresa);
+        sp.set(QStringLiteral("CLI"), cliente);
         sp.set(QStringLiteral("USU"), usuario);
-        sp.set(QStringLiteral("VAL"), QVariant::fromValue(Edit3->valor()));
-        sp.set(QStringLiteral("TIP"), cxImageComboBox1->currentIndex() == 0 ? 0 : 1);
-        sp.executar();
-        MultFunct.MultFunctCodigo = int(sp.get(QStringLiteral("COD")).asInt());
+        sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
+        sp.set(QStringLiteral("TIP"), tipo);
+        // A new entry is numbered by the server: this user's new entries share
+        // one record and are read back above the company's highest entry
+        // before; a change is read back by its row holding what was sent.
+        const QString reg = codigo == 0 ? Db::Registro(QStringLiteral("cliente.credito.novo"), {empresa, usuario})
+                                        : Db::Registro(QStringLiteral("cliente.credito"), {empresa, codigo});
+        const QVariantMap enviado{{QStringLiteral("COD"), codigo},
+                                  {QStringLiteral("CLI"), cliente},
+                                  {QStringLiteral("VAL"), valor.toSql()},
+                                  {QStringLiteral("TIP"), tipo}};
+        const auto lancamento = [empresa, codigo, cliente, valor, tipo](const QVariantMap* marca) {
+            SqlQuery q(&DM1->ADOCExecut);
+            const QString coluna = tipo == 0 ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB");
+            q.setText(QStringLiteral("select isnull(max(CODCRED),0) COD from CLIENTE_CRED_DEB where EMPCODIGO=:EMP")
+                      + (marca ? QStringLiteral(" and CLIECODIGO=:CLI and TIPLAC=:TIP and %1=%2").arg(coluna, ValorSqlFormatar(valor))
+                                     + (codigo == 0 ? QStringLiteral(" and CODCRED>:ACIMA") : QStringLiteral(" and CODCRED=:COD"))
+                               : QString()));
+            q.setParam(QStringLiteral("EMP"), empresa);
+            if (marca) {
+                q.setParam(QStringLiteral("CLI"), cliente);
+                q.setParam(QStringLiteral("TIP"), tipo == 0 ? QStringLiteral("C") : QStringLiteral("D"));
+                if (codigo == 0) q.setParam(QStringLiteral("ACIMA"), marca->value(QStringLiteral("COD")));
+                else q.setParam(QStringLiteral("COD"), codigo);
+            }
+            q.open();
+            if (q.isEmpty()) throw DbError(QStringLiteral("os lançamentos de crédito não foram lidos"), {}, {}, true);
+            const qint64 c = q.field(QStringLiteral("COD")).asInt();
+            q.close();
+            return c;
+        };
+        const Db::Gravacao g = Db::Gravar(
+            reg, QStringLiteral("o lançamento de crédito do cliente"),
+            Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)),
+                      [codigo, lancamento] {
+                          return codigo == 0 ? QVariantMap{{QStringLiteral("COD"), lancamento(nullptr)}} : QVariantMap();
+                      }},
+            [&] {
+                sp.executar();
+                return QVariant(sp.get(QStringLiteral("COD")).asInt());
+            },
+            [lancamento](const QVariantMap& marca) {
+                const qint64 c = lancamento(&marca);
+                return Db::Conferencia{c > 0, c};
+            });
+        MultFunct.MultFunctCodigo = int(g.valor.toLongLong());
         fechar(true);
     } else if (m == u"LIBDEL") {
         DM1->Executar(MultFunctLiberarSql(pedido(), MultFunct.MultFunctEmpresa, usuario, Memo1->toPlainText()));

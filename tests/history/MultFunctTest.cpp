@@ -10,6 +10,7 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +114,8 @@ protected:
         db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
         db.on("From CLIENTE Where CLIESITUACAO<>'E'").rows({"CLIENOME"});
         db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA D'ÁVILA"});
+        // The company's highest credit entry before a new one: what a lost answer is read back above.
+        db.on("from CLIENTE_CRED_DEB where EMPCODIGO=").row({"COD"}, {30});
     }
     void TearDown() override
     {
@@ -632,4 +636,94 @@ TEST_F(MultFunctTela, AnObservationThatCouldNotBeReadIsNeverWritten)
     EXPECT_TRUE(db.callsWith("Update SAIDA_OBS").empty());
     EXPECT_TRUE(db.callsWith("delete from SAIDA_OBS").empty());
     EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+}
+
+// A new credit entry whose answer was lost, wherever the next Confirm happens
+// (the same dialog, the dialog opened again, another dialog), and another
+// value confirmed after an unknown one: one entry per value on the server,
+// never a second credit for the same one, the earlier outcome told.
+TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
+{
+    std::vector<PerdaCaso> casos = PerdaTabela();
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) casos.push_back(c);
+    const QString oQue = QString::fromUtf8("o lançamento de crédito do cliente");
+    for (const PerdaCaso& c : casos) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        // The entries the server holds (value), numbered from 31; how the first call and read-backs end.
+        std::vector<QString> linhas;
+        bool primeira = true;
+        int leiturasFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        db.proc("SP_CREDITO_CLIENTE_INCLUIR").reply([&](const FakeCall& k) {
+            FakeAnswer a;
+            const bool falha = std::exchange(primeira, false);
+            if (falha && c.recusada) {
+                a.error = "Violation of PRIMARY KEY constraint";
+                return a;
+            }
+            if (!falha || c.commitou) linhas.push_back(Money::fromVariant(k.input("VAL")).toSql());
+            if (falha) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = c.commitou;
+                return a;
+            }
+            a.outputs = {{"COD", 30 + int(linhas.size())}};
+            return a;
+        });
+        db.on("from CLIENTE_CRED_DEB where EMPCODIGO=").reply([&](const FakeCall& k) {
+            FakeAnswer a;
+            if (k.contains("CLIECODIGO=") && leiturasFalhando > 0) {
+                --leiturasFalhando;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            a.columns = QStringList{"COD"};
+            qint64 cod = k.contains("CLIECODIGO=") ? 0 : 30 + qint64(linhas.size());
+            for (size_t i = 0; k.contains("CLIECODIGO=") && i < linhas.size(); ++i)
+                if (k.sql.contains("VALCRE=" + linhas[i]) && 31 + qint64(i) > k.binds.value(3).toLongLong()) cod = 31 + qint64(i);
+            a.rows = {{cod}};
+            return a;
+        });
+        std::unique_ptr<TFMultFunct> primeiro;
+        const auto lancar = [&](const char* valor) {
+            MultFunct.MultFunctEmpresa = 3;
+            MultFunct.MultFunctCodigo = 0;
+            if (!f || !f->isVisible()) abrir("CRED");
+            w<QLineEdit>("Edit1")->setText("42");
+            w<QLineEdit>("Edit3")->setText(valor);
+            w<QComboBox>("cxImageComboBox1")->setCurrentIndex(0);
+            confirmar();
+        };
+        f.reset();
+        lancar("10,00");
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(f->isVisible());
+            if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+            if (c.seguinte == PerdaSeguinte::Reaberto) f.reset();
+            operador.clear();
+            lancar(c.seguinte == PerdaSeguinte::OutroDocumento ? "20,00" : "10,00");
+        } else if (c.seguinte == PerdaSeguinte::OutroDocumento) {
+            operador.clear();
+            lancar("20,00");
+        }
+        EXPECT_EQ(db.callsTo("SP_CREDITO_CLIENTE_INCLUIR").size(), c.recusada ? 2u : c.escritas());
+        EXPECT_EQ(int(linhas.size()), c.gravadas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_EQ(MultFunct.MultFunctCodigo, 30 + int(linhas.size()));
+        if (c.seguinte == PerdaSeguinte::OutroDocumento) {
+            EXPECT_EQ(linhas.back(), "20");
+            if (c.desfecho == PerdaDesfecho::Incerta) {
+                ASSERT_FALSE(operador.texts().isEmpty());
+                EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, "cliente 42, valor 10,00", c.commitou));
+            }
+        }
+    }
 }
