@@ -190,32 +190,32 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     const int emp = Sessao.EmpresaCodigo, usu = Sessao.UsuarioCodigo;
     const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
     QString codigo;
+    if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
+    const QVariantMap enviado{{QStringLiteral("caixa"), Sessao.CaixaNumero}, {QStringLiteral("usuario"), usu}};
     // A closing whose answer was lost and could not be checked then is read
     // back before the till is closed again (from this menu or any other window).
-    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) codigo = antes->valor.toString();
+    if (const std::optional<Db::Conferencia> antes = Db::JaGravada(registro, enviado)) codigo = antes->valor.toString();
     if (codigo.isEmpty()) {
-        if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
+        // The pending transfers are closed first, as they always were.
+        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
         // A till with nothing open has nothing to close: no empty closing is written.
         if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
             ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));
             return QStringLiteral("0");
         }
-        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
-        const qint64 antes = UltimoFechamento(emp, usu);
         const QStringList lote = CaixaFechamentoLote(emp, usu, Sessao.CaixaNumero, Sessao.UsuarioNome);
         const Db::Gravacao g = Db::Gravar(
-            registro, oQue,
+            registro, oQue, Db::Envio{enviado, QString(), [emp, usu] { return QVariantMap{{QStringLiteral("CAIDOC"), UltimoFechamento(emp, usu)}}; }},
             [&lote]() -> QVariant {
                 SqlQuery& q = DM1->Abrir(lote);
                 const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
                 q.close();
                 return cod;
             },
-            [emp, usu, antes] {
+            [emp, usu](const QVariantMap& marca) {
                 const qint64 agora = UltimoFechamento(emp, usu);
-                return Db::Conferencia{agora > antes, QString::number(agora)};
-            },
-            {{QStringLiteral("caixa"), Sessao.CaixaNumero}}, {{QStringLiteral("CAIDOC"), antes}});
+                return Db::Conferencia{agora > marca.value(QStringLiteral("CAIDOC")).toLongLong(), QString::number(agora)};
+            });
         codigo = g.valor.toString();
     }
     if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));

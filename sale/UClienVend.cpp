@@ -465,21 +465,22 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
     // so another one typed after an unknown outcome is not taken for it.
     const QString registro = Db::Registro(QStringLiteral("cliente.endereco"),
                                           {cliente, 0, endereco + QLatin1Char('|') + cxTextEdit6->text() + QLatin1Char('|') + cxButtonEdit1->text()});
-    if (const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro); c && c->gravada) return c->valor.toInt();
-    const int antes = segendUltimo(cliente, QString());
+    const QVariantMap enviado{{QStringLiteral("ENDERE"), endereco}, {QStringLiteral("NUMERO"), cxTextEdit6->text()},
+                              {QStringLiteral("CEP"), cxButtonEdit1->text()}};
     const Db::Gravacao g = Db::Gravar(
         registro, QString::fromUtf8("o novo endereço"),
+        Db::Envio{enviado, endereco, [cliente] { return QVariantMap{{QStringLiteral("SEGEND"), segendUltimo(cliente, QString())}}; }},
         [&] {
             SqlQuery& q = DM1->Abrir(lote);
             const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
             q.close();
             return QVariant(seg);
         },
-        [cliente, antes, endereco] {
-            const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(antes) + SqlTexto(endereco));
+        [cliente, endereco](const QVariantMap& marca) {
+            const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(marca.value(QStringLiteral("SEGEND")).toInt())
+                                                      + SqlTexto(endereco));
             return Db::Conferencia{seg > 0, seg};
-        },
-        {{QStringLiteral("ENDERE"), endereco}}, {{QStringLiteral("SEGEND"), antes}});
+        });
     return g.valor.toInt();
 }
 

@@ -315,9 +315,10 @@ bool TFCondPagtoCliente::pendenteAcertar(const QVariantMap& enviado)
     const QString reg = registro();
     const std::optional<Db::Pendente> antes = Db::PendenteLer(reg);
     if (!antes) return false;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(reg);   // throws while the server cannot tell
-    if (!c || !c->gravada) return false;
-    if (antes->enviado == enviado) return true;
+    // The same write found on the server stands: nothing more to send.
+    if (antes->enviado == enviado) return Db::JaGravada(reg, enviado).has_value();
+    const std::optional<Db::Anterior> a = Db::Acertar(reg);   // told; throws while the server cannot tell
+    if (!a || !a->gravada) return false;
     // Another write of these terms stands: the operator sees them before anything else is sent.
     alterando_ = false;
     ADOQPagtoAbrir();
@@ -332,12 +333,13 @@ bool TFCondPagtoCliente::gravar(const QVariantMap& enviado, const std::function<
         if (pendenteAcertar(enviado)) return true;
         const QString cli = cliente();
         const Db::Gravacao g = Db::Gravar(
-            registro(), oQue,
+            registro(), oQue, Db::Envio{enviado, QString(), {}},
             [&] {
                 escrever();
                 return QVariant();
             },
-            [cli, conferir, removida] { return Db::Conferencia{termosConferir(cli, conferir) != removida, {}}; }, enviado);
+            // Every column the write sets, as the customer's terms row holds it now.
+            [cli, conferir, removida](const QVariantMap&) { return Db::Conferencia{termosConferir(cli, conferir) != removida, {}}; });
         return g.jaGravada;
     } catch (const DbError&) {
         alterando_ = false;
@@ -397,68 +399,60 @@ void TFCondPagtoCliente::SalvarLoja()
 
 bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
 {
-    const QString empresa = QString::number(Sessao.EmpresaCodigo);
-    const QString oQue = QString::fromUtf8("o pedido de liberação");
+    const int emp = Sessao.EmpresaCodigo;
+    const int usuario = Sessao.UsuarioCodigo;
+    const QString cli = cliente();
+    const QString empresa = QString::number(emp);
     // This user's request for this customer with this text filed after the
     // code `antes`: what a request whose answer was lost leaves behind.
-    auto pedidoFeito = [&](int antes) {
+    auto pedidoFeito = [emp, usuario, cli, descricao](int antes) {
         SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=%1 AND "
                                                 "TIPMOV=9 AND USUCOD=%2 AND CADCLI=%3 AND CODLIB>%4 AND DESLIB=")
-                                     .arg(empresa)
-                                     .arg(Sessao.UsuarioCodigo)
-                                     .arg(cliente())
+                                     .arg(emp)
+                                     .arg(usuario)
+                                     .arg(cli)
                                      .arg(antes)
                                  + SqlTexto(descricao));
         const int cod = c.isEmpty() ? 0 : int(c.field(QStringLiteral("CODIGO")).asInt());
         c.close();
         return cod;
     };
-    int codigo = 0;
-    if (CondPagtoCliente.PedidoPendente && CondPagtoCliente.PedidoPendenteCliente == cliente()
-        && CondPagtoCliente.PedidoPendenteDescricao == descricao) {
-        codigo = pedidoFeito(CondPagtoCliente.PedidoPendenteAntes);   // a failure keeps it owed
-        CondPagtoCliente.PedidoPendente = false;
-        if (codigo > 0) ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-    }
-    if (codigo == 0) {
-        SqlQuery& b = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa);
-        const int antes = b.isEmpty() ? 0 : int(b.field(QStringLiteral("CODIGO")).asInt());
-        b.close();
-        // The code is taken and used in one locked transaction, so two requests
-        // made at the same time never share it.
-        const QStringList lote{
-            QStringLiteral("SET XACT_ABORT ON"),
-            QStringLiteral("DECLARE @COD INT"),
-            QStringLiteral("BEGIN TRAN"),
-            QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
-            QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS(EMPCOD,CODLIB,CODMOV,TIPMOV,USUCOD,DATLAN,DESLIB,CADCLI)"),
-            QStringLiteral("VALUES(") + empresa + QStringLiteral(",@COD,0,9,") + QString::number(Sessao.UsuarioCodigo)
-                + QStringLiteral(",GETDATE(),") + SqlTexto(descricao) + QLatin1Char(',') + cliente() + QLatin1Char(')'),
-            QStringLiteral("COMMIT"),
-            QStringLiteral("SELECT @COD AS CODIGO"),
-        };
-        try {
-            Db::EscritaConferida(
-                [&] {
-                    SqlQuery& q = DM1->Abrir(lote);
-                    codigo = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
-                    q.close();
-                },
-                [&] {
-                    codigo = pedidoFeito(antes);
-                    return codigo > 0;
-                },
-                oQue);
-        } catch (const DbError& e) {
-            if (e.incerto()) {
-                CondPagtoCliente.PedidoPendente = true;
-                CondPagtoCliente.PedidoPendenteAntes = antes;
-                CondPagtoCliente.PedidoPendenteDescricao = descricao;
-                CondPagtoCliente.PedidoPendenteCliente = cliente();
-            }
-            throw;
-        }
-    }
+    // The code is taken and used in one locked transaction, so two requests
+    // made at the same time never share it.
+    const QStringList lote{
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("DECLARE @COD INT"),
+        QStringLiteral("BEGIN TRAN"),
+        QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
+        QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS(EMPCOD,CODLIB,CODMOV,TIPMOV,USUCOD,DATLAN,DESLIB,CADCLI)"),
+        QStringLiteral("VALUES(") + empresa + QStringLiteral(",@COD,0,9,") + QString::number(usuario) + QStringLiteral(",GETDATE(),")
+            + SqlTexto(descricao) + QLatin1Char(',') + cli + QLatin1Char(')'),
+        QStringLiteral("COMMIT"),
+        QStringLiteral("SELECT @COD AS CODIGO"),
+    };
+    // A request whose answer was lost belongs to the customer, whichever
+    // dialog asks next: the same request found filed stands and is not filed
+    // again; another one is told and this one is filed.
+    const Db::Gravacao g = Db::Gravar(
+        Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("o pedido de liberação"),
+        Db::Envio{{{QStringLiteral("DESLIB"), descricao}, {QStringLiteral("USUCOD"), usuario}}, descricao,
+                  [empresa] {
+                      SqlQuery& b = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa);
+                      const int antes = b.isEmpty() ? 0 : int(b.field(QStringLiteral("CODIGO")).asInt());
+                      b.close();
+                      return QVariantMap{{QStringLiteral("CODLIB"), antes}};
+                  }},
+        [&lote]() -> QVariant {
+            SqlQuery& q = DM1->Abrir(lote);
+            const int cod = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+            q.close();
+            return cod;
+        },
+        [pedidoFeito](const QVariantMap& marca) {
+            const int cod = pedidoFeito(marca.value(QStringLiteral("CODLIB")).toInt());
+            return Db::Conferencia{cod > 0, cod};
+        });
+    const int codigo = g.valor.toInt();
     SolicitLiberacaoReiniciar();
     SolicitLiberacao.SolicitLibCodigo = codigo;
     SolicitLiberacao.SolicitLibEmpresa = Sessao.EmpresaCodigo;

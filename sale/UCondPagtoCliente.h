@@ -17,12 +17,6 @@ struct TelaFinalizacao;
 
 struct CondPagtoClienteVariaveis {
     QString CondPagtoClienteCliente;   // in: the customer code
-    // A release request whose answer was lost and could not be checked: the
-    // highest request code before it and its text. The next request reads the
-    // server back first, so a retry never files a second one.
-    bool PedidoPendente = false;
-    int PedidoPendenteAntes = 0;
-    QString PedidoPendenteDescricao, PedidoPendenteCliente;
 };
 extern CondPagtoClienteVariaveis CondPagtoCliente;
 inline void CondPagtoClienteReiniciar() { CondPagtoCliente = CondPagtoClienteVariaveis{}; }

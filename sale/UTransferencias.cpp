@@ -309,9 +309,15 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     // An earlier send or receive of this transfer whose answer was lost is
     // settled first (from this list or any other): found written, the
     // operator is told and the list shows it; still unknown, nothing is sent.
-    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) {
-        recarregar();
-        return;
+    const QString ope = enviar ? QStringLiteral("E") : QStringLiteral("R");
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro)) {
+        bool gravada = false;
+        if (p->enviado.value(QStringLiteral("OPE")).toString() == ope) gravada = Db::JaGravada(registro, p->enviado).has_value();
+        else if (const std::optional<Db::Anterior> a = Db::Acertar(registro)) gravada = a->gravada;
+        if (gravada) {
+            recarregar();
+            return;
+        }
     }
     const QString pergunta = enviar ? QStringLiteral("Deseja mesmo enviar a Transferencia %1?")
                                     : QStringLiteral("Deseja mesmo receber a Transferencias %1?");
@@ -349,22 +355,21 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     sp.set(QStringLiteral("TIP"), QStringLiteral("U"));
     sp.set(QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R"));
     const QVariantMap enviado{{QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario},
-                              {QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R")}};
-    const QVariantMap marca{{QStringLiteral("ENVIADOS"), antes.enviados}, {QStringLiteral("USUREC"), antes.recebeu}};
+                              {QStringLiteral("OPE"), ope}};
+    const QVariantMap marca{{QStringLiteral("FEITA"), enviar ? antes.enviada() : antes.recebida()}};
     Db::Gravacao g;
     try {
         g = Db::Gravar(
-            registro, TransferenciaOQue(enviar, numero),
+            registro, TransferenciaOQue(enviar, numero), Db::Envio{enviado, QString(), [marca] { return marca; }},
             [&sp]() -> QVariant {
                 sp.executar();
                 return {};
             },
             // Kept beyond this screen: only values. Written when the server now
             // holds the transfer done by this user where the mark had it not done.
-            [enviar, cod, emp, usuario, antesFeita = enviar ? antes.enviada() : antes.recebida()] {
-                return Db::Conferencia{!antesFeita && TransferenciaFeitaPor(enviar, cod, emp, usuario), {}};
-            },
-            enviado, marca);
+            [enviar, cod, emp, usuario](const QVariantMap& m) {
+                return Db::Conferencia{!m.value(QStringLiteral("FEITA")).toBool() && TransferenciaFeitaPor(enviar, cod, emp, usuario), {}};
+            });
     } catch (const DbError&) {
         // The list shows what the server holds.
         recarregar();

@@ -303,3 +303,27 @@ TEST_F(CaixaMenu, DayWithoutSalesStillPrintsAndUnreachableServerStops)
     EXPECT_TRUE(db.calls().empty());
     EXPECT_EQ(operador.dialogs().size(), 1u);
 }
+
+// Switch 357 closes the pending cash transfers first, as the direct closing
+// always did: before the till is looked at, so a till that holds only
+// transfers still gets them closed, and before the closing's batch otherwise.
+TEST_F(CaixaMenu, Switch357ClosesThePendingTransfersBeforeTheTillIsLookedAt)
+{
+    chave(357, "S");
+    for (const bool vazio : {true, false}) {
+        SCOPED_TRACE(vazio ? "empty till" : "till with entries");
+        db.clearCalls();
+        db.on("THEN 'N' ELSE 'S' END VAZIO").row({"VAZIO"}, {vazio ? "S" : "N"});
+        db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41});
+        EXPECT_EQ(CaixaFechar(ctx), vazio ? "0" : "41");
+        const QStringList s = db.statements();
+        const auto posicao = [&s](const char* trecho) {
+            for (int i = 0; i < s.size(); ++i)
+                if (s[i].contains(QLatin1String(trecho))) return i;
+            return -1;
+        };
+        ASSERT_GE(posicao("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''"), 0);
+        EXPECT_LT(posicao("EXEC CAIXA_FRENTE_FEICHAR_TRANSF"), posicao("END VAZIO"));
+        EXPECT_EQ(posicao("INSERT INTO CAIXA_FECHAMENTO") >= 0, !vazio);
+    }
+}

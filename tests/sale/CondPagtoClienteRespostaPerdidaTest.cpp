@@ -248,3 +248,48 @@ TEST_F(Termos, EachWriteOfTheTermsLandsOnceAndTheDialogShowsTheServer)
             if (f->isVisible()) f->reject();
         }
 }
+
+// A change's release request loses its answer and the server cannot be read
+// back then; the dialog is closed. Opened again for the same customer, the
+// same change reads the request back first: it was filed, so it is not filed
+// a second time and the supervisor is asked about it once.
+TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
+{
+    preparar(Falha::Recusada);
+    const QString mensal = QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=");
+    servidor(QStringLiteral("-- nenhuma escrita falha --"), [this, mensal] {
+        return feitas(mensal) ? Linhas{{42, 1, 10, 0, 0, 2, 4, "N", "30/60", QVariant()}}
+                              : Linhas{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}};
+    });
+    const QString pedido = QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS");
+    db.on("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30").reply([this, pedido](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"CODIGO"};
+        a.rows = {{db.committed(pedido) > 0 ? 31 : 0}};
+        return a;
+    });
+    db.on("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30").error("Communication link failure").once();
+    db.on(pedido).lost().once();
+    auto mudar = [](TFCondPagtoCliente& f) {
+        clicar(f.Image11);
+        f.cxLookupComboBox2->setCurrentText("10");
+        f.cxLookupComboBox13->setCurrentIndex(0);
+        clicar(f.Image2);
+    };
+    std::unique_ptr<TFCondPagtoCliente> f;
+    abrir(f);
+    mudar(*f);
+    EXPECT_TRUE(operador.texts().join(" ").contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(pedidos, 0);
+    EXPECT_EQ(feitas(mensal), 0);
+    f->reject();
+    f.reset();
+
+    operador.clear();
+    abrir(f);
+    mudar(*f);
+    EXPECT_TRUE(operador.texts().join(" ").contains("A resposta do servidor se perdeu")) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.callsWith(pedido).size(), 1u);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(feitas(mensal), 1);
+}

@@ -278,7 +278,7 @@ TEST(TransferenciaTela, AReceiveWaitsForTheUnknownSendOfTheSameTransfer)
         s.menu("ReceberTransferencia1");
 
         const QString oQue = QString::fromUtf8("o envio da transferência 15");
-        EXPECT_TRUE(s.dito().contains(conferenciaVolta ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemAindaDesconhecido(oQue)))
+        EXPECT_TRUE(s.dito().contains(conferenciaVolta ? Db::MensagemAnterior(oQue, QString(), true) : Db::MensagemAindaDesconhecido(oQue)))
             << s.dito().toStdString();
         EXPECT_TRUE(s.t->operador.questions().empty());
         ASSERT_EQ(db.callsTo("SP_MOV_ESTOQ_ENVREC").size(), 1u);
