@@ -440,6 +440,7 @@ TEST(VidaVenda, ACouponStartedFromTheSalesSearchIsNotStartedAgainByF10)
         v.t.db.on("SELECT PESQCLIK,CLIENT,NFIMP,")
             .row({"PESQCLIK", "CLIENT", "NFIMP", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"},
                  {"N", 1, 65, "N", "N", "S", "S", "N", "N"});
+        v.t.db.on("VENDASPROPRIA").row({"VENDASPROPRIA"}, {"N"});
         v.t.db.proc("SP_PESQUISAS_CADASTROS")
             .rows({"CLIENTE", "PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "USUARIO", "SAIDA", "CLIECODIGO", "VLRJUROS",
                    "VLRDESCONTO", "ENTRADA", "FATSN", "ENVFIN", "DESCSER", "SAIDOBS", "VENDEDOR", "INDICADOR", "RETIRADPOR"},
