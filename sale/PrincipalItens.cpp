@@ -1,6 +1,7 @@
 // The items side of the sale screen: the product field, the item fields, the
 // list of items and the totals, wired to their units.
 #include "Principal.h"
+#include "UListaLeitura.h"
 #include "UVendaEscritas.h"
 #include "UVendaVida.h"
 #include "UExcItemConsigna.h"
@@ -188,7 +189,7 @@ void ItensVendaLigar(TFPrincipal& f)
         delete t;
     });
     // A write of the sale settled by any move: the list and totals are read again before finishing.
-    VendaEscritasTela.ItensMarcar = [t](const Db::Anterior& a) { ItensMarcar(*t, a); };
+    VendaEscritasTela.ItensMarcar = [t](const QString& motivo) { ListaDesatualizadaMarcar(t->cxGrid2, motivo); };
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
     t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
     t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;

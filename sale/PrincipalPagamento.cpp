@@ -7,7 +7,9 @@
 #include "UEntrega.h"
 #include "UFinalizacao.h"
 #include "UPagamento.h"
+#include "UListaLeitura.h"
 #include "UTabelaModelo.h"
+#include "UVendaEscritas.h"
 #include "UVendaCliente.h"
 #include "UVendaEstado.h"
 #include "UVendaTotais.h"
@@ -162,8 +164,11 @@ void PagamentoVendaLigar(TFPrincipal& f)
     PaginaPagamento = p;
     QObject::connect(&f, &QObject::destroyed, [p] {
         if (PaginaPagamento == p) PaginaPagamento = nullptr;
+        VendaEscritasTela.ParcelasMarcar = nullptr;
         delete p;
     });
+    // A write of the sale settled by any move: the instalments are read again before going on.
+    VendaEscritasTela.ParcelasMarcar = [&f](const QString& motivo) { ListaDesatualizadaMarcar(f.cxGrid1, motivo); };
 
     f.PagamentoGravar = [p] { p->PagamentoGravar(); };
     f.PagamentoAVista = [p] { p->PagamentoAVistaGravar(); };

@@ -131,8 +131,10 @@ void PagamentoRefazer(PagamentoPagina& pagina)
 {
     const Money total = *pagina.totais().VendaValorTotal;
     if (!total.isZero()) {
+        // Recording adds instalments: the payment recorded again replaces
+        // those the sale has, in one transaction.
         pagina.valorPagamentoMostrar(total);
-        pagina.PagamentoGravar();
+        pagina.PagamentoGravar(true);
         return;
     }
     if (pagina.ganchos().ConexaoVerificar && !pagina.ganchos().ConexaoVerificar()) return;

@@ -36,11 +36,8 @@ bool VendaItensRecarregar()
     // screen's figures are not the server's.
     if (!lista) VendaTotaisRecalcular();
     else if (!ListaReler(lista, QStringLiteral("itens"), [] { VendaTotaisRecalcular(); })) return true;
-    if (restam && Venda.PagamentoGravado && ItensAtualizacao.PagamentoRefazer) {
-        // Recording adds instalments to those the sale has: the old ones go first.
-        ParcelasVendaApagar();
-        ItensAtualizacao.PagamentoRefazer();
-    }
+    // The payment recorded again replaces the sale's instalments itself.
+    if (restam && Venda.PagamentoGravado && ItensAtualizacao.PagamentoRefazer) ItensAtualizacao.PagamentoRefazer();
     return restam;
 }
 

@@ -13,6 +13,7 @@
 #include "sale/UListaLeitura.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaTotais.h"
+#include "sale/UVendaEscritas.h"
 #include "sale/UVendaEstado.h"
 
 #include <QComboBox>
@@ -76,10 +77,24 @@ QString CodigoSql(const QString& codigo)
     return ok ? QString::number(n) : QStringLiteral("0");
 }
 
+namespace {
+bool parcelaExiste(int empresa, const QString& pedido, int parcela);
+} // namespace
+
 void ParcelasVendaApagar()
 {
-    DM1->Executar(QStringLiteral("DELETE FROM PARCELSAIDA Where PEDIDO=") + CodigoSql(Sessao.VendaPedido) + QStringLiteral(" and EMPCODIGO=")
-                  + QString::number(Sessao.EmpresaCodigo));
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString pedido = CodigoSql(Sessao.VendaPedido);
+    VendaGravar(empresa, pedido,
+                VendaEnvio{VendaEscrita::ParcelaExclusao, QStringLiteral("a exclusão das parcelas da venda ") + pedido,
+                           {{QStringLiteral("parcela"), QStringLiteral("todas")}, {QStringLiteral("desconto"), QStringLiteral("mantido")}},
+                           {}, {}},
+                [&] {
+                    DM1->Executar(QStringLiteral("DELETE FROM PARCELSAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=")
+                                  + QString::number(empresa));
+                    return QVariant();
+                },
+                [empresa, pedido](const QVariantMap&) { return Db::Conferencia{!parcelaExiste(empresa, pedido, -1), {}}; });
 }
 
 QString VendaPagamentoJson(const PagamentoDocumento& d)
@@ -391,25 +406,14 @@ void PagamentoPagina::respostaAplicar(const QString& sql, bool completa)
     Venda.PagamentoGravado = true;
 }
 
-// The same, with a failure shown; the caller then reloads what the server holds.
-bool PagamentoPagina::resposta(const QString& sql, bool completa)
-{
-    try {
-        respostaAplicar(sql, completa);
-        return true;
-    } catch (const DbError& e) {
-        ui::Erro(QStringLiteral("Não foi possível gravar o pagamento!\r") + e.mensagem());
-        return false;
-    }
-}
-
 namespace {
-// What the sale's instalments are before a payment is recorded: the number of
-// rows and their sum. A recorded payment adds rows, so a lost answer is read
-// back against them.
+// The sale's instalments as the server holds them: how many, and the sum of
+// what they pay before their interest and discount (the list's "Total"),
+// which is the amount a payment document asks for.
 QVariantMap parcelasMarca(int empresa, const QString& pedido)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select COUNT(*) QTD,ISNULL(SUM(PARCVAL),0) SOMA From PARCELSAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA Where "
+                                            "EMPCODIGO=%1 and PEDIDO=%2")
                                  .arg(empresa)
                                  .arg(CodigoSql(pedido)));
     QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), Money().toSql()}};
@@ -420,31 +424,68 @@ QVariantMap parcelasMarca(int empresa, const QString& pedido)
     q.close();
     return m;
 }
+int marcaQtd(const QVariantMap& m) { return m.value(QStringLiteral("QTD")).toInt(); }
+Money marcaSoma(const QVariantMap& m) { return Money::fromString(m.value(QStringLiteral("SOMA")).toString()); }
+
+// Whether the instalment (or, with -1, any instalment) is on the server.
+bool parcelaExiste(int empresa, const QString& pedido, int parcela)
+{
+    QString sql = QStringLiteral("Select COUNT(*) N From PARCELSAIDA Where EMPCODIGO=%1 and PEDIDO=%2").arg(empresa).arg(CodigoSql(pedido));
+    if (parcela >= 0) sql += QStringLiteral(" and PARCEL=%1").arg(parcela);
+    SqlQuery& q = DM1->Abrir(sql);
+    const bool ha = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
+    q.close();
+    return ha;
+}
 } // namespace
 
-// Records a payment document under the owner of unknown outcomes: an earlier
-// one whose answer was lost is read back first (nothing is sent when it is on
-// the server), and a lost answer is read back against the instalments before
-// it. False, with the operator told, when nothing is known to be recorded.
-bool PagamentoPagina::pagamentoRegistrar(const QString& documento)
+// What makes a payment the operator's: the forms, the condition, the amount
+// and the customer; the sums the document also carries are the server's
+// figures read back before it and change with every reading.
+QVariantMap pagamentoEnviado(const PagamentoDocumento& d, bool substituir)
+{
+    return {{QStringLiteral("forma"), CodigoSql(d.forma)},
+            {QStringLiteral("entrada"), CodigoSql(d.formaEntrada)},
+            {QStringLiteral("condicao"), d.condicao.TextoOriginal},
+            {QStringLiteral("valor"), d.valor.toSql()},
+            {QStringLiteral("cliente"), CodigoSql(d.cliente)},
+            {QStringLiteral("substitui"), substituir}};
+}
+
+QString PagamentoSubstituirSql(int empresa, const QString& pedido, const QString& documento)
+{
+    // Recording adds the document's instalments to those the sale has.
+    return PagamentoAVistaSql(empresa, pedido, documento);
+}
+
+// Records a payment document on the sale's one road: any earlier write of the
+// sale still unknown is settled first (this same document found there is not
+// sent again), and a lost answer is read back by what the document asks for:
+// added, `quantidade` more instalments for `valor` above those before it;
+// replacing, exactly those. False, with the operator told, when nothing is
+// known to be recorded.
+bool PagamentoPagina::pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, int quantidade,
+                                         bool substituir, bool completo)
 {
     const int empresa = Sessao.EmpresaCodigo;
     const QString pedido = CodigoSql(Sessao.VendaPedido);
-    const QString registro = Db::Registro(QStringLiteral("venda.pagamento"), {empresa, pedido});
     try {
-        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) {
-            Venda.PagamentoGravado = true;
-            return true;
-        }
-        const QVariantMap marca = parcelasMarca(empresa, pedido);
-        const Db::Gravacao g = Db::Gravar(
-            registro, QStringLiteral("o pagamento da venda ") + pedido,
+        const Db::Gravacao g = VendaGravar(
+            empresa, pedido,
+            VendaEnvio{VendaEscrita::Pagamento, QStringLiteral("o pagamento da venda ") + pedido,
+                       enviado,
+                       QStringLiteral("valor ") + valor.toBr(2),
+                       [empresa, pedido] { return parcelasMarca(empresa, pedido); }},
             [&] {
-                respostaAplicar(PagamentoGravarSql(documento), true);
+                respostaAplicar(sql, completo);
                 return QVariant();
             },
-            [empresa, pedido, marca] { return Db::Conferencia{parcelasMarca(empresa, pedido) != marca, {}}; },
-            {{QStringLiteral("documento"), documento}}, marca);
+            [empresa, pedido, valor, quantidade, substituir](const QVariantMap& marca) {
+                const QVariantMap agora = parcelasMarca(empresa, pedido);
+                const int novas = substituir ? marcaQtd(agora) : marcaQtd(agora) - marcaQtd(marca);
+                const Money soma = substituir ? marcaSoma(agora) : marcaSoma(agora) - marcaSoma(marca);
+                return Db::Conferencia{novas > 0 && (quantidade <= 0 || novas == quantidade) && soma == valor, {}};
+            });
         if (g.jaGravada || g.respostaPerdida) Venda.PagamentoGravado = true;
         return true;
     } catch (const DbError& e) {
@@ -453,11 +494,21 @@ bool PagamentoPagina::pagamentoRegistrar(const QString& documento)
     }
 }
 
-void PagamentoPagina::PagamentoGravar()
+void PagamentoPagina::PagamentoGravar(bool substituir)
 {
     if (!Venda.VendaAberta) return;
     // A sale the server finished keeps the payment it was finished with.
     if (!VidaEntrar(EntradaVenda::Pagamento)) return;
+    // Instalments read before a write of the sale was settled, or whose read
+    // failed: read again, the operator sees what is recorded before adding to it.
+    if (ListaDesatualizada(lista())) {
+        if (!ParcelasAtuais()) return;
+        VendaSomarProduto();
+        const Money resto = *totais_.VendaValorTotal - Pagamento.VendaValorPago;
+        valorPagamentoMostrar(resto > Money() ? resto : Money());
+        ui::Informar(QStringLiteral("A lista de parcelas foi lida de novo do servidor: confira o pagamento e grave outra vez."));
+        return;
+    }
     if (tela_.cxComboBox3->currentText().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("A Forma de pagto deve ser informada!"));
         foco(tela_.cxComboBox3);
@@ -503,7 +554,9 @@ void PagamentoPagina::PagamentoGravar()
     d.juros = *totais_.VendaJurosTotal;
     d.total = *totais_.VendaValorTotal;
     d.pago = Pagamento.VendaValorPago;
-    if (!pagamentoRegistrar(VendaPagamentoJson(d))) {
+    const QString documento = VendaPagamentoJson(d);
+    const QString sql = substituir ? PagamentoSubstituirSql(d.empresa, d.pedido, documento) : PagamentoGravarSql(documento);
+    if (!pagamentoRegistrar(sql, pagamentoEnviado(d, substituir), d.valor, condicao.QuantidadeParcelas + (condicao.TemEntrada ? 1 : 0), substituir, true)) {
         // The page shows what the server holds; a second failure was already told.
         ui::Protegido([this] {
             ParcelasCarregar();
@@ -538,9 +591,10 @@ bool PagamentoPagina::PagamentoAVistaGravar()
     d.desconto = *totais_.VendaDescontoTotal;
     d.total = *totais_.VendaValorTotal;
     d.pago = Pagamento.VendaValorPago;
-    const bool ok =
-        resposta(PagamentoAVistaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaPagamentoAVistaJson(d, QDate::currentDate())), false);
-    if (!ok) {
+    const QString documento = VendaPagamentoAVistaJson(d, QDate::currentDate());
+    d.valor = d.total;
+    d.condicao.TextoOriginal = QStringLiteral("A VISTA");
+    if (!pagamentoRegistrar(PagamentoAVistaSql(d.empresa, d.pedido, documento), pagamentoEnviado(d, true), d.total, 1, true, false)) {
         ui::Protegido([this] {
             ParcelasCarregar();
             VendaSomarProduto();
@@ -685,17 +739,64 @@ void PagamentoPagina::ParcelaExcluir(int linha)
     if (!linhaAtualizada()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir esta parcela da \" %1 \"?").arg(operacaoNome()))) return;
     if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
-    DM1->Executar(ParcelaExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, m->valor(linha, ColParc).toInt()));
+    const int parcela = m->valor(linha, ColParc).toInt();
+    if (!parcelasExcluir(parcela, QStringLiteral("a exclusão da parcela ") + m->valor(linha, ColParcela).toString(),
+                         ParcelaExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido, parcela)))
+        return;
     VendaSomarProduto();
     LinhaRemover(*m, linha);
     PagamentoSomar();
+}
+
+// A removal of one instalment (or all, -1) on the sale's one road. Any
+// failure leaves the list marked and read again with the totals, so nothing
+// goes on with the sum shown before; a lost answer found done reads them
+// again too (false: the caller changes nothing more).
+bool PagamentoPagina::parcelasExcluir(int parcela, const QString& oQue, const QString& sql)
+{
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString pedido = CodigoSql(Sessao.VendaPedido);
+    Db::Gravacao g;
+    try {
+        g = VendaGravar(empresa, pedido,
+                        VendaEnvio{VendaEscrita::ParcelaExclusao, oQue,
+                                   {{QStringLiteral("parcela"), parcela < 0 ? QVariant(QStringLiteral("todas")) : QVariant(parcela)},
+                                    {QStringLiteral("desconto"), QStringLiteral("devolvido")}},
+                                   {}, {}},
+                        [&sql] {
+                            DM1->Executar(sql);
+                            return QVariant();
+                        },
+                        [empresa, pedido, parcela](const QVariantMap&) {
+                            return Db::Conferencia{!parcelaExiste(empresa, pedido, parcela), {}};
+                        });
+    } catch (const DbError& e) {
+        parcelasReler(e.mensagem());
+        throw;
+    }
+    if (!g.jaGravada && !g.respostaPerdida) return true;
+    parcelasReler(QStringLiteral("%1 foi conferida no servidor.").arg(oQue));
+    return false;
+}
+
+void PagamentoPagina::parcelasReler(const QString& motivo)
+{
+    ListaDesatualizadaMarcar(lista(), motivo);
+    ui::Protegido([this] {
+        VendaSomarProduto();
+        ParcelasCarregar();
+    });
 }
 
 void PagamentoPagina::ParcelasExcluir()
 {
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir parcelas da \" %1 \"?").arg(operacaoNome()))) return;
     if (ganchos_.ConexaoVerificar && !ganchos_.ConexaoVerificar()) return;
-    DM1->Executar(ParcelasExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+    if (!parcelasExcluir(-1, QStringLiteral("a exclusão das parcelas da venda ") + CodigoSql(Sessao.VendaPedido),
+                         ParcelasExcluirSql(Sessao.EmpresaCodigo, Sessao.VendaPedido))) {
+        valorPagamentoMostrar(*totais_.VendaValorTotal);
+        return;
+    }
     VendaSomarProduto();
     ParcelasLimpar();
     PagamentoSomar();

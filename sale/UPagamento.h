@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <map>
 
@@ -65,6 +66,10 @@ QString PagamentoGravarSql(const QString& documento);
 // The cash form: the sale's instalments deleted and the document run in one
 // transaction, so a failure leaves the earlier instalments in place.
 QString PagamentoAVistaSql(int empresa, const QString& pedido, const QString& documento);
+// What identifies a payment on the sale's one road (VendaGravar's `enviado`).
+QVariantMap pagamentoEnviado(const PagamentoDocumento& d, bool substituir);
+// The payment recorded again: as the cash form, with the full document.
+QString PagamentoSubstituirSql(int empresa, const QString& pedido, const QString& documento);
 
 QString FormasPagamentoSql(bool consumidor);
 QString FormaPagamentoCodigoSql(const QString& nome);
@@ -87,7 +92,8 @@ QString TransacaoMontar(const QStringList& comandos);
 // text is not a whole number.
 QString CodigoSql(const QString& codigo);
 
-// Deletes every instalment of the open sale (the list on screen is left as it is).
+// Deletes every instalment of the open sale on the sale's one road (the list
+// on screen is left as it is); throws DbError when that is not known done.
 void ParcelasVendaApagar();
 
 // --- The instalment list ------------------------------------------------------
@@ -157,7 +163,10 @@ public:
     void FormasPagamentoCarregar();
     void FormaPagamentoCodigoLer();
     void FormaEntradaCodigoLer();
-    void PagamentoGravar();
+    // Records the payment typed on the page. `substituir`: the sale's
+    // instalments are replaced by it in one transaction (the payment recorded
+    // again after the total changed), instead of added to.
+    void PagamentoGravar(bool substituir = false);
     // False when the payment did not reach the server or its instalments
     // could not be read back (the error was shown).
     bool PagamentoAVistaGravar();
@@ -202,9 +211,12 @@ private:
     // server no longer holds: the list is read again and the operator
     // chooses again (false), or it is current (true).
     bool linhaAtualizada();
-    bool resposta(const QString& sql, bool completa);
     void respostaAplicar(const QString& sql, bool completa);
-    bool pagamentoRegistrar(const QString& documento);
+    bool parcelasExcluir(int parcela, const QString& oQue, const QString& sql);
+    // The list marked as not current (the reason shown) and read again with the totals.
+    void parcelasReler(const QString& motivo);
+    bool pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, int quantidade, bool substituir,
+                            bool completo);
 
     PagamentoTela tela_;
     TotaisVendaRef totais_;

@@ -1,15 +1,23 @@
 #include "UVendaEscritas.h"
 
+#include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
 
 VendaEscritasGanchos VendaEscritasTela;
 
+void VendaListasMarcar(const QString& motivo)
+{
+    if (VendaEscritasTela.ItensMarcar) VendaEscritasTela.ItensMarcar(motivo);
+    if (VendaEscritasTela.ParcelasMarcar) VendaEscritasTela.ParcelasMarcar(motivo);
+}
+
 namespace {
 void marcar(const Db::Anterior& a)
 {
-    if (VendaEscritasTela.ItensMarcar) VendaEscritasTela.ItensMarcar(a);
-    if (VendaEscritasTela.ParcelasMarcar) VendaEscritasTela.ParcelasMarcar(a);
+    // A payment found recorded is recorded: a change of the total records it again.
+    if (a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
+    VendaListasMarcar(QStringLiteral("%1 foi conferido(a) no servidor depois da última leitura.").arg(a.oQue));
 }
 
 QVariantMap comEscrita(const VendaEnvio& e)

@@ -40,13 +40,17 @@ inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // 
 inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
 } // namespace VendaEscrita
 
-// What an earlier write found settled asks of the sale screen (set by it;
-// empty hooks do nothing).
+// The sale screen's lists that a write settled elsewhere, or a read that
+// failed, leaves behind what the server holds (set by the screen; empty hooks
+// do nothing). Marked, they are read again before the payment is confirmed
+// or the sale finished.
 struct VendaEscritasGanchos {
-    std::function<void(const Db::Anterior&)> ItensMarcar;      // the item list and totals are no longer current
-    std::function<void(const Db::Anterior&)> ParcelasMarcar;   // nor the instalment list
+    std::function<void(const QString& motivo)> ItensMarcar;      // the item list and totals
+    std::function<void(const QString& motivo)> ParcelasMarcar;   // the instalment list
 };
 extern VendaEscritasGanchos VendaEscritasTela;
+// Marks both lists as not current, with the reason shown on them.
+void VendaListasMarcar(const QString& motivo);
 
 // The sale's record (a blank or non-numeric number is sale 0).
 QString VendaEscritaRegistro(int empresa, const QString& pedido);

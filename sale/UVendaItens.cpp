@@ -311,10 +311,7 @@ bool VendaItensAcertar(ItensTela& t)
     return true;
 }
 
-void ItensMarcar(ItensTela& t, const Db::Anterior& a)
-{
-    ListaDesatualizadaMarcar(t.cxGrid2, QStringLiteral("%1 foi conferido(a) no servidor depois de lida a lista.").arg(a.oQue));
-}
+
 
 bool ItensAtuaisConferir(ItensTela& t)
 {

@@ -41,10 +41,6 @@ void ProdutoIncluir(ItensTela& t);
 // while the server still cannot tell.
 bool VendaItensAcertar(ItensTela& t);
 
-namespace Db { struct Anterior; }
-// An earlier write of the sale was settled elsewhere: the list is marked as
-// not current, so the next finishing reads it again first.
-void ItensMarcar(ItensTela& t, const Db::Anterior& a);
 
 // Before a finishing: whether the item list is what the server holds. Any
 // write of the sale whose outcome is unknown is settled first and, written or

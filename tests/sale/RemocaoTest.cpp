@@ -190,9 +190,8 @@ TEST_F(Remocao, ItemRemovalAsksAndObeysTheServer)
     Venda.PagamentoGravado = true;
     ItensAtualizacao.PagamentoRefazer = [&] {
         ++pagamentos;
-        // The sale's instalments are gone before the payment is recorded again.
-        ASSERT_EQ(db.callsWith("DELETE FROM PARCELSAIDA").size(), 1u);
-        EXPECT_EQ(db.callsWith("DELETE FROM PARCELSAIDA").at(0).sql, "DELETE FROM PARCELSAIDA Where PEDIDO=1500 and EMPCODIGO=1");
+        // Recording again replaces the instalments itself: nothing is deleted apart from it.
+        EXPECT_TRUE(db.callsWith("DELETE FROM PARCELSAIDA").empty());
     };
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
     db.on("FROM SAIDA_PROD S").rows({"TIPO", "ITEM"}, {{"V", 1}});

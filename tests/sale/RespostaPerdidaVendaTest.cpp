@@ -1082,7 +1082,7 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         FakeDatabase& db = t.db;
         const QString escrita = QStringLiteral("sp_venda_pagamento_json");
         int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
-        db.on("COUNT(*) QTD,ISNULL(SUM(PARCVAL),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
+        db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
             FakeAnswer a;
             // The read-back after the document fails as the case says.
             if (falhas > 0 && !db.callsWith(escrita).empty()) {
@@ -1096,11 +1096,24 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
             return a;
         });
         c.armar(db, db.on(escrita), QStringLiteral("nenhuma leitura"));
+        // The list shows the instalments the server holds.
+        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+            for (int i = 1; i <= 3 * db.committed(escrita); ++i)
+                a.rows.push_back({i, "CARTAO", "100", QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", "100", 3});
+            return a;
+        });
 
         // F10 to the payment page ("A Vista ?" No), "3X" on card.
         auto paginaAbrir = [&] {
             t.operador.answer(false);
             f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            // A payment settled by F10 is told and the sale checked first.
+            if (dito(t.operador).endsWith(QStringLiteral("Confira a venda e tecle F10 de novo."))) {
+                t.operador.answer(false);
+                f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            }
             f.cxComboBox3->setCurrentText("CARTAO");
             f.cxButtonEdit1->setText("3X");
             return f.cxPageControl2->currentWidget() == f.cxTabSheet4;
@@ -1120,10 +1133,23 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         if (c.seguinte == PerdaSeguinte::Reaberto) {
             f.BBAnterior->click();
             ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
-            ASSERT_TRUE(paginaAbrir()) << dito(t.operador).toStdString();
+            t.operador.clear();
+            const bool aberta = paginaAbrir();
+            if (c.conferenciaFalhaDeNovo) {
+                // F10 settles the sale's writes first: while the server cannot tell, the sale stays on the items.
+                EXPECT_FALSE(aberta);
+                EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("ainda não é conhecido"))) << dito(t.operador).toStdString();
+                EXPECT_EQ(db.callsWith(escrita).size(), 1u);
+                continue;
+            }
+            ASSERT_TRUE(aberta) << dito(t.operador).toStdString();
+            // Told how the payment went, the page proposes what is left to pay.
+            EXPECT_EQ(Venda.PagamentoGravado, c.commitou) << dito(t.operador).toStdString();
         }
         t.operador.clear();
         emit f.cxButtonEdit1->returnPressed();
+        // Instalments read again after the settling: the operator looks and records again.
+        if (dito(t.operador).contains("grave outra vez")) emit f.cxButtonEdit1->returnPressed();
         EXPECT_EQ(db.callsWith(escrita).size(), c.escritas()) << dito(t.operador).toStdString();
         EXPECT_EQ(db.committed(escrita), c.gravadas());
         if (c.conferenciaFalhaDeNovo)

@@ -313,13 +313,15 @@ TEST(TelaVendaDados, RemovingAnItemOfAPaidSaleRecordsThePaymentOnceMore)
     ASSERT_EQ(t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").size(), 1u);
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR")[0].input("ITE").toInt(), 2);
 
-    QStringList ordem;
-    for (const FakeCall& c : t.db.calls()) {
-        if (c.sql.startsWith("DELETE FROM PARCELSAIDA")) ordem << "apagar";
-        if (c.sql.contains("sp_venda_pagamento_json")) ordem << "gravar";
-    }
-    EXPECT_EQ(ordem, (QStringList{"apagar", "gravar"}));
-    EXPECT_EQ(t.db.callsWith("DELETE FROM PARCELSAIDA").at(0).sql, "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=2");
+    // Recording adds instalments: recorded again, the payment replaces the
+    // sale's instalments in one transaction, so a failure keeps the earlier ones.
+    const auto gravacoes = t.db.callsWith("sp_venda_pagamento_json");
+    ASSERT_EQ(gravacoes.size(), 1u);
+    const QString& sql = gravacoes.at(0).sql;
+    EXPECT_TRUE(sql.startsWith("SET XACT_ABORT ON")) << sql.toStdString();
+    EXPECT_LT(sql.indexOf("DELETE FROM PARCELSAIDA WHERE EMPCODIGO=2 AND PEDIDO=15"), sql.indexOf("sp_venda_pagamento_json"));
+    EXPECT_GE(sql.indexOf("DELETE FROM PARCELSAIDA WHERE EMPCODIGO=2 AND PEDIDO=15"), 0) << sql.toStdString();
+    EXPECT_EQ(t.db.callsWith("DELETE FROM PARCELSAIDA").size(), 1u);
 }
 
 TEST(TelaVendaDados, EditingTheLastInstalmentReSpreadsWithoutTouchingTheDownPayment)

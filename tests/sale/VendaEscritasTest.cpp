@@ -12,8 +12,8 @@ struct Marcas {
     QStringList itens, parcelas;
     Marcas()
     {
-        VendaEscritasTela.ItensMarcar = [this](const Db::Anterior& a) { itens << a.enviado.value("escrita").toString(); };
-        VendaEscritasTela.ParcelasMarcar = [this](const Db::Anterior& a) { parcelas << a.enviado.value("escrita").toString(); };
+        VendaEscritasTela.ItensMarcar = [this](const QString& motivo) { itens << motivo.section(' ', 0, 0); };
+        VendaEscritasTela.ParcelasMarcar = [this](const QString& motivo) { parcelas << motivo.section(' ', 0, 0); };
     }
     ~Marcas() { VendaEscritasTela = {}; }
 };
