@@ -431,6 +431,9 @@ void TFConfig::FormShow()
     // Confirmar writes back every SAT column: it waits until they were read.
     lido_ = false;
     cxButton1->setEnabled(false);
+    // The token is saved only once its page read what the server holds.
+    nfeLido_ = false;
+    cxButton2->setEnabled(false);
     iniLer(IniFile(Paths::iniPrograma()));
     const bool ocultar = Config.VendedorLoginNivel > 2;
     for (const char* n : kOcultaveis) controle(u(n))->setVisible(!ocultar);
@@ -527,10 +530,12 @@ void TFConfig::TabNfeShow()
     cxTextEdit2->setText(q.field(QStringLiteral("TOKEN")).asString());
     cxTextEdit1->setText(q.field(QStringLiteral("IDToken")).asString());
     nfeLido_ = true;
+    cxButton2->setEnabled(true);
 }
 
 void TFConfig::cxButton2Click()
 {
+    if (!nfeLido_) return;
     DM1->Executar(QStringLiteral("Update EMPRESA_NFE SET TOKEN=") + SqlTexto(cxTextEdit2->text())
                   + QStringLiteral(",IDToken=") + SqlTexto(cxTextEdit1->text()) + QStringLiteral(" where COD_EMPRESA=")
                   + QString::number(Sessao.EmpresaCodigo));

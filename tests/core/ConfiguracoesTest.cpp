@@ -386,3 +386,26 @@ TEST(Configuracoes, ASatRowThatCouldNotBeReadIsNeverOverwritten)
         EXPECT_FALSE(QFile::exists(Paths::iniPrograma()));
     }
 }
+
+// The token page whose reading was refused: its save would write blanks over
+// the stored token, so it stays off until the page reads.
+TEST(Configuracoes, ATokenThatCouldNotBeReadIsNeverOverwritten)
+{
+    Ambiente amb;
+    amb.satLinha(amb.linhaPadrao());
+    amb.db.on("FROM EMPRESA_NFE").error("Timeout expired").once();
+    TFConfig f;
+    f.abas->setCurrentIndex(3);
+    EXPECT_EQ(amb.operador.last(), "Timeout expired");
+    EXPECT_FALSE(f.cxButton2->isEnabled());
+    f.cxTextEdit1->setText("000002");
+    f.cxButton2Click();
+    EXPECT_TRUE(amb.db.callsWith("Update EMPRESA_NFE").empty());
+    // Shown again, the page reads and the save works.
+    amb.db.on("FROM EMPRESA_NFE").row({"TOKEN", "IDToken"}, {"CSC1", "000001"});
+    f.abas->setCurrentIndex(0);
+    f.abas->setCurrentIndex(3);
+    EXPECT_TRUE(f.cxButton2->isEnabled());
+    f.cxButton2->click();
+    EXPECT_EQ(amb.db.callsWith("Update EMPRESA_NFE").size(), 1u);
+}
