@@ -1305,7 +1305,8 @@ void TFCadProd::dxBarLargeButton1Click()
     // read for every column it sets before anything else (the placeholder's
     // delete) goes; an earlier document still unknown is settled and told first.
     Db::Gravar(ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
-               Db::Envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(), {}},
+               Db::Envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(),
+                         ProdutoDocumentoMarcar(doc)},
                [&] {
                    DM1->Executar(sql);
                    return QVariant();

@@ -493,29 +493,71 @@ QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d)
     return m;
 }
 
+namespace {
+
+// The product's row, the columns the document sets; none when it has no row.
+// The mark's read names the code first, so the two reads are told apart.
+std::optional<std::vector<Field>> linhaLer(qint64 produto, const std::vector<ColunaDocumento>& colunas, bool marca)
+{
+    QStringList nomes;
+    if (marca) nomes << QStringLiteral("PRODUTO");
+    for (const ColunaDocumento& c : colunas) nomes << QLatin1String(c.coluna);
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) + QStringLiteral(" FROM PRODUTO WHERE PRODUTO=:PRO"));
+    q.setParam(QStringLiteral("PRO"), produto);
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    std::vector<Field> r;
+    for (const ColunaDocumento& c : colunas) r.push_back(q.field(QLatin1String(c.coluna)));
+    return r;
+}
+
+bool colunaIgual(const ColunaDocumento& c, const Field& f, const QVariant& valor)
+{
+    switch (c.tipo) {
+    case ColunaTipo::Texto: return f.asTrimmed() == valor.toString().trimmed();
+    case ColunaTipo::Numero: return f.asInt() == valor.toLongLong();
+    case ColunaTipo::Valor: return mesmoValor(Money::fromString(valor.toString()), f.asMoney());
+    }
+    return false;
+}
+
+}  // namespace
+
+std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& enviado)
+{
+    const qint64 produto = enviado.produto;
+    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
+    return [produto, colunas] {
+        QVariantMap antes;
+        if (const auto linha = linhaLer(produto, colunas, true))
+            for (size_t i = 0; i < colunas.size(); ++i) antes.insert(QLatin1String(colunas[i].coluna), (*linha)[i].value());
+        return QVariantMap{{QStringLiteral("LINHA"), antes}};
+    };
+}
+
 Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
 {
     const qint64 produto = enviado.produto;
     const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
-    return [produto, colunas](const QVariantMap&) {
-        QStringList nomes;
-        for (const ColunaDocumento& c : colunas) nomes << QLatin1String(c.coluna);
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) + QStringLiteral(" FROM PRODUTO WHERE PRODUTO=:PRO"));
-        q.setParam(QStringLiteral("PRO"), produto);
-        q.open();
-        if (q.isEmpty()) return Db::Conferencia{};
-        for (const ColunaDocumento& c : colunas) {
-            const Field f = q.field(QLatin1String(c.coluna));
-            bool igual = false;
-            switch (c.tipo) {
-            case ColunaTipo::Texto: igual = f.asTrimmed() == c.valor.toString(); break;
-            case ColunaTipo::Numero: igual = f.asInt() == c.valor.toLongLong(); break;
-            case ColunaTipo::Valor: igual = mesmoValor(Money::fromString(c.valor.toString()), f.asMoney()); break;
-            }
-            if (!igual) return Db::Conferencia{};
+    return [produto, colunas](const QVariantMap& marca) {
+        const auto linha = linhaLer(produto, colunas, false);
+        if (!linha) return Db::Conferencia{};
+        bool escrita = true, comoAntes = marca.contains(QStringLiteral("LINHA"));
+        const QVariantMap antes = marca.value(QStringLiteral("LINHA")).toMap();
+        for (size_t i = 0; i < colunas.size(); ++i) {
+            const Field& f = (*linha)[i];
+            escrita = escrita && colunaIgual(colunas[i], f, colunas[i].valor);
+            const QVariant v = antes.value(QLatin1String(colunas[i].coluna));
+            comoAntes = comoAntes && colunaIgual(colunas[i], f, colunas[i].tipo == ColunaTipo::Valor
+                                                                    ? QVariant(ValorSqlFormatar(Field(v, {}).asMoney()))
+                                                                    : QVariant(Field(v, {}).asTrimmed()));
         }
-        return Db::Conferencia{true, {}};
+        if (escrita) return Db::Conferencia{true, {}};
+        if (comoAntes) return Db::Conferencia{};
+        // Neither what was sent nor what was there: another write, or the
+        // server kept it its own way; nothing can tell.
+        throw DbError(QStringLiteral("O produto no servidor não corresponde ao que foi enviado nem ao que havia antes."), {}, {}, true);
     };
 }
 

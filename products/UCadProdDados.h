@@ -136,9 +136,12 @@ QString ProdutoRegistro(qint64 produto);
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);
-// The read-back of a document sent: the product's row holds every column the
-// document sets (a price changed from 10 to 20 is written only when the row
-// holds 20). Keeps only what was sent.
+// The mark of a document: the product's row, those columns, just before it is sent.
+std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& enviado);
+// The read-back of a document sent: written when the row holds every column
+// the document sets (a price changed from 10 to 20 only when the row holds
+// 20); not written when the row is as the mark had it; anything else cannot
+// tell and throws (incerto). Keeps only what was sent.
 Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
 // A read-back that answers whether `sql` finds a row, with `parametros` and the
 // mark's values bound (the mark's keys the text names as ":KEY"): the statement

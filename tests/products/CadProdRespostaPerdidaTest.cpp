@@ -143,7 +143,7 @@ TEST_F(CadProdTela, AAberturaGuardadaDevolveOsResultadosEMantemOsDeFora)
 // saved loses its placeholder.
 TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravado)
 {
-    const QString leitura = " FROM PRODUTO WHERE PRODUTO=?";
+    const QString leitura = "SELECT PRODNOME,";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the placeholder is this form's
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -177,7 +177,7 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
 // unknown outcome is sent, and the earlier one told in its own words.
 TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
 {
-    const QString leitura = " FROM PRODUTO WHERE PRODUTO=?";
+    const QString leitura = "SELECT PRODNOME,";
     placeholder({{"PRODCODBARRA", "7891000"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"},
                  {"PRODUNDCOMP", "UN"}, {"UNICOM", "UN"}, {"GRUPO", 4}, {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2},
                  {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}, {"PRODPRECVEND", "10.00"}});
@@ -283,4 +283,27 @@ TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAn
         db.clearRules();
         SetUp();
     }
+}
+
+// A row that holds neither what was sent nor what was there before (the
+// server kept the name its own way, or another write came between) cannot
+// tell: the outcome stays unknown, and F11 keeps the product rather than
+// deleting one the server may hold.
+TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEONemOEnviadoNemOAnteriorFicaDesconhecida)
+{
+    produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
+    db.on("exec sp_produto_json").lost().once();
+    TFCadProd f;
+    CadProd.CadProdInclusao = true;
+    abrir(f);
+    preencher(f);
+    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+    EXPECT_FALSE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
+    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(contou("O produto 5501 foi mantido")) << operador.texts().join(" | ").toStdString();
+    EXPECT_FALSE(excluido(5501));
+    EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u);
 }

@@ -148,9 +148,10 @@ public:
     // The product's row as the server holds it: the placeholder's until a
     // document commits, then every column the last committed document set
     // (as sp_produto_json writes them), answered to any read of the row.
-    void produtoNoServidor()
+    // `guardar` changes a document's row the way a server might keep it.
+    void produtoNoServidor(std::function<void(QVariantMap&)> guardar = {})
     {
-        db.on(QRegularExpression("^SELECT .* FROM PRODUTO WHERE PRODUTO=\\?$")).reply([this](const FakeCall& c) {
+        db.on(QRegularExpression("^SELECT .* FROM PRODUTO WHERE PRODUTO=\\?$")).reply([this, guardar](const FakeCall& c) {
             QVariantMap linha;
             for (const FakeCall& d : db.callsWith("exec sp_produto_json")) {
                 if (db.committed(d.sql) == 0) continue;
@@ -163,6 +164,7 @@ public:
                     const auto x = outros.find(i.key());
                     linha.insert(x != outros.end() ? x->second : i.key().toUpper(), i.value().toVariant());
                 }
+                if (guardar) guardar(linha);
             }
             FakeAnswer a;
             const QString lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7);
