@@ -1,6 +1,7 @@
 // Commercial terms: payment terms, special prices, preferences, contracts and
 // releases, as statements and on the real record.
 #include "CadClieSupport.h"
+#include "tests/support/RespostaPerdida.h"
 #include "customers/UCadClieContrato.h"
 #include "customers/UCadClieFranquias.h"
 #include "customers/UCadClieTermos.h"
@@ -547,6 +548,62 @@ TEST_F(Termos, UmContratoDeRespostaPerdidaFicaUmaVez)
         }
         EXPECT_EQ(db.committed("INSERT INTO CLIENTE_CONTRATO"), 1);
         EXPECT_EQ(indexador->currentIndex(), -1);   // confirmed: the entry is cleared
+        f.reject();
+    }
+}
+
+// A special price whose answer was lost, then another price typed for the same
+// product: the earlier one is read back and told in its own words (written or
+// not), never taken for the new one, which is sent; while the server still
+// cannot tell, nothing is sent.
+TEST_F(Termos, OutroPrecoDepoisDeUmDesconhecidoEEnviadoEOAnteriorContado)
+{
+    const char* const escrita = "INSERT INTO CLIENTE_PRECO";
+    const char* const leitura = "SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=";
+    for (const PerdaCaso& caso : PerdaTabelaOutroDocumento()) {
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        Db::PendentesLimpar();
+        operador.clear();
+        db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
+        db.on("SELECT @INC INC").row({"INC"}, {"S"});
+        // The price the server holds: the last one committed.
+        db.on(leitura).reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODPRO"};
+            const QString guardado = db.committed("NUMERIC(12,2)=90") ? "90" : db.committed("NUMERIC(12,2)=85.5") ? "85.5" : "";
+            if (!guardado.isEmpty() && Money::fromVariant(c.binds.value(3)) == *Money::parse(guardado)) a.rows.push_back({157});
+            return a;
+        });
+        caso.armar(db, db.on(escrita), leitura);
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSParametros);
+        auto preco = [&](const char* valor) {
+            auto* barras = w<QLineEdit>(f, "EditPrecoEspecial");
+            barras->clear();
+            barras->setFocus();
+            QTest::keyClicks(barras, "789");
+            w<QLineEdit>(f, "EditProdNome")->setFocus();
+            QApplication::processEvents();
+            w<ValorEdit>(f, "EditValorTabelado")->setText(valor);
+            w<QComboBox>(f, "CBEmpresaPreco")->setCurrentIndex(0);
+            QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
+        };
+        preco("85,5");
+        operador.clear();
+        preco("90");
+        const QString textos = operador.texts().join(" | ");
+        if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(textos.contains(QString::fromUtf8("ainda não é conhecido"))) << textos.toStdString();
+        else if (caso.desfecho == PerdaDesfecho::Incerta)
+            EXPECT_TRUE(textos.contains(QString::fromUtf8(caso.commitou ? "preço especial anterior foi gravado"
+                                                                         : "preço especial anterior não foi gravado")))
+                << textos.toStdString();
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
+        EXPECT_EQ(db.committed(escrita), caso.gravadas());
+        if (!caso.conferenciaFalhaDeNovo) EXPECT_TRUE(db.callsWith(escrita).back().contains("@VAL NUMERIC(12,2)=90"));
         f.reject();
     }
 }
