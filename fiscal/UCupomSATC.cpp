@@ -616,7 +616,7 @@ void TFCupomSATC::Mostrar()
         c.CupomNfImp = QStringLiteral("S");
         EmitidaMostrar();
     }
-    SomenteLeituraDefinir(situacao.existe && (situacao.emitida || situacao.cancelada != u"N"));
+    SomenteLeituraDefinir(situacao.existe && (situacao.emitida || situacao.anulada()));
     if (situacao.cancelada == u"N") BBCancelar->setVisible(true);
     // 15.
     StatusMostrar(QString::number(c.CupomNotaCodigo) + QStringLiteral(" - CAIXA ") + QString::number(c.CupomCodFat)
@@ -977,13 +977,13 @@ bool TFCupomSATC::ConfirmarPermitido()
     MarcasCompletar(s);
     const QString recusa = CupomSituacaoRecusa(s, CupomMovimento::Confirmar);
     if (!recusa.isEmpty()) {
-        if (s.existe && (s.emitida || s.cancelada != u"N")) {
+        if (s.existe && (s.emitida || s.anulada())) {
             SomenteLeituraDefinir(true);
             if (s.emitida) EmitidaMostrar();
             else BBConfirmar->setVisible(false);
-            if (s.cancelada != u"N") BBCancelar->setVisible(false);
+            if (s.anulada()) BBCancelar->setVisible(false);
         }
-        if (s.existe && s.comandoNaFila && !s.emitida && s.cancelada == u"N" && !CupomEmissorIniciar())
+        if (s.existe && s.comandoNaFila && !s.emitida && !s.anulada() && !CupomEmissorIniciar())
             ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
         ui::Informar(recusa);
         return false;
@@ -1012,7 +1012,7 @@ bool TFCupomSATC::ConfirmarPermitido()
         } catch (const DbError& e) {
             ui::Erro(rotulo + QLatin1Char('\n') + e.mensagem());
         }
-        if (CupomSituacaoLer(CupomNotaChave()).cancelada != u"N") {
+        if (CupomSituacaoLer(CupomNotaChave()).anulada()) {
             SomenteLeituraDefinir(true);
             BBConfirmar->setVisible(false);
             BBCancelar->setVisible(false);
@@ -1063,7 +1063,7 @@ bool TFCupomSATC::AlteracaoPermitida(bool avisar)
     } else {
         const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
         recusa = CupomSituacaoRecusa(s, CupomMovimento::Alterar);
-        if (!recusa.isEmpty() && s.existe && (s.emitida || s.cancelada != u"N")) {
+        if (!recusa.isEmpty() && s.existe && (s.emitida || s.anulada())) {
             SomenteLeituraDefinir(true);
             if (s.emitida) EmitidaMostrar();
         }

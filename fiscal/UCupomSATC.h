@@ -87,7 +87,9 @@ struct CupomNotaSituacao {
     // the authority can tell.
     bool incerta() const { return existe && !emitida && nfce && nchave != 0; }
     // Issued, live, and some mark of its issue did not land.
-    bool marcasFaltando() const { return existe && emitida && cancelada == u"N" && (!marcada || vendasAbertas); }
+    bool marcasFaltando() const { return existe && emitida && !anulada() && (!marcada || vendasAbertas); }
+    // Cancelled, or its number out of use (voided, denied).
+    bool anulada() const { return cancelada == u"S" || cancelada == u"I"; }
 };
 CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n);
 

@@ -288,7 +288,7 @@ void TFCupomSATC::BBCancelarClick()
     if (const QString recusa = CupomSituacaoRecusa(situacao, CupomMovimento::Cancelar); !recusa.isEmpty()) {
         ui::Informar(recusa);
         if (!situacao.existe) accept();
-        else if (situacao.cancelada != QLatin1String("N")) BBCancelar->setVisible(false);
+        else if (situacao.anulada()) BBCancelar->setVisible(false);
         return;
     }
     if (situacao.incerta()) {
@@ -312,7 +312,7 @@ void TFCupomSATC::BBCancelarClick()
                 texto = rotulo + QLatin1Char('\n') + e.mensagem();
             }
             ui::Informar(QStringLiteral("A SEFAZ tem este cupom como cancelado ou denegado: a nota fiscal não foi excluída.\n") + texto);
-            if (CupomSituacaoLer(n).cancelada != QLatin1String("N")) {
+            if (CupomSituacaoLer(n).anulada()) {
                 SomenteLeituraDefinir(true);
                 BBCancelar->setVisible(false);
                 BBConfirmar->setVisible(false);

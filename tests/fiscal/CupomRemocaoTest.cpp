@@ -154,6 +154,18 @@ protected:
         operador.clear();
         return CupomNFCe.CupomChave.mid(3);
     }
+    // "Cancelar" on the opened coupon, answered Yes: the dialog's result, -1 while it stays open.
+    int cancelarNaAbertura()
+    {
+        int resultado = -1;
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+            resultado = d.isVisible() ? -1 : d.result();
+            if (d.isVisible()) d.reject();
+        });
+        return resultado;
+    }
     QString arquivoDe(const QString& chave) const
     {
         return pasta.filePath(QStringLiteral("raiz/C/NFCe/Loja/20") + chave.mid(2, 4) + QStringLiteral("/NFCe/") + chave + QStringLiteral("-nfe.xml"));
@@ -555,13 +567,7 @@ TEST_F(CupomRemocao, CupomNaoEmitidoInutilizadoOuExcluido)
         }
         const size_t antes = sefaz.pedidos().size();
         operador.clear();
-        int resultado = -1;
-        abrir([&](TFCupomSATC& d) {
-            operador.answer(true);
-            w<QPushButton>(d, "BBCancelar")->click();
-            resultado = d.isVisible() ? -1 : d.result();
-            if (d.isVisible()) d.reject();
-        });
+        const int resultado = cancelarNaAbertura();
         // The dialog closes once the note is gone or voided; a kept note stays on screen.
         EXPECT_EQ(resultado, c.comando ? int(QDialog::Accepted) : -1);
         EXPECT_EQ(db.callsWith("Select max(NF) COD from NOTA_FISCAL").size(), 1u);
@@ -617,13 +623,7 @@ TEST_F(CupomRemocao, CupomNaoEmitidoExcluidoNumaTransacao)
         CupomSATC.CupomNotaCodigo = 0;
         operador.clear();
         c.lote(db.on("DELETE FROM NOTA_FISCAL_PROD").once());
-        int resultado = -1;
-        abrir([&](TFCupomSATC& d) {
-            operador.answer(true);
-            w<QPushButton>(d, "BBCancelar")->click();
-            resultado = d.isVisible() ? -1 : d.result();
-            if (d.isVisible()) d.reject();
-        });
+        const int resultado = cancelarNaAbertura();
         const auto lote = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
         ASSERT_EQ(lote.size(), 1u);
         // The emitter's queued command stops the batch itself, should one arrive after the check.
@@ -1252,4 +1252,32 @@ TEST_F(CupomRemocao, CupomEmitidoSomenteLeituraEmTodoCaminho)
             EXPECT_EQ(primeiraRecusa, QStringList{QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")});
         db.clearCalls();
     }
+}
+
+// The highest number is read inside the deletion's transaction, under its
+// lock: a note of a higher number made by another workstation after the
+// first reading turns this number into a gap, so it is voided at the
+// authority and the note marked cancelled, never deleted.
+TEST_F(CupomRemocao, NotaMaiorCriadaDuranteAExclusaoTemONumeroInutilizado)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomNotaCodigo = 125;
+    maior = 125;
+    db.on("SELECT 'E' RESULTADO").reply([&](const FakeCall&) {
+        maior = 126;   // made meanwhile; the batch finds it and deletes nothing
+        FakeAnswer a;
+        a.columns = QStringList{"RESULTADO"};
+        a.rows.push_back({"M"});
+        return a;
+    });
+    const size_t antes = sefaz.pedidos().size();
+    const int resultado = cancelarNaAbertura();
+    EXPECT_EQ(resultado, int(QDialog::Accepted));
+    EXPECT_EQ(db.callsWith("SELECT 'E' RESULTADO").size(), 1u);
+    EXPECT_EQ(db.callsWith("Select max(NF) COD from NOTA_FISCAL").size(), 2u);
+    ASSERT_EQ(sefaz.pedidos().size(), antes + 1);
+    EXPECT_EQ(sefaz.pedidos().back().servico, "NFeInutilizacao4");
+    EXPECT_EQ(sefaz.pedidos().back().cStat, 102);
+    EXPECT_EQ(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA='S'").size(), 1u);
+    EXPECT_EQ(operador.last(), QStringLiteral("Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!"));
 }

@@ -521,6 +521,60 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
     }
 }
 
+// A new instalment whose answer was lost and whose read-back failed too stays
+// unknown on the note, not on the dialog: the dialog closed and the link
+// pressed again settles it first, and the same instalment found there is not
+// written again under a number read anew.
+TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
+{
+    db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
+    db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
+    const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
+    // The next number follows what the server holds.
+    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"PAR"};
+        a.rows.push_back({db.committed(insercao) > 0 ? 3 : 2});
+        return a;
+    });
+    bool leituraFalha = true;
+    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        if (leituraFalha) {
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = QStringList{"NFVAL", "FROMPAG", "NFVENC"};
+        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3, QDate::currentDate()});
+        return a;
+    });
+    db.on(insercao).lost().once();
+    operador.setDefaultAnswer(true);
+    std::vector<bool> aceitos;
+    operador.onModal("TFParcelaNFe", [&](QDialog& p) {
+        p.show();
+        w<QComboBox>(p, "CBForma")->setCurrentIndex(1);
+        w<QLineEdit>(p, "EValor")->setText("12,5");
+        w<QPushButton>(p, "BBConfirmar")->click();
+        aceitos.push_back(!p.isVisible());
+        return p.result();
+    });
+    QStringList primeiro;
+    abrir([&](TFCupomSATC& d) {
+        emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+        primeiro = operador.texts();
+        leituraFalha = false;
+        emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+        d.reject();
+    });
+    ASSERT_EQ(aceitos, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(QStringLiteral("a parcela")))) << primeiro.join('\n').toStdString();
+    EXPECT_EQ(db.callsWith(insercao).size(), 1u);
+    EXPECT_EQ(db.committed(insercao), 1);
+    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), 1u);
+    EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QStringLiteral("a parcela")))) << operador.texts().join('\n').toStdString();
+}
+
 } // namespace
 
 namespace {
