@@ -31,6 +31,14 @@ protected:
             return a;
         });
     }
+    // A new product typed in and saved with F10.
+    void novoGravar(TFCadProd& f)
+    {
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+    }
     bool contou(const char* trecho) const
     {
         for (const QString& t : operador.texts())
@@ -155,10 +163,7 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
         produtoNoServidor();
         caso.armar(db, db.on("exec sp_produto_json"), leitura);
         TFCadProd f;
-        CadProd.CadProdInclusao = true;
-        abrir(f);
-        preencher(f);
-        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        novoGravar(f);
         EXPECT_EQ(f.isVisible(), caso.desfecho != PerdaDesfecho::Gravada) << operador.texts().join(" | ").toStdString();
         if (f.isVisible()) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
         EXPECT_FALSE(f.isVisible());
@@ -174,7 +179,8 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
 // answer the row is read for every column the document sets, so the row as it
 // stood (same name and barcode, price 10) is not taken for the change; the
 // form stays open until the server holds 20. Another price typed after an
-// unknown outcome is sent, and the earlier one told in its own words.
+// unknown outcome is sent, and the earlier one told in its own words; a
+// read-back whose rows stop arriving leaves the outcome unknown.
 TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
 {
     const QString leitura = "SELECT PRODNOME,";
@@ -197,6 +203,7 @@ TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
     for (const PerdaCaso& c : PerdaTabela())
         if (c.seguinte == PerdaSeguinte::MesmoDialogo) casos.push_back(c);
     for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) casos.push_back(c);
+    for (const PerdaCaso& c : PerdaTabelaCortada()) casos.push_back(c);
     for (const PerdaCaso& caso : casos) {
         SCOPED_TRACE(PerdaCasoNome(caso));
         Db::PendentesLimpar();
@@ -264,10 +271,7 @@ TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAn
         servidor();
         caso.armar(db, db.on("Insert Into ETIQUETA_CODB"), "SELECT COUNT(*) N FROM ETIQUETA_CODB");
         TFCadProd f;
-        CadProd.CadProdInclusao = true;
-        abrir(f);
-        preencher(f);
-        QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        novoGravar(f);
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
         QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
@@ -294,10 +298,7 @@ TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEONemOEnviadoNemOAnteriorFicaDescon
     produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
     db.on("exec sp_produto_json").lost().once();
     TFCadProd f;
-    CadProd.CadProdInclusao = true;
-    abrir(f);
-    preencher(f);
-    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+    novoGravar(f);
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
     EXPECT_FALSE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
