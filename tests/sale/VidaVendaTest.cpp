@@ -971,3 +971,56 @@ TEST(VidaVenda, F10SettlesAnUnknownCancelFirst)
     EXPECT_FALSE(Venda.VendaAberta);
     EXPECT_EQ(db.committed("VENDA_CANCELAR 15,2"), 1);
 }
+
+// F10 goes with the totals and instalments the server holds: a discount whose
+// answer was lost left R$ 270,00 on the server while the screen shows R$ 300,00
+// (the discount typed, the total and instalments old), or the instalments
+// there no longer pay the total. Nothing is finished, the screen reads them
+// again; a read of the server that fails stops F10 too.
+TEST(VidaVenda, F10ComparesTheServersTotalAndInstalmentsWithTheScreens)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(VendaServidorLinha&)> servidor;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"discount held, total not shown",
+         [](VendaServidorLinha& l) {
+             l.desconto = Totais.VendaDescontoTotal.toSql();
+             l.total = (Totais.VendaValorTotal - Money(30)).toSql();
+             l.parcelas = 3;
+         },
+         "Os totais de VENDA Nº 15 no servidor"},
+        {"instalments that do not pay the total",
+         [](VendaServidorLinha& l) {
+             l.desconto = Totais.VendaDescontoTotal.toSql();
+             l.parcelas = 3;
+             l.parcelasValor = (Pagamento.VendaValorPago + Money(30)).toSql();
+         },
+         "As parcelas de VENDA Nº 15 no servidor"},
+        {"instalments removed on the server",
+         [](VendaServidorLinha& l) {
+             l.desconto = Totais.VendaDescontoTotal.toSql();
+             l.parcelas = 0;
+             l.parcelasValor = "0";
+         },
+         "As parcelas de VENDA Nº 15 no servidor"},
+        {"the server cannot be read", [](VendaServidorLinha& l) { l.falha = true; }, "Communication link failure"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        v.verificacaoAbrir();
+        ASSERT_TRUE(Pagamento.VendaTemParcelas);
+        Totais.VendaDescontoTotal = Money(30);   // typed; the server's total never came back
+        v.ajuste = c.servidor;
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_TRUE(v.falas().contains(QString::fromUtf8(c.mensagem))) << v.falas().toStdString();
+        EXPECT_TRUE(v.t.db.callsTo("VENDA_FINAL").empty());
+        EXPECT_TRUE(v.t.db.callsWith("Update SAIDA set SAIDOBS").empty());
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_FALSE(VidaFinalizada());
+    }
+}

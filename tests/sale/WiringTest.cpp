@@ -1,6 +1,7 @@
 // Every toolbar button, menu entry and key of the sale screen reaches its routine.
 #include "PrincipalSupport.h"
 #include "VendaServidorTeste.h"
+#include "sale/UVendaVida.h"
 #include "core/UAltenticarUsu.h"
 #include "history/UPesqV.h"
 #include "core/UFunctions.h"
@@ -209,6 +210,30 @@ TEST(Ligacoes, RefreshReloadsTheOpenSaleInsteadOfTheCompany)
     f.sSpeedButton2->click();
     EXPECT_EQ(carregou, 1);
     EXPECT_TRUE(t.db.callsWith("FROM PARAMPROG").empty());
+}
+
+// "Atualizar" with no sale open reads the company's settings again; when
+// they cannot be read the counter closes, as a failed start-up does, instead
+// of selling on the last settings.
+TEST(Ligacoes, RefreshWhoseSettingsCannotBeReadClosesTheCounter)
+{
+    TelaVenda t;
+    t.iniciar();
+    ASSERT_TRUE(Balcao.concluido);
+    t.db.on("FROM PARAMPROG").error("Communication link failure");
+    t.operador.clear();
+    t.f().sSpeedButton2->click();
+    EXPECT_FALSE(Balcao.concluido);
+    EXPECT_TRUE(t.operador.texts().join(" ").contains(QString::fromUtf8("As configurações da empresa não puderam ser lidas")))
+        << t.operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(t.f().StatusVenda->text().contains(QString::fromUtf8("balcão fechado"))) << t.f().StatusVenda->text().toStdString();
+    t.operador.clear();
+    t.db.clearCalls();
+    t.f().Edit1->setText("789");
+    emit t.f().Edit1->returnPressed();
+    EXPECT_TRUE(t.operador.texts().join(" ").contains(QString::fromUtf8("O início do balcão não foi concluído")))
+        << t.operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
 }
 
 TEST(Ligacoes, PromotionTakesTheTypedSellerBeforeTheProduct)
