@@ -294,7 +294,9 @@ void ItensVendaLigar(TFPrincipal& f)
     // A removal settles first any write of the sale whose outcome is unknown,
     // and removes nothing while the server cannot tell.
     f.acaoRegistrar(A::ItensExcluir, [&f, t] {
-        VendaItensAcertar(*t);
+        // A scan removal left unknown is the dialog's own: its next scan of
+        // the same code is that removal, not another unit.
+        if (VendaPendenteEscrita(Sessao.EmpresaCodigo, Sessao.VendaPedido) != VendaEscrita::Unidade) VendaItensAcertar(*t);
         ExcluirProdutoAbrir(&f);
     });
     f.acaoRegistrar(A::ItemExcluir, [t] {

@@ -9,6 +9,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
+#include "UVendaEscritas.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -147,11 +148,16 @@ bool TFExcProd::SBConfClick()
     GradeClausula = ExcProdGradeClausula(Grade);
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
     const int empresa = Sessao.EmpresaCodigo;
-    // A removal of this product whose answer was lost is read back before
-    // another unit is taken, in this dialog or another: the unit found
-    // removed is the one this scan names.
-    const QString registro = Db::Registro(QStringLiteral("venda.unidade"), {empresa, pedido, Produto});
-    if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) return RemocaoConcluida();
+    // Any write of the sale whose answer was lost is read back before another
+    // unit is taken, in this dialog or another: a removal of this same scan
+    // found done is the one this scan names; any other is told.
+    const QVariantMap enviado{{QStringLiteral("produto"), Produto}, {QStringLiteral("grade"), GradeClausula}};
+    try {
+        if (VendaJaGravada(empresa, Sessao.VendaPedido, VendaEscrita::Unidade, enviado)) return RemocaoConcluida();
+    } catch (const DbError&) {
+        FocoDefinir(cxTextEdit1);
+        throw;
+    }
     // The live line: a cancelled line keeps its quantity for the record.
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select ITEM,SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and "
                                             "ITEM=(Select MIN(ITEM) ITEM From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2"
@@ -183,14 +189,14 @@ bool TFExcProd::SBConfClick()
     lote << QStringLiteral("delete from SAIDA_PROD") + chave + QStringLiteral(" and SAIDPRODQUANT<=0");
     lote << QStringLiteral("COMMIT");
     try {
-        Db::Gravar(
-            registro, QString::fromUtf8("a exclusão da unidade"),
+        VendaGravar(
+            empresa, Sessao.VendaPedido,
+            VendaEnvio{VendaEscrita::Unidade, QString::fromUtf8("a exclusão da unidade"), enviado, QStringLiteral("código ") + codigo, {}},
             [&lote] {
                 DM1->Executar(lote);
                 return QVariant();
             },
-            [empresa, remocao] { return Db::Conferencia{UnidadeRemovida(empresa, remocao), {}}; },
-            {{QStringLiteral("item"), remocao.item}}, {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(remocao.quantidade)}});
+            [empresa, remocao](const QVariantMap&) { return Db::Conferencia{UnidadeRemovida(empresa, remocao), {}}; });
     } catch (const DbError&) {
         FocoDefinir(cxTextEdit1);
         throw;

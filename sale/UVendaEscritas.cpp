@@ -47,6 +47,16 @@ QString VendaPendenteEscrita(int empresa, const QString& pedido)
     return p ? p->enviado.value(QStringLiteral("escrita")).toString() : QString();
 }
 
+std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido, const QString& escrita, const QVariantMap& enviado)
+{
+    const QString registro = VendaEscritaRegistro(empresa, pedido);
+    const QVariantMap completo = comEscrita(VendaEnvio{escrita, {}, enviado, {}, {}});
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != completo) VendaAcertar(empresa, pedido);
+    std::optional<Db::Conferencia> c = Db::JaGravada(registro, completo);
+    if (c && !c->gravada) c.reset();
+    return c;
+}
+
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
 {

@@ -76,6 +76,11 @@ struct VendaEnvio {
     std::function<QVariantMap()> marcar;   // the mark read just before it, after any earlier write was settled
 };
 
+// For a write that reads what it changes before sending (a unit off the
+// quantity just read): settles the sale first as VendaGravar does and answers
+// whether this same write (kind and values) was found written.
+std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido, const QString& escrita, const QVariantMap& enviado);
+
 // Db::Gravar on the sale's record. An earlier write of the sale that is not
 // this one is settled first as VendaAcertar does (told, the lists marked);
 // this same write found written stands (jaGravada, nothing sent).

@@ -342,7 +342,25 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
             QTest::keyClick(&dialogo, Qt::Key_Escape);
             return int(dialogo.result());
         });
+        if (falhas == 1) {
+            // Esc, then F10 on the items page: the finishing settles the removal
+            // first, tells it and has the operator look at the sale again.
+            f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+            t.operador.clear();
+            f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            const QString contado = dito(t.operador);
+            EXPECT_TRUE(contado.contains(QString::fromUtf8("A exclusão da unidade anterior, código 789, foi gravado(a)."))) << contado.toStdString();
+            EXPECT_TRUE(contado.endsWith(QStringLiteral("Confira a venda e tecle F10 de novo."))) << contado.toStdString();
+            EXPECT_TRUE(t.operador.questions().empty()) << "no payment before the sale is checked";
+            EXPECT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(2));
+            EXPECT_EQ(db.callsWith(remocao).size(), 1u);
+        }
         for (int f3 = 0; f3 <= falhas; ++f3) f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+        if (falhas == 1) {
+            // Settled by F10, the same code scanned again is another unit.
+            EXPECT_EQ(db.committed(remocao), 3);
+            continue;
+        }
 
         ASSERT_EQ(ditoNoDialogo.size(), falhas + 1);
         EXPECT_TRUE(ditoNoDialogo[0].contains(QString::fromUtf8("não foi possível saber"))) << ditoNoDialogo[0].toStdString();
