@@ -1312,8 +1312,10 @@ void TFCadClie::ContaPesquisar()
     TFPesqCentCusto f(this);
     PesqCentCusto.PesqCentCustoGraus = CadClie.CentroCustoGraus;
     PesqCentCusto.PesqCentCustoSelecionou = false;
+    PesqCentCusto.PesqCentCustoConta.clear();
     ui::ModalExecutar(f);
-    if (!PesqCentCusto.PesqCentCustoSelecionou) return;
+    // An account left from an earlier pick, or none, is no choice.
+    if (!PesqCentCusto.PesqCentCustoSelecionou || PesqCentCusto.PesqCentCustoConta.trimmed().isEmpty()) return;
     EditConta->setText(PesqCentCusto.PesqCentCustoConta);
     ContaSair();
 }
@@ -1337,9 +1339,12 @@ void TFCadClie::CadastroRapido(QComboBox* lista, const QString& tabela)
 {
     TFCadGeral f(this);
     CadGeral.CadGeralTabela = tabela;
+    // Nothing of an earlier registration answers for this one.
     CadGeral.CadGeralGravado = false;
+    CadGeral.CadGeralCodigo = 0;
+    CadGeral.CadGeralDescricao.clear();
     ui::ModalExecutar(f);
-    if (!CadGeral.CadGeralGravado) return;
+    if (!CadGeral.CadGeralGravado || CadGeral.CadGeralDescricao.trimmed().isEmpty()) return;
     lista->addItem(CadGeral.CadGeralDescricao);
     lista->setEditText(CadGeral.CadGeralDescricao);
 }

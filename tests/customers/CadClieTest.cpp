@@ -596,6 +596,17 @@ TEST_F(CadClieTela, ContaDeCentroDeCustoEClasseCadastradaNaHora)
     QTest::keyClick(f.CBClasse->lineEdit(), Qt::Key_F1);
     EXPECT_EQ(f.CBClasse->currentText(), "OURO");
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TSDados);   // F1 there is not "Anterior"
+    // A registration that hands back no description of its own: the earlier one's never stands for it.
+    operador.onModal("TFCadGeral", [](QDialog&) {
+        EXPECT_TRUE(CadGeral.CadGeralDescricao.isEmpty());
+        EXPECT_EQ(CadGeral.CadGeralCodigo, 0);
+        CadGeral.CadGeralGravado = true;
+        return int(QDialog::Accepted);
+    });
+    f.CBRegiao->setFocus();
+    QTest::keyClick(f.CBRegiao->lineEdit(), Qt::Key_F1);
+    EXPECT_EQ(f.CBRegiao->currentText(), "");
+    EXPECT_EQ(f.CBRegiao->findText("OURO"), -1);
 
     operador.onModal("TFPesqCentCusto", [](QDialog&) {
         EXPECT_EQ(PesqCentCusto.PesqCentCustoGraus, 3);
@@ -612,6 +623,15 @@ TEST_F(CadClieTela, ContaDeCentroDeCustoEClasseCadastradaNaHora)
     QTest::keyClick(f.EditConta, Qt::Key_Return);
     EXPECT_EQ(f.LContaNome->text(), "VENDAS");
     EXPECT_EQ(db.callsWith("FROM CENTRO_CUSTO").back().binds, (QVariantList{"10203", 3}));
+    // A pick that hands back no account of its own (a picker that could not read its list) changes nothing.
+    operador.onModal("TFPesqCentCusto", [](QDialog&) {
+        EXPECT_TRUE(PesqCentCusto.PesqCentCustoConta.isEmpty());
+        PesqCentCusto.PesqCentCustoSelecionou = true;
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(f.EditConta, Qt::Key_Return);
+    EXPECT_EQ(f.EditConta->text(), "10203");
+    EXPECT_EQ(f.LContaNome->text(), "VENDAS");
 }
 
 // E-mail and home page go in lower case as typed, also when the operator
