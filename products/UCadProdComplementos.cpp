@@ -432,7 +432,9 @@ void CadProdComplementos::GrupoExcluir()
     const int l = cxGrid4->linhaAtual();
     if (Grupos->rowCount() == 0 || l < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este grupo de complemento?"))) return;
-    DM1->Executar(GrupoComplementoExcluirSql(CadProd.CadProdProduto, Grupos->valor(l, 0).toLongLong()));
+    const qint64 grupo = Grupos->valor(l, 0).toLongLong();
+    Db::Acertar(Db::Registro(QStringLiteral("produto.complemento.grupo"), {qint64(CadProd.CadProdProduto), grupo}));
+    DM1->Executar(GrupoComplementoExcluirSql(CadProd.CadProdProduto, grupo));
     Grupos->remover(l);
 }
 
@@ -541,7 +543,9 @@ void CadProdComplementos::ComplementoExcluir()
     const int l = cxGrid14->linhaAtual();
     if (Itens->rowCount() == 0 || l < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este complemento?"))) return;
-    DM1->Executar(ComplementoExcluirSql(CadProd.CadProdProduto, CodigoNumero(GrupoAtual), Itens->valor(l, 8).toLongLong()));
+    const qint64 complemento = Itens->valor(l, 8).toLongLong();
+    Db::Acertar(Db::Registro(QStringLiteral("produto.complemento"), {qint64(CadProd.CadProdProduto), CodigoNumero(GrupoAtual), complemento}));
+    DM1->Executar(ComplementoExcluirSql(CadProd.CadProdProduto, CodigoNumero(GrupoAtual), complemento));
     Itens->remover(l);
 }
 

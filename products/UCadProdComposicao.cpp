@@ -602,6 +602,8 @@ void CadProdComposicao::SBExcMatPriClick()
     if (IBQMatPrim->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta materia prima?"))) return;
     const qint64 materia = IBQMatPrim->origemValor(linha, colunaMateria_).toLongLong();
+    // An earlier write of the line still unknown is settled (and told) before it goes.
+    Db::Acertar(Db::Registro(QStringLiteral("produto.composicao"), {qint64(CadProd.CadProdProduto), materia}));
     DM1->Executar(ComposicaoExcluirSql(materia, CadProd.CadProdProduto));
     const int n = IBQMatPrim->rowCount();
     const int proxima = n <= 1 ? -1 : (linha + 1 < n ? linha + 1 : linha - 1);

@@ -439,7 +439,8 @@ void CadProdGrade::GradeCodigoExcluir()
     const int linha = cxGrid2->linhaAtual();
     if (Codigos->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-    DM1->Executar(GradeCodigoExcluirSql(CadProd.CadProdProduto, Codigos->valor(linha, 0).toString().trimmed(),
-                                        Codigos->valor(linha, 3).toString().trimmed()));
+    const QString codigo = Codigos->valor(linha, 3).toString().trimmed();
+    Db::Acertar(Db::Registro(QStringLiteral("produto.grade.codigo"), {qint64(CadProd.CadProdProduto), codigo}));
+    DM1->Executar(GradeCodigoExcluirSql(CadProd.CadProdProduto, Codigos->valor(linha, 0).toString().trimmed(), codigo));
     Codigos->remover(linha);
 }
