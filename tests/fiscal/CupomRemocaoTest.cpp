@@ -271,18 +271,22 @@ TEST_F(CupomRemocao, CupomComPagamentoCorrigidoNaGradeEmitidoEGuardadoComProtoco
 // "Cancelar" on a coupon that was authorised decides from what the server
 // holds (or the authorisation just received), never from the value read when
 // the dialog opened: the note goes to the cancellation at the authority and is
-// never deleted, also when the batch that marks it issued was refused.
+// never deleted, also when the batch that marks it issued, or the one that
+// stores its document and invoices its sales, was refused: the next opening
+// completes what did not land, once.
 TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
 {
     struct Caso {
         const char* nome;
         int numero;
-        bool marcaRecusada;   // the NFIMP='S' batch refused by the server
-        bool reabrir;         // "Cancelar" at a later opening
+        bool marcaRecusada;     // the NFIMP='S' batch refused by the server
+        bool reabrir;           // "Cancelar" at a later opening
+        bool arquivoRecusado;   // the batch of the document and the sales refused
     };
     const Caso casos[] = {
-        {"autorizado e cancelado na mesma abertura", 123, false, false},
-        {"marcação de emitido recusada: cancelado na abertura seguinte", 124, true, true},
+        {"autorizado e cancelado na mesma abertura", 123, false, false, false},
+        {"marcação de emitido recusada: cancelado na abertura seguinte", 124, true, true, false},
+        {"arquivo e vendas recusados: gravados na abertura seguinte", 125, false, true, true},
     };
     CupomSATC.CupomModelo = QStringLiteral("65");
     db.on("from NOTA_FISCAL_PROD").rows(
@@ -301,6 +305,7 @@ TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
         db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", c.numero}, {"CHE", "S"}, {"MEN", ""}});
         db.on("and CAIREC=?").rows({"NF"}, {});   // no note of the receipt yet
         if (c.marcaRecusada) db.on("set NFIMP='S'").error(QStringLiteral("Transaction (Process ID 61) was deadlocked")).once();
+        if (c.arquivoRecusado) db.on("UPDATE SAIDA SET FATSN='S'").error(QStringLiteral("Transaction (Process ID 62) was deadlocked")).once();
         cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
         auto cancelar = [&](TFCupomSATC& d) {
             operador.answer(true);    // excluir
@@ -319,21 +324,63 @@ TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
         ASSERT_TRUE(autorizado) << operador.texts().join('\n').toStdString();
         const QString chave = CupomNFCe.CupomChave.mid(3);
         ASSERT_TRUE(sefaz.notas().contains(chave));
-        if (c.reabrir) {
+        const QString arquivoChave = QStringLiteral("C:\\NFCe\\Loja\\20") + chave.mid(2, 4) + QStringLiteral("\\NFCe\\") + chave + QStringLiteral("-nfe.xml");
+        if (c.reabrir && c.arquivoRecusado) {
+            // What the server kept of the issue: its marks, not its document nor its sales.
+            nfImp = QStringLiteral("S");
+            nfeChave = QStringLiteral("NFe") + chave;
+            nfeProtocolo = sefaz.notas()[chave].nProt;
+            nfeArquivo = arquivoChave;
+            vendasAbertas = true;
+        } else if (c.reabrir) {
             // What the server kept of the issue; the opening reads NFIMP 'N'.
             for (const FakeCall& l : db.callsWith("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'"))
                 for (const QVariant& b : l.binds)
                     if (b.typeId() == QMetaType::QByteArray) xmlGuardado = b;
             ASSERT_TRUE(xmlGuardado.isValid());
+            vendasFaturadas_ = true;
+        }
+        if (c.reabrir) {
             db.on("and CAIREC=?").rows({"NF"}, {{c.numero}});
             CupomSATC.CupomNotaCodigo = 0;
+            db.clearCalls();
             abrir([&](TFCupomSATC& d) {
                 EXPECT_FALSE(w<QPushButton>(d, "BBConfirmar")->isVisible() && CupomSATC.CupomNfImp == u"S");
+                // What the opening's completion left on the server.
+                nfImp = QStringLiteral("S");
+                nfeChave = QStringLiteral("NFe") + chave;
+                nfeProtocolo = sefaz.notas()[chave].nProt;
+                nfeArquivo = arquivoChave;
+                vendasAbertas = false;
                 cancelar(d);
                 d.reject();
             });
             // The receipt's note is reopened, not made again.
             EXPECT_TRUE(std::none_of(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.procedure == "SP_NOTA_FISCAL_GERAR_NFe"; }));
+            // Its missing marks completed once, at the opening, with the key and
+            // protocol of the authorised document; nothing again at "Cancelar".
+            std::vector<FakeCall> marcas, arquivos;
+            for (const FakeCall& x : abertura) {
+                if (x.contains("set NFIMP='S'")) marcas.push_back(x);
+                if (x.contains("UPDATE SAIDA SET FATSN='S'")) arquivos.push_back(x);
+            }
+            ASSERT_EQ(marcas.size(), c.marcaRecusada ? 1u : 0u);
+            if (c.marcaRecusada) {
+                EXPECT_TRUE(marcas[0].binds.contains(QStringLiteral("NFe") + chave));
+                EXPECT_TRUE(marcas[0].binds.contains(sefaz.notas()[chave].nProt));
+            }
+            // The sales invoiced again with the authorised document here, once.
+            ASSERT_EQ(arquivos.size(), c.arquivoRecusado ? 1u : 0u);
+            if (c.arquivoRecusado) {
+                EXPECT_TRUE(arquivos[0].contains("Insert Into NOTA_FISCAL_XML"));
+                EXPECT_TRUE(bytes(arquivos).contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
+            }
+            EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
+            EXPECT_TRUE(db.callsWith("UPDATE SAIDA SET FATSN='S'").empty());
+            nfImp = QStringLiteral("N");
+            nfeChave = QStringLiteral("NFe") + k;
+            xmlGuardado = QVariant();
+            vendasFaturadas_ = false;
         }
         EXPECT_EQ(tituloCancelamento, QStringLiteral("Deseja mesmo cancelar NFCe %1").arg(c.numero)) << operador.texts().join('\n').toStdString();
         EXPECT_TRUE(db.callsWith("DELETE FROM NOTA_FISCAL").empty());

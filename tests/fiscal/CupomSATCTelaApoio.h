@@ -175,7 +175,7 @@ protected:
     bool vendasFaturadas() const
     {
         if (db.committed("SET CANCELADA=?") > 0) return false;
-        return (nfImp == QLatin1String("S") && !vendasAbertas) || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
+        return (nfImp == QLatin1String("S") && !vendasAbertas) || vendasFaturadas_ || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
     }
     template <class T>
     static T* w(QDialog& d, const char* nome)
@@ -216,6 +216,7 @@ protected:
     bool comando = false;                     // the emitter's command queued (STATUS 'A')
     QString nfeChave, nfeProtocolo, nfeArquivo;   // NOTA_FISCAL_NFe before any write of it (no key: no row)
     bool vendasAbertas = false;               // an issued note whose sales' batch never landed
+    bool vendasFaturadas_ = false;            // the sales' batch landed in an earlier opening
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
     int itens = 2;
     QStringList pagamentos{QStringLiteral("20.00")};
