@@ -754,7 +754,7 @@ TEST(VidaVenda, TheStatusLineAndTheShopSelectorFollowTheSale)
 // the sale; otherwise the sale stays on the screen and the operator is told why.
 TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
 {
-    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia };
+    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia, LoteRecusado };
     struct Caso {
         const char* nome;
         Falha falha;
@@ -770,6 +770,9 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         {"answer lost, read-back failing", Falha::PerdidaSemConferencia, false,
          "A conexão com o servidor caiu e não foi possível saber se a exclusão da VENDA Nº 16 foi gravado(a). "
          "Nada será repetido antes de conferir o que o servidor tem."},
+        // The server holds no sale any more: it leaves the screen whatever its batch answers.
+        {"deleted, then its batch refused", Falha::LoteRecusado, true,
+         "VENDA Nº 16 foi excluida!\rA atualização dos produtos da venda não foi confirmada: Lock request time out period exceeded"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -803,6 +806,7 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
             db.on(apagar).lost().once();
             db.on(conferir).error("Communication link failure").once();
             break;
+        case Falha::LoteRecusado: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").error("Lock request time out period exceeded").once(); break;
         }
         db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on(lista).rows(colunas, {});
@@ -813,6 +817,7 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         EXPECT_EQ(db.callsWith(apagar).size(), 1u);
         EXPECT_EQ(v.t.operador.last(), QString::fromUtf8(c.mensagem)) << v.falas().toStdString();
         EXPECT_EQ(v.falas().contains("foi excluida!"), c.excluida) << v.falas().toStdString();
+        if (c.excluida) EXPECT_EQ(db.committed(apagar), 1);
         EXPECT_EQ(Venda.VendaAberta, !c.excluida);
         EXPECT_EQ(Sessao.VendaPedido, c.excluida ? "0" : "16");
         EXPECT_EQ(db.callsWith("VENDA_ATUALIZA_PROD").size(), c.excluida ? 1u : 0u);
@@ -1022,5 +1027,57 @@ TEST(VidaVenda, F10ComparesTheServersTotalAndInstalmentsWithTheScreens)
         EXPECT_TRUE(v.t.db.callsWith("Update SAIDA set SAIDOBS").empty());
         EXPECT_TRUE(Venda.VendaAberta);
         EXPECT_FALSE(VidaFinalizada());
+    }
+}
+
+// What F10 tells after the server finished the sale: a step whose answer was
+// lost and could not be read back is told as unknown, never as not done; a
+// read of what is left that fails right after VENDA_FINAL says the sale was
+// finished and what it may still owe, never that nothing was done. The next
+// F10 concludes the sale with one receivables call and one coupon start.
+TEST(VidaVenda, WhatF10TellsAfterTheFinishingIsWhatTheServerMayHold)
+{
+    struct Caso {
+        const char* nome;
+        const char* alvo;         // the step whose answer is lost ("" for none)
+        const char* mensagem;
+        const char* nunca;
+    };
+    const Caso casos[] = {
+        {"receivables lost, unreadable", "SP_CAIXA_RECEB_VENDAS_TITUTOS",
+         "VENDA Nº 15 foi finalizada, mas não se sabe se os títulos a receber foram gerados", "não foram gerados"},
+        {"coupon start lost, unreadable", "EXEC CAIXA_RECEB_INICIO_VENDA_JSON",
+         "VENDA Nº 15 foi finalizada, mas não se sabe se o cupom fiscal foi iniciado", "não foi iniciado"},
+        {"the read after VENDA_FINAL fails", "",
+         "VENDA Nº 15 foi finalizada, mas não foi possível consultar o que ainda falta", "Nada foi feito"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        v.verificacaoAbrir();
+        FakeDatabase& db = v.t.db;
+        const QString alvo = QString::fromLatin1(c.alvo);
+        // One read of the sale fails: the read-back of the lost step, or the read after VENDA_FINAL.
+        auto falhas = std::make_shared<int>(1);
+        v.ajuste = [&db, falhas, alvo](VendaServidorLinha& l) {
+            const bool depois = alvo.isEmpty() ? db.committed("VENDA_FINAL") > 0 : !db.callsWith(alvo).empty();
+            if (depois && *falhas > 0) {
+                --*falhas;
+                l.falha = true;
+            }
+        };
+        if (alvo.startsWith("EXEC")) db.on(alvo).lost("HYT00").once();
+        else if (!alvo.isEmpty()) db.proc(alvo).lost().once();
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_EQ(db.committed("VENDA_FINAL"), 1);
+        EXPECT_TRUE(v.falas().contains(QString::fromUtf8(c.mensagem))) << v.falas().toStdString();
+        EXPECT_FALSE(v.falas().contains(QString::fromUtf8(c.nunca))) << v.falas().toStdString();
+        ASSERT_TRUE(VidaFinalizada());
+        v.concluir();
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+        EXPECT_EQ(db.callsTo("VENDA_FINAL").size(), 1u);
     }
 }
