@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,7 @@ class TabelaModelo;
 struct ItensTela;
 struct LojaSelecao;
 struct TelaFinalizacao;
+struct FinalizacaoGanchos;
 struct TotaisTela;
 struct VendedorTela;
 struct VerificacaoValores;
@@ -302,6 +304,9 @@ private:
     void barraMontar();
     void acoesPadrao();
     void FinalizacaoLigar();
+    // The finishing's routines, built once per screen.
+    std::shared_ptr<const FinalizacaoGanchos> finalizacaoGanchos_;
+    void FinalizacaoGanchosMontar();
     void timersMontar();
     void impostosMostrar(bool mostrar);
     void statusAtualizar();

@@ -165,7 +165,16 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.parcelasValor = Pagamento.VendaValorPago;
     t.vendaCriadaAqui = Itens.VendaCriadaAqui;
     t.vendaIndicador = Itens.VendaIndicador;
+    // The routines are the screen's, built once.
+    if (!finalizacaoGanchos_) FinalizacaoGanchosMontar();
+    static_cast<FinalizacaoGanchos&>(t) = *finalizacaoGanchos_;
+    return t;
+}
 
+void TFPrincipal::FinalizacaoGanchosMontar()
+{
+    auto ganchos = std::make_shared<FinalizacaoGanchos>();
+    FinalizacaoGanchos& t = *ganchos;
     t.ConexaoVerificar = [this] { return ConexaoVerificar(); };
     t.Focar = [this](CampoVenda c) {
         switch (c) {
@@ -213,9 +222,16 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
         if (ValorPagamentoMostrar) ValorPagamentoMostrar(v);
         else cxCurrencyEdit3->setText(v.toBr(2));
     };
-    t.PagamentoRefazer = PagamentoRefazer;
-    t.PagamentoAVista = PagamentoAVista;
-    t.PagamentoGravar = PagamentoGravar;
+    // The payment page fills these after the screen is wired: they are looked up when called.
+    t.PagamentoRefazer = [this] {
+        if (PagamentoRefazer) PagamentoRefazer();
+    };
+    t.PagamentoAVista = [this] {
+        if (PagamentoAVista) PagamentoAVista();
+    };
+    t.PagamentoGravar = [this] {
+        if (PagamentoGravar) PagamentoGravar();
+    };
     t.CondicaoDefinir = [this](const QString& c) { cxButtonEdit1->setText(c); };
     t.ClienteCondicaoMostrar = [this](const ClienteCondicao& c) {
         // The row ends with the payment form's name; the condition text goes first.
@@ -249,7 +265,7 @@ TelaFinalizacao TFPrincipal::FinalizacaoTela()
     t.TotaisAtualizar = [this] {
         if (VendaSomarProduto) VendaSomarProduto();
     };
-    return t;
+    finalizacaoGanchos_ = std::move(ganchos);
 }
 
 void TFPrincipal::TransferenciaVisualizar()

@@ -39,10 +39,42 @@ struct ClienteCondicao {
     QString forma;              // FORMPAGTIPO of the terms' payment form
 };
 
-// What the screen shows at the moment of the click, and the routines of the
-// other units of the screen that the road calls. An empty routine does nothing
-// (ConexaoVerificar: allowed).
-struct TelaFinalizacao {
+// The routines of the other units of the screen that the road calls. The
+// screen builds them once; an empty routine does nothing (ConexaoVerificar:
+// allowed).
+struct FinalizacaoGanchos {
+    std::function<bool()> ConexaoVerificar;
+    std::function<void(CampoVenda)> Focar;
+    std::function<void(PaginaVenda)> PaginaMostrar;
+    std::function<void(const QString&)> VendedorResolver;     // may end the click silently
+    std::function<QString(const QString&)> IndicadorResolver; // the code, empty when not registered
+    std::function<void()> VendedorNomeMostrar;
+    std::function<bool()> EntregaDadosAbrir;                  // true when a cell phone was given
+    std::function<void()> ClienteLimpar;
+    std::function<void(const Money&)> ValorPagamentoMostrar;
+    std::function<void()> PagamentoRefazer;
+    std::function<void()> PagamentoAVista;
+    std::function<void()> PagamentoGravar;
+    std::function<void(const QString&)> CondicaoDefinir;
+    std::function<void(const ClienteCondicao&)> ClienteCondicaoMostrar;
+    std::function<void(bool)> CondicaoBotaoMostrar;           // the condition row's edit button
+    std::function<void()> OpcoesIniLer;
+    std::function<void(const QString&)> ItemPosicionar;       // ITEM of a sold line
+    std::function<void(const QString&)> DevolucaoPosicionar;  // PRODUTO of a returned line
+    std::function<void()> Timer6Parar, Timer6Iniciar, TimerAterarParar, TimerAterarIniciar;
+    std::function<bool()> VendaVerificar;                     // empty: the checks with the screen's values
+    std::function<bool()> LiberacaoSolicitar;                 // empty: the release dialog
+    std::function<void()> VendaTelaLimpar;
+    std::function<void()> gravarcodigovenda;
+    std::function<void()> TotaisAtualizar;                    // the totals read again from the server
+    std::function<bool()> ParcelasAtuais;                     // empty: the instalment list is current
+    std::function<void()> ParcelasRecarregar;                 // the instalment list read again from the server
+    std::function<bool()> ItensAtuais;                        // empty: the item list is current, no add unknown
+    std::function<void()> LoginMostrar;                       // empty: the login dialog
+};
+
+// What the screen shows at the moment of the click, with the screen's routines.
+struct TelaFinalizacao : FinalizacaoGanchos {
     QWidget* pai = nullptr;
 
     bool vendedorVisivel = true;
@@ -65,35 +97,6 @@ struct TelaFinalizacao {
     Money parcelasValor;
     bool vendaCriadaAqui = false;
     QString vendaIndicador = QStringLiteral("0");   // in/out
-
-    std::function<bool()> ConexaoVerificar;
-    std::function<void(CampoVenda)> Focar;
-    std::function<void(PaginaVenda)> PaginaMostrar;
-    std::function<void(const QString&)> VendedorResolver;     // may end the click silently
-    std::function<QString(const QString&)> IndicadorResolver; // the code, empty when not registered
-    std::function<void()> VendedorNomeMostrar;
-    std::function<bool()> EntregaDadosAbrir;                  // true when a cell phone was given
-    std::function<void()> ClienteLimpar;
-    std::function<void(const Money&)> ValorPagamentoMostrar;
-    std::function<void()> PagamentoRefazer;
-    std::function<void()> PagamentoAVista;
-    std::function<void()> PagamentoGravar;
-    std::function<void(const QString&)> CondicaoDefinir;
-    std::function<void(const ClienteCondicao&)> ClienteCondicaoMostrar;
-    std::function<void(bool)> CondicaoBotaoMostrar;           // the condition row's edit button
-    std::function<void()> OpcoesIniLer;
-    std::function<void(const QString&)> ItemPosicionar;       // ITEM of a sold line
-    std::function<void(const QString&)> DevolucaoPosicionar;  // PRODUTO of a returned line
-    std::function<void()> Timer6Parar, Timer6Iniciar, TimerAterarParar, TimerAterarIniciar;
-    std::function<bool()> VendaVerificar;                     // empty: the checks with the values above
-    std::function<bool()> LiberacaoSolicitar;                 // empty: the release dialog
-    std::function<void()> VendaTelaLimpar;
-    std::function<void()> gravarcodigovenda;
-    std::function<void()> TotaisAtualizar;                    // the totals read again from the server
-    std::function<bool()> ParcelasAtuais;                     // empty: the instalment list is current
-    std::function<void()> ParcelasRecarregar;                 // the instalment list read again from the server
-    std::function<bool()> ItensAtuais;                        // empty: the item list is current, no add unknown
-    std::function<void()> LoginMostrar;                       // empty: the login dialog
 };
 
 // The document that starts the coupon of a finished sale.

@@ -162,7 +162,7 @@ TEST(TelaReal, EveryStructTheScreenFillsHasItsWidgetsAndRoutines)
         M(v, s, CondicaoDefinir), M(v, s, ClienteCondicaoMostrar), M(v, s, CondicaoBotaoMostrar), M(v, s, OpcoesIniLer), M(v, s, ItemPosicionar);
         M(v, s, DevolucaoPosicionar), M(v, s, Timer6Parar), M(v, s, Timer6Iniciar), M(v, s, TimerAterarParar), M(v, s, TimerAterarIniciar);
         M(v, s, VendaVerificar), M(v, s, LiberacaoSolicitar), M(v, s, VendaTelaLimpar), M(v, s, gravarcodigovenda);
-        M(v, s, LoginMostrar), M(v, s, ParcelasAtuais), M(v, s, ItensAtuais);
+        M(v, s, LoginMostrar), M(v, s, ParcelasAtuais), M(v, s, ItensAtuais), M(v, s, TotaisAtualizar), M(v, s, ParcelasRecarregar);
         EXPECT_TRUE(v.r.isEmpty()) << v.r.join(", ").toStdString();
     }
     // VendaEstadoTela holds the screen's state only: no widget and no routine to hand over.
