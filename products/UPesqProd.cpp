@@ -1369,29 +1369,37 @@ void TFPesqProd::ItemVendaGravar()
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
     const qint64 produto = EnvioProduto;
-    // F4 again after a lost answer reads the sale back first: the item is
-    // never added twice.
-    const QString registro = Db::Registro(QStringLiteral("venda.item.pesquisa"), {empresa, pedido, produto});
+    // The item goes under the sale's one record, as every write on the sale
+    // (kind "item.pesquisa" of the sale's writes): whatever the sale holds
+    // unknown is settled first, by this F4 or by any next move on the sale,
+    // and this same item found written is not sent again. After a lost answer
+    // only more lines or more quantity of the product than its mark, read
+    // just before, say it was written.
     try {
-        bool feito = false;
-        if (const auto antes = Db::PendenteAcertar(registro); antes && antes->gravada) feito = true;
-        if (!feito) {
-            const QVariantMap marca = itemMarca(empresa, pedido, produto);
-            Db::Gravar(
-                registro, QStringLiteral("o item da venda"),
-                [&] {
-                    SqlQuery& q = DM1->Abrir(sql);
-                    if (!q.isEmpty()) {
-                        che = q.field(QStringLiteral("che")).asTrimmed();
-                        men = q.field(QStringLiteral("men")).asString();
-                        (void)q.field(QStringLiteral("item"));
-                    }
-                    q.close();
-                    return QVariant();
-                },
-                [empresa, pedido, produto, marca] { return Db::Conferencia{itemMarca(empresa, pedido, produto) != marca, {}}; },
-                {{QStringLiteral("documento"), EnvioItemJson}}, marca);
-        }
+        Db::Gravar(
+            Db::VendaRegistro(empresa, pedido), QStringLiteral("o item %1 da venda").arg(EnvioCodBarra),
+            Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
+                       {QStringLiteral("produto"), produto},
+                       {QStringLiteral("documento"), EnvioItemJson}},
+                      {},
+                      [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); }},
+            [&] {
+                SqlQuery& q = DM1->Abrir(sql);
+                if (!q.isEmpty()) {
+                    che = q.field(QStringLiteral("che")).asTrimmed();
+                    men = q.field(QStringLiteral("men")).asString();
+                    (void)q.field(QStringLiteral("item"));
+                }
+                q.close();
+                return QVariant();
+            },
+            [empresa, pedido, produto](const QVariantMap& marca) {
+                const QVariantMap agora = itemMarca(empresa, pedido, produto);
+                const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
+                const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
+                    > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
+                return Db::Conferencia{maisLinhas || maisQuantidade, {}};
+            });
     } catch (const DbError& e) {
         if (e.incerto()) {
             ui::Erro(e.mensagem());

@@ -217,37 +217,64 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     sp.set(QStringLiteral("MED"), l.medida);
     sp.set(QStringLiteral("PER"), l.percentual);
     sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
-    // A new item is numbered by the server: one whose answer was lost shows as
-    // an item of this product past the sale's last before the write. A change
-    // is read back by the item holding the quantity it sent.
+    // The item goes under the sale's one record, as every write on the sale
+    // (kind "item.tingido"): whatever the sale holds unknown is settled first
+    // and this same item found written is not sent again. A new item is
+    // numbered by the server: one whose answer was lost shows as an item of
+    // this product past the product's last before the write. A change is read
+    // back by the quantity and the unit value it sent; where the line held
+    // those already (another colour at the same price), nothing can tell.
     const int empresa = Sessao.EmpresaCodigo, pedido = Tintometria.TintometriaPedido, produto = Tintometria.TintometriaCodigo;
     const int itemAlterado = Tintometria.TintometriaItem;
     const bool novo = itemAlterado <= 0;
-    Db::Conferir conferir;
+    const Money valor = valorUnitario.rounded(2);
+    const Money quantidade = Money::fromUnits(l.quantidade);
+    const QVariantMap enviado{{QStringLiteral("escrita"), QStringLiteral("item.tingido")},
+                              {QStringLiteral("item"), itemAlterado},
+                              {QStringLiteral("produto"), produto},
+                              {QStringLiteral("cor"), l.cor},
+                              {QStringLiteral("nome"), l.nomeCor},
+                              {QStringLiteral("base"), l.base},
+                              {QStringLiteral("medida"), l.medida},
+                              {QStringLiteral("quantidade"), quantidade.toSql()},
+                              {QStringLiteral("percentual"), l.percentual},
+                              {QStringLiteral("valor"), valor.toSql()}};
+    auto linhaLer = [empresa, pedido, itemAlterado] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("SELECT SAIDPRODQUANT,SAIDPRODVALUN FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM=:ITE"));
+        q.setParam(QStringLiteral("EMP"), empresa);
+        q.setParam(QStringLiteral("PED"), pedido);
+        q.setParam(QStringLiteral("ITE"), itemAlterado);
+        q.open();
+        QVariantMap m;
+        if (!q.isEmpty()) {
+            m[QStringLiteral("quantidade")] = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney().toSql();
+            m[QStringLiteral("valor")] = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney().rounded(2).toSql();
+        }
+        q.close();
+        return m;
+    };
+    Db::Envio envio{enviado, novo ? QString() : QStringLiteral("item %1").arg(itemAlterado), {}};
+    Db::ConferirAcima conferir;
     if (novo) {
-        const int antes = VendaItemUltimo(empresa, pedido, produto);
-        conferir = [empresa, pedido, produto, antes] {
+        envio.marcar = [empresa, pedido, produto] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, produto)}}; };
+        conferir = [empresa, pedido, produto](const QVariantMap& marca) {
             const int achado = VendaItemUltimo(empresa, pedido, produto);
-            return Db::Conferencia{achado > antes, achado};
+            return Db::Conferencia{achado > marca.value(QStringLiteral("ITEM")).toInt(), achado};
         };
     } else {
-        const int quantidade = l.quantidade;
-        conferir = [empresa, pedido, itemAlterado, quantidade] {
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("SELECT ITEM FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM=:ITE AND SAIDPRODQUANT=") +
-                      QString::number(quantidade));
-            q.setParam(QStringLiteral("EMP"), empresa);
-            q.setParam(QStringLiteral("PED"), pedido);
-            q.setParam(QStringLiteral("ITE"), itemAlterado);
-            q.open();
-            return Db::Conferencia{!q.isEmpty(), itemAlterado};
+        envio.marcar = linhaLer;
+        const QVariantMap agoraEnviado{{QStringLiteral("quantidade"), quantidade.toSql()}, {QStringLiteral("valor"), valor.toSql()}};
+        conferir = [linhaLer, agoraEnviado, itemAlterado](const QVariantMap& marca) {
+            const QVariantMap agora = linhaLer();
+            if (agora != agoraEnviado) return Db::Conferencia{false, itemAlterado};
+            if (marca == agoraEnviado) throw DbError(QString(), {}, {}, true);
+            return Db::Conferencia{true, itemAlterado};
         };
     }
     bool respondeu = false;
     const Db::Gravacao g = Db::Gravar(
-        novo ? Db::Registro(QStringLiteral("venda.item.tingido.novo"), {empresa, pedido, produto})
-             : Db::Registro(QStringLiteral("venda.item.tingido"), {empresa, pedido, itemAlterado}),
-        QStringLiteral("o item tingido"),
+        Db::VendaRegistro(empresa, pedido), QStringLiteral("o item tingido"), envio,
         [&] {
             sp.executar();
             respondeu = true;

@@ -414,20 +414,24 @@ FormulaValores FormulaPrecoLer(int marca, const Money& volume, const QString& ca
 
 void FormulaIncluir(const FormulaInclusao& i)
 {
-    // The server numbers the formula's line: one whose answer was lost shows
-    // as a line of the sale past its last before the write.
-    // The record is this formula on this sale: its statement names it.
-    const QString registro = Db::Registro(QStringLiteral("venda.formula"), {i.empresa, i.pedido, FormulaIncluirSql(i).join(QLatin1Char('\n'))});
-    // An earlier attempt whose outcome stayed unknown is settled first; the
-    // mark is read after it, just before this write.
-    if (const auto c = Db::PendenteAcertar(registro); c && c->gravada) return;
-    const int antes = VendaItemUltimo(i.empresa, i.pedido, 0);
+    // The formula goes under the sale's one record, as every write on the
+    // sale (kind "formula"), what it sends being its batch: whatever the sale
+    // holds unknown is settled first and told, and the same formula found
+    // written is not sent again. The server numbers the formula's line: one
+    // whose answer was lost shows as a line of the sale past its last before
+    // the write, read after the earlier outcome was settled.
+    const QStringList lote = FormulaIncluirSql(i);
     const int empresa = i.empresa, pedido = i.pedido;
     Db::Gravar(
-        registro, QString::fromUtf8("a fórmula na venda"),
-        [&] {
-            DM1->Executar(FormulaIncluirSql(i));
+        Db::VendaRegistro(empresa, pedido), QString::fromUtf8("a fórmula na venda"),
+        Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("formula")}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}},
+                  i.descricao,
+                  [empresa, pedido] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, 0)}}; }},
+        [&lote] {
+            DM1->Executar(lote);
             return QVariant();
         },
-        [empresa, pedido, antes] { return Db::Conferencia{VendaItemUltimo(empresa, pedido, 0) > antes, {}}; });
+        [empresa, pedido](const QVariantMap& marca) {
+            return Db::Conferencia{VendaItemUltimo(empresa, pedido, 0) > marca.value(QStringLiteral("ITEM")).toInt(), {}};
+        });
 }

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include "platform/db/Pendencia.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -399,4 +401,96 @@ TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
         EXPECT_EQ(Tintometria.TintometriaItem, 7);
         EXPECT_EQ(d->result(), QDialog::Accepted);
     }
+}
+
+// A tinted item changed (mode "A") whose answer is lost is read back by the
+// quantity and unit value it sent: the line as it stood before never reads
+// as written, and where it already held those values nothing can tell, so
+// the outcome stays unknown and nothing is sent again until it can.
+TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool jaTinha;   // the line held the quantity and value sent before the write
+        const char* dito;
+        bool incluiu;
+    };
+    const Caso casos[] = {
+        {"committed, the line holds what was sent", true, false, "A resposta do servidor se perdeu", true},
+        {"dropped, the line keeps its old value", false, false, "não foi gravado", false},
+        {"committed, the line held those values already", true, true, "não foi possível saber", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        Tintometria.TintometriaModo = QStringLiteral("A");
+        Tintometria.TintometriaCodigo = 45;
+        Tintometria.TintometriaItem = 2;
+        Tintometria.TintometriaQuantidade = Money(2);
+        Tintometria.TintometriaIncluiu = false;
+        db.proc(kItem).rows(kBaseColunas + QStringList{"COR", "NOME_COR", "PRO_NOME", "PERCOR"},
+                            {Base(45, "SUVINIL FOSCO") + QVariantList{"A12B", "AZUL CEU", "SUVINIL", 90}});
+        db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
+        // The line as the server holds it: what the committed change sent, or before it.
+        db.on("SELECT SAIDPRODQUANT,SAIDPRODVALUN FROM SAIDA_PROD WHERE").reply([this, &c](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"SAIDPRODQUANT", "SAIDPRODVALUN"};
+            const auto g = db.callsTo(kGravar);
+            if (db.committed(kGravar) > 0) a.rows = {{g.back().input("QUA"), g.back().input("VAL")}};
+            else if (c.jaTinha) a.rows = {{"2", "47.75"}};   // 95,50 for 2 cans
+            else a.rows = {{"2", "40"}};
+            return a;
+        });
+        FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}});
+        (c.commitou ? r.lost() : r.dropped()).once();
+        abrir();
+        cor("A13");
+        w<QPushButton>("BConfirmar")->click();
+        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8(c.dito))) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(Tintometria.TintometriaIncluiu, c.incluiu);
+        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+        if (!c.jaTinha) continue;
+        // Confirmed again: still unknown, nothing is sent.
+        operador.clear();
+        w<QPushButton>("BConfirmar")->click();
+        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("ainda não é conhecido"))) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+        d->reject();
+    }
+}
+
+// A second colour on the same base after the first one's outcome stayed
+// unknown is another item: the first is settled and told, the second is sent.
+TEST_F(TintometriaTela, ASecondColourOnTheSameBaseAfterAnUnknownFirstIsSent)
+{
+    int falhas = 1;
+    db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        if (db.committed(kGravar) > 0 && falhas > 0) {
+            --falhas;
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = {"ITEM"};
+        a.rows = {{2 + db.committed(kGravar)}};
+        return a;
+    });
+    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 3}}).lost().once();
+    Tintometria.TintometriaItem = 0;
+    abrir();
+    cor("A12B");
+    w<QPushButton>("BConfirmar")->click();
+    EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('|').toStdString();
+    operador.clear();
+    cor("A13");
+    w<QPushButton>("BConfirmar")->click();
+    const QString dito = operador.texts().join('|');
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("O item tingido anterior foi gravado(a)."))) << dito.toStdString();
+    const auto g = db.callsTo(kGravar);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[1].input("COR").toString(), "A13");
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
 }

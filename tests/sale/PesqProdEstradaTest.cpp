@@ -268,3 +268,43 @@ TEST(PesqProdEstrada, AnItemFromTheSearchWhoseReadBackFailedIsListedAsTheServerH
         PesqProdLiberar();
     }
 }
+
+// F4 in the search commits the item, its answer is lost and the read-back
+// fails; the operator closes the search and scans a code on the sale screen.
+// The item from the search belongs to the sale: the scan settles it first and
+// tells it, then adds its own line; nothing is sent twice.
+TEST(PesqProdEstrada, AScanAfterAnUnknownItemFromTheSearchSettlesItFirst)
+{
+    Db::PendentesLimpar();
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    const QString escrita = EnvioPreparar(t.db);
+    t.db.on(escrita).lost().once();
+    int falhas = 1;
+    EntradasResponder(t.db, escrita, falhas);
+    t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}, {"PRO", 77}});
+    t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
+    PesqProdVenda.Atualizar();
+    t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+        InfoQuant.InfoQuantConfirmado = true;
+        InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+        return int(QDialog::Accepted);
+    });
+    t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+        PesquisarEDigitar(d, {Qt::Key_F4});
+        static_cast<TFPesqProd&>(d).reject();
+        return int(QDialog::Rejected);
+    });
+    f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+    ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
+
+    t.operador.clear();
+    f.Edit1->setText("789");
+    emit f.Edit1->returnPressed();
+    const QString dito = t.operador.texts().join('|');
+    EXPECT_TRUE(dito.contains("anterior foi gravado(a)")) << dito.toStdString();
+    EXPECT_EQ(t.db.callsWith(escrita).size(), 1u);
+    EXPECT_EQ(t.db.committed(escrita), 1);
+    EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
+    PesqProdLiberar();
+}
