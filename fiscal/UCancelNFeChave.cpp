@@ -255,6 +255,14 @@ bool comprovanteDevido(const NotaFiscalChave& n)
 
 bool CancelamentoComprovantePendente(const NotaFiscalChave& n) { return comprovanteDevido(n); }
 
+bool CancelamentoDevido(const NotaFiscalChave& n)
+{
+    const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
+    if (!p) return false;
+    const QString tipo = p->enviado.value(QStringLiteral("TIPO")).toString();
+    return tipo == QLatin1String("cancelamento") || tipo == QLatin1String("comprovante");
+}
+
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n)
 {
     if (!comprovanteDevido(n)) return;

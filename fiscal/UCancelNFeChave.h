@@ -53,6 +53,10 @@ void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& ch
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n);
 // Whether the note still owes the proof of its cancellation.
 bool CancelamentoComprovantePendente(const NotaFiscalChave& n);
+// Whether the note owes a cancellation's storing or its proof: those are
+// settled by the cancellation's own road (its dialog's Confirm, a later
+// opening), which stores them; another move must not settle them away.
+bool CancelamentoDevido(const NotaFiscalChave& n);
 
 // "Deseja mesmo cancelar NFe 123"...
 QString CancelChaveTitulo(const QString& modelo, const QString& numero);

@@ -1030,7 +1030,8 @@ bool TFCupomSATC::ConfirmarPermitido()
 
 void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
 {
-    if (!s.marcasFaltando()) return;
+    // A cancellation's storing still owed is the cancellation's to store.
+    if (!s.marcasFaltando() || CancelamentoDevido(CupomNotaChave())) return;
     try {
         CupomMarcasCompletar(s);
         MProcessos->appendPlainText(QStringLiteral("Registro do cupom emitido completado."));
@@ -1081,7 +1082,7 @@ void TFCupomSATC::BBConfirmarClick()
     // whose outcome is still unknown is settled first.
     if (c.CupomOcupado) return;
     CupomComprovanteTentar();
-    Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
+    if (!CancelamentoDevido(CupomNotaChave())) Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
     if (!ConfirmarPermitido()) return;
     // 1.
     if (itens_.linhas.empty()) {

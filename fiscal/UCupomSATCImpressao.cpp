@@ -280,7 +280,7 @@ void TFCupomSATC::BBCancelarClick()
     const NotaFiscalChave n = CupomNotaChave();
     // A write to the note whose outcome is still unknown is settled first.
     CupomComprovanteTentar();
-    Db::Acertar(CupomNotaRegistro(n));
+    if (!CancelamentoDevido(n)) Db::Acertar(CupomNotaRegistro(n));
     CupomNotaSituacao situacao = CupomSituacaoLer(n);
     MarcasCompletar(situacao);
     CupomSATC.CupomCancelada = situacao.cancelada;

@@ -1328,3 +1328,43 @@ TEST_F(CupomRemocao, NotaMaiorCriadaDuranteAExclusaoTemONumeroInutilizado)
     EXPECT_EQ(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA='S'").size(), 1u);
     EXPECT_EQ(operador.last(), QStringLiteral("Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!"));
 }
+
+// The authority registered the cancellation but its storing was refused: the
+// storing stays owed on the note, not on the dialog. The coupon closed and
+// opened again, "Cancelar" and Confirm store it without a second event, and
+// no other move on the note settles it away first.
+TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
+{
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomNotaCodigo = 123;
+    nfImp = QStringLiteral("S");
+    sefaz.registrarAutorizada(k);
+    nfeProtocolo = sefaz.notas()[k].nProt;
+    db.on("BEGIN TRY").error(QStringLiteral("Transaction (Process ID 63) was deadlocked")).once();
+    auto cancelar = [&](bool guardado) {
+        cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);                  // excluir
+            if (guardado) operador.answer(false);   // imprimir
+            w<QPushButton>(d, "BBCancelar")->click();
+            if (d.isVisible()) d.reject();
+        });
+    };
+    cancelar(false);
+    EXPECT_TRUE(sefaz.notas()[k].cancelada);
+    EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("deadlocked"))) << operador.texts().join('\n').toStdString();
+    EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 0);
+    EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
+
+    db.clearCalls();
+    operador.clear();
+    cancelar(true);
+    EXPECT_EQ(pedidos("NFeRecepcaoEvento4"), 1);   // the one registration, never sent again
+    EXPECT_FALSE(CancelamentoDevido(CupomNotaChave()));
+    const auto marca = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?");
+    ASSERT_EQ(marca.size(), 1u);
+    EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 1);
+    EXPECT_TRUE(marca[0].binds.contains(sefaz.notas()[k].protCancelamento));
+    EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
+    EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + sefaz.notas()[k].protCancelamento));
+}

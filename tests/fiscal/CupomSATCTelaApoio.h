@@ -107,6 +107,25 @@ protected:
                               vendasFaturadas() ? QStringLiteral("N") : QStringLiteral("S")});
             return a;
         });
+        // The read-backs of the note's marks and of its cancellation, from what the server holds.
+        db.on("select N.NFIMP as EMITIDA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+            const LinhaNFe e = linhaNFe();
+            a.rows.push_back({db.committed("set NFIMP='S'") > 0 ? QStringLiteral("S") : nfImp, e.chave, e.arquivo, QVariant(), QVariant(), e.protocolo});
+            return a;
+        });
+        db.on("select N.CANCELADA,E.PROTOCOCAN").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};
+            QVariant protocolo;
+            for (const FakeCall& c : db.callsWith("SET PROTOCOCAN=?"))
+                if (db.committed("SET PROTOCOCAN=?") > 0)
+                    for (const QVariant& b : c.binds)
+                        if (b.toString().size() == 15 && b.toString().toLongLong() > 0) protocolo = b;
+            a.rows.push_back({canceladaAgora(), protocolo});
+            return a;
+        });
         db.on("From SAIDA S").rows({"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"},
                                    {{501, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"}});
     }
