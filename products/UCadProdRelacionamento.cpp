@@ -4,6 +4,7 @@
 #include "UCadProdComposicao.h"
 #include "UProdutoRelacinamentos.h"
 #include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -235,7 +236,9 @@ void CadProdRelacionamento::Excluir(int linha)
     const qint64 produto = CadProd.CadProdProduto;
     const qint64 listado = ADOQProdRelacionados->valor(linha, Produto).toLongLong();
     if (ADOQProdRelacionados->valor(linha, RelacionadoValor).toString() == QLatin1String("S")) {
-        // The product does not stay alone in a group.
+        // The product does not stay alone in a group. A pair of the two whose
+        // outcome was unknown is settled (and told) first.
+        Db::Acertar(Db::Registro(QStringLiteral("produto.relacao"), {produto, listado}));
         DM1->Executar(RelacRetirarDissolverSql(produto, listado));
         cxTabSheet5Show();
         return;
