@@ -751,9 +751,9 @@ bool VendaFinalizar(TelaFinalizacao& t)
                          .arg(vendaNome(tipoNome, pedido), antes.desconto.toBr(2), antes.juros.toBr(2), antes.total.toBr(2)));
         return false;
     }
-    // Nor with instalments other than those the operator confirmed, or that
-    // do not pay the server's total.
-    if (Venda.Tipo.TipoGeraVenda == kS
+    // Nor with instalments other than those the operator confirmed on the
+    // payment page, or that do not pay the server's total.
+    if (Venda.Tipo.TipoGeraVenda == kS && Venda.Tipo.TipoPagamento == kS
         && ((antes.parcelas > 0) != t.temParcelas || (antes.parcelas > 0 && antes.parcelasValor != t.parcelasValor)
             || (antes.parcelas > 0 && antes.parcelasValor != antes.total))) {
         chamar(t.ParcelasRecarregar);
