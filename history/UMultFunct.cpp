@@ -16,6 +16,7 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <QAction>
+#include <QMutex>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,9 +29,35 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <set>
+#include <utility>
 
 MultFunctDados MultFunct;
 TFMultFunct* FMultFunct = nullptr;
+
+namespace {
+QMutex notasMutex;
+std::set<std::pair<int, int>>& notasIncertas()
+{
+    static std::set<std::pair<int, int>> s;
+    return s;
+}
+// Whether the document's transfer note may have been made; `guardar` keeps it
+// so, `esquecer` drops it (an answer came back).
+bool notaIncerta(const std::pair<int, int>& documento, bool guardar, bool esquecer = false)
+{
+    QMutexLocker l(&notasMutex);
+    if (guardar) notasIncertas().insert(documento);
+    if (esquecer) notasIncertas().erase(documento);
+    return notasIncertas().count(documento) > 0;
+}
+} // namespace
+
+void MultFunctNotasIncertasLimpar()
+{
+    QMutexLocker l(&notasMutex);
+    notasIncertas().clear();
+}
 
 namespace {
 QString n(qint64 v) { return QString::number(v); }
@@ -706,7 +733,22 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("CNF"), 0);
         sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
         sp.set(QStringLiteral("MEN"), QString());
-        sp.executar();
+        const std::pair<int, int> documento{MultFunct.MultFunctEmpresa, MultFunct.MultFunctCodigo};
+        if (notaIncerta(documento, false)
+            && !ui::Confirmar(QString::fromUtf8("A nota fiscal de transferência deste documento pode já ter sido gerada: a resposta "
+                                                "do servidor se perdeu. Confira as notas fiscais. Gerar outra mesmo assim?")))
+            return;
+        try {
+            sp.executar();
+        } catch (const DbError& e) {
+            if (!e.incerto()) throw;
+            // No row of the server says whether the note was made: it is never generated again unasked.
+            notaIncerta(documento, true);
+            throw DbError(QString::fromUtf8("A conexão com o servidor caiu e não foi possível saber se a nota fiscal de "
+                                            "transferência foi gerada. Confira as notas fiscais antes de gerar de novo."),
+                          {}, {}, true);
+        }
+        notaIncerta(documento, false, true);
         // "N" is the failure: its message is shown as such, never as a note made.
         if (sp.che() == u"N") {
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("A Nota Fiscal não foi gerada!") : sp.men());

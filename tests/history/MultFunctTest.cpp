@@ -108,6 +108,7 @@ protected:
         DM1 = &dm;
         SessaoReiniciar();
         MultFunctReiniciar();
+        MultFunctNotasIncertasLimpar();
         PesqClieReiniciar();
         Sessao.EmpresaCodigo = 2;
         Sessao.UsuarioCodigo = 9;
@@ -725,5 +726,54 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
                 EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, "cliente 42, valor 10,00", c.commitou));
             }
         }
+    }
+}
+
+// A transfer note whose answer was lost: no row tells whether it was made, so
+// the operator is told to check, and the next Confirm on the same document asks
+// before a second note is generated (No sends nothing); an answer clears it.
+TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
+{
+    db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
+    for (bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
+        MultFunctNotasIncertasLimpar();
+        db.clearCalls();
+        operador.clear();
+        FakeRule& r = db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
+        if (commitou) r.lost().once();
+        else r.dropped().once();
+        MultFunct.MultFunctEmpresa = 2;
+        MultFunct.MultFunctCodigo = 88;
+        const auto gerar = [&] {
+            if (!f || !f->isVisible()) abrir("NFTransf");
+            w<QComboBox>("cxLookupComboBox3")->setCurrentIndex(1);
+            w<QLineEdit>("Edit1")->setText("42");
+            f->Edit1Sair();
+            confirmar();
+        };
+        gerar();
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber se a nota fiscal de transferência foi gerada")))
+            << operador.last().toStdString();
+        EXPECT_TRUE(f->isVisible());
+        // Asked, No: nothing sent; the dialog opened again asks too.
+        operador.answer(false);
+        gerar();
+        f.reset();
+        operador.answer(false);
+        gerar();
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 1u);
+        ASSERT_EQ(operador.questions().size(), 2u);
+        EXPECT_TRUE(operador.questions().back().contains(QString::fromUtf8("pode já ter sido gerada")));
+        // Yes: the note is generated, and the next one of the document is not asked about.
+        operador.answer(true);
+        gerar();
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 2u);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("Nota Fiscal Nº 5123 gerada com sucesso!"));
+        gerar();
+        EXPECT_EQ(operador.questions().size(), 3u);
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 3u);
+        f.reset();
     }
 }
