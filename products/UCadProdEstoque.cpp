@@ -475,7 +475,8 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     // the column holds now, and the list shows the server's row after a failure.
     const bool feito = ui::Protegido([&] {
         Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
-                   Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}}, campo, {}},
+                   Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
+                             QString::fromUtf8(kColunas[coluna].titulo), {}},
                    [&] {
                        SqlQuery q(&DM1->ADOCExecut);
                        q.setText(sql);
