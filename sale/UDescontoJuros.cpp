@@ -7,6 +7,7 @@
 #include "sale/UDMPE.h"
 #include "sale/UDescJusrusTot.h"
 #include "sale/UPagamento.h"
+#include "sale/UVendaEscritas.h"
 #include "sale/UVendaEstado.h"
 
 #include <QWidget>
@@ -21,12 +22,13 @@ Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
 // Whether the sale holds the adjustment asked for: the additional discount,
 // the surcharge or the net total the change sets. Each is an absolute value,
 // so the same change sent again is harmless.
-bool AjusteGravado(const QString& modo, const Money& desconto, const Money& juros, const Money& total)
+bool AjusteGravado(int empresa, const QString& pedido, const QString& modo, const Money& desconto, const Money& juros,
+                   const Money& total)
 {
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select VALDESCADI,VALJURO,((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
                                             "TOTAL From SAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
-                                 .arg(Sessao.EmpresaCodigo)
-                                 .arg(CodigoSql(Sessao.VendaPedido)));
+                                 .arg(empresa)
+                                 .arg(CodigoSql(pedido)));
     bool gravado = false;
     if (!q.isEmpty()) {
         if (modo == QLatin1String("D")) gravado = q.field(QStringLiteral("VALDESCADI")).asMoney() == desconto;
@@ -89,18 +91,30 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
     sp.set(QStringLiteral("TOT"), QVariant::fromValue(*t.VendaValorTotal));
     const QString modo = DescontoJuros.TotalAjusteModo;
     const Money desconto = *t.VendaDescontoTotal, juros = *t.VendaJurosTotal, pedido = *t.VendaValorTotal;
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString venda = CodigoSql(Sessao.VendaPedido);
     bool perdida = false;
     try {
-        Db::EscritaConferida([&sp] { sp.executar(); },
-                             [&] {
-                                 perdida = true;
-                                 return AjusteGravado(modo, desconto, juros, pedido);
-                             },
-                             QStringLiteral("o ajuste do total da venda"));
+        const Db::Gravacao g = VendaGravar(
+            empresa, venda,
+            VendaEnvio{VendaEscrita::Desconto, QStringLiteral("o ajuste do total da venda"),
+                       {{QStringLiteral("modo"), modo}, {QStringLiteral("desconto"), desconto.toSql()},
+                        {QStringLiteral("juros"), juros.toSql()}, {QStringLiteral("total"), pedido.toSql()}},
+                       {}, {}},
+            [&sp] {
+                sp.executar();
+                return QVariant();
+            },
+            [empresa, venda, modo, desconto, juros, pedido](const QVariantMap&) {
+                return Db::Conferencia{AjusteGravado(empresa, venda, modo, desconto, juros, pedido), {}};
+            });
+        perdida = g.respostaPerdida || g.jaGravada;
     } catch (const DbError&) {
         // The totals and the payment show what the server holds, not the
-        // change that may not have been made.
-        ui::Protegido([&pagina] { pagina.VendaSomarProduto(); });
+        // change that may not have been made; totals that cannot be read
+        // leave the lists marked, so nothing goes on with the figures typed.
+        if (!ui::Protegido([&pagina] { pagina.VendaSomarProduto(); }))
+            VendaListasMarcar(QStringLiteral("Os totais da venda não puderam ser lidos depois do ajuste do total."));
         throw;
     }
     if (perdida) {

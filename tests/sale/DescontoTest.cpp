@@ -2,6 +2,9 @@
 // server procedure and the payment recorded again.
 #include "tests/sale/PagamentoPaginaTeste.h"
 
+#include "platform/db/DbError.h"
+#include "sale/UVendaEscritas.h"
+
 #include <QPushButton>
 #include <QTest>
 
@@ -9,11 +12,13 @@ namespace {
 
 struct DescontoTeste : PagamentoPaginaTeste {
     Money totalServidor = Money(225);
+    bool totaisFalham = false;
 
     // The totals request answers what the server holds.
     void totaisPedir() override
     {
         ++somas;
+        if (totaisFalham) throw DbError("Communication link failure", {}, "08S01", true);
         Totais.VendaValorTotal = totalServidor;
     }
     void SetUp() override
@@ -193,4 +198,45 @@ TEST_F(DescontoTeste, TheOperatorTypesTheDiscountIntoTheDialog)
     EXPECT_EQ(chamadas[0].input("OPE").toString(), "D");
     EXPECT_EQ(Totais.VendaDescontoPercentual, Money(10));
     EXPECT_EQ(valor.text(), "225,00");
+}
+
+// The discount's answer is lost, its read-back fails and the totals cannot be
+// read either: the screen must not go on with the discount typed over the old
+// total. Both lists are marked (the finishing reads them again first), and the
+// discount stays with the sale until its next move settles it.
+TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
+{
+    QStringList marcadas;
+    VendaEscritasTela.ItensMarcar = [&marcadas](const QString&) { marcadas << "itens"; };
+    VendaEscritasTela.ParcelasMarcar = [&marcadas](const QString&) { marcadas << "parcelas"; };
+    int falhas = 1;
+    db.on("Select VALDESCADI,VALJURO").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        if (falhas-- > 0) {
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = {"VALDESCADI", "VALJURO", "TOTAL"};
+        a.rows = {{db.committed("SP_VENDA_DESC_JURO") > 0 ? "25" : "0", "0", "225"}};
+        return a;
+    });
+    db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"TOT", "225.00"}}).lost().once();
+    Totais.VendaDescontoTotal = Money(25);
+    DescontoJuros.TotalAjusteModo = QStringLiteral("D");
+    totaisFalham = true;
+    EXPECT_FALSE(ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); }));
+    EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('|').toStdString();
+    EXPECT_EQ(marcadas, (QStringList{"itens", "parcelas"}));
+    ASSERT_TRUE(VendaPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+
+    // The sale's next move reads it back and tells it.
+    totaisFalham = false;
+    marcadas.clear();
+    const std::optional<Db::Anterior> antes = VendaAcertar();
+    ASSERT_TRUE(antes.has_value());
+    EXPECT_TRUE(antes->gravada);
+    EXPECT_TRUE(operador.last().contains("O ajuste do total da venda anterior foi gravado(a).")) << operador.last().toStdString();
+    EXPECT_EQ(marcadas, (QStringList{"itens", "parcelas"}));
+    EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
+    VendaEscritasTela = {};
 }
