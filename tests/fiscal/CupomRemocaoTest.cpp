@@ -1368,3 +1368,51 @@ TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
     EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
     EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + sefaz.notas()[k].protCancelamento));
 }
+
+// The batch of the authorised document and the sales loses its answer: it is
+// read back (the sales invoiced, the document the one sent) before anything is
+// said; found, the operator is told once and nothing is sent again.
+TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> lote;
+        bool gravado;
+        QString memo;
+    };
+    const QString oQue = QStringLiteral("o arquivo do cupom e as suas vendas");
+    const std::vector<Caso> casos{
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, true, QStringLiteral("Arquivo armazenado com sucesso!")},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, false, QStringLiteral("Erro ao armazenar o arquivo!")},
+    };
+    int numero = 130;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        CupomNFCeReiniciar();
+        CupomSATC.CupomModelo = QStringLiteral("65");
+        CupomSATC.CupomNotaCodigo = ++numero;
+        maior = numero;
+        itensDoCupom();
+        textprint::setSender([](const textprint::Job&, QString*) { return true; });
+        c.lote(db.on("UPDATE SAIDA SET FATSN='S'").once());
+        QString processos, rotulo;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            w<QLineEdit>(d, "EDocumento")->setFocus();
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+            processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+            rotulo = w<QLabel>(d, "LStatus")->text();
+            d.reject();
+        });
+        ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
+        EXPECT_EQ(db.committed("UPDATE SAIDA SET FATSN='S'"), c.gravado ? 1 : 0);
+        EXPECT_EQ(db.callsWith("select (select count(*) from SAIDA V").size(), 1u);
+        EXPECT_TRUE(processos.contains(c.memo)) << processos.toStdString();
+        EXPECT_EQ(operador.texts().contains(Db::MensagemGravadaAposQueda(oQue)), c.gravado) << operador.texts().join('\n').toStdString();
+        // Not stored: the operator reads that the next opening or Confirm stores it.
+        EXPECT_EQ(rotulo.contains(QStringLiteral("serão gravados ao abrir ou confirmar de novo")), !c.gravado) << rotulo.toStdString();
+    }
+}

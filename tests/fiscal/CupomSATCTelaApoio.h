@@ -115,6 +115,17 @@ protected:
             a.rows.push_back({db.committed("set NFIMP='S'") > 0 ? QStringLiteral("S") : nfImp, e.chave, e.arquivo, QVariant(), QVariant(), e.protocolo});
             return a;
         });
+        db.on("select (select count(*) from SAIDA V").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"ABERTAS", "XMLNFE"};
+            QVariant xml = xmlGuardado;
+            const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
+            if (const auto gravadas = db.callsWith(guardado); db.committed(guardado) > 0 && !gravadas.empty())
+                for (const QVariant& b : gravadas.back().binds)
+                    if (b.typeId() == QMetaType::QByteArray) xml = b;
+            a.rows.push_back({vendasFaturadas() ? 0 : 1, xml});
+            return a;
+        });
         db.on("select N.CANCELADA,E.PROTOCOCAN").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};
