@@ -461,10 +461,9 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
     // with this street) before another is added.
     const int cliente = ClienVend.ClienVendCliente;
     const QString endereco = cxTextEdit1->text();
-    // A new address is known by what it holds (as the customer form keeps it),
-    // so another one typed after an unknown outcome is not taken for it.
-    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"),
-                                          {cliente, 0, endereco + QLatin1Char('|') + cxTextEdit6->text() + QLatin1Char('|') + cxButtonEdit1->text()});
+    // The customer's new address is one record with the customer form's, so
+    // the two wait for each other; what was sent tells one address from another.
+    const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente, 0});
     const QVariantMap enviado{{QStringLiteral("ENDERE"), endereco}, {QStringLiteral("NUMERO"), cxTextEdit6->text()},
                               {QStringLiteral("CEP"), cxButtonEdit1->text()}};
     const Db::Gravacao g = Db::Gravar(
@@ -476,9 +475,10 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
             q.close();
             return QVariant(seg);
         },
-        [cliente, endereco](const QVariantMap& marca) {
+        [cliente, endereco, numero = cxTextEdit6->text(), cep = cxButtonEdit1->text()](const QVariantMap& marca) {
             const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(marca.value(QStringLiteral("SEGEND")).toInt())
-                                                      + SqlTexto(endereco));
+                                                      + SqlTexto(endereco) + QStringLiteral(" AND NUMERO=") + SqlTexto(numero)
+                                                      + QStringLiteral(" AND CEP=") + SqlTexto(cep));
             return Db::Conferencia{seg > 0, seg};
         });
     return g.valor.toInt();
