@@ -98,8 +98,9 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
         const Db::Gravacao g = VendaGravar(
             empresa, venda,
             VendaEnvio{VendaEscrita::Desconto, QStringLiteral("o ajuste do total da venda"),
-                       {{QStringLiteral("modo"), modo}, {QStringLiteral("desconto"), desconto.toSql()},
-                        {QStringLiteral("juros"), juros.toSql()}, {QStringLiteral("total"), pedido.toSql()}},
+                       // The one value the kind of change sets: the others are the screen's figures.
+                       {{QStringLiteral("modo"), modo},
+                        {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()}},
                        {}, {}},
             [&sp] {
                 sp.executar();

@@ -500,8 +500,9 @@ void PagamentoPagina::PagamentoGravar(bool substituir)
     // A sale the server finished keeps the payment it was finished with.
     if (!VidaEntrar(EntradaVenda::Pagamento)) return;
     // Instalments read before a write of the sale was settled, or whose read
-    // failed: read again, the operator sees what is recorded before adding to it.
-    if (ListaDesatualizada(lista())) {
+    // failed: read again, the operator sees what is recorded before adding to
+    // it (recorded again, the payment replaces them whatever they are).
+    if (!substituir && ListaDesatualizada(lista())) {
         if (!ParcelasAtuais()) return;
         VendaSomarProduto();
         const Money resto = *totais_.VendaValorTotal - Pagamento.VendaValorPago;

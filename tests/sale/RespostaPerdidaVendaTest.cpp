@@ -1100,6 +1100,14 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         FakeDatabase& db = t.db;
         const QString escrita = QStringLiteral("sp_venda_pagamento_json");
         int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        // The instalments the server holds: each payment adds three, one
+        // recorded again replaces them (its batch deletes them first).
+        auto parcelas = [&db, escrita] {
+            int n = 0;
+            for (const FakeCall& h : db.held())
+                if (h.sql.contains(escrita)) n = h.sql.contains("DELETE FROM PARCELSAIDA") ? 3 : n + 3;
+            return n;
+        };
         db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
             FakeAnswer a;
             // The read-back after the document fails as the case says.
@@ -1108,9 +1116,8 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
                 a.linkState = QStringLiteral("08S01");
                 return a;
             }
-            const int gravadas = db.committed(escrita);
             a.columns = {"QTD", "SOMA"};
-            a.rows = {{3 * gravadas, QString::number(300 * gravadas)}};
+            a.rows = {{parcelas(), QString::number(100 * parcelas())}};
             return a;
         });
         c.armar(db, db.on(escrita), QStringLiteral("nenhuma leitura"));
@@ -1118,7 +1125,7 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
-            for (int i = 1; i <= 3 * db.committed(escrita); ++i)
+            for (int i = 1; i <= parcelas(); ++i)
                 a.rows.push_back({i, "CARTAO", "100", QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", "100", 3});
             return a;
         });
@@ -1165,11 +1172,18 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
             EXPECT_EQ(Venda.PagamentoGravado, c.commitou) << dito(t.operador).toStdString();
         }
         t.operador.clear();
-        emit f.cxButtonEdit1->returnPressed();
+        // Back from the items with the payment found recorded, the page shows it
+        // recorded: the operator records nothing more.
+        if (c.seguinte != PerdaSeguinte::Reaberto || !Venda.PagamentoGravado) emit f.cxButtonEdit1->returnPressed();
         // Instalments read again after the settling: the operator looks and records again.
         if (dito(t.operador).contains("grave outra vez")) emit f.cxButtonEdit1->returnPressed();
-        EXPECT_EQ(db.callsWith(escrita).size(), c.escritas()) << dito(t.operador).toStdString();
-        EXPECT_EQ(db.committed(escrita), c.gravadas());
+        // Back on the items, F10 records a payment found recorded again over
+        // the total, replacing its instalments: the server holds one payment.
+        if (c.seguinte != PerdaSeguinte::Reaberto) {
+            EXPECT_EQ(db.callsWith(escrita).size(), c.escritas()) << dito(t.operador).toStdString();
+            EXPECT_EQ(db.committed(escrita), c.gravadas());
+        }
+        EXPECT_EQ(parcelas(), 3 * c.gravadas()) << dito(t.operador).toStdString();
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("ainda não é conhecido"))) << dito(t.operador).toStdString();
         else
