@@ -1,5 +1,6 @@
 #include "UVendaCliente.h"
 
+#include "UVendaEscritas.h"
 #include "UVendaVida.h"
 #include "platform/db/Pendencia.h"
 
@@ -300,22 +301,23 @@ void TClienteVenda::ClienteInformar()
                               + QString::number(Sessao.EmpresaCodigo);
         const int empresa = Sessao.EmpresaCodigo;
         try {
-            // After a lost answer the header is read back: the screen takes
-            // the customer the server holds. One that cannot be read back
-            // stays pending on the sale until the server tells.
-            Db::Gravar(
-                VendaClienteRegistro(empresa, QString::number(pedido)), QStringLiteral("o cliente da venda"),
+            // On the sale's one road: after a lost answer the header is read
+            // back, the screen taking the customer the server holds. One that
+            // cannot be read back stays with the sale until its next move.
+            VendaGravar(
+                empresa, QString::number(pedido),
+                VendaEnvio{VendaEscrita::Cliente, QStringLiteral("o cliente da venda"), {{QStringLiteral("CLIECODIGO"), codigo}},
+                           QStringLiteral("cliente %1").arg(codigo), {}},
                 [&] {
                     DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + venda);
                     return QVariant();
                 },
-                [venda, codigo] {
+                [venda, codigo](const QVariantMap&) {
                     SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA") + venda);
                     const bool gravado = !q.isEmpty() && q.field(QStringLiteral("CLIECODIGO")).asInt() == codigo;
                     q.close();
                     return Db::Conferencia{gravado, {}};
-                },
-                {{QStringLiteral("CLIECODIGO"), codigo}}, {{QStringLiteral("CLIECODIGO"), Sessao.ClienteCodigo}});
+                });
         } catch (const std::exception& e) {
             manter();
             if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);

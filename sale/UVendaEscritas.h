@@ -38,6 +38,7 @@ inline const QString Pagamento = QStringLiteral("pagamento");          // the in
 inline const QString ParcelaExclusao = QStringLiteral("parcela.exclusao");   // one or all instalments removed
 inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // a consignment return scanned
 inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
+inline const QString Cliente = QStringLiteral("cliente");              // the sale header's customer
 } // namespace VendaEscrita
 
 // The sale screen's lists that a write settled elsewhere, or a read that
