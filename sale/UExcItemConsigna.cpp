@@ -13,6 +13,8 @@
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
+#include "UVendaEscritas.h"
+#include "UVendaItens.h"
 #include "platform/ui/Ui.h"
 #include "products/UPesqProd.h"
 
@@ -69,15 +71,9 @@ QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas)
     return l;
 }
 
-QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido)
-{
-    return Db::Registro(QStringLiteral("venda.consignacao.devolucao"), {empresa, pedido});
-}
+QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido) { return Db::VendaRegistro(empresa, pedido); }
 
-QString ConsignaConfirmacaoRegistro(int empresa, qint64 pedido)
-{
-    return Db::Registro(QStringLiteral("venda.consignacao.confirmacao"), {empresa, pedido});
-}
+QString ConsignaConfirmacaoRegistro(int empresa, qint64 pedido) { return Db::VendaRegistro(empresa, pedido); }
 
 namespace {
 
@@ -86,17 +82,19 @@ QString DevolucaoOQue(const QString& codigo)
     return QString::fromUtf8("a devolução do item %1").arg(codigo);
 }
 
-// One value over the returns of the sale for products of this code, those
-// above a return sequence when given.
+// One value over the returns of the sale for the product of this code (the
+// same lookup as the item add: barcode, internal or product code, size code),
+// those above a return sequence when given.
 qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QString& codigo, std::optional<qint64> acima = {})
 {
+    const ProdutoCodigo p = ProdutoDoCodigo(codigo, Venda.Param.ParamPedidoComGrade == u"S");
     SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("SELECT %1 FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P ON P.PRODUTO=D.PRODUTO\n"
-                             "WHERE D.EMPCODIGO=:EMP AND D.PEDIDO=:COD AND P.PRODCODBARRA=:PRO")
-                  .arg(valor));
+    q.setText(QStringLiteral("SELECT %1 FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P ON P.PRODUTO=D.PRODUTO cross join %2 C\n"
+                             "WHERE D.EMPCODIGO=:EMP AND D.PEDIDO=:PED AND %3")
+                  .arg(valor, p.cruzamento, p.condicao));
     q.setParam(QStringLiteral("EMP"), empresa);
-    q.setParam(QStringLiteral("COD"), pedido);
-    q.setParam(QStringLiteral("PRO"), codigo);
+    q.setParam(QStringLiteral("PED"), pedido);
+    ProdutoCodigoVincular(q, p);
     if (acima) {
         q.add(QStringLiteral("AND D.QTROC>:QTROC"));
         q.setParam(QStringLiteral("QTROC"), *acima);
@@ -118,18 +116,23 @@ bool DevolucaoGravada(int empresa, qint64 pedido, const QString& codigo, qint64 
     return DevolucoesLer(QStringLiteral("COUNT(*) V"), empresa, pedido, codigo, marca) > 0;
 }
 
-// Settles a scan of the sale whose outcome is unknown; throws while the server
-// still cannot tell. Answers whether the scan of `codigo` is the one found on
-// the server. An earlier scan found missing is told: the operator scanned it.
-bool DevolucaoPendenteAcertar(const QString& registro, const QString& codigo = {})
+// Settles whatever the sale holds unknown (told); throws while the server
+// still cannot tell. A Confirmar found applied changed the sale's lines: the
+// sale screen reads them again when the dialog closes.
+std::optional<Db::Anterior> ConsignaAcertar(int empresa, qint64 pedido)
 {
-    const std::optional<Db::Pendente> antes = Db::PendenteLer(registro);
-    if (!antes) return false;
-    const QString enviado = antes->enviado.value(QStringLiteral("PRO")).toString();
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
-    if (c && c->gravada) return enviado == codigo;
-    if (enviado != codigo) ui::Informar(Db::MensagemNadaGravado(DevolucaoOQue(enviado)));
-    return false;
+    const std::optional<Db::Anterior> a = VendaAcertar(empresa, QString::number(pedido));
+    if (a && a->gravada && a->enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Consignacao)
+        ExcItemConsigna.VendaAlterada = true;
+    return a;
+}
+bool ConfirmacaoAplicada(const std::optional<Db::Anterior>& a)
+{
+    return a && a->gravada && a->enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Consignacao;
+}
+bool ConfirmacaoPendente(int empresa, qint64 pedido)
+{
+    return VendaPendenteEscrita(empresa, QString::number(pedido)) == VendaEscrita::Consignacao;
 }
 
 QString ConfirmacaoOQue() { return QString::fromUtf8("a devolução dos itens da consignação"); }
@@ -146,22 +149,6 @@ bool DevolucoesAplicadas(int empresa, qint64 pedido, const QStringList& trocas)
     const bool feitas = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
     q.close();
     return feitas;
-}
-
-// Settles Confirmar's batch whose outcome was unknown; throws while the server
-// still cannot tell. Answers whether it was applied: the sale's lines then
-// changed, and the sale screen reads them again when the dialog closes.
-bool ConfirmacaoPendenteAcertar(int empresa, qint64 pedido)
-{
-    const QString registro = ConsignaConfirmacaoRegistro(empresa, pedido);
-    if (!Db::HaPendente(registro)) return false;
-    const std::optional<Db::Conferencia> c = Db::PendenteAcertar(registro);
-    if (c && c->gravada) {
-        ExcItemConsigna.VendaAlterada = true;
-        return true;
-    }
-    ui::Informar(Db::MensagemNadaGravado(ConfirmacaoOQue()));
-    return false;
 }
 
 } // namespace
@@ -264,7 +251,12 @@ void TFExcItemConsigna::FormShow()
     cxGrid1->setEnabled(true);
     // A Confirmar of an earlier opening whose outcome is unknown is read back
     // first; failing that, the next Confirmar reads it back again.
-    ui::Protegido([] { ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)); });
+    // A scan left unknown is the next scan's to settle: the same code scanned
+    // again is that scan.
+    ui::Protegido([] {
+        if (ConfirmacaoPendente(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)))
+            ConsignaAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
+    });
     ListaAbrir();
 }
 
@@ -307,17 +299,20 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
     if (!explicito && codigo == CodigoEnviado) return;
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
-    const QString registro = ConsignaDevolucaoRegistro(empresa, pedido);
-    // A scan of this sale whose answer was lost is read back first; the same
+    const QString venda = QString::number(pedido);
+    const QVariantMap enviado{{QStringLiteral("PRO"), codigo}};
+    // Any write of the sale whose answer was lost is read back first; the same
     // code found on the server is this scan, not a second unit.
-    if (DevolucaoPendenteAcertar(registro, codigo)) return DevolucaoConcluida();
-    const qint64 marca = DevolucaoMarca(empresa, pedido, codigo);
-    CodigoEnviado = codigo;
+    if (VendaPendenteEscrita(empresa, venda) != VendaEscrita::Devolucao) ConsignaAcertar(empresa, pedido);
+    if (VendaJaGravada(empresa, venda, VendaEscrita::Devolucao, enviado)) return DevolucaoConcluida();
     Db::Gravacao g;
     try {
-        g = Db::Gravar(
-            registro, DevolucaoOQue(codigo),
+        g = VendaGravar(
+            empresa, venda,
+            VendaEnvio{VendaEscrita::Devolucao, DevolucaoOQue(codigo), enviado, {},
+                       [empresa, pedido, codigo] { return QVariantMap{{QStringLiteral("QTROC"), DevolucaoMarca(empresa, pedido, codigo)}}; }},
             [&] {
+                CodigoEnviado = codigo;
                 ADOSPDevolucao.set(QStringLiteral("EMP"), empresa);
                 ADOSPDevolucao.set(QStringLiteral("PED"), pedido);
                 ADOSPDevolucao.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
@@ -326,8 +321,9 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
                 ADOSPDevolucao.executar();
                 return QVariant();
             },
-            [empresa, pedido, codigo, marca] { return Db::Conferencia{DevolucaoGravada(empresa, pedido, codigo, marca), {}}; },
-            {{QStringLiteral("PRO"), codigo}}, {{QStringLiteral("QTROC"), marca}});
+            [empresa, pedido, codigo](const QVariantMap& marca) {
+                return Db::Conferencia{DevolucaoGravada(empresa, pedido, codigo, marca.value(QStringLiteral("QTROC")).toLongLong()), {}};
+            });
     } catch (const DbError& e) {
         // Whether or not the scan went through, the list shows what the server
         // holds as far as it can be read; the code stays in the field.
@@ -335,7 +331,7 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
         throw;
     }
     // After a lost answer the read-back found the return: the server's message is gone with the answer.
-    if (g.respostaPerdida) return DevolucaoConcluida();
+    if (g.respostaPerdida || g.jaGravada) return DevolucaoConcluida();
     const QString res = ADOSPDevolucao.get(QStringLiteral("RES")).asTrimmed();
     if (!res.isEmpty()) ui::Informar(res);
     if (ADOSPDevolucao.che() == u"N") return;
@@ -362,12 +358,11 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
 {
     if (linha < 0 || linha >= ADOQProdDev.recordCount()) return;
     if (!ui::Confirmar(QString::fromUtf8("Deseja Excluir esta devolução?"))) return;
-    // A scan whose answer was lost is settled first; the row itself is named
-    // by its keys, so a list not current still deletes the right one.
-    DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
-    // A Confirmar found applied leaves rows that are no longer pending: the
-    // list is read again instead of deleting one of them.
-    if (ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido))) return ListaAbrir();
+    // Any write of the sale whose answer was lost is settled first; the row
+    // itself is named by its keys, so a list not current still deletes the
+    // right one. A Confirmar found applied leaves rows that are no longer
+    // pending: the list is read again instead of deleting one of them.
+    if (ConfirmacaoAplicada(ConsignaAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)))) return ListaAbrir();
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt())
                       .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt())
@@ -383,12 +378,9 @@ void TFExcItemConsigna::cxButton1Click()
     // Only a list that is current, with every scan and an earlier Confirmar
     // settled, is applied: a write found (or found missing) now, or a list
     // that could not be read, is read again and shown before anything is applied.
-    const QString registro = ConsignaDevolucaoRegistro(empresa, pedido);
-    const bool acertada = Db::HaPendente(registro);
-    if (acertada) DevolucaoPendenteAcertar(registro);
-    const bool conferida = Db::HaPendente(ConsignaConfirmacaoRegistro(empresa, pedido));
-    const bool aplicada = ConfirmacaoPendenteAcertar(empresa, pedido);
-    if (acertada || conferida || ListaDesatualizada(cxGrid1)) {
+    const bool acertada = VendaPendente(empresa, QString::number(pedido));
+    const bool aplicada = acertada && ConfirmacaoAplicada(ConsignaAcertar(empresa, pedido));
+    if (acertada || ListaDesatualizada(cxGrid1)) {
         try {
             ListaAbrir();
         } catch (const DbError& e) {
@@ -418,16 +410,16 @@ void TFExcItemConsigna::cxButton1Click()
     // went through; while the server cannot tell, the next Confirmar, the next
     // opening or the close reads it back first.
     if (!linhas.isEmpty()) try {
-        Db::Gravar(
-            ConsignaConfirmacaoRegistro(empresa, pedido), ConfirmacaoOQue(),
+        VendaGravar(
+            empresa, QString::number(pedido),
+            VendaEnvio{VendaEscrita::Consignacao, ConfirmacaoOQue(), {{QStringLiteral("QTROC"), trocas}}, {}, {}},
             [&] {
                 ADOQExcut.clear();
                 ADOQExcut.setText(ConsignaDevolucoesLote(linhas).join(QLatin1Char('\n')));
                 ADOQExcut.execSql();
                 return QVariant();
             },
-            [empresa, pedido, trocas] { return Db::Conferencia{DevolucoesAplicadas(empresa, pedido, trocas), {}}; },
-            {{QStringLiteral("QTROC"), trocas}});
+            [empresa, pedido, trocas](const QVariantMap&) { return Db::Conferencia{DevolucoesAplicadas(empresa, pedido, trocas), {}}; });
     } catch (const DbError& e) {
         // Not known: the sale may hold the returns, so the screen reads its lines again.
         if (e.incerto()) ExcItemConsigna.VendaAlterada = true;
@@ -457,10 +449,9 @@ void TFExcItemConsigna::FormClose()
     // While a scan's outcome is unknown its row is not discarded blind: the
     // read-back runs first, and failing it the pending rows stay (the next
     // opening lists them).
-    DevolucaoPendenteAcertar(ConsignaDevolucaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
     // So does a Confirmar whose outcome is unknown: its rows are not discarded
     // before the server tells whether it applied them.
-    ConfirmacaoPendenteAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
+    ConsignaAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
     DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
                       .arg(Sessao.EmpresaCodigo)
                       .arg(CodigoNumero(Sessao.VendaPedido)));
@@ -476,7 +467,7 @@ void ExcluirItensConsignacaoAbrir(QWidget* dono)
     // screen shows the lines and totals the server holds, or marks its lines
     // as not current when it cannot read them.
     const bool alterada = ExcItemConsigna.ExcluirItemConsignaConfirmado || ExcItemConsigna.VendaAlterada
-                          || Db::HaPendente(ConsignaConfirmacaoRegistro(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)));
+                          || ConfirmacaoPendente(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
     if (!alterada) return;
     VendaItensRecarregar();
     if (DMPE && DMPE->IBQProd.active() && !DMPE->IBQProd.eof() && DMPE->IBQProd.hasField(QStringLiteral("ITEM")))

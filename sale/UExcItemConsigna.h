@@ -30,11 +30,10 @@ QStringList ConsignaDevolucaoLote(int empresa, qint64 pedido, int produto, const
 // The batch of Confirmar: the returns above in one transaction.
 QStringList ConsignaDevolucoesLote(const QList<QStringList>& linhas);
 
-// The pending returns of a sale, as one record: a scan whose answer was lost
-// is settled before anything else writes to them.
+// A return scanned and Confirmar's batch are writes on the sale: both go
+// under the sale's one record (Db::VendaRegistro), settled by the next move
+// on the sale, in this dialog or outside it.
 QString ConsignaDevolucaoRegistro(int empresa, qint64 pedido);
-// Confirmar's batch of a sale, as one record: its unknown outcome is read back
-// before the next Confirmar, opening or close of the dialog.
 QString ConsignaConfirmacaoRegistro(int empresa, qint64 pedido);
 
 class TFExcItemConsigna : public QDialog {

@@ -145,30 +145,17 @@ struct LinhaDoProduto {
 // server committed counts; the code goes only as a bound value.
 std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QString& codigo, bool comGrade)
 {
-    // With sizes: a 12-character size code names its product through
-    // PRODUTO_GRADE_COD, any other code begins with five characters of barcode.
-    QString barraGrade;
-    if (comGrade && codigo.size() != 12) {
-        bool ok = false;
-        const qint64 n = codigo.left(5).toLongLong(&ok);
-        if (ok && n >= 0) barraGrade = QString::number(n);
-    }
-    QString produtoDoCodigo = QStringLiteral("P.PRODCODBARRA=C.COD or P.CODINTERNO=C.COD or CAST(P.PRODUTO AS varchar(30))=C.COD");
-    if (comGrade && codigo.size() == 12)
-        produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=(Select TOP 1 CAST(CAST(G.PRODUTO AS bigint) AS varchar(30)) From "
-                                          "PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD)");
-    if (!barraGrade.isEmpty()) produtoDoCodigo += QStringLiteral(" or P.PRODCODBARRA=C.BAR");
+    const ProdutoCodigo p = ProdutoDoCodigo(codigo, comGrade);
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From (Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT From SAIDA_PROD Where "
                              "EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT From "
                              "SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
-                             "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join (Select CAST(:COD AS varchar(30)) COD%3) C "
+                             "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join %3 C "
                              "Where %4 Order by S.TIPO,S.ITEM")
                   .arg(empresa)
                   .arg(pedido)
-                  .arg(barraGrade.isEmpty() ? QString() : QStringLiteral(",CAST(:BAR AS varchar(30)) BAR"), produtoDoCodigo));
-    q.setParam(QStringLiteral("COD"), codigo);
-    if (!barraGrade.isEmpty()) q.setParam(QStringLiteral("BAR"), barraGrade);
+                  .arg(p.cruzamento, p.condicao));
+    ProdutoCodigoVincular(q, p);
     q.open();
     std::vector<LinhaDoProduto> r;
     for (int i = 0; i < q.recordCount(); ++i)
@@ -864,4 +851,30 @@ void OperacaoMudar(ItensTela& t, QWidget* escolherCor)
     Venda.ItemOperacao = operacao;
     ItemFocadoMostrar(t);
     if (Venda.Param.ParamTintometria && escolherCor) escolherCor->setVisible(operacao != QLatin1String("D"));
+}
+
+ProdutoCodigo ProdutoDoCodigo(const QString& codigo, bool comGrade)
+{
+    ProdutoCodigo r;
+    r.codigo = codigo;
+    if (comGrade && codigo.size() != 12) {
+        bool ok = false;
+        const qint64 n = codigo.left(5).toLongLong(&ok);
+        if (ok && n >= 0) r.barra = QString::number(n);
+    }
+    r.condicao = QStringLiteral("(P.PRODCODBARRA=C.COD or P.CODINTERNO=C.COD or CAST(P.PRODUTO AS varchar(30))=C.COD");
+    if (comGrade && codigo.size() == 12)
+        r.condicao += QStringLiteral(" or P.PRODCODBARRA=(Select TOP 1 CAST(CAST(G.PRODUTO AS bigint) AS varchar(30)) From "
+                                     "PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD)");
+    if (!r.barra.isEmpty()) r.condicao += QStringLiteral(" or P.PRODCODBARRA=C.BAR");
+    r.condicao += QLatin1Char(')');
+    r.cruzamento = QStringLiteral("(Select CAST(:COD AS varchar(30)) COD%1)")
+                       .arg(r.barra.isEmpty() ? QString() : QStringLiteral(",CAST(:BAR AS varchar(30)) BAR"));
+    return r;
+}
+
+void ProdutoCodigoVincular(SqlQuery& q, const ProdutoCodigo& p)
+{
+    q.setParam(QStringLiteral("COD"), p.codigo);
+    if (!p.barra.isEmpty()) q.setParam(QStringLiteral("BAR"), p.barra);
 }

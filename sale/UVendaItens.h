@@ -48,6 +48,22 @@ bool VendaItensAcertar(ItensTela& t);
 // finishing it; a list whose last read failed is read again. False (the operator told why) when the finishing must wait.
 bool ItensAtuaisConferir(ItensTela& t);
 
+// "The product of a typed code", as the server resolves the code an add
+// sends: the product's barcode, internal code or product code; with sizes, a
+// 12-character code is a size code naming its product through
+// PRODUTO_GRADE_COD, and any other code begins with five characters of
+// barcode. `condicao` is a condition on PRODUTO P against the typed code C.COD
+// (and C.BAR); `cruzamento` the derived table C that binds them, to be joined
+// as "cross join <cruzamento> C" with ProdutoCodigoVincular on the query.
+struct ProdutoCodigo {
+    QString condicao;
+    QString cruzamento;
+    QString codigo, barra;   // the bound values (:COD, and :BAR when not empty)
+};
+ProdutoCodigo ProdutoDoCodigo(const QString& codigo, bool comGrade);
+class SqlQuery;
+void ProdutoCodigoVincular(SqlQuery& q, const ProdutoCodigo& p);
+
 // Enter in the product field: adds the text, or on an empty field with a
 // sale open asks to go on to the payment.
 void Edit1Enter(ItensTela& t);

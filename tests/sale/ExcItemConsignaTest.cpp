@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include "sale/UVendaItens.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <utility>
@@ -87,20 +89,22 @@ struct Devolucoes {
             return a;
         });
         db.on(kMarca).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds, (QVariantList{empresa, pedido, "12"})) << "the mark of this company, sale and code";
+            // The code typed goes first: the product it names is looked up as the item add does.
+            EXPECT_EQ(c.binds, (QVariantList{"12", empresa, pedido})) << "the mark of this company, sale and code";
+            EXPECT_TRUE(c.sql.contains(ProdutoDoCodigo("12", false).condicao)) << "the product of the code, as the item add finds it";
             int m = 0;
             for (const auto& [qtroc, l] : atuais())
-                if (l.barra == c.binds.value(2).toString()) m = std::max(m, qtroc);
+                if (l.barra == c.binds.value(0).toString()) m = std::max(m, qtroc);
             FakeAnswer a;
             a.columns = QStringList{"V"};
             a.rows = {{m}};
             return a;
         });
         db.on(kConferencia).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds, (QVariantList{empresa, pedido, "12", 3})) << "what was sent, above the mark read before it";
+            EXPECT_EQ(c.binds, (QVariantList{"12", empresa, pedido, 3})) << "what was sent, above the mark read before it";
             int n = 0;
             for (const auto& [qtroc, l] : atuais())
-                if (l.barra == c.binds.value(2).toString() && qtroc > c.binds.value(3).toInt()) ++n;
+                if (l.barra == c.binds.value(0).toString() && qtroc > c.binds.value(3).toInt()) ++n;
             FakeAnswer a;
             a.columns = QStringList{"V"};
             a.rows = {{n}};
@@ -413,7 +417,7 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         for (int i = 1; i < caso.cliques; ++i) {
             // The scan is read back (found), the list read again and shown before anything is applied.
             EXPECT_EQ(operador.texts(),
-                      (QStringList{Db::MensagemGravadaAposQueda(QString::fromUtf8("a devolução do item 12")),
+                      (QStringList{Db::MensagemAnterior(QString::fromUtf8("a devolução do item 12"), {}, true),
                                    QString::fromUtf8("A lista de devoluções foi lida de novo do servidor. Confira os itens e "
                                                      "clique em Confirmar outra vez.")}));
             EXPECT_EQ(linhas(*f), servidor.pendentes());
@@ -593,8 +597,8 @@ TEST(ExcItemConsignaTela, TheSaleScreenShowsTheLinesTheServerHoldsAfterConfirmar
             e.t.operador.clear();
             e.f.BBExcluirProdConsg->click();
             EXPECT_TRUE(e.t.operador.texts().contains(caso.lote == LoteResposta::Perdida
-                                                          ? Db::MensagemGravadaAposQueda(QString::fromUtf8("a devolução dos itens da consignação"))
-                                                          : Db::MensagemNadaGravado(QString::fromUtf8("a devolução dos itens da consignação"))))
+                                                          ? Db::MensagemAnterior(QString::fromUtf8("a devolução dos itens da consignação"), {}, true)
+                                                          : Db::MensagemAnterior(QString::fromUtf8("a devolução dos itens da consignação"), {}, false)))
                 << e.t.operador.texts().join('|').toStdString();
             // Not applied: the list read again is confirmed again.
             if (caso.lote == LoteResposta::Caida) e.f.BBExcluirProdConsg->click();
@@ -653,4 +657,32 @@ TEST(ExcItemConsignaTela, F10GoesOnOnlyWithTheLinesReadAgainAfterConfirmar)
     }
 }
 
+} // namespace exc_item_consigna_teste
+
+namespace exc_item_consigna_teste {
+// "The product of a typed code" is one lookup for the item add and the
+// consignment return: barcode, internal code or product code; with sizes a
+// 12-character size code through PRODUTO_GRADE_COD, any other code by its
+// first five characters of barcode, bound (never composed).
+TEST(ProdutoDoCodigo, NamesTheProductOfABarcodeAnInternalCodeOrASizeCode)
+{
+    struct Caso {
+        const char* codigo;
+        bool grade;
+        const char* barra;   // the bound product part, empty for none
+        bool tabelaGrade;
+    };
+    const Caso casos[] = {{"7891234", false, "", false}, {"AB-12", false, "", false}, {"7890003", true, "78900", false},
+                          {"012345678901", true, "", true}, {"x'; drop table PRODUTO --", true, "", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const ProdutoCodigo p = ProdutoDoCodigo(QString::fromUtf8(c.codigo), c.grade);
+        EXPECT_EQ(p.codigo, QString::fromUtf8(c.codigo));
+        EXPECT_EQ(p.barra, QString::fromLatin1(c.barra));
+        EXPECT_TRUE(p.condicao.contains("P.CODINTERNO=C.COD"));
+        EXPECT_EQ(p.condicao.contains("PRODUTO_GRADE_COD"), c.tabelaGrade);
+        EXPECT_EQ(p.cruzamento.contains(":BAR"), !p.barra.isEmpty());
+        EXPECT_FALSE(p.condicao.contains(QString::fromUtf8(c.codigo)) || p.cruzamento.contains(QString::fromUtf8(c.codigo)));
+    }
+}
 } // namespace exc_item_consigna_teste
