@@ -1,5 +1,6 @@
 #include "sale/UAlterarParcela.h"
 
+#include "sale/UVendaEscritas.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
@@ -159,22 +160,30 @@ void TFAlterarParcela::cxBConfirnarClick()
     AlterarParcela.AlterarParcelaRedistribuida = false;
     // The values are absolute, so sending them again does no harm; after any
     // failure the page shows the instalments the server holds.
+    // On the sale's one road: an earlier write of the sale is settled first,
+    // and one whose read-back fails stays with the sale until its next move.
+    const Money novo = *valor;
     try {
-        Db::EscritaConferida(
+        VendaGravar(
+            empresa, pedido,
+            VendaEnvio{VendaEscrita::ParcelaAlteracao, QStringLiteral("a parcela"),
+                       {{QStringLiteral("parcela"), AlterarParcela.AlterarParcelaNumero}, {QStringLiteral("forma"), codigo},
+                        {QStringLiteral("vencimento"), vencimento}, {QStringLiteral("valor"), novo.toSql()}},
+                       {}, {}},
             [&] {
                 DM1->Executar(QStringLiteral("UPDATE PARCELSAIDA SET FROMPAG=%1,PARCVENC='%2',PARCVAL=%3")
-                                  .arg(codigo, DataCompactaFormatar(vencimento), ValorSqlFormatar(*valor))
+                                  .arg(codigo, DataCompactaFormatar(vencimento), ValorSqlFormatar(novo))
                               + parcela);
+                return QVariant();
             },
-            [&] {
+            [parcela, codigo, vencimento, novo](const QVariantMap&) {
                 SqlQuery& c = DM1->Abrir(QStringLiteral("Select FROMPAG,PARCVENC,PARCVAL From PARCELSAIDA") + parcela);
                 const bool gravada = !c.isEmpty() && c.field(QStringLiteral("FROMPAG")).asTrimmed() == codigo
                                      && c.field(QStringLiteral("PARCVENC")).asDate() == vencimento
-                                     && c.field(QStringLiteral("PARCVAL")).asMoney() == *valor;
+                                     && c.field(QStringLiteral("PARCVAL")).asMoney() == novo;
                 c.close();
-                return gravada;
-            },
-            QStringLiteral("a parcela"));
+                return Db::Conferencia{gravada, {}};
+            });
     } catch (const DbError&) {
         ParcelasRelerPedir();
         throw;
@@ -187,21 +196,26 @@ void TFAlterarParcela::cxBConfirnarClick()
             // The spread is worked out from the stored instalments and the
             // total, so the same batch again gives the same instalments; its
             // mark is the instalments adding up to the total.
-            Db::EscritaConferida(
-                [&] {
-                    DM1->Executar(ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido,
-                                                          AlterarParcela.AlterarParcelaNumero, AlterarParcela.AlterarParcelaQuantidade,
-                                                          AlterarParcela.AlterarParcelaUltima, AlterarParcela.AlterarParcelaTotal));
+            const Money total = AlterarParcela.AlterarParcelaTotal;
+            const QString lote = ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido, AlterarParcela.AlterarParcelaNumero,
+                                                         AlterarParcela.AlterarParcelaQuantidade, AlterarParcela.AlterarParcelaUltima, total);
+            VendaGravar(
+                empresa, pedido,
+                VendaEnvio{VendaEscrita::ParcelaAlteracao, QStringLiteral("a correção das demais parcelas"),
+                           {{QStringLiteral("parcela"), AlterarParcela.AlterarParcelaNumero}, {QStringLiteral("redistribui"), total.toSql()}},
+                           {}, {}},
+                [&lote] {
+                    DM1->Executar(lote);
+                    return QVariant();
                 },
-                [&] {
+                [pedido, empresa, total](const QVariantMap&) {
                     SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(SUM(PARCVAL),0) TOTAL From PARCELSAIDA Where PEDIDO=%1 and EMPCODIGO=%2")
                                                  .arg(pedido)
                                                  .arg(empresa));
-                    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == AlterarParcela.AlterarParcelaTotal;
+                    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == total;
                     c.close();
-                    return somam;
-                },
-                QStringLiteral("a correção das demais parcelas"));
+                    return Db::Conferencia{somam, {}};
+                });
             AlterarParcela.AlterarParcelaRedistribuida = true;
         } catch (const DbError& e) {
             // Whatever the server kept, the page reads the instalments back.

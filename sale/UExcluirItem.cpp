@@ -3,6 +3,7 @@
 #include "UDMPE.h"
 #include "UListaLeitura.h"
 #include "UPagamento.h"
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -48,13 +49,13 @@ void VendaTotaisRecalcular()
 
 namespace {
 // Whether the sale still holds this live line: a removal takes it away.
-bool LinhaNaVenda(const ItemLinha& linha)
+bool LinhaNaVenda(int empresa, qint64 pedido, const ItemLinha& linha)
 {
     const bool venda = linha.tipo != u"D";
     SqlQuery& q = DM1->Abrir(QStringLiteral("Select count(*) N From %1 Where EMPCODIGO=%2 and PEDIDO=%3 and %4=%5 and CANCEL='N'")
                                  .arg(venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
-                                 .arg(Sessao.EmpresaCodigo)
-                                 .arg(Sessao.VendaPedido.toLongLong())
+                                 .arg(empresa)
+                                 .arg(pedido)
                                  .arg(venda ? QStringLiteral("ITEM") : QStringLiteral("ITEMD"))
                                  .arg(linha.item));
     const bool ha = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
@@ -76,12 +77,21 @@ bool ItemExcluir(const ItemLinha& linha)
     sp.set(QStringLiteral("MEN"), QString());
     bool perdida = false;
     try {
-        Db::EscritaConferida([&sp] { sp.executar(); },
-                             [&] {
-                                 perdida = true;
-                                 return !LinhaNaVenda(linha);
-                             },
-                             QStringLiteral("a exclusão do item"));
+        // On the sale's one road: any earlier write of the sale is settled
+        // first; a lost answer is read back by the line being gone.
+        const Db::Gravacao g = VendaGravar(
+            Sessao.EmpresaCodigo, Sessao.VendaPedido,
+            VendaEnvio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item),
+                       {{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}},
+                       {}, {}},
+            [&sp] {
+                sp.executar();
+                return QVariant();
+            },
+            [empresa = Sessao.EmpresaCodigo, pedido = Sessao.VendaPedido.toLongLong(), linha](const QVariantMap&) {
+                return Db::Conferencia{!LinhaNaVenda(empresa, pedido, linha), {}};
+            });
+        perdida = g.respostaPerdida || g.jaGravada;
     } catch (const DbError&) {
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).

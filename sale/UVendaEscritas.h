@@ -36,6 +36,7 @@ inline const QString ItemExclusao = QStringLiteral("item.exclusao");   // a whol
 inline const QString Desconto = QStringLiteral("desconto");            // the sale's discount and surcharge
 inline const QString Pagamento = QStringLiteral("pagamento");          // the instalments recorded
 inline const QString ParcelaExclusao = QStringLiteral("parcela.exclusao");   // one or all instalments removed
+inline const QString ParcelaAlteracao = QStringLiteral("parcela.alteracao"); // an instalment edited, the others spread again
 inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // a consignment return scanned
 inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
 inline const QString Cliente = QStringLiteral("cliente");              // the sale header's customer
