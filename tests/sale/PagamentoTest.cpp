@@ -2,6 +2,9 @@
 // instalment list and its removals, and the checks of the confirmation.
 #include "tests/sale/PagamentoPaginaTeste.h"
 
+#include "platform/db/Pendencia.h"
+#include "sale/UVendaEscritas.h"
+
 namespace {
 
 const QStringList kColunasPagamento{"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"};
@@ -406,4 +409,69 @@ TEST_F(PaginaTeste, ServerChecksOfTheConfirmationAnswerThroughTheirProcedures)
     db.proc("VENDA_CLIENTE_DADOS_VERIF").outputs({{"CHE", "S"}, {"MEN", ""}, {"ABR", "N"}});
     EXPECT_TRUE(pagina->PagamentoConferir());
     EXPECT_EQ(habilitados, 1);
+}
+
+// An instalment removal whose answer is lost: the list is marked and read
+// again with the totals, so nothing goes on with the sum shown before; an
+// outcome still unknown stays with the sale, and the next removal settles it
+// first and tells it.
+TEST_F(PaginaTeste, AnInstalmentRemovalWhoseAnswerIsLostLeavesTheListReadAgain)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        int falhas;   // read-backs failing after the lost answer
+        const char* dito;
+        int linhas;   // the list read again
+    };
+    const Caso casos[] = {
+        {"committed, answer lost", true, 0, "foi gravado", 1},
+        {"dropped before the commit", false, 0, "Nada foi gravado", 2},
+        {"committed, read-back failing", true, 1, "não foi possível saber", 1},
+    };
+    const char* remocao = "DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP AND PARCEL=@PAR";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        // The instalments the server holds: the second goes when a removal commits.
+        db.on("LEFT JOIN FORMA_PAGTO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kColunasParcelas;
+            a.rows = {Parcela(1, "50.00")};
+            if (db.committed(remocao) == 0) a.rows.push_back(Parcela(2, "50.00"));
+            return a;
+        });
+        int falhas = c.falhas;
+        db.on("Select COUNT(*) N From PARCELSAIDA Where EMPCODIGO=1 and PEDIDO=15 and PARCEL=2").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            if (falhas-- > 0) {
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            a.columns = {"N"};
+            a.rows = {{db.committed(remocao) > 0 ? 0 : 1}};
+            return a;
+        });
+        ASSERT_TRUE(pagina->ParcelasCarregar());
+        const int somasAntes = somas;
+        FakeRule& r = db.on(remocao);
+        (c.commitou ? r.lost() : r.dropped()).once();
+        operador.setDefaultAnswer(true);
+        ui::Protegido([this] { pagina->ParcelaExcluir(1); });
+        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8(c.dito))) << operador.texts().join('|').toStdString();
+        // The list and the totals are read again: the page shows what the server holds.
+        EXPECT_EQ(modelo->rowCount(), c.linhas);
+        EXPECT_EQ(Pagamento.VendaValorPago, Money(50 * c.linhas));
+        EXPECT_GT(somas, somasAntes);
+        EXPECT_EQ(VendaPendente(1, "15"), c.falhas > 0);
+        if (c.falhas == 0) continue;
+        // The next removal settles the unknown one first and tells it.
+        operador.clear();
+        pagina->ParcelasExcluir();
+        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("A exclusão da parcela 2-2 anterior foi gravado(a).")))
+            << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsWith("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP").size(), 2u) << "the removal of one, then of all";
+    }
 }
