@@ -16,7 +16,7 @@ VendedorEstado Vendedor;
 
 namespace {
 
-qint64 numero(const QString& texto, bool* ok = nullptr) { return CodigoNumero(texto, ok); }
+qint64 codigoLido(const QString& texto, bool* ok = nullptr) { return CodigoNumero(texto, ok); }
 
 QString empresa() { return QString::number(Sessao.EmpresaCodigo); }
 
@@ -59,7 +59,7 @@ void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& emp
         const QString codigo = vendedorDaVenda(pedido, empresa);
         QString nome;
         if (!codigo.isEmpty()) {
-            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=") + QString::number(numero(codigo)));
+            SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=") + QString::number(codigoLido(codigo)));
             nome = q.eof() ? QString() : q.field(QStringLiteral("VENDENOME")).asString();
             q.close();
         }
@@ -122,7 +122,7 @@ void VendedorSair(const VendedorTela& tela)
         bool confirmado = false;
         {
             TFLoginVendedor f(campo ? campo->window() : nullptr);
-            LoginVendedor.LoginVendedorCodigo = int(numero(Sessao.VendedorCodigo));
+            LoginVendedor.LoginVendedorCodigo = int(codigoLido(Sessao.VendedorCodigo));
             f.usuarioMostrar = tela.UsuarioMostrar;
             ui::ModalExecutar(f);
             confirmado = LoginVendedor.LoginVendedorConfirmado;
@@ -135,9 +135,9 @@ void VendedorSair(const VendedorTela& tela)
         }
     }
     if (!Venda.VendaAberta) return;
-    const qint64 pedido = numero(Sessao.VendaPedido);
+    const qint64 pedido = codigoLido(Sessao.VendaPedido);
     const QString emp = empresa();
-    const qint64 vendedor = numero(Sessao.VendedorCodigo);
+    const qint64 vendedor = codigoLido(Sessao.VendedorCodigo);
     // Until the sale holds the new seller, the screen shows the one it holds.
     if (tela.ConexaoVerificar && !tela.ConexaoVerificar()) {
         vendedorServidorMostrar(campo, pedido, emp);
@@ -154,7 +154,7 @@ void VendedorSair(const VendedorTela& tela)
                               + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + emp);
                 return QVariant();
             },
-            [pedido, emp, vendedor](const QVariantMap&) { return Db::Conferencia{numero(vendedorDaVenda(pedido, emp)) == vendedor, {}}; });
+            [pedido, emp, vendedor](const QVariantMap&) { return Db::Conferencia{codigoLido(vendedorDaVenda(pedido, emp)) == vendedor, {}}; });
     } catch (const DbError&) {
         vendedorServidorMostrar(campo, pedido, emp);
         throw;
@@ -173,7 +173,7 @@ void IndicadoresCarregar(QComboBox* cxComboBox2)
         if (!regiao.isEmpty()) {
             // The region is a code; anything else still reaches the server only as a literal.
             bool ok = false;
-            const qint64 n = numero(regiao, &ok);
+            const qint64 n = codigoLido(regiao, &ok);
             linhas << QStringLiteral("and REGIAO=") + (ok ? QString::number(n) : SqlTexto(regiao));
         }
         linhas << QStringLiteral("Order by INDICADOR");
@@ -214,7 +214,7 @@ void IndicadorNomeMostrar(QComboBox* cxComboBox2)
         Vendedor.VendaIndicador = QStringLiteral("0");
         return;
     }
-    const QString codigo = QString::number(numero(Vendedor.VendaIndicador));
+    const QString codigo = QString::number(codigoLido(Vendedor.VendaIndicador));
     const QString sql = Sessao.ParamIndCadCli
         ? QStringLiteral("Select CLIENOME INDICADOR from CLIENTE C,TIPO_CADASTRO T WITH (NOLOCK) where T.TIPCAD=C.TIPCAD and "
                          "INDICASN='S' and CLIESITUACAO not in('E') AND CLIECODIGO=") + codigo
