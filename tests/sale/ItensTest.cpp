@@ -182,7 +182,9 @@ TEST_F(Balcao, FirstCodeOpensTheSaleThenAddsTheItem)
     EXPECT_EQ(Venda.VendaItem, "1");
     EXPECT_EQ(Itens.ItemProduto, "77");
     EXPECT_TRUE(edit1.text().isEmpty());
-    EXPECT_EQ(focos.back(), &edit1);
+    // The add focuses once, at its end: each field focused on the way would
+    // run its leave handlers.
+    EXPECT_EQ(focos, std::vector<QWidget*>{&edit1});
     EXPECT_TRUE(operador.messages().empty());
 }
 
