@@ -630,3 +630,32 @@ TEST(ItemRespostaPerdida, ALineChangeWhoseAnswerIsLostIsReadBackByTheValueSent)
             EXPECT_EQ(v.t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), 1u);
         }
 }
+
+// "789" scanned, its answer lost and its read-back failing; then another
+// code is scanned. The earlier add is settled first and told in its own words,
+// written or not, and the new code is added; neither is taken for the other.
+TEST(ItemRespostaPerdida, AnotherCodeAfterAnUnknownAddTellsTheEarlierOutcome)
+{
+    for (bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped");
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        s.proxima = commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+        s.falhasDepoisDaPerda = 1;
+        v.t.produtoDigitar("789");
+        ASSERT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("não foi possível saber"))) << dito(v.t.operador).toStdString();
+        v.t.operador.clear();
+        v.t.produtoDigitar("321");
+        const QString contado = dito(v.t.operador);
+        EXPECT_TRUE(contado.contains(commitou ? QString::fromUtf8("O item 789 anterior foi gravado(a).")
+                                              : QString::fromUtf8("O item 789 anterior não foi gravado(a).")))
+            << contado.toStdString();
+        EXPECT_EQ(s.doProduto(77), commitou ? 1 : 0);
+        EXPECT_EQ(s.doProduto(99), 1);
+        EXPECT_EQ(v.enviados("789"), 1u);
+        EXPECT_EQ(v.enviados("321"), 1u);
+        // The screen shows what the server holds, the earlier add included.
+        EXPECT_EQ(naTela(f), noServidor(s)) << contado.toStdString();
+    }
+}
