@@ -897,6 +897,20 @@ void PagamentoPagina::BBConfPagtoClick()
         ui::Erro(QStringLiteral("O Tipo deve ser informado!"));
         return;
     }
+    // Whatever write of the sale is still unknown is settled first: found
+    // (or found missing), the instalments and totals are read again and the
+    // operator looks at them before the payment is confirmed.
+    try {
+        if (VendaAcertar()) {
+            VendaSomarProduto();
+            if (ParcelasCarregar())
+                ui::Informar(QStringLiteral("A lista de parcelas foi lida de novo do servidor: confira o pagamento e confirme outra vez."));
+            return;
+        }
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+        return;
+    }
     // The checks below sum the list: rows of a read that failed are read again first.
     if (!ParcelasAtuais()) return;
     SqlQuery& q = DM1->Abrir(ParcelaSemFormaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));

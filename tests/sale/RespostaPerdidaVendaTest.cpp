@@ -954,6 +954,17 @@ TEST(RespostaPerdidaVenda, TheTotalAndThePaymentFollowTheServer)
         // A change known to be made records the payment again over the server's total.
         EXPECT_EQ(db.callsWith("sp_venda_pagamento_json").size(), pagamentos + (sabido ? 1 : 0));
 
+        if (falha == Falha::ConferenciaFalha) {
+            // F10 on the payment page settles the discount first: told, the
+            // instalments and totals read again, the operator looks again.
+            t.operador.clear();
+            f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            const QString f10 = dito(t.operador);
+            EXPECT_TRUE(f10.contains(QString::fromUtf8("O ajuste do total da venda anterior foi gravado(a)."))) << f10.toStdString();
+            EXPECT_TRUE(f10.contains("confira o pagamento")) << f10.toStdString();
+            EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4);
+            EXPECT_EQ(Totais.VendaValorTotal, Money(270));
+        }
         if (!sabido) {
             t.operador.clear();
             descontar();
