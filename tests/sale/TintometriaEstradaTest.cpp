@@ -3,6 +3,7 @@
 // written item shown; then the same item changed from its line. And a car
 // refinish formula sent to the cart of a sale the form opens.
 #include "PrincipalSupport.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
 #include "products/UTintometria.h"
 #include "tests/support/Relogio.h"
@@ -185,4 +186,59 @@ TEST(TintometriaEstrada, CarRefinishGoesIntoTheSaleTheFormOpens)
     // The screen lists the tinted item.
     ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
     EXPECT_EQ(f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt(), 1);
+}
+
+// The tinted item's answer is lost and its read-back fails: the form says so
+// and the operator leaves it. The tinted item belongs to the sale: the next
+// code scanned settles it first and tells it, then adds its own line; the
+// tinted item is not sent again.
+TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TintometriaReiniciar();
+        TFPrincipal& f = t.f();
+        t.chaves({{"TINTOMET", "S"}});
+        t.iniciar();
+        t.vendaResponder();
+        TintaResponder(t.db);
+        t.clienteEscolher("42", "MARIA");
+        const char* tinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
+        FakeRule& r = t.db.proc(tinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}});
+        (commitou ? r.lost() : r.dropped()).once();
+        int falhas = 1;
+        t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            if (!t.db.callsTo(tinta).empty() && falhas-- > 0) {
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            a.columns = {"ITEM"};
+            a.rows = {{t.db.committed(tinta)}};
+            return a;
+        });
+        t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
+        t.operador.onModal("TFTintometria", [&](QDialog& d) {
+            d.show();
+            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+            QTest::keyClicks(cor, "a12b");
+            Sair(cor);
+            d.findChild<QPushButton*>("BConfirmar")->click();
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+        f.Edit1Cor->click();
+        ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
+
+        t.operador.clear();
+        t.produtoDigitar("789");
+        const QString dito = t.operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(commitou ? QString::fromUtf8("O item tingido anterior foi gravado(a).")
+                                           : QString::fromUtf8("O item tingido anterior não foi gravado(a).")))
+            << dito.toStdString();
+        EXPECT_EQ(t.db.callsTo(tinta).size(), 1u);
+        EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
+    }
 }
