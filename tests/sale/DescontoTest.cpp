@@ -207,6 +207,9 @@ TEST_F(DescontoTeste, TheOperatorTypesTheDiscountIntoTheDialog)
 TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
 {
     QStringList marcadas;
+    struct Volta {
+        ~Volta() { VendaEscritasTela = {}; }
+    } volta;
     VendaEscritasTela.ItensMarcar = [&marcadas](const QString&) { marcadas << "itens"; };
     VendaEscritasTela.ParcelasMarcar = [&marcadas](const QString&) { marcadas << "parcelas"; };
     int falhas = 1;
@@ -238,5 +241,4 @@ TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
     EXPECT_TRUE(operador.last().contains("O ajuste do total da venda anterior foi gravado(a).")) << operador.last().toStdString();
     EXPECT_EQ(marcadas, (QStringList{"itens", "parcelas"}));
     EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
-    VendaEscritasTela = {};
 }
