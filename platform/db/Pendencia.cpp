@@ -146,45 +146,4 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     return g;
 }
 
-std::optional<Conferencia> PendenteAcertar(const QString& registro)
-{
-    const std::optional<Anterior> a = acertarCalado(registro);
-    if (!a) return std::nullopt;
-    if (a->gravada) ui::Informar(MensagemGravadaAposQueda(a->oQue));
-    return Conferencia{a->gravada, a->valor};
-}
-
-Gravacao Gravar(const QString& registro, const QString& oQue, const std::function<QVariant()>& escrever,
-                const Conferir& conferir, const QVariantMap& enviado, const QVariantMap& marca)
-{
-    Gravacao g;
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    if (const std::optional<Conferencia> antes = PendenteAcertar(registro); antes && antes->gravada) {
-        g.jaGravada = true;
-        g.valor = antes->valor;
-        return g;
-    }
-    QT_WARNING_POP
-    try {
-        g.valor = escrever();
-        return g;
-    } catch (const DbError& e) {
-        if (!e.incerto()) throw;
-    }
-    g.respostaPerdida = true;
-    Conferencia c;
-    try {
-        if (!conferir) throw DbError(QString(), {}, {}, true);
-        c = conferir();
-    } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, enviado, marca, conferir, {}});
-        throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-    }
-    if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
-    ui::Informar(MensagemGravadaAposQueda(oQue));
-    g.valor = c.valor;
-    return g;
-}
-
 } // namespace Db

@@ -127,14 +127,6 @@ struct Gravacao {
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const ConferirAcima& conferir);
 
-// Being retired: callers that settle or write without saying what they send.
-// An earlier write found there is taken for the caller's own.
-[[deprecated("use Acertar or JaGravada")]] std::optional<Conferencia> PendenteAcertar(const QString& registro);
-[[deprecated("use Gravar with an Envio")]] Gravacao Gravar(const QString& registro, const QString& oQue,
-                                                            const std::function<QVariant()>& escrever,
-                                                            const Conferir& conferir, const QVariantMap& enviado = {},
-                                                            const QVariantMap& marca = {});
-
 QString MensagemAindaDesconhecido(const QString& oQue);
 // "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)."
 QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada);
