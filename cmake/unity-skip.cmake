@@ -45,6 +45,7 @@ set(BALCAO_UNITY_SKIP
   finance/UCaixaLancamento.cpp
   finance/UChequeNoCaixa.cpp
   tests/customers/CadClieMovimentacaoTest.cpp
+  tests/customers/PesqClieTest.cpp
   tests/finance/BaixaSelectPixTest.cpp
   tests/history/PesqVTest.cpp
   tests/products/CadProdDadosTest.cpp
