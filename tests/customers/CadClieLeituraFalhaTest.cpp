@@ -5,6 +5,7 @@
 // reads again and saves. A right that cannot be read is not granted.
 #include "CadClieSupport.h"
 #include "platform/widgets/Grade.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -101,28 +102,34 @@ namespace {
 class CadCliePaginaLeitura : public CadClieAlterar {};
 }
 
-// Right 249 read refused: "Margem" and "Custo" stay hidden (the failure is
-// told); the next show of the page reads it again and grants it.
+// Right 249 that cannot be read (refused, its link dropped, its rows cut
+// short): "Margem" and "Custo" stay hidden (the failure is told); the next show
+// of the page reads it again and grants it.
 TEST_F(CadCliePaginaLeitura, DireitoQueNaoPodeSerLidoNaoEConcedidoELidoDeNovo)
 {
-    db.on("MODULO=249").row({"CONSULTA"}, {"S"});
-    db.on("MODULO=249").error("Deadlock victim").once();
-    TFCadClie f;
-    abrir(f);
-    f.PageControl1->setCurrentWidget(f.TSMovimentacao);
-    auto* itens = w<Grade>(f, "GradeVendaItens");
-    EXPECT_TRUE(itens->tabela()->isColumnHidden(13));
-    EXPECT_TRUE(itens->tabela()->isColumnHidden(15));
-    EXPECT_TRUE(operador.last().contains("Deadlock victim")) << operador.last().toStdString();
-    f.PageControl1->setCurrentWidget(f.TSDados);
-    f.PageControl1->setCurrentWidget(f.TSMovimentacao);
-    EXPECT_EQ(db.callsWith("MODULO=249").size(), 2u);
-    EXPECT_FALSE(itens->tabela()->isColumnHidden(13));
-    EXPECT_FALSE(itens->tabela()->isColumnHidden(15));
-    f.PageControl1->setCurrentWidget(f.TSDados);
-    f.PageControl1->setCurrentWidget(f.TSMovimentacao);
-    EXPECT_EQ(db.callsWith("MODULO=249").size(), 2u);   // read, it holds for the opening
-    f.reject();
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        db.clearCalls();
+        operador.clear();
+        db.on("MODULO=249").row({"CONSULTA"}, {"S"});
+        falha.armar(db, "MODULO=249", {"CONSULTA"});
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSMovimentacao);
+        auto* itens = w<Grade>(f, "GradeVendaItens");
+        EXPECT_TRUE(itens->tabela()->isColumnHidden(13));
+        EXPECT_TRUE(itens->tabela()->isColumnHidden(15));
+        EXPECT_TRUE(operador.texts().join('|').contains(falha.texto())) << operador.texts().join('|').toStdString();
+        f.PageControl1->setCurrentWidget(f.TSDados);
+        f.PageControl1->setCurrentWidget(f.TSMovimentacao);
+        EXPECT_EQ(db.callsWith("MODULO=249").size(), 2u);
+        EXPECT_FALSE(itens->tabela()->isColumnHidden(13));
+        EXPECT_FALSE(itens->tabela()->isColumnHidden(15));
+        f.PageControl1->setCurrentWidget(f.TSDados);
+        f.PageControl1->setCurrentWidget(f.TSMovimentacao);
+        EXPECT_EQ(db.callsWith("MODULO=249").size(), 2u);   // read, it holds for the opening
+        f.reject();
+    }
 }
 
 // Switch 219 (observations as one text or as a list) refused when the page is

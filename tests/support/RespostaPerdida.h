@@ -162,3 +162,28 @@ inline std::string PerdaCasoIdentificador(const PerdaCaso& c)
     }
     return r;
 }
+
+// A read that fails: refused by the server, its link dropped, or its rows cut
+// short. A set-up read that fails leaves the form writing nothing; a right or
+// switch that fails is not granted. `armar` makes the next matching read fail
+// once; `texto` is what the operator's message carries of it.
+struct LeituraFalha {
+    const char* nome;
+    enum Tipo { Recusada, Queda, Cortada } tipo;
+
+    void armar(FakeDatabase& db, const QString& leitura, const QStringList& colunas = {QStringLiteral("X")}) const
+    {
+        switch (tipo) {
+        case Recusada: db.on(leitura).error(QStringLiteral("Deadlock victim")).once(); break;
+        case Queda: db.on(leitura).dropped().once(); break;
+        case Cortada: db.on(leitura).rows(colunas, {}).cutAfter(0).once(); break;
+        }
+    }
+    const char* texto() const { return tipo == Recusada ? "Deadlock victim" : "Read from the server failed"; }
+};
+
+inline constexpr LeituraFalha LeituraFalhas[] = {
+    {"read refused", LeituraFalha::Recusada},
+    {"link dropped", LeituraFalha::Queda},
+    {"rows cut short", LeituraFalha::Cortada},
+};
