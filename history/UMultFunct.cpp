@@ -60,6 +60,46 @@ void MultFunctNotasIncertasLimpar()
 }
 
 namespace {
+// One row of numbers the server holds now, read on the execution connection.
+// No row cannot tell anything: the outcome stays unknown.
+QVariantMap LinhaLer(const QString& sql, const QStringList& colunas, const QVariantMap& parametros = {})
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(sql);
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it) q.setParam(it.key(), it.value());
+    q.open();
+    if (q.isEmpty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
+    QVariantMap r;
+    for (const QString& c : colunas) r[c] = q.field(c).asInt();
+    q.close();
+    return r;
+}
+
+// A change of the sale's seller or indicator and its audit line, one
+// transaction under the sale's record. `vale` says whether the server holds
+// every column the change sets. The audit's own table cannot be read, so where
+// the sale held those values already before the write, nothing can tell
+// whether it ran: the outcome stays unknown.
+void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
+                          const QString& lote, const std::function<bool()>& vale)
+{
+    const QString reg = Db::VendaRegistro(empresa, pedido);
+    Db::Gravar(
+        reg, oQue, Db::Envio{enviado, documento, [vale] { return QVariantMap{{QStringLiteral("JA"), vale()}}; }},
+        [&] {
+            DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+            return QVariant();
+        },
+        [vale, oQue](const QVariantMap& marca) {
+            const bool agora = vale();
+            if (marca.value(QStringLiteral("JA")).toBool())
+                throw DbError(Db::MensagemAindaDesconhecido(oQue), {}, {}, true);
+            return Db::Conferencia{agora, {}};
+        });
+}
+} // namespace
+
+namespace {
 QString n(qint64 v) { return QString::number(v); }
 } // namespace
 
@@ -783,7 +823,23 @@ void TFMultFunct::SBSalvarClick()
         a.devolvidos = cxCheckGroup1->isChecked();
         a.usuario = usuario;
         a.referencia = MultFunct.MultFunctLogReferencia;
-        DM1->Executar(MultFunctIndicadorSql(a));
+        const QString emp = n(a.empresa), ped = n(a.pedido), ind = n(a.codigo);
+        const bool devolvidos = a.devolvidos, nenhum = a.codigo == 0;
+        const QString ler = QStringLiteral("select isnull(VENDEXTR,0) V,case when isnull(COMISSIND,0)=0 then 0 else 1 end C,"
+                                           "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and "
+                                           "isnull(E.CODINDICADOR,0)<>%3) D from SAIDA where EMPCODIGO=%1 and PEDIDO=%2")
+                                .arg(emp, ped, ind);
+        VendaAlteracaoGravar(
+            a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
+            VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
+                                       {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                       {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
+            a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome, MultFunctIndicadorSql(a),
+            [ler, codigo = a.codigo, devolvidos, nenhum] {
+                const QVariantMap v = LinhaLer(ler, {QStringLiteral("V"), QStringLiteral("C"), QStringLiteral("D")});
+                return v[QStringLiteral("V")].toLongLong() == codigo && (!devolvidos || v[QStringLiteral("D")].toLongLong() == 0)
+                       && (!nenhum || v[QStringLiteral("C")].toLongLong() == 0);
+            });
         fechar(true);
     } else if (m == u"AltVend" || m == u"VendProd") {
         if (cxLookupComboBox2->currentIndex() < 0) {
@@ -803,7 +859,22 @@ void TFMultFunct::SBSalvarClick()
             a.devolvidos = cxCheckGroup1->isChecked();
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
-            DM1->Executar(MultFunctVendedorSql(a));
+            const QString ler = QStringLiteral("select isnull(VENDEDOR,0) V,"
+                                               "(select count(*) from SAIDA_PROD P where P.EMPCODIGO=%1 and P.PEDIDO=%2 and isnull(P.VENDCOD,0)<>%3) I,"
+                                               "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and isnull(E.VENDCOD,0)<>%3) D "
+                                               "from SAIDA where EMPCODIGO=%1 and PEDIDO=%2")
+                                    .arg(n(a.empresaSessao), n(a.pedido), n(vendedor));
+            const bool devolvidos = a.devolvidos;
+            VendaAlteracaoGravar(
+                a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
+                VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
+                                          {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                          {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
+                QStringLiteral("vendedor ") + a.nome, MultFunctVendedorSql(a), [ler, vendedor, devolvidos] {
+                    const QVariantMap v = LinhaLer(ler, {QStringLiteral("V"), QStringLiteral("I"), QStringLiteral("D")});
+                    return v[QStringLiteral("V")].toLongLong() == vendedor && v[QStringLiteral("I")].toLongLong() == 0
+                           && (!devolvidos || v[QStringLiteral("D")].toLongLong() == 0);
+                });
         } else {
             const bool vendido = MultFunct.MultFunctItemTipo == u"V";
             DM1->Executar(MultFunctVendedorProdutoSql(Sessao.EmpresaCodigo, pedido(), vendedor, vendido,
@@ -898,7 +969,28 @@ void TFMultFunct::SBSalvarClick()
         MultFunct.MultFunctCodigo = int(g.valor.toLongLong());
         fechar(true);
     } else if (m == u"LIBDEL") {
-        DM1->Executar(MultFunctLiberarSql(pedido(), MultFunct.MultFunctEmpresa, usuario, Memo1->toPlainText()));
+        const qint64 venda = pedido();
+        const int empresa = MultFunct.MultFunctEmpresa;
+        const QString motivo = Memo1->toPlainText();
+        // The release is a new row: read back above the count of this user's
+        // same release of the sale taken just before.
+        const QString ler = QStringLiteral("select count(*) N from SAIDA_LIBERAR_EXCLUIR where PEDIDO=%1 and EMPCODIGO=%2 and "
+                                           "USUCOD=%3 and MOTIVO=:MOT")
+                                .arg(n(venda), n(empresa), n(usuario));
+        const auto contar = [ler, motivo] {
+            return LinhaLer(ler, {QStringLiteral("N")}, {{QStringLiteral("MOT"), motivo}}).value(QStringLiteral("N")).toLongLong();
+        };
+        Db::Gravar(
+            Db::VendaRegistro(empresa, venda), QString::fromUtf8("a liberação da venda para exclusão"),
+            Db::Envio{VendaEnviado("liberacao", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}}),
+                      QStringLiteral("venda %1").arg(venda), [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+            [&] {
+                DM1->Executar(MultFunctLiberarSql(venda, empresa, usuario, motivo));
+                return QVariant();
+            },
+            [contar](const QVariantMap& marca) {
+                return Db::Conferencia{contar() > marca.value(QStringLiteral("N")).toLongLong(), {}};
+            });
         fechar(false);
     } else if (m == u"COTA") {
         const SqlQuery& q = DM1->Abrir(MultFunctCotacaoConfirmadosSql(pedido(), MultFunct.MultFunctEmpresa));

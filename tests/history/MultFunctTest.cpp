@@ -117,6 +117,9 @@ protected:
         db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA D'ÁVILA"});
         // The company's highest credit entry before a new one: what a lost answer is read back above.
         db.on("from CLIENTE_CRED_DEB where EMPCODIGO=").row({"COD"}, {30});
+        // The sale as the server holds it before a change of seller or indicator: someone else's.
+        db.on("isnull(VENDEDOR,0) V").row({"V", "I", "D"}, {0, 1, 1});
+        db.on("isnull(VENDEXTR,0) V").row({"V", "C", "D"}, {0, 0, 1});
     }
     void TearDown() override
     {
@@ -457,8 +460,11 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
     EXPECT_EQ(operador.last(), "O Vendedor deve ser informado!");
     vendedor->setCurrentIndex(1);
     confirmar();
-    EXPECT_TRUE(db.statements().back().endsWith("exec sp_log_sistema 2,94,9,2,1501,'0','Alterar vendedor de JOSE para ANA'"));
-    EXPECT_TRUE(db.statements().back().startsWith("Update SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"));
+    // The change and its audit line are one transaction.
+    EXPECT_TRUE(db.statements().back().endsWith("exec sp_log_sistema 2,94,9,2,1501,'0','Alterar vendedor de JOSE para ANA'\n"
+                                                "COMMIT TRANSACTION"));
+    EXPECT_TRUE(db.statements().back().startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n"
+                                                  "Update SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 
     // The indicators are customers by switch 217, of the company's group by 296.
@@ -479,7 +485,7 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
     const QString lote = db.statements().back();
     EXPECT_TRUE(lote.contains("dbo.FN_COMISS_INDICADO(EMPCODIGO,PEDIDO,42,'N','S',PCOMISS)"));
     EXPECT_TRUE(lote.contains("Update SAIDA_PROD_ENT Set CODINDICADOR=42 Where EMPCODIGO=2 and PEDIDO=1501"));
-    EXPECT_TRUE(lote.endsWith("'Alterar Indicador de PEDRO para MARIA'"));
+    EXPECT_TRUE(lote.endsWith("'Alterar Indicador de PEDRO para MARIA'\nCOMMIT TRANSACTION"));
 }
 
 TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
@@ -516,7 +522,7 @@ TEST_F(MultFunctTela, AnExternalSalespersonIsReadFromItsOwnTableWhenSwitch217IsO
     indicador->setCurrentIndex(0);
     confirmar();
     const QString lote = db.statements().back();
-    EXPECT_TRUE(lote.startsWith("Update SAIDA Set VENDEXTR=42,COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,42,'N','N',"
+    EXPECT_TRUE(lote.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\nUpdate SAIDA Set VENDEXTR=42,COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,42,'N','N',"
                                 "I.COMICAO) FROM VENDEDOR_EXTERNO I Where I.VENDEXTR=42 AND SAIDA.EMPCODIGO=2 and SAIDA.PEDIDO=1501\n"))
         << lote.toStdString();
     EXPECT_TRUE(lote.contains("ITEMD,42,'N','N',c.COMICAO) from SAIDA s,VENDEDOR_EXTERNO c where c.VENDEXTR=s.VENDEXTR AND "))
