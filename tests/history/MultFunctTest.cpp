@@ -11,6 +11,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <utility>
 #include <gtest/gtest.h>
@@ -782,4 +784,149 @@ TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 3u);
         f.reset();
     }
+}
+
+// A change of the sale's seller, and the release for deletion, whose answer was
+// lost: read back from what the server holds (every column the change sets;
+// the release's row above the count taken just before), never sent twice, and
+// an earlier unknown one told in its own words when another one is sent.
+TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
+{
+    struct Escrita {
+        const char* modo;
+        const char* fragmento;   // the write's statement
+        const char* oQue;
+        QString primeiro, outro;   // what the operator chooses: the first document and another one
+        QString documento;         // how the operator is told the first one
+    };
+    const Escrita escritas[] = {
+        {"AltVend", "Update SAIDA Set VENDEDOR=", "a troca do vendedor da venda", "ANA", "PAULO", "vendedor ANA"},
+        {"LIBDEL", "Insert into SAIDA_LIBERAR_EXCLUIR", "a liberação da venda para exclusão", "duplicada", "errada", "venda 1501"},
+    };
+    std::vector<PerdaCaso> casos = PerdaTabela();
+    for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) casos.push_back(c);
+    for (const Escrita& e : escritas) {
+        const QString oQue = QString::fromUtf8(e.oQue);
+        for (const PerdaCaso& c : casos) {
+            SCOPED_TRACE(std::string(e.modo) + ": " + PerdaCasoNome(c));
+            Db::PendentesLimpar();
+            db.clearCalls();
+            operador.clear();
+            db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}, {6, "PAULO"}});
+            ServidorModelo servidor(db);
+            servidor.tabela("SAIDA", {"VENDEDOR"}, {}, {{{"VENDEDOR", 4}}});
+            servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
+            servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
+            servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+                const int v = QRegularExpression("VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
+                t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEDOR", v}});
+                t["SAIDA_PROD"].alterar([](const QVariantMap&) { return true; }, {{"VENDCOD", v}});
+            });
+            servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+                t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"MOTIVO", QRegularExpression("getdate\\(\\),'(.*)'\\)$").match(k.sql).captured(1)}});
+            });
+            // The reads after the first write fail as the case says (the read-back, then the next move's).
+            int falhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+            const auto falha = [&](FakeAnswer& a) {
+                if (db.callsWith(e.fragmento).empty() || falhando == 0) return false;
+                --falhando;
+                a.linkState = QStringLiteral("08S01");
+                return true;
+            };
+            db.on("isnull(VENDEDOR,0) V").reply([&](const FakeCall& k) {
+                FakeAnswer a;
+                if (falha(a)) return a;
+                const int v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toInt();
+                ServidorModelo::Tabelas t = servidor.estado();
+                int outros = 0;
+                for (const QVariantMap& l : t["SAIDA_PROD"].linhas) outros += l["VENDCOD"].toInt() != v;
+                a.columns = QStringList{"V", "I", "D"};
+                a.rows = {{t["SAIDA"].linhas.at(0)["VENDEDOR"], outros, 0}};
+                return a;
+            });
+            db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
+                FakeAnswer a;
+                if (falha(a)) return a;
+                int n = 0;
+                const ServidorModelo::Tabelas t = servidor.estado();
+                for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += l["MOTIVO"] == k.binds.value(0);
+                a.columns = QStringList{"N"};
+                a.rows = {{n}};
+                return a;
+            });
+            FakeRule& escrita = db.on(e.fragmento);
+            if (c.recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
+            else if (c.commitou) escrita.lost().once();
+            else escrita.dropped(QStringLiteral("HYT00")).once();
+
+            std::unique_ptr<TFMultFunct> primeiro;
+            const auto enviar = [&](const QString& valor) {
+                MultFunct.MultFunctEmpresa = 2;
+                MultFunct.MultFunctAtual = 4;
+                MultFunct.MultFunctVendedorAnterior = "JOSE";
+                MultFunct.MultFunctLogReferencia = "0";
+                MultFunct.MultFunctConfirmado = false;
+                if (!f || !f->isVisible()) abrir(e.modo);
+                if (QString(e.modo) == u"AltVend") {
+                    auto* vendedor = w<QComboBox>("cxLookupComboBox2");
+                    vendedor->setCurrentIndex(vendedor->findText(valor));
+                } else {
+                    w<QPlainTextEdit>("Memo1")->clear();
+                    QTest::keyClicks(w<QPlainTextEdit>("Memo1"), valor);
+                }
+                confirmar();
+            };
+            f.reset();
+            enviar(e.primeiro);
+            if (c.desfecho != PerdaDesfecho::Gravada) {
+                EXPECT_TRUE(f->isVisible());
+                if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+                if (c.seguinte == PerdaSeguinte::Reaberto) f.reset();
+                operador.clear();
+                enviar(c.seguinte == PerdaSeguinte::OutroDocumento ? e.outro : e.primeiro);
+            } else if (c.seguinte == PerdaSeguinte::OutroDocumento) {
+                operador.clear();
+                enviar(e.outro);
+            }
+            EXPECT_EQ(db.callsWith(e.fragmento).size(), c.recusada ? 2u : c.escritas());
+            EXPECT_EQ(db.committed(e.fragmento), c.gravadas());
+            if (c.conferenciaFalhaDeNovo) {
+                EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                EXPECT_TRUE(f->isVisible());
+                continue;
+            }
+            EXPECT_FALSE(f->isVisible());
+            if (c.seguinte == PerdaSeguinte::OutroDocumento) {
+                EXPECT_TRUE(db.callsWith(e.fragmento).back().sql.contains(QString(e.modo) == u"AltVend" ? "VENDEDOR=6" : "'errada'"));
+                if (c.desfecho == PerdaDesfecho::Incerta) {
+                    ASSERT_FALSE(operador.texts().isEmpty());
+                    EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, e.documento, c.commitou));
+                }
+            }
+        }
+    }
+}
+
+// A sale that held the chosen seller already: the change writes nothing the
+// server shows but its audit line, so a lost answer stays unknown, never
+// "written", and the next move on the sale reads it back first.
+TEST_F(MultFunctTela, ASellerChangeToTheSellerItHadStaysUnknownWhenItsAnswerIsLost)
+{
+    Db::PendentesLimpar();
+    db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}});
+    db.on("isnull(VENDEDOR,0) V").row({"V", "I", "D"}, {5, 0, 0});
+    db.on("Update SAIDA Set VENDEDOR=").dropped(QStringLiteral("HYT00")).once();
+    MultFunct.MultFunctEmpresa = 2;
+    MultFunct.MultFunctVendedorAnterior = "ANA";
+    abrir("AltVend");
+    w<QComboBox>("cxLookupComboBox2")->setCurrentIndex(1);
+    confirmar();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+    EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
+    operador.clear();
+    confirmar();
+    EXPECT_EQ(db.callsWith("Update SAIDA Set VENDEDOR=").size(), 1u);
+    EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido("a troca do vendedor da venda"));
+    Db::PendentesLimpar();
 }
