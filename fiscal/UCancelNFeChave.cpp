@@ -219,6 +219,11 @@ Cancelamento comprovanteConsultar(const QString& chave)
     return Cancelamento{chave, cons.situacao(), ev->nProt, ev->documento};
 }
 
+// Why the last attempt at an owed proof failed: the owner's own message says
+// only that the outcome is still unknown, the operator needs to know whether
+// the authority was silent or the database refused.
+QString comprovanteMotivo;
+
 // The proof a 573 (or a cancellation found at the authority) still owes:
 // kept on the owner of the note; settling it consults the authority and
 // stores the event with its protocol.
@@ -229,10 +234,12 @@ void comprovanteDever(const NotaFiscalChave& n, const QString& chave)
     p.enviado = {{QStringLiteral("TIPO"), QStringLiteral("comprovante")}, {QStringLiteral("CHAVE"), chave}};
     p.documento = documento(n);
     p.conferir = [n, chave] {
-        const Cancelamento c = comprovanteConsultar(chave);
+        Cancelamento c;
         try {
+            c = comprovanteConsultar(chave);
             cancelamentoEscrever(n, c);
         } catch (const DbError& e) {
+            comprovanteMotivo = e.mensagem();
             throw DbError(e.mensagem(), {}, {}, true);
         }
         try {
@@ -266,7 +273,13 @@ bool CancelamentoDevido(const NotaFiscalChave& n)
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n)
 {
     if (!comprovanteDevido(n)) return;
-    Db::Acertar(NotaRegistro(n));
+    comprovanteMotivo.clear();
+    try {
+        Db::Acertar(NotaRegistro(n));
+    } catch (const DbError& e) {
+        if (comprovanteMotivo.isEmpty()) throw;
+        throw DbError(comprovanteMotivo, {}, {}, true);
+    }
 }
 
 void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& chave, const NFeRetorno& consulta)

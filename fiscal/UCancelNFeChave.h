@@ -49,7 +49,8 @@ struct NFeRetorno;
 void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& chave, const NFeRetorno& consulta);
 // The proof (event and protocol) a cancellation still owes for the note:
 // the authority is consulted and the proof stored. Nothing when none is owed.
-// Throws DbError (incerto) while the authority cannot give it.
+// Throws DbError (incerto) while the authority cannot give it or the storing
+// fails, saying which; it stays owed.
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n);
 // Whether the note still owes the proof of its cancellation.
 bool CancelamentoComprovantePendente(const NotaFiscalChave& n);

@@ -157,8 +157,9 @@ void CupomComprovanteTentar()
     try {
         CancelamentoComprovanteBuscar(nota);
     } catch (const DbError& e) {
-        ui::Informar(QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi obtido da SEFAZ: "
-                                    "será buscado de novo ao abrir a nota.\n")
+        // The authority may have answered and the storing failed: the reason tells which.
+        ui::Informar(QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado: "
+                                    "será buscado na SEFAZ e guardado ao abrir a nota de novo.\n")
                      + e.mensagem());
     }
 }

@@ -1416,3 +1416,117 @@ TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
         EXPECT_EQ(rotulo.contains(QStringLiteral("serão gravados ao abrir ou confirmar de novo")), !c.gravado) << rotulo.toStdString();
     }
 }
+
+// "Cancelar" on an authorised coupon whose cancellation the authority holds
+// already (an earlier event whose answer was lost) is answered 573; the
+// consultation that carries the event fails: the note is marked cancelled, the
+// operator is told the proof is missing, and it stays owed on the note. Each
+// later opening of the coupon asks the authority for it: while it cannot
+// answer the operator is told again and nothing is written; once it answers the
+// event and its protocol are stored, once, and no second event is sent.
+TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
+{
+    nfImp = QStringLiteral("S");
+    sefaz.registrarCancelada(k);
+    nfeProtocolo = sefaz.notas()[k].nProt;
+    const QString protCanc = sefaz.notas()[k].protCancelamento;
+    NotaFiscalChave nota;
+    nota.empresa = 7;
+    nota.numero = 123;
+    nota.modelo = QStringLiteral("65");
+    nota.serie = QStringLiteral("1");
+    const QString semProva = QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ");
+    const QString aindaSemProva = QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado");
+
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    sefaz.derrubarConsultas(100);
+    bool cancelarVisivel = true;
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);    // excluir
+        operador.answer(false);   // imprimir
+        w<QPushButton>(d, "BBCancelar")->click();
+        cancelarVisivel = w<QPushButton>(d, "BBCancelar")->isVisible();
+        d.reject();
+    });
+    ASSERT_EQ(pedidos("NFeRecepcaoEvento4"), 1);
+    EXPECT_LT(sefaz.consultasADerrubar(), 100);   // the consultation was tried
+    const QString dito = operador.texts().join('\n');
+    EXPECT_TRUE(dito.contains(QStringLiteral("Status de Cancelamento cód: 573"))) << dito.toStdString();
+    EXPECT_TRUE(dito.contains(semProva)) << dito.toStdString();
+    EXPECT_FALSE(cancelarVisivel);
+    // Marked cancelled, with no event and no protocol.
+    const auto marca = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=");
+    ASSERT_EQ(marca.size(), 1u);
+    EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA="), 1);
+    EXPECT_FALSE(marca[0].contains("NOTA_FISCAL_XML"));
+    EXPECT_FALSE(marca[0].binds.contains(QVariant(protCanc)));
+    EXPECT_TRUE(db.callsWith("docxml").empty());
+    EXPECT_TRUE(CancelamentoComprovantePendente(nota));
+    // The server holds the note cancelled and its sales released from here on.
+    cancelada = QStringLiteral("S");
+    vendasAbertas = true;
+
+    // Opened again: while the authority cannot answer, or the storing is
+    // refused or its answer lost, the operator is told and it stays owed;
+    // then the authority answers and the proof is stored.
+    enum class Falha { Consulta, Recusada, Perdida, Nenhuma };
+    for (const Falha f : {Falha::Consulta, Falha::Recusada, Falha::Perdida, Falha::Nenhuma}) {
+        SCOPED_TRACE(int(f));
+        sefaz.derrubarConsultas(f == Falha::Consulta ? 100 : 0);
+        if (f == Falha::Recusada) db.on("Insert Into NOTA_FISCAL_XML").error(QStringLiteral("Transaction (Process ID 63) was deadlocked")).once();
+        if (f == Falha::Perdida) db.on("Insert Into NOTA_FISCAL_XML").lost().once();
+        const size_t antes = sefaz.pedidos().size();
+        db.clearCalls();
+        bool aberto = false, confirmarVisivel = true;
+        abrir([&](TFCupomSATC& d) {
+            aberto = d.isVisible();
+            cancelarVisivel = w<QPushButton>(d, "BBCancelar")->isVisible();
+            confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+            d.reject();
+        });
+        sefaz.derrubarConsultas(0);
+        EXPECT_TRUE(aberto);
+        EXPECT_FALSE(cancelarVisivel);
+        EXPECT_FALSE(confirmarVisivel);
+        EXPECT_EQ(pedidos("NFeRecepcaoEvento4", antes), 0);
+        if (f == Falha::Consulta) EXPECT_LT(sefaz.consultasADerrubar(), 100);
+        else EXPECT_EQ(pedidos("NFeConsultaProtocolo4", antes), 1);
+        std::vector<FakeCall> evento, suporte, outras;
+        for (const FakeCall& c : abertura) {
+            if (c.contains("docxml")) suporte.push_back(c);
+            else if (c.contains("Insert Into NOTA_FISCAL_XML")) evento.push_back(c);
+            else if (c.contains("SET CANCELADA=") || c.contains("FATSN='S'") || c.contains("set NFIMP=")) outras.push_back(c);
+        }
+        for (const FakeCall& c : outras) ADD_FAILURE() << c.sql.toStdString();
+        const QString ditoAgora = aberturaMensagens.join('\n');
+        if (f != Falha::Nenhuma) {
+            EXPECT_EQ(evento.size(), f == Falha::Consulta ? 0u : 1u);
+            EXPECT_TRUE(suporte.empty());
+            EXPECT_TRUE(ditoAgora.contains(aindaSemProva)) << ditoAgora.toStdString();
+            // Why: the authority's silence, or the database's own error.
+            EXPECT_EQ(ditoAgora.contains(QStringLiteral("A SEFAZ não deu o comprovante")), f == Falha::Consulta) << ditoAgora.toStdString();
+            if (f == Falha::Recusada) EXPECT_TRUE(ditoAgora.contains(QStringLiteral("deadlocked"))) << ditoAgora.toStdString();
+            EXPECT_TRUE(CancelamentoComprovantePendente(nota));
+            continue;
+        }
+        // The event and its protocol stored with the note's marks in one batch, the support copy sent once.
+        ASSERT_EQ(evento.size(), 1u) << ditoAgora.toStdString();
+        EXPECT_TRUE(evento[0].contains("SET CANCELADA="));
+        EXPECT_TRUE(evento[0].binds.contains(QVariant(protCanc)));
+        EXPECT_TRUE(bytes(evento).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
+        EXPECT_EQ(suporte.size(), 1u);
+        EXPECT_EQ(aberturaMensagens, QStringList{Db::MensagemAnterior(QStringLiteral("o comprovante do cancelamento"), QStringLiteral("nota 123"), true)});
+        EXPECT_FALSE(CancelamentoComprovantePendente(nota));
+    }
+
+    // Opened once more: nothing is owed, nothing asked or written.
+    const size_t antes = sefaz.pedidos().size();
+    db.clearCalls();
+    abrir([&](TFCupomSATC& d) { d.reject(); });
+    EXPECT_EQ(sefaz.pedidos().size(), antes);
+    for (const FakeCall& f : abertura) {
+        EXPECT_FALSE(f.contains("Insert Into NOTA_FISCAL_XML")) << f.sql.toStdString();
+        EXPECT_FALSE(f.contains("docxml")) << f.sql.toStdString();
+    }
+    EXPECT_EQ(pedidos("NFeRecepcaoEvento4"), 1);
+}

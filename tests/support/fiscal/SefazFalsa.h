@@ -88,6 +88,8 @@ public:
     void atrasarProximaAutorizacao(int ms) { atraso_ = ms; }
     // The next `n` consultations get no answer: the connection is dropped.
     void derrubarConsultas(int n) { consultasDerrubadas_ = n; }
+    // How many of those are still to be dropped.
+    int consultasADerrubar() const { return consultasDerrubadas_; }
     // The next `n` consultations answer this status of the service, saying
     // nothing of the note (108 paralysed, 656 misuse, 999 unexpected error).
     void responderConsultas(int cStat, const QString& xMotivo, int n = 1) { consultaForcada_ = {cStat, xMotivo}; consultasForcadas_ = n; }
