@@ -228,11 +228,13 @@ TFPesqC::~TFPesqC()
 
 void TFPesqC::FormShow()
 {
+    // Nothing of the last opening stays ready while this one's set-up reads.
+    Pronto = false;
+    Preparado = false;
     for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto, &ADOCExecut, &ADOCBase}) c->definirDestino(DM1->ADOConnection1.destino());
     SqlQuery& q = DM1->Abrir(PesqChavesSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, false));
     Chaves = PesqChavesLer(q, false);
     q.close();
-    Pronto = false;
     PesqC.PesqCConfirmado = false;
     Pesquisado = false;
     Ordem = QStringLiteral("PEDIDO");
@@ -248,8 +250,9 @@ void TFPesqC::FormShow()
         GradesRotulos[i]->hide();
     }
     cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    Timer1.start();
     Menus->MenusImpressaoMontar();
+    Preparado = true;
+    Timer1.start();
 }
 
 PesqFiltros TFPesqC::filtros() const
@@ -457,7 +460,8 @@ void TFPesqC::Mover(int passo) { Lista->mover(passo); }
 
 void TFPesqC::SBSairClick()
 {
-    if (Pronto) reject();
+    // A set-up that failed never becomes ready: Sair still closes the form.
+    if (Pronto || !Preparado) reject();
 }
 
 void TFPesqC::done(int r)

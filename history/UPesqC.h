@@ -65,6 +65,8 @@ public:
     PesqColunas Colunas;
     QString BaseSql, FiltroSql, ProdutoSql, Ordem = QStringLiteral("PEDIDO");
     bool Pronto = false;
+    // The opening's set-up read everything: until then no key but Sair does anything.
+    bool Preparado = false;
     bool Pesquisado = false;
 
     void FormShow();

@@ -280,6 +280,7 @@ TFPesqV::~TFPesqV()
 void TFPesqV::FormShow()
 {
     Pronto = false;
+    Preparado = false;
     PesqV.PesqVSelecionou = false;
     SqlQuery& q = DM1->Abrir(PesqChavesSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, true));
     Chaves = PesqChavesLer(q, true);
@@ -299,8 +300,10 @@ void TFPesqV::FormShow()
     Colunas = PesqColunasMontar(Chaves, false);
     BaseSql = PesqVBaseSql(Sessao.EmpresaCodigo, Colunas);
     cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    if (IBQSaida->rowCount() == 0) SBPesquisarClick();
+    Preparado = true;
+    // Ready in a moment even when the first search fails: it is searched again by hand.
     Timer1.start();
+    if (IBQSaida->rowCount() == 0) SBPesquisarClick();
 }
 
 PesqFiltros TFPesqV::filtros() const
@@ -693,7 +696,8 @@ void TFPesqV::Mover(int passo) { Lista->mover(passo); }
 
 void TFPesqV::SBSairClick()
 {
-    if (Pronto) reject();
+    // A set-up that failed never becomes ready: Sair still closes the form.
+    if (Pronto || !Preparado) reject();
 }
 
 void TFPesqV::done(int r)

@@ -90,6 +90,8 @@ public:
     QString BaseSql, FiltroSql, ProdutoSql, Ordem = QStringLiteral("PEDIDO");
     QString CupomEmpresa;
     bool Pronto = false;
+    // The opening's set-up read everything: until then no key but Sair does anything.
+    bool Preparado = false;
 
     void FormShow();
     void SBPesquisarClick();

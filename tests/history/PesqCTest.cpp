@@ -636,3 +636,23 @@ TEST_F(PesqCTela, AnotherReasonAfterAnUnknownStatusEntryIsRecordedAndTheEarlierT
         }
     }
 }
+
+// The switches of the opening cannot be read: nothing of the folder is ready,
+// and Sair, by key or button, closes it.
+TEST_F(PesqCTela, AFailedSetUpReadKeepsTheFolderIdleAndSairClosesIt)
+{
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        for (const bool botao : {false, true}) {
+            SCOPED_TRACE(std::string(falha.nome) + (botao ? " / button" : " / F8"));
+            operador.clear();
+            falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kChaves);
+            abrir();
+            EXPECT_TRUE(operador.texts().join('|').contains(falha.texto())) << operador.texts().join('|').toStdString();
+            EXPECT_FALSE(f->Pronto);
+            EXPECT_FALSE(f->Timer1.isActive());
+            if (botao) f->findChild<QToolButton*>("SBSair")->click();
+            else tecla(Qt::Key_F8);
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+}

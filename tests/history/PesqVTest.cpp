@@ -955,3 +955,24 @@ TEST_F(PesqVTela, AnOwnSalesRestrictionThatCannotBeReadListsNothing)
     ASSERT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     EXPECT_TRUE(pesquisa().contains(" and S.VENDEDOR=5")) << pesquisa().toStdString();
 }
+
+// The switches of the opening cannot be read: the form stays with nothing
+// ready (no change of customer is sent), and Sair, by key or button, closes it.
+TEST_F(PesqVTela, AFailedSetUpReadKeepsEveryWriteOffAndSairClosesTheForm)
+{
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        for (const bool botao : {false, true}) {
+            SCOPED_TRACE(std::string(falha.nome) + (botao ? " / button" : " / F8"));
+            operador.clear();
+            db.clearCalls();
+            falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kChaves);
+            abrir(false);
+            EXPECT_TRUE(operador.texts().join('|').contains(falha.texto())) << operador.texts().join('|').toStdString();
+            tecla(Qt::Key_F2);
+            EXPECT_TRUE(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").empty());
+            if (botao) f->findChild<QToolButton*>("SBSair")->click();
+            else tecla(Qt::Key_F8);
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+}
