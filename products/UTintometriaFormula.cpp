@@ -412,6 +412,53 @@ FormulaValores FormulaPrecoLer(int marca, const Money& volume, const QString& ca
     return v;
 }
 
+namespace {
+
+// The parent line a formula batch writes, as the read-back looks for it:
+// every value the batch sets on it. The components and the can land in the
+// same transaction, so the parent line stands for the whole batch.
+struct FormulaLinha {
+    int empresa = 0, pedido = 0, marca = 0, latas = 0, vendedor = 0, usuario = 0;
+    QString conDil, volume, unidade, preco, cor, descricao;
+};
+
+FormulaLinha formulaLinha(const FormulaInclusao& i)
+{
+    const Money preco = i.vlrEmbalagem + (i.diluido ? i.valores.vlr_dilu : i.valores.vlr_conc);
+    return {i.empresa, i.pedido, i.marca, i.latas, i.vendedor, i.usuario,
+            i.diluido ? QStringLiteral("D") : QStringLiteral("C"), FormulaVolumeSql(i.volume),
+            i.galao ? QStringLiteral("GL") : QStringLiteral("LT"), preco.toFixed(2), i.cor.cod_form, i.descricao};
+}
+
+// The highest line of the sale above `acima` holding what the batch sent (0: none).
+int formulaLinhaAcima(const FormulaLinha& l, int acima)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM_PAI=0 "
+                             "AND PRODUTO=0 AND ITEM>:ITEM AND FORM_MARCA=:MAR AND FORM_CON_DIL=:CD AND FORM_VOLUME=:VOL "
+                             "AND SAIDPRODUNID=:UN AND SAIDPRODVALUN=:VAL AND SAIDPRODQUANT=:LAT AND COD_BARRA=:COR "
+                             "AND DESCRICAO=:DES AND VENDCOD=:VEN AND USUCODPED=:USU"));
+    q.setParam(QStringLiteral("EMP"), l.empresa);
+    q.setParam(QStringLiteral("PED"), l.pedido);
+    q.setParam(QStringLiteral("ITEM"), acima);
+    q.setParam(QStringLiteral("MAR"), l.marca);
+    q.setParam(QStringLiteral("CD"), l.conDil);
+    q.setParam(QStringLiteral("VOL"), l.volume);
+    q.setParam(QStringLiteral("UN"), l.unidade);
+    q.setParam(QStringLiteral("VAL"), l.preco);
+    q.setParam(QStringLiteral("LAT"), l.latas);
+    q.setParam(QStringLiteral("COR"), l.cor);
+    q.setParam(QStringLiteral("DES"), l.descricao);
+    q.setParam(QStringLiteral("VEN"), l.vendedor);
+    q.setParam(QStringLiteral("USU"), l.usuario);
+    q.open();
+    const int n = q.isEmpty() ? 0 : int(q.field(QStringLiteral("ITEM")).asInt());
+    q.close();
+    return n;
+}
+
+} // namespace
+
 void FormulaIncluir(const FormulaInclusao& i)
 {
     // The formula goes under the sale's one record, as every write on the
@@ -419,7 +466,8 @@ void FormulaIncluir(const FormulaInclusao& i)
     // holds unknown is settled first and told, and the same formula found
     // written is not sent again. The server numbers the formula's line: one
     // whose answer was lost shows as a line of the sale past its last before
-    // the write, read after the earlier outcome was settled.
+    // the write (read after the earlier outcome was settled) holding what was
+    // sent.
     const QStringList lote = FormulaIncluirSql(i);
     const int empresa = i.empresa, pedido = i.pedido;
     Db::Gravar(
@@ -431,7 +479,11 @@ void FormulaIncluir(const FormulaInclusao& i)
             DM1->Executar(lote);
             return QVariant();
         },
-        [empresa, pedido](const QVariantMap& marca) {
-            return Db::Conferencia{VendaItemUltimo(empresa, pedido, 0) > marca.value(QStringLiteral("ITEM")).toInt(), {}};
+        // Only a line holding what this batch sent counts: another line added
+        // meanwhile (another workstation, another formula) is not this one.
+        [linha = formulaLinha(i)](const QVariantMap& marca) {
+            const int acima = marca.value(QStringLiteral("ITEM")).toInt();
+            const int achado = formulaLinhaAcima(linha, acima);
+            return Db::Conferencia{achado > acima, achado};
         });
 }

@@ -10,7 +10,10 @@
 #include "TintometriaTela.h"
 #include "products/UTintometriaFormula.h"
 #include "tests/support/FakeDatabase.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/Relogio.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -546,4 +550,164 @@ TEST_F(AutomotivaTela, ACartBatchWhoseAnswerWasLostLandsOnce)
         EXPECT_TRUE(Tintometria.TintometriaIncluiu);
         EXPECT_EQ(d->result(), QDialog::Accepted);
     }
+}
+
+namespace {
+
+// The sale's own lines as the server holds them: two lines before the form
+// opens, then the parent line of every formula batch the server committed.
+// The mark and the read-back are answered from them.
+void FormulaServidor(ServidorModelo& s)
+{
+    auto linha = [](int item, int produto) {
+        return QVariantMap{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", item}, {"ITEM_PAI", 0}, {"PRODUTO", produto}};
+    };
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "ITEM_PAI", "PRODUTO"}, {}, {linha(1, 55), linha(2, 0)});
+    s.escrita("INSERT INTO SAIDA_PROD", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression pedido("select @EMP=(\\d+),@PED=(\\d+)");
+        static const QRegularExpression pai("VALUES\\(@EMP,@PED,(\\d+),0,@ITEM,(\\d+),@idfor,'(\\w)',([\\d.]+),([\\d.]+),'(\\w+)',"
+                                            "[\\d.]+,[\\d.]+,0,@PERCOM,@DEP,GETDATE\\(\\),'((?:[^']|'')*)','((?:[^']|'')*)',"
+                                            "@FUT,@PROMCAO,@VALPROM,'N',1,(\\d+),\\d+,(\\d+),");
+        const auto p = pedido.match(c.sql), v = pai.match(c.sql);
+        ASSERT_TRUE(p.hasMatch() && v.hasMatch()) << c.sql.toStdString();
+        auto& linhas = t["SAIDA_PROD"].linhas;
+        int item = 0;
+        for (const QVariantMap& l : linhas)
+            if (l["EMPCODIGO"].toInt() == p.captured(1).toInt() && l["PEDIDO"].toInt() == p.captured(2).toInt() && l["ITEM_PAI"].toInt() == 0)
+                item = std::max(item, l["ITEM"].toInt());
+        linhas.push_back({{"EMPCODIGO", p.captured(1).toInt()}, {"PEDIDO", p.captured(2).toInt()}, {"ITEM", item + 1}, {"ITEM_PAI", 0},
+                          {"PRODUTO", 0}, {"USUCODPED", v.captured(1).toInt()}, {"FORM_MARCA", v.captured(2).toInt()},
+                          {"FORM_CON_DIL", v.captured(3)}, {"FORM_VOLUME", v.captured(4).toDouble()},
+                          {"SAIDPRODVALUN", v.captured(5).toDouble()}, {"SAIDPRODUNID", v.captured(6)},
+                          {"DESCRICAO", v.captured(7).replace("''", "'")}, {"COD_BARRA", v.captured(8).replace("''", "'")},
+                          {"SAIDPRODQUANT", v.captured(9).toInt()}, {"VENDCOD", v.captured(10).toInt()}});
+    });
+    // The sale's last own line of a product (the mark).
+    s.maximo("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE", "SAIDA_PROD", "ITEM", "ITEM", [](const QVariantMap& l, const FakeCall& c) {
+        return l["EMPCODIGO"] == c.binds.value(0) && l["PEDIDO"] == c.binds.value(1) && l["ITEM_PAI"].toInt() == 0
+            && l["PRODUTO"] == c.binds.value(2);
+    });
+    // The read-back: a line above the mark holding every value the batch set.
+    s.maximo("AND FORM_MARCA=", "SAIDA_PROD", "ITEM", "ITEM", [](const QVariantMap& l, const FakeCall& c) {
+        const QVariantList& b = c.binds;
+        const char* texto[] = {"FORM_CON_DIL", "SAIDPRODUNID", "COD_BARRA", "DESCRICAO"};
+        const int posicao[] = {4, 6, 9, 10};
+        for (int k = 0; k < 4; ++k)
+            if (l[texto[k]].toString() != b.value(posicao[k]).toString()) return false;
+        return l["EMPCODIGO"].toInt() == b.value(0).toInt() && l["PEDIDO"].toInt() == b.value(1).toInt() && l["ITEM_PAI"].toInt() == 0
+            && l["PRODUTO"].toInt() == 0 && l["ITEM"].toInt() > b.value(2).toInt() && l["FORM_MARCA"].toInt() == b.value(3).toInt()
+            && qFuzzyCompare(l["FORM_VOLUME"].toDouble(), b.value(5).toDouble())
+            && qFuzzyCompare(l["SAIDPRODVALUN"].toDouble(), b.value(7).toDouble())
+            && l["SAIDPRODQUANT"].toInt() == b.value(8).toInt() && l["VENDCOD"].toInt() == b.value(11).toInt()
+            && l["USUCODPED"].toInt() == b.value(12).toInt();
+    });
+}
+
+} // namespace
+
+// The cart batch under the shared table of a lost answer, the mark and the
+// read-back answered from what the server holds: the next move is the same
+// formula in the same dialog, the dialog opened again, a second window of the
+// form, or another formula (two cans) after the first one's outcome.
+TEST_F(AutomotivaTela, TheCartBatchUnderTheLostAnswerTable)
+{
+    std::vector<PerdaCaso> casos = PerdaTabela();
+    for (const auto& t : {PerdaTabelaOutroDocumento(), PerdaTabelaCortada()}) casos.insert(casos.end(), t.begin(), t.end());
+    const QString leitura = "AND FORM_MARCA=";
+    for (const PerdaCaso& c : casos) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        d.reset();
+        Db::PendentesLimpar();
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        operador.clear();
+        ServidorModelo servidor(db);
+        FormulaServidor(servidor);
+        c.armar(db, db.on("INSERT INTO SAIDA_PROD"), leitura);
+
+        abrirCarregado();
+        pesquisar();
+        w<QPushButton>("BEnviarCarrinho")->click();
+        const QString primeira = operador.texts().join('|');
+        switch (c.desfecho) {
+        case PerdaDesfecho::Recusada: EXPECT_TRUE(primeira.contains("PRIMARY KEY")) << primeira.toStdString(); break;
+        case PerdaDesfecho::Gravada: EXPECT_TRUE(primeira.contains("A resposta do servidor se perdeu")) << primeira.toStdString(); break;
+        case PerdaDesfecho::NaoGravada: EXPECT_TRUE(primeira.contains(QString::fromUtf8("não foi gravado"))) << primeira.toStdString(); break;
+        case PerdaDesfecho::Incerta: EXPECT_TRUE(primeira.contains(QString::fromUtf8("não foi possível saber"))) << primeira.toStdString(); break;
+        }
+        const bool gravada = c.desfecho == PerdaDesfecho::Gravada;
+        EXPECT_EQ(Tintometria.TintometriaIncluiu, gravada);
+        EXPECT_EQ(d->isVisible(), !gravada);
+
+        // The operator's next move.
+        operador.clear();
+        const bool outro = c.seguinte == PerdaSeguinte::OutroDocumento;
+        std::unique_ptr<TFTintometria> primeiro;
+        const bool segue = !gravada || outro;   // a formula the first move wrote leaves nothing to do
+        if (segue && (c.seguinte == PerdaSeguinte::Reaberto || gravada)) {
+            d->reject();
+            abrirCarregado();
+            pesquisar();
+        } else if (segue && c.seguinte == PerdaSeguinte::OutroDialogo) {
+            primeiro = std::move(d);
+            abrirCarregado();
+            pesquisar();
+        }
+        if (outro) w<QSpinBox>("cxQtdLatas")->setValue(2);
+        if (segue) w<QPushButton>("BEnviarCarrinho")->click();
+        const QString segunda = operador.texts().join('|');
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(segunda.contains(QString::fromUtf8("ainda não é conhecido"))) << segunda.toStdString();
+            EXPECT_TRUE(d->isVisible());
+        } else {
+            if (outro && c.desfecho == PerdaDesfecho::Incerta)   // the earlier formula is told in its own words, never taken for this one
+                EXPECT_TRUE(segunda.contains(c.commitou ? "foi gravado(a)" : QString::fromUtf8("não foi gravado(a)"))) << segunda.toStdString();
+            EXPECT_EQ(d->result(), QDialog::Accepted);
+            EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+        }
+        EXPECT_EQ(db.callsWith("INSERT INTO SAIDA_PROD").size(), c.escritas());
+        EXPECT_EQ(db.committed("INSERT INTO SAIDA_PROD"), c.gravadas());
+        if (outro && !c.conferenciaFalhaDeNovo) {
+            // The two-can formula is the last one sent and the server holds it.
+            const auto b = db.callsWith("INSERT INTO SAIDA_PROD");
+            EXPECT_TRUE(b.back().sql.contains("@QTDEMB=2,"));
+        }
+        primeiro.reset();
+    }
+}
+
+// Another workstation adds its own formula to the same sale while this one's
+// link drops: that line, past the mark, is not this formula; the operator is
+// told it was not written and sending again writes it.
+TEST_F(AutomotivaTela, AnotherFormulaAddedMeanwhileIsNotThisOne)
+{
+    ServidorModelo servidor(db);
+    FormulaServidor(servidor);
+    ServidorModelo::Tabela& inicio = servidor.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "ITEM_PAI", "PRODUTO"}, {},
+                                                     {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", 2}, {"ITEM_PAI", 0}, {"PRODUTO", 0}}});
+    // The mark is read; right after it the other workstation's formula lands.
+    db.on(QRegularExpression("AND PRODUTO=\\S+$")).reply([&](const FakeCall&) {
+        int ultimo = 0;
+        const ServidorModelo::Tabelas agora = servidor.estado();
+        for (const QVariantMap& l : agora.at("SAIDA_PROD").linhas) ultimo = std::max(ultimo, l["ITEM"].toInt());
+        inicio.linhas.push_back({{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", ultimo + 1}, {"ITEM_PAI", 0}, {"PRODUTO", 0},
+                                 {"FORM_MARCA", 7}, {"COD_BARRA", "FR13"}, {"DESCRICAO", "Maza - AZUL - Base ACRILICO - Vol. 0,9 Lts"}});
+        FakeAnswer a;
+        a.columns = {"ITEM"};
+        a.rows = {{ultimo}};
+        return a;
+    }).once();
+    db.on("INSERT INTO SAIDA_PROD").dropped().once();
+    abrirCarregado();
+    pesquisar();
+    w<QPushButton>("BEnviarCarrinho")->click();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi gravado"))) << operador.last().toStdString();
+    EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+    ASSERT_TRUE(d->isVisible());
+    w<QPushButton>("BEnviarCarrinho")->click();
+    EXPECT_EQ(db.callsWith("INSERT INTO SAIDA_PROD").size(), 2u);
+    EXPECT_EQ(db.committed("INSERT INTO SAIDA_PROD"), 1);
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
 }
