@@ -447,16 +447,20 @@ void TFPesqV::SBAlterarClienteClick()
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
     const QString oQue = QStringLiteral("a troca do cliente da venda");
-    // The sale's customer: the mark that a change and its audit both landed.
-    const auto clienteDaVenda = [empresa = Sessao.EmpresaCodigo, pedido] {
+    // Whether the sale holds every column a change to `cliente` sets; the
+    // change and its audit are one transaction, so that says both landed.
+    const auto vendaDoCliente = [empresa = Sessao.EmpresaCodigo, pedido](qint64 cliente) {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select CLIECODIGO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
+        q.setText(QStringLiteral("select CLIECODIGO,CLIEFAT,case when isnull(DESCCLIE,'')='' then 0 else 1 end DESCR "
+                                 "from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
         q.setParam(QStringLiteral("EMP"), empresa);
         q.setParam(QStringLiteral("PED"), pedido);
         q.open();
-        const qint64 c = q.isEmpty() ? -1 : q.field(QStringLiteral("CLIECODIGO")).asInt();
+        if (q.isEmpty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
+        const bool tem = q.field(QStringLiteral("CLIECODIGO")).asInt() == cliente && q.field(QStringLiteral("CLIEFAT")).asInt() == cliente
+                         && q.field(QStringLiteral("DESCR")).asInt() == 0;
         q.close();
-        return c;
+        return tem;
     };
     // A write to this sale whose outcome could not be known is settled before
     // anything else, whatever dialog sent it, and the operator told: found
@@ -527,17 +531,25 @@ void TFPesqV::SBAlterarClienteClick()
             return;
         }
     }
-    // The change and its audit are one transaction, read back by the sale's customer when the answer is lost.
+    // The change and its audit are one transaction, read back by the sale's
+    // customer columns when the answer is lost. The audit's own table cannot
+    // be read: a sale that held this customer already before the write cannot
+    // tell whether it ran, so its outcome stays unknown.
     try {
         Db::Gravar(
             reg, oQue,
             Db::Envio{VendaEnviado("cliente", {{QStringLiteral("CLIENTE"), novo}, {QStringLiteral("TEXTO"), texto}}),
-                      QStringLiteral("cliente %1").arg(novo), {}},
+                      QStringLiteral("cliente %1").arg(novo),
+                      [vendaDoCliente, novo] { return QVariantMap{{QStringLiteral("JA"), vendaDoCliente(novo)}}; }},
             [&] {
                 DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
                 return QVariant();
             },
-            [clienteDaVenda, novo](const QVariantMap&) { return Db::Conferencia{clienteDaVenda() == novo, {}}; });
+            [vendaDoCliente, novo, oQue](const QVariantMap& marca) {
+                const bool tem = vendaDoCliente(novo);
+                if (marca.value(QStringLiteral("JA")).toBool()) throw DbError(Db::MensagemAindaDesconhecido(oQue), {}, {}, true);
+                return Db::Conferencia{tem, {}};
+            });
     } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
         ListaRecarregar(pedido);

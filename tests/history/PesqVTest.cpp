@@ -130,6 +130,8 @@ protected:
     {
         db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
         db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        // The sale as the server holds it: the list's customer 20.
+        db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {20, 20, 0});
         if (emDia) db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
         else db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
         operador.onModal("TFPesqClie", [](QDialog&) {
@@ -320,6 +322,7 @@ TEST_F(PesqVTela, ChangingTheCustomerFollowsTheServersAnswer)
         PesqClie.PesqClieNome = "ANA O'HARA";
         return int(QDialog::Accepted);
     });
+    db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {10, 10, 0});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.che);
         db.clearCalls();
@@ -473,11 +476,19 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
-    const QString leitura = QStringLiteral("select CLIECODIGO from SAIDA where");
+    const QString leitura = QStringLiteral("select CLIECODIGO,CLIEFAT,");
+    // The reads of the sale after the first change fail as the case says (the read-back, then the next F2's).
+    int falhas = 0;
     db.on(leitura).reply([&](const FakeCall&) {
         FakeAnswer a;
-        a.columns = QStringList{"CLIECODIGO"};
-        a.rows.push_back({db.committed(troca) > 0 ? 11 : 20});
+        if (!db.callsWith(troca).empty() && falhas > 0) {
+            --falhas;
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = QStringList{"CLIECODIGO", "CLIEFAT", "DESCR"};
+        const int cliente = db.committed(troca) > 0 ? 11 : 20;
+        a.rows.push_back({cliente, cliente, 0});
         return a;
     });
     for (const Caso& c : casos) {
@@ -486,7 +497,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
         abrir();
         db.clearCalls();
         c.primeiro(db.on(troca).once());
-        for (int i = 0; i < c.leiturasFalhas; ++i) db.on(leitura).dropped().once();
+        falhas = c.leiturasFalhas;
         for (size_t i = 0; i < c.avisos.size(); ++i) {
             SCOPED_TRACE(i);
             operador.clear();
@@ -975,4 +986,34 @@ TEST_F(PesqVTela, AFailedSetUpReadKeepsEveryWriteOffAndSairClosesTheForm)
             EXPECT_FALSE(f->isVisible());
         }
     }
+}
+
+// Another workstation already gave the sale customer 11: a change to 11 whose
+// answer is lost leaves the sale as it was either way, so the outcome stays
+// unknown (never "gravado", never "nada foi gravado") and F2 again sends nothing.
+TEST_F(PesqVTela, ACustomerChangeToTheCustomerTheSaleHoldsStaysUnknownWhenItsAnswerIsLost)
+{
+    const QString oQue = QStringLiteral("a troca do cliente da venda");
+    const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
+    trocaPreparar(true);
+    db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {11, 11, 0});
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
+        Db::PendentesLimpar();
+        abrir();
+        db.clearCalls();
+        if (commitou) db.on(troca).lost().once();
+        else db.on(troca).dropped().once();
+        operador.clear();
+        tecla(Qt::Key_F2);
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.texts().last().contains(Db::MensagemDesfechoDesconhecido(oQue))) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(3, 15)));
+        operador.clear();
+        tecla(Qt::Key_F2);
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.texts().last().contains(Db::MensagemAindaDesconhecido(oQue))) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsWith(troca).size(), 1u);
+    }
+    Db::PendentesLimpar();
 }
