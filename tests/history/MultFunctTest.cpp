@@ -786,11 +786,11 @@ TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
     }
 }
 
-// A change of the sale's seller, and the release for deletion, whose answer was
+// A change of the sale's seller or indicator, and the release for deletion, whose answer was
 // lost: read back from what the server holds (every column the change sets;
 // the release's row above the count taken just before), never sent twice, and
 // an earlier unknown one told in its own words when another one is sent.
-TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
+TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWrittenTwice)
 {
     struct Escrita {
         const char* modo;
@@ -798,10 +798,16 @@ TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
         const char* oQue;
         QString primeiro, outro;   // what the operator chooses: the first document and another one
         QString documento;         // how the operator is told the first one
+        const char* lista;         // the list the operator chooses from (none: the reason is typed)
+        const char* outroEnviado;  // what the other document's statement holds
     };
     const Escrita escritas[] = {
-        {"AltVend", "Update SAIDA Set VENDEDOR=", "a troca do vendedor da venda", "ANA", "PAULO", "vendedor ANA"},
-        {"LIBDEL", "Insert into SAIDA_LIBERAR_EXCLUIR", "a liberação da venda para exclusão", "duplicada", "errada", "venda 1501"},
+        {"AltVend", "Update SAIDA Set VENDEDOR=", "a troca do vendedor da venda", "ANA", "PAULO", "vendedor ANA", "cxLookupComboBox2",
+         "VENDEDOR=6"},
+        {"VendExt", "Update SAIDA Set VENDEXTR=", "a troca do indicador da venda", "MARIA", "PEDRO", "indicador MARIA",
+         "cxLookupComboBox1", "VENDEXTR=43"},
+        {"LIBDEL", "Insert into SAIDA_LIBERAR_EXCLUIR", "a liberação da venda para exclusão", "duplicada", "errada", "venda 1501", nullptr,
+         "'errada'"},
     };
     std::vector<PerdaCaso> casos = PerdaTabela();
     for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) casos.push_back(c);
@@ -813,14 +819,21 @@ TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
             db.clearCalls();
             operador.clear();
             db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}, {6, "PAULO"}});
+            db.on("CODIGO=217)").row({"ABILIT", "VALOR"}, {"S", ""});
+            db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
+            db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
             ServidorModelo servidor(db);
-            servidor.tabela("SAIDA", {"VENDEDOR"}, {}, {{{"VENDEDOR", 4}}});
+            servidor.tabela("SAIDA", {"VENDEDOR", "VENDEXTR"}, {}, {{{"VENDEDOR", 4}, {"VENDEXTR", 0}}});
             servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
             servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
             servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
                 const int v = QRegularExpression("VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
                 t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEDOR", v}});
                 t["SAIDA_PROD"].alterar([](const QVariantMap&) { return true; }, {{"VENDCOD", v}});
+            });
+            servidor.escrita("Update SAIDA Set VENDEXTR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+                const int i = QRegularExpression("VENDEXTR=(\\d+)").match(k.sql).captured(1).toInt();
+                t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEXTR", i}});
             });
             servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
                 t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"MOTIVO", QRegularExpression("getdate\\(\\),'(.*)'\\)$").match(k.sql).captured(1)}});
@@ -842,6 +855,13 @@ TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
                 for (const QVariantMap& l : t["SAIDA_PROD"].linhas) outros += l["VENDCOD"].toInt() != v;
                 a.columns = QStringList{"V", "I", "D"};
                 a.rows = {{t["SAIDA"].linhas.at(0)["VENDEDOR"], outros, 0}};
+                return a;
+            });
+            db.on("isnull(VENDEXTR,0) V").reply([&](const FakeCall&) {
+                FakeAnswer a;
+                if (falha(a)) return a;
+                a.columns = QStringList{"V", "C", "D"};
+                a.rows = {{servidor.estado()["SAIDA"].linhas.at(0)["VENDEXTR"], 1, 0}};
                 return a;
             });
             db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
@@ -867,9 +887,9 @@ TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
                 MultFunct.MultFunctLogReferencia = "0";
                 MultFunct.MultFunctConfirmado = false;
                 if (!f || !f->isVisible()) abrir(e.modo);
-                if (QString(e.modo) == u"AltVend") {
-                    auto* vendedor = w<QComboBox>("cxLookupComboBox2");
-                    vendedor->setCurrentIndex(vendedor->findText(valor));
+                if (e.lista) {
+                    auto* lista = w<QComboBox>(e.lista);
+                    lista->setCurrentIndex(lista->findText(valor));
                 } else {
                     w<QPlainTextEdit>("Memo1")->clear();
                     QTest::keyClicks(w<QPlainTextEdit>("Memo1"), valor);
@@ -897,7 +917,7 @@ TEST_F(MultFunctTela, ALostSellerChangeOrReleaseIsReadBackAndNeverWrittenTwice)
             }
             EXPECT_FALSE(f->isVisible());
             if (c.seguinte == PerdaSeguinte::OutroDocumento) {
-                EXPECT_TRUE(db.callsWith(e.fragmento).back().sql.contains(QString(e.modo) == u"AltVend" ? "VENDEDOR=6" : "'errada'"));
+                EXPECT_TRUE(db.callsWith(e.fragmento).back().sql.contains(e.outroEnviado));
                 if (c.desfecho == PerdaDesfecho::Incerta) {
                     ASSERT_FALSE(operador.texts().isEmpty());
                     EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, e.documento, c.commitou));
