@@ -68,3 +68,18 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
         VendaAcertar(empresa, pedido);
     return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar}, escrever, conferir);
 }
+
+VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))
+{
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro_)) antes_ = p->enviado;
+}
+
+VendaFormularioVigia::~VendaFormularioVigia()
+{
+    if (!antes_) return;
+    // Still pending with what it sent: nothing was settled. Gone, or another
+    // write pending in its place: the earlier one was settled in the form.
+    const std::optional<Db::Pendente> agora = Db::PendenteLer(registro_);
+    if (agora && agora->enviado == *antes_) return;
+    VendaListasMarcar(QStringLiteral("Uma gravação anterior da venda foi conferida no servidor depois da última leitura."));
+}

@@ -88,3 +88,20 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 // this same write found written stands (jaGravada, nothing sent).
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
+
+// A form of another area (the product search, the tinting form, the formula)
+// writes on the sale through the owner itself, so an earlier write of the
+// sale it settles meanwhile is told there but never reaches this screen.
+// Held while such a form is open: when it closes, an earlier write the sale
+// held that is gone (settled) marks the lists, as VendaAcertar does.
+class VendaFormularioVigia {
+public:
+    VendaFormularioVigia();
+    ~VendaFormularioVigia();
+    VendaFormularioVigia(const VendaFormularioVigia&) = delete;
+    VendaFormularioVigia& operator=(const VendaFormularioVigia&) = delete;
+
+private:
+    QString registro_;
+    std::optional<QVariantMap> antes_;   // what the sale's pending write sent when the form opened
+};

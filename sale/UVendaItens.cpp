@@ -784,7 +784,10 @@ void ProdutoPesquisaAbrir(ItensTela& t, QWidget* dono)
     PesqProd.PesqProdFlagA = false;
     PesqProd.PesqProdOperacao = Venda.ItemOperacao;
     PesqProd.PesqProdFlagB = true;
-    PesqProdExecutar();
+    {
+        const VendaFormularioVigia vigia;
+        PesqProdExecutar();
+    }
 
     if (PesqProd.PesqProdItemIncluido) ItensCarregar(t);
     if (PesqProd.PesqProdSelecionou) {
@@ -810,6 +813,14 @@ bool TintometriaExecutar(QWidget* dono)
 
 } // namespace
 
+namespace {
+bool tintometriaExecutar(QWidget* dono)
+{
+    const VendaFormularioVigia vigia;
+    return TintometriaExecutar(dono);
+}
+} // namespace
+
 void TintometriaIncluir(ItensTela& t, QWidget* dono)
 {
     if (t.ComboBox2 && t.ComboBox2->currentText().isEmpty()) {
@@ -822,7 +833,7 @@ void TintometriaIncluir(ItensTela& t, QWidget* dono)
     Tintometria.TintometriaCodigo = 0;
     Tintometria.TintometriaQuantidade = Money(1);
     Tintometria.TintometriaItem = 0;
-    if (!TintometriaExecutar(dono)) return;
+    if (!tintometriaExecutar(dono)) return;
     Venda.VendaItem = QString::number(Tintometria.TintometriaItem);
     ItensCarregar(t);
 }
@@ -836,7 +847,7 @@ void TintometriaAlterar(ItensTela& t, QWidget* dono)
     Tintometria.TintometriaCodigo = m->valor(linha, ItemColuna::Produto).toInt();
     Tintometria.TintometriaItem = m->valor(linha, ItemColuna::Item).toInt();
     Tintometria.TintometriaQuantidade = Money::fromVariant(m->valor(linha, ItemColuna::Quantidade));
-    if (!TintometriaExecutar(dono)) return;
+    if (!tintometriaExecutar(dono)) return;
     ItensCarregar(t);
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->valor(r, ItemColuna::Item).toInt() == Tintometria.TintometriaItem) {

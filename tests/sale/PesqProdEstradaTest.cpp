@@ -6,6 +6,7 @@
 #include "sale/UExcItemConsigna.h"
 #include "sale/UInfoQuantVenda.h"
 #include "sale/UVendaTotais.h"
+#include "sale/UListaLeitura.h"
 #include "platform/widgets/Grade.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
@@ -306,5 +307,54 @@ TEST(PesqProdEstrada, AScanAfterAnUnknownItemFromTheSearchSettlesItFirst)
     EXPECT_EQ(t.db.callsWith(escrita).size(), 1u);
     EXPECT_EQ(t.db.committed(escrita), 1);
     EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
+    PesqProdLiberar();
+}
+
+// The search is opened again while the sale holds an item from it whose
+// outcome stayed unknown; F4 of another product there settles that earlier
+// item (told in the search). Back on the sale screen the instalment list is
+// marked as not current, so that the finishing reads it again; the item
+// list is read again by the search's own add. A search that settles nothing
+// marks nothing.
+TEST(PesqProdEstrada, AnEarlierWriteSettledInTheSearchMarksTheSaleLists)
+{
+    Db::PendentesLimpar();
+    TelaVenda t;
+    TFPrincipal& f = t.f();
+    const QString escrita = EnvioPreparar(t.db);
+    t.db.on(escrita).lost().once();
+    int falhas = 1;
+    EntradasResponder(t.db, escrita, falhas);
+    PesqProdVenda.Atualizar();
+    QString produto = "{\"produto\": 55}";
+    t.operador.onModal("TFInfoQuantVenda", [&](QDialog&) {
+        InfoQuant.InfoQuantConfirmado = true;
+        InfoQuant.InfoQuantItemJson = produto;
+        return int(QDialog::Accepted);
+    });
+    bool f4 = true;
+    t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+        PesquisarEDigitar(d, f4 ? std::vector<Qt::Key>{Qt::Key_F4} : std::vector<Qt::Key>{});
+        static_cast<TFPesqProd&>(d).reject();
+        return int(QDialog::Rejected);
+    });
+    f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+    ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
+    EXPECT_FALSE(ListaDesatualizada(f.cxGrid1));
+
+    // Looking in the search without sending: the earlier item is still pending, nothing marked.
+    f4 = false;
+    f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+    EXPECT_FALSE(ListaDesatualizada(f.cxGrid1));
+
+    t.operador.clear();
+    f4 = true;
+    produto = "{\"produto\": 56}";
+    f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+    const QString dito = t.operador.texts().join('|');
+    EXPECT_TRUE(dito.contains("anterior foi gravado(a)")) << dito.toStdString();
+    EXPECT_EQ(t.db.callsWith(escrita).size(), 2u);
+    EXPECT_EQ(t.db.committed(escrita), 2);
+    EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
     PesqProdLiberar();
 }
