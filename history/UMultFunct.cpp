@@ -84,6 +84,14 @@ void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const
                           const QString& lote, const std::function<bool()>& vale)
 {
     const QString reg = Db::VendaRegistro(empresa, pedido);
+    // A sale that already holds what is sent needs no change: sent anyway, a
+    // lost answer could never be read back (only its audit line would differ)
+    // and would hold every later move on the sale.
+    if (Db::JaGravada(reg, enviado)) return;
+    if (vale()) {
+        ui::Informar(QString::fromUtf8("A venda já está assim no servidor: nada foi alterado."));
+        return;
+    }
     Db::Gravar(
         reg, oQue, Db::Envio{enviado, documento, [vale] { return QVariantMap{{QStringLiteral("JA"), vale()}}; }},
         [&] {

@@ -536,9 +536,18 @@ void TFPesqV::SBAlterarClienteClick()
     // be read: a sale that held this customer already before the write cannot
     // tell whether it ran, so its outcome stays unknown.
     try {
+        // A sale that already holds this customer (given at another workstation)
+        // needs no change: a lost answer could never be read back and would hold
+        // every later move on the sale.
+        const QVariantMap enviado = VendaEnviado("cliente", {{QStringLiteral("CLIENTE"), novo}, {QStringLiteral("TEXTO"), texto}});
+        if (!Db::JaGravada(reg, enviado) && vendaDoCliente(novo)) {
+            ui::Informar(QStringLiteral("A venda já está com o cliente %1 no servidor: nada foi alterado.").arg(novo));
+            ListaAbrir(pedido);
+            return;
+        }
         Db::Gravar(
             reg, oQue,
-            Db::Envio{VendaEnviado("cliente", {{QStringLiteral("CLIENTE"), novo}, {QStringLiteral("TEXTO"), texto}}),
+            Db::Envio{enviado,
                       QStringLiteral("cliente %1").arg(novo),
                       [vendaDoCliente, novo] { return QVariantMap{{QStringLiteral("JA"), vendaDoCliente(novo)}}; }},
             [&] {

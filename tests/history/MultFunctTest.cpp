@@ -927,26 +927,20 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
     }
 }
 
-// A sale that held the chosen seller already: the change writes nothing the
-// server shows but its audit line, so a lost answer stays unknown, never
-// "written", and the next move on the sale reads it back first.
-TEST_F(MultFunctTela, ASellerChangeToTheSellerItHadStaysUnknownWhenItsAnswerIsLost)
+// A sale that holds the chosen seller already: the change sends nothing (only
+// its audit line would differ, and a lost answer could never be read back),
+// the operator is told, and the sale is left free for its next move.
+TEST_F(MultFunctTela, ASellerChangeToTheSellerItHasSendsNothing)
 {
     Db::PendentesLimpar();
     db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}});
     db.on("isnull(VENDEDOR,0) V").row({"V", "I", "D"}, {5, 0, 0});
-    db.on("Update SAIDA Set VENDEDOR=").dropped(QStringLiteral("HYT00")).once();
     MultFunct.MultFunctEmpresa = 2;
     MultFunct.MultFunctVendedorAnterior = "ANA";
     abrir("AltVend");
     w<QComboBox>("cxLookupComboBox2")->setCurrentIndex(1);
     confirmar();
-    EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(MultFunct.MultFunctConfirmado);
-    EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
-    operador.clear();
-    confirmar();
-    EXPECT_EQ(db.callsWith("Update SAIDA Set VENDEDOR=").size(), 1u);
-    EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido("a troca do vendedor da venda"));
-    Db::PendentesLimpar();
+    EXPECT_TRUE(db.callsWith("Update SAIDA Set VENDEDOR=").empty());
+    EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("já está assim"))) << operador.texts().join('|').toStdString();
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
 }

@@ -988,32 +988,21 @@ TEST_F(PesqVTela, AFailedSetUpReadKeepsEveryWriteOffAndSairClosesTheForm)
     }
 }
 
-// Another workstation already gave the sale customer 11: a change to 11 whose
-// answer is lost leaves the sale as it was either way, so the outcome stays
-// unknown (never "gravado", never "nada foi gravado") and F2 again sends nothing.
-TEST_F(PesqVTela, ACustomerChangeToTheCustomerTheSaleHoldsStaysUnknownWhenItsAnswerIsLost)
+// Another workstation already gave the sale customer 11: a change to 11 sends
+// nothing (a lost answer could never be read back and would hold the sale) and
+// the operator is told the sale holds it.
+TEST_F(PesqVTela, ACustomerChangeToTheCustomerTheSaleHoldsSendsNothing)
 {
-    const QString oQue = QStringLiteral("a troca do cliente da venda");
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
     trocaPreparar(true);
     db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {11, 11, 0});
-    for (const bool commitou : {true, false}) {
-        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
-        Db::PendentesLimpar();
-        abrir();
-        db.clearCalls();
-        if (commitou) db.on(troca).lost().once();
-        else db.on(troca).dropped().once();
-        operador.clear();
-        tecla(Qt::Key_F2);
-        ASSERT_FALSE(operador.texts().isEmpty());
-        EXPECT_TRUE(operador.texts().last().contains(Db::MensagemDesfechoDesconhecido(oQue))) << operador.texts().join('|').toStdString();
-        EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(3, 15)));
-        operador.clear();
-        tecla(Qt::Key_F2);
-        ASSERT_FALSE(operador.texts().isEmpty());
-        EXPECT_TRUE(operador.texts().last().contains(Db::MensagemAindaDesconhecido(oQue))) << operador.texts().join('|').toStdString();
-        EXPECT_EQ(db.callsWith(troca).size(), 1u);
-    }
     Db::PendentesLimpar();
+    abrir();
+    db.clearCalls();
+    operador.clear();
+    tecla(Qt::Key_F2);
+    ASSERT_FALSE(operador.texts().isEmpty());
+    EXPECT_TRUE(operador.texts().last().contains(QString::fromUtf8("já está com o cliente 11"))) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(db.callsWith(troca).empty());
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
 }
