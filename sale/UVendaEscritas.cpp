@@ -71,7 +71,7 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
 
 VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))
 {
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro_)) antes_ = p->enviado;
+    antes_ = Db::PendenteLer(registro_);
 }
 
 VendaFormularioVigia::~VendaFormularioVigia()
@@ -80,6 +80,15 @@ VendaFormularioVigia::~VendaFormularioVigia()
     // Still pending with what it sent: nothing was settled. Gone, or another
     // write pending in its place: the earlier one was settled in the form.
     const std::optional<Db::Pendente> agora = Db::PendenteLer(registro_);
-    if (agora && agora->enviado == *antes_) return;
+    if (agora && agora->enviado == antes_->enviado) return;
+    // What the form learnt of an earlier payment stayed there: a payment the
+    // server holds is recorded, so a change of the total records it again.
+    if (antes_->enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento && antes_->conferir) {
+        try {
+            if (antes_->conferir().gravada) Venda.PagamentoGravado = true;
+        } catch (const DbError&) {
+            // Unknown again: the instalment list, marked below, is read before finishing.
+        }
+    }
     VendaListasMarcar(QStringLiteral("Uma gravação anterior da venda foi conferida no servidor depois da última leitura."));
 }

@@ -103,5 +103,5 @@ public:
 
 private:
     QString registro_;
-    std::optional<QVariantMap> antes_;   // what the sale's pending write sent when the form opened
+    std::optional<Db::Pendente> antes_;   // the sale's pending write when the form opened
 };

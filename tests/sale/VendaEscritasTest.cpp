@@ -2,7 +2,9 @@
 // earlier one of another kind, tells it and has the screen read its lists
 // again; only the same write found written stands for this one.
 #include "platform/db/DbError.h"
+#include "core/Sessao.h"
 #include "sale/UVendaEscritas.h"
+#include "sale/UVendaEstado.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +109,41 @@ TEST(VendaEscritas, TheNextMoveSettlesTheSaleAndNothingGoesOnWhileTheServerCanno
     EXPECT_EQ(a->enviado.value("escrita").toString(), VendaEscrita::Unidade);
     EXPECT_EQ(marcas.itens, QStringList{VendaEscrita::Unidade});
     EXPECT_FALSE(VendaAcertar(1, "15").has_value());
+}
+
+// A form of another area settles the sale's earlier write through the owner
+// itself: when it closes, the screen's lists are marked, and an earlier
+// payment the server holds counts as recorded. A form that settled nothing,
+// or left the same write pending, marks nothing.
+TEST(VendaEscritas, AnEarlierWriteSettledInAnotherFormIsLearntWhenItCloses)
+{
+    struct Caso { const char* nome; QString escrita; bool gravada; bool acerta; bool marca; bool pagamento; };
+    const Caso casos[] = {
+        {"a payment written, settled in the form", VendaEscrita::Pagamento, true, true, true, true},
+        {"a payment not written, settled in the form", VendaEscrita::Pagamento, false, true, true, false},
+        {"an item written, settled in the form", VendaEscrita::Item, true, true, true, false},
+        {"a payment left pending", VendaEscrita::Pagamento, true, false, false, false},
+    };
+    ScriptedResponder operador;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.VendaPedido = "15";
+        Venda.PagamentoGravado = false;
+        Marcas marcas;
+        const bool gravada = c.gravada;
+        Db::PendenteGuardar(Db::VendaRegistro(1, 15), Db::Pendente{"o pagamento", {{"escrita", c.escrita}, {"parcelas", "2"}}, {},
+                                                                   [gravada] { return Db::Conferencia{gravada, {}}; }, {}});
+        {
+            const VendaFormularioVigia vigia;
+            if (c.acerta) Db::Acertar(Db::VendaRegistro(1, 15));   // as the form does, outside the sale's road
+        }
+        EXPECT_EQ(!marcas.parcelas.isEmpty(), c.marca);
+        EXPECT_EQ(!marcas.itens.isEmpty(), c.marca);
+        EXPECT_EQ(Venda.PagamentoGravado, c.pagamento);
+    }
+    Db::PendentesLimpar();
+    Venda.PagamentoGravado = false;
+    Sessao.VendaPedido.clear();
 }
