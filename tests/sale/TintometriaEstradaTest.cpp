@@ -8,6 +8,7 @@
 #include "products/UTintometria.h"
 #include "tests/support/Relogio.h"
 #include "sale/UItemEdicao.h"
+#include "sale/UListaLeitura.h"
 #include "sale/UTabelaModelo.h"
 
 #include <QComboBox>
@@ -241,4 +242,72 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
         EXPECT_EQ(t.db.callsTo(tinta).size(), 1u);
         EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
     }
+}
+
+// The tinted item's outcome stays unknown; the operator opens the form again
+// and sends a car refinish formula: the form settles the tinted item (told
+// there) before sending. Back on the sale screen the instalment list is
+// marked as not current, so that the finishing reads it again.
+TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
+{
+    Db::PendentesLimpar();
+    TelaVenda t;
+    TintometriaReiniciar();
+    TFPrincipal& f = t.f();
+    t.chaves({{"TINTOMET", "S"}});
+    t.iniciar();
+    t.vendaResponder();
+    TintaResponder(t.db);
+    t.clienteEscolher("42", "MARIA");
+    const char* tinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
+    t.db.proc(tinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}}).lost().once();
+    int falhas = 1;
+    t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
+        FakeAnswer a;
+        if (!t.db.callsTo(tinta).empty() && falhas-- > 0) {
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = {"ITEM"};
+        a.rows = {{t.db.committed(tinta)}};
+        return a;
+    });
+    t.operador.onModal("TFTintometria", [&](QDialog& d) {
+        d.show();
+        auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+        QTest::keyClicks(cor, "a12b");
+        Sair(cor);
+        d.findChild<QPushButton*>("BConfirmar")->click();
+        if (d.isVisible()) d.reject();
+        return d.result();
+    });
+    f.Edit1Cor->click();
+    ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
+    EXPECT_FALSE(ListaDesatualizada(f.cxGrid1));
+
+    t.db.on("CODIGO=291").row({"ABILIT", "VALOR"}, {"N", "1.00"});
+    t.db.on("FROM tintometria_cad_marca").row({"emb_cal_qtd", "cod_lt", "cod_gl"}, {1000, "901", "902"});
+    t.db.on("WHERE PRODUTO=901").row({"PRODULTPCCOMP", "PRODPRECVEND", "PRODCUSTMEDIO"}, {"4", "8", "4.5"});
+    t.db.on("SELECT distinct cod_form")
+        .rows({"cod_form", "cod_universal", "cod_pro", "des_cor", "des_especial", "montadora", "ano_cor", "tip_base", "linha", "sistema",
+               "veiculo", "pais", "variante", "origem", "utilizacao", "cod_pre", "cod_suf"},
+              {{"FR12", "", "", "PRATA", "", "FIAT", "2018", "POLIESTER", "", "", "", "", "", "", "", "", ""}});
+    t.db.on("select sum(qtd_conc*val_uni)")
+        .rows({"vlr_conc", "vlr_dilu", "ucust_conc", "ucust_dilu", "cmed_conc", "cmed_dilu"}, {{"40", "50", "20", "25", "21", "26"}});
+    t.operador.clear();
+    t.operador.onModal("TFTintometria", [&](QDialog& d) {
+        d.show();
+        TimerDisparar(d.findChild<QTimer*>("TimerMarca"));
+        d.findChild<QPushButton*>("BPesquisarCor")->click();
+        d.findChild<QPushButton*>("BEnviarCarrinho")->click();
+        if (d.isVisible()) d.reject();
+        return d.result();
+    });
+    f.Edit1Cor->click();
+    const QString dito = t.operador.texts().join('|');
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("O item tingido anterior foi gravado(a)."))) << dito.toStdString();
+    EXPECT_EQ(t.db.callsTo(tinta).size(), 1u);
+    EXPECT_EQ(t.db.callsWith("INSERT INTO SAIDA_PROD").size(), 1u);
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
 }
