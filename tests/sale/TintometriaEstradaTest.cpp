@@ -44,6 +44,36 @@ void TintaResponder(FakeDatabase& db)
               {{"V", 1, 77, "789", "BASE B1 3,6L A12B", "GL", "2", "150", "300", "S"}});
 }
 
+const char* const kTinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
+
+// The tinted item "a12b" confirmed from "Escolher cor" loses its answer
+// (committed) or its link (not), and its read-back fails `falhas` times: the
+// form says the outcome is unknown. The sale's last line answers as the server holds it.
+void TintaDesconhecida(TelaVenda& t, bool commitou, int& falhas)
+{
+    FakeRule& r = t.db.proc(kTinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}});
+    (commitou ? r.lost() : r.dropped()).once();
+    t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&t, &falhas](const FakeCall&) {
+        FakeAnswer a;
+        if (!t.db.callsTo(kTinta).empty() && falhas-- > 0) {
+            a.linkState = QStringLiteral("08S01");
+            return a;
+        }
+        a.columns = {"ITEM"};
+        a.rows = {{t.db.committed(kTinta)}};
+        return a;
+    });
+    t.operador.onModal("TFTintometria", [](QDialog& d) {
+        d.show();
+        auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+        QTest::keyClicks(cor, "a12b");
+        Sair(cor);
+        d.findChild<QPushButton*>("BConfirmar")->click();
+        if (d.isVisible()) d.reject();
+        return d.result();
+    });
+}
+
 }  // namespace
 
 TEST(TintometriaEstrada, EscolherCorOpensTheSaleWritesTheTintAndShowsIt)
@@ -206,30 +236,9 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
         t.vendaResponder();
         TintaResponder(t.db);
         t.clienteEscolher("42", "MARIA");
-        const char* tinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
-        FakeRule& r = t.db.proc(tinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}});
-        (commitou ? r.lost() : r.dropped()).once();
         int falhas = 1;
-        t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            if (!t.db.callsTo(tinta).empty() && falhas-- > 0) {
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            a.columns = {"ITEM"};
-            a.rows = {{t.db.committed(tinta)}};
-            return a;
-        });
+        TintaDesconhecida(t, commitou, falhas);
         t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
-        t.operador.onModal("TFTintometria", [&](QDialog& d) {
-            d.show();
-            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
-            QTest::keyClicks(cor, "a12b");
-            Sair(cor);
-            d.findChild<QPushButton*>("BConfirmar")->click();
-            if (d.isVisible()) d.reject();
-            return d.result();
-        });
         f.Edit1Cor->click();
         ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
 
@@ -239,7 +248,7 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
         EXPECT_TRUE(dito.contains(commitou ? QString::fromUtf8("O item tingido anterior foi gravado(a).")
                                            : QString::fromUtf8("O item tingido anterior não foi gravado(a).")))
             << dito.toStdString();
-        EXPECT_EQ(t.db.callsTo(tinta).size(), 1u);
+        EXPECT_EQ(t.db.callsTo(kTinta).size(), 1u);
         EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
     }
 }
@@ -259,28 +268,8 @@ TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
     t.vendaResponder();
     TintaResponder(t.db);
     t.clienteEscolher("42", "MARIA");
-    const char* tinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
-    t.db.proc(tinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}}).lost().once();
     int falhas = 1;
-    t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        if (!t.db.callsTo(tinta).empty() && falhas-- > 0) {
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = {"ITEM"};
-        a.rows = {{t.db.committed(tinta)}};
-        return a;
-    });
-    t.operador.onModal("TFTintometria", [&](QDialog& d) {
-        d.show();
-        auto* cor = d.findChild<QLineEdit*>("cxCodCor");
-        QTest::keyClicks(cor, "a12b");
-        Sair(cor);
-        d.findChild<QPushButton*>("BConfirmar")->click();
-        if (d.isVisible()) d.reject();
-        return d.result();
-    });
+    TintaDesconhecida(t, true, falhas);
     f.Edit1Cor->click();
     ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
     EXPECT_FALSE(ListaDesatualizada(f.cxGrid1));
@@ -306,7 +295,7 @@ TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
     f.Edit1Cor->click();
     const QString dito = t.operador.texts().join('|');
     EXPECT_TRUE(dito.contains(QString::fromUtf8("O item tingido anterior foi gravado(a)."))) << dito.toStdString();
-    EXPECT_EQ(t.db.callsTo(tinta).size(), 1u);
+    EXPECT_EQ(t.db.callsTo(kTinta).size(), 1u);
     EXPECT_EQ(t.db.callsWith("INSERT INTO SAIDA_PROD").size(), 1u);
     EXPECT_TRUE(Tintometria.TintometriaIncluiu);
     EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
