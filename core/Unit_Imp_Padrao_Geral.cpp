@@ -233,7 +233,7 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     // The same document to the same number after an answer that never came
     // may reach the customer twice: asked first.
     const QByteArray documento = PP_Relatorio->dataFingerprint() + (pdf ? "|pdf" : "|xlsx");
-    if (VozeloTalvezEnviado(telefone, documento) && !ui::Confirmar(VozeloReenviarPergunta)) return;
+    if (!VozeloReenvioPermitido(telefone, documento)) return;
     const QString arquivo =
         ArquivoTemporarioNome(PP_Relatorio->documentName(), pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"), privada.path());
     QString erro;
@@ -253,14 +253,12 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     QString resposta;
     int status = 0;
     try {
-        ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, resposta, status, arquivo, mensagem);
+        VozeloDocumentoEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, documento, resposta, status, arquivo, mensagem);
     } catch (const VozeloErro& e) {
-        if (e.talvezEnviado()) VozeloTalvezEnviadoGuardar(telefone, documento);
         ui::Erro(QString::fromUtf8(e.what()) + (e.talvezEnviado() ? manter() : QString()));
         return;
     }
     if (VozeloSucesso(status)) {
-        VozeloTalvezEnviadoEsquecer(telefone, documento);
         ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
         return;
     }

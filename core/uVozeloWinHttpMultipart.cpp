@@ -1,9 +1,7 @@
 #include "uVozeloWinHttpMultipart.h"
 
-#include <QSet>
-
-#include <QMutex>
 #include "UHttpEspera.h"
+#include "platform/ui/Ui.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -116,22 +114,13 @@ QString talvezChave(const QString& telefone, const QByteArray& documento)
 }
 } // namespace
 
-bool VozeloTalvezEnviado(const QString& telefone, const QByteArray& documento)
+bool VozeloReenvioPermitido(const QString& telefone, const QByteArray& documento)
 {
-    QMutexLocker l(&talvezMutex);
-    return talvezEnviados().contains(talvezChave(telefone, documento));
-}
-
-void VozeloTalvezEnviadoGuardar(const QString& telefone, const QByteArray& documento)
-{
-    QMutexLocker l(&talvezMutex);
-    talvezEnviados().insert(talvezChave(telefone, documento));
-}
-
-void VozeloTalvezEnviadoEsquecer(const QString& telefone, const QByteArray& documento)
-{
-    QMutexLocker l(&talvezMutex);
-    talvezEnviados().remove(talvezChave(telefone, documento));
+    {
+        QMutexLocker l(&talvezMutex);
+        if (!talvezEnviados().contains(talvezChave(telefone, documento))) return true;
+    }
+    return ui::Confirmar(VozeloReenviarPergunta);
 }
 
 void VozeloTalvezEnviadosLimpar()
@@ -273,4 +262,23 @@ void ArquivoWhatsAppEnviar(const QString& token, const QString& url, const QStri
                            int& status, const QString& arquivo, const QString& mensagem)
 {
     MultipartEnviar(token, url, telefone, resposta, status, false, arquivo, mensagem);
+}
+
+void VozeloDocumentoEnviar(const QString& token, const QString& url, const QString& telefone, const QByteArray& documento,
+                           QString& resposta, int& status, const QString& arquivo, const QString& mensagem)
+{
+    const QString chave = talvezChave(telefone, documento);
+    try {
+        ArquivoWhatsAppEnviar(token, url, telefone, resposta, status, arquivo, mensagem);
+    } catch (const VozeloErro& e) {
+        if (e.talvezEnviado()) {
+            QMutexLocker l(&talvezMutex);
+            talvezEnviados().insert(chave);
+        }
+        throw;
+    }
+    if (VozeloSucesso(status)) {
+        QMutexLocker l(&talvezMutex);
+        talvezEnviados().remove(chave);
+    }
 }

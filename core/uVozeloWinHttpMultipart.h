@@ -28,9 +28,8 @@ inline const QString VozeloTalvezEnviadoTexto = QString::fromUtf8(
 // Documents whose answer never came, by chat number and document, for the
 // life of the process: nothing can be read back from the gateway, so sending
 // the same document to the same number again is asked first.
-bool VozeloTalvezEnviado(const QString& telefone, const QByteArray& documento);
-void VozeloTalvezEnviadoGuardar(const QString& telefone, const QByteArray& documento);
-void VozeloTalvezEnviadoEsquecer(const QString& telefone, const QByteArray& documento);
+// Whether `documento` may go to `telefone`: asked only after a send of it whose answer never came.
+bool VozeloReenvioPermitido(const QString& telefone, const QByteArray& documento);
 void VozeloTalvezEnviadosLimpar();
 // The question asked before sending such a document again.
 inline const QString VozeloReenviarPergunta = QString::fromUtf8(
@@ -56,6 +55,10 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
                      int& status, bool semArquivo, const QString& arquivo, const QString& mensagem);
 void ArquivoWhatsAppEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
                            int& status, const QString& arquivo, const QString& mensagem);
+// ArquivoWhatsAppEnviar of one document (`documento` names it): one whose answer
+// never came is remembered for VozeloReenvioPermitido, one the gateway took is forgotten.
+void VozeloDocumentoEnviar(const QString& token, const QString& url, const QString& telefone, const QByteArray& documento,
+                           QString& resposta, int& status, const QString& arquivo, const QString& mensagem);
 
 // Every caller takes a status from 200 to 299 as a success.
 inline bool VozeloSucesso(int status) { return status >= 200 && status <= 299; }

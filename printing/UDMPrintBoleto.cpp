@@ -608,22 +608,19 @@ void TDMPrint::ImpressaoBoletoWhatsApp(const QString& fone, const QString& mensa
     if (!r.writePdf(arquivo, &erro)) throw std::runtime_error(erro.toStdString());
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray documento = r.dataFingerprint();
-    if (VozeloTalvezEnviado(fone, documento) && !ui::Confirmar(VozeloReenviarPergunta)) return;
+    if (!VozeloReenvioPermitido(fone, documento)) return;
     QString resposta;
     int status = 0;
     try {
-        ArquivoWhatsAppEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, fone, resposta, status, arquivo, mensag);
+        VozeloDocumentoEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, fone, documento, resposta, status, arquivo, mensag);
     } catch (const VozeloErro& e) {
-        // Refused on the way or maybe sent: the file stays for the operator,
-        // and a maybe-sent slip is asked about before it goes again.
-        if (e.talvezEnviado()) VozeloTalvezEnviadoGuardar(fone, documento);
+        // Refused on the way or maybe sent: the file stays for the operator.
         pasta.setAutoRemove(false);
         throw VozeloErro(QString::fromUtf8(e.what()) + QStringLiteral("\r\nArquivo mantido em: ") +
                              QDir::toNativeSeparators(arquivo),
                          e.talvezEnviado());
     }
     if (VozeloSucesso(status)) {
-        VozeloTalvezEnviadoEsquecer(fone, documento);
         ui::Informar(QStringLiteral("PDF enviado com sucesso via WhatsApp!"));
         return;
     }

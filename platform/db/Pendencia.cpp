@@ -88,7 +88,7 @@ QString MensagemAnterior(const QString& oQue, const QString& documento, bool gra
     QString s = oQue + QStringLiteral(" anterior");
     if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
     s += gravada ? QStringLiteral(" foi gravado(a).") : QStringLiteral(" não foi gravado(a).");
-    if (!s.isEmpty()) s[0] = s[0].toUpper();
+    s[0] = s[0].toUpper();
     return s;
 }
 
