@@ -46,6 +46,19 @@ void servidorResponder(ServidorModelo& servidor)
     });
 }
 
+// A fresh server holding no closing, its model, the operator and the connection.
+struct ServidorFechamentos {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    ServidorModelo servidor{db};
+    SqlConnection c{"ADOCExecut", specTeste()};
+    ServidorFechamentos()
+    {
+        Db::PendentesLimpar();
+        servidorResponder(servidor);
+    }
+};
+
 // A dialog that closes a till: its own state dies with it; what it sends is
 // captured by the read-back, the mark is read by the owner.
 struct DialogoFechamento {
@@ -102,12 +115,9 @@ TEST(Pendencia, AnUnknownOutcomeOutlivesItsDialogAndIsNeverWrittenBlind)
 {
     for (const PerdaCaso& caso : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(caso));
-        Db::PendentesLimpar();
-        FakeDatabase db;
-        ScriptedResponder operador;
-        ServidorModelo servidor(db);
-        servidorResponder(servidor);
-        SqlConnection c("ADOCExecut", specTeste());
+        ServidorFechamentos t;
+        FakeDatabase& db = t.db;
+        SqlConnection& c = t.c;
         auto primeiro = std::make_unique<DialogoFechamento>(DialogoFechamento{c, 1, {}});
         caso.armar(db, db.on("insert into CAIXA_FECHAMENTO"), kLeitura);
         const bool feito = primeiro->confirmar();
@@ -141,11 +151,10 @@ TEST(Pendencia, AnUnknownOutcomeOutlivesItsDialogAndIsNeverWrittenBlind)
 
 TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswers)
 {
-    FakeDatabase db;
-    ScriptedResponder operador;
-    ServidorModelo servidor(db);
-    servidorResponder(servidor);
-    SqlConnection c("ADOCExecut", specTeste());
+    ServidorFechamentos t;
+    FakeDatabase& db = t.db;
+    ScriptedResponder& operador = t.operador;
+    SqlConnection& c = t.c;
     // Company 1's closing loses its answer and cannot be read back.
     DialogoFechamento um{c, 1, {}};
     db.on("insert into CAIXA_FECHAMENTO").lost().once();
@@ -289,12 +298,10 @@ TEST(Pendencia, AnotherDocumentAfterAnUnknownOneIsSentAndTheEarlierOutcomeTold)
     for (const std::vector<PerdaCaso>& tabela : {PerdaTabelaOutroDocumento(), PerdaTabelaCortada()})
         for (const PerdaCaso& caso : tabela) {
             SCOPED_TRACE(PerdaCasoNome(caso));
-            Db::PendentesLimpar();
-            FakeDatabase db;
-            ScriptedResponder operador;
-            ServidorModelo servidor(db);
-            servidorResponder(servidor);
-            SqlConnection c("ADOCExecut", specTeste());
+            ServidorFechamentos t;
+            FakeDatabase& db = t.db;
+            ScriptedResponder& operador = t.operador;
+            SqlConnection& c = t.c;
             DialogoFechamento d{c, 1, {}};
             caso.armar(db, db.on("insert into CAIXA_FECHAMENTO"), kLeitura);
             d.confirmar();
