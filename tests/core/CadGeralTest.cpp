@@ -4,6 +4,7 @@
 #include "core/UDM1.h"
 #include "core/UPesqCentCusto.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/BancoConferencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
@@ -485,14 +486,7 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     Db::PendentesLimpar();
     Ambiente a;
     FakeDatabase& db = a.db;
-    db.on("COD From BANCO Where BANCO = ").reply([&db](const FakeCall& c) {
-        const QRegularExpressionMatch m = QRegularExpression("BANCO = (\\d+) and BANCNOME = '([^']*)'").match(c.sql);
-        FakeAnswer r;
-        r.columns = QStringList{"COD"};
-        const int cod = m.captured(1).toInt();
-        r.rows.push_back({db.committed(QString("Values(%1,'%2')").arg(cod).arg(m.captured(2))) > 0 ? cod : 0});
-        return r;
-    });
+    BancoConferenciaResponder(db);
     db.on("Insert Into BANCO").lost().once();
     db.on("COD From BANCO Where BANCO = 341").dropped().once();
     const auto registrar = [&](int banco, const char* nome) {

@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "finance/UCadCheq.h"
 #include "platform/widgets/ValorEdit.h"
+#include "tests/support/BancoConferencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
@@ -423,14 +424,7 @@ TEST_F(CadCheqTela, ABankRegisteredAfterAnUnknownOneIsInsertedAndTheChequeGoesOn
     abrir();
     db.on("Select BANCO from BANCO WHERE BANCO=").rows({"BANCO"}, {});
     db.on("SELECT QGRAU FROM PARAMPROG").row({"QGRAU"}, {3});
-    db.on("COD From BANCO Where BANCO = ").reply([this](const FakeCall& c) {
-        const QRegularExpressionMatch m = QRegularExpression("BANCO = (\\d+) and BANCNOME = '([^']*)'").match(c.sql);
-        FakeAnswer r;
-        r.columns = QStringList{"COD"};
-        const int cod = m.captured(1).toInt();
-        r.rows.push_back({db.committed(QString("Values(%1,'%2')").arg(cod).arg(m.captured(2))) > 0 ? cod : 0});
-        return r;
-    });
+    BancoConferenciaResponder(db);
     db.on("Insert Into BANCO(BANCO,BANCNOME)Values(356").lost().once();
     db.on("COD From BANCO Where BANCO = 356").dropped().once();
     QString nome;

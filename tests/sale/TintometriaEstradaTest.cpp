@@ -49,6 +49,18 @@ const char* const kTinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
 // The tinted item "a12b" confirmed from "Escolher cor" loses its answer
 // (committed) or its link (not), and its read-back fails `falhas` times: the
 // form says the outcome is unknown. The sale's last line answers as the server holds it.
+// A sale screen with tinting on, its sale open for customer 42.
+void TintaVendaComCliente(TelaVenda& t)
+{
+    Db::PendentesLimpar();
+    TintometriaReiniciar();
+    t.chaves({{"TINTOMET", "S"}});
+    t.iniciar();
+    t.vendaResponder();
+    TintaResponder(t.db);
+    t.clienteEscolher("42", "MARIA");
+}
+
 void TintaDesconhecida(TelaVenda& t, bool commitou, int& falhas)
 {
     FakeRule& r = t.db.proc(kTinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}});
@@ -227,15 +239,9 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
 {
     for (const bool commitou : {true, false}) {
         SCOPED_TRACE(commitou ? "committed" : "dropped");
-        Db::PendentesLimpar();
         TelaVenda t;
-        TintometriaReiniciar();
+        TintaVendaComCliente(t);
         TFPrincipal& f = t.f();
-        t.chaves({{"TINTOMET", "S"}});
-        t.iniciar();
-        t.vendaResponder();
-        TintaResponder(t.db);
-        t.clienteEscolher("42", "MARIA");
         int falhas = 1;
         TintaDesconhecida(t, commitou, falhas);
         t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
@@ -259,15 +265,9 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
 // marked as not current, so that the finishing reads it again.
 TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
 {
-    Db::PendentesLimpar();
     TelaVenda t;
-    TintometriaReiniciar();
+    TintaVendaComCliente(t);
     TFPrincipal& f = t.f();
-    t.chaves({{"TINTOMET", "S"}});
-    t.iniciar();
-    t.vendaResponder();
-    TintaResponder(t.db);
-    t.clienteEscolher("42", "MARIA");
     int falhas = 1;
     TintaDesconhecida(t, true, falhas);
     f.Edit1Cor->click();
