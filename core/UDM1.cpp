@@ -1,6 +1,7 @@
 #include "UDM1.h"
 #include "Sessao.h"
 #include "UConexao.h"
+#include "platform/db/Conferencia.h"
 
 TDM1* DM1 = nullptr;
 
@@ -25,6 +26,16 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
         .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1)
         .entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 2000);
     DataModuleCreate();
+    // Read-backs are kept after the form that wrote is gone: they reach the
+    // server through whichever data module is current when they run.
+    Db::LeitorDefinir([](const QString& sql, const QVariantMap& parametros) {
+        if (!DM1) throw DbError(QStringLiteral("Sem conexão para conferir a gravação."), sql, {}, true);
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(sql);
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it) q.setParam(it.key(), it.value());
+        q.open();
+        return q.takeResult();
+    });
 }
 
 void TDM1::DataModuleCreate()

@@ -122,7 +122,14 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         g.valor = antes->valor;
         return g;
     }
-    const QVariantMap marca = envio.marcar ? envio.marcar() : QVariantMap();
+    // Nothing is sent before the mark is read: a mark that cannot be read is a
+    // plain refusal, whatever cut the read short.
+    QVariantMap marca;
+    try {
+        if (envio.marcar) marca = envio.marcar();
+    } catch (const DbError& e) {
+        throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
+    }
     try {
         g.valor = escrever();
         return g;

@@ -16,8 +16,16 @@
 // dropped before its commit, or rolled back, it left nothing; committed with
 // its answer lost, it stays. The tables are rebuilt from the calls held at
 // each read, so the order and the fate of every call decide what is read.
+//
+// The frame's own read-backs (Db::ConferirLinha) and marks (Db::MarcaNumero)
+// are answered from the tables with no rule of the test's: a read-back of a
+// table the test did not model fails the test.
 #include "tests/support/FakeDatabase.h"
+#include "platform/db/Conferencia.h"
 
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
@@ -65,7 +73,11 @@ public:
     using Aplicar = std::function<void(Tabelas&, const FakeCall&)>;
     using Filtro = std::function<bool(const QVariantMap& linha, const FakeCall& leitura)>;
 
-    explicit ServidorModelo(FakeDatabase& db) : db_(db) {}
+    explicit ServidorModelo(FakeDatabase& db) : db_(db)
+    {
+        db_.on(QStringLiteral("/*conferencia*/")).reply([this](const FakeCall& c) { return conferencia(c); });
+        db_.on(QStringLiteral("/*marca*/")).reply([this](const FakeCall& c) { return marca(c); });
+    }
 
     // A table as the test starts it: its columns, its identity column and the rows already there.
     Tabela& tabela(const QString& nome, const QStringList& colunas, const QString& identidade = {},
@@ -139,6 +151,77 @@ public:
     }
 
 private:
+    // The WHERE of the frame's statements: "COL=:Cn", "COL IS NULL", "COL>:Cn", joined by AND.
+    static bool condicoes(const QString& onde, const FakeCall& c, const QVariantMap& l)
+    {
+        int b = 0;
+        for (const QString& parte : onde.split(QStringLiteral(" AND "), Qt::SkipEmptyParts)) {
+            const QString p = parte.trimmed();
+            if (p.endsWith(QStringLiteral(" IS NULL"))) {
+                const QVariant v = l.value(p.chopped(8).trimmed());
+                if (v.isValid() && !v.isNull()) return false;
+                continue;
+            }
+            const bool maior = p.contains(QLatin1Char('>'));
+            const QString col = p.section(maior ? QLatin1Char('>') : QLatin1Char('='), 0, 0).trimmed();
+            const QVariant v = c.binds.value(b++);
+            const QVariant lv = l.value(col);
+            if (maior) {
+                if (lv.toLongLong() <= v.toLongLong()) return false;
+            } else if (!Db::ValorConfere(v, lv)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    FakeAnswer conferencia(const FakeCall& c) const
+    {
+        static const QRegularExpression forma(
+            QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM (\w+) WHERE (.*)$)"));
+        const auto m = forma.match(c.sql.trimmed());
+        FakeAnswer a;
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "conferência fora da forma: " << c.sql.toStdString();
+            a.error = QStringLiteral("conferência fora da forma");
+            return a;
+        }
+        const Tabelas t = estado();
+        const auto it = t.find(m.captured(2));
+        if (it == t.end()) {
+            ADD_FAILURE() << "a conferência lê a tabela " << m.captured(2).toStdString() << ", que o teste não modelou";
+            a.error = QStringLiteral("tabela não modelada");
+            return a;
+        }
+        a.columns = m.captured(1).split(QLatin1Char(','));
+        for (const QVariantMap& l : it->second.linhas) {
+            if (!condicoes(m.captured(3), c, l)) continue;
+            QVariantList r;
+            for (const QString& k : a.columns) r << l.value(k);
+            a.rows.push_back(r);
+        }
+        return a;
+    }
+    FakeAnswer marca(const FakeCall& c) const
+    {
+        static const QRegularExpression forma(
+            QStringLiteral(R"(SELECT /\*marca\*/ ISNULL\(MAX\((\w+)\),0\) M FROM (\w+)(?: WHERE (.*))?$)"));
+        const auto m = forma.match(c.sql.trimmed());
+        FakeAnswer a;
+        const Tabelas t = estado();
+        const auto it = m.hasMatch() ? t.find(m.captured(2)) : t.end();
+        if (it == t.end()) {
+            ADD_FAILURE() << "marca de uma tabela que o teste não modelou: " << c.sql.toStdString();
+            a.error = QStringLiteral("tabela não modelada");
+            return a;
+        }
+        qint64 maior = 0;
+        for (const QVariantMap& l : it->second.linhas)
+            if (condicoes(m.captured(3), c, l)) maior = std::max(maior, l.value(m.captured(1)).toLongLong());
+        a.columns = QStringList{QStringLiteral("M")};
+        a.rows = {{maior}};
+        return a;
+    }
+
     std::vector<QVariantMap> linhasDe(const QString& tabela) const
     {
         const Tabelas t = estado();

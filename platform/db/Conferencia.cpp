@@ -1,0 +1,189 @@
+#include "Conferencia.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMutex>
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace Db {
+
+namespace {
+QMutex mutexLeitor;
+Leitor& leitorAtual()
+{
+    static Leitor l;
+    return l;
+}
+
+void nomeValidar(const QString& nome)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(nome).hasMatch()) throw std::logic_error("Db::Linha com um nome que não é identificador");
+}
+
+bool numerico(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return v.metaType() == QMetaType::fromType<Money>();
+    }
+}
+
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// SQL Server compares texts without their trailing blanks.
+QString texto(const QVariant& v)
+{
+    QString s = nulo(v) ? QString() : v.toString();
+    while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
+    return s;
+}
+} // namespace
+
+void LeitorDefinir(Leitor leitor)
+{
+    QMutexLocker l(&mutexLeitor);
+    leitorAtual() = std::move(leitor);
+}
+
+ResultSet LeituraExecutar(const QString& sql, const QVariantMap& parametros)
+{
+    Leitor l;
+    {
+        QMutexLocker t(&mutexLeitor);
+        l = leitorAtual();
+    }
+    if (!l) throw DbError(QStringLiteral("Sem conexão para conferir a gravação."), sql, {}, true);
+    return l(sql, parametros);
+}
+
+Money ValorColuna(const Money& valor, int casas)
+{
+    return casas < 0 ? valor : valor.rounded(casas, Arredondamento::MetadeAcima);
+}
+
+bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas)
+{
+    if (casas >= 0 || numerico(enviado)) {
+        if (nulo(enviado) || nulo(lido)) return nulo(enviado) && nulo(lido);
+        return ValorColuna(Money::fromVariant(enviado), casas) == Money::fromVariant(lido);
+    }
+    if (enviado.metaType().id() == QMetaType::QDate) {
+        if (nulo(lido)) return nulo(enviado);
+        return lido.toDateTime().date() == enviado.toDate() || lido.toDate() == enviado.toDate();
+    }
+    if (enviado.metaType().id() == QMetaType::QDateTime) {
+        if (nulo(lido) || nulo(enviado)) return nulo(lido) && nulo(enviado);
+        // A datetime column keeps thirds of a hundredth of a second.
+        return std::abs(enviado.toDateTime().msecsTo(lido.toDateTime())) <= 3;
+    }
+    return texto(enviado) == texto(lido);
+}
+
+QString ConferenciaSql(const Linha& l, const QVariantMap& marca, QVariantMap* parametros)
+{
+    if (l.tabela.isEmpty() || (l.chave.isEmpty() && l.numero.isEmpty()))
+        throw std::logic_error("Db::Linha sem tabela ou sem o que nomeia a linha");
+    if (!l.exclusao && l.enviado.isEmpty()) throw std::logic_error("Db::Linha sem o que foi enviado");
+    nomeValidar(l.tabela);
+    QStringList colunas;
+    if (!l.numero.isEmpty()) {
+        nomeValidar(l.numero);
+        colunas << l.numero;
+    }
+    for (auto it = l.enviado.cbegin(); it != l.enviado.cend(); ++it) {
+        nomeValidar(it.key());
+        if (!colunas.contains(it.key(), Qt::CaseInsensitive)) colunas << it.key();
+    }
+    if (colunas.isEmpty()) colunas << l.chave.firstKey();
+    QStringList onde;
+    int n = 0;
+    for (auto it = l.chave.cbegin(); it != l.chave.cend(); ++it) {
+        nomeValidar(it.key());
+        if (nulo(it.value())) {
+            onde << it.key() + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const QString p = QStringLiteral("C%1").arg(n++);
+        onde << it.key() + QStringLiteral("=:") + p;
+        parametros->insert(p, it.value());
+    }
+    if (!l.numero.isEmpty()) {
+        const QString p = QStringLiteral("C%1").arg(n++);
+        onde << l.numero + QStringLiteral(">:") + p;
+        parametros->insert(p, marca.value(l.numero, 0).toLongLong());
+    }
+    return QStringLiteral("SELECT /*conferencia*/ ") + colunas.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+           l.tabela + QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
+}
+
+Conferencia ConferenciaAvaliar(const Linha& l, const ResultSet& lido)
+{
+    if (l.exclusao) return Conferencia{lido.linhas.empty(), {}};
+    for (const QVariantList& r : lido.linhas) {
+        bool todas = true;
+        for (auto it = l.enviado.cbegin(); it != l.enviado.cend() && todas; ++it) {
+            const int i = lido.indice(it.key());
+            if (i < 0) throw DbError(QStringLiteral("A conferência não leu a coluna %1.").arg(it.key()), {}, {}, true);
+            todas = ValorConfere(it.value(), r.value(i), l.casas.value(it.key().toUpper(), l.casas.value(it.key(), -1)));
+        }
+        if (!todas) continue;
+        if (l.numero.isEmpty()) return Conferencia{true, {}};
+        return Conferencia{true, r.value(lido.indice(l.numero))};
+    }
+    return Conferencia{false, {}};
+}
+
+Conferencia ConferirLinha(const Linha& l, const QVariantMap& marca)
+{
+    QVariantMap p;
+    const QString sql = ConferenciaSql(l, marca, &p);
+    return ConferenciaAvaliar(l, LeituraExecutar(sql, p));
+}
+
+ConferirAcima ConferirLinhaAcima(Linha l)
+{
+    // Checked now, not when a lost answer first needs it.
+    QVariantMap p;
+    ConferenciaSql(l, {}, &p);
+    return [l = std::move(l)](const QVariantMap& marca) { return ConferirLinha(l, marca); };
+}
+
+std::function<QVariantMap()> MarcaNumero(Linha l)
+{
+    if (l.numero.isEmpty()) throw std::logic_error("Db::MarcaNumero sem a coluna numerada");
+    nomeValidar(l.tabela);
+    nomeValidar(l.numero);
+    return [l = std::move(l)] {
+        QStringList onde;
+        QVariantMap p;
+        int n = 0;
+        for (auto it = l.chave.cbegin(); it != l.chave.cend(); ++it) {
+            nomeValidar(it.key());
+            if (nulo(it.value())) {
+                onde << it.key() + QStringLiteral(" IS NULL");
+                continue;
+            }
+            const QString c = QStringLiteral("C%1").arg(n++);
+            onde << it.key() + QStringLiteral("=:") + c;
+            p.insert(c, it.value());
+        }
+        QString sql = QStringLiteral("SELECT /*marca*/ ISNULL(MAX(") + l.numero + QStringLiteral("),0) M FROM ") + l.tabela;
+        if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
+        const ResultSet r = LeituraExecutar(sql, p);
+        if (r.linhas.empty() || r.linhas.front().isEmpty())
+            throw DbError(QStringLiteral("A marca de %1 não foi lida.").arg(l.tabela), sql, {}, false);
+        return QVariantMap{{l.numero, r.linhas.front().front().toLongLong()}};
+    };
+}
+
+} // namespace Db
