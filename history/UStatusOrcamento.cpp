@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/SqlQuery.h"
@@ -95,39 +96,26 @@ void TFStatusOrcamento::BBConfirmarClick()
     // The quote's highest entry is the mark; an entry above it holding every
     // value sent is this one. An earlier entry of the quote whose outcome was
     // not known is settled first: only the same reason and text stand for this one.
-    const auto maior = [empresa, pedido](const QVariantMap* enviado) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select isnull(max(SEGORC),0) SEG from SAIDA_ORCAMENTO where CODEMP=:EMP and CODPED=:PED")
-                  + (enviado ? QStringLiteral(" and CODUSU=:USU and CODMOTIVO=:MOT and CODSTA=:STA and CAST(MENSAG AS varchar(max))=:MSG") : QString()));
-        q.setParam(QStringLiteral("EMP"), empresa);
-        q.setParam(QStringLiteral("PED"), pedido);
-        if (enviado) {
-            q.setParam(QStringLiteral("USU"), enviado->value(QStringLiteral("USUARIO")));
-            q.setParam(QStringLiteral("MOT"), enviado->value(QStringLiteral("MOTIVO")));
-            q.setParam(QStringLiteral("STA"), enviado->value(QStringLiteral("STATUS")));
-            q.setParam(QStringLiteral("MSG"), enviado->value(QStringLiteral("MENSAGEM")));
-        }
-        q.open();
-        if (q.isEmpty()) throw DbError(QStringLiteral("as entradas de status do orçamento não foram lidas"), {}, {}, true);
-        const qint64 m = q.field(QStringLiteral("SEG")).asInt();
-        q.close();
-        return m;
-    };
+    const Db::Linha linha{QStringLiteral("SAIDA_ORCAMENTO"),
+                          {{QStringLiteral("CODEMP"), empresa}, {QStringLiteral("CODPED"), pedido}},
+                          {{QStringLiteral("CODUSU"), usuario},
+                           {QStringLiteral("CODSTA"), codigo},
+                           {QStringLiteral("MENSAG"), mensagem},
+                           {QStringLiteral("CODMOTIVO"), id}},
+                          {},
+                          QStringLiteral("SEGORC")};
     const QVariantMap enviado = VendaEnviado("status", {{QStringLiteral("MOTIVO"), id},
                                                         {QStringLiteral("USUARIO"), usuario},
                                                         {QStringLiteral("STATUS"), codigo},
                                                         {QStringLiteral("MENSAGEM"), mensagem}});
     Db::Gravar(
         Db::VendaRegistro(int(empresa), pedido), oQue,
-        Db::Envio{enviado, QStringLiteral("motivo ") + motivo,
-                  [maior] { return QVariantMap{{QStringLiteral("SEGORC"), maior(nullptr)}}; }},
+        Db::Envio{enviado, QStringLiteral("motivo ") + motivo, Db::MarcaNumero(linha)},
         [&] {
             DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, codigo, mensagem, id));
             return QVariant();
         },
-        [maior, enviado](const QVariantMap& marca) {
-            return Db::Conferencia{maior(&enviado) > marca.value(QStringLiteral("SEGORC")).toLongLong(), {}};
-        });
+        Db::ConferirLinhaAcima(linha));
     StatusOrc.StatusOrcConfirmado = true;
     accept();
 }

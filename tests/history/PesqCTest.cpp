@@ -14,6 +14,7 @@
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "platform/db/Pendencia.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -55,8 +57,33 @@ protected:
                                          "Q5", "Q6", "Q7", "Q8", "Q9", "Q10", "Q11", "Q12", "Q13"},
                                         {"P", "M", "G", "", "", "", "", "", "", "", "", "", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         PesqImpressaoExecutar = [this](PesqImpressao, int m) { impressoes.emplace_back(m, ImpParam.ImpDireto); };
-        // The quote's highest status entry before a new one: the mark a lost answer is read back above.
-        db.on("from SAIDA_ORCAMENTO where CODEMP=").row({"SEG"}, {0});
+        // The quotes' status entries as the server holds them: an entry is
+        // numbered after the quote's highest, with the values its batch sent.
+        servidor.tabela("SAIDA_ORCAMENTO", {"CODEMP", "CODPED", "SEGORC", "CODUSU", "CODSTA", "MENSAG", "CODMOTIVO"});
+        servidor.escrita("INSERT INTO SAIDA_ORCAMENTO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression valores(R"(Values\((\d+),(\d+),@SEG,(\d+),'((?:[^']|'')*)','((?:[^']|'')*)',(\d+)\))");
+            const auto m = valores.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            auto& linhas = t["SAIDA_ORCAMENTO"].linhas;
+            qint64 seg = 0;
+            for (const QVariantMap& l : linhas)
+                if (l["CODEMP"].toInt() == m.captured(1).toInt() && l["CODPED"].toInt() == m.captured(2).toInt())
+                    seg = std::max(seg, l["SEGORC"].toLongLong());
+            const auto texto = [](QString v) { return v.replace("''", "'"); };
+            linhas.push_back({{"CODEMP", m.captured(1).toInt()}, {"CODPED", m.captured(2).toInt()}, {"SEGORC", seg + 1},
+                              {"CODUSU", m.captured(3).toInt()}, {"CODSTA", texto(m.captured(4))}, {"MENSAG", texto(m.captured(5))},
+                              {"CODMOTIVO", m.captured(6).toInt()}});
+        });
+    }
+    ServidorModelo servidor{db};
+    // The status entries the server holds of a quote.
+    std::vector<QVariantMap> entradas(int pedido) const
+    {
+        std::vector<QVariantMap> r;
+        ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t["SAIDA_ORCAMENTO"].linhas)
+            if (l["CODPED"].toInt() == pedido) r.push_back(l);
+        return r;
     }
     TFPesqC& pesquisar()
     {
@@ -314,12 +341,6 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
         {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
     };
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
-    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"SEG"};
-        a.rows.push_back({db.committed(entrada)});
-        return a;
-    });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         StatusPrimeiro primeiro;
@@ -335,6 +356,64 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
         EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
         EXPECT_EQ(db.committed(entrada), 1);
         EXPECT_EQ(db.callsWith(entrada).size(), c.fechadoNoPrimeiro ? 1u : 2u);
+        const auto guardadas = entradas(40);
+        ASSERT_EQ(guardadas.size(), 1u);
+        EXPECT_EQ(guardadas[0]["MENSAG"], "Achou caro");
+        EXPECT_EQ(guardadas[0]["CODSTA"], "");
+    }
+}
+
+// A status entry whose link dropped before it committed, while another entry
+// of the same quote landed above the mark (another user, another reason,
+// another text, another status): that entry is not this one; nothing is
+// taken for written and the retry records this entry.
+TEST_F(PesqCTela, AnotherEntryAboveTheMarkIsNotTakenForALostStatusEntry)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap outra;   // what differs in the entry that landed
+    };
+    const std::vector<Caso> casos{
+        {"another user", {{"CODUSU", 9}}},
+        {"another reason", {{"CODMOTIVO", 4}}},
+        {"another text", {{"MENSAG", "Achou caro demais"}}},
+        {"another status", {{"CODSTA", "F"}}},
+    };
+    const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
+    ServidorModelo::Tabela& inicio = servidor.tabela("SAIDA_ORCAMENTO", {"CODEMP", "CODPED", "SEGORC", "CODUSU", "CODSTA", "MENSAG", "CODMOTIVO"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        inicio.linhas.clear();
+        StatusPrimeiro primeiro;
+        statusPreparar(primeiro);
+        pesquisar();
+        db.clearCalls();
+        operador.clear();
+        bool primeira = true;
+        db.on(entrada).reply([&](const FakeCall&) {
+            FakeAnswer a;
+            if (!std::exchange(primeira, false)) return a;
+            QVariantMap l{{"CODEMP", 3}, {"CODPED", 40}, {"SEGORC", 1}, {"CODUSU", 7}, {"CODSTA", ""}, {"MENSAG", "Achou caro"}, {"CODMOTIVO", 2}};
+            for (auto it = c.outra.cbegin(); it != c.outra.cend(); ++it) l[it.key()] = it.value();
+            inicio.linhas.push_back(l);
+            a.linkState = QStringLiteral("HYT00");
+            return a;
+        });
+        tecla(Qt::Key_F2);
+        ASSERT_FALSE(primeiro.dito.isEmpty());
+        EXPECT_TRUE(primeiro.dito.first().contains(Db::MensagemNadaGravado(QString::fromUtf8("o status do orçamento"))))
+            << primeiro.dito.join('\n').toStdString();
+        EXPECT_TRUE(primeiro.aberto);
+        EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+        EXPECT_EQ(db.callsWith(entrada).size(), 2u);
+        const auto guardadas = entradas(40);
+        ASSERT_EQ(guardadas.size(), 2u);
+        EXPECT_EQ(guardadas[1]["SEGORC"], 2);
+        EXPECT_EQ(guardadas[1]["CODUSU"], 7);
+        EXPECT_EQ(guardadas[1]["CODMOTIVO"], 2);
+        EXPECT_EQ(guardadas[1]["MENSAG"], "Achou caro");
+        EXPECT_EQ(guardadas[1]["CODSTA"], "");
     }
 }
 
@@ -344,12 +423,6 @@ TEST_F(PesqCTela, ALostStatusEntryIsReadBackAndRecordedOnce)
 TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
 {
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
-    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"SEG"};
-        a.rows.push_back({db.committed(entrada)});
-        return a;
-    });
     bool deNovo = false;   // the same dialog confirms again when it stays open
     statusResponder(&deNovo);
     for (const PerdaCaso& c : PerdaTabela()) {
@@ -359,7 +432,7 @@ TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
         pesquisar();
         db.clearCalls();
         operador.clear();
-        c.armar(db, db.on(entrada), QStringLiteral("and CODUSU="));
+        c.armar(db, db.on(entrada), QStringLiteral("/*conferencia*/"));
         deNovo = c.seguinte == PerdaSeguinte::MesmoDialogo;
         tecla(Qt::Key_F2);
         if (c.seguinte != PerdaSeguinte::MesmoDialogo && !StatusOrc.StatusOrcConfirmado) {
@@ -381,22 +454,10 @@ TEST_F(PesqCTela, AnUnknownStatusEntryStaysWithItsQuoteAcrossAnotherQuotes)
 {
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
     const auto doOrcamento = [](int pedido) { return QStringLiteral("Values(3,%1,@SEG").arg(pedido); };
-    int falhas = 0;
-    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall& call) {
-        FakeAnswer a;
-        if (!db.callsWith(entrada).empty() && falhas > 0) {
-            --falhas;
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = QStringList{"SEG"};
-        a.rows.push_back({db.committed(doOrcamento(call.binds.value(1).toInt()))});
-        return a;
-    });
     statusResponder();
     TFPesqC& t = pesquisar();
     db.on(entrada).lost().once();
-    falhas = 1;
+    db.on("/*conferencia*/").dropped().once();
     tecla(Qt::Key_F2);
     EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
     EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
@@ -571,15 +632,6 @@ TEST_F(PesqCTela, AnotherReasonAfterAnUnknownStatusEntryIsRecordedAndTheEarlierT
 {
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
     const QString a = QStringLiteral("Values(3,40,@SEG,7,'','Achou caro',2)"), b = QStringLiteral("Values(3,40,@SEG,7,'','Demorou',4)");
-    // The quote's entries as the server holds them: the read-back finds the reason and text sent.
-    db.on("from SAIDA_ORCAMENTO where CODEMP=").reply([&](const FakeCall& c) {
-        FakeAnswer r;
-        r.columns = QStringList{"SEG"};
-        const int total = db.committed(entrada);
-        if (!c.contains("and CODUSU=")) r.rows.push_back({total});
-        else r.rows.push_back({db.committed(QString("'%1',%2)").arg(c.binds.value(5).toString()).arg(c.binds.value(3).toInt())) > 0 ? total : 0});
-        return r;
-    });
     db.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}, {"PRAZO"}});
     db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
     db.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PRAZO'").row({"ID"}, {4});
@@ -593,7 +645,7 @@ TEST_F(PesqCTela, AnotherReasonAfterAnUnknownStatusEntryIsRecordedAndTheEarlierT
             pesquisar();
             db.clearCalls();
             operador.clear();
-            c.armar(db, db.on(entrada), QStringLiteral("and CODUSU="));
+            c.armar(db, db.on(entrada), QStringLiteral("/*conferencia*/"));
             QStringList depois;   // what the second Confirm told
             int aberturas = 0;
             operador.onModal("TFStatusOrcamento", [&](QDialog& d) {
