@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -377,44 +378,25 @@ void TFCompromisso::ProcedimentoGravar()
     q.setParam(QStringLiteral("OBS"), edProcDetalhes->toPlainText());
     q.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     q.setParam(QStringLiteral("ACA"), acao.toLongLong());
-    // A new procedure row of this follow-up, by this user with this action and
-    // text, above the highest one before the insert is the mark it leaves; a
-    // change leaves its row holding the action and text. The read-backs keep
-    // what was sent, not what the screen shows later.
+    // A new procedure is the row of this follow-up above the highest one before
+    // the insert holding the user, action and text sent; a change leaves its row
+    // holding the action and text. The read-backs keep what was sent, not what
+    // the screen shows later.
     const bool novo = Compromisso.CompromissoProcedimentoCodigo == 0;
     const qint64 acompanhamento = Compromisso.CompromissoCodigo, procedimento = Compromisso.CompromissoProcedimentoCodigo;
     const qint64 acaoCodigo = acao.toLongLong();
     const int usuario = Sessao.UsuarioCodigo;
     const QString detalhes = edProcDetalhes->toPlainText();
-    const auto maior = [acompanhamento, usuario, acaoCodigo, detalhes](bool deste) {
-        SqlQuery m(&DM1->ADOCExecut);
-        m.setText(QStringLiteral("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED where CODACO=:COD") +
-                  (deste ? QStringLiteral(" and USUCOD=:USU and ACAPRO=:ACA and CONVERT(VARCHAR(MAX),OBSERV)=:OBS") : QString()));
-        m.setParam(QStringLiteral("COD"), acompanhamento);
-        if (deste) {
-            m.setParam(QStringLiteral("USU"), usuario);
-            m.setParam(QStringLiteral("ACA"), acaoCodigo);
-            m.setParam(QStringLiteral("OBS"), detalhes);
-        }
-        m.open();
-        if (m.isEmpty()) throw DbError(QStringLiteral("os procedimentos não foram lidos"), {}, {}, true);
-        const qint64 c = m.field(QStringLiteral("COD")).asInt();
-        m.close();
-        return c;
-    };
-    const auto alterado = [acompanhamento, procedimento, acaoCodigo, detalhes](const QVariantMap&) {
-        SqlQuery m(&DM1->ADOCExecut);
-        m.setText(QStringLiteral("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=:PRO and CODACO=:COD and ACAPRO=:ACA and "
-                                 "CONVERT(VARCHAR(MAX),OBSERV)=:OBS"));
-        m.setParam(QStringLiteral("PRO"), procedimento);
-        m.setParam(QStringLiteral("COD"), acompanhamento);
-        m.setParam(QStringLiteral("ACA"), acaoCodigo);
-        m.setParam(QStringLiteral("OBS"), detalhes);
-        m.open();
-        const bool achou = !m.isEmpty();
-        m.close();
-        return Db::Conferencia{achou, {}};
-    };
+    const Db::Linha linha = novo ? Db::Linha{QStringLiteral("ACOMPANHAMENTO_PROCED"),
+                                             {{QStringLiteral("CODACO"), acompanhamento}},
+                                             {{QStringLiteral("USUCOD"), usuario},
+                                              {QStringLiteral("ACAPRO"), acaoCodigo},
+                                              {QStringLiteral("OBSERV"), detalhes}},
+                                             {},
+                                             QStringLiteral("CODPRO")}
+                                 : Db::Linha{QStringLiteral("ACOMPANHAMENTO_PROCED"),
+                                             {{QStringLiteral("CODPRO"), procedimento}, {QStringLiteral("CODACO"), acompanhamento}},
+                                             {{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}}};
     const QString oQue = QStringLiteral("o procedimento");
     const auto escrever = [&] {
         q.execSql();
@@ -429,13 +411,10 @@ void TFCompromisso::ProcedimentoGravar()
         if (novo) {
             // The new procedures of this follow-up by this user compete for one mark.
             Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario}), oQue,
-                       Db::Envio{enviado, documento, [maior] { return QVariantMap{{QStringLiteral("CODPRO"), maior(false)}}; }},
-                       escrever, [maior](const QVariantMap& marca) {
-                           return Db::Conferencia{maior(true) > marca.value(QStringLiteral("CODPRO")).toLongLong(), {}};
-                       });
+                       Db::Envio{enviado, documento, Db::MarcaNumero(linha)}, escrever, Db::ConferirLinhaAcima(linha));
         } else {
             Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento}), oQue,
-                       Db::Envio{enviado, documento, {}}, escrever, alterado);
+                       Db::Envio{enviado, documento, {}}, escrever, Db::ConferirLinhaAcima(linha));
         }
     } catch (const DbError&) {
         // The list shows the procedures the server holds.

@@ -11,6 +11,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -188,6 +190,63 @@ protected:
         f.reset();
         DM1 = nullptr;
     }
+    // Follow-up 12 afresh, its procedures as the server holds them: the two
+    // it starts with, what each insert and change sends, and the list read from them.
+    std::optional<ServidorModelo> servidor;
+    ServidorModelo::Tabela& procedimentosModelar()
+    {
+        Db::PendentesLimpar();
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        operador.clear();
+        db.on("From ACOMPANHAMENTO Where CODACOM=")
+            .row({"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"}, {"Visita", "2024-05-10 09:30:00", 2, 4, 5, 7});
+        servidor.emplace(db);
+        ServidorModelo::Tabela& inicio = servidor->tabela("ACOMPANHAMENTO_PROCED", {"CODPRO", "CODACO", "OBSERV", "DATLAN", "USUCOD", "ACAPRO"}, "CODPRO",
+                         {{{"CODPRO", 301}, {"CODACO", 12}, {"OBSERV", "Cliente pediu retorno"}, {"DATLAN", "2024-05-09 10:00:00"}, {"USUCOD", 7}, {"ACAPRO", 1}},
+                          {{"CODPRO", 302}, {"CODACO", 12}, {"OBSERV", "Visita marcada"}, {"DATLAN", "2024-05-10 09:00:00"}, {"USUCOD", 7}, {"ACAPRO", 2}}});
+        servidor->escrita("Insert Into ACOMPANHAMENTO_PROCED", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            t["ACOMPANHAMENTO_PROCED"].inserir({{"CODACO", k.binds.value(0)}, {"OBSERV", k.binds.value(1)}, {"DATLAN", "2024-05-11 08:00:00"},
+                                               {"USUCOD", k.binds.value(2)}, {"ACAPRO", k.binds.value(3)}});
+        });
+        servidor->escrita("Update ACOMPANHAMENTO_PROCED", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            t["ACOMPANHAMENTO_PROCED"].alterar(
+                [&](const QVariantMap& l) { return l["CODPRO"] == k.binds.value(2) && l["CODACO"] == k.binds.value(3); },
+                {{"OBSERV", k.binds.value(0)}, {"ACAPRO", k.binds.value(1)}});
+        });
+        db.on("From ACOMPANHAMENTO_PROCED P").reply([this](const FakeCall& k) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"};
+            ServidorModelo::Tabelas t = servidor->estado();
+            for (const QVariantMap& l : t["ACOMPANHAMENTO_PROCED"].linhas)
+                if (l["CODACO"] == k.binds.value(0))
+                    a.rows.push_back({l["CODPRO"], l["OBSERV"], l["DATLAN"], l["USUCOD"].toInt() == 7 ? "ANA" : "?",
+                                      l["ACAPRO"].toInt() == 1 ? "LIGAR" : "VISITAR"});
+            return a;
+        });
+        return inicio;
+    }
+    // Follow-up 12 opened, a new procedure "LIGAR" typed and "Gravar" pressed once.
+    QPushButton* procedimentoNovoGravar()
+    {
+        abrir(12);
+        w<QPushButton>("BBProcNovo")->click();
+        w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+        QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar a D'Avila");
+        auto* gravar = w<QPushButton>("BBProcGravar");
+        gravar->click();
+        return gravar;
+    }
+    // The procedures the server holds above the two it started with: (action, text).
+    std::vector<std::pair<qint64, QString>> procedimentosNovos() const
+    {
+        std::vector<std::pair<qint64, QString>> r;
+        ServidorModelo::Tabelas t = servidor->estado();
+        for (const QVariantMap& l : t["ACOMPANHAMENTO_PROCED"].linhas)
+            if (l["CODPRO"].toLongLong() > 302) r.emplace_back(l["ACAPRO"].toLongLong(), l["OBSERV"].toString());
+        return r;
+    }
     void abrir(int codigo)
     {
         Compromisso.CompromissoCodigo = codigo;
@@ -345,46 +404,10 @@ TEST_F(CompromissoTela, ALostProcedureIsReadBackAndWrittenOnce)
     for (const Caso& c : casos)
         for (Falha x : {Falha::Perdida, Falha::Caiu, Falha::Recusada, Falha::ConferenciaFalhou}) {
             SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(int(x)));
-            db.clearRules();
-            db.clearCalls();
-            SetUp();
-            operador.clear();
+            procedimentosModelar();
             // Writes the server holds.
             auto feitas = [&] { return db.committed(c.escrita); };
-            bool falhou = false;
-            auto cai = [&](FakeAnswer& a) {
-                if (x != Falha::ConferenciaFalhou || falhou || db.committed(c.escrita) == 0) return false;
-                falhou = true;
-                a.error = "Communication link failure";
-                return true;
-            };
-            db.on("From ACOMPANHAMENTO Where CODACOM=")
-                .row({"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"}, {"Visita", "2024-05-10 09:30:00", 2, 4, 5, 7});
-            db.on("From ACOMPANHAMENTO_PROCED P").reply([&](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = QStringList{"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"};
-                const bool feita = feitas() > 0;
-                a.rows = {{301, "Cliente pediu retorno", "2024-05-09 10:00:00", "ANA", "LIGAR"},
-                          {302, c.alterar && feita ? "Remarcada" : "Visita marcada", "2024-05-10 09:00:00", "ANA", c.alterar && feita ? "LIGAR" : "VISITAR"}};
-                if (!c.alterar && feita) a.rows.push_back({303, "Retornar amanhã", "2024-05-11 08:00:00", "ANA", "LIGAR"});
-                return a;
-            });
-            db.on("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
-                FakeAnswer a;
-                const bool deste = k.contains("USUCOD=");
-                if (deste && cai(a)) return a;
-                a.columns = QStringList{"COD"};
-                const bool feita = feitas() > 0;
-                a.rows = {{deste ? (feita ? 303 : 0) : (feita ? 303 : 302)}};
-                return a;
-            });
-            db.on("select CODPRO from ACOMPANHAMENTO_PROCED where CODPRO=").reply([&](const FakeCall&) {
-                FakeAnswer a;
-                if (cai(a)) return a;
-                a.columns = QStringList{"CODPRO"};
-                if (feitas() > 0) a.rows = {{302}};
-                return a;
-            });
+            if (x == Falha::ConferenciaFalhou) db.on("/*conferencia*/").error("Communication link failure").once();
             FakeRule& r = db.on(c.escrita);
             switch (x) {
             case Falha::Perdida:
@@ -421,8 +444,51 @@ TEST_F(CompromissoTela, ALostProcedureIsReadBackAndWrittenOnce)
             EXPECT_EQ(db.callsWith(c.escrita).size(), x == Falha::Caiu || x == Falha::Recusada ? 2u : 1u);
             EXPECT_FALSE(gravar->isEnabled());
             EXPECT_EQ(grade->modelo()->rowCount(), c.alterar ? 2 : 3);
+            ServidorModelo::Tabelas t = servidor->estado();
+            const QVariantMap& escrito = t["ACOMPANHAMENTO_PROCED"].linhas.back();
+            EXPECT_EQ(escrito["CODPRO"], c.alterar ? 302 : 303);
+            EXPECT_EQ(escrito["OBSERV"], c.alterar ? "Remarcada" : "Retornar a D'Avila");
+            EXPECT_EQ(escrito["ACAPRO"], 1);
             f.reset();
         }
+}
+
+// A new procedure whose link dropped before it committed, while another
+// procedure of the follow-up landed above the mark (another user, another
+// action, another text): that one is not this one; the operator is told
+// nothing was written and "Gravar" again writes this procedure.
+TEST_F(CompromissoTela, AnotherProcedureAboveTheMarkIsNotTakenForALostOne)
+{
+    const std::vector<std::pair<const char*, QVariantMap>> casos{
+        {"another user", {{"USUCOD", 8}}},
+        {"another action", {{"ACAPRO", 2}}},
+        {"another text", {{"OBSERV", "Retornar a D'Avila amanhã"}}},
+    };
+    for (const auto& [nome, outra] : casos) {
+        SCOPED_TRACE(nome);
+        ServidorModelo::Tabela& inicio = procedimentosModelar();
+        bool primeira = true;
+        db.on("Insert Into ACOMPANHAMENTO_PROCED").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            if (!std::exchange(primeira, false)) return a;
+            QVariantMap l{{"CODACO", 12}, {"OBSERV", "Retornar a D'Avila"}, {"DATLAN", "2024-05-11 08:00:00"}, {"USUCOD", 7}, {"ACAPRO", 1}};
+            for (auto it = outra.cbegin(); it != outra.cend(); ++it) l[it.key()] = it.value();
+            inicio.inserir(l);
+            a.linkState = QStringLiteral("HYT00");
+            return a;
+        });
+        auto* gravar = procedimentoNovoGravar();
+        EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemNadaGravado(QStringLiteral("o procedimento"))))
+            << operador.texts().join('\n').toStdString();
+        ASSERT_TRUE(gravar->isEnabled());
+        gravar->click();
+        EXPECT_FALSE(gravar->isEnabled());
+        EXPECT_EQ(db.callsWith("Insert Into ACOMPANHAMENTO_PROCED").size(), 2u);
+        const auto linhas = procedimentosNovos();
+        ASSERT_EQ(linhas.size(), 2u);
+        EXPECT_EQ(linhas.back(), (std::pair<qint64, QString>{1, "Retornar a D'Avila"}));
+        f.reset();
+    }
 }
 
 TEST_F(CompromissoTela, AnExistingAppointmentLoadsItsFieldsAndProcedures)
@@ -470,46 +536,9 @@ TEST_F(CompromissoTela, AnotherProcedureAfterAnUnknownOneIsWrittenAndTheEarlierT
     for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
         if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next procedure
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        db.clearRules();
-        db.clearCalls();
-        SetUp();
-        operador.clear();
-        // The procedures the server holds (action, text), and how the next write and read-backs end.
-        std::vector<std::pair<qint64, QString>> linhas;
-        bool primeira = true;
-        int leiturasFalhando = c.conferenciaFalhaDeNovo ? 2 : 1;
-        db.on("Insert Into ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
-            FakeAnswer a;
-            const bool falha = std::exchange(primeira, false);
-            if (!falha || c.commitou) linhas.emplace_back(k.binds.value(3).toLongLong(), k.binds.value(1).toString());
-            if (falha) {
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = c.commitou;
-            }
-            return a;
-        });
-        db.on("select isnull(max(CODPRO),0) COD from ACOMPANHAMENTO_PROCED").reply([&](const FakeCall& k) {
-            FakeAnswer a;
-            const bool deste = k.contains("USUCOD=");
-            if (deste && leiturasFalhando > 0) {
-                --leiturasFalhando;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            a.columns = QStringList{"COD"};
-            qint64 maior = deste ? 0 : 302 + qint64(linhas.size());
-            for (size_t i = 0; deste && i < linhas.size(); ++i)
-                if (linhas[i].first == k.binds.value(2).toLongLong() && linhas[i].second == k.binds.value(3).toString()) maior = 303 + qint64(i);
-            a.rows = {{maior}};
-            return a;
-        });
-        abrir(12);
-        w<QPushButton>("BBProcNovo")->click();
-        w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
-        QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar a D'Avila");
-        auto* gravar = w<QPushButton>("BBProcGravar");
-        gravar->click();
+        procedimentosModelar();
+        c.armar(db, db.on("Insert Into ACOMPANHAMENTO_PROCED"), QStringLiteral("/*conferencia*/"));
+        auto* gravar = procedimentoNovoGravar();
         EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemDesfechoDesconhecido(oQue))) << operador.texts().join('\n').toStdString();
         ASSERT_TRUE(gravar->isEnabled());
         operador.clear();
@@ -517,6 +546,7 @@ TEST_F(CompromissoTela, AnotherProcedureAfterAnUnknownOneIsWrittenAndTheEarlierT
         w<QPlainTextEdit>("edProcDetalhes")->setPlainText("Visitar amanhã");
         gravar->click();
         EXPECT_EQ(db.callsWith("Insert Into ACOMPANHAMENTO_PROCED").size(), c.escritas());
+        const auto linhas = procedimentosNovos();
         EXPECT_EQ(int(linhas.size()), c.gravadas());
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
