@@ -14,6 +14,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 #include "CupomSATCTelaApoio.h"
 #include "platform/db/Escrita.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -443,6 +445,105 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     EXPECT_EQ(db.callsWith("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").size(), size_t(pagamentosAntes) + 1);
 }
 
+// "COL=valor" pairs of a statement's WHERE, as it writes them inline (texts unquoted).
+QVariantMap ParcelaCondicoes(const QString& sql)
+{
+    static const QRegularExpression par(R"((?:Where|and)\s+(\w+)\s*=\s*('(?:[^']|'')*'|\d+))", QRegularExpression::CaseInsensitiveOption);
+    QVariantMap r;
+    for (auto it = par.globalMatch(sql.section(QStringLiteral("Where"), 1, -1, QString::SectionCaseInsensitiveSeps).prepend("Where "));
+         it.hasNext();) {
+        const auto m = it.next();
+        const QString v = m.captured(2);
+        r[m.captured(1).toUpper()] = v.startsWith('\'') ? QVariant(v.mid(1, v.size() - 2).replace("''", "'")) : QVariant(v.toLongLong());
+    }
+    return r;
+}
+bool ParcelaConfere(const QVariantMap& linha, const QVariantMap& condicoes)
+{
+    for (auto it = condicoes.cbegin(); it != condicoes.cend(); ++it)
+        if (!Db::ValorConfere(it.value(), linha.value(it.key()))) return false;
+    return true;
+}
+
+// The coupon note's instalments as the server holds them: the first one (20,00
+// in cash) already there; a new one inserted under the number its batch
+// declares, unless the note has it, and the spreading that batch asks for;
+// the reads of the next number, of one instalment and of the payment grid
+// answered from those rows by every value they name.
+void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
+{
+    servidor.tabela("NOTA_FISCAL_PARCEL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "NFVENC", "FROMPAG"}, {},
+                    {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"PARCEL", 1}, {"NFVAL", "20.00"},
+                      {"NFVENC", QDate::currentDate()}, {"FROMPAG", 1}}});
+    servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression numero(R"(DECLARE @PAR INT=(\d+))");
+        static const QRegularExpression valores(R"(values\((\d+),(\d+),'([^']*)','([^']*)',@PAR,([\d.]+),'(\d{8})',(\d+)\))");
+        const auto n = numero.match(c.sql);
+        const auto v = valores.match(c.sql);
+        ASSERT_TRUE(n.hasMatch() && v.hasMatch()) << c.sql.toStdString();
+        auto& linhas = t["NOTA_FISCAL_PARCEL"].linhas;
+        const QVariantMap nota{{"EMPCODIGO", v.captured(1).toLongLong()}, {"NF", v.captured(2).toLongLong()},
+                               {"MODELO", v.captured(3)}, {"SERIE", v.captured(4)}};
+        QVariantMap chave = nota;
+        chave["PARCEL"] = n.captured(1).toLongLong();
+        if (std::none_of(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return ParcelaConfere(l, chave); })) {
+            QVariantMap l = chave;
+            l["NFVAL"] = v.captured(5);
+            l["NFVENC"] = QDate::fromString(v.captured(6), "yyyyMMdd");
+            l["FROMPAG"] = v.captured(7).toLongLong();
+            linhas.push_back(l);
+        }
+        // The spreading: what the kept instalments leave of the total, shared among the others.
+        static const QRegularExpression total(R"(SELECT @VALTOT=([\d.]+),@PARTOT=(\d+))");
+        static const QRegularExpression mantidas(R"(From NOTA_FISCAL_PARCEL[^\n]* and PARCEL (>=|<=) (\d+))");
+        const auto tot = total.match(c.sql);
+        const auto man = mantidas.match(c.sql);
+        if (!tot.hasMatch() || !man.hasMatch()) return;
+        const qint64 k = man.captured(2).toLongLong();
+        const bool acima = man.captured(1) == ">=";
+        Money pago;
+        int pagas = 0;
+        for (const QVariantMap& l : linhas)
+            if (ParcelaConfere(l, nota) && (acima ? l["PARCEL"].toLongLong() >= k : l["PARCEL"].toLongLong() <= k)) {
+                pago += Money::fromVariant(l["NFVAL"]);
+                ++pagas;
+            }
+        Money parte = *Money::parse(tot.captured(1)) - pago;
+        const int resto = tot.captured(2).toInt() - pagas;
+        if (resto != 0) parte = (parte / Money(resto)).rounded(2, Arredondamento::MetadeAcima);
+        for (QVariantMap& l : linhas)
+            if (ParcelaConfere(l, nota) && (acima ? l["PARCEL"].toLongLong() < k : l["PARCEL"].toLongLong() > k))
+                l["NFVAL"] = parte.toFixed(2);
+    });
+    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([&servidor](const FakeCall& c) {
+        qint64 maior = 0;
+        ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t["NOTA_FISCAL_PARCEL"].linhas)
+            if (ParcelaConfere(l, ParcelaCondicoes(c.sql))) maior = std::max(maior, l["PARCEL"].toLongLong());
+        FakeAnswer a;
+        a.columns = QStringList{"PAR"};
+        a.rows = {{maior + 1}};
+        return a;
+    });
+    servidor.linhas("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL", "NOTA_FISCAL_PARCEL", {"NFVAL", "FROMPAG", "NFVENC"},
+                    [](const QVariantMap& l, const FakeCall& c) { return ParcelaConfere(l, ParcelaCondicoes(c.sql)); });
+    db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&servidor](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = kPagamentos;
+        const QVariantMap nota{{"EMPCODIGO", c.binds.value(0)}, {"NF", c.binds.value(1)}, {"MODELO", c.binds.value(2)}, {"SERIE", c.binds.value(3)}};
+        ServidorModelo::Tabelas t = servidor.estado();
+        std::vector<QVariantMap> linhas = t["NOTA_FISCAL_PARCEL"].linhas;
+        std::sort(linhas.begin(), linhas.end(), [](const QVariantMap& x, const QVariantMap& y) { return x["PARCEL"].toLongLong() < y["PARCEL"].toLongLong(); });
+        for (const QVariantMap& l : linhas) {
+            if (!ParcelaConfere(l, nota)) continue;
+            const bool cartao = l["FROMPAG"].toInt() == 3;
+            a.rows.push_back({l["EMPCODIGO"], l["NF"], l["MODELO"], l["SERIE"], l["PARCEL"], l["NFVAL"], "1", l["FROMPAG"],
+                              cartao ? "CARTÃO D'OURO" : "DINHEIRO", cartao ? "C" : "A"});
+        }
+        return a;
+    });
+}
+
 // A payment added from the coupon: the instalment and its spreading in one
 // transaction, under the number chosen once; after a lost answer or a failure
 // the operator's Confirm again never makes a second instalment, and the grid
@@ -464,21 +565,9 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
     };
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
-    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").rows({"PAR"}, {{2}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
-    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"NFVAL", "FROMPAG", "NFVENC"};
-        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3, QDate::currentDate()});
-        return a;
-    });
-    db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = kPagamentos;
-        a.rows.push_back({7, 123, "65", "1", 1, "20.00", "1", 1, "DINHEIRO", "A"});
-        if (db.committed(insercao) > 0) a.rows.push_back({7, 123, "65", "1", 2, "12.50", "1", 3, "CARTÃO D'OURO", "C"});
-        return a;
-    });
+    ServidorModelo servidor(db);
+    ParcelasModelar(db, servidor);
     operador.setDefaultAnswer(true);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -504,6 +593,13 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
         EXPECT_EQ(db.committed(insercao), 1);
         EXPECT_EQ(linhas, 2);
         EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
+        ServidorModelo::Tabelas t = servidor.estado();
+        const auto& parcelas = t["NOTA_FISCAL_PARCEL"].linhas;
+        ASSERT_EQ(parcelas.size(), 2u);
+        EXPECT_EQ(parcelas[0]["NFVAL"], "20.00");
+        EXPECT_EQ(parcelas[1]["PARCEL"], 2);
+        EXPECT_EQ(parcelas[1]["NFVAL"], "12.50");
+        EXPECT_EQ(parcelas[1]["FROMPAG"], 3);
         const auto lotes = db.callsWith(insercao);
         ASSERT_EQ(lotes.size(), c.lotes);
         for (const FakeCall& l : lotes) {
@@ -530,24 +626,10 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
-    // The next number follows what the server holds.
-    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"PAR"};
-        a.rows.push_back({db.committed(insercao) > 0 ? 3 : 2});
-        return a;
-    });
-    bool leituraFalha = true;
-    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        if (leituraFalha) {
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = QStringList{"NFVAL", "FROMPAG", "NFVENC"};
-        if (db.committed(insercao) > 0) a.rows.push_back({"12.50", 3, QDate::currentDate()});
-        return a;
-    });
+    ServidorModelo servidor(db);
+    ParcelasModelar(db, servidor);
+    // The read-back after the lost answer fails too.
+    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").dropped().once();
     db.on(insercao).lost().once();
     operador.setDefaultAnswer(true);
     std::vector<bool> aceitos;
@@ -563,7 +645,6 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     abrir([&](TFCupomSATC& d) {
         emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
         primeiro = operador.texts();
-        leituraFalha = false;
         emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
         d.reject();
     });
