@@ -1163,15 +1163,11 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     itensDoCupom();
     textprint::setSender([](const textprint::Job&, QString*) { return true; });
     db.on("and CAIREC=?").rows({"NF"}, {});
-    bool respondeu = false;   // the server answers the read-back
+    bool respondeu = false;   // the server answers the read-back, from what it holds
     db.on("select N.NFIMP as EMITIDA").reply([&](const FakeCall&) {
         FakeAnswer a;
-        if (!respondeu) {
-            a.error = QStringLiteral("Communication link failure");
-            return a;
-        }
-        a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
-        a.rows.push_back({nfImp, nfeChave, nfeArquivo, CupomNFCe.CupomRecibo, CupomNFCe.CupomTipoEnvio, nfeProtocolo});
+        if (respondeu) return marcasLidas();
+        a.error = QStringLiteral("Communication link failure");
         return a;
     });
     db.on("set NFIMP='S'").lost().once();
@@ -1192,12 +1188,17 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     EXPECT_TRUE(ditos.contains(QStringLiteral("a marcação do cupom como emitido"))) << ditos.toStdString();
     EXPECT_TRUE(db.callsWith("UPDATE SAIDA SET FATSN='S'").empty());
 
-    // The server held the batch (what it sent); the dialog is opened again and "Cancelar" pressed.
+    // The server holds the batch: its rows stay as the note's before the calls
+    // are cleared; the dialog is opened again and "Cancelar" pressed.
+    ASSERT_EQ(db.committed("set NFIMP='S'"), 1);
+    const LinhaNFe guardada = linhaNFe();
     respondeu = true;
     nfImp = QStringLiteral("S");
-    nfeChave = CupomNFCe.CupomChave;
-    nfeProtocolo = CupomNFCe.CupomProtocolo;
-    nfeArquivo = CupomNFCe.CupomArquivoXml.left(300);
+    nfeChave = guardada.chave.toString();
+    nfeProtocolo = guardada.protocolo.toString();
+    nfeArquivo = guardada.arquivo.toString();
+    nfeRecibo = guardada.recibo;
+    nfeTipEnv = guardada.tipEnv;
     vendasAbertas = true;
     db.on("and CAIREC=?").rows({"NF"}, {{123}});
     CupomSATC.CupomNotaCodigo = 0;

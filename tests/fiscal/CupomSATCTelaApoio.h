@@ -108,13 +108,7 @@ protected:
             return a;
         });
         // The read-backs of the note's marks and of its cancellation, from what the server holds.
-        db.on("select N.NFIMP as EMITIDA").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
-            const LinhaNFe e = linhaNFe();
-            a.rows.push_back({db.committed("set NFIMP='S'") > 0 ? QStringLiteral("S") : nfImp, e.chave, e.arquivo, QVariant(), QVariant(), e.protocolo});
-            return a;
-        });
+        db.on("select N.NFIMP as EMITIDA").reply([this](const FakeCall&) { return marcasLidas(); });
         db.on("select (select count(*) from SAIDA V").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"ABERTAS", "XMLNFE"};
@@ -167,13 +161,14 @@ protected:
     // The key's row (NOTA_FISCAL_NFe) as the server holds it: the one of the
     // fixture, or what the last committed write of it set.
     struct LinhaNFe {
-        QVariant chave, protocolo, arquivo;
+        QVariant chave, protocolo, arquivo, recibo, tipEnv;
     };
     LinhaNFe linhaNFe() const
     {
         // The fixture's row belongs to a note issued before the test.
         const bool antes = nfImp == QLatin1String("S") && !nfeChave.isEmpty();
-        LinhaNFe e{antes ? QVariant(nfeChave) : QVariant(), antes ? QVariant(nfeProtocolo) : QVariant(), antes ? QVariant(nfeArquivo) : QVariant()};
+        LinhaNFe e{antes ? QVariant(nfeChave) : QVariant(), antes ? QVariant(nfeProtocolo) : QVariant(), antes ? QVariant(nfeArquivo) : QVariant(),
+                   antes ? nfeRecibo : QVariant(), antes ? nfeTipEnv : QVariant()};
         std::vector<FakeCall> escritas;
         for (const FakeCall& c : db.callsWith("NOTA_FISCAL_NFe("))
             if (c.contains("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE")) escritas.push_back(c);
@@ -187,7 +182,24 @@ protected:
             else if (t.size() == 15 && t.toLongLong() > 0) e.protocolo = t;
             else if (t.endsWith(QLatin1String("-nfe.xml")) && !(existia && completar)) e.arquivo = t;
         }
+        // The receipt and the form of issue follow the key in the insert's values (CHAVE,ARQ,REC,TIP,PROT).
+        const auto k = std::find_if(c.binds.cbegin(), c.binds.cend(), [](const QVariant& b) {
+            return b.toString().startsWith(QLatin1String("NFe")) && b.toString().size() == 47;
+        });
+        if (!(existia && completar) && c.binds.cend() - k > 3) {
+            e.recibo = *(k + 2);
+            e.tipEnv = *(k + 3);
+        }
         return e;
+    }
+    // The read-back of the note's marks: NFIMP and the key's row as the server holds them.
+    FakeAnswer marcasLidas() const
+    {
+        FakeAnswer a;
+        a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+        const LinhaNFe e = linhaNFe();
+        a.rows.push_back({db.committed("set NFIMP='S'") > 0 ? QStringLiteral("S") : nfImp, e.chave, e.arquivo, e.recibo, e.tipEnv, e.protocolo});
+        return a;
     }
     // CANCELADA as the server holds it.
     QString canceladaAgora() const
@@ -245,6 +257,7 @@ protected:
     QVariant datfat;                          // NOTA_FISCAL.DATFAT
     bool comando = false;                     // the emitter's command queued (STATUS 'A')
     QString nfeChave, nfeProtocolo, nfeArquivo;   // NOTA_FISCAL_NFe before any write of it (no key: no row)
+    QVariant nfeRecibo, nfeTipEnv;
     bool vendasAbertas = false;               // an issued note whose sales' batch never landed
     bool vendasFaturadas_ = false;            // the sales' batch landed in an earlier opening
     int previsualizar = 0;                 // EMPRESA_SAT.PREVIE
