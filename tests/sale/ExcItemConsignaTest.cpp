@@ -29,6 +29,7 @@
 #include "sale/UVendaItens.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <utility>
 #include <memory>
@@ -47,16 +48,29 @@ const char* const kItens = "SELECT 'V' TIPO, S.ITEM";   // the sale screen's ite
 enum class LoteResposta { Normal, Recusada, Perdida, Caida };
 
 // SAIDA_PROD_DEVOL of a sale (1500 of company 1 unless told) as the server holds it. Each
-// scan the server committed is a new return of the product of code "12";
-// Confirmar's batch applies the pending rows it names, the close's delete
-// discards the pending ones.
+// scan the server committed for this sale is a new return of the product its
+// code names (barcode, internal code or product number, as the procedure
+// finds it); Confirmar's batch applies the pending rows it names, the close's
+// delete discards the pending ones.
 struct Devolucoes {
     struct Linha {
         int produto;
-        QString barra, nome;
         bool aplicada = false, descartada = false;
         int aplicacoes = 0;
     };
+    struct Produto {
+        QString barra, interno, nome;
+    };
+    std::map<int, Produto> produtos{{801, {"12", "CAM-1", "CAMISA"}}, {802, {"13", "COP-1", "COPO"}}};
+    // The product a code names, 0 when none.
+    int produtoDoCodigo(const QString& codigo) const
+    {
+        for (const auto& [id, p] : produtos)
+            if (p.barra == codigo || p.interno == codigo || QString::number(id) == codigo) return id;
+        return 0;
+    }
+    // Another workstation's write landing just before the read-back runs.
+    std::function<void()> antesDaConferencia;
     FakeDatabase& db;
     int empresa, pedido;
     std::map<int, Linha> linhas;   // by QTROC
@@ -68,8 +82,8 @@ struct Devolucoes {
 
     explicit Devolucoes(FakeDatabase& d, int emp = 1, int ped = 1500) : db(d), empresa(emp), pedido(ped)
     {
-        linhas[2] = {802, "13", "COPO"};
-        linhas[3] = {801, "12", "CAMISA"};
+        linhas[2] = {802};
+        linhas[3] = {801};
         db.proc("VENDA_DEV_CONSIGUI").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.outputs = procedimentoRecusa ? std::map<QString, QVariant>{{"CHE", "N"}, {"RES", QString::fromUtf8("Produto não consta na consignação")}}
@@ -85,26 +99,30 @@ struct Devolucoes {
             }
             a.columns = QStringList{"EMPCODIGO", "PEDIDO", "PRODUTO", "QTROC", "QUANTI", "DATDEV", "GRADE", "PROCESN", "PRODCODBARRA", "PRODNOME"};
             for (const auto& [qtroc, l] : atuais())
-                if (!l.aplicada) a.rows.push_back({empresa, pedido, l.produto, qtroc, "1.000", QDateTime(), "00", "N", l.barra, l.nome});
+                if (!l.aplicada)
+                    a.rows.push_back({empresa, pedido, l.produto, qtroc, "1.000", QDateTime(), "00", "N", produtos.at(l.produto).barra,
+                                      produtos.at(l.produto).nome});
             return a;
         });
         db.on(kMarca).reply([this](const FakeCall& c) {
             // The code typed goes first: the product it names is looked up as the item add does.
-            EXPECT_EQ(c.binds, (QVariantList{"12", empresa, pedido})) << "the mark of this company, sale and code";
+            EXPECT_EQ(c.binds.size(), 3) << "the mark of this company, sale and code";
             EXPECT_TRUE(c.sql.contains(ProdutoDoCodigo("12", false).condicao)) << "the product of the code, as the item add finds it";
             int m = 0;
             for (const auto& [qtroc, l] : atuais())
-                if (l.barra == c.binds.value(0).toString()) m = std::max(m, qtroc);
+                if (daVenda(c) && l.produto == produtoDoCodigo(c.binds.value(0).toString())) m = std::max(m, qtroc);
             FakeAnswer a;
             a.columns = QStringList{"V"};
             a.rows = {{m}};
             return a;
         });
         db.on(kConferencia).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds, (QVariantList{"12", empresa, pedido, 3})) << "what was sent, above the mark read before it";
+            EXPECT_EQ(c.binds.size(), 4) << "what was sent, above the mark read before it";
+            EXPECT_TRUE(c.sql.contains(ProdutoDoCodigo("12", false).condicao)) << "the product of the code, as the item add finds it";
+            if (antesDaConferencia) std::exchange(antesDaConferencia, nullptr)();
             int n = 0;
             for (const auto& [qtroc, l] : atuais())
-                if (l.barra == c.binds.value(0).toString() && qtroc > c.binds.value(3).toInt()) ++n;
+                if (daVenda(c) && l.produto == produtoDoCodigo(c.binds.value(0).toString()) && qtroc > c.binds.value(3).toInt()) ++n;
             FakeAnswer a;
             a.columns = QStringList{"V"};
             a.rows = {{n}};
@@ -160,11 +178,19 @@ struct Devolucoes {
         });
     }
 
+    // A read of this sale's returns: the company and sale it binds after the code.
+    bool daVenda(const FakeCall& c) const { return c.binds.value(1).toInt() == empresa && c.binds.value(2).toInt() == pedido; }
     // The rows the server holds now (the scans it committed so far included).
     std::map<int, Linha>& atuais()
     {
-        for (const int n = procedimentoRecusa ? 0 : db.committed("VENDA_DEV_CONSIGUI"); scansVistos < n; ++scansVistos)
-            linhas[++ultimoQtroc] = {801, "12", "CAMISA"};
+        std::vector<FakeCall> scans;
+        for (const FakeCall& c : db.held())
+            if (c.procedure.startsWith(QStringLiteral("VENDA_DEV_CONSIGUI"), Qt::CaseInsensitive)) scans.push_back(c);
+        for (; !procedimentoRecusa && scansVistos < int(scans.size()); ++scansVistos) {
+            const FakeCall& c = scans[size_t(scansVistos)];
+            const int produto = produtoDoCodigo(c.input("PRO").toString());
+            if (produto != 0 && c.input("EMP").toInt() == empresa && c.input("PED").toInt() == pedido) linhas[++ultimoQtroc] = {produto};
+        }
         for (auto it = linhas.begin(); it != linhas.end();)
             it = it->second.descartada ? linhas.erase(it) : std::next(it);
         return linhas;
@@ -297,6 +323,48 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
             EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
         }
         EXPECT_EQ(t.lotes(), 0u);
+    }
+}
+
+// A scan whose answer was lost is read back by the product its code names,
+// whatever code the operator typed (barcode, internal code, product number);
+// a return of another product that landed meanwhile is not taken for it:
+// told that nothing was written, the scan goes again once.
+TEST(ExcItemConsignaTela, AScanIsReadBackByTheProductItsCodeNames)
+{
+    struct Caso {
+        const char* nome;
+        const char* codigo;
+        bool commitou;
+        bool outraDevolucao;   // another workstation returned product 802 before the read-back
+    };
+    const Caso casos[] = {
+        {"barcode, committed", "12", true, false},
+        {"internal code, committed", "CAM-1", true, false},
+        {"product number, committed", "801", true, false},
+        {"barcode, dropped, another product returned meanwhile", "12", false, true},
+        {"internal code, dropped, another product returned meanwhile", "CAM-1", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cena t;
+        Devolucoes& servidor = t.servidor;
+        const QString oQue = QString::fromUtf8("a devolução do item %1").arg(c.codigo);
+        if (c.commitou) t.db.proc("VENDA_DEV_CONSIGUI").lost().once();
+        else t.db.proc("VENDA_DEV_CONSIGUI").dropped("HYT00").once();
+        if (c.outraDevolucao) servidor.antesDaConferencia = [&servidor] { servidor.linhas[++servidor.ultimoQtroc] = {802}; };
+        auto f = abrir();
+        ASSERT_EQ(linhas(*f), 2);
+        escanear(*f, c.codigo);
+        EXPECT_EQ(t.operador.texts().value(0), c.commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue))
+            << t.operador.texts().join('\n').toStdString();
+        if (!c.commitou) QTest::keyClick(campo(*f), Qt::Key_Return);
+        EXPECT_EQ(t.envios(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(campo(*f)->text(), "");
+        int desta = 0;   // returns of the scanned product made by the scan
+        for (const auto& [qtroc, l] : servidor.atuais()) desta += qtroc > 3 && l.produto == 801;
+        EXPECT_EQ(desta, 1);
+        EXPECT_EQ(linhas(*f), servidor.pendentes());
     }
 }
 
