@@ -255,6 +255,18 @@ AlertaDados TCadClieAlertas::editor() const
     return a;
 }
 
+AlertaDados TCadClieAlertas::linhaDados(int l) const
+{
+    AlertaDados a;
+    a.codigo = ADOQAlertas->valor(l, Codigo).toInt();
+    a.tipo = ADOQAlertas->valor(l, Tipo).toString();
+    a.mensagem = ADOQAlertas->valor(l, Mensagem).toString();
+    a.contato = ADOQAlertas->valor(l, Contato).toString();
+    a.avisarAte = QDate::fromString(ADOQAlertas->valor(l, Vencimento).toString(), QStringLiteral("dd/MM/yyyy"));
+    a.apresentacao = ADOQAlertas->valor(l, TipoVisual).toInt();
+    return a;
+}
+
 void TCadClieAlertas::NovoAlertaClick()
 {
     if (!direito("I")) return;
@@ -307,6 +319,14 @@ void TCadClieAlertas::ConfirmarClick()
         cxGridAlertas->linhaDefinir(l);
         return;
     }
+    // A change that sets nothing new is not sent (and leaves no audit row).
+    const int atual = cxGridAlertas->linhaAtual();
+    if (atual >= 0 && atual < ADOQAlertas->rowCount() && ADOQAlertas->valor(atual, Codigo).toString() == codigo_ &&
+        CadClieSemMudanca(AlertaEnviado(a), AlertaEnviado(linhaDados(atual)))) {
+        ui::Informar(QString::fromUtf8("O alerta já está assim: nada foi alterado."));
+        novo_ = false;
+        return;
+    }
     // The change and its audit row go together; one whose answer was lost is
     // read back (the row holding every value it sets) before it is sent again.
     QString datven, ven;
@@ -323,10 +343,7 @@ void TCadClieAlertas::ConfirmarClick()
                 respondeu = true;
                 return QVariant();
             },
-            [a](const QVariantMap&) {
-                const AlertaConferencia c = AlertaAlteracaoConferirSql(a);
-                return Db::Conferencia{!CadClieConsultar(c.sql, c.parametros).empty(), {}};
-            });
+            Db::ConferirLinhaAcima(AlertaLinha(a)));
     } catch (const std::exception&) {
         listaReler();
         throw;
@@ -395,23 +412,17 @@ bool TCadClieAlertas::ativoGravar(int codigo, bool ativo, const QString& mensage
     // With its audit row, once: a write whose answer was lost is read back
     // (the alert in the state it sets) before it is sent again.
     bool respondeu = false;
+    const Db::Linha linha = AlertaAtivoLinha(codigo, ativo, Sessao.UsuarioCodigo);
     try {
         Db::Gravar(
             AlertaRegistro(codigo), ativo ? QStringLiteral("a reativação do alerta") : QString::fromUtf8("a exclusão do alerta"),
-            Db::Envio{{{QStringLiteral("ATIVSN"), ativo ? QStringLiteral("S") : QStringLiteral("N")}},
-                      QStringLiteral("alerta ") + QString::number(codigo), {}},
+            Db::Envio{linha.enviado, QStringLiteral("alerta ") + QString::number(codigo), {}},
             [&] {
                 DM1->Executar(ativo ? AlertaReativarSql(codigo, mensagem) : AlertaDesativarSql(codigo, mensagem));
                 respondeu = true;
                 return QVariant();
             },
-            [codigo, ativo](const QVariantMap&) {
-                const bool ha = !CadClieConsultar(QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CODALV=:COD AND ATIVSN=:ATI"),
-                                                  {{QStringLiteral("COD"), codigo},
-                                                   {QStringLiteral("ATI"), ativo ? QStringLiteral("S") : QStringLiteral("N")}})
-                                     .empty();
-                return Db::Conferencia{ha, {}};
-            });
+            Db::ConferirLinhaAcima(linha));
     } catch (const std::exception&) {
         listaReler();
         throw;
@@ -429,33 +440,21 @@ QVariantMap AlertaEnviado(const AlertaDados& a)
 {
     return {{QStringLiteral("TIPALV"), a.tipo},
             {QStringLiteral("MENALV"), a.mensagem},
-            {QStringLiteral("DATVEN"), a.avisarAte},
+            {QStringLiteral("DATVEN"), a.avisarAte.isValid() ? QVariant(a.avisarAte) : QVariant()},
             {QStringLiteral("TIPVIS"), a.apresentacao},
             {QStringLiteral("CONTATO"), a.contato}};
 }
 
-AlertaConferencia AlertaAlteracaoConferirSql(const AlertaDados& a)
+Db::Linha AlertaLinha(const AlertaDados& a)
 {
-    // An empty text is asked for as empty (bound, it would be NULL on the server).
-    AlertaConferencia c;
-    c.sql = QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CODALV=:COD AND TIPVIS=:VIS");
-    c.parametros = {{QStringLiteral("COD"), a.codigo}, {QStringLiteral("VIS"), a.apresentacao}};
-    auto texto = [&c](const char* coluna, const char* nome, const QString& valor) {
-        if (valor.isEmpty()) {
-            c.sql += QStringLiteral(" AND ISNULL(CONVERT(VARCHAR(MAX),%1),'')=''").arg(QLatin1String(coluna));
-        } else {
-            c.sql += QStringLiteral(" AND CONVERT(VARCHAR(MAX),%1)=:%2").arg(QLatin1String(coluna), QLatin1String(nome));
-            c.parametros.insert(QLatin1String(nome), valor);
-        }
-    };
-    texto("TIPALV", "TIP", a.tipo);
-    texto("MENALV", "MEN", a.mensagem);
-    texto("CONTATO", "CON", a.contato);
-    if (a.avisarAte.isValid()) {
-        c.sql += QStringLiteral(" AND CAST(DATVEN AS DATE)=:DAT");
-        c.parametros.insert(QStringLiteral("DAT"), a.avisarAte);
-    } else {
-        c.sql += QStringLiteral(" AND DATVEN IS NULL");
-    }
-    return c;
+    return Db::Linha{QStringLiteral("CLIENTE_ALERT_VENDA"), {{QStringLiteral("CODALV"), a.codigo}}, AlertaEnviado(a), {}, {}};
+}
+
+Db::Linha AlertaAtivoLinha(int codigo, bool ativo, int usuario)
+{
+    // DATCAN is the server's clock: no value is sent for it to compare.
+    QVariantMap enviado{{QStringLiteral("ATIVSN"), ativo ? QStringLiteral("S") : QStringLiteral("N")},
+                        {QStringLiteral("USUCAN"), ativo ? QVariant() : QVariant(usuario)}};
+    if (ativo) enviado.insert(QStringLiteral("DATCAN"), QVariant());
+    return Db::Linha{QStringLiteral("CLIENTE_ALERT_VENDA"), {{QStringLiteral("CODALV"), codigo}}, enviado, {}, {}};
 }

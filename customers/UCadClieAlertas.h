@@ -1,6 +1,8 @@
 #pragma once
 // The customer's sale alerts: notes the sale screen presents whenever the
 // customer is attached to a sale. Every change is audited under module 245.
+#include "platform/db/Conferencia.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -36,12 +38,9 @@ QStringList AlertaDesativarSql(int codigo, const QString& mensagem);
 // One alert is one record of the owner of unknown outcomes; what a change sets.
 QString AlertaRegistro(int codigo);
 QVariantMap AlertaEnviado(const AlertaDados& a);
-// The read-back of a change: the alert holding every value it sets.
-struct AlertaConferencia {
-    QString sql;
-    QVariantMap parametros;
-};
-AlertaConferencia AlertaAlteracaoConferirSql(const AlertaDados& a);
+// The alert's row as a change, a deactivation or a reactivation (of `usuario`) leaves it.
+Db::Linha AlertaLinha(const AlertaDados& a);
+Db::Linha AlertaAtivoLinha(int codigo, bool ativo, int usuario);
 QStringList AlertaReativarSql(int codigo, const QString& mensagem);
 
 // The page "Alertas na venda".
@@ -77,6 +76,8 @@ private:
     bool ativoGravar(int codigo, bool ativo, const QString& mensagem);
     void listaReler();
     AlertaDados editor() const;
+    // The alert of a row of the list, as the server held it when the list was read.
+    AlertaDados linhaDados(int linha) const;
     TFCadClie* form_;
     QString codigo_ = QStringLiteral("0");
     bool novo_ = false;

@@ -77,27 +77,38 @@ int ConsultaGravar(const ConsultaDados& d)
     return int(sp.get(QStringLiteral("COD")).asInt());
 }
 
-QString ConsultaConferirSql(const QString& modo)
+Db::Linha ConsultaLinha(const ConsultaDados& d)
 {
-    if (modo == u"D") return QStringLiteral("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE IDCONSULT=:COD AND CLIECODIGO=:CLI");
-    // The server decides what RESULT holds for each position; only 'N' for "Nada consta" is relied on.
-    return QStringLiteral("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE CLIECODIGO=:CLI AND ") +
-           (modo == u"A" ? QStringLiteral("IDCONSULT=:COD") : QStringLiteral("USUCOD=:USU")) +
-           QStringLiteral(" AND TIPO=:TIP AND VALIDADE=:VAL AND CASE WHEN RESULT='N' THEN 0 ELSE 1 END=:RES AND "
-                          "CONVERT(VARCHAR(MAX),HISTORICO)=:HIS");
+    const QString tabela = QStringLiteral("CLIENTE_CONSULTA");
+    if (d.modo == u"D")
+        return Db::Linha{tabela, {{QStringLiteral("IDCONSULT"), d.codigo}, {QStringLiteral("CLIECODIGO"), d.cliente}}, {}, {}, {}, true};
+    QVariantMap enviado{{QStringLiteral("TIPO"), d.tipo}, {QStringLiteral("VALIDADE"), d.validade}, {QStringLiteral("HISTORICO"), d.historico}};
+    if (d.resultado == 0) enviado.insert(QStringLiteral("RESULT"), QStringLiteral("N"));
+    if (d.modo == u"I")
+        return Db::Linha{tabela, {{QStringLiteral("CLIECODIGO"), d.cliente}, {QStringLiteral("USUCOD"), d.usuario}}, enviado, {},
+                         QStringLiteral("IDCONSULT")};
+    return Db::Linha{tabela, {{QStringLiteral("IDCONSULT"), d.codigo}, {QStringLiteral("CLIECODIGO"), d.cliente}}, enviado, {}, {}};
 }
 
-QVariantMap ConsultaConferirParametros(const ConsultaDados& d)
+Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marca)
 {
-    QVariantMap p{{QStringLiteral("CLI"), d.cliente}};
-    if (d.modo != u"I") p.insert(QStringLiteral("COD"), d.codigo);
-    if (d.modo == u"D") return p;
-    if (d.modo == u"I") p.insert(QStringLiteral("USU"), d.usuario);
-    p.insert(QStringLiteral("TIP"), d.tipo);
-    p.insert(QStringLiteral("VAL"), d.validade);
-    p.insert(QStringLiteral("RES"), d.resultado);
-    p.insert(QStringLiteral("HIS"), d.historico);
-    return p;
+    const Db::Linha l = ConsultaLinha(d);
+    Db::Conferencia c;
+    if (d.modo == u"D" || d.resultado == 0) {
+        c = Db::ConferirLinha(l, marca);
+    } else {
+        // RESULT is read with the rest, and a row holding 'N' there is not this restriction.
+        Db::Linha lida = l;
+        lida.enviado.insert(QStringLiteral("RESULT"), QStringLiteral("N"));
+        QVariantMap p;
+        const QString sql = Db::ConferenciaSql(lida, marca, &p);
+        ResultSet r = Db::LeituraExecutar(sql, p);
+        const int i = r.indice(QStringLiteral("RESULT"));
+        std::erase_if(r.linhas, [i](const QVariantList& x) { return Db::ValorConfere(QStringLiteral("N"), x.value(i)); });
+        c = Db::ConferenciaAvaliar(l, r);
+    }
+    if (d.modo != u"I") c.valor = d.codigo;
+    return c;
 }
 
 AcompanhamentoConsulta AcompanhamentoSqlMontar(const AcompanhamentoFiltro& f)
@@ -233,26 +244,26 @@ int TCadClieConsultas::gravar(const ConsultaDados& d)
                               {QStringLiteral("VALIDADE"), DataCompactaFormatar(d.validade)},
                               {QStringLiteral("RESULTADO"), d.resultado},
                               {QStringLiteral("HISTORICO"), d.historico}};
-    const QVariantMap parametros = ConsultaConferirParametros(d);
-    const QString modo = d.modo;
-    auto ler = [modo, parametros] { return CadClieChaves(ConsultaConferirSql(modo), parametros); };
     const QString oQue = d.modo == u"D"   ? QString::fromUtf8("a exclusão da consulta de crédito")
                          : d.modo == u"A" ? QString::fromUtf8("a alteração da consulta de crédito")
                                           : QString::fromUtf8("a consulta de crédito");
-    const int alterado = d.codigo;
-    return conferencias_
-        .gravar(
-            registro, enviado, [&] { return QVariant(ConsultaGravar(d)); },
-            [modo, ler, alterado](const QVariantMap& marca) {
-                if (modo == u"D") return Db::Conferencia{ler().isEmpty(), 0};
-                if (modo == u"A") return Db::Conferencia{!ler().isEmpty(), alterado};
-                // A new consultation is numbered by the server: one of these
-                // values that was not there before is the mark it leaves.
-                const qint64 k = CadClieConferencias::nova(CadClieConferencias::antes(marca), ler());
-                return Db::Conferencia{k > 0, k};
-            },
-            oQue, d.modo == u"I" ? std::function<QSet<qint64>()>(ler) : std::function<QSet<qint64>()>())
-        .toInt();
+    std::function<QVariantMap()> marcar;
+    if (d.modo == u"I") marcar = Db::MarcaNumero(ConsultaLinha(d));
+    return Db::Gravar(
+               CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar},
+               [&] { return QVariant(ConsultaGravar(d)); },
+               [d](const QVariantMap& marca) { return ConsultaConferir(d, marca); })
+        .valor.toInt();
+}
+
+bool TCadClieConsultas::semMudanca(const ConsultaDados& d) const
+{
+    for (const QVariantMap& m : linhas_) {
+        if (m.value(QStringLiteral("IDCONSULT")).toInt() != d.codigo) continue;
+        const bool nadaConsta = m.value(QStringLiteral("RESULT")).toString().trimmed() == u"N";
+        return nadaConsta == (d.resultado == 0) && CadClieSemMudanca(ConsultaLinha(d).enviado, m);
+    }
+    return false;
 }
 
 void TCadClieConsultas::TabSheet13Show()
@@ -340,6 +351,13 @@ void TCadClieConsultas::SBSalConsClick()
     d.resultado = CBResultado->currentIndex();
     d.tipo = CBTipoConsulta->currentText();
     d.usuario = Sessao.UsuarioCodigo;
+    // A change that sets nothing new is not sent.
+    if (d.modo == u"A" && semMudanca(d)) {
+        ui::Informar(QString::fromUtf8("A consulta de crédito já está assim: nada foi alterado."));
+        editar(false);
+        cxGrid10DBTableView1FocusedRecordChanged();
+        return;
+    }
     int codigo = 0;
     try {
         codigo = gravar(d);

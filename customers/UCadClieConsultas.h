@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UCadClieGravar.h"
+#include "platform/db/Conferencia.h"
 
 class Grade;
 class QButtonGroup;
@@ -35,12 +36,13 @@ struct ConsultaDados {
 };
 // Runs it on the shared connection; the code the server wrote.
 int ConsultaGravar(const ConsultaDados& d);
-// What the call leaves on the server, read back after a lost answer: for 'I'
-// the codes of this user's consultations of the customer holding these values
-// (CLI, USU, TIP, VAL, RES 0 "Nada consta" or 1, HIS), for 'A' the
-// consultation COD holding them, for 'D' the consultation COD while it exists.
-QString ConsultaConferirSql(const QString& modo);
-QVariantMap ConsultaConferirParametros(const ConsultaDados& d);
+// The row the call leaves, its parameters as the columns they set: for 'I' a
+// consultation of this user and customer above the mark (IDCONSULT), for 'A'
+// the consultation COD holding them, for 'D' none left of COD.
+Db::Linha ConsultaLinha(const ConsultaDados& d);
+// Reads it back (the code found, or the one changed). Of a restriction only
+// "not 'N'" is known: the server chooses its letter.
+Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marca);
 
 // The follow-up search's filter fields as typed.
 struct AcompanhamentoFiltro {
@@ -87,7 +89,8 @@ private:
     // The consultation written by `d`, read back first when an earlier
     // attempt's outcome is unknown; the code written (or found).
     int gravar(const ConsultaDados& d);
-    CadClieConferencias conferencias_;
+    // A change to the consultation as the list read it would set nothing new.
+    bool semMudanca(const ConsultaDados& d) const;
     void editar(bool sim);
     bool direito(const char* operacao, bool erro);
     TFCadClie* form_;

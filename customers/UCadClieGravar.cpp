@@ -5,6 +5,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
@@ -579,4 +580,11 @@ QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros)
     for (const QVariantMap& m : CadClieConsultar(sql, parametros))
         if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
     return s;
+}
+
+bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, const QHash<QString, int>& casas)
+{
+    for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
+        if (!Db::ValorConfere(it.value(), linha.value(it.key()), casas.value(it.key(), -1))) return false;
+    return true;
 }

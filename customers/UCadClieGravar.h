@@ -165,5 +165,9 @@ public:
     static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
     static QString registro(const QString& chave);
 };
+// Whether a row as the form read it (its columns by name) already holds every
+// value a change would set, compared as the server stores them. Such a change
+// is not sent: a lost answer of it could never be told from the row as it stood.
+bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, const QHash<QString, int>& casas = {});
 // The first column of a statement's rows, as keys.
 QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros);

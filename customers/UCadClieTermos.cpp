@@ -204,9 +204,20 @@ QString PagamentoConferirSql(bool vencimento)
            (vencimento ? QString() : QStringLiteral(" AND PRASOP=:PRA AND FORPAG=:FOR"));
 }
 
-QString PrecoEspecialConferirSql()
+Db::Linha PrecoEspecialExcluidoLinha(int cliente, int empresa, int produto)
 {
-    return QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO AND VALPRO=:VAL");
+    return Db::Linha{QStringLiteral("CLIENTE_PRECO"),
+                     {{QStringLiteral("CLICOD"), cliente}, {QStringLiteral("EMPPRO"), empresa}, {QStringLiteral("CODPRO"), produto}},
+                     {}, {}, {}, true};
+}
+
+Db::Linha PrecoEspecialLinha(int cliente, int empresa, int produto, const Money& valor)
+{
+    Db::Linha l = PrecoEspecialExcluidoLinha(cliente, empresa, produto);
+    l.exclusao = false;
+    l.enviado = {{QStringLiteral("VALPRO"), QVariant::fromValue(valor)}, {QStringLiteral("VALAVI"), QVariant()}, {QStringLiteral("OBS"), QVariant()}};
+    l.casas = {{QStringLiteral("VALPRO"), 2}, {QStringLiteral("VALAVI"), 2}};
+    return l;
 }
 
 QString PreferenciaConferirSql()
@@ -900,7 +911,15 @@ void TCadClieTermos::PrecoConfirmar()
     const Money valor = EditValorTabelado->valor();
     const int cliente = CadClie.CadClieCodigo;
     const int produto = produto_;
-    // Inserted or replaced on its key: the row holding this value is the mark.
+    // A price the list shows already for this product and company is not sent again.
+    for (int l = 0; l < ADOQPreco->rowCount(); ++l)
+        if (ADOQPreco->valor(l, PrecoProduto).toInt() == produto && ADOQPreco->valor(l, PrecoEmpresaCodigo).toInt() == empresa &&
+            Db::ValorConfere(QVariant::fromValue(valor), ADOQPreco->valor(l, PrecoValor), 2)) {
+            ui::Informar(QString::fromUtf8("O preço especial já está assim: nada foi alterado."));
+            precoLimpar();
+            return;
+        }
+    // Inserted or replaced on its key: the row holding what was sent is the mark.
     bool nova = false;
     try {
         conferencias_.gravar(
@@ -909,15 +928,9 @@ void TCadClieTermos::PrecoConfirmar()
                 SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(cliente, empresa, produto, valor));
                 nova = !q.isEmpty() && q.field(QStringLiteral("INC")).asTrimmed() == u"S";
                 q.close();
+                return QVariant();
             },
-            [cliente, empresa, produto, valor](const QVariantMap&) {
-                return !CadClieConsultar(PrecoEspecialConferirSql(), {{QStringLiteral("CLI"), cliente},
-                                                                       {QStringLiteral("EMP"), empresa},
-                                                                       {QStringLiteral("PRO"), produto},
-                                                                       {QStringLiteral("VAL"), QVariant::fromValue(valor)}})
-                            .empty();
-            },
-            QStringLiteral("o preço especial"));
+            Db::ConferirLinhaAcima(PrecoEspecialLinha(cliente, empresa, produto, valor)), QStringLiteral("o preço especial"));
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PrecosAbrir);   // the fields keep the price for another "Confirmar"
         throw;
@@ -942,12 +955,11 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
         try {
             conferencias_.gravar(
                 QStringLiteral("CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto), {{QStringLiteral("EXCLUIR"), true}},
-                [&] { DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto)); },
-                [cliente, empresa, produto](const QVariantMap&) {
-                    return CadClieConsultar(QStringLiteral("SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=:CLI AND EMPPRO=:EMP AND CODPRO=:PRO"),
-                                            {{QStringLiteral("CLI"), cliente}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("PRO"), produto}})
-                        .empty();
+                [&] {
+                    DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto));
+                    return QVariant();
                 },
+                Db::ConferirLinhaAcima(PrecoEspecialExcluidoLinha(cliente, empresa, produto)),
                 QStringLiteral("a exclusão do preço especial"));
         } catch (const DbError&) {
             recarregar(&TCadClieTermos::PrecosAbrir);

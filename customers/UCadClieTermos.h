@@ -2,6 +2,7 @@
 // The page "Parametros": the customer's payment terms, special prices and
 // preferences, each row written at once.
 #include "UCadClieGravar.h"
+#include "platform/db/Conferencia.h"
 #include "platform/money/Money.h"
 
 #include <QObject>
@@ -59,8 +60,10 @@ QString ProdutoNomeSemelhanteSql(const QString& texto);
 QString PagamentoProcurarSql();
 // A term changed in the list: its row holding the new values (CLI, COD, DIA, TIP, and PRA, FOR unless by due day).
 QString PagamentoConferirSql(bool vencimento);
-// A special price holding this value (CLI, EMP, PRO, VAL).
-QString PrecoEspecialConferirSql();
+// A customer's special price of a product in a company, as its write leaves
+// it (the batch sets VALAVI and OBS to NULL), or gone.
+Db::Linha PrecoEspecialLinha(int cliente, int empresa, int produto, const Money& valor);
+Db::Linha PrecoEspecialExcluidoLinha(int cliente, int empresa, int produto);
 // A preference row holding these values (CLI, PRE, VAL, ATI, TIP).
 QString PreferenciaConferirSql();
 

@@ -1,6 +1,7 @@
 // Credit consultations and the follow-up search: the statements alone, and
 // the record's pages as the operator uses them.
 #include "CadClieSupport.h"
+#include "tests/support/ServidorModelo.h"
 #include "customers/UCadClieConsultas.h"
 #include "history/UCompromisso.h"
 #include "platform/widgets/DataHoraEdit.h"
@@ -66,6 +67,17 @@ const QStringList kConsulta = {"IDCONSULT", "VALIDADE", "DATACONS", "HISTORICO",
 
 class Consultas : public CadClieAlterar {
 protected:
+    // Marks and read-backs of the writes answered from what the server holds.
+    ServidorModelo servidor{db};
+    void SetUp() override
+    {
+        CadClieAlterar::SetUp();
+        servidor.tabela("CLIENTE_CONSULTA", {"IDCONSULT", "CLIECODIGO", "USUCOD", "TIPO", "VALIDADE", "HISTORICO", "RESULT"}, "IDCONSULT",
+                        {{{"IDCONSULT", 31}, {"CLIECODIGO", 20}, {"USUCOD", 7}, {"TIPO", "SCPC"}, {"VALIDADE", QDate(2026, 9, 1)},
+                          {"HISTORICO", "nada"}, {"RESULT", "N"}},
+                         {{"IDCONSULT", 30}, {"CLIECODIGO", 20}, {"USUCOD", 7}, {"TIPO", "Serasa"}, {"VALIDADE", QDate(2026, 3, 1)},
+                          {"HISTORICO", "deve na praça"}, {"RESULT", "R"}}});
+    }
     void direitos(const char* valor) { db.on("MODULO=226").row({"STAT"}, {valor}); }
     void duasConsultas()
     {
@@ -145,6 +157,33 @@ TEST_F(Consultas, IncluirPropoeNoventaDiasGravaEExcluirAUltimaVoltaParaAAnterior
     EXPECT_EQ(del.input("COD").toInt(), 30);
     EXPECT_EQ(del.input("VAL").toString(), "0");
     EXPECT_EQ(lista->linhaAtual(), 0);
+}
+
+// "Alterar" then "Confirmar" with nothing changed sends nothing and says so;
+// a change of the result alone that never reached the server is read back
+// from the row and found not written (the row as it stood is no match).
+TEST_F(Consultas, ConfirmarSemMudancaNaoEnviaNadaEAMudancaSoDoResultadoEConferida)
+{
+    direitos("S");
+    duasConsultas();
+    db.proc("SP_CLIENTE_CONSULTA").dropped("HYT00");
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSConsultas);
+    auto* confirmar = w<QPushButton>(f, "SBSalCons");
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "A consulta de crédito já está assim: nada foi alterado.");
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CONSULTA").empty());
+    EXPECT_FALSE(confirmar->isEnabled());
+
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
+    w<QComboBox>(f, "CBResultado")->setCurrentIndex(1);
+    operador.clear();
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u);
+    EXPECT_TRUE(operador.last().contains("não foi gravado")) << operador.last().toStdString();
+    EXPECT_TRUE(confirmar->isEnabled());   // the edit stays for another try
 }
 
 TEST_F(Consultas, ConsultaDeClienteNovoGravaOClienteAntesEFalhaDoServidorMantemAEdicao)

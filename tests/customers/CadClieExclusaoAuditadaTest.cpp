@@ -8,8 +8,11 @@
 #include "customers/UCadClieAlertas.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <memory>
 
@@ -122,40 +125,59 @@ namespace {
 const QStringList kAlertaColunas = {"CODALV", "stat", "DATLAN", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "CADASTRO", "can", "VEN"};
 const char* const kDesativar = "UPDATE CLIENTE_ALERT_VENDA SET USUCAN=";
 const char* const kAlterar = "UPDATE CLIENTE_ALERT_VENDA SET TIPALV=";
-const char* const kConferir = "SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CODALV=";
+const char* const kConferir = "FROM CLIENTE_ALERT_VENDA WHERE CODALV=?";   // the frame's read-back, not the batch's own select
+
+QString textoSql(const QString& s) { return QString(s).replace("''", "'"); }
 
 class CadClieAlertaAuditado : public CadClieAuditadoBase {
 protected:
-    // Alert 5 of the customer: active until its deactivation is committed;
-    // its text as the last committed change left it.
-    QString mensagem() const
-    {
-        QString m = "Só à vista";
-        for (const FakeCall& c : db.callsWith(kAlterar))
-            if (db.committed(kAlterar) > 0) m = c.sql.section("MENALV='", 1).section("',", 0, 0);
-        return m;
-    }
+    std::unique_ptr<ServidorModelo> servidorModelo;
+
+    // Alert 5 of customer 20, as the writes the server holds leave it.
     void servidor() override
     {
+        servidorModelo = std::make_unique<ServidorModelo>(db);
+        servidorModelo->tabela("CLIENTE_ALERT_VENDA",
+                               {"CODALV", "CLICOD", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "ATIVSN", "USUCAN", "DATCAN"}, "CODALV",
+                               {{{"CODALV", 5}, {"CLICOD", 20}, {"TIPALV", "Restrição"}, {"MENALV", "Só à vista"}, {"DATVEN", QVariant()},
+                                 {"TIPVIS", 3}, {"CONTATO", "Rita"}, {"ATIVSN", "S"}, {"USUCAN", QVariant()}, {"DATCAN", QVariant()}}});
+        servidorModelo->escrita(kAlterar, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression forma(
+                "TIPALV='((?:[^']|'')*)',MENALV='((?:[^']|'')*)',DATVEN=(?:null|'(\\d{8})'),TIPVIS=(\\d+),CONTATO='((?:[^']|'')*)' "
+                "WHERE CODALV=(\\d+)");
+            const auto m = forma.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            const QDate data = QDate::fromString(m.captured(3), "yyyyMMdd");
+            t["CLIENTE_ALERT_VENDA"].alterar([&](const QVariantMap& l) { return l["CODALV"].toInt() == m.captured(6).toInt(); },
+                                             {{"TIPALV", textoSql(m.captured(1))}, {"MENALV", textoSql(m.captured(2))},
+                                              {"DATVEN", data.isValid() ? QVariant(QDateTime(data, QTime())) : QVariant()},
+                                              {"TIPVIS", m.captured(4).toInt()}, {"CONTATO", textoSql(m.captured(5))}});
+        });
+        servidorModelo->escrita(kDesativar, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression forma("SET USUCAN=(\\d+),ATIVSN='N',DATCAN=getdate\\(\\)\\s+WHERE CODALV=(\\d+)");
+            const auto m = forma.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CLIENTE_ALERT_VENDA"].alterar([&](const QVariantMap& l) { return l["CODALV"].toInt() == m.captured(2).toInt(); },
+                                             {{"ATIVSN", "N"}, {"USUCAN", m.captured(1).toInt()},
+                                              {"DATCAN", QDateTime(QDate(2026, 12, 14), QTime(10, 0))}});
+        });
         db.on(QRegularExpression(QStringLiteral("Select \\w+\\s+From ACESSO Where USUCOD=7 and MODULO=245"))).row({"STAT"}, {"S"});
         db.on("from CLIENTE_ALERT_VENDA A").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = kAlertaColunas;
-            const bool ativo = db.committed(kDesativar) == 0;
-            if (ativo == c.contains("ATIVSN='S'"))
-                a.rows.push_back({5, ativo ? "S" : "N", "01/12/2026 10:00", "Restrição", mensagem(), "", 3, "Rita", "ANA", "", ""});
-            return a;
-        });
-        // The read-backs: the alert in the state a deactivation sets, or holding what a change sent.
-        db.on(kConferir).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"CODALV"};
-            const bool ativo = db.committed(kDesativar) == 0;
-            if (c.contains("ATIVSN") ? c.binds.value(1).toString() == (ativo ? "S" : "N") : c.binds.contains(QVariant(mensagem())))
-                a.rows.push_back({5});
+            const ServidorModelo::Tabelas t = servidorModelo->estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ALERT_VENDA").linhas) {
+                const QString ativo = l["ATIVSN"].toString();
+                if (!c.sql.endsWith("and ATIVSN='" + ativo + "'")) continue;
+                const QDate ven = l["DATVEN"].toDateTime().date();
+                a.rows.push_back({l["CODALV"], ativo, "01/12/2026 10:00", l["TIPALV"], l["MENALV"],
+                                  ven.isValid() ? ven.toString("dd/MM/yyyy") + " 00:00" : QString(), l["TIPVIS"], l["CONTATO"], "ANA", "",
+                                  ven.isValid() ? ven.toString("dd/MM/yyyy") : QString()});
+            }
             return a;
         });
     }
+    QString mensagemNoServidor() const { return servidorModelo->estado()["CLIENTE_ALERT_VENDA"].linhas.at(0)["MENALV"].toString(); }
 };
 
 } // namespace
@@ -185,6 +207,7 @@ TEST_F(CadClieAlertaAuditado, ADesativacaoPerdidaNaoGravaASegundaAuditoria)
         desativar(grade);
         EXPECT_TRUE(db.callsWith(kDesativar).at(0).contains("SET XACT_ABORT ON"));
         if (caso.desfecho == PerdaDesfecho::Incerta) EXPECT_TRUE(disse("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+        if (caso.desfecho == PerdaDesfecho::NaoGravada) EXPECT_TRUE(disse("não foi gravado")) << operador.texts().join(" | ").toStdString();
         EXPECT_EQ(grade->modelo()->rowCount(), (!caso.commitou || caso.conferenciaFalha) ? 1 : 0);
         if (caso.seguinte == PerdaSeguinte::Reaberto) {
             f->reject();
@@ -204,11 +227,14 @@ TEST_F(CadClieAlertaAuditado, ADesativacaoPerdidaNaoGravaASegundaAuditoria)
 }
 
 // A change of an alert whose answer was lost is read back on every value it
-// sets: the alert still holding the old message is not written, and the
-// change goes again; found, it is not sent again and its audit stays single.
+// sets, from the row the server holds: the alert still holding the old
+// message is not written, and the change goes again; found, it is not sent
+// again and its audit stays single.
 TEST_F(CadClieAlertaAuditado, AAlteracaoPerdidaEConferidaPeloQueFoiEnviado)
 {
-    for (const PerdaCaso& caso : PerdaTabelaCortada()) {
+    std::vector<PerdaCaso> casos = PerdaTabelaCortada();
+    for (const PerdaCaso& c : PerdaCasos) casos.push_back(c);
+    for (const PerdaCaso& caso : casos) {
         SCOPED_TRACE(PerdaCasoNome(caso));
         reiniciar();
         caso.armar(db, db.on(kAlterar), kConferir);
@@ -220,20 +246,58 @@ TEST_F(CadClieAlertaAuditado, AAlteracaoPerdidaEConferidaPeloQueFoiEnviado)
         QTest::keyClicks(memo, "Pagar em dia");
         QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
         EXPECT_TRUE(db.callsWith(kAlterar).at(0).contains("SET XACT_ABORT ON"));
-        EXPECT_TRUE(disse("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+        switch (caso.desfecho) {
+        case PerdaDesfecho::Incerta: EXPECT_TRUE(disse("não foi possível saber")) << operador.texts().join(" | ").toStdString(); break;
+        case PerdaDesfecho::NaoGravada: EXPECT_TRUE(disse("não foi gravado")) << operador.texts().join(" | ").toStdString(); break;
+        default: EXPECT_TRUE(disse("A resposta do servidor se perdeu")) << operador.texts().join(" | ").toStdString(); break;
+        }
         // The list read again: the message the server holds.
         EXPECT_EQ(w<Grade>(f, "cxGridAlertas")->modelo()->valor(0, TCadClieAlertas::Mensagem).toString(),
                   caso.commitou ? "Pagar em dia" : "Só à vista");
-        memo->clear();
-        QTest::keyClicks(memo, "Pagar em dia");
-        operador.clear();
-        QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            memo->clear();
+            QTest::keyClicks(memo, "Pagar em dia");
+            operador.clear();
+            QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton);
+        }
         EXPECT_EQ(db.callsWith(kAlterar).size(), caso.commitou ? 1u : 2u);
+        EXPECT_EQ(mensagemNoServidor(), "Pagar em dia");
         EXPECT_EQ(db.committed("EXEC sp_log_sistema 1,245,7,2,5,0,"), 1) << "one audit row";
-        const FakeCall c = db.callsWith(kConferir).back();
-        EXPECT_TRUE(c.contains("CONVERT(VARCHAR(MAX),MENALV)=?") && c.contains("CONVERT(VARCHAR(MAX),TIPALV)=?") &&
-                    c.contains("DATVEN IS NULL"))
-            << c.sql.toStdString();
         f.reject();
     }
+}
+
+// "Confirmar" on an alert that holds what the editor shows (untouched, or
+// typed over and back) sends nothing and says so: no change, no audit row,
+// and nothing that a lost answer could take for written.
+TEST_F(CadClieAlertaAuditado, AConfirmacaoSemMudancaNaoEnviaNada)
+{
+    reiniciar();
+    db.on(kAlterar).dropped("HYT00");   // were it sent, it would never reach the server
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSAlertas);
+    auto* contato = w<QLineEdit>(f, "EditContatoAlerta");
+    auto* confirmar = w<QPushButton>(f, "BConfirmarAlerta");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O alerta já está assim: nada foi alterado.");
+    contato->clear();
+    QTest::keyClicks(contato, "Bia");
+    contato->clear();
+    QTest::keyClicks(contato, "Rita");
+    operador.clear();
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O alerta já está assim: nada foi alterado.");
+    EXPECT_TRUE(db.callsWith(kAlterar).empty());
+    EXPECT_TRUE(db.callsWith("sp_log_sistema").empty());
+    EXPECT_TRUE(db.callsWith(kConferir).empty());
+    // A real change that never reached the server is not read back as written.
+    contato->clear();
+    QTest::keyClicks(contato, "Bia");
+    operador.clear();
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_TRUE(disse("não foi gravado")) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.committed(kAlterar), 0);
+    EXPECT_EQ(w<Grade>(f, "cxGridAlertas")->modelo()->valor(0, TCadClieAlertas::Contato).toString(), "Rita");
+    f.reject();
 }

@@ -9,9 +9,11 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -120,4 +122,37 @@ inline void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QStri
     }
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();   // the editor hands its value over on the next turn
+}
+
+// What the special price's writes do to CLIENTE_PRECO on the server model:
+// the batch updates the row of its key (VALAVI and OBS to NULL) or inserts
+// it; the delete removes it.
+inline void PrecoEspecialModelar(ServidorModelo& servidor)
+{
+    servidor.escrita("INSERT INTO CLIENTE_PRECO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression d("@EMP INT=(\\d+),@CLI INT=(\\d+),@PRO INT=(\\d+),@VAL NUMERIC\\(12,2\\)=([\\d.]+)");
+        const auto m = d.match(c.sql);
+        ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+        const QVariantMap chave{{"CLICOD", m.captured(2).toInt()}, {"EMPPRO", m.captured(1).toInt()}, {"CODPRO", m.captured(3).toInt()}};
+        auto daChave = [chave](const QVariantMap& l) {
+            for (auto it = chave.cbegin(); it != chave.cend(); ++it)
+                if (l.value(it.key()) != it.value()) return false;
+            return true;
+        };
+        const QVariantMap valores{{"VALPRO", m.captured(4).toDouble()}, {"VALAVI", QVariant()}, {"OBS", QVariant()}};
+        if (t["CLIENTE_PRECO"].alterar(daChave, valores) == 0) {
+            QVariantMap l = chave;
+            l.insert(valores);
+            t["CLIENTE_PRECO"].inserir(l);
+        }
+    });
+    servidor.escrita("DELETE FROM CLIENTE_PRECO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression d("CLICOD=(\\d+) and CODPRO=(\\d+) and EMPPRO=(\\d+)");
+        const auto m = d.match(c.sql);
+        ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+        t["CLIENTE_PRECO"].excluir([&](const QVariantMap& l) {
+            return l["CLICOD"].toInt() == m.captured(1).toInt() && l["CODPRO"].toInt() == m.captured(2).toInt() &&
+                   l["EMPPRO"].toInt() == m.captured(3).toInt();
+        });
+    });
 }

@@ -9,10 +9,12 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -31,6 +33,8 @@ const char* nome(Falha f)
 }
 
 using Linhas = std::vector<QVariantList>;
+const QStringList kConsulta{"IDCONSULT", "VALIDADE", "DATACONS", "HISTORICO", "TIPO", "RESULT", "USUARIO", "USUALT", "RESULTADO"};
+const QStringList kPreco{"LOJA", "PRODCODBARRA", "PRODNOME", "VALPRO", "OBS", "CODPRO", "EMPPRO"};
 
 class TermosRespostaPerdida : public CadClieAlterar {
 public:
@@ -38,6 +42,7 @@ public:
     using CadClieBase::operador;
     Falha falha = Falha::Perdida;
     bool conferenciaFalhou = false;
+    std::unique_ptr<ServidorModelo> servidor;
 
     void SetUp() override
     {
@@ -46,6 +51,7 @@ public:
     }
     void servidorBase()
     {
+        servidor = std::make_unique<ServidorModelo>(db);
         db.on("From FORMA_PAGTO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{1, "DINHEIRO", "A"}, {2, "BOLETO", "T"}});
         db.on("FROM CONDPAG").rows({"CONDPAG", "CONDPAGDESC"}, {{30, "30 DIAS"}});
         db.on("from EMPRESA E where exists").rows({"EMPCODIGO", "EMPFANTASIA"}, {{1, "LOJA 1"}, {2, "LOJA 2"}});
@@ -78,6 +84,19 @@ public:
             return a;
         });
     }
+    // The frame's read-back of a table answered by the server model; in
+    // `ConferenciaFalhou` the first one fails as the link does.
+    void conferenciaDoModelo(const char* tabela)
+    {
+        if (falha == Falha::ConferenciaFalhou)
+            db.on(QRegularExpression(QStringLiteral("/\\*conferencia\\*/.* FROM %1 WHERE").arg(QLatin1String(tabela)))).dropped().once();
+    }
+    std::vector<QVariantMap> linhasDe(const char* nome) const
+    {
+        const ServidorModelo::Tabelas t = servidor->estado();
+        const auto it = t.find(nome);
+        return it == t.end() ? std::vector<QVariantMap>{} : it->second.linhas;
+    }
     void falhar(FakeRule& r)
     {
         switch (falha) {
@@ -86,6 +105,71 @@ public:
         case Falha::Caiu: r.dropped().once(); break;
         case Falha::Recusada: r.error("Deadlock victim").once(); break;
         }
+    }
+    // The customer's special prices on the server model: the batch updates
+    // the row of its key or inserts it; a delete removes it. The list is read from there.
+    void precos(std::vector<QVariantMap> linhas = {})
+    {
+        servidor->tabela("CLIENTE_PRECO", {"CLICOD", "EMPPRO", "CODPRO", "VALPRO", "VALAVI", "OBS"}, {}, std::move(linhas));
+        PrecoEspecialModelar(*servidor);
+        lista("from CLIENTE_PRECO C", kPreco, [this] {
+            Linhas r;
+            for (const QVariantMap& l : linhasDe("CLIENTE_PRECO"))
+                r.push_back({"Todas", l["CODPRO"].toInt() == 157 ? "789" : "555", l["CODPRO"].toInt() == 157 ? "TINTA" : "PINCEL",
+                             l["VALPRO"], l["OBS"], l["CODPRO"], l["EMPPRO"]});
+            return r;
+        });
+    }
+    // The customer's credit consultations on the server model, written by
+    // SP_CLIENTE_CONSULTA ('I' numbers 32 and on, 'A', 'D'); a restriction
+    // is stored as 'R'.
+    void consultas(std::vector<QVariantMap> linhas = {})
+    {
+        servidor->tabela("CLIENTE_CONSULTA", {"IDCONSULT", "CLIECODIGO", "USUCOD", "TIPO", "VALIDADE", "DATACONS", "HISTORICO", "RESULT"},
+                         "IDCONSULT", std::move(linhas))
+            .proxima = 32;
+        servidor->escrita("SP_CLIENTE_CONSULTA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QString modo = c.input("INC").toString();
+            const int codigo = c.input("COD").toInt();
+            auto daConsulta = [codigo](const QVariantMap& l) { return l["IDCONSULT"].toInt() == codigo; };
+            if (modo == "D") {
+                t["CLIENTE_CONSULTA"].excluir(daConsulta);
+                return;
+            }
+            const QVariantMap valores{{"TIPO", c.input("TIP")},
+                                      {"VALIDADE", QDate::fromString(c.input("VAL").toString(), "yyyyMMdd")},
+                                      {"HISTORICO", c.input("HIS")},
+                                      {"RESULT", c.input("RES").toString() == "0" ? "N" : "R"}};
+            if (modo == "A") {
+                t["CLIENTE_CONSULTA"].alterar(daConsulta, valores);
+                return;
+            }
+            QVariantMap l = valores;
+            l.insert({{"CLIECODIGO", c.input("CLI")}, {"USUCOD", c.input("USU")}, {"DATACONS", QDate::currentDate()}});
+            t["CLIENTE_CONSULTA"].inserir(l);
+        });
+        db.proc("SP_CLIENTE_CONSULTA").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            qint64 maior = 31;   // the server numbers from 32
+            for (const QVariantMap& l : linhasDe("CLIENTE_CONSULTA")) maior = std::max(maior, l["IDCONSULT"].toLongLong());
+            a.outputs["COD"] = c.input("INC").toString() == "I" ? QVariant(maior + 1) : c.input("COD");
+            return a;
+        });
+        lista("From CLIENTE_CONSULTA C", kConsulta, [this] {
+            Linhas r;
+            for (const QVariantMap& l : linhasDe("CLIENTE_CONSULTA"))
+                r.push_back({l["IDCONSULT"], l["VALIDADE"], l["DATACONS"], l["HISTORICO"], l["TIPO"], l["RESULT"], "ANA", 0,
+                             l["RESULT"] == "N" ? "Nada Consta" : "Restrição"});
+            return r;
+        });
+    }
+    // Consultation 31 ("Nada consta") on the server, its write failing once.
+    void umaConsulta(const QString& procedimento)
+    {
+        consultas({{{"IDCONSULT", 31}, {"CLIECODIGO", 20}, {"USUCOD", 3}, {"TIPO", "SCPC"}, {"VALIDADE", QDate(2026, 9, 1)},
+                    {"DATACONS", QDate(2026, 6, 1)}, {"HISTORICO", "nada"}, {"RESULT", "N"}}});
+        conferenciaDoModelo("CLIENTE_CONSULTA");
+        falhar(db.proc(procedimento));
     }
     size_t enviadas(const QString& escrita) const
     {
@@ -108,8 +192,6 @@ QTableView* tabela(TFCadClie& f, const char* grade) { return w<Grade>(f, grade)-
 TabelaModelo* modelo(TFCadClie& f, const char* grade) { return w<Grade>(f, grade)->modelo(); }
 
 const QStringList kPagamento{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"};
-const QStringList kPreco{"LOJA", "PRODCODBARRA", "PRODNOME", "VALPRO", "OBS", "CODPRO", "EMPPRO"};
-const QStringList kConsulta{"IDCONSULT", "VALIDADE", "DATACONS", "HISTORICO", "TIPO", "RESULT", "USUARIO", "USUALT", "RESULTADO"};
 
 std::vector<Caso> casos()
 {
@@ -185,9 +267,8 @@ std::vector<Caso> casos()
          [preco](TermosRespostaPerdida& t) {
              t.db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
              t.db.on("SELECT @INC INC").row({"INC"}, {"S"});
-             auto feita = [&t, preco] { return t.feitas(preco) > 0; };
-             t.lista("from CLIENTE_PRECO C", kPreco, [feita] { return feita() ? Linhas{{"Todas", "789", "TINTA", "85.5", "", 157, 0}} : Linhas{}; });
-             t.conferencia("SELECT CODPRO FROM CLIENTE_PRECO WHERE", preco, "CODPRO", [feita] { return feita() ? Linhas{{157}} : Linhas{}; });
+             t.precos();
+             t.conferenciaDoModelo("CLIENTE_PRECO");
              t.falhar(t.db.on(preco));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -203,16 +284,16 @@ std::vector<Caso> casos()
              }
              QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
          },
-         [](TermosRespostaPerdida&, TFCadClie& f) {
+         [](TermosRespostaPerdida& t, TFCadClie& f) {
              EXPECT_EQ(modelo(f, "GradePrecos")->rowCount(), 1);
              EXPECT_TRUE(w<QLineEdit>(f, "EditPrecoEspecial")->text().isEmpty());
+             ASSERT_EQ(t.linhasDe("CLIENTE_PRECO").size(), 1u);
+             EXPECT_EQ(Money::fromVariant(t.linhasDe("CLIENTE_PRECO")[0]["VALPRO"]), Money::fromString(QStringLiteral("85.5")));
          }},
         {"a special price deleted", precoExcluido,
          [precoExcluido](TermosRespostaPerdida& t) {
-             auto feita = [&t, precoExcluido] { return t.feitas(precoExcluido) > 0; };
-             t.lista("from CLIENTE_PRECO C", kPreco, [feita] { return feita() ? Linhas{} : Linhas{{"LOJA 2", "555", "PINCEL", "4.5", "", 200, 2}}; });
-             t.conferencia("SELECT CODPRO FROM CLIENTE_PRECO WHERE", precoExcluido, "CODPRO",
-                           [feita] { return feita() ? Linhas{} : Linhas{{200}}; });
+             t.precos({{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
+             t.conferenciaDoModelo("CLIENTE_PRECO");
              t.falhar(t.db.on(precoExcluido));
          },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -223,7 +304,10 @@ std::vector<Caso> casos()
              const QRect r = grade->botaoRetangulo(0, TCadClieTermos::PrecoEmpresa, 0);
              QTest::mouseClick(grade->tabela()->viewport(), Qt::LeftButton, {}, r.center());
          },
-         [](TermosRespostaPerdida&, TFCadClie& f) { EXPECT_EQ(modelo(f, "GradePrecos")->rowCount(), 0); }},
+         [](TermosRespostaPerdida& t, TFCadClie& f) {
+             EXPECT_EQ(modelo(f, "GradePrecos")->rowCount(), 0);
+             EXPECT_TRUE(t.linhasDe("CLIENTE_PRECO").empty());
+         }},
         {"a new preference", preferencia,
          [preferencia](TermosRespostaPerdida& t) {
              auto feita = [&t, preferencia] { return t.feitas(preferencia) > 0; };
@@ -248,14 +332,8 @@ std::vector<Caso> casos()
          }},
         {"a credit consultation", consulta,
          [consulta](TermosRespostaPerdida& t) {
-             auto feita = [&t, consulta] { return t.feitas(consulta) > 0; };
-             const QDate validade = QDate::currentDate().addDays(90);
-             t.db.proc(consulta).outputs({{"COD", 32}});
-             t.lista("From CLIENTE_CONSULTA C", kConsulta, [feita, validade] {
-                 return feita() ? Linhas{{32, validade, QDate::currentDate(), "", "SCPC", "N", "ANA", 0, "Nada Consta"}} : Linhas{};
-             });
-             t.conferencia("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE", consulta, "IDCONSULT",
-                           [feita] { return feita() ? Linhas{{32}} : Linhas{}; });
+             t.consultas();
+             t.conferenciaDoModelo("CLIENTE_CONSULTA");
              t.falhar(t.db.proc(consulta));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -265,26 +343,38 @@ std::vector<Caso> casos()
                  QTest::mouseClick(w<QPushButton>(f, "SBIncCons"), Qt::LeftButton);
              QTest::mouseClick(confirmar, Qt::LeftButton);
          },
-         [](TermosRespostaPerdida&, TFCadClie& f) {
+         [](TermosRespostaPerdida& t, TFCadClie& f) {
              EXPECT_EQ(modelo(f, "cxGrid10")->rowCount(), 1);
              EXPECT_FALSE(w<QPushButton>(f, "SBSalCons")->isEnabled());
+             ASSERT_EQ(t.linhasDe("CLIENTE_CONSULTA").size(), 1u);
+             EXPECT_EQ(t.linhasDe("CLIENTE_CONSULTA")[0]["TIPO"], "SCPC");
+         }},
+        {"a credit consultation changed", consulta,
+         [consulta](TermosRespostaPerdida& t) { t.umaConsulta(consulta); },
+         [](TermosRespostaPerdida&, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSConsultas);
+             auto* confirmar = w<QPushButton>(f, "SBSalCons");
+             if (!confirmar->isEnabled()) QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
+             w<QComboBox>(f, "CBResultado")->setCurrentIndex(1);   // only the result changes: a restriction
+             QTest::mouseClick(confirmar, Qt::LeftButton);
+         },
+         [](TermosRespostaPerdida& t, TFCadClie& f) {
+             EXPECT_FALSE(w<QPushButton>(f, "SBSalCons")->isEnabled());
+             ASSERT_EQ(t.linhasDe("CLIENTE_CONSULTA").size(), 1u);
+             EXPECT_EQ(t.linhasDe("CLIENTE_CONSULTA")[0]["RESULT"], "R");
+             EXPECT_EQ(w<QComboBox>(f, "CBResultado")->currentIndex(), 1);
          }},
         {"a credit consultation deleted", consulta,
-         [consulta](TermosRespostaPerdida& t) {
-             auto feita = [&t, consulta] { return t.feitas(consulta) > 0; };
-             t.lista("From CLIENTE_CONSULTA C", kConsulta, [feita] {
-                 return feita() ? Linhas{} : Linhas{{31, QDate(2026, 9, 1), QDate(2026, 6, 1), "nada", "SCPC", "N", "ANA", 0, "Nada Consta"}};
-             });
-             t.conferencia("SELECT IDCONSULT FROM CLIENTE_CONSULTA WHERE", consulta, "IDCONSULT",
-                           [feita] { return feita() ? Linhas{} : Linhas{{31}}; });
-             t.falhar(t.db.proc(consulta));
-         },
+         [consulta](TermosRespostaPerdida& t) { t.umaConsulta(consulta); },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
              f.PageControl1->setCurrentWidget(f.TSConsultas);
              t.operador.setDefaultAnswer(true);
              QTest::mouseClick(w<QPushButton>(f, "SBExcCons"), Qt::LeftButton);
          },
-         [](TermosRespostaPerdida&, TFCadClie& f) { EXPECT_EQ(modelo(f, "cxGrid10")->rowCount(), 0); }},
+         [](TermosRespostaPerdida& t, TFCadClie& f) {
+             EXPECT_EQ(modelo(f, "cxGrid10")->rowCount(), 0);
+             EXPECT_TRUE(t.linhasDe("CLIENTE_CONSULTA").empty());
+         }},
     };
 }
 
@@ -372,4 +462,38 @@ TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServid
     EXPECT_EQ(db.callsWith(termo).size(), 1u);
     EXPECT_EQ(modelo(f, "GradePagamentos")->rowCount(), 1);
     EXPECT_TRUE(prazo->text().isEmpty());
+}
+
+// A special price confirmed as the list holds it ("Alterar" on its row, then
+// "Confirmar") sends nothing and says so; a new value that never reached the
+// server is read back from the row and found not written.
+TEST_F(TermosRespostaPerdida, OPrecoEspecialSemMudancaNaoEEnviado)
+{
+    servidorBase();
+    precos({{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
+    db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {200, "PINCEL", "6", "555"});
+    db.on("INSERT INTO CLIENTE_PRECO").dropped("HYT00");
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    auto* grade = w<Grade>(f, "GradePrecos");
+    ASSERT_EQ(grade->modelo()->rowCount(), 1);
+    auto alterar = [&] {
+        const QRect r = grade->botaoRetangulo(0, TCadClieTermos::PrecoEmpresa, 1);
+        QTest::mouseClick(grade->tabela()->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    alterar();
+    QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
+    EXPECT_EQ(operador.last(), "O preço especial já está assim: nada foi alterado.");
+    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PRECO").empty());
+
+    alterar();
+    auto* valor = w<ValorEdit>(f, "EditValorTabelado");
+    valor->selectAll();
+    QTest::keyClicks(valor, "5");
+    operador.clear();
+    QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE_PRECO").size(), 1u);
+    EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(Money::fromVariant(grade->modelo()->valor(0, TCadClieTermos::PrecoValor)), Money::fromString(QStringLiteral("4.5")));
 }

@@ -559,7 +559,7 @@ TEST_F(Termos, UmContratoDeRespostaPerdidaFicaUmaVez)
 TEST_F(Termos, OutroPrecoDepoisDeUmDesconhecidoEEnviadoEOAnteriorContado)
 {
     const char* const escrita = "INSERT INTO CLIENTE_PRECO";
-    const char* const leitura = "SELECT CODPRO FROM CLIENTE_PRECO WHERE CLICOD=";
+    const char* const leitura = "FROM CLIENTE_PRECO WHERE CLICOD=?";   // the frame's read-back, not the batch
     for (const PerdaCaso& caso : PerdaTabelaOutroDocumento()) {
         SCOPED_TRACE(PerdaCasoNome(caso));
         db.clearRules();
@@ -570,13 +570,9 @@ TEST_F(Termos, OutroPrecoDepoisDeUmDesconhecidoEEnviadoEOAnteriorContado)
         db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
         db.on("SELECT @INC INC").row({"INC"}, {"S"});
         // The price the server holds: the last one committed.
-        db.on(leitura).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"CODPRO"};
-            const QString guardado = db.committed("NUMERIC(12,2)=90") ? "90" : db.committed("NUMERIC(12,2)=85.5") ? "85.5" : "";
-            if (!guardado.isEmpty() && Money::fromVariant(c.binds.value(3)) == *Money::parse(guardado)) a.rows.push_back({157});
-            return a;
-        });
+        ServidorModelo servidor(db);
+        servidor.tabela("CLIENTE_PRECO", {"CLICOD", "EMPPRO", "CODPRO", "VALPRO", "VALAVI", "OBS"});
+        PrecoEspecialModelar(servidor);
         caso.armar(db, db.on(escrita), leitura);
         TFCadClie f;
         abrir(f);
