@@ -8,9 +8,11 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -34,6 +36,29 @@ struct Ambiente {
     }
     ~Ambiente() { DM1 = nullptr; }
 };
+
+// Whether a row holds what a statement's WHERE, written inline, names:
+// "COL = 12", "COL = 'texto'" (quotes doubled), "COL > 12", joined by "and".
+// Every condition counts, so a read that names the wrong value finds nothing.
+bool OndeInline(const QString& sql, const QVariantMap& linha)
+{
+    static const QRegularExpression cond(QStringLiteral(R"((\w+)\s*(=|>)\s*('(?:[^']|'')*'|-?\d+))"));
+    const qsizetype w = sql.indexOf(QStringLiteral(" where "), 0, Qt::CaseInsensitive);
+    if (w < 0) return true;
+    for (auto it = cond.globalMatch(sql.mid(w)); it.hasNext();) {
+        const auto m = it.next();
+        const QString v = m.captured(3);
+        const QVariant lv = linha.value(m.captured(1));
+        if (m.captured(2) == QLatin1String(">")) {
+            if (lv.toLongLong() <= v.toLongLong()) return false;
+        } else if (!Db::ValorConfere(v.startsWith(QLatin1Char('\'')) ? QVariant(v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")))
+                                                                     : QVariant(v.toLongLong()),
+                                     lv)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -213,25 +238,36 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
             Ambiente a;
             FakeDatabase& db = a.db;
             const QString insert = QString::fromLatin1(t.insert);
-            // The next code, the highest collection and the row read back, as the server holds them.
-            db.on("Select ISNULL(Max(GRUPO),0) + 1 COD From GRUPO").reply([&db, insert](const FakeCall&) {
+            // The groups and collections as the server holds them: each insert adds
+            // the row it names (a collection numbered by the server); the next code,
+            // the highest collection and the read-back are read from those rows.
+            ServidorModelo servidor(db);
+            servidor.tabela("GRUPO", {"GRUPO", "GRUPNOME"}, {}, {{{"GRUPO", 7}, {"GRUPNOME", "Cimento"}}});
+            servidor.tabela("COLECAO", {"CODCOL", "NOMCOL"}, "CODCOL", {{{"CODCOL", 11}, {"NOMCOL", "Verão"}}});
+            servidor.escrita("Insert Into GRUPO(", [](ServidorModelo::Tabelas& tabelas, const FakeCall& k) {
+                static const QRegularExpression valores(R"(Values\((\d+),'((?:[^']|'')*)'\))");
+                const auto m = valores.match(k.sql);
+                ASSERT_TRUE(m.hasMatch()) << k.sql.toStdString();
+                tabelas["GRUPO"].inserir({{"GRUPO", m.captured(1).toLongLong()}, {"GRUPNOME", m.captured(2).replace("''", "'")}});
+            });
+            servidor.escrita("Insert Into COLECAO(", [](ServidorModelo::Tabelas& tabelas, const FakeCall& k) {
+                static const QRegularExpression valores(R"(Values\('((?:[^']|'')*)'\))");
+                const auto m = valores.match(k.sql);
+                ASSERT_TRUE(m.hasMatch()) << k.sql.toStdString();
+                tabelas["COLECAO"].inserir({{"NOMCOL", m.captured(1).replace("''", "'")}});
+            });
+            db.on("Select ISNULL(Max(GRUPO),0) + 1 COD From GRUPO").reply([&servidor](const FakeCall&) {
+                qint64 m = 0;
+                ServidorModelo::Tabelas agora = servidor.estado();
+                for (const QVariantMap& l : agora["GRUPO"].linhas) m = std::max(m, l["GRUPO"].toLongLong());
                 FakeAnswer r;
                 r.columns = QStringList{"COD"};
-                r.rows.push_back({8 + db.committed(insert)});
+                r.rows.push_back({m + 1});
                 return r;
             });
-            db.on("Select ISNULL(Max(CODCOL),0) COD From COLECAO").reply([&db, insert](const FakeCall&) {
-                FakeAnswer r;
-                r.columns = QStringList{"COD"};
-                r.rows.push_back({11 + db.committed(insert)});
-                return r;
-            });
-            db.on(QString::fromLatin1(t.leitura)).reply([&db, insert, &t](const FakeCall&) {
-                FakeAnswer r;
-                r.columns = QStringList{"COD"};
-                r.rows.push_back({db.committed(insert) > 0 ? t.codigo : 0});
-                return r;
-            });
+            const auto onde = [](const QVariantMap& l, const FakeCall& k) { return OndeInline(k.sql, l); };
+            servidor.maximo("COD From COLECAO", "COLECAO", "CODCOL", "COD", onde);
+            servidor.maximo("Select ISNULL(Max(GRUPO),0) COD From GRUPO Where", "GRUPO", "GRUPO", "COD", onde);
             db.on(insert).row({"COD"}, {12});
             c.armar(db, db.on(insert).row({"COD"}, {12}), QString::fromLatin1(t.leitura));
             CadGeral.CadGeralTabela = t.chave;

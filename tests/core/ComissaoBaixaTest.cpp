@@ -10,7 +10,10 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +35,40 @@ const QString kDocumento = QString::fromUtf8(
 const QString kPagamento = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
 const QString kLeitura = QStringLiteral("and CODVEN=");
 
+// The company's payouts as the server holds them: payout 30 of another
+// referrer, and one of company 5 numbered higher; each payout the server
+// committed is numbered after the highest, with the company, referrer and user
+// its document names, and hands that number back. The mark and the read-back
+// are read from those rows by every value they bind.
+void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
+{
+    servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
+                    {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}, {{"CODCOM", 29}, {"EMPCOD", 5}, {"CODVEN", 88}, {"USUCOD", 7}}});
+    const auto documento = [](const FakeCall& c) {
+        QString t = c.sql.section('\'', 1);
+        t.chop(1);
+        return QJsonDocument::fromJson(t.replace("''", "'").toUtf8()).object();
+    };
+    servidor.escrita(kPagamento, [documento](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const QJsonObject o = documento(c);
+        t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
+    });
+    db.on(kPagamento).reply([&servidor](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"CODCOM"};
+        // The server holds this call already: its row is the last one numbered.
+        a.rows.push_back({servidor.estado()["COMISSAO_INDICACAO"].proxima - 1});
+        return a;
+    });
+    servidor.maximo("from COMISSAO_INDICACAO where EMPCOD=", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
+                    [](const QVariantMap& l, const FakeCall& c) {
+                        if (l["EMPCOD"] != c.binds.value(0)) return false;
+                        if (!c.contains(kLeitura)) return true;
+                        return l["CODVEN"] == c.binds.value(1) && l["USUCOD"] == c.binds.value(2)
+                            && l["CODCOM"].toLongLong() > c.binds.value(3).toLongLong();
+                    });
+}
+
 } // namespace
 
 TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
@@ -46,22 +83,8 @@ TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
         DM1 = &dm;
         Impressao imp;
         ServicosImpressaoDefinir(&imp);
-        // The company's highest payout before, and this batch's payout above it, as the server holds them.
-        db.on("from COMISSAO_INDICACAO where EMPCOD=").reply([&db](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"CODCOM"};
-            a.rows.push_back({30});
-            return a;
-        });
-        db.on(kLeitura).reply([&db](const FakeCall& call) {
-            FakeAnswer a;
-            a.columns = QStringList{"CODCOM"};
-            const bool deste = call.binds.value(0).toInt() == 3 && call.binds.value(1).toInt() == 88 && call.binds.value(2).toInt() == 7
-                               && call.binds.value(3).toInt() == 30;
-            a.rows.push_back({deste && db.committed(kPagamento) > 0 ? 31 : 0});
-            return a;
-        });
-        db.on(kPagamento).row({"CODCOM"}, {31});
+        ServidorModelo servidor(db);
+        ComissaoPagamentosModelar(db, servidor);
         c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
 
         const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(kDocumento);
@@ -113,22 +136,8 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
         DM1 = &dm;
         Impressao imp;
         ServicosImpressaoDefinir(&imp);
-        // The company's payouts as the server holds them: numbered from 31 on.
-        db.on("from COMISSAO_INDICACAO where EMPCOD=").reply([&db](const FakeCall& call) {
-            FakeAnswer a;
-            a.columns = QStringList{"CODCOM"};
-            const int feitos = db.committed(kPagamento);
-            const int acima = call.binds.value(3).toInt();
-            if (!call.contains(kLeitura)) a.rows.push_back({30 + feitos});
-            else a.rows.push_back({30 + feitos > acima ? 30 + feitos : 0});
-            return a;
-        });
-        db.on(kPagamento).reply([&db](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"CODCOM"};
-            a.rows.push_back({31 + db.committed(kPagamento)});
-            return a;
-        });
+        ServidorModelo servidor(db);
+        ComissaoPagamentosModelar(db, servidor);
         c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
         const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(kDocumento);
         EXPECT_EQ(r.desfecho, ComissaoBaixa::Desconhecida);
