@@ -20,11 +20,14 @@
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "platform/db/Pendencia.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,20 +89,38 @@ protected:
         PesquisaTela::TearDown();
         ClienteAlteracaoLiberar = nullptr;
     }
-    // The newest receipt of the sale as the server holds it: 5 before the
-    // coupon's start, 9 once made; `falhas` read-backs fail once a start was sent.
+    // The cash receipts as the server holds them: receipt 5 of sale 15 in
+    // company 3, receipt 8 of sale 15 started in company 5, and each start the
+    // server committed a new receipt (9 first) of the company, sale and sale's
+    // company its document names. The newest receipt is read by every value
+    // bound; `falhas` read-backs fail once a start was sent.
+    ServidorModelo servidor{db};
     void recebimentoResponder(int* falhas = nullptr)
     {
-        db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([this, falhas](const FakeCall&) {
-            const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+        servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "CODIGO",
+                        {{{"CODIGO", 5}, {"EMPCOD", 3}, {"EMPVEN", 3}, {"CODVEN", 15}},
+                         {{"CODIGO", 8}, {"EMPCOD", 5}, {"EMPVEN", 3}, {"CODVEN", 15}}});
+        const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+        servidor.escrita(inicio, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QString texto = c.sql.section('\'', 1);
+            texto.chop(1);
+            const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
+            t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", o["empcod"].toInt()}, {"EMPVEN", o["empven"].toInt()}, {"CODVEN", o["codven"].toInt()}});
+        });
+        db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([this, falhas, inicio](const FakeCall& c) {
             FakeAnswer a;
             if (falhas && *falhas > 0 && !db.callsWith(inicio).empty()) {
                 --*falhas;
                 a.linkState = QStringLiteral("08S01");
                 return a;
             }
+            qint64 maior = 0;
+            ServidorModelo::Tabelas t = servidor.estado();
+            for (const QVariantMap& l : t["CAIXA_RECEB_PEDIDO"].linhas)
+                if (l["EMPCOD"] == c.binds.value(0) && l["EMPVEN"] == c.binds.value(1) && l["CODVEN"] == c.binds.value(2))
+                    maior = std::max(maior, l["CODIGO"].toLongLong());
             a.columns = QStringList{"CODIGO"};
-            a.rows.push_back({db.committed(inicio) > 0 ? 9 : 5});
+            a.rows.push_back({maior});
             return a;
         });
     }
