@@ -45,20 +45,6 @@ const Lista kListas[] = {
     {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
 };
 
-// The columns a follow-up's write sets, as sent: what its read-back matches.
-const QString kCompromissoEnviado = QStringLiteral(
-    "ASSUNTO=:ASS and DATAGEN=:DAT and ISNULL(USUCOD,-1)=ISNULL(:USU,-1) and ISNULL(TIPACO,-1)=ISNULL(:TIP,-1)"
-    " and ISNULL(ACAACO,-1)=ISNULL(:ACA,-1) and ISNULL(STATUS,-1)=ISNULL(:STA,-1)");
-void CompromissoEnviadoVincular(SqlQuery& m, const QVariantMap& enviado)
-{
-    m.setParam(QStringLiteral("ASS"), enviado.value(QStringLiteral("ASSUNTO")));
-    m.setParam(QStringLiteral("DAT"), enviado.value(QStringLiteral("DATAGEN")));
-    m.setParam(QStringLiteral("USU"), enviado.value(QStringLiteral("USUCOD")));
-    m.setParam(QStringLiteral("TIP"), enviado.value(QStringLiteral("TIPACO")));
-    m.setParam(QStringLiteral("ACA"), enviado.value(QStringLiteral("ACAACO")));
-    m.setParam(QStringLiteral("STA"), enviado.value(QStringLiteral("STATUS")));
-}
-
 QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
 {
     auto* b = new QPushButton(legenda, pai);
@@ -502,51 +488,32 @@ void TFCompromisso::BBConfirmarClick()
                 return QVariant();
             },
             // The row holds every column the change sets, as sent.
-            [codigo, enviado](const QVariantMap&) {
-                SqlQuery m(&DM1->ADOCExecut);
-                m.setText(QStringLiteral("select CODACOM from ACOMPANHAMENTO where CODACOM=:COD and ") + kCompromissoEnviado);
-                m.setParam(QStringLiteral("COD"), codigo);
-                CompromissoEnviadoVincular(m, enviado);
-                m.open();
-                const bool achou = !m.isEmpty();
-                m.close();
-                return Db::Conferencia{achou, {}};
-            });
+            Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("ACOMPANHAMENTO"), {{QStringLiteral("CODACOM"), codigo}}, enviado}));
         accept();
         return;
     }
     // The new follow-up's number comes back with the insert; when that answer
-    // is lost, the row of this subject, time and user above the highest
-    // number before the insert is read back, so Confirm never makes a second.
-    const auto maior = [enviado](bool deste) {
-        SqlQuery m(&DM1->ADOCExecut);
-        m.setText(QStringLiteral("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO")
-                  + (deste ? QStringLiteral(" where ") + kCompromissoEnviado : QString()));
-        if (deste) {
-            CompromissoEnviadoVincular(m, enviado);
-        }
-        m.open();
-        if (m.isEmpty()) throw DbError(QStringLiteral("os compromissos não foram lidos"), {}, {}, true);
-        const qint64 c = m.field(QStringLiteral("COD")).asInt();
-        m.close();
-        return c;
-    };
-    // An earlier new follow-up of this user (and customer) whose outcome was
-    // not known is settled first: the same one found stands and its number is
+    // is lost, the row holding every column the insert set above the highest
+    // number before it is read back, so Confirm never makes a second. An
+    // earlier new follow-up of this user (and customer) whose outcome was not
+    // known is settled first: the same one found stands and its number is
     // this dialog's; another one is told and this one is made.
+    QVariantMap inserido = enviado;
+    inserido.insert(QStringLiteral("CONCLU"), QStringLiteral("A"));
+    if (cliente) {
+        inserido.insert(QStringLiteral("CLICOD"), Compromisso.CompromissoCliente);
+        inserido.insert(QStringLiteral("SITUACAO"), QStringLiteral("A"));
+    }
+    const Db::Linha linha{QStringLiteral("ACOMPANHAMENTO"), {}, inserido, {}, QStringLiteral("CODACOM")};
     const qint64 codigo = Db::Gravar(
-                              regNovo, oQue,
-                              Db::Envio{enviado, assunto, [maior] { return QVariantMap{{QStringLiteral("CODACOM"), maior(false)}}; }},
+                              regNovo, oQue, Db::Envio{enviado, assunto, Db::MarcaNumero(linha)},
                               [&] {
                                   q.open();
                                   const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
                                   q.close();
                                   return QVariant(c);
                               },
-                              [maior](const QVariantMap& marca) {
-                                  const qint64 c = maior(true);
-                                  return Db::Conferencia{c > marca.value(QStringLiteral("CODACOM")).toLongLong(), c};
-                              })
+                              Db::ConferirLinhaAcima(linha))
                               .valor.toLongLong();
     if (codigo <= 0) throw DbError(QString::fromUtf8("O compromisso não foi gravado."));
     Compromisso.CompromissoCodigo = int(codigo);

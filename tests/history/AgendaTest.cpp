@@ -182,8 +182,31 @@ protected:
             .rows({"CODPRO", "OBSERV", "DATLAN", "USUARIO", "ACANOM"},
                   {{301, "Cliente pediu retorno", "2024-05-09 10:00:00", "ANA", "LIGAR"},
                    {302, "Visita marcada", "2024-05-10 09:00:00", "ANA", "VISITAR"}});
-        // The highest follow-up before a new one: what a lost answer is read back above.
-        db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").row({"COD"}, {89});
+        // The follow-ups as the server holds them: 12 (the one the tests open)
+        // and 89, the highest; an insert numbers the next with the values it
+        // binds, a change sets them on its row.
+        servidor.emplace(db);
+        compromissos = &servidor->tabela("ACOMPANHAMENTO",
+                         {"CODACOM", "ASSUNTO", "DATAGEN", "USUCOD", "TIPACO", "ACAACO", "STATUS", "CONCLU", "CLICOD", "SITUACAO", "OBSERV"},
+                         "CODACOM",
+                         {{{"CODACOM", 12}, {"ASSUNTO", "Visita"}, {"DATAGEN", QDateTime(QDate(2024, 5, 10), QTime(9, 30))}, {"USUCOD", 7},
+                           {"TIPACO", 4}, {"ACAACO", 2}, {"STATUS", 5}, {"CONCLU", "A"}},
+                          {{"CODACOM", 89}, {"ASSUNTO", "Outro"}, {"USUCOD", 8}, {"CONCLU", "A"}}});
+        servidor->escrita("Insert Into ACOMPANHAMENTO(", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            QVariantMap l{{"ASSUNTO", k.binds.value(0)}, {"DATAGEN", k.binds.value(1)}, {"USUCOD", k.binds.value(2)},
+                          {"TIPACO", k.binds.value(3)}, {"ACAACO", k.binds.value(4)}, {"STATUS", k.binds.value(5)}, {"CONCLU", "A"}};
+            if (k.contains("CLICOD,SITUACAO,OBSERV")) {
+                l["CLICOD"] = k.binds.value(6);
+                l["SITUACAO"] = "A";
+                l["OBSERV"] = k.binds.value(7);
+            }
+            t["ACOMPANHAMENTO"].inserir(l);
+        });
+        servidor->escrita("Update ACOMPANHAMENTO Set", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            t["ACOMPANHAMENTO"].alterar([&](const QVariantMap& l) { return l["CODACOM"] == k.binds.value(6); },
+                                        {{"ASSUNTO", k.binds.value(0)}, {"DATAGEN", k.binds.value(1)}, {"USUCOD", k.binds.value(2)},
+                                         {"TIPACO", k.binds.value(3)}, {"ACAACO", k.binds.value(4)}, {"STATUS", k.binds.value(5)}});
+        });
     }
     void TearDown() override
     {
@@ -193,6 +216,7 @@ protected:
     // Follow-up 12 afresh, its procedures as the server holds them: the two
     // it starts with, what each insert and change sends, and the list read from them.
     std::optional<ServidorModelo> servidor;
+    ServidorModelo::Tabela* compromissos = nullptr;   // the follow-ups the test starts with
     ServidorModelo::Tabela& procedimentosModelar()
     {
         Db::PendentesLimpar();
@@ -202,7 +226,6 @@ protected:
         operador.clear();
         db.on("From ACOMPANHAMENTO Where CODACOM=")
             .row({"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"}, {"Visita", "2024-05-10 09:30:00", 2, 4, 5, 7});
-        servidor.emplace(db);
         ServidorModelo::Tabela& inicio = servidor->tabela("ACOMPANHAMENTO_PROCED", {"CODPRO", "CODACO", "OBSERV", "DATLAN", "USUCOD", "ACAPRO"}, "CODPRO",
                          {{{"CODPRO", 301}, {"CODACO", 12}, {"OBSERV", "Cliente pediu retorno"}, {"DATLAN", "2024-05-09 10:00:00"}, {"USUCOD", 7}, {"ACAPRO", 1}},
                           {{"CODPRO", 302}, {"CODACO", 12}, {"OBSERV", "Visita marcada"}, {"DATLAN", "2024-05-10 09:00:00"}, {"USUCOD", 7}, {"ACAPRO", 2}}});
@@ -226,6 +249,18 @@ protected:
             return a;
         });
         return inicio;
+    }
+    // A new follow-up typed as the operator does: "Cobrar D'Ávila", LIGAR,
+    // COBRANCA, PENDENTE, ANA, on 20/05/2024 at 15:30.
+    void compromissoPreencher()
+    {
+        QTest::keyClicks(w<QLineEdit>("edAssunto"), "Cobrar D'Ávila");
+        escolher("cbAcao", "LIGAR");
+        escolher("cbTipo", "COBRANCA");
+        escolher("cbStatus", "PENDENTE");
+        escolher("cbUsuario", "ANA");
+        w<DataHoraEdit>("edData")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+        w<QTimeEdit>("edHora")->setTime(QTime(15, 30));
     }
     // Follow-up 12 opened, a new procedure "LIGAR" typed and "Gravar" pressed once.
     QPushButton* procedimentoNovoGravar()
@@ -343,35 +378,16 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         {"gravado, resposta e conferência perdidas", [](FakeRule& r) { r.lost(); }, Db::MensagemDesfechoDesconhecido(oQue), false, true},
     };
     const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
-    bool falharConferencia = false;
-    db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").reply([&](const FakeCall& c) {
-        FakeAnswer a;
-        if (falharConferencia && c.contains("where ASSUNTO=") && db.committed(insercao) > 0) {
-            falharConferencia = false;
-            a.error = "Communication link failure";
-            return a;
-        }
-        a.columns = QStringList{"COD"};
-        const bool feito = db.committed(insercao) > 0;
-        a.rows.push_back({c.contains("where ASSUNTO=") ? (feito ? 90 : 0) : (feito ? 90 : 89)});
-        return a;
-    });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         db.clearCalls();
         operador.clear();
         CompromissoReiniciar();
-        falharConferencia = c.conferenciaFalha;
+        if (c.conferenciaFalha) db.on("/*conferencia*/").error("Communication link failure").once();
         db.on(insercao).row({"COD"}, {90});
         c.primeiro(db.on(insercao).row({"COD"}, {90}).once());
         abrir(0);
-        QTest::keyClicks(w<QLineEdit>("edAssunto"), "Cobrar D'Ávila");
-        escolher("cbAcao", "LIGAR");
-        escolher("cbTipo", "COBRANCA");
-        escolher("cbStatus", "PENDENTE");
-        escolher("cbUsuario", "ANA");
-        w<DataHoraEdit>("edData")->setDateTime(QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
-        w<QTimeEdit>("edHora")->setTime(QTime(15, 30));
+        compromissoPreencher();
         w<QPushButton>("BBConfirmar")->click();
         const QStringList primeiro = operador.texts();
         EXPECT_EQ(!f->isVisible(), c.fechadoNoPrimeiro);
@@ -383,6 +399,63 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
         if (c.conferenciaFalha) EXPECT_EQ(db.callsWith(insercao).size(), 1u);
         EXPECT_EQ(Compromisso.CompromissoCodigo, 90);
         EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
+}
+
+// A customer's new follow-up whose link dropped before it committed, while a
+// follow-up of the same subject, time, user and codes landed above the mark
+// for another customer, or for this one with other details: that one is not
+// this one; the operator is told nothing was written and Confirm again makes it.
+TEST_F(CompromissoTela, AnotherCustomersFollowUpAboveTheMarkIsNotTakenForALostOne)
+{
+    const std::vector<std::pair<const char*, QVariantMap>> casos{
+        {"another customer", {{"CLICOD", 43}}},
+        {"other details", {{"OBSERV", "Ligar à tarde"}}},
+    };
+    const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
+    for (const auto& [nome, outro] : casos) {
+        SCOPED_TRACE(nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CompromissoReiniciar();
+        Compromisso.CompromissoCliente = 42;
+        compromissos->linhas.resize(2);
+        compromissos->proxima = 90;
+        bool primeira = true;
+        db.on(insercao).reply([&](const FakeCall& k) {
+            FakeAnswer a;
+            if (!std::exchange(primeira, false)) {
+                a.columns = QStringList{"COD"};
+                a.rows = {{compromissos->proxima}};   // the row this insert makes, numbered after the other one
+                return a;
+            }
+            QVariantMap l{{"ASSUNTO", k.binds.value(0)}, {"DATAGEN", k.binds.value(1)}, {"USUCOD", k.binds.value(2)},
+                          {"TIPACO", k.binds.value(3)}, {"ACAACO", k.binds.value(4)}, {"STATUS", k.binds.value(5)},
+                          {"CONCLU", "A"}, {"CLICOD", 42}, {"SITUACAO", "A"}, {"OBSERV", k.binds.value(7)}};
+            for (auto it = outro.cbegin(); it != outro.cend(); ++it) l[it.key()] = it.value();
+            compromissos->inserir(l);
+            a.linkState = QStringLiteral("HYT00");
+            return a;
+        });
+        abrir(0);
+        compromissoPreencher();
+        w<QPlainTextEdit>("edDetalhes")->setPlainText("Ligar de manhã");
+        w<QPushButton>("BBConfirmar")->click();
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.texts().first().contains(Db::MensagemNadaGravado(QStringLiteral("o compromisso"))))
+            << operador.texts().join('\n').toStdString();
+        ASSERT_TRUE(f->isVisible());
+        w<QPushButton>("BBConfirmar")->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(db.callsWith(insercao).size(), 2u);
+        EXPECT_EQ(Compromisso.CompromissoCodigo, 91);
+        ServidorModelo::Tabelas t = servidor->estado();
+        const QVariantMap& feito = t["ACOMPANHAMENTO"].linhas.back();
+        EXPECT_EQ(feito["CODACOM"], 91);
+        EXPECT_EQ(feito["CLICOD"], 42);
+        EXPECT_EQ(feito["OBSERV"], "Ligar de manhã");
+        f.reset();
     }
 }
 
