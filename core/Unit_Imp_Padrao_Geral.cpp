@@ -1,4 +1,5 @@
 #include "Unit_Imp_Padrao_Geral.h"
+#include "Telefone.h"
 
 #include "Sessao.h"
 #include "UDM1.h"
@@ -61,13 +62,6 @@ QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao, c
     if (!pasta.endsWith(QLatin1Char('/'))) pasta += QLatin1Char('/');
     return pasta + p + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"))
            + extensao;
-}
-
-QString WhatsAppNumeroMontar(const QString& celular)
-{
-    const QString d = NumerosExtrair(celular);
-    if (!d.startsWith(QLatin1String("55"))) return QStringLiteral("55") + d.left(11);
-    return d.left(13);
 }
 
 TFrm_Imp_Padrao_Geral::TFrm_Imp_Padrao_Geral(QWidget* parent) : QDialog(parent)
@@ -207,7 +201,7 @@ void TFrm_Imp_Padrao_Geral::cxButton1Click()
         ui::Informar(QStringLiteral("O envio pelo WhatsApp não está configurado para esta empresa."));
         return;
     }
-    RelatorioWhatsAppEnviar(WhatsAppNumeroMontar(cxComboBox1->currentText()), cxMemo1->toPlainText());
+    RelatorioWhatsAppEnviar(TelefoneChatNumero(cxComboBox1->currentText()), cxMemo1->toPlainText());
 }
 
 void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, const QString& mensagem)
@@ -215,6 +209,11 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     if (semDados()) return;
     if (NumerosExtrair(cxComboBox1->currentText()).isEmpty()) {
         ui::Informar(QStringLiteral("Número de Celular deve ser informado!"));
+        return;
+    }
+    // A number of another length would reach someone else.
+    if (telefone.isEmpty()) {
+        ui::Informar(QStringLiteral("Número de Celular inválido: informe o DDD e o número (10 ou 11 dígitos)."));
         return;
     }
     if (mensagem.trimmed().isEmpty()) {

@@ -23,10 +23,6 @@ QString PastaTemporariaObter();
 // <folder>/<prefix>_yyyyMMdd_HHmmss_zzz<extension>, the folder by default the
 // temporary one; the prefix is kept to a plain file name.
 QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao, const QString& pasta = {});
-// The chat number of a typed phone: its digits with "55" in front of the first
-// 11 when they do not begin with 55, otherwise their first 13.
-QString WhatsAppNumeroMontar(const QString& celular);
-
 class TFrm_Imp_Padrao_Geral : public QDialog {
     Q_OBJECT
 public:

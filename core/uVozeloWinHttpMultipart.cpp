@@ -238,6 +238,12 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
         status = codigo.toInt();
         resposta = RespostaLer(*reply);
         reply->deleteLater();
+        // A proxy's 502 or 504 says the gateway behind it did not answer in
+        // time, not that it never got the request: the message may have gone.
+        if (status == 502 || status == 504)
+            throw VozeloErro(QStringLiteral("Falha ao receber resposta (Vozelo): o servidor intermediário respondeu %1\n").arg(status) +
+                                 VozeloTalvezEnviadoTexto,
+                             true);
         return;
     }
     const QNetworkReply::NetworkError e = reply->error();

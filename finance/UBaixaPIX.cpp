@@ -8,6 +8,7 @@
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
+#include "core/Telefone.h"
 #include "core/UFunctionsPreco.h"
 #include "finance/UBaixaSelect.h"
 #include "platform/db/DbError.h"
@@ -170,14 +171,6 @@ QString PixCriacaoData(const QString& criacao)
     return d.isValid() ? t : QString();
 }
 
-QString PixTelefoneNormalizar(const QString& texto)
-{
-    const QString d = NumerosExtrair(texto);
-    if (d.size() == 10 || d.size() == 11) return QStringLiteral("55") + d;
-    if ((d.size() == 12 || d.size() == 13) && d.startsWith(QStringLiteral("55"))) return d;
-    return {};
-}
-
 QString PixLinkPagamento(const QString& idCompany, const QString& banco, const QString& txId)
 {
     gatewayLer();
@@ -187,12 +180,6 @@ QString PixLinkPagamento(const QString& idCompany, const QString& banco, const Q
 }
 
 QImage QRCodeExibirImagem(const QString& texto) { return QRCodeQuadroGerar(texto, 400); }
-
-QString PixTelefoneDaLista(const QString& texto)
-{
-    const qsizetype nota = texto.indexOf(QStringLiteral(" - "));
-    return nota >= 0 ? texto.left(nota) : texto;
-}
 
 QString PixLogoArquivo(const QString& logo)
 {
@@ -575,7 +562,7 @@ void TFBaixaPIX::PixLinkEnviar() { linkEnviar(false); }
 void TFBaixaPIX::linkEnviar(bool automatico)
 {
     BaixaPIXVariaveis& v = BaixaPIX;
-    const QString numero = PixTelefoneNormalizar(PixTelefoneDaLista(CBCelular->currentText()));
+    const QString numero = TelefoneChatNumero(CBCelular->currentText());
     if (numero.isEmpty()) {
         ui::Avisar(QStringLiteral("Número de Celular invalido!"));
         return;

@@ -71,11 +71,6 @@ struct PixResposta {
 PixResposta PixRespostaLer(const QString& texto);
 // "2024-05-06T10:11:12.123Z" → "2024-05-06 10:11:12"; empty when that is no date-time.
 QString PixCriacaoData(const QString& criacao);
-// The chat number of a typed phone: 10 or 11 digits get "55" in front, 12 or
-// 13 digits starting with "55" stay; anything else is empty.
-QString PixTelefoneNormalizar(const QString& texto);
-// The phone of a list entry "<phone> - <note>": digits in the note are no part of it.
-QString PixTelefoneDaLista(const QString& texto);
 // The receipt logo as a file here: a Windows path maps below the root folder.
 QString PixLogoArquivo(const QString& logo);
 // The payment-page address of a charge.

@@ -1,6 +1,7 @@
 // The report output dialog: files, numbers and the chat send against a gateway of the test's own.
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/Telefone.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "core/uVozeloWinHttpMultipart.h"
 #include "platform/paths/Paths.h"
@@ -62,17 +63,29 @@ struct Ambiente {
 
 } // namespace
 
+// One rule for every chat number (reports, boletos, the PIX card), by length:
+// area code 55 is a Brazilian area like any other, and the list's note is no part of the number.
 TEST(ImpPadraoGeral, ChatNumberFromTypedPhone)
 {
     const std::pair<const char*, const char*> casos[] = {
         {"(11) 98765-4321", "5511987654321"},
+        {"(11) 3456-7890", "551134567890"},
         {"55 11 98765-4321", "5511987654321"},
-        {"5511987654321999", "5511987654321"},
-        {"119876543210", "5511987654321"},   // 12 digits not beginning with 55 lose the last
-        {"(11) 98765-4321 - Casa 2", "5511987654321"},
-        {"", "55"},
+        {"+55 11 3456-7890", "551134567890"},
+        {"(55) 99123-4567", "5555991234567"},
+        {"(55) 99123-4567 - casa 2", "5555991234567"},
+        {"(55) 3222-4567", "555532224567"},
+        {"(11) 98765-4321 - Ramal 22", "5511987654321"},
+        {"11 3456-7890", "551134567890"},
+        {"5511987654321999", ""},
+        {"119876543210", ""},
+        {"44 11 98765-4321", ""},
+        {"98765-4321", ""},
+        {"5511987654321 0", ""},
+        {"", ""},
     };
-    for (const auto& [entrada, esperado] : casos) EXPECT_EQ(WhatsAppNumeroMontar(entrada), esperado) << entrada;
+    for (const auto& [entrada, esperado] : casos) EXPECT_EQ(TelefoneChatNumero(QString::fromUtf8(entrada)), QString::fromUtf8(esperado)) << entrada;
+    EXPECT_EQ(TelefoneDaLista("11 3456-7890"), "11 3456-7890");
 }
 
 TEST(ImpPadraoGeral, CustomerNumbersAreOfferedAndClosingClearsTheInputs)

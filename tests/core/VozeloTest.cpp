@@ -196,3 +196,30 @@ TEST(Vozelo, ARequestThatGotNoAnswerMayAlreadyHaveGone)
     EXPECT_EQ(servidor.pedidos.size(), 1u);
     EXPECT_EQ(status, 0);
 }
+
+// A proxy's 502 or 504 may stand for a gateway that took the request: maybe
+// sent, remembered for the same document and number; any other error status
+// is the gateway's own refusal.
+TEST(Vozelo, AProxyTimeoutMayHaveGone)
+{
+    CaTesteConfiavel ca;
+    for (const int codigo : {502, 504, 503}) {
+        HttpTeste servidor(HttpsServidorTeste());
+        servidor.status = codigo;
+        servidor.resposta = "proxy";
+        const QString url = QString("https://127.0.0.1:%1/x").arg(servidor.porta());
+        const QByteArray documento = "doc-" + QByteArray::number(codigo);
+        QString resposta;
+        int status = 0;
+        bool talvez = false;
+        try {
+            VozeloDocumentoEnviar("t", url, "5555991234567", documento, resposta, status, "", "m");
+        } catch (const VozeloErro& e) {
+            talvez = e.talvezEnviado();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::number(codigo))) << e.what();
+        }
+        EXPECT_EQ(status, codigo);
+        EXPECT_EQ(talvez, codigo != 503) << codigo;
+        EXPECT_EQ(servidor.pedidos.size(), 1u) << codigo;
+    }
+}

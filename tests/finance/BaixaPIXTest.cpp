@@ -115,16 +115,6 @@ TEST(PixCobranca, TheChargeDocumentByDebtor)
     }
 }
 
-TEST(PixCobranca, PhoneNumbersForTheChat)
-{
-    struct Caso { const char* digitado; const char* numero; };
-    for (const Caso& c : {Caso{"(11) 98765-4321", "5511987654321"}, Caso{"(11) 3456-7890", "551134567890"},
-                          Caso{"+55 11 98765-4321", "5511987654321"}, Caso{"55 11 3456-7890", "551134567890"},
-                          Caso{"98765-4321", ""}, Caso{"44 11 98765-4321", ""}, Caso{"", ""},
-                          Caso{"5511987654321 0", ""}})
-        EXPECT_EQ(PixTelefoneNormalizar(QString::fromUtf8(c.digitado)), QString::fromUtf8(c.numero)) << c.digitado;
-}
-
 TEST(PixCobranca, RepliesAndCreationTimes)
 {
     const PixResposta r = PixRespostaLer(
@@ -421,13 +411,6 @@ TEST_F(Pix, APaymentIsNotSettledOverAnUncheckedCentralLink)
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->TimerPix->isActive());
     EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
-}
-
-// The phone of a list entry leaves the note's digits out.
-TEST(PixCobranca, ThePhoneOfAListEntry)
-{
-    EXPECT_EQ(PixTelefoneNormalizar(PixTelefoneDaLista("(11) 98765-4321 - Ramal 22")), "5511987654321");
-    EXPECT_EQ(PixTelefoneDaLista("11 3456-7890"), "11 3456-7890");
 }
 
 // "Enviar Link" on an existing charge: the card and the greeting reach the
