@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Servidor : ::testing::Test {
+struct ConferenciaServidor : ::testing::Test {
     FakeDatabase db;
     ScriptedResponder operador;
     ServidorModelo servidor{db};
@@ -23,14 +23,7 @@ struct Servidor : ::testing::Test {
     void SetUp() override
     {
         Db::PendentesLimpar();
-        SqlConnection* con = &c;
-        Db::LeitorDefinir([con](const QString& sql, const QVariantMap& p) {
-            SqlQuery q(con);
-            q.setText(sql);
-            for (auto it = p.cbegin(); it != p.cend(); ++it) q.setParam(it.key(), it.value());
-            q.open();
-            return q.takeResult();
-        });
+        LeitorDaConexao(&c);
         servidor.tabela("PARCELA", {"NUM", "EMPRESA", "VALOR", "OBS"}, "NUM",
                         {{{"NUM", 1}, {"EMPRESA", 3}, {"VALOR", QStringLiteral("10.00")}, {"OBS", QVariant()}}});
         servidor.escrita("insert into PARCELA", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
@@ -92,7 +85,7 @@ TEST(ConferenciaSql, SoAceitaIdentificadores)
     EXPECT_EQ(p.value("C0"), 1);
 }
 
-TEST_F(Servidor, UmaLinhaExistenteConfereCadaColunaEnviada)
+TEST_F(ConferenciaServidor, UmaLinhaExistenteConfereCadaColunaEnviada)
 {
     const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"VALOR", QVariant::fromValue(Money(10))}, {"OBS", QString()}}, {{"VALOR", 2}}};
     EXPECT_TRUE(Db::ConferirLinha(l).gravada);
@@ -110,7 +103,7 @@ TEST_F(Servidor, UmaLinhaExistenteConfereCadaColunaEnviada)
 
 // A lost answer is read back above the mark, by every value sent: a row of
 // the same company that was there before the mark is not this write.
-TEST_F(Servidor, UmaInsercaoPerdidaELidaAcimaDaMarcaPeloQueFoiEnviado)
+TEST_F(ConferenciaServidor, UmaInsercaoPerdidaELidaAcimaDaMarcaPeloQueFoiEnviado)
 {
     const Money valor = Money::fromString(u"10.00");
     auto gravar = [&](const QString& obs) {
@@ -148,7 +141,7 @@ TEST_F(Servidor, UmaInsercaoPerdidaELidaAcimaDaMarcaPeloQueFoiEnviado)
 }
 
 // A mark that cannot be read is a refusal: nothing was sent, whatever cut it short.
-TEST_F(Servidor, UmaMarcaQueNaoPodeSerLidaEUmaRecusa)
+TEST_F(ConferenciaServidor, UmaMarcaQueNaoPodeSerLidaEUmaRecusa)
 {
     for (const bool cortada : {false, true}) {
         db.clearCalls();

@@ -13,3 +13,19 @@ inline ConnectionSpec specTeste()
     s.password = "x";
     return s;
 }
+
+#include "platform/db/Conferencia.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+
+// Tests without the general data module: the frame's read-backs go through this connection.
+inline void LeitorDaConexao(SqlConnection* con)
+{
+    Db::LeitorDefinir([con](const QString& sql, const QVariantMap& p) {
+        SqlQuery q(con);
+        q.setText(sql);
+        for (auto it = p.cbegin(); it != p.cend(); ++it) q.setParam(it.key(), it.value());
+        q.open();
+        return q.takeResult();
+    });
+}

@@ -403,6 +403,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
         break;
     }
+    if (intercept_) intercept_(calls_.back(), a);
 
     // The batch moves the session, statement by statement. A failure strikes
     // before the batch's own COMMIT or ROLLBACK; with XACT_ABORT on it rolls

@@ -125,6 +125,10 @@ public:
     FakeRule& on(const QRegularExpression& pattern);
     // A stored-procedure batch, an "exec NAME ..." statement or a call by name.
     FakeRule& proc(const QString& name);
+    // Sees every call with the answer its rule gave, and may change that
+    // answer (a fault injected by a harness: lost, dropped, refused). Runs
+    // under the database's lock; it must not wait for another thread.
+    void intercept(std::function<void(const FakeCall&, FakeAnswer&)> f) { QMutexLocker l(&mutex_); intercept_ = std::move(f); }
     // Makes opening any connection fail with this text (empty: open works).
     void failConnect(const QString& message) { QMutexLocker l(&mutex_); connectError_ = message; }
 
@@ -163,6 +167,7 @@ private:
     void undo(size_t call);
     QStringList sessionCalls_;
     QString connectError_;
+    std::function<void(const FakeCall&, FakeAnswer&)> intercept_;
     QStringList connectStrings_;
     int connects_ = 0;
     QString previousDriver_;

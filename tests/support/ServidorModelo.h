@@ -98,6 +98,16 @@ public:
         escritas_.push_back({fragmentoOuProcedimento, std::move(aplicar)});
     }
 
+    // Whether the call is one of the writes the model knows.
+    bool escreve(const FakeCall& c) const
+    {
+        for (const auto& e : escritas_)
+            if (c.procedure.compare(e.first, Qt::CaseInsensitive) == 0 || c.contains(e.first)) return true;
+        return false;
+    }
+    // The tables as the test started them.
+    const Tabelas& inicio() const { return inicio_; }
+
     // The tables as the server holds them now.
     Tabelas estado() const
     {

@@ -1,0 +1,222 @@
+#pragma once
+// The lost-answer sweep: a whole road on the real forms, run once straight and
+// then once per write of the road with that write's answer lost (committed,
+// the link gone), lost with the read-back that follows failing once, dropped
+// before its commit, and refused; each followed by every next move the screen
+// invites. The invariant of every run: the server ends holding what the
+// straight road left, or the operator was told plainly that a write was not
+// done or is still unknown, and then no row is held more often than the
+// straight road (or the start) holds it: once or not at all, never twice.
+//
+//   Varredura v{"fechamento do caixa", [] { return std::make_unique<MinhaExecucao>(); }};
+//   v.proximo("Confirmar de novo", [](Varredura::Execucao& e) { ... });
+//   const Varredura::Relatorio r = v.rodar();
+//   EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+//
+// The writes are counted from the straight run (the calls the server model
+// knows as writes), so a road that gains a write is swept with no list kept.
+// A write the model does not know fails the sweep: every write must change
+// the model's tables, so that the read-backs answered from them see it.
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class Varredura {
+public:
+    // One run's world: a fresh server, its model, the operator and the forms.
+    struct Execucao {
+        virtual ~Execucao() = default;
+        virtual FakeDatabase& db() = 0;
+        virtual ServidorModelo& servidor() = 0;
+        virtual ScriptedResponder& operador() = 0;
+        // Drives the real forms from the road's first key to its last.
+        virtual void percorrer() = 0;
+    };
+    using Fabrica = std::function<std::unique_ptr<Execucao>()>;
+    using Passo = std::function<void(Execucao&)>;
+
+    enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada };
+    static QString nome(Perda p)
+    {
+        switch (p) {
+        case Perda::Perdida: return QStringLiteral("resposta perdida");
+        case Perda::PerdidaLeituraFalha: return QStringLiteral("perdida, conferência falha uma vez");
+        case Perda::Derrubada: return QStringLiteral("link caiu antes do commit");
+        case Perda::Recusada: return QStringLiteral("recusada");
+        }
+        return {};
+    }
+
+    struct Linha {
+        QString caminho, escrita, perda, proximo, desfecho;
+    };
+    struct Relatorio {
+        int escritas = 0;
+        int execucoes = 0;
+        std::vector<Linha> quebras;
+        QStringList escritasVistas;
+        // The table of the runs that broke the invariant: road, write, loss, next move, outcome.
+        std::string tabela() const
+        {
+            QString t = QStringLiteral("caminho | escrita | perda | próximo passo | desfecho\n");
+            for (const Linha& l : quebras)
+                t += l.caminho + " | " + l.escrita + " | " + l.perda + " | " + l.proximo + " | " + l.desfecho + "\n";
+            return t.toStdString();
+        }
+    };
+
+    Varredura(QString caminho, Fabrica fabrica) : caminho_(std::move(caminho)), fabrica_(std::move(fabrica)) {}
+
+    // A move the operator may make after the road, as the screen invites it.
+    void proximo(const QString& nome, Passo passo) { proximos_.push_back({nome, std::move(passo)}); }
+    // Texts that tell the operator a write was not done or is not known
+    // (lower case, matched without case); the frame's own are there already.
+    void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
+
+    Relatorio rodar()
+    {
+        Relatorio r;
+        // The straight road.
+        std::vector<QString> rotulos;
+        ServidorModelo::Tabelas reta;
+        {
+            std::unique_ptr<Execucao> e = fabrica_();
+            FakeDatabase& db = e->db();
+            ServidorModelo& s = e->servidor();
+            QStringList desconhecidas;
+            db.intercept([&](const FakeCall& c, FakeAnswer&) {
+                if (s.escreve(c)) rotulos.push_back(rotulo(c));
+                else if (escritaProvavel(c)) desconhecidas << rotulo(c);
+            });
+            e->percorrer();
+            db.intercept({});
+            reta = s.estado();
+            ++r.execucoes;
+            for (const QString& d : desconhecidas)
+                r.quebras.push_back({caminho_, d, QStringLiteral("-"), QStringLiteral("-"),
+                                     QStringLiteral("escrita que o modelo do servidor não conhece")});
+        }
+        r.escritas = int(rotulos.size());
+        for (const QString& l : rotulos) r.escritasVistas << l;
+
+        std::vector<std::pair<QString, Passo>> passos{{QStringLiteral("nenhum"), Passo{}}};
+        passos.insert(passos.end(), proximos_.begin(), proximos_.end());
+        for (int alvo = 0; alvo < r.escritas; ++alvo)
+            for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
+                for (const auto& [nomeProximo, passo] : passos) {
+                    ++r.execucoes;
+                    const QString d = executar(alvo, perda, passo, reta);
+                    if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
+                }
+        return r;
+    }
+
+private:
+    static QString rotulo(const FakeCall& c)
+    {
+        if (!c.procedure.isEmpty()) return c.procedure;
+        return c.sql.simplified().left(70);
+    }
+    static bool escritaProvavel(const FakeCall& c)
+    {
+        if (!c.procedure.isEmpty()) return true;
+        static const QRegularExpression w(QStringLiteral(R"(\b(insert\s+into|update\s+\w+\s+set|delete\s+from|delete\s+\w+\s+where|exec)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+        return w.match(c.sql).hasMatch();
+    }
+
+    // Each table's rows without the column the server numbers, counted.
+    static std::map<QString, std::map<QString, int>> contar(const ServidorModelo::Tabelas& t)
+    {
+        std::map<QString, std::map<QString, int>> r;
+        for (const auto& [nome, tab] : t)
+            for (QVariantMap l : tab.linhas) {
+                if (!tab.identidade.isEmpty()) l.remove(tab.identidade);
+                QStringList partes;
+                for (auto it = l.cbegin(); it != l.cend(); ++it) partes << it.key() + "=" + it.value().toString();
+                ++r[nome][partes.join(QLatin1Char(';'))];
+            }
+        return r;
+    }
+
+    bool avisado(const ScriptedResponder& o, const QString& erroInjetado) const
+    {
+        static const QStringList doFrame{QStringLiteral("não foi gravad"), QStringLiteral("ainda não é conhecido"),
+                                         QStringLiteral("nada foi gravado"), QStringLiteral("não é possível saber"),
+                                         QStringLiteral("não se sabe")};
+        for (const QString& t : o.texts()) {
+            const QString b = t.toLower();
+            if (!erroInjetado.isEmpty() && b.contains(erroInjetado.toLower())) return true;
+            for (const QString& a : doFrame + avisos_)
+                if (b.contains(a)) return true;
+        }
+        return false;
+    }
+
+    QString executar(int alvo, Perda perda, const Passo& passo, const ServidorModelo::Tabelas& reta)
+    {
+        static const QString kRecusa = QStringLiteral("Violação simulada pela varredura");
+        std::unique_ptr<Execucao> e = fabrica_();
+        FakeDatabase& db = e->db();
+        ServidorModelo& s = e->servidor();
+        int escrita = -1;
+        bool atingida = false, leituraFalhou = false;
+        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (s.escreve(c)) {
+                if (++escrita != alvo) return;
+                atingida = true;
+                a = FakeAnswer{};
+                switch (perda) {
+                case Perda::Perdida:
+                case Perda::PerdidaLeituraFalha:
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                    break;
+                case Perda::Derrubada:
+                    a.linkState = QStringLiteral("08S01");
+                    break;
+                case Perda::Recusada:
+                    a.error = kRecusa;
+                    break;
+                }
+                return;
+            }
+            // The first read after the lost write is its read-back (or the mark of the next move).
+            if (perda == Perda::PerdidaLeituraFalha && atingida && !leituraFalhou && !escritaProvavel(c)) {
+                leituraFalhou = true;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera da conferência esgotado");
+            }
+        });
+        e->percorrer();
+        if (passo) passo(*e);
+        db.intercept({});
+        if (!atingida) return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
+        const auto final_ = contar(s.estado());
+        const auto esperado = contar(reta);
+        if (final_ == esperado) return {};
+        const bool contado = avisado(e->operador(), perda == Perda::Recusada ? kRecusa : QString());
+        const auto inicio = contar(s.inicio());
+        // Told: each row is held at most as often as the straight road or the start holds it.
+        for (const auto& [tabela, linhas] : final_)
+            for (const auto& [linha, n] : linhas) {
+                const int teto = std::max(esperado.count(tabela) ? (esperado.at(tabela).count(linha) ? esperado.at(tabela).at(linha) : 0) : 0,
+                                          inicio.count(tabela) ? (inicio.at(tabela).count(linha) ? inicio.at(tabela).at(linha) : 0) : 0);
+                if (n > teto)
+                    return QStringLiteral("%1 guarda %2 vez(es) [%3], a estrada reta %4").arg(tabela).arg(n).arg(linha).arg(teto);
+            }
+        if (!contado) return QStringLiteral("o servidor ficou diferente da estrada reta e o operador não foi avisado");
+        return {};
+    }
+
+    QString caminho_;
+    Fabrica fabrica_;
+    std::vector<std::pair<QString, Passo>> proximos_;
+    QStringList avisos_;
+};
