@@ -12,6 +12,7 @@
 #include "history/UPesqVendasSql.h"
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
+#include "OrcamentoServidor.h"
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-const QStringList kChaves{"PESQCLIK", "CLIENT", "PESQVEICULO", "INDCLI", "VENDCODNOM", "PESQIND", "CUPOMINFEMP", "VISUIMP"};
-const QStringList kOrcamentos{"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"};
 const QStringList kVerificar{"PEDIDO", "CANCELADO", "VISUTELVEND", "GERVEND"};
 
 class PesqCTela : public PesquisaTela<TFPesqC> {
@@ -46,34 +45,9 @@ protected:
         PesquisaTela::SetUp();
         PesqCReiniciar();
         StatusOrcReiniciar();
-        db.on("FROM PARAMPROG WHERE EMPCODIGO=@EMP").row(kChaves, {"N", 1, "S", "N", "N", "N", "N", "N"});
-        QStringList colunas;
-        const QVariantList menu = MenuLinha({}, 4, 9, &colunas);
-        db.on("EMPRESA_MENU_IMPRESSAO").row(colunas, menu);
-        db.proc("SP_PESQUISAS_CADASTROS").rows(kOrcamentos, {{"ANA", 40, QDate(2024, 5, 2), "Orçamento d'obra", 6, "190.5", 10, "A"},
-                                                             {"JOSÉ", 41, QDate(2024, 5, 3), "Orçamento", 6, "10", 11, "C"}});
-        db.on("DECLARE @PED INT,@EMP INT").rows({"TIPO", "OPERACAO", "ITEM", "CODPRO", "DESCRICAO", "QUANT"}, {{1, 1, 1, 77, "CAMISA", "3"}});
-        db.on("from PRODUTO_GRADE").row({"G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8", "G9", "G10", "G11", "G12", "G13", "Q1", "Q2", "Q3", "Q4",
-                                         "Q5", "Q6", "Q7", "Q8", "Q9", "Q10", "Q11", "Q12", "Q13"},
-                                        {"P", "M", "G", "", "", "", "", "", "", "", "", "", "", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        PastaOrcamentosRegrar(db);
         PesqImpressaoExecutar = [this](PesqImpressao, int m) { impressoes.emplace_back(m, ImpParam.ImpDireto); };
-        // The quotes' status entries as the server holds them: an entry is
-        // numbered after the quote's highest, with the values its batch sent.
-        servidor.tabela("SAIDA_ORCAMENTO", {"CODEMP", "CODPED", "SEGORC", "CODUSU", "CODSTA", "MENSAG", "CODMOTIVO"});
-        servidor.escrita("INSERT INTO SAIDA_ORCAMENTO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression valores(R"(Values\((\d+),(\d+),@SEG,(\d+),'((?:[^']|'')*)','((?:[^']|'')*)',(\d+)\))");
-            const auto m = valores.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            auto& linhas = t["SAIDA_ORCAMENTO"].linhas;
-            qint64 seg = 0;
-            for (const QVariantMap& l : linhas)
-                if (l["CODEMP"].toInt() == m.captured(1).toInt() && l["CODPED"].toInt() == m.captured(2).toInt())
-                    seg = std::max(seg, l["SEGORC"].toLongLong());
-            const auto texto = [](QString v) { return v.replace("''", "'"); };
-            linhas.push_back({{"CODEMP", m.captured(1).toInt()}, {"CODPED", m.captured(2).toInt()}, {"SEGORC", seg + 1},
-                              {"CODUSU", m.captured(3).toInt()}, {"CODSTA", texto(m.captured(4))}, {"MENSAG", texto(m.captured(5))},
-                              {"CODMOTIVO", m.captured(6).toInt()}});
-        });
+        OrcamentoStatusModelar(servidor);
     }
     ServidorModelo servidor{db};
     // The status entries the server holds of a quote.
@@ -697,7 +671,7 @@ TEST_F(PesqCTela, AFailedSetUpReadKeepsTheFolderIdleAndSairClosesIt)
         for (const bool botao : {false, true}) {
             SCOPED_TRACE(std::string(falha.nome) + (botao ? " / button" : " / F8"));
             operador.clear();
-            falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kChaves);
+            falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kPastaOrcamentosChaves);
             abrir();
             EXPECT_TRUE(operador.texts().join('|').contains(falha.texto())) << operador.texts().join('|').toStdString();
             EXPECT_FALSE(f->Pronto);

@@ -78,6 +78,8 @@ public:
     // Texts that tell the operator a write was not done or is not known
     // (lower case, matched without case); the frame's own are there already.
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
+    // A procedure (or statement fragment) of the road that only reads.
+    void leitura(const QString& procedimentoOuTrecho) { leituras_ << procedimentoOuTrecho; }
 
     Relatorio rodar()
     {
@@ -123,8 +125,10 @@ private:
         if (!c.procedure.isEmpty()) return c.procedure;
         return c.sql.simplified().left(70);
     }
-    static bool escritaProvavel(const FakeCall& c)
+    bool escritaProvavel(const FakeCall& c) const
     {
+        for (const QString& l : leituras_)
+            if (c.procedure.compare(l, Qt::CaseInsensitive) == 0 || c.contains(l)) return false;
         if (!c.procedure.isEmpty()) return true;
         static const QRegularExpression w(QStringLiteral(R"(\b(insert\s+into|update\s+\w+\s+set|delete\s+from|delete\s+\w+\s+where|exec)\b)"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -219,4 +223,5 @@ private:
     Fabrica fabrica_;
     std::vector<std::pair<QString, Passo>> proximos_;
     QStringList avisos_;
+    QStringList leituras_;
 };
