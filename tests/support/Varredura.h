@@ -152,7 +152,7 @@ private:
     bool avisado(const ScriptedResponder& o, const QString& erroInjetado) const
     {
         static const QStringList doFrame{QStringLiteral("não foi gravad"), QStringLiteral("ainda não é conhecido"),
-                                         QStringLiteral("nada foi gravado"), QStringLiteral("não é possível saber"),
+                                         QStringLiteral("nada foi gravado"), QStringLiteral("não foi possível saber"),
                                          QStringLiteral("não se sabe")};
         for (const QString& t : o.texts()) {
             const QString b = t.toLower();
