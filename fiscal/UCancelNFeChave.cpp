@@ -6,7 +6,6 @@
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
-#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/ClienteSoap.h"
@@ -252,6 +251,12 @@ void comprovanteDever(const NotaFiscalChave& n, const QString& chave)
     Db::PendenteGuardar(NotaRegistro(n), p);
 }
 
+QString comprovanteAusente()
+{
+    return QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ: a nota foi marcada como "
+                          "cancelada e o comprovante será buscado e guardado ao abrir a nota de novo.");
+}
+
 bool comprovanteDevido(const NotaFiscalChave& n)
 {
     const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
@@ -342,8 +347,21 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
         p && p->enviado.value(QStringLiteral("TIPO")).toString() == QLatin1String("cancelamento")
         && p->enviado.value(QStringLiteral("CHAVE")).toString() == NumerosExtrair(c.CancelChaveAcesso)) {
-        const Cancelamento k = cancelamentoDe(p->enviado);
+        Cancelamento k = cancelamentoDe(p->enviado);
+        // Owed without its proof (a 573 whose consultation failed): the
+        // authority is asked for it first; still missing, it stays owed.
+        bool semComprovante = false;
+        if (k.cancelada == QLatin1String("S") && k.protocolo.isEmpty() && nota.modelo != QLatin1String("57")) {
+            try {
+                const int status = k.status;
+                k = comprovanteConsultar(k.chave);
+                k.status = status;
+            } catch (const DbError&) {
+                semComprovante = true;
+            }
+        }
         cancelamentoGuardar(nota, k);
+        if (semComprovante) comprovanteDever(nota, k.chave);
         c.CancelChaveAceito = true;
         c.CancelChaveStatus = QString::number(k.status);
         c.CancelChaveProtocoloCancelamento = k.protocolo;
@@ -357,6 +375,7 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
         }
         QString mensagem = QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus;
         if (!k.protocolo.isEmpty()) mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + k.protocolo;
+        if (semComprovante) mensagem += QLatin1Char('\r') + comprovanteAusente();
         ui::Informar(mensagem);
         if (c.CancelChaveModelo.trimmed() != QLatin1String("57")) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
         return;
@@ -410,9 +429,7 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
         cancelamentoGuardar(n, k);
         if (semComprovante) {
             comprovanteDever(n, k.chave);
-            mensagem += QLatin1Char('\r')
-                + QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ: a nota foi marcada como "
-                                 "cancelada e o comprovante será buscado e guardado ao abrir a nota de novo.");
+            mensagem += QLatin1Char('\r') + comprovanteAusente();
         }
         if (!k.xml.isEmpty()) {
             try {

@@ -408,7 +408,7 @@ void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar)
         });
 }
 
-QString documentoVendasSql(bool comDocumento)
+QString documentoVendasSql(bool comDocumento, bool vendas = true)
 {
     return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nDECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER")
         + (comDocumento ? QStringLiteral(
@@ -417,10 +417,11 @@ QString documentoVendasSql(bool comDocumento)
                "BEGIN UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,@XML) WHERE CODNF=@COD AND EMPCODIGO=@EMP AND MODELO=@MOD and SERIE=@SER and TIPDOC='D' END\n"
                "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n")
                         : QStringLiteral("\n"))
-        + QStringLiteral(
+        + (vendas ? QStringLiteral(
               "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
-              "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER\n"
-              "COMMIT TRAN");
+              "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER\n")
+                  : QString())
+        + QStringLiteral("COMMIT TRAN");
 }
 
 QString xmlValor(const QByteArray& xml, const char* tag)
@@ -434,12 +435,13 @@ QString xmlValor(const QByteArray& xml, const char* tag)
 // The authorised document (when there is one here) and the receipt's sales
 // invoiced, under the owner on the note. Read back: no sale of the receipt
 // left uninvoiced or invoiced to another note, and the stored document the
-// one sent (its key and protocol).
-void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml)
+// one sent (its key and protocol). Without `vendas` only the document goes:
+// sales another workstation already invoiced are left as they are.
+void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml, bool vendas = true)
 {
     const bool comDocumento = !xml.isEmpty();
     const QString chave = xmlValor(xml, "chNFe"), protocolo = xmlValor(xml, "nProt");
-    QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("documento")}};
+    QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("documento")}, {QStringLiteral("VENDAS"), vendas}};
     if (comDocumento) {
         enviado.insert(QStringLiteral("CHAVE"), chave);
         enviado.insert(QStringLiteral("PROTOCOLO"), protocolo);
@@ -450,13 +452,13 @@ void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml)
         Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
         [&] {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(documentoVendasSql(comDocumento));
+            q.setText(documentoVendasSql(comDocumento, vendas));
             NotaVincular(q, n);
             if (comDocumento) q.setParam(QStringLiteral("XML"), xml);
             q.execSql();
             return QVariant();
         },
-        [n, comDocumento, chave, protocolo](const QVariantMap&) {
+        [n, comDocumento, vendas, chave, protocolo](const QVariantMap&) {
             SqlQuery r(&DM1->ADOCExecut);
             r.setText(QStringLiteral(
                 "select (select count(*) from SAIDA V,CAIXA_RECEB_PEDIDO C where V.EMPCODIGO=C.EMPVEN and V.PEDIDO=C.CODVEN and C.CODIGO=N.CAIREC "
@@ -465,7 +467,7 @@ void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml)
                 "and X.SERIE=N.SERIE and X.TIPDOC='D' where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
             NotaVincular(r, n);
             r.open();
-            bool feito = !r.isEmpty() && r.field(QStringLiteral("ABERTAS")).asInt() == 0;
+            bool feito = !r.isEmpty() && (!vendas || r.field(QStringLiteral("ABERTAS")).asInt() == 0);
             if (feito && comDocumento) {
                 const QByteArray guardado = XmlDoCampo(r.field(QStringLiteral("XMLNFE")));
                 feito = xmlValor(guardado, "chNFe") == chave && xmlValor(guardado, "nProt") == protocolo;
@@ -849,13 +851,15 @@ void CupomAutorizacaoRegistrar(const QString& chave, const NFeRetorno& r, const 
 
 QString CupomArquivoXml(const QString& chave) { return arquivoXmlWindows(NumerosExtrair(chave)); }
 
-void CupomMarcasCompletar(const CupomNotaSituacao& s)
+bool CupomMarcasCompletar(const CupomNotaSituacao& s)
 {
-    if (!s.marcasFaltando()) return;
+    if (!s.marcasFaltando()) return false;
     const NotaFiscalChave n = CupomNotaChave();
     const QString digitos = NumerosExtrair(s.chave);
-    if (digitos.size() != 44 || s.protocolo.isEmpty()) return;   // nothing here tells the key and protocol
+    if (digitos.size() != 44 || s.protocolo.isEmpty()) return false;   // nothing here tells the key and protocol
+    bool gravou = false;
     if (!s.marcada) {
+        gravou = true;
         const QString arquivo = s.arquivo.isEmpty() ? arquivoXmlWindows(digitos) : s.arquivo;
         marcasGravar(n, Marcas{QStringLiteral("NFe") + digitos, arquivo.left(300), QString(), 1, s.protocolo}, true);
     }
@@ -866,7 +870,11 @@ void CupomMarcasCompletar(const CupomNotaSituacao& s)
         const QByteArray aqui = ArquivoFiscalLer(arquivoXmlWindows(digitos));
         if (xmlValor(aqui, "chNFe") == digitos && xmlValor(aqui, "nProt") == s.protocolo) xml = aqui;
     }
-    if (s.vendasAbertas || !xml.isEmpty()) documentoVendasGravar(n, xml);
+    if (s.vendasAbertas || !xml.isEmpty()) {
+        documentoVendasGravar(n, xml, s.vendasAbertas);
+        gravou = true;
+    }
+    return gravou;
 }
 
 QString CupomSituacaoAutoridadeRegistrar(const QString& chave, const NFeRetorno& r)

@@ -91,8 +91,10 @@ QString CupomArquivoXml(const QString& chave);
 // lost): NFIMP 'S' and the key's row from the key and protocol the situation
 // has; the receipt's sales invoiced, with the authorised document when the
 // file here is that one. Each batch goes under the owner of unknown outcomes
-// on the note and is idempotent. Throws DbError.
-void CupomMarcasCompletar(const CupomNotaSituacao& s);
+// on the note and is idempotent. Answers whether anything was written: an
+// authorised document missing here as well is left for the workstation that
+// holds its file. Throws DbError.
+bool CupomMarcasCompletar(const CupomNotaSituacao& s);
 // Records what the authority holds of the dialog's note when it is cancelled
 // (issued with its key and authorisation protocol, then cancelled with the
 // registered event) or denied (its number out of use) there, and answers what

@@ -8,7 +8,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
@@ -264,16 +264,45 @@ void CupomComandoRegistrar()
         ui::Informar(QStringLiteral("Este cupom já está na fila do emissor fiscal."));
         return;
     }
-    Db::EscritaConferida([&] { DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nIF NOT EXISTS(") + pendente + QStringLiteral(")\n")
-                  + QStringLiteral("INSERT INTO  NOTA_FISCAL_COMANDO(EMPCODIGO,MODELO,CODNF,TIPEVE,STATUS,USUCOD,SSL,EMAIL,MENSAG,ASSUNTO,"
-                                 "MUNICIPIO,MUNICTRAN,EMAIL2,SERIE,NINI,NFIM,ARQXML,TERMINAL)VALUES(")
-                  + QString::number(CupomSATC.CupomEmpresa) + QLatin1Char(',') + SqlTexto(CupomSATC.CupomModelo) + QLatin1Char(',') + nota
-                  + QLatin1Char(',') + SqlTexto(CupomSATC.CupomTipoEvento) + QStringLiteral(",'A',") + QString::number(Sessao.UsuarioCodigo)
-                  + QStringLiteral(",'N',") + SqlTexto(CupomSATC.CupomEmail) + QLatin1Char(',')
-                  + SqlTexto(QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota) + QLatin1Char(',')
-                  + SqlTexto(QStringLiteral("Cupom Fiscal Eletronica Nº") + nota)
-                  + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)\nCOMMIT TRAN")); },
-                         naFila, QStringLiteral("o pedido de emissão do cupom"));
+    const CupomSATCVariaveis& c = CupomSATC;
+    const QString mensagem = QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota;
+    const QString assunto = QStringLiteral("Cupom Fiscal Eletronica Nº") + nota;
+    // The command's row holds every value sent; its lost answer is read back
+    // from it, and the batch adds none while one waits.
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_COMANDO"),
+                          {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa},
+                           {QStringLiteral("MODELO"), c.CupomModelo},
+                           {QStringLiteral("CODNF"), c.CupomNotaCodigo},
+                           {QStringLiteral("TIPEVE"), c.CupomTipoEvento}},
+                          {{QStringLiteral("STATUS"), QStringLiteral("A")},
+                           {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                           {QStringLiteral("SSL"), QStringLiteral("N")},
+                           {QStringLiteral("EMAIL"), c.CupomEmail},
+                           {QStringLiteral("MENSAG"), mensagem},
+                           {QStringLiteral("ASSUNTO"), assunto},
+                           {QStringLiteral("MUNICIPIO"), QVariant()},
+                           {QStringLiteral("MUNICTRAN"), QVariant()},
+                           {QStringLiteral("EMAIL2"), QVariant()},
+                           {QStringLiteral("SERIE"), QVariant()},
+                           {QStringLiteral("NINI"), QVariant()},
+                           {QStringLiteral("NFIM"), QVariant()},
+                           {QStringLiteral("ARQXML"), QVariant()},
+                           {QStringLiteral("TERMINAL"), 1}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("comando"));
+    Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o pedido de emissão do cupom"),
+               Db::Envio{enviado, QStringLiteral("nota ") + nota, {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nIF NOT EXISTS(") + pendente + QStringLiteral(")\n")
+                                 + QStringLiteral("INSERT INTO  NOTA_FISCAL_COMANDO(EMPCODIGO,MODELO,CODNF,TIPEVE,STATUS,USUCOD,SSL,EMAIL,MENSAG,ASSUNTO,"
+                                                  "MUNICIPIO,MUNICTRAN,EMAIL2,SERIE,NINI,NFIM,ARQXML,TERMINAL)VALUES(")
+                                 + QString::number(c.CupomEmpresa) + QLatin1Char(',') + SqlTexto(c.CupomModelo) + QLatin1Char(',') + nota
+                                 + QLatin1Char(',') + SqlTexto(c.CupomTipoEvento) + QStringLiteral(",'A',") + QString::number(Sessao.UsuarioCodigo)
+                                 + QStringLiteral(",'N',") + SqlTexto(c.CupomEmail) + QLatin1Char(',') + SqlTexto(mensagem) + QLatin1Char(',')
+                                 + SqlTexto(assunto) + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)\nCOMMIT TRAN"));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
     if (!CupomEmissorIniciar())
         ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
 }
@@ -522,8 +551,13 @@ void TFCupomSATC::Mostrar()
     CupomNFCe.CupomAutorizado = false;
     // The file of the coupon shown before is not this one's.
     CupomNFCe.CupomArquivoXml.clear();
-    // 2.
-    if (c.CupomNotaCodigo == 0) c.CupomNotaCodigo = notaDoRecebimento();
+    // 2. An earlier making of the receipt's note whose outcome is unknown is
+    // settled and told before the receipt is looked for.
+    const QString recebimento = Db::Registro(QStringLiteral("cupom do recebimento"), {c.CupomEmpresa, c.CupomCodFat});
+    if (c.CupomNotaCodigo == 0) {
+        Db::Acertar(recebimento);
+        c.CupomNotaCodigo = notaDoRecebimento();
+    }
     if (c.CupomNotaCodigo == 0) {
         StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe"));
         sp.retorno()
@@ -539,13 +573,24 @@ void TFCupomSATC::Mostrar()
         sp.set(QStringLiteral("MOD"), c.CupomModelo);
         sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
         sp.set(QStringLiteral("TIP"), QStringLiteral("F"));
-        // A lost answer: the note may exist; its number is read back by the receipt.
-        Db::EscritaConferida(
-            [&] {
-                sp.executar();
-                c.CupomNotaCodigo = int(sp.get(QStringLiteral("CNF")).asInt());
-            },
-            [&] { return (c.CupomNotaCodigo = notaDoRecebimento()) > 0; }, QStringLiteral("a nota fiscal do cupom"));
+        // The receipt had no live note just before (above): a live note of it
+        // now is this one, whatever number the server gave it, so no mark is
+        // read. The model is left out: an opener's "55" is issued as "65".
+        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                              {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa}, {QStringLiteral("SERIE"), c.CupomSerie.trimmed()}},
+                              {{QStringLiteral("CAIREC"), c.CupomCodFat}, {QStringLiteral("CANCELADA"), QStringLiteral("N")}},
+                              {},
+                              QStringLiteral("NF")};
+        QVariantMap enviado = linha.enviado;
+        enviado.insert(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+        const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
+                                          Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
+                                          [&] {
+                                              sp.executar();
+                                              return sp.get(QStringLiteral("CNF")).value();
+                                          },
+                                          Db::ConferirLinhaAcima(linha));
+        c.CupomNotaCodigo = g.valor.toInt();
         c.CupomNotaGerada = true;
     }
     // 3.
@@ -851,6 +896,13 @@ void TFCupomSATC::CupomPagamentoExcluir(int linha)
 
 void TFCupomSATC::CupomProdutoIncluir()
 {
+    // An earlier add whose outcome is unknown is settled by this add itself
+    // (the same add found written is not sent again); any other write of the
+    // note first, since it may have issued it.
+    const NotaFiscalChave nota = CupomNotaChave();
+    if (const auto p = Db::PendenteLer(CupomNotaRegistro(nota));
+        p && p->enviado.value(QStringLiteral("TIPO")).toString() != u"produto" && !CancelamentoDevido(nota))
+        Db::Acertar(CupomNotaRegistro(nota));
     if (!AlteracaoPermitida(true)) return;
     PesqProd.PesqProdFlagA = false;
     PesqProd.PesqProdFlagB = true;
@@ -876,20 +928,21 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    // The lines of this product the note holds: a line more is the mark the
-    // procedure leaves when its answer is lost.
-    const int produto = PesqProd.PesqProdProduto;
-    auto linhas = [this, produto] {
-        SqlQuery q(&ADOConnection1);
-        q.setText(QStringLiteral("Select ITEM,PRODUTO from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
-                                 "SERIE =:SER and TIPLAN = 'P'"));
-        NotaVincular(q, CupomNotaChave());
-        q.open();
-        const ResultSet r = q.takeResult();
-        const int i = r.indice(QStringLiteral("PRODUTO"));
-        return i < 0 ? 0 : int(std::count_if(r.linhas.begin(), r.linhas.end(), [&](const QVariantList& l) { return l.value(i).toInt() == produto; }));
-    };
-    const int antes = linhas();
+    // A new line of the note, numbered above the highest ITEM before the add,
+    // holding the product sent. The quantity goes as typed text and the
+    // procedure decides what it keeps, so it is no value to compare.
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_PROD"),
+                          {{QStringLiteral("EMPCODIGO"), nota.empresa},
+                           {QStringLiteral("NF"), nota.numero},
+                           {QStringLiteral("MODELO"), nota.modelo},
+                           {QStringLiteral("SERIE"), nota.serie},
+                           {QStringLiteral("TIPLAN"), QStringLiteral("P")}},
+                          {{QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto}},
+                          {},
+                          QStringLiteral("ITEM")};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("produto"));
+    enviado.insert(QStringLiteral("QUANTIDADE"), caixa.textValue());
     auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
@@ -897,12 +950,14 @@ void TFCupomSATC::CupomProdutoIncluir()
     };
     bool respondeu = false;
     try {
-        Db::EscritaConferida(
-            [&] {
-                sp.executar();
-                respondeu = true;
-            },
-            [&] { return linhas() > antes; }, QStringLiteral("o produto do cupom"));
+        Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
+                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
+                   [&] {
+                       sp.executar();
+                       respondeu = true;
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
     } catch (const DbError&) {
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {
@@ -989,43 +1044,57 @@ bool TFCupomSATC::ConfirmarPermitido()
         ui::Informar(recusa);
         return false;
     }
-    if (!s.incerta()) return true;
     // A sending may have reached the authority: it tells before anything is
     // written or sent again.
+    return !s.incerta() || AutoridadePerguntar(s, CupomMovimento::Confirmar, true);
+}
+
+bool TFCupomSATC::AutoridadePerguntar(const CupomNotaSituacao& s, CupomMovimento m, bool avisar)
+{
+    const bool confirmar = m == CupomMovimento::Confirmar;
     StatusMostrar(QStringLiteral("Consultando o cupom na SEFAZ"), true);
     const CupomAutoridadeSituacao a = CupomAutoridadeConsultar(s);
     const QString rotulo = QStringLiteral("Código do Status ") + QString::number(a.retorno.situacao()) + QStringLiteral(" - ")
         + a.retorno.xMotivo;
     switch (a.estado) {
     case CupomAutoridadeSituacao::NaoConsta:
+        if (!confirmar) StatusMostrar(QString(), false);
         return true;
     case CupomAutoridadeSituacao::Autorizada:
         CupomAutorizacaoRegistrar(a.chave, a.retorno, tela());
         EmitidaMostrar();
         SomenteLeituraDefinir(true);
-        ui::Informar(QStringLiteral("Este cupom já foi emitido."));
+        if (avisar)
+            ui::Informar(confirmar ? QStringLiteral("Este cupom já foi emitido.")
+                                   : QStringLiteral("Este cupom já foi emitido e não pode ser alterado."));
         return false;
-    case CupomAutoridadeSituacao::CanceladaOuDenegada:
+    case CupomAutoridadeSituacao::CanceladaOuDenegada: {
         StatusMostrar(rotulo, true);
         // Recorded as the authority holds it: the receipt does not reopen it.
+        QString texto;
         try {
-            ui::Erro(CupomSituacaoAutoridadeRegistrar(a.chave, a.retorno));
+            texto = CupomSituacaoAutoridadeRegistrar(a.chave, a.retorno);
         } catch (const DbError& e) {
-            ui::Erro(rotulo + QLatin1Char('\n') + e.mensagem());
+            texto = rotulo + QLatin1Char('\n') + e.mensagem();
         }
+        if (avisar) ui::Erro(texto);
         if (CupomSituacaoLer(CupomNotaChave()).anulada()) {
             SomenteLeituraDefinir(true);
             BBConfirmar->setVisible(false);
             BBCancelar->setVisible(false);
         }
         return false;
+    }
     case CupomAutoridadeSituacao::Desconhecida:
         break;
     }
     StatusMostrar(CupomResultadoDesconhecido(), true);
-    ui::Erro(QStringLiteral("Não foi possível consultar este cupom na SEFAZ: o resultado do último envio ainda não é conhecido e nada foi "
-                            "alterado. Confirme de novo quando a SEFAZ responder.\n")
-             + a.motivo);
+    if (avisar)
+        ui::Erro(QStringLiteral("Não foi possível consultar este cupom na SEFAZ: o resultado do último envio ainda não é conhecido e nada foi "
+                                "alterado. ")
+                 + (confirmar ? QStringLiteral("Confirme de novo quando a SEFAZ responder.\n")
+                              : QStringLiteral("O cupom só pode ser alterado quando a SEFAZ responder que não o recebeu.\n"))
+                 + a.motivo);
     return false;
 }
 
@@ -1034,8 +1103,10 @@ void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
     // A cancellation's storing still owed is the cancellation's to store.
     if (!s.marcasFaltando() || CancelamentoDevido(CupomNotaChave())) return;
     try {
-        CupomMarcasCompletar(s);
-        MProcessos->appendPlainText(QStringLiteral("Registro do cupom emitido completado."));
+        if (CupomMarcasCompletar(s)) MProcessos->appendPlainText(QStringLiteral("Registro do cupom emitido completado."));
+        else if (!s.xmlGuardado)
+            MProcessos->appendPlainText(QStringLiteral("O XML autorizado deste cupom não está guardado nem nesta estação: será guardado pela "
+                                                       "estação que tem o arquivo."));
     } catch (const DbError& e) {
         MProcessos->appendPlainText(QStringLiteral("Erro ao completar o registro do cupom emitido: ") + e.mensagem());
         StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir ou confirmar de novo."), true);
@@ -1069,6 +1140,9 @@ bool TFCupomSATC::AlteracaoPermitida(bool avisar)
             SomenteLeituraDefinir(true);
             if (s.emitida) EmitidaMostrar();
         }
+        // Not marked issued, but the authority may hold it: the rows and
+        // totals must stay those of the document it may have authorised.
+        if (recusa.isEmpty() && s.incerta()) return AutoridadePerguntar(s, CupomMovimento::Alterar, avisar);
     }
     if (recusa.isEmpty()) return true;
     if (avisar) ui::Informar(recusa);

@@ -86,8 +86,10 @@ struct CupomNotaSituacao {
     // Not marked issued, but a sending may have reached the authority: only
     // the authority can tell.
     bool incerta() const { return existe && !emitida && nfce && nchave != 0; }
-    // Issued, live, and some mark of its issue did not land.
-    bool marcasFaltando() const { return existe && emitida && !anulada() && (!marcada || vendasAbertas); }
+    // Issued, live, and some mark of its issue did not land: the authorised
+    // document missing counts, whoever completed the rest (the workstation
+    // that holds the file stores it).
+    bool marcasFaltando() const { return existe && emitida && !anulada() && (!marcada || vendasAbertas || !xmlGuardado); }
     // Cancelled, or its number out of use (voided, denied).
     bool anulada() const { return cancelada == u"S" || cancelada == u"I"; }
 };
@@ -179,9 +181,14 @@ protected:
 private:
     void Mostrar();
     // Whether a change of the note's rows or totals may be written now: asks
-    // the server's situation; refused, the form turns read-only and, when
-    // `avisar`, the operator is told why.
+    // the server's situation, and the authority when a sending may have
+    // reached it; refused, the form turns read-only when the note is issued
+    // and, when `avisar`, the operator is told why.
     bool AlteracaoPermitida(bool avisar);
+    // A note whose sending may have reached the authority: the authority is
+    // asked what it holds, which is recorded. True only when it does not hold
+    // the note; authorised, cancelled, denied or still unknown refuse `m`.
+    bool AutoridadePerguntar(const CupomNotaSituacao& s, CupomMovimento m, bool avisar);
     // Grids, fields and links that change the note, off for an issued or cancelled one.
     void SomenteLeituraDefinir(bool sim);
     // An issued note whose marks did not all land gets them now (once: the

@@ -9,7 +9,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/Eventos.h"
@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
 
@@ -38,18 +37,14 @@ void moduloApontar()
 
 bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
 
-QString xmlCampo(const QByteArray& xml, const char* tag)
-{
-    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
-    return re.match(QString::fromUtf8(xml)).captured(1).trimmed();
-}
-
 // The unissued note and everything that hangs on it go together: its lines,
 // its payments and its receipt's sales, which are freed unless another live
 // note of the company holds them. The highest number is read inside, under a
 // lock: a note of a higher number made meanwhile (another workstation) turns
 // this one into a gap the authority must be told of, so nothing is deleted
-// and 'M' answers.
+// and 'M' answers. The note goes only as it was read: not issued, and with the
+// key's code it had (another workstation's sending sets a new one first);
+// otherwise nothing is deleted and 'N' answers. 'E': deleted.
 QString notaExcluirSql()
 {
     return QStringLiteral(
@@ -63,8 +58,10 @@ QString notaExcluirSql()
                "IF EXISTS(SELECT NF FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF>:NF)\n"
                "SELECT 'M' RESULTADO\n"
                "ELSE BEGIN\n"
-               "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N'\n"
-               "IF @@ROWCOUNT>0 BEGIN\n"
+               "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N' "
+               "AND ISNULL(NCHAVE,0)=:NCH\n"
+               "IF @@ROWCOUNT=0 SELECT 'N' RESULTADO\n"
+               "ELSE BEGIN\n"
                "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
                "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
                "Update SAIDA Set SAIDA=NULL,FATSN='N',NFE_COD=null,NFE_EMP=null WHERE exists(SELECT CODIGO FROM CAIXA_RECEB_PEDIDO WHERE "
@@ -73,95 +70,13 @@ QString notaExcluirSql()
                "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
                "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
                "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-               "END\n"
                "SELECT 'E' RESULTADO\n"
+               "END\n"
                "END\n"
                "COMMIT TRAN");
 }
 
 } // namespace
-
-QString CupomComandoPendenteSql(const QString& coluna)
-{
-    // 'A' waits for the emitter; only a status that says it is done with the
-    // command (finished, failed, withdrawn) lets the note go.
-    return QStringLiteral("ISNULL(") + coluna + QStringLiteral(",'A') NOT IN ('F','C','E','X')");
-}
-
-QString CupomSituacaoRecusa(const CupomNotaSituacao& s, CupomMovimento m)
-{
-    if (!s.existe) return QStringLiteral("Esta nota fiscal não existe mais no servidor.");
-    if (s.cancelada == QLatin1String("S")) return QStringLiteral("Esta nota fiscal já está cancelada.");
-    if (s.cancelada == QLatin1String("I"))
-        return QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ.");
-    if (s.emitida) {
-        switch (m) {
-        case CupomMovimento::Alterar: return QStringLiteral("Este cupom já foi emitido e não pode ser alterado.");
-        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já foi emitido.");
-        case CupomMovimento::Cancelar: return {};
-        }
-    }
-    if (s.comandoNaFila) {
-        switch (m) {
-        case CupomMovimento::Alterar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado.");
-        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já está na fila do emissor fiscal.");
-        case CupomMovimento::Cancelar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora.");
-        }
-    }
-    return {};
-}
-
-CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
-{
-    CupomNotaSituacao s;
-    s.nfce = n.modelo == QLatin1String("65");
-    SqlQuery q(&DM1->ADOCExecut);
-    // Any mark an authorisation leaves counts: the issued flag, the key's
-    // protocol, or the authorised document kept by its own batch.
-    q.setText(QStringLiteral(
-                  "select N.NFIMP,N.CANCELADA,N.NCHAVE,N.DATFAT,N.NFDATA,E.CHAVE,E.PROTOCOLO,E.ARQXML,X.XMLNFE,"
-                  "case when exists(select C.CODNF from NOTA_FISCAL_COMANDO C where C.EMPCODIGO=N.EMPCODIGO and C.MODELO=N.MODELO and C.CODNF=N.NF "
-                  "and ")
-              + CupomComandoPendenteSql(QStringLiteral("C.STATUS"))
-              + QStringLiteral(
-                  ") then 'S' else 'N' end COMANDO,"
-                  "case when exists(select V.PEDIDO from SAIDA V,CAIXA_RECEB_PEDIDO P where V.EMPCODIGO=P.EMPVEN and V.PEDIDO=P.CODVEN "
-                  "and P.CODIGO=N.CAIREC and P.EMPCOD=N.EMPCODIGO and isnull(V.FATSN,'N')<>'S') then 'S' else 'N' end VENDAS from NOTA_FISCAL N "
-                  "left join NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
-                  "left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO and X.SERIE=N.SERIE and X.TIPDOC='D' "
-                  "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
-    NotaVincular(q, n);
-    q.open();
-    if (!q.isEmpty()) {
-        s.existe = true;
-        s.cancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
-        s.chave = q.field(QStringLiteral("CHAVE")).asTrimmed();
-        s.protocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
-        s.arquivo = q.field(QStringLiteral("ARQXML")).asTrimmed();
-        s.nchave = q.field(QStringLiteral("NCHAVE")).asInt();
-        s.datfat = q.field(QStringLiteral("DATFAT")).asDate();
-        s.nfdata = q.field(QStringLiteral("NFDATA")).asDate();
-        s.comandoNaFila = q.field(QStringLiteral("COMANDO")).asTrimmed() == QLatin1String("S");
-        s.vendasAbertas = q.field(QStringLiteral("VENDAS")).asTrimmed() == QLatin1String("S");
-        const bool nfimp = q.field(QStringLiteral("NFIMP")).asTrimmed() == QLatin1String("S");
-        s.marcada = nfimp && !s.chave.isEmpty() && !s.protocolo.isEmpty();
-        const QByteArray xml = XmlDoCampo(q.field(QStringLiteral("XMLNFE")));
-        s.xmlGuardado = !xml.isEmpty();
-        if (!xml.isEmpty()) {
-            if (s.chave.isEmpty()) s.chave = xmlCampo(xml, "chNFe");
-            if (s.protocolo.isEmpty()) s.protocolo = xmlCampo(xml, "nProt");
-        }
-        s.emitida = nfimp || !s.protocolo.isEmpty() || !xml.isEmpty();
-    }
-    q.close();
-    // Authorised in this showing: known from the answer just received.
-    if (CupomNFCe.CupomAutorizado) {
-        s.emitida = true;
-        if (s.chave.isEmpty()) s.chave = CupomNFCe.CupomChave;
-        if (s.protocolo.isEmpty()) s.protocolo = CupomNFCe.CupomProtocolo;
-    }
-    return s;
-}
 
 void CupomXmlLocalizar()
 {
@@ -422,29 +337,55 @@ void TFCupomSATC::BBCancelarClick()
             ui::Informar(status);
         }
         const bool excluir = sufixo.isEmpty();
-        bool maiorCriada = false;
-        Db::EscritaConferida(
+        QString resultado;
+        // Deleted: no row of the note is left; voided: it is marked cancelled.
+        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                              {{QStringLiteral("EMPCODIGO"), n.empresa},
+                               {QStringLiteral("NF"), n.numero},
+                               {QStringLiteral("MODELO"), n.modelo},
+                               {QStringLiteral("SERIE"), n.serie}},
+                              excluir ? QVariantMap{} : QVariantMap{{QStringLiteral("CANCELADA"), QStringLiteral("S")}},
+                              {},
+                              {},
+                              excluir};
+        const QVariantMap enviado = excluir ? QVariantMap{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}}
+                                            : QVariantMap{{QStringLiteral("TIPO"), QStringLiteral("inutilizada")},
+                                                          {QStringLiteral("CANCELADA"), QStringLiteral("S")}};
+        const QString oQue = excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal");
+        const Db::Gravacao g = Db::Gravar(
+            CupomNotaRegistro(n), oQue, Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
             [&] {
                 SqlQuery q(&DM1->ADOCExecut);
                 if (excluir) {
                     q.setText(notaExcluirSql());
                     NotaVincular(q, n);
+                    q.setParam(QStringLiteral("NCH"), situacao.nchave);
                     q.open();
-                    maiorCriada = !q.isEmpty() && q.hasField(QStringLiteral("RESULTADO")) && q.field(QStringLiteral("RESULTADO")).asTrimmed() == QLatin1String("M");
+                    if (!q.isEmpty() && q.hasField(QStringLiteral("RESULTADO"))) resultado = q.field(QStringLiteral("RESULTADO")).asTrimmed();
                     q.close();
                 } else {
                     q.setText(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
                     NotaVincular(q, n);
                     q.execSql();
                 }
+                return QVariant();
             },
-            [&] {
-                // Deleted: the note is gone; voided: it is marked cancelled.
-                const CupomNotaSituacao s = CupomSituacaoLer(n);
-                return excluir ? !s.existe : s.cancelada == QLatin1String("S");
-            },
-            excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal"));
-        if (maiorCriada) continue;
+            Db::ConferirLinhaAcima(linha));
+        if (resultado == u"M") continue;
+        // An answer without its row (found after a lost answer, or the same
+        // deletion found done) is the server's to tell.
+        if (excluir && resultado.isEmpty() && (g.jaGravada || g.respostaPerdida || !CupomSituacaoLer(n).existe)) resultado = QStringLiteral("E");
+        if (excluir && resultado != u"E") {
+            // Issued, or sent by another workstation, after it was read here.
+            CupomNotaSituacao agora = CupomSituacaoLer(n);
+            if (agora.existe && (agora.emitida || agora.anulada())) {
+                SomenteLeituraDefinir(true);
+                if (agora.emitida) EmitidaMostrar();
+            }
+            ui::Informar(QStringLiteral("A nota fiscal não foi excluída: ela foi emitida ou enviada à SEFAZ por outra estação depois de lida "
+                                        "aqui. Confira a nota antes de tentar de novo."));
+            return;
+        }
         ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
         accept();
         return;

@@ -1,0 +1,324 @@
+// The coupon's note on the real dialog against the server model and the
+// authority's stand-in: a note whose sending may have reached the authority
+// is not edited before it says it never got it; the product add, the note's
+// deletion and the authorised document are held to what the server holds.
+#include "CupomAutoridadeApoio.h"
+
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UPesqProd.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+// The note's product lines as the server holds them: two, and one more per
+// add the server committed, numbered after the highest.
+void produtosModelar(ServidorModelo& servidor)
+{
+    auto linha = [](int item, int produto) {
+        return QVariantMap{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"}, {"ITEM", item},
+                           {"PRODUTO", produto}, {"NFQUANT", "2.0000"}};
+    };
+    servidor.tabela("NOTA_FISCAL_PROD", {"EMPCODIGO", "NF", "MODELO", "SERIE", "TIPLAN", "ITEM", "PRODUTO", "NFQUANT"}, {},
+                    {linha(1, 101), linha(2, 102)});
+    servidor.escrita("SP_NOTA_FISCAL_PROD_NFe_INC", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        ServidorModelo::Tabela& p = t["NOTA_FISCAL_PROD"];
+        qint64 maior = 0;
+        for (const QVariantMap& l : p.linhas)
+            if (l.value("NF").toInt() == c.input("COD").toInt()) maior = std::max(maior, l.value("ITEM").toLongLong());
+        p.inserir({{"EMPCODIGO", c.input("EMP")}, {"NF", c.input("COD")}, {"MODELO", c.input("MOD")}, {"SERIE", "1"}, {"TIPLAN", "P"},
+                   {"ITEM", maior + 1}, {"PRODUTO", c.input("PRO")}, {"NFQUANT", c.input("QUA")}});
+    });
+    servidor.linhas("Order by ITEM", "NOTA_FISCAL_PROD", kItens);
+}
+
+// The search picks `produto`; the quantity box takes "1".
+void produtoEscolher(ScriptedResponder& operador, const int& produto)
+{
+    operador.onModal("TFPesqProd", [&produto](QDialog&) {
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdProduto = produto;
+        return 1;
+    });
+    operador.onModal("InputQuantidade", [](QDialog& d) {
+        static_cast<QInputDialog&>(d).setTextValue("1");
+        return int(QDialog::Accepted);
+    });
+}
+
+// A note sent with the code 24681357 and no mark of an issue: every edit asks
+// the authority first. Still unknown, or authorised there, the edit is
+// refused and nothing of the note's rows or totals is written; the authority
+// not holding it, the edit goes.
+TEST_F(CupomAutoridadeTela, NotaDeEnvioDesconhecidoSoEAlteradaDepoisDaSefaz)
+{
+    struct Edicao {
+        const char* nome;
+        std::function<void(TFCupomSATC&)> fazer;
+        QString escrita;   // the statement or procedure the edit sends
+    };
+    const std::vector<Edicao> edicoes{
+        {"quantidade digitada na grade de itens",
+         [](TFCupomSATC& d) {
+             auto* grade = w<Grade>(d, "GItens");
+             grade->tabela()->setFocus();
+             grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 3));
+             QTest::keyClicks(grade->tabela(), "3");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             QCoreApplication::processEvents();
+         },
+         "Update NOTA_FISCAL_PROD set NFQUANT"},
+        {"pagamento excluído", [](TFCupomSATC& d) { emit w<Grade>(d, "GPagamentos")->botaoClicado(0, 0, 0); }, "DELETE FROM NOTA_FISCAL_PARCEL"},
+        {"produto incluído", [](TFCupomSATC& d) { emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#")); },
+         "SP_NOTA_FISCAL_PROD_NFe_INC"},
+        {"DESCONTO deixado",
+         [](TFCupomSATC& d) {
+             auto* desconto = w<QLineEdit>(d, "EDesconto");
+             desconto->setFocus();
+             desconto->selectAll();
+             QTest::keyClicks(desconto, "2,50");
+             QTest::keyClick(desconto, Qt::Key_Tab);
+         },
+         "SP_NOTA_FISCAL_FRETE_SEGURO_NFe"},
+    };
+    enum class Sefaz { SemResposta, Autorizada, NaoTem };
+    ServidorModelo servidor(db);
+    produtosModelar(servidor);
+    db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.proc("SP_NOTA_FISCAL_FRETE_SEGURO_NFe").outputs({{"CHE", "S"}, {"MEN", ""}});
+    const int produto = 321;
+    produtoEscolher(operador, produto);
+    qint64 codigo = 24681357;
+    for (const Edicao& e : edicoes)
+        for (const Sefaz s : {Sefaz::SemResposta, Sefaz::Autorizada, Sefaz::NaoTem}) {
+            SCOPED_TRACE(std::string(e.nome) + " / " + std::to_string(int(s)));
+            // Each case a note of its own code: the stand-in keeps what it authorised.
+            nchave = ++codigo;
+            datfat = QDate::currentDate();
+            if (s == Sefaz::Autorizada) sefaz.registrarAutorizada(chaveDoCupom(codigo));
+            sefaz.derrubarConsultas(s == Sefaz::SemResposta ? 100 : 0);
+            const size_t antes = sefaz.pedidos().size();
+            db.clearCalls();
+            operador.clear();
+            operador.setDefaultAnswer(true);
+            bool somenteLeitura = false, imprimir = false;
+            abrir([&](TFCupomSATC& d) {
+                d.activateWindow();
+                e.fazer(d);
+                somenteLeitura = !w<QLabel>(d, "LProdutos")->isEnabled();
+                imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
+                d.reject();
+            });
+            sefaz.derrubarConsultas(0);
+            operador.setDefaultAnswer(false);
+            PesqProdLiberar();
+            const QString dito = operador.texts().join('\n');
+            const bool enviada = !db.callsWith(e.escrita).empty() || !db.callsTo(e.escrita).empty();
+            if (s == Sefaz::SemResposta) EXPECT_LT(sefaz.consultasADerrubar(), 100);   // asked
+            else EXPECT_GE(pedidosDe("NFeConsultaProtocolo4", antes), 1);
+            switch (s) {
+            case Sefaz::SemResposta:
+                EXPECT_FALSE(enviada);
+                EXPECT_TRUE(dito.contains(QStringLiteral("Não foi possível consultar este cupom na SEFAZ"))) << dito.toStdString();
+                EXPECT_TRUE(dito.contains(QStringLiteral("nada foi alterado"))) << dito.toStdString();
+                // Nothing is known yet: the form stays as it was, for the next try.
+                EXPECT_FALSE(somenteLeitura);
+                EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
+                break;
+            case Sefaz::Autorizada:
+                EXPECT_FALSE(enviada);
+                EXPECT_TRUE(dito.contains(QStringLiteral("Este cupom já foi emitido e não pode ser alterado."))) << dito.toStdString();
+                // Recorded as the authority holds it, and read-only from then on.
+                EXPECT_EQ(db.committed("set NFIMP='S'"), 1);
+                EXPECT_TRUE(somenteLeitura);
+                EXPECT_TRUE(imprimir);
+                break;
+            case Sefaz::NaoTem:
+                EXPECT_TRUE(enviada) << dito.toStdString();
+                EXPECT_FALSE(dito.contains(QStringLiteral("SEFAZ"))) << dito.toStdString();
+                EXPECT_FALSE(somenteLeitura);
+                EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
+                break;
+            }
+        }
+}
+
+// A product add whose answer is lost and whose read-back fails too is kept
+// with the note: the next add settles it and tells it. The same add found
+// written is not sent again; one never written is sent now; another product
+// goes on its own after the earlier one is told.
+TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
+{
+    struct Caso {
+        const char* nome;
+        bool gravado;        // the first add reached the server
+        int segundo;         // the product of the second add
+        size_t chamadas;     // to the procedure
+        size_t linhas;       // the note's lines at the end
+        QString dito;        // told at the second add
+    };
+    const QString oQue = QStringLiteral("o produto do cupom");
+    const std::vector<Caso> casos{
+        {"gravado; o mesmo de novo", true, 321, 1, 3, Db::MensagemGravadaAposQueda(oQue)},
+        {"não gravado; o mesmo de novo", false, 321, 2, 3, Db::MensagemAnterior(oQue, QStringLiteral("produto 321"), false)},
+        {"gravado; outro produto", true, 555, 2, 4, Db::MensagemAnterior(oQue, QStringLiteral("produto 321"), true)},
+    };
+    const QString registro = CupomNotaRegistro(CupomNotaChave());
+    int produto = 321;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearRules();
+        SetUp();
+        produtoEscolher(operador, produto);
+        ServidorModelo servidor(db);
+        produtosModelar(servidor);
+        db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
+        FakeRule& primeira = db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once();
+        if (c.gravado) primeira.lost();
+        else primeira.dropped();
+        db.on("/*conferencia*/ ITEM,PRODUTO FROM NOTA_FISCAL_PROD").error(QStringLiteral("Communication link failure")).once();
+        QStringList primeiro, segundo;
+        bool pendenteEntre = false;
+        int linhasNaGrade = 0;
+        abrir([&](TFCupomSATC& d) {
+            produto = 321;
+            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            primeiro = operador.texts();
+            pendenteEntre = Db::HaPendente(registro);
+            operador.clear();
+            produto = c.segundo;
+            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            segundo = operador.texts();
+            linhasNaGrade = w<Grade>(d, "GItens")->modelo()->rowCount();
+            d.reject();
+        });
+        PesqProdLiberar();
+        EXPECT_TRUE(pendenteEntre);
+        EXPECT_FALSE(Db::HaPendente(registro));
+        EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(oQue))) << primeiro.join('\n').toStdString();
+        EXPECT_TRUE(segundo.contains(c.dito)) << segundo.join('\n').toStdString();
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size(), c.chamadas);
+        EXPECT_EQ(servidor.estado().at("NOTA_FISCAL_PROD").linhas.size(), c.linhas);
+        // The grid shows the lines the note holds.
+        EXPECT_EQ(size_t(linhasNaGrade), c.linhas);
+    }
+}
+
+// "Cancelar" on a note never issued: the deletion goes only as the note was
+// read. Issued or sent by another workstation between the reading and the
+// batch, nothing is deleted and the operator is told so, the dialog stays;
+// a lost answer is read back from the server, and a read-back that fails too
+// is settled by the next "Cancelar", never deleting twice.
+TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
+{
+    struct Caso {
+        const char* nome;
+        QString nfimpOutra;   // NFIMP another workstation leaves just before the batch
+        qint64 nchaveOutra;   // NCHAVE it leaves
+        bool perdida;         // the batch's answer lost
+        bool conferenciaFalha;
+        bool excluida;
+        QString primeiro;     // the first thing the operator is told
+    };
+    const QString oQue = QStringLiteral("a exclusão da nota fiscal");
+    const QString naoExcluida = QStringLiteral("A nota fiscal não foi excluída");
+    const std::vector<Caso> casos{
+        {"ninguém mexeu", "N", 0, false, false, true, QStringLiteral("Nota Fiscal excluida com sucesso!")},
+        {"emitida por outra estação depois da leitura", "S", 0, false, false, false, naoExcluida},
+        {"envio começado por outra estação", "N", 31415926, false, false, false, naoExcluida},
+        {"excluída e resposta perdida", "N", 0, true, false, true, Db::MensagemGravadaAposQueda(oQue)},
+        {"excluída, resposta e conferência perdidas", "N", 0, true, true, true, Db::MensagemDesfechoDesconhecido(oQue)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        ServidorModelo servidor(db);
+        const QStringList colunas{"EMPCODIGO", "NF", "MODELO", "SERIE", "NFIMP", "CANCELADA", "NCHAVE"};
+        auto nota = [&](const QString& nfimp, qint64 codigo) {
+            servidor.tabela("NOTA_FISCAL", colunas, {},
+                            {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"NFIMP", nfimp}, {"CANCELADA", "N"}, {"NCHAVE", codigo}}});
+        };
+        nota("N", 0);
+        servidor.linhas("from NOTA_FISCAL N left join NOTA_FISCAL_NFe", "NOTA_FISCAL", {"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE",
+                                                                                         "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"});
+        servidor.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
+        // The batch's code bound for NCHAVE, as the note was read.
+        auto codigoLido = [](const FakeCall& x) {
+            return x.binds.value(int(x.sql.left(x.sql.indexOf(QStringLiteral("ISNULL(NCHAVE,0)=?"))).count(QLatin1Char('?')))).toLongLong();
+        };
+        auto apaga = [codigoLido](const QVariantMap& l, const FakeCall& x) {
+            return l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").toLongLong() == codigoLido(x);
+        };
+        servidor.escrita("DELETE FROM NOTA_FISCAL_PROD", [apaga](ServidorModelo::Tabelas& t, const FakeCall& x) {
+            t["NOTA_FISCAL"].excluir([&](const QVariantMap& l) { return apaga(l, x); });
+        });
+        db.on("DELETE FROM NOTA_FISCAL_PROD").reply([&, apaga](const FakeCall& x) {
+            // Another workstation moves the note just before the batch runs.
+            nota(c.nfimpOutra, c.nchaveOutra);
+            const QVariantMap l{{"NFIMP", c.nfimpOutra}, {"NCHAVE", c.nchaveOutra}};
+            FakeAnswer a;
+            a.columns = QStringList{"RESULTADO"};
+            a.rows.push_back({apaga(l, x) ? QStringLiteral("E") : QStringLiteral("N")});
+            if (c.perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            }
+            return a;
+        });
+        if (c.conferenciaFalha) db.on("/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL ").error(QStringLiteral("Communication link failure")).once();
+        // "Cancelar" pressed, and pressed again while the dialog stays (an unknown outcome).
+        int resultado = -1;
+        bool imprimir = false;
+        QStringList dito, depois;
+        size_t lotesDepois = 0;
+        operador.clear();
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+            dito = operador.texts();
+            if (c.conferenciaFalha && d.isVisible()) {
+                // The calls stay: they are what the server holds.
+                operador.clear();
+                const size_t antes = db.callsWith("DELETE FROM NOTA_FISCAL_PROD").size();
+                operador.answer(true);
+                w<QPushButton>(d, "BBCancelar")->click();
+                depois = operador.texts();
+                lotesDepois = db.callsWith("DELETE FROM NOTA_FISCAL_PROD").size() - antes;
+            }
+            imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
+            resultado = d.isVisible() ? -1 : d.result();
+            if (d.isVisible()) d.reject();
+        });
+        ASSERT_FALSE(dito.isEmpty());
+        EXPECT_TRUE(dito.first().contains(c.primeiro)) << dito.join('\n').toStdString();
+        const bool fechou = resultado == int(QDialog::Accepted);
+        EXPECT_EQ(servidor.estado().at("NOTA_FISCAL").linhas.empty(), c.excluida);
+        if (c.conferenciaFalha) {
+            // Unknown: the dialog stayed; the next "Cancelar" told what became of it and sent nothing.
+            EXPECT_FALSE(dito.contains(QStringLiteral("Nota Fiscal excluida com sucesso!")));
+            EXPECT_TRUE(fechou);
+            EXPECT_EQ(lotesDepois, 0u);
+            EXPECT_TRUE(depois.contains(Db::MensagemAnterior(oQue, QStringLiteral("nota 123"), true))) << depois.join('\n').toStdString();
+            EXPECT_TRUE(depois.contains(QStringLiteral("Esta nota fiscal não existe mais no servidor."))) << depois.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(fechou, c.excluida);
+        EXPECT_EQ(dito.contains(QStringLiteral("Nota Fiscal excluida com sucesso!")), c.excluida) << dito.join('\n').toStdString();
+        EXPECT_EQ(db.callsWith("DELETE FROM NOTA_FISCAL_PROD").size(), 1u);
+        // Issued elsewhere: the dialog shows it as issued.
+        if (c.nfimpOutra == u"S") EXPECT_TRUE(imprimir);
+    }
+}
+
+} // namespace
