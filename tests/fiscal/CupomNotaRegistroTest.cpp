@@ -321,4 +321,131 @@ TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
     }
 }
 
+// An issued note whose sales another workstation invoiced while its
+// authorised document was never stored: the missing document still counts as
+// a missing mark. A workstation without the file stores nothing and says so;
+// the one that holds it stores the document, once, and leaves the sales.
+TEST_F(CupomAutoridadeTela, XmlAutorizadoGuardadoPelaEstacaoQueTemOArquivo)
+{
+    const QString chave = chaveDoCupom(24681357);
+    const QString protocolo = QStringLiteral("135260000000077");
+    nfImp = QStringLiteral("S");
+    nfeChave = QStringLiteral("NFe") + chave;
+    nfeProtocolo = protocolo;
+    nfeArquivo = CupomArquivoXml(chave);
+    auto abrirNaEstacao = [&] {
+        QString processos;
+        abrir([&](TFCupomSATC& d) {
+            processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+            d.reject();
+        });
+        return processos;
+    };
+    auto escritas = [&](const char* s) {
+        return std::count_if(abertura.begin(), abertura.end(), [s](const FakeCall& x) { return x.contains(QLatin1String(s)); });
+    };
+
+    // Workstation B: the file is not here.
+    const QString semArquivo = abrirNaEstacao();
+    EXPECT_EQ(escritas("Insert Into NOTA_FISCAL_XML") + escritas("NOTA_FISCAL_XML SET"), 0);
+    EXPECT_EQ(escritas("UPDATE SAIDA SET FATSN"), 0);
+    EXPECT_TRUE(semArquivo.contains(QStringLiteral("não está guardado nem nesta estação"))) << semArquivo.toStdString();
+
+    // Workstation A: the authorised document is in its folder.
+    const QByteArray autorizado = (QStringLiteral("<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\"/></NFe><protNFe><infProt><chNFe>%1</chNFe>"
+                                                  "<nProt>%2</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
+                                       .arg(chave, protocolo))
+                                      .toUtf8();
+    ASSERT_TRUE(ArquivoFiscalGravar(CupomArquivoXml(chave), autorizado));
+    db.clearCalls();
+    const QString comArquivo = abrirNaEstacao();
+    std::vector<FakeCall> guardado;
+    for (const FakeCall& x : abertura)
+        if (x.contains("Insert Into NOTA_FISCAL_XML")) guardado.push_back(x);
+    ASSERT_EQ(guardado.size(), 1u) << comArquivo.toStdString();
+    EXPECT_TRUE(guardado[0].binds.contains(QVariant(autorizado)));
+    // The sales were invoiced by B: the batch leaves them.
+    EXPECT_FALSE(guardado[0].contains("UPDATE SAIDA SET FATSN"));
+    EXPECT_EQ(escritas("set NFIMP='S'"), 0);
+    EXPECT_TRUE(comArquivo.contains(QStringLiteral("Registro do cupom emitido completado."))) << comArquivo.toStdString();
+
+    // What the server holds from then on: opened again, nothing is written.
+    xmlGuardado = autorizado;
+    db.clearCalls();
+    abrirNaEstacao();
+    EXPECT_EQ(escritas("Insert Into NOTA_FISCAL_XML") + escritas("NOTA_FISCAL_XML SET"), 0);
+    EXPECT_EQ(escritas("UPDATE SAIDA SET FATSN"), 0);
+}
+
+// A 573 (the cancellation registered already) whose proof the authority could
+// not give, and whose storing the server then refused: the next "Cancelar"
+// stores the owed cancellation without a second event. The authority asked
+// again gives the proof, stored with it; still silent, the note is marked
+// cancelled, the operator told the proof is missing, and it stays owed.
+TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovante)
+{
+    struct Caso {
+        const char* nome;
+        bool sefazResponde;   // at the second "Cancelar"
+    };
+    const Caso casos[] = {{"SEFAZ ainda sem resposta", false}, {"SEFAZ dá o comprovante", true}};
+    const QString semProva = QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ");
+    qint64 codigo = 13572468;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        const QString chave = chaveDoCupom(++codigo);
+        sefaz.registrarCancelada(chave);
+        const QString protCanc = sefaz.notas()[chave].protCancelamento;
+        nfImp = QStringLiteral("S");
+        nfeChave = QStringLiteral("NFe") + chave;
+        nfeProtocolo = sefaz.notas()[chave].nProt;
+        // No file registered: the cancellation takes the key and protocol of the note's situation.
+        nfeArquivo.clear();
+        const NotaFiscalChave nota = CupomNotaChave();
+        const size_t antes = sefaz.pedidos().size();
+        cancelamentoConfirmar(QStringLiteral("Cupom emitido com o valor errado"));
+        db.on("UPDATE NOTA_FISCAL SET CANCELADA=").error(QStringLiteral("Transaction (Process ID 64) was deadlocked")).once();
+        sefaz.derrubarConsultas(100);
+        QStringList primeiro, segundo;
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);   // excluir
+            w<QPushButton>(d, "BBCancelar")->click();
+            primeiro = operador.texts();
+            operador.clear();
+            sefaz.derrubarConsultas(c.sefazResponde ? 0 : 100);
+            operador.answer(true);    // excluir
+            operador.answer(false);   // imprimir
+            w<QPushButton>(d, "BBCancelar")->click();
+            segundo = operador.texts();
+            d.reject();
+        });
+        sefaz.derrubarConsultas(0);
+        // The first: the event answered 573, its storing refused and told.
+        EXPECT_TRUE(primeiro.join('\n').contains(QStringLiteral("deadlocked"))) << primeiro.join('\n').toStdString();
+        // One event in all: the second stored what the first was owed.
+        EXPECT_EQ(pedidosDe("NFeRecepcaoEvento4", antes), 1);
+        const QString dito = segundo.join('\n');
+        EXPECT_TRUE(dito.contains(QStringLiteral("Status de Cancelamento cód: 573"))) << dito.toStdString();
+        EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA="), 1);
+        std::vector<FakeCall> guardas;
+        for (const FakeCall& x : db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA="))
+            if (db.committed("UPDATE NOTA_FISCAL SET CANCELADA=") > 0) guardas.push_back(x);
+        ASSERT_FALSE(guardas.empty());
+        if (c.sefazResponde) {
+            EXPECT_TRUE(guardas.back().binds.contains(QVariant(protCanc)));
+            EXPECT_TRUE(guardas.back().contains("NOTA_FISCAL_XML"));
+            EXPECT_TRUE(dito.contains(QStringLiteral("Protocolo Cancelamento Nº ") + protCanc)) << dito.toStdString();
+            EXPECT_FALSE(dito.contains(semProva)) << dito.toStdString();
+            EXPECT_FALSE(CancelamentoComprovantePendente(nota));
+        } else {
+            EXPECT_FALSE(guardas.back().binds.contains(QVariant(protCanc)));
+            EXPECT_TRUE(dito.contains(semProva)) << dito.toStdString();
+            EXPECT_TRUE(CancelamentoComprovantePendente(nota));
+        }
+        operador.clear();
+    }
+}
+
 } // namespace
