@@ -8,7 +8,6 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
@@ -130,18 +129,17 @@ QString CupomDocumentoGravar(const QString& documento)
 // The live note already made for this cash receipt, 0 when there is none:
 // the openers always ask for a new note, and a second one for the same
 // receipt would leave the first number neither issued nor voided.
-int notaDoRecebimento()
+int notaDoRecebimento(int empresa, const QString& modelo, const QString& serie, int codfat)
 {
-    const CupomSATCVariaveis& c = CupomSATC;
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=:EMP and MODELO in (:MOD,:MOD2) and SERIE=:SER "
                              "and CANCELADA='N' and CAIREC=:CX"));
-    q.setParam(QStringLiteral("EMP"), c.CupomEmpresa);
-    q.setParam(QStringLiteral("MOD"), c.CupomModelo.trimmed());
+    q.setParam(QStringLiteral("EMP"), empresa);
+    q.setParam(QStringLiteral("MOD"), modelo.trimmed());
     // An opener's "55" is issued as "65".
-    q.setParam(QStringLiteral("MOD2"), c.CupomModelo.trimmed() == u"55" ? QStringLiteral("65") : c.CupomModelo.trimmed());
-    q.setParam(QStringLiteral("SER"), c.CupomSerie.trimmed());
-    q.setParam(QStringLiteral("CX"), c.CupomCodFat);
+    q.setParam(QStringLiteral("MOD2"), modelo.trimmed() == u"55" ? QStringLiteral("65") : modelo.trimmed());
+    q.setParam(QStringLiteral("SER"), serie.trimmed());
+    q.setParam(QStringLiteral("CX"), codfat);
     q.open();
     const int nf = q.isEmpty() ? 0 : int(q.field(QStringLiteral("NF")).asInt());
     q.close();
@@ -267,29 +265,12 @@ void CupomComandoRegistrar()
     const CupomSATCVariaveis& c = CupomSATC;
     const QString mensagem = QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota;
     const QString assunto = QStringLiteral("Cupom Fiscal Eletronica Nº") + nota;
-    // The command's row holds every value sent; its lost answer is read back
-    // from it, and the batch adds none while one waits.
-    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_COMANDO"),
-                          {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa},
-                           {QStringLiteral("MODELO"), c.CupomModelo},
-                           {QStringLiteral("CODNF"), c.CupomNotaCodigo},
-                           {QStringLiteral("TIPEVE"), c.CupomTipoEvento}},
-                          {{QStringLiteral("STATUS"), QStringLiteral("A")},
-                           {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
-                           {QStringLiteral("SSL"), QStringLiteral("N")},
-                           {QStringLiteral("EMAIL"), c.CupomEmail},
-                           {QStringLiteral("MENSAG"), mensagem},
-                           {QStringLiteral("ASSUNTO"), assunto},
-                           {QStringLiteral("MUNICIPIO"), QVariant()},
-                           {QStringLiteral("MUNICTRAN"), QVariant()},
-                           {QStringLiteral("EMAIL2"), QVariant()},
-                           {QStringLiteral("SERIE"), QVariant()},
-                           {QStringLiteral("NINI"), QVariant()},
-                           {QStringLiteral("NFIM"), QVariant()},
-                           {QStringLiteral("ARQXML"), QVariant()},
-                           {QStringLiteral("TERMINAL"), 1}}};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("comando"));
+    // The batch adds no command while one waits: a waiting command after a
+    // lost answer is the one it left.
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("comando")},
+                              {QStringLiteral("TIPEVE"), c.CupomTipoEvento},
+                              {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                              {QStringLiteral("EMAIL"), c.CupomEmail}};
     Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o pedido de emissão do cupom"),
                Db::Envio{enviado, QStringLiteral("nota ") + nota, {}},
                [&] {
@@ -302,7 +283,12 @@ void CupomComandoRegistrar()
                                  + SqlTexto(assunto) + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)\nCOMMIT TRAN"));
                    return QVariant();
                },
-               Db::ConferirLinhaAcima(linha));
+               [pendente](const QVariantMap&) {
+                   SqlQuery& q = DM1->Abrir(pendente);
+                   const bool existe = !q.isEmpty();
+                   q.close();
+                   return Db::Conferencia{existe, {}};
+               });
     if (!CupomEmissorIniciar())
         ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
 }
@@ -556,7 +542,7 @@ void TFCupomSATC::Mostrar()
     const QString recebimento = Db::Registro(QStringLiteral("cupom do recebimento"), {c.CupomEmpresa, c.CupomCodFat});
     if (c.CupomNotaCodigo == 0) {
         Db::Acertar(recebimento);
-        c.CupomNotaCodigo = notaDoRecebimento();
+        c.CupomNotaCodigo = notaDoRecebimento(c.CupomEmpresa, c.CupomModelo, c.CupomSerie, c.CupomCodFat);
     }
     if (c.CupomNotaCodigo == 0) {
         StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe"));
@@ -574,22 +560,19 @@ void TFCupomSATC::Mostrar()
         sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
         sp.set(QStringLiteral("TIP"), QStringLiteral("F"));
         // The receipt had no live note just before (above): a live note of it
-        // now is this one, whatever number the server gave it, so no mark is
-        // read. The model is left out: an opener's "55" is issued as "65".
-        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
-                              {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa}, {QStringLiteral("SERIE"), c.CupomSerie.trimmed()}},
-                              {{QStringLiteral("CAIREC"), c.CupomCodFat}, {QStringLiteral("CANCELADA"), QStringLiteral("N")}},
-                              {},
-                              QStringLiteral("NF")};
-        QVariantMap enviado = linha.enviado;
-        enviado.insert(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+        // now is this one, whatever number the server gave it.
+        const QVariantMap enviado{{QStringLiteral("CAIREC"), c.CupomCodFat}, {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}};
         const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
                                           Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
                                           [&] {
                                               sp.executar();
                                               return sp.get(QStringLiteral("CNF")).value();
                                           },
-                                          Db::ConferirLinhaAcima(linha));
+                                          [receita = c](const QVariantMap&) {
+                                              const int nf = notaDoRecebimento(receita.CupomEmpresa, receita.CupomModelo, receita.CupomSerie,
+                                                                               receita.CupomCodFat);
+                                              return Db::Conferencia{nf > 0, nf};
+                                          });
         c.CupomNotaCodigo = g.valor.toInt();
         c.CupomNotaGerada = true;
     }
@@ -928,21 +911,22 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    // A new line of the note, numbered above the highest ITEM before the add,
-    // holding the product sent. The quantity goes as typed text and the
-    // procedure decides what it keeps, so it is no value to compare.
-    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_PROD"),
-                          {{QStringLiteral("EMPCODIGO"), nota.empresa},
-                           {QStringLiteral("NF"), nota.numero},
-                           {QStringLiteral("MODELO"), nota.modelo},
-                           {QStringLiteral("SERIE"), nota.serie},
-                           {QStringLiteral("TIPLAN"), QStringLiteral("P")}},
-                          {{QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto}},
-                          {},
-                          QStringLiteral("ITEM")};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("produto"));
-    enviado.insert(QStringLiteral("QUANTIDADE"), caixa.textValue());
+    // The lines of this product the note holds, counted just before the add:
+    // one more is the line the add left.
+    const int produto = PesqProd.PesqProdProduto;
+    auto linhas = [nota, produto] {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(QStringLiteral("Select ITEM,PRODUTO from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
+                                 "SERIE =:SER and TIPLAN = 'P'"));
+        NotaVincular(q, nota);
+        q.open();
+        const ResultSet r = q.takeResult();
+        const int i = r.indice(QStringLiteral("PRODUTO"));
+        return i < 0 ? 0 : int(std::count_if(r.linhas.begin(), r.linhas.end(), [&](const QVariantList& l) { return l.value(i).toInt() == produto; }));
+    };
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("produto")},
+                              {QStringLiteral("PRODUTO"), produto},
+                              {QStringLiteral("QUANTIDADE"), caixa.textValue()}};
     auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
@@ -951,13 +935,16 @@ void TFCupomSATC::CupomProdutoIncluir()
     bool respondeu = false;
     try {
         Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
-                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
+                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(produto),
+                             [linhas] { return QVariantMap{{QStringLiteral("LINHAS"), linhas()}}; }},
                    [&] {
                        sp.executar();
                        respondeu = true;
                        return QVariant();
                    },
-                   Db::ConferirLinhaAcima(linha));
+                   [linhas](const QVariantMap& marca) {
+                       return Db::Conferencia{linhas() > marca.value(QStringLiteral("LINHAS")).toInt(), {}};
+                   });
     } catch (const DbError&) {
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {
