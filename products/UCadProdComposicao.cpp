@@ -1,5 +1,6 @@
 #include "UCadProdComposicao.h"
 #include "UCadProdDados.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include "UCadProd.h"
@@ -747,7 +748,7 @@ void CadProdComposicao::ServicoIniciar(bool novo)
         }
     }
     const int atual = cxGrid1->linhaAtual();
-    servicoEditado_ = novo ? -1 : atual;
+    servicoNovo_ = novo;
     if (novo) {
         // Numbered within the product: one more than its last service.
         SqlQuery q(&f_->ADOCTabelas);
@@ -769,48 +770,65 @@ void CadProdComposicao::cxBConfirmarClick()
         FocoDefinir(ServDESCRI);
         return;
     }
-    const QVariantMap p{{QStringLiteral("PRO"), CadProd.CadProdProduto}, {QStringLiteral("SER"), servicoNumero_},
+    const qint64 produto = CadProd.CadProdProduto, numero = servicoNumero_;
+    const QVariantMap p{{QStringLiteral("PRO"), produto}, {QStringLiteral("SER"), numero},
                         {QStringLiteral("DESCRI"), ServDESCRI->text()},  {QStringLiteral("TITD01"), ServTITD01->text()},
                         {QStringLiteral("TITD02"), ServTITD02->text()},  {QStringLiteral("DESC01"), ServDESC01->text()},
                         {QStringLiteral("DESC02"), ServDESC02->text()}};
-    auto enviar = [&p](const QString& sql) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(sql);
-        for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
-        q.execSql();
-    };
     // The services of a product share one record: their numbers follow each
-    // other. A write whose answer was lost is looked for by its number and
-    // every value it sets; a new one only above the highest number read just
-    // before it, so a row another station numbered first is never taken for it.
-    const bool novo = servicoEditado_ < 0;
+    // other. An earlier write of the record whose outcome stayed unknown is
+    // settled first: found written, the service it inserted is this one's
+    // number, so this confirm changes it (sent again unchanged, it stands).
     QVariantMap enviado = p;
-    enviado.insert(QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar"));
-    QString conferir = QStringLiteral(
-        "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=:PRO AND SERCOD=:SER AND ISNULL(DESCRI,'')=ISNULL(:DESCRI,'') "
-        "AND ISNULL(TITD01,'')=ISNULL(:TITD01,'') AND ISNULL(TITD02,'')=ISNULL(:TITD02,'') AND ISNULL(DESC01,'')=ISNULL(:DESC01,'') "
-        "AND ISNULL(DESC02,'')=ISNULL(:DESC02,'')");
+    enviado.insert(QStringLiteral("TIPO"), servicoNovo_ ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+    if (const std::optional<Db::Anterior> a = Db::Acertar(servicosRegistro())) {
+        if (a->gravada && servicoNovo_ && a->enviado.value(QStringLiteral("TIPO")) == QStringLiteral("incluir")
+            && a->enviado.value(QStringLiteral("SER")).toLongLong() == numero) {
+            servicoNovo_ = false;
+            if (a->enviado == enviado) {
+                ServicosMostrar(numero);
+                return;
+            }
+            enviado.insert(QStringLiteral("TIPO"), QStringLiteral("alterar"));
+        }
+    }
+    const bool novo = servicoNovo_;
+    // A write whose answer was lost is looked for by its number and every
+    // value it sets; a new one only above the highest number read just before
+    // it, so a row another station numbered first is never taken for it.
+    Db::Linha linha{QStringLiteral("PRODUTO_SERV_EXT"),
+                    {{QStringLiteral("PROCOD"), produto}},
+                    {{QStringLiteral("DESCRI"), p.value(QStringLiteral("DESCRI"))},
+                     {QStringLiteral("TITD01"), p.value(QStringLiteral("TITD01"))},
+                     {QStringLiteral("TITD02"), p.value(QStringLiteral("TITD02"))},
+                     {QStringLiteral("DESC01"), p.value(QStringLiteral("DESC01"))},
+                     {QStringLiteral("DESC02"), p.value(QStringLiteral("DESC02"))}}};
     std::function<QVariantMap()> marcar;
     if (novo) {
-        conferir += QStringLiteral(" AND SERCOD>:MAIOR");
-        const qint64 produto = CadProd.CadProdProduto;
-        marcar = [produto] {
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(ServicoNumeroSql());
-            q.setParam(QStringLiteral("PRO"), produto);
-            q.open();
-            return QVariantMap{{QStringLiteral("MAIOR"), q.isEmpty() ? 0 : q.field(QStringLiteral("SERCOD")).asInt() - 1}};
-        };
+        linha.numero = QStringLiteral("SERCOD");
+        linha.enviado.insert(QStringLiteral("SERCOD"), numero);
+        marcar = Db::MarcaNumero(linha);
+    } else {
+        linha.chave.insert(QStringLiteral("SERCOD"), numero);
     }
     ProdutoLinhaGravar(
         servicosRegistro(), novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"),
-        Db::Envio{enviado, QStringLiteral("serviço %1, \"%2\"").arg(servicoNumero_).arg(ServDESCRI->text().trimmed()), marcar},
+        Db::Envio{enviado, QStringLiteral("serviço %1, \"%2\"").arg(numero).arg(ServDESCRI->text().trimmed()), marcar},
         [&] {
-            enviar(novo ? ServicoInserirSql() : ServicoAtualizarSql());
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(novo ? ServicoInserirSql() : ServicoAtualizarSql());
+            for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
+            q.execSql();
             return QVariant();
         },
-        ProdutoLinhaConferir(conferir, p));
-    const qint64 numero = servicoNumero_;
+        Db::ConferirLinhaAcima(linha));
+    // Written: from now on this editing can only change that number.
+    servicoNovo_ = false;
+    ServicosMostrar(numero);
+}
+
+void CadProdComposicao::ServicosMostrar(qint64 numero)
+{
     cxTabSheet13Show();
     for (int i = 0; i < ADOQServExtr->rowCount(); ++i)
         if (ADOQServExtr->valor(i, 5).toLongLong() == numero) cxGrid1->linhaDefinir(i);

@@ -112,6 +112,8 @@ public:
     void cxTabSheet13Show();
     void ServicoIniciar(bool novo);
     void cxBConfirmarClick();
+    // The services again, the one of this number focused.
+    void ServicosMostrar(qint64 numero);
     void cxBCancelarClick();
     void ServicoExcluir();
 
@@ -126,6 +128,6 @@ private:
     TFCadProd* f_;
     bool listasLidas_ = false;
     bool buscaLigada_ = false;
-    int servicoEditado_ = -1;        // the service row being changed; -1 a new one
+    bool servicoNovo_ = true;        // the editing inserts servicoNumero_ (false: changes it)
     qint64 servicoNumero_ = 0;
 };

@@ -41,16 +41,19 @@ QString DepositosSql() { return QStringLiteral("Select DEPOSITO,DEPONOME from DE
 
 QString LocalExisteSql() { return QStringLiteral("Select LOCALIZ from PRODUTO_LOCAL Where PRODUTO = :PRO and DEPOSITO = :DEP"); }
 
-QString EstoqueInserirSql()
+QString EstoqueInserirSql(bool precos)
 {
-    return QStringLiteral("Insert into PRODUTO_LOCAL(PRODUTO,DEPOSITO,LOCALIZ,ESTMIN,ESTMAX,TEMENT,MOSTSN,VALVENP,VALVENA,VLRTAB3,VLRTAB4)"
-                          "Values(:PRO,:DEP,:LOCALIZ,:ESTMIN,:ESTMAX,:TEMENT,:MOSTSN,:VALVENP,:VALVENA,:VLRTAB3,:VLRTAB4)");
+    return precos ? QStringLiteral("Insert into PRODUTO_LOCAL(PRODUTO,DEPOSITO,LOCALIZ,ESTMIN,ESTMAX,TEMENT,MOSTSN,VALVENP,VALVENA,VLRTAB3,VLRTAB4)"
+                                   "Values(:PRO,:DEP,:LOCALIZ,:ESTMIN,:ESTMAX,:TEMENT,:MOSTSN,:VALVENP,:VALVENA,:VLRTAB3,:VLRTAB4)")
+                  : QStringLiteral("Insert into PRODUTO_LOCAL(PRODUTO,DEPOSITO,LOCALIZ,ESTMIN,ESTMAX,TEMENT,MOSTSN)"
+                                   "Values(:PRO,:DEP,:LOCALIZ,:ESTMIN,:ESTMAX,:TEMENT,:MOSTSN)");
 }
 
-QString EstoqueAtualizarSql()
+QString EstoqueAtualizarSql(bool precos)
 {
-    return QStringLiteral("Update PRODUTO_LOCAL set LOCALIZ=:LOCALIZ,ESTMIN=:ESTMIN,ESTMAX=:ESTMAX,TEMENT=:TEMENT,MOSTSN=:MOSTSN,"
-                          "VALVENP=:VALVENP,VALVENA=:VALVENA,VLRTAB3=:VLRTAB3,VLRTAB4=:VLRTAB4 Where PRODUTO=:PRO and DEPOSITO=:DEP");
+    return QStringLiteral("Update PRODUTO_LOCAL set LOCALIZ=:LOCALIZ,ESTMIN=:ESTMIN,ESTMAX=:ESTMAX,TEMENT=:TEMENT,MOSTSN=:MOSTSN")
+        + (precos ? QStringLiteral(",VALVENP=:VALVENP,VALVENA=:VALVENA,VLRTAB3=:VLRTAB3,VLRTAB4=:VLRTAB4") : QString())
+        + QStringLiteral(" Where PRODUTO=:PRO and DEPOSITO=:DEP");
 }
 
 QString EstoqueExcluirSql() { return QStringLiteral("Delete from PRODUTO_LOCAL Where PRODUTO=:PRO and DEPOSITO=:DEP"); }
@@ -253,7 +256,7 @@ CadProdEstoque::CadProdEstoque(TFCadProd* form) : QObject(form), f_(form)
     QStringList titulos;
     for (const Coluna& c : kColunas) titulos << QString::fromUtf8(c.titulo);
     auto* modelo = new EstocagemModelo(titulos, cxGrid7);
-    modelo->podePreco = [this] { return f_->DireitoPreco; };
+    modelo->podePreco = [this] { return PrecoGravavel(); };
     modelo->gravar = [this](int linha, int coluna, const QVariant& valor) { return CelulaGravar(linha, coluna, valor); };
     for (int c = 0; c < kColunasTotal; ++c)
         if (kColunas[c].tipo == Tipo::Preco) modelo->definirCasas(c, 2);
@@ -320,8 +323,7 @@ void CadProdEstoque::Abrir()
         cxLookupComboBox7->setCurrentIndex(-1);
         cxLookupComboBox7->setEditText(QString());
     }
-    // Store prices follow the price right, as the panel does.
-    for (ValorEdit* e : {cxCurrencyEdit16, cxCurrencyEdit13, cxCurrencyEdit14, cxCurrencyEdit15}) e->setEnabled(f_->DireitoPreco);
+    for (ValorEdit* e : {cxCurrencyEdit16, cxCurrencyEdit13, cxCurrencyEdit14, cxCurrencyEdit15}) e->setEnabled(PrecoGravavel());
     if (CadProd.CadProdInclusao) BBCancelClick();
     EstocagemAbrir();
 }
@@ -420,17 +422,22 @@ void CadProdEstoque::BBConfClick()
         q.open();
         existe = !q.isEmpty();
     }
+    // The fields may hold another store's prices (the row focused last): without
+    // the right they are not this store's to write.
+    const bool precos = PrecoGravavel();
     SqlQuery q(&DM1->ADOCExecut);
-    q.setText(existe ? EstoqueAtualizarSql() : EstoqueInserirSql());
+    q.setText(existe ? EstoqueAtualizarSql(precos) : EstoqueInserirSql(precos));
     q.setParam(QStringLiteral("LOCALIZ"), Edit15->text().left(15));
     q.setParam(QStringLiteral("ESTMIN"), QVariant::fromValue(Edit17->valor()));
     q.setParam(QStringLiteral("ESTMAX"), QVariant::fromValue(Edit19->valor()));
     q.setParam(QStringLiteral("TEMENT"), Edit16->text());
     q.setParam(QStringLiteral("MOSTSN"), cxImageComboBox2->currentData().toString());
-    q.setParam(QStringLiteral("VALVENP"), QVariant::fromValue(cxCurrencyEdit16->valor()));
-    q.setParam(QStringLiteral("VALVENA"), QVariant::fromValue(cxCurrencyEdit13->valor()));
-    q.setParam(QStringLiteral("VLRTAB3"), QVariant::fromValue(cxCurrencyEdit14->valor()));
-    q.setParam(QStringLiteral("VLRTAB4"), QVariant::fromValue(cxCurrencyEdit15->valor()));
+    if (precos) {
+        q.setParam(QStringLiteral("VALVENP"), QVariant::fromValue(cxCurrencyEdit16->valor()));
+        q.setParam(QStringLiteral("VALVENA"), QVariant::fromValue(cxCurrencyEdit13->valor()));
+        q.setParam(QStringLiteral("VLRTAB3"), QVariant::fromValue(cxCurrencyEdit14->valor()));
+        q.setParam(QStringLiteral("VLRTAB4"), QVariant::fromValue(cxCurrencyEdit15->valor()));
+    }
     bindLinha(q, produto, deposito);
     q.execSql();
     EstocagemAbrir(deposito);
@@ -462,12 +469,18 @@ void CadProdEstoque::LocalEstoqueExcluir()
     EstocagemAbrir(proxima >= 0 ? depositoDaLinha(proxima) : -1);
 }
 
+bool CadProdEstoque::PrecoGravavel() const
+{
+    // A price of a store is a price: every road that writes one (the fields,
+    // the grid, Confirmar) follows the right to change prices, as the panel does.
+    return f_->DireitoPreco;
+}
+
 bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
 {
     const QString sql = EstoqueCelulaSql(QString::fromLatin1(kColunas[coluna].campo));
     if (sql.isEmpty()) return false;
-    // A price of the store is a price: refused without the right to change prices.
-    if (kColunas[coluna].tipo == Tipo::Preco && !f_->DireitoPreco) return false;
+    if (kColunas[coluna].tipo == Tipo::Preco && !PrecoGravavel()) return false;
     const QString campo = QString::fromLatin1(kColunas[coluna].campo);
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     const QVariantMap p{{QStringLiteral("VAL"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("DEP"), deposito}};

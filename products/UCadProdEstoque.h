@@ -24,9 +24,10 @@ QString EstocagemSql();      // :PRO; active deposits only, by name
 QString DepositosSql();      // never deposit 0
 QString LocalExisteSql();    // :PRO, :DEP
 // Insert and update of one row, every value bound: :LOCALIZ, :ESTMIN, :ESTMAX,
-// :TEMENT, :MOSTSN, :VALVENP, :VALVENA, :VLRTAB3, :VLRTAB4, :PRO, :DEP.
-QString EstoqueInserirSql();
-QString EstoqueAtualizarSql();
+// :TEMENT, :MOSTSN, with `precos` :VALVENP, :VALVENA, :VLRTAB3, :VLRTAB4, then
+// :PRO, :DEP. Without `precos` the row's store prices are left as they are.
+QString EstoqueInserirSql(bool precos);
+QString EstoqueAtualizarSql(bool precos);
 QString EstoqueExcluirSql();  // :PRO, :DEP
 // One cell edited in the grid (:VAL, :PRO, :DEP); empty for a column the grid
 // may not write.
@@ -69,6 +70,8 @@ public:
     bool DepositoInexistente() const;
     // One grid cell written; false when refused or failed (the cell keeps its value).
     bool CelulaGravar(int linha, int coluna, const QVariant& valor);
+    // Whether this opening may write a store price.
+    bool PrecoGravavel() const;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -22,6 +22,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <map>
+#include <set>
 
 std::function<void(QObject*, int, std::function<void()>)> ContagemAgendar;
 
@@ -38,11 +40,11 @@ enum Coluna { CodBarra, Descricao, Quantidade, Tentativas, Status };
 }  // namespace
 
 // The count's rows: only "Quantidade" is typed; a typed row waits to be saved
-// until it is left.
+// until it is left, and stays waiting until the server took it.
 class ContagemModelo : public TabelaModelo {
 public:
     using TabelaModelo::TabelaModelo;
-    int pendente = -1;
+    std::set<int> pendentes;   // rows typed and not yet saved
 
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
@@ -68,7 +70,7 @@ public:
             return false;
         }
         definir(i.row(), Quantidade, t.isEmpty() ? QVariant() : QVariant(ContagemQuantidadeMostrar(*m)));
-        pendente = i.row();
+        pendentes.insert(i.row());
         return true;
     }
 };
@@ -277,7 +279,7 @@ TFContagemDiariaEstoque::TFContagemDiariaEstoque(QWidget* parent) : QDialog(pare
 }
 
 
-void TFContagemDiariaEstoque::gradeAbrir()
+void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
 {
     SqlQuery q(&ADOConnection1);
     q.add(QStringLiteral("SELECT CODDEP,CODPGE,CODPRO,DATLAN"));
@@ -286,8 +288,8 @@ void TFContagemDiariaEstoque::gradeAbrir()
     q.add(QStringLiteral("FROM PRODUTO_GETAO_ESTOQUE"));
     q.add(QStringLiteral("LEFT JOIN PRODUTO ON PRODUTO=CODPRO"));
     q.add(QStringLiteral("WHERE CODPGE=:COD AND CODDEP=:DEP"));
-    q.setParam(QStringLiteral("COD"), Contagem);
-    q.setParam(QStringLiteral("DEP"), Deposito);
+    q.setParam(QStringLiteral("COD"), contagem);
+    q.setParam(QStringLiteral("DEP"), deposito);
     try {
         q.open();
     } catch (const DbError&) {
@@ -296,44 +298,69 @@ void TFContagemDiariaEstoque::gradeAbrir()
         PSituacao->show();
         throw;
     }
-    cxGrid1DBTableView1->pendente = -1;
+    // Quantities typed in this count and not yet saved are kept over the new
+    // rows, still waiting: the operator's count is never dropped by a reload.
+    std::map<int, QVariant> digitadas;
+    if (contagem == Contagem && deposito == Deposito)
+        for (int l : cxGrid1DBTableView1->pendentes)
+            if (l < cxGrid1DBTableView1->rowCount())
+                digitadas[cxGrid1DBTableView1->origemValor(l, 5).toInt()] = cxGrid1DBTableView1->valor(l, Quantidade);
+    cxGrid1DBTableView1->pendentes.clear();
     cxGrid1DBTableView1->limpar();
     ResultSet rs = q.takeResult();
     std::vector<QVariantList> linhas;
+    std::set<int> pendentes;
     for (const QVariantList& r : rs.linhas) {
         auto v = [&](const char* c) { return r.value(rs.indice(QLatin1String(c))); };
-        const QVariant qua = v("QUACON");
-        linhas.push_back({v("PRODCODBARRA"), v("PRODNOME"),
-                          qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua))), v("QUAEXC"),
-                          v("STACON"), v("CODPRO")});
+        QVariant qua = v("QUACON");
+        qua = qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua)));
+        const auto d = digitadas.find(v("CODPRO").toInt());
+        if (d != digitadas.end()) {
+            qua = d->second;
+            pendentes.insert(int(linhas.size()));
+        }
+        linhas.push_back({v("PRODCODBARRA"), v("PRODNOME"), qua, v("QUAEXC"), v("STACON"), v("CODPRO")});
     }
     cxGrid1DBTableView1->carregar(std::move(linhas));
+    cxGrid1DBTableView1->pendentes = std::move(pendentes);
+    Contagem = contagem;
+    Deposito = deposito;
 }
 
-bool TFContagemDiariaEstoque::quantidadeGravar()
+void TFContagemDiariaEstoque::quantidadeGravar()
 {
-    const int l = cxGrid1DBTableView1->pendente;
-    if (l < 0 || l >= cxGrid1DBTableView1->rowCount()) return true;
-    const QVariant v = cxGrid1DBTableView1->valor(l, Quantidade);
-    SqlQuery q(&ADOConnection1);
-    q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
-    q.setParam(QStringLiteral("QUA"), v.isNull() ? QVariant() : QVariant::fromValue(ContagemQuantidadeLer(v.toString()).value_or(Money())));
-    q.setParam(QStringLiteral("COD"), Contagem);
-    q.setParam(QStringLiteral("DEP"), Deposito);
-    q.setParam(QStringLiteral("PRO"), cxGrid1DBTableView1->origemValor(l, 5).toInt());
-    q.execSql();
-    cxGrid1DBTableView1->pendente = -1;
-    return true;
+    // Every row typed and not saved goes, in order; one the server refused
+    // stays waiting (its cell keeps what was typed) and stops the rest.
+    const std::set<int> pendentes = cxGrid1DBTableView1->pendentes;
+    for (int l : pendentes) {
+        if (l < 0 || l >= cxGrid1DBTableView1->rowCount()) {
+            cxGrid1DBTableView1->pendentes.erase(l);
+            continue;
+        }
+        const QVariant v = cxGrid1DBTableView1->valor(l, Quantidade);
+        SqlQuery q(&ADOConnection1);
+        q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
+        q.setParam(QStringLiteral("QUA"), v.isNull() ? QVariant() : QVariant::fromValue(ContagemQuantidadeLer(v.toString()).value_or(Money())));
+        q.setParam(QStringLiteral("COD"), Contagem);
+        q.setParam(QStringLiteral("DEP"), Deposito);
+        q.setParam(QStringLiteral("PRO"), cxGrid1DBTableView1->origemValor(l, 5).toInt());
+        q.execSql();
+        cxGrid1DBTableView1->pendentes.erase(l);
+    }
 }
 
 void TFContagemDiariaEstoque::ContagemCarregar()
 {
     SqlQuery& q = DM1->Abrir(ContagemCarregarSql(Sessao.EmpresaCodigo));
-    Deposito = q.isEmpty() ? 0 : q.field(QStringLiteral("DEP")).asInt();
-    Contagem = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    Abertas = q.isEmpty() ? 0 : q.field(QStringLiteral("QTD")).asInt();
-    Data = q.isEmpty() ? QString() : q.field(QStringLiteral("DAT")).asString();
-    gradeAbrir();
+    const int deposito = q.isEmpty() ? 0 : q.field(QStringLiteral("DEP")).asInt();
+    const int contagem = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
+    const int abertas = q.isEmpty() ? 0 : q.field(QStringLiteral("QTD")).asInt();
+    const QString data = q.isEmpty() ? QString() : q.field(QStringLiteral("DAT")).asString();
+    // The screen takes the count only once its rows were read: a refused read
+    // leaves the count shown, with its rows, as it was.
+    gradeAbrir(contagem, deposito);
+    Abertas = abertas;
+    Data = data;
     PSituacao->hide();
     const ContagemTexto c = ContagemCabecalho(Contagem, Abertas, Data);
     PCabecalho->setText(c.texto);
@@ -401,12 +428,12 @@ void TFContagemDiariaEstoque::FinalizarClick()
     } catch (const DbError&) {
         // The count as the server has it, when it can be read.
         ui::Protegido([this] {
-            gradeAbrir();
+            gradeAbrir(Contagem, Deposito);
             ContagemSituacaoMostrar();
         });
         throw;
     }
-    gradeAbrir();
+    gradeAbrir(Contagem, Deposito);
     ContagemSituacaoMostrar();
 }
 

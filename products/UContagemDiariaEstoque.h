@@ -83,7 +83,9 @@ public:
 protected:
 
 private:
-    void gradeAbrir();
-    bool quantidadeGravar();
+    // The rows of a count; the screen takes the count only when they were read.
+    void gradeAbrir(int contagem, int deposito);
+    // Saves every row typed and not saved yet (throws at the first refused).
+    void quantidadeGravar();
     // The last attempts read from the server for this count (the mark of a finished attempt).
 };

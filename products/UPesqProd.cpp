@@ -15,8 +15,10 @@
 #include "platform/ui/Ui.h"
 #include "core/UEmpresa.h"
 #include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
 
 #include <QAction>
+#include <optional>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -1046,17 +1048,36 @@ void TFPesqProd::Timer1Timer()
     }
     LabelProduto->setText(campo(l, QStringLiteral("PRODCODBARRA")).toString().trimmed() + QStringLiteral(" - ") +
                           campo(l, QStringLiteral("PRODNOME")).toString().trimmed());
+    // Each panel is read on its own: one refused leaves itself empty and
+    // marked, the others still show this product; the first refusal is told.
+    std::optional<DbError> recusa;
+    auto painel = [&recusa](const std::function<void()>& ler) {
+        try {
+            ler();
+        } catch (const DbError& e) {
+            if (!recusa) recusa = e;
+        }
+    };
     if (Chaves.EstoqEmp) {
-        GradeEstoqueCarregar();
+        painel([this] { GradeEstoqueCarregar(); });
     } else if (!dxLayoutEstoque->isHidden()) {
         dxLayoutEstoque->hide();
     }
     if (Chaves.FOTOPROD) FotoCarregar(campo(l, QStringLiteral("PRODFOTO")).toString().trimmed());
-    if (Chaves.RELACPRO) ProdutosRelacionadosCarregar();
-    if (Chaves.INFOVEND) StatusCarregar();
-    LabelEstoque->setText(QStringLiteral("Estoque"));
-    LabelRelacionados->setText(QStringLiteral("Relacionamento do produto"));
+    if (Chaves.RELACPRO) painel([this] { ProdutosRelacionadosCarregar(); });
+    if (Chaves.INFOVEND) painel([this] { StatusCarregar(); });
+    if (recusa) throw *recusa;
 }
+
+namespace {
+// A side panel whose read was refused: nothing of another product stays in
+// it, and its title says why it is empty.
+void PainelRecusado(TabelaModelo* modelo, QLabel* titulo, const QString& nome)
+{
+    modelo->limpar();
+    titulo->setText(nome + QStringLiteral(" - não foi possível ler do servidor"));
+}
+} // namespace
 
 void TFPesqProd::FotoCarregar(const QString& arquivo)
 {
@@ -1076,11 +1097,20 @@ void TFPesqProd::FotoCarregar(const QString& arquivo)
 
 void TFPesqProd::StatusCarregar()
 {
-    for (QLabel* l : {LabelUltimaVenda, LabelUltimaCompra, LabelProgramada, LabelQuantidade, LabelSolicitada}) l->show();
     SqlQuery q(&ADOCExecutPesq);
     q.setText(PesqProdStatusSql());
     q.setParam(QStringLiteral("COD"), ProdutoFocado);
-    q.open();
+    try {
+        q.open();
+    } catch (const DbError&) {
+        // Another product's figures must not stand as this one's.
+        for (QLabel* v : {ValorUltimaVenda, ValorUltimaCompra, ValorProgramada, ValorQuantidade, ValorSolicitada}) v->clear();
+        for (QLabel* l : {LabelUltimaCompra, LabelProgramada, LabelQuantidade, LabelSolicitada}) l->hide();
+        LabelUltimaVenda->show();
+        LabelUltimaVenda->setText(QStringLiteral("Situação - não foi possível ler do servidor"));
+        throw;
+    }
+    for (QLabel* l : {LabelUltimaVenda, LabelUltimaCompra, LabelProgramada, LabelQuantidade, LabelSolicitada}) l->show();
     auto valor = [&q](const char* c) { return q.isEmpty() || !q.hasField(QLatin1String(c)) ? Field({}, {}) : q.field(QLatin1String(c)); };
     auto mostrar = [](QLabel* legenda, QLabel* v, bool visivel, const QString& texto) {
         legenda->setVisible(visivel);
@@ -1104,7 +1134,16 @@ void TFPesqProd::StatusCarregar()
 void TFPesqProd::ProdutosRelacionadosCarregar()
 {
     const qint64 produto = ProdutoFocado;
-    SqlQuery& q = DM1->Abrir(ProdutosRelacionadosSql(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), produto));
+    const QString titulo = QStringLiteral("Relacionamento do produto");
+    SqlQuery* lido = nullptr;
+    try {
+        lido = &DM1->Abrir(ProdutosRelacionadosSql(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), produto));
+    } catch (const DbError&) {
+        PainelRecusado(cxGrid7TableView1, LabelRelacionados, titulo);
+        throw;
+    }
+    SqlQuery& q = *lido;
+    LabelRelacionados->setText(titulo);
     std::vector<QVariantList> linhas;
     for (q.first(); !q.eof(); q.next()) {
         const QString tipo = q.field(QStringLiteral("TIPO")).asTrimmed().toUpper();
@@ -1199,10 +1238,16 @@ bool TFPesqProd::gradeTem(qint64 produto)
 void TFPesqProd::GradeEstoqueCarregar()
 {
     const qint64 produto = produtoLinha(linhaAtual());
-    gradeAbrir(produto);
+    // The panel names its product only once both its reads succeeded.
+    StockProduto = 0;
+    try {
+        gradeAbrir(produto);
+    } catch (const DbError&) {
+        PainelRecusado(cxGrid2TableView1, LabelEstoque, QStringLiteral("Estoque"));
+        throw;
+    }
     cxGrid2->colunaVisivel(0, true);
     for (int c = 1; c < 13; ++c) cxGrid2->colunaVisivel(c, false);
-    StockProduto = produto;
     StockGradeTem = !ADOQGrade.isEmpty();
     if (StockGradeTem) {
         for (int c = 0; c < 13; ++c) {
@@ -1216,13 +1261,19 @@ void TFPesqProd::GradeEstoqueCarregar()
     }
     ADOQGrade.close();
     cxGrid2TableView1->definirTitulo(13, QStringLiteral("Estoque Trânsito"));
-    EstoqueDepositosCarregar();
+    try {
+        EstoqueDepositosCarregar(produto);
+    } catch (const DbError&) {
+        PainelRecusado(cxGrid2TableView1, LabelEstoque, QStringLiteral("Estoque"));
+        throw;
+    }
+    StockProduto = produto;
     LabelEstoque->setText(QStringLiteral("Estoque"));
 }
 
-void TFPesqProd::EstoqueDepositosCarregar()
+void TFPesqProd::EstoqueDepositosCarregar(qint64 produto)
 {
-    SqlQuery& q = DM1->Abrir(EstoqueDepositosSql(Chaves.ESTOQAT, Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), StockProduto));
+    SqlQuery& q = DM1->Abrir(EstoqueDepositosSql(Chaves.ESTOQAT, Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), produto));
     std::vector<QVariantList> linhas;
     for (q.first(); !q.eof(); q.next()) {
         QVariantList l(15);
@@ -1293,6 +1344,7 @@ void TFPesqProd::RelacionadoEnviar(int linha)
 void TFPesqProd::ItemPesquisaAdicionar()
 {
     EnvioConfirmado = false;
+    EnvioLinhaAlterada.reset();
     if (PesqProdVenda.ClienteObrigatorio.trimmed().toUpper() == QLatin1String("S") && !PesqProd.ClienteInformado) {
         ui::Informar(QStringLiteral("O Cliente deve ser informado!"));
         return;
@@ -1337,6 +1389,7 @@ void TFPesqProd::QuantidadeVendaInformar()
     PesqProd.PesqProdOperacao = e.operacao;
     EnvioConfirmado = e.confirmado;
     EnvioItemJson = e.itemJson;
+    EnvioLinhaAlterada = e.linhaAlterada;
     if (EnvioConfirmado) PesqProd.PesqProdItemIncluido = true;
 }
 
@@ -1373,16 +1426,31 @@ void TFPesqProd::ItemVendaGravar()
     // (kind "item.pesquisa" of the sale's writes): whatever the sale holds
     // unknown is settled first, by this F4 or by any next move on the sale,
     // and this same item found written is not sent again. After a lost answer
-    // only more lines or more quantity of the product than its mark, read
-    // just before, say it was written.
+    // a new line is found by more lines or more quantity of the product than
+    // its mark, read just before; a change of a line by that line holding
+    // every value the change set on it.
+    Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
+                     {QStringLiteral("produto"), produto},
+                     {QStringLiteral("documento"), EnvioItemJson}},
+                    {},
+                    {}};
+    Db::ConferirAcima conferir;
+    if (EnvioLinhaAlterada) {
+        conferir = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
+    } else {
+        envio.marcar = [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); };
+        conferir = [empresa, pedido, produto](const QVariantMap& marca) {
+            // Hand-written: the procedure may add to a line of the product as well as add one, so no single row shows it.
+            const QVariantMap agora = itemMarca(empresa, pedido, produto);
+            const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
+            const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
+                > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
+            return Db::Conferencia{maisLinhas || maisQuantidade, {}};
+        };
+    }
     try {
         Db::Gravar(
-            Db::VendaRegistro(empresa, pedido), QStringLiteral("o item %1 da venda").arg(EnvioCodBarra),
-            Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
-                       {QStringLiteral("produto"), produto},
-                       {QStringLiteral("documento"), EnvioItemJson}},
-                      {},
-                      [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); }},
+            Db::VendaRegistro(empresa, pedido), QStringLiteral("o item %1 da venda").arg(EnvioCodBarra), envio,
             [&] {
                 SqlQuery& q = DM1->Abrir(sql);
                 if (!q.isEmpty()) {
@@ -1393,13 +1461,7 @@ void TFPesqProd::ItemVendaGravar()
                 q.close();
                 return QVariant();
             },
-            [empresa, pedido, produto](const QVariantMap& marca) {
-                const QVariantMap agora = itemMarca(empresa, pedido, produto);
-                const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
-                const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
-                    > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
-                return Db::Conferencia{maisLinhas || maisQuantidade, {}};
-            });
+            conferir);
     } catch (const DbError& e) {
         if (e.incerto()) {
             ui::Erro(e.mensagem());

@@ -5,6 +5,7 @@
 // a sale or return item, or hands it back to the caller.
 // One instance for the whole run, reused by every caller through PesqProdExecutar.
 #include "UPesqProdSql.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -74,6 +76,8 @@ struct PesqProdItemEntrada {
     // Back from the dialog.
     bool confirmado = false;
     QString itemJson;
+    // A change of an existing line: the line and the columns the change sets.
+    std::optional<Db::Linha> linhaAlterada;
 };
 
 // What the search needs of the sale screen to put items into the open sale.
@@ -185,6 +189,7 @@ public:
     Money EnvioQuantidade;
     bool EnvioConfirmado = false;
     QString EnvioItemJson;
+    std::optional<Db::Linha> EnvioLinhaAlterada;
     bool StockGradeTem = false;            // the product last loaded into the stock grid has sizes
     qint64 StockProduto = 0;               // which product that was
 
@@ -208,7 +213,7 @@ public:
     void LinhaUltima();
     void Timer1Timer();
     void GradeEstoqueCarregar();
-    void EstoqueDepositosCarregar();
+    void EstoqueDepositosCarregar(qint64 produto);
     void TamanhoSelecionar();
     void ProdutosRelacionadosCarregar();
     void RelacionadoEnviar(int linha);

@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
@@ -321,7 +322,6 @@ void PesqProdHistorico::HistoricoCarregar()
         }
     }
     const HistoricoFiltro h = filtro();
-    ProdutoHistorico = h.produto;
     Label7->show();
     Label7->repaint();
     struct Fim {
@@ -332,7 +332,18 @@ void PesqProdHistorico::HistoricoCarregar()
     ADOCHistorico.desconectar();
     ADOQHistorico.clear();
     ADOQHistorico.setText(HistoricoSql(h));
-    ADOQHistorico.open();
+    try {
+        ADOQHistorico.open();
+    } catch (const DbError&) {
+        // The page names its product only once its rows were read: refused,
+        // it shows nothing and says why, and the next visit reads again.
+        ProdutoHistorico = 0;
+        cxGrid3DBTableView1->limpar();
+        cxGrid3->definirTextoVazio(QString::fromUtf8("Histórico não lido: o servidor não respondeu."));
+        throw;
+    }
+    cxGrid3->definirTextoVazio(QString::fromUtf8("Nenhum histórico encontrado"));
+    ProdutoHistorico = h.produto;
     ResultSet rs = ADOQHistorico.takeResult();
     ADOQHistorico.close();
     const char* nomes[HistColuna::Total] = {"Codigo", "Tipo", "Data", "CLIECODIGO", "Cliente", "Unid.", "Entrada",

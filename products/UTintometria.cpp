@@ -184,6 +184,16 @@ Money TintometriaValorUnitario(Money total, int quantidade)
     return total / Money::fromUnits(quantidade);
 }
 
+bool TintometriaItemAlteracao::servidorTem() const
+{
+    if (!Db::ConferirLinha(linha).gravada) return false;
+    // The colour is not on the sale's line: the item's own procedure gives it.
+    const TintometriaBase b = TintometriaItemBase(linha.chave.value(QStringLiteral("EMPCODIGO")).toInt(),
+                                                  linha.chave.value(QStringLiteral("PEDIDO")).toInt(),
+                                                  linha.chave.value(QStringLiteral("ITEM")).toInt(), produto);
+    return Db::ValorConfere(cor, b.COR) && Db::ValorConfere(nomeCor, b.NOME_COR) && b.PERCOR == percentual;
+}
+
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
@@ -209,7 +219,6 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     sp.set(QStringLiteral("VEN"), Tintometria.TintometriaVendedor);
     sp.set(QStringLiteral("FUT"), 0);
     sp.set(QStringLiteral("QUA"), QVariant::fromValue(Money::fromUnits(l.quantidade)));
-    sp.set(QStringLiteral("VAL"), QVariant::fromValue(valorUnitario));
     sp.set(QStringLiteral("COR"), l.cor);
     sp.set(QStringLiteral("NOM"), l.nomeCor);
     sp.set(QStringLiteral("PRO"), l.produtoNome);
@@ -222,12 +231,14 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     // and this same item found written is not sent again. A new item is
     // numbered by the server: one whose answer was lost shows as an item of
     // this product past the product's last before the write. A change is read
-    // back by the quantity and the unit value it sent; where the line held
-    // those already (another colour at the same price), nothing can tell.
+    // back by everything it sets on the item: the line's quantity and unit
+    // value, and the colour, its name and the percentage the server keeps for
+    // the item.
     const int empresa = Sessao.EmpresaCodigo, pedido = Tintometria.TintometriaPedido, produto = Tintometria.TintometriaCodigo;
     const int itemAlterado = Tintometria.TintometriaItem;
     const bool novo = itemAlterado <= 0;
-    const Money valor = valorUnitario.rounded(2);
+    const Money valor = Db::ValorColuna(valorUnitario, 2);
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
     const Money quantidade = Money::fromUnits(l.quantidade);
     const QVariantMap enviado{{QStringLiteral("escrita"), QStringLiteral("item.tingido")},
                               {QStringLiteral("item"), itemAlterado},
@@ -239,21 +250,6 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
                               {QStringLiteral("quantidade"), quantidade.toSql()},
                               {QStringLiteral("percentual"), l.percentual},
                               {QStringLiteral("valor"), valor.toSql()}};
-    auto linhaLer = [empresa, pedido, itemAlterado] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT SAIDPRODQUANT,SAIDPRODVALUN FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM=:ITE"));
-        q.setParam(QStringLiteral("EMP"), empresa);
-        q.setParam(QStringLiteral("PED"), pedido);
-        q.setParam(QStringLiteral("ITE"), itemAlterado);
-        q.open();
-        QVariantMap m;
-        if (!q.isEmpty()) {
-            m[QStringLiteral("quantidade")] = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney().toSql();
-            m[QStringLiteral("valor")] = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney().rounded(2).toSql();
-        }
-        q.close();
-        return m;
-    };
     Db::Envio envio{enviado, novo ? QString() : QStringLiteral("item %1").arg(itemAlterado), {}};
     Db::ConferirAcima conferir;
     if (novo) {
@@ -263,12 +259,23 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             return Db::Conferencia{achado > marca.value(QStringLiteral("ITEM")).toInt(), achado};
         };
     } else {
-        envio.marcar = linhaLer;
-        const QVariantMap agoraEnviado{{QStringLiteral("quantidade"), quantidade.toSql()}, {QStringLiteral("valor"), valor.toSql()}};
-        conferir = [linhaLer, agoraEnviado, itemAlterado](const QVariantMap& marca) {
-            const QVariantMap agora = linhaLer();
-            if (agora != agoraEnviado) return Db::Conferencia{false, itemAlterado};
-            if (marca == agoraEnviado) throw DbError(QString(), {}, {}, true);
+        const TintometriaItemAlteracao alteracao{
+            Db::Linha{QStringLiteral("SAIDA_PROD"),
+                      {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("ITEM"), itemAlterado}},
+                      {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(quantidade)}, {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(valor)}},
+                      {{QStringLiteral("SAIDPRODQUANT"), 3}, {QStringLiteral("SAIDPRODVALUN"), 2}}},
+            produto, l.cor, l.nomeCor, l.percentual};
+        // An earlier write of the sale still unknown is settled by the write itself.
+        if (!Db::HaPendente(Db::VendaRegistro(empresa, pedido)) && alteracao.servidorTem()) {
+            // Sent unchanged, a lost answer would read the item as it stood as written.
+            ui::Informar(QStringLiteral("Nada foi alterado no item."));
+            return false;
+        }
+        envio.marcar = [alteracao] { return QVariantMap{{QStringLiteral("tinha"), alteracao.servidorTem()}}; };
+        conferir = [alteracao, itemAlterado](const QVariantMap& marca) {
+            if (!alteracao.servidorTem()) return Db::Conferencia{false, itemAlterado};
+            // The item held all of it before the write: nothing tells whether it went.
+            if (marca.value(QStringLiteral("tinha")).toBool()) throw DbError(QString(), {}, {}, true);
             return Db::Conferencia{true, itemAlterado};
         };
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The tinting form: a tinted house paint written into the sale (or a tinted
 // item of the sale changed) by the server's tinting procedures.
+#include "platform/db/Conferencia.h"
 #include "platform/money/Money.h"
 
 #include <QDialog>
@@ -76,7 +77,18 @@ QString TintometriaAvisoSql(const QString& cor, const QString& produtoNome);
 QString TintometriaAviso(const QString& cor, const QString& produtoNome);
 // The unit value that goes with the line's total.
 Money TintometriaValorUnitario(Money total, int quantidade);
-// Writes the line; false when the server refused it. On success *item is the item written.
+// A change of a tinted item: what it sets on the sale's line (quantity, unit
+// value) and on the item (colour, its name, percentage).
+struct TintometriaItemAlteracao {
+    Db::Linha linha;
+    int produto = 0;
+    QString cor, nomeCor;
+    int percentual = 0;
+    // Whether the server holds all of it (throws DbError when it cannot be read).
+    bool servidorTem() const;
+};
+// Writes the line; false when the server refused it, or when a change would
+// change nothing (the operator is told, nothing is sent). On success *item is the item written.
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item);
 // The sale's last item of its own (ITEM_PAI 0), of this product when `produto`
 // is not negative: a new tinted item's write is read back as a higher one.

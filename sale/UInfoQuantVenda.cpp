@@ -110,6 +110,28 @@ QString AtacadoAvisoTexto(int limite, int quantidade)
               .arg(limite - quantidade);
 }
 
+std::optional<Db::Linha> VendaItemLinhaAlterada(const VendaItemDados& d)
+{
+    const qint64 item = d.item.trimmed().toLongLong();
+    if (item <= 0) return std::nullopt;
+    const bool devolucao = d.operacao == u"D";
+    Db::Linha l;
+    l.tabela = devolucao ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD");
+    l.chave = {{QStringLiteral("EMPCODIGO"), d.empcod},
+               {QStringLiteral("PEDIDO"), d.codigo.trimmed().toLongLong()},
+               {devolucao ? QStringLiteral("ITEMD") : QStringLiteral("ITEM"), item}};
+    l.enviado = {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(d.quat)}};
+    l.casas = {{QStringLiteral("SAIDPRODQUANT"), 3}};
+    if (!devolucao) {
+        l.enviado[QStringLiteral("SAIDPRODVALUN")] = QVariant::fromValue(d.valUnit);
+        l.enviado[QStringLiteral("SAIDPRODVALDESC")] = QVariant::fromValue(d.valDesc);
+        l.casas[QStringLiteral("SAIDPRODVALDESC")] = 2;
+        // Without a custom description the line keeps the one it has.
+        if (!d.nome.trimmed().isEmpty()) l.enviado[QStringLiteral("DESCRICAO")] = d.nome;
+    }
+    return l;
+}
+
 // --- The dialog ----------------------------------------------------------------------
 
 namespace {
@@ -373,6 +395,7 @@ bool TFInfoQuantVenda::eventFilter(QObject* o, QEvent* e)
 void TFInfoQuantVenda::FormShow()
 {
     InfoQuant.InfoQuantConfirmado = false;
+    InfoQuant.InfoQuantLinhaAlterada.reset();
     ItensExistem = false;
     ItemNumero = QStringLiteral("0");
     DescricaoEditavel = QStringLiteral("N");
@@ -1137,8 +1160,6 @@ void TFInfoQuantVenda::cxButton1Click()
         TabelaDesconto = V.VDCT[atacado ? 3 : 1];
     }
 
-    InfoQuant.InfoQuantOperacao = alterar ? QStringLiteral("A") : QStringLiteral("I");
-    InfoQuant.InfoQuantQuantidade = q;
     VendaItemDados d;
     d.codigo = Sessao.VendaPedido;
     d.empcod = Sessao.EmpresaCodigo;
@@ -1164,9 +1185,36 @@ void TFInfoQuantVenda::cxButton1Click()
     d.vendedorDv = VendedorDevolucao;
     d.codDevolucao = V.PEDDEV;
     d.quatEstoq = V.ESTQL;
+    std::optional<Db::Linha> alterada = VendaItemLinhaAlterada(d);
+    if (alterada && LinhaJaTem(*alterada)) {
+        // Sent unchanged, a lost answer would read the line as it stood as written.
+        ui::Informar(QStringLiteral("Nada foi alterado no item."));
+        return;
+    }
+    InfoQuant.InfoQuantOperacao = alterar ? QStringLiteral("A") : QStringLiteral("I");
+    InfoQuant.InfoQuantQuantidade = q;
+    InfoQuant.InfoQuantLinhaAlterada = std::move(alterada);
     InfoQuant.InfoQuantItemJson = VendaItemJson(d);
     InfoQuant.InfoQuantConfirmado = true;
     accept();
+}
+
+bool TFInfoQuantVenda::LinhaJaTem(const Db::Linha& l) const
+{
+    const QString item = l.chave.value(Operacao == u"D" ? QStringLiteral("ITEMD") : QStringLiteral("ITEM")).toString();
+    for (int i = 0; i < cxGrid4CardView1->rowCount(); ++i) {
+        if (cxGrid4CardView1->valor(i, 1).toString() != item) continue;
+        // The card holds the line as it was read: ITEM, QTD, DESCR, SAIDPRODVALUN, SAIDPRODVALDESC.
+        const std::pair<const char*, int> colunas[] = {{"SAIDPRODQUANT", 2}, {"DESCRICAO", 3}, {"SAIDPRODVALUN", 4}, {"SAIDPRODVALDESC", 5}};
+        for (const auto& [coluna, c] : colunas) {
+            const QString nome = QString::fromLatin1(coluna);
+            if (l.enviado.contains(nome)
+                && !Db::ValorConfere(l.enviado.value(nome), cxGrid4CardView1->valor(i, c), l.casas.value(nome, -1)))
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 void TFInfoQuantVenda::cxButton2Click() { reject(); }

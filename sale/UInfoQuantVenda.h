@@ -3,6 +3,7 @@
 // (operation 'V') or comes back from the customer ('D'), at which price table
 // and discount, and whether the stock or the returnable balance covers it.
 // On confirm it leaves the item document for the product search to send.
+#include "platform/db/Conferencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -33,6 +35,9 @@ struct InfoQuantVendaVariaveis {
     QString InfoQuantOperacao = QStringLiteral("V");
     bool InfoQuantConfirmado = false;
     QString InfoQuantItemJson;
+    // A change of an existing line: the line and the columns the change sets,
+    // for the read-back of a lost answer (empty for a new line).
+    std::optional<Db::Linha> InfoQuantLinhaAlterada;
 };
 extern InfoQuantVendaVariaveis InfoQuant;
 inline void InfoQuantReiniciar() { InfoQuant = InfoQuantVendaVariaveis{}; }
@@ -77,6 +82,13 @@ struct EstoqueAviso {
     bool gradeVisivel = false;    // and shown (other shops hold stock)
 };
 EstoqueAviso EstoqueAvaliar(const Money& necessario, const Money& loja, const Money& outras, const QString& verQtd);
+
+// The line a change of an existing item sets, with the values the document
+// sends for it: the sale's line ITEM (a return's ITEMD), its quantity and, for
+// a sale, its unit price, its discount and a custom description. A new line
+// (item "0") gives nothing.
+struct VendaItemDados;
+std::optional<Db::Linha> VendaItemLinhaAlterada(const VendaItemDados& d);
 
 // The wholesale refusal of the table-3 card.
 QString AtacadoAvisoTexto(int limite, int quantidade);
@@ -180,6 +192,8 @@ public:
     void cxButtonEdit3KeyPress();
     void FormResize();
     void cxButton1Click();
+    // Whether the line's card already holds every value the change sends.
+    bool LinhaJaTem(const Db::Linha& l) const;
     void cxButton2Click();
 
     // Return side

@@ -27,6 +27,7 @@ void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
         InfoQuant.InfoQuantOperacao = e.operacao;
         InfoQuant.InfoQuantConfirmado = false;
         InfoQuant.InfoQuantItemJson.clear();
+        InfoQuant.InfoQuantLinhaAlterada.reset();
         {
             TFInfoQuantVenda d(dono);
             ui::ModalExecutar(d);
@@ -35,6 +36,7 @@ void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
         e.operacao = InfoQuant.InfoQuantOperacao;
         e.confirmado = InfoQuant.InfoQuantConfirmado;
         e.itemJson = InfoQuant.InfoQuantItemJson;
+        e.linhaAlterada = InfoQuant.InfoQuantLinhaAlterada;
     };
     PesqProdVenda.VendaSomarProduto = [&t] { t.totalizar(); };
     PesqProdVenda.Totais = [] {

@@ -5,6 +5,7 @@
 #include "CadProdTela.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <memory>
 #include "core/Unit_Imp_Padrao_Geral.h"
@@ -304,46 +305,63 @@ TEST_F(CadProdComposicaoTela, AChangedLineWhoseAnswerWasLostIsReadBack)
 
 namespace {
 
-// The services the server holds for the product, changed by the form's writes
-// as the table would be; the number, the list and the read-back are answered
-// from them. `perda` is the fate of the next insert.
+// The services the server holds for the product 900, changed by the form's
+// writes as the table would be; the number and the list are read from it, and
+// the frame's mark and read-back too. An insert of a number already there is
+// refused, as the table's key refuses it.
 struct ServicosServidor {
-    PerdaProxima perda;
-    std::vector<QVariantList> linhas;   // SERCOD, DESCRI, TITD01, TITD02, DESC01, DESC02
+    ServidorModelo modelo;
 
-    void instalar(FakeDatabase& db)
+    ServicosServidor(FakeDatabase& db, const std::vector<QVariantList>& linhas) : modelo(db)
     {
+        static const QStringList colunas = {"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"};
+        std::vector<QVariantMap> inicio;
+        for (const QVariantList& l : linhas) {
+            QVariantMap m{{"PROCOD", 900}};
+            for (int c = 0; c < 6; ++c) m[colunas[c + 1]] = l[c];
+            inicio.push_back(m);
+        }
+        modelo.tabela("PRODUTO_SERV_EXT", colunas, {}, inicio);
+        auto doServico = [](const QVariant& pro, const QVariant& ser) {
+            return [pro, ser](const QVariantMap& l) { return l["PROCOD"] == pro && l["SERCOD"].toLongLong() == ser.toLongLong(); };
+        };
+        modelo.escrita("Insert into PRODUTO_SERV_EXT", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap m;
+            for (int i = 0; i < 7; ++i) m[colunas[i]] = c.binds[i];
+            t["PRODUTO_SERV_EXT"].inserir(m);
+        });
+        modelo.escrita("Update PRODUTO_SERV_EXT", [doServico](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["PRODUTO_SERV_EXT"].alterar(doServico(c.binds[5], c.binds[6]), {{"DESCRI", c.binds[0]}, {"TITD01", c.binds[1]},
+                                                                              {"TITD02", c.binds[2]}, {"DESC01", c.binds[3]},
+                                                                              {"DESC02", c.binds[4]}});
+        });
+        modelo.escrita("Delete from PRODUTO_SERV_EXT", [doServico](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["PRODUTO_SERV_EXT"].excluir(doServico(c.binds[0], c.binds[1]));
+        });
+        db.on("Insert into PRODUTO_SERV_EXT").reply([this](const FakeCall& c) {
+            // The tables already hold the insert being answered: a second row of its number is the violation.
+            int n = 0;
+            for (const QVariantMap& l : servicos()) n += l["SERCOD"].toLongLong() == c.binds[1].toLongLong() ? 1 : 0;
+            FakeAnswer a;
+            if (n > 1) a.error = "Violation of PRIMARY KEY constraint";
+            return a;
+        });
         db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").reply([this](const FakeCall&) {
             qint64 maior = 0;
-            for (const QVariantList& l : linhas) maior = std::max(maior, l[0].toLongLong());
+            for (const QVariantMap& l : servicos()) maior = std::max(maior, l["SERCOD"].toLongLong());
             FakeAnswer a;
             a.columns = {"SERCOD"};
             a.rows = {{maior + 1}};
             return a;
         });
-        db.on("Select PROCOD,SERCOD,DESCRI").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"};
-            for (const QVariantList& l : linhas) a.rows.push_back({900, l[0], l[1], l[2], l[3], l[4], l[5]});
-            return a;
-        });
-        db.on("Insert into PRODUTO_SERV_EXT").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            for (const QVariantList& l : linhas)
-                if (l[0].toLongLong() == c.binds[1].toLongLong()) a.error = "Violation of PRIMARY KEY constraint";
-            if (!a.error.isEmpty()) return a;
-            if (perda.grava()) linhas.push_back(c.binds.mid(1));
-            return perda.responder(a);
-        });
-        db.on("SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"SERCOD"};
-            const qint64 acima = c.binds.size() > 7 ? c.binds[7].toLongLong() : -1;
-            for (const QVariantList& l : linhas)
-                if (l[0].toLongLong() == c.binds[1].toLongLong() && l.mid(1) == c.binds.mid(2, 5) && l[0].toLongLong() > acima)
-                    a.rows.push_back({l[0]});
-            return a;
-        });
+        modelo.linhas("Select PROCOD,SERCOD,DESCRI", "PRODUTO_SERV_EXT", colunas);
+    }
+    std::vector<QVariantMap> servicos() const { return modelo.estado()["PRODUTO_SERV_EXT"].linhas; }
+    int comDescricao(const QString& d) const
+    {
+        int n = 0;
+        for (const QVariantMap& l : servicos()) n += l["DESCRI"] == d ? 1 : 0;
+        return n;
     }
 };
 
@@ -354,21 +372,18 @@ struct ServicosServidor {
 // second time; the operator is told where it ended, and the list shows it.
 TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
 {
-    const QString leitura = "SELECT SERCOD FROM PRODUTO_SERV_EXT WHERE PROCOD=";
     for (const PerdaCaso& caso : CadProdPerdas()) {
         SCOPED_TRACE(caso.nome);
         Db::PendentesLimpar();
         operador.clear();
         db.clearCalls();
-        ServicosServidor servidor;
-        servidor.linhas = {{1, "PINTURA", "", "", "", ""}};   // another service already there
-        servidor.instalar(db);
+        ServicosServidor servidor(db, {{1, "PINTURA", "", "", "", ""}});   // another service already there
         TFCadProd f;
         abrir(f);
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
         CadProdComposicao* c = f.Composicao;
         EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
-        servidor.perda.armar(db, caso, leitura);
+        caso.armar(db, db.on("Insert into PRODUTO_SERV_EXT"), "/*conferencia*/");
         QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
         QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
         QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
@@ -386,8 +401,7 @@ TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
             EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.commitou ? "serviço 2, \"MONTAGEM\", foi gravado"
                                                                       : "serviço 2, \"MONTAGEM\", não foi gravado")))
                 << dito.toStdString();
-        const bool gravado = caso.commitou;
-        if (gravado) {
+        if (caso.commitou) {
             // Told it is there and seeing it in the list, the operator leaves it.
             EXPECT_EQ(c->ADOQServExtr->rowCount(), 2);
             QTest::mouseClick(c->cxBCancelar, Qt::LeftButton);
@@ -396,10 +410,74 @@ TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
             QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
             QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
         }
-        int montagens = 0;
-        for (const QVariantList& l : servidor.linhas) montagens += l[1] == "MONTAGEM" ? 1 : 0;
-        EXPECT_EQ(montagens, 1);
-        EXPECT_EQ(servidor.linhas.size(), 2u);
+        EXPECT_EQ(servidor.comDescricao("MONTAGEM"), 1) << operador.texts().join("|").toStdString();
+        EXPECT_EQ(servidor.servicos().size(), 2u);
+        EXPECT_EQ(c->ADOQServExtr->rowCount(), 2);
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// A new service whose outcome stayed unknown, its text then changed in the
+// same editing and Confirmar pressed again: found written, the service is
+// that number, so the confirm changes it (no second insert of the number);
+// sent again unchanged, it stands and nothing is sent. A lost answer of that
+// change is read back by the service's own row.
+TEST_F(CadProdComposicaoTela, ANewServiceFoundWrittenIsChangedByTheNextConfirm)
+{
+    struct Caso {
+        const char* nome;
+        const char* acrescimo;   // typed after the unknown outcome
+        int perdaDaAlteracao;    // 0 answered, 1 lost after its commit, 2 dropped
+        const char* descricao;   // the service 2 afterwards
+        size_t escritas;
+    };
+    const Caso casos[] = {
+        {"changed, answered", " E FIXACAO", 0, "MONTAGEM E FIXACAO", 2},
+        {"changed, answer lost", " E FIXACAO", 1, "MONTAGEM E FIXACAO", 2},
+        {"changed, dropped", " E FIXACAO", 2, "MONTAGEM", 2},
+        {"the same again", "", 0, "MONTAGEM", 1},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        ServicosServidor servidor(db, {{1, "PINTURA", "", "", "", ""}});
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+        CadProdComposicao* c = f.Composicao;
+        db.on("Insert into PRODUTO_SERV_EXT").lost().once();
+        db.on("/*conferencia*/").dropped().once();
+        QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+        QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
+        QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+        ASSERT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join("|").toStdString();
+        ASSERT_TRUE(c->cxBConfirmar->isVisible());
+
+        operador.clear();
+        if (k.perdaDaAlteracao == 1) db.on("Update PRODUTO_SERV_EXT").lost().once();
+        if (k.perdaDaAlteracao == 2) db.on("Update PRODUTO_SERV_EXT").dropped().once();
+        QTest::keyClicks(c->ServDESCRI, k.acrescimo);
+        QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+        const QString dito = operador.texts().join("|");
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("serviço 2, \"MONTAGEM\", foi gravado"))) << dito.toStdString();
+        if (k.perdaDaAlteracao == 1) EXPECT_TRUE(dito.contains("A resposta do servidor se perdeu")) << dito.toStdString();
+        if (k.perdaDaAlteracao == 2) EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+        EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size(), 1u);
+        EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size() + db.callsWith("Update PRODUTO_SERV_EXT").size(), k.escritas);
+        ASSERT_EQ(servidor.servicos().size(), 2u);
+        EXPECT_EQ(servidor.servicos()[1]["SERCOD"].toInt(), 2);
+        EXPECT_EQ(servidor.servicos()[1]["DESCRI"].toString(), k.descricao);
+        if (k.perdaDaAlteracao == 2) {
+            // Still a change of 2: tried again, it is sent as one.
+            QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+            EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size(), 1u);
+            EXPECT_EQ(servidor.servicos()[1]["DESCRI"].toString(), "MONTAGEM E FIXACAO");
+        }
+        EXPECT_FALSE(c->cxBConfirmar->isVisible());
         EXPECT_EQ(c->ADOQServExtr->rowCount(), 2);
         f.reject();
         db.clearRules();
@@ -416,18 +494,9 @@ TEST_F(CadProdComposicaoTela, AChangedServiceIsReadBackByEveryValue)
         Db::PendentesLimpar();
         operador.clear();
         db.clearCalls();
-        ServicosServidor servidor;
-        servidor.linhas = {{1, "PINTURA", "", "", "", ""}};
-        servidor.instalar(db);
-        db.on("Update PRODUTO_SERV_EXT").reply([&servidor, commitou](const FakeCall& c) {
-            if (commitou)
-                for (QVariantList& l : servidor.linhas)
-                    if (l[0].toLongLong() == c.binds[6].toLongLong()) l = QVariantList{l[0]} + c.binds.mid(0, 5);
-            FakeAnswer a;
-            a.linkState = "08S01";
-            a.lostAfterCommit = commitou;
-            return a;
-        });
+        ServicosServidor servidor(db, {{1, "PINTURA", "", "", "", ""}});
+        FakeRule& r = db.on("Update PRODUTO_SERV_EXT");
+        (commitou ? r.lost() : r.dropped()).once();
         TFCadProd f;
         abrir(f);
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
@@ -438,7 +507,7 @@ TEST_F(CadProdComposicaoTela, AChangedServiceIsReadBackByEveryValue)
         const QString dito = operador.texts().join("|");
         EXPECT_EQ(dito.contains("A resposta do servidor se perdeu"), commitou) << dito.toStdString();
         EXPECT_EQ(dito.contains(QString::fromUtf8("não foi gravado")), !commitou) << dito.toStdString();
-        EXPECT_EQ(servidor.linhas[0][2].toString(), commitou ? "Prazo" : "");
+        EXPECT_EQ(servidor.servicos()[0]["TITD01"].toString(), commitou ? "Prazo" : "");
         f.reject();
         db.clearRules();
         SetUp();

@@ -329,3 +329,48 @@ TEST_F(CadProdEstoqueTela, AStorePriceWhoseAnswerWasLostIsReadBackByItsValue)
         SetUp();
     }
 }
+
+// Deposit A's row focused fills the fields with A's store prices; deposit B's
+// name typed and Confirmar or F10 pressed: with the price right B takes the
+// prices the fields show, without it B's row is written without any price.
+TEST_F(CadProdEstoqueTela, AnotherStoresPricesInTheFieldsNeedThePriceRight)
+{
+    placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TINTA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"}, {"GRUPO", 4},
+                 {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2}, {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}});
+    struct Caso {
+        const char* nome;
+        const char* alterar;
+        Qt::Key tecla;   // 0: the Confirmar button
+        bool precos;
+    };
+    const Caso casos[] = {
+        {"without the right, Confirmar", "N", Qt::Key(0), false},
+        {"without the right, F10", "N", Qt::Key_F10, false},
+        {"with the right, Confirmar", "S", Qt::Key(0), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", c.alterar, "N", "N", "S"});
+        db.on("Select LOCALIZ from PRODUTO_LOCAL").row({"LOCALIZ"}, {"B1"});
+        CadProd.CadProdProduto = 900;
+        estocagem({{{"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"VALVENP", "10"}, {"VALVENA", "9"}, {"VLRTAB3", "8"},
+                    {"VLRTAB4", "7"}, {"MOSTSN", "N"}},
+                   {{"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "B1"}, {"VALVENP", "20"}, {"MOSTSN", "N"}}});
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        e->cxGrid7->linhaDefinir(0);
+        EXPECT_EQ(e->cxCurrencyEdit16->text(), "10,00");
+        escolher(e->cxLookupComboBox7, "DEPOSITO CENTRAL");
+        if (c.tecla) QTest::keyClick(e->cxLookupComboBox7, c.tecla);
+        else QTest::mouseClick(e->BBConf, Qt::LeftButton);
+        const auto upd = db.callsWith("Update PRODUTO_LOCAL set LOCALIZ=");
+        ASSERT_EQ(upd.size(), 1u) << operador.texts().join(" / ").toStdString();
+        EXPECT_EQ(upd[0].sql.contains("VALVENP"), c.precos) << upd[0].sql.toStdString();
+        EXPECT_EQ(binds(upd[0]).mid(upd[0].binds.size() - 2), (QStringList{"900", "2"}));
+        if (c.precos) EXPECT_EQ(binds(upd[0]).mid(5, 4), (QStringList{"10", "9", "8", "7"}));
+        else EXPECT_EQ(upd[0].binds.size(), 7);
+        if (f.isVisible()) QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+    }
+}

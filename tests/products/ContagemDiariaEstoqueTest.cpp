@@ -110,6 +110,19 @@ protected:
         ContagemAgendar = nullptr;
         DM1 = nullptr;
     }
+    // The operator types into the "Quantidade" cell: a digit opens it, Enter posts it.
+    static void quantidadeDigitar(Grade* g, int linha, const QString& texto)
+    {
+        QTableView* t = g->tabela();
+        t->setFocus();
+        t->setCurrentIndex(g->modelo()->index(linha, 2));
+        QTest::keyClicks(t, texto.left(1));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the cell opens for typing";
+        QTest::keyClicks(editor, texto.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
 };
 }  // namespace
 
@@ -176,17 +189,7 @@ TEST_F(ContagemTela, TypedQuantitySavedThenTheAttemptAndItsStatus)
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
     QTableView* t = g->tabela();
-    // The operator types into the "Quantidade" cell: a digit opens it, Enter posts it.
-    auto digitar = [&](int linha, const char* texto) {
-        t->setFocus();
-        t->setCurrentIndex(m->index(linha, 2));
-        QTest::keyClicks(t, QString::fromLatin1(texto).left(1));
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "the cell opens for typing";
-        QTest::keyClicks(editor, QString::fromLatin1(texto).mid(1));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    };
+    auto digitar = [&](int linha, const char* texto) { quantidadeDigitar(g, linha, texto); };
     digitar(0, "4,5");
     EXPECT_TRUE(db.callsWith("SET QUACON=").empty());   // saved when the row is left
     QTest::keyClick(t, Qt::Key_Down);
@@ -418,4 +421,74 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsReadBackAgainstAMarkTakenJustB
         EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
         EXPECT_EQ(db.committed(escrita), caso.gravadas());
     }
+}
+
+// A quantity typed in row A whose save was refused stays waiting, with what
+// was typed in its cell: leaving row B saves A and B, and Finalizar makes the
+// attempt only once every typed row is saved.
+TEST_F(ContagemTela, ATypedQuantityWhoseSaveWasRefusedStaysWaiting)
+{
+    TFContagemDiariaEstoque d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* g = d.findChild<Grade*>("cxGrid1");
+    auto* m = g->modelo();
+    QTableView* t = g->tabela();
+    auto digitar = [&](int linha, const char* texto) { quantidadeDigitar(g, linha, texto); };
+    const QString gravar = "UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=";
+    db.on(gravar).error("Lock request time out period exceeded").once();
+    digitar(0, "9");
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_TRUE(operador.last().contains("Lock request")) << operador.last().toStdString();
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "9,000");
+
+    digitar(1, "2");
+    db.on(gravar).error("Lock request time out period exceeded").once();
+    QTest::keyClick(t, Qt::Key_Up);   // B left: A is tried again first, and refused again
+    EXPECT_EQ(db.callsWith(gravar).size(), 2u);
+    // Finalizar with both still waiting: both saved, A first, then the attempt.
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    const auto u = db.callsWith(gravar);
+    ASSERT_EQ(u.size(), 4u);
+    EXPECT_EQ(u[2].binds.value(0).toString(), "9");
+    EXPECT_EQ(u[2].binds.value(3).toInt(), 101);
+    EXPECT_EQ(u[3].binds.value(0).toString(), "2");
+    EXPECT_EQ(u[3].binds.value(3).toInt(), 102);
+    EXPECT_EQ(db.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").size(), 1u);
+
+    // A typed row still refused at Finalizar: no attempt is made without it.
+    db.clearCalls();
+    digitar(0, "7");
+    db.on(gravar).error("Lock request time out period exceeded").once();
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").empty());
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "7,000");
+}
+
+// The next count after ten seconds whose rows cannot be read: the screen keeps
+// the count it showed (its heading, its rows, its number for every write),
+// says the list is not current, and takes the next one at the next reload.
+TEST_F(ContagemTela, TheNextCountIsTakenOnlyOnceItsRowsWereRead)
+{
+    TFContagemDiariaEstoque d;
+    d.show();
+    db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {3, 0, "S"});
+    QTest::mouseClick(d.findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
+    ASSERT_EQ(agendados.size(), 1u);
+    auto* cabecalho = d.findChild<QLabel*>("PCabecalho");
+    const QString antes = cabecalho->text();
+
+    db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 9, 1, "11/12/2026"});
+    db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").error("Communication link failure").once();
+    agendados[0].second();
+    EXPECT_EQ(d.Contagem, 7);
+    EXPECT_EQ(cabecalho->text(), antes);
+    EXPECT_EQ(d.findChild<Grade*>("cxGrid1")->modelo()->rowCount(), 2);
+    EXPECT_TRUE(d.findChild<QLabel*>("PSituacao")->text().contains(QString::fromUtf8("Lista não atualizada")));
+
+    db.on("select @SEG qtd_cont").row({"qtd_cont", "qtd_div", "sta"}, {QVariant(), 0, "N"});
+    d.ContagemCarregar();
+    EXPECT_EQ(d.Contagem, 9);
+    EXPECT_EQ(cabecalho->text(), "CDE - 9 do dia 11/12/2026");
 }

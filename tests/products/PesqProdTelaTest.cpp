@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include "platform/ui/Ui.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -827,4 +828,71 @@ TEST_F(PesqProdTela, TypingInTheListFindsTheProductByTheFocusedColumnAndEnterPic
     EXPECT_TRUE(PesqProd.PesqProdSelecionou);
     EXPECT_EQ(PesqProd.PesqProdProduto, 103);
     EXPECT_EQ(PesqProd.PesqProdCodBarra, "7893");
+}
+
+// A side panel whose read was refused shows nothing of the product shown
+// before, says it could not be read, and is read again on the next visit:
+// the stock grid of a picked product with sizes, the related products after
+// the timer, and the history page.
+TEST_F(PesqProdTela, APanelWhoseReadWasRefusedIsLeftEmptyAndReadAgain)
+{
+    chaves["RELACPRO"] = "S";
+    const QStringList historicoColunas = {"Codigo", "Tipo", "Unid.", "Entrada", "Saida", "Vlr unit.", "CLIECODIGO",
+                                          "Cliente", "Data", "Vlr Desconto", "Vlr Acrecimo", "Vlr Total", "Vendedor"};
+    db.on("ORDER BY Data desc").rows(historicoColunas, {{9001, "VENDA", "UN", "0", "2", "10.5", 55, "Consumidor",
+                                                         QDateTime(QDate(2026, 3, 5), QTime(14, 30)), "1", "0.5", "20.5", "ANA"}});
+    db.on("PRODUTO_RELACIONADOS").rows({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA", "QESTOQUE", "TIPO", "QUANT", "STAT"},
+                                       {{201, "ROLO", "12.5", "7201", "3", "R", "0", "N"}});
+    tamanhos(103, {"P", "M", "G", "", "", "", "", "", "", "", "", "", ""});
+    db.on("from PRODUTO_LOCAL P").rows({"DEPONOME", "LOCALIZ", "ESTOQUE", "TRANSF_ENV"}, {{"LOJA 1", "A1", "5", "1"}});
+    TFPesqProd f;
+    abrir(f);
+    f.resize(1400, 800);
+    pesquisar(f, "tinta");
+
+    // 101's stock and related products are shown; 103 is picked with its deposits refused.
+    f.cxGrid1->linhaDefinir(0);
+    QTest::mouseClick(f.cxGrid1->tabela()->viewport(), Qt::LeftButton, {}, f.cxGrid1->botaoRetangulo(0, PesqColuna::Estoque, 0).center());
+    f.Timer1Timer();
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+    ASSERT_EQ(f.cxGrid7TableView1->rowCount(), 1);
+    f.cxGrid1->linhaDefinir(2);
+    db.on("from PRODUTO_LOCAL P").error("Timeout expired").once();
+    f.SBTransp->trigger();
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 0);
+    EXPECT_EQ(f.LabelEstoque->text(), QString::fromUtf8("Estoque - não foi possível ler do servidor"));
+    // Picked again: read again, 103's own rows.
+    f.SBTransp->trigger();
+    EXPECT_EQ(operador.last(), "Clique no tamanho abaixo!");
+    EXPECT_TRUE(db.callsWith("from PRODUTO_LOCAL P").back().sql.contains("PRODUTO=103"));
+    EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+    EXPECT_EQ(f.LabelEstoque->text(), "Estoque");
+
+    // The timer for 103 with the related products refused: that panel empty and marked, the stock still read.
+    db.on("PRODUTO_RELACIONADOS").error("Timeout expired").once();
+    db.clearCalls();
+    operador.clear();
+    ui::Protegido([&] { f.Timer1Timer(); });
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_EQ(f.cxGrid7TableView1->rowCount(), 0);
+    EXPECT_EQ(f.LabelRelacionados->text(), QString::fromUtf8("Relacionamento do produto - não foi possível ler do servidor"));
+    EXPECT_EQ(f.LabelProduto->text(), "7893 - TINTA AZUL 900ML");
+
+    // The history of 101, then 103's refused: nothing of 101 stays; shown again, 103's is read.
+    f.cxGrid1->linhaDefinir(0);
+    auto* h = f.findChild<PesqProdHistorico*>("PesqProdHistorico");
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    ASSERT_EQ(h->cxGrid3DBTableView1->rowCount(), 1);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+    f.cxGrid1->linhaDefinir(2);
+    db.on("ORDER BY Data desc").error("Timeout expired").once();
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    EXPECT_EQ(h->cxGrid3DBTableView1->rowCount(), 0);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+    db.clearCalls();
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet3);
+    ASSERT_EQ(db.callsWith("ORDER BY Data desc").size(), 1u);
+    EXPECT_TRUE(db.callsWith("ORDER BY Data desc")[0].sql.contains("SET @PRO=103"));
+    EXPECT_EQ(h->cxGrid3DBTableView1->rowCount(), 1);
 }

@@ -10,6 +10,7 @@
 #include "TintometriaTela.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -403,23 +404,59 @@ TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
     }
 }
 
-// A tinted item changed (mode "A") whose answer is lost is read back by the
-// quantity and unit value it sent: the line as it stood before never reads
-// as written, and where it already held those values nothing can tell, so
-// the outcome stays unknown and nothing is sent again until it can.
+namespace {
+
+// The tinted item 2 of the sale 15 as the server holds it: its line (2 cans
+// at 47,75) and its colour, name and percentage, which the item's procedure
+// answers. The writing procedure changes both. Once a write was sent, the
+// item's procedure fails `falhas` times.
+void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s, int* falhas = nullptr)
+{
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT", "SAIDPRODVALUN"}, {},
+             {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", 2}, {"SAIDPRODQUANT", "2"}, {"SAIDPRODVALUN", "47.75"}}});
+    s.tabela("ITEM_TINTA", {"ITEM", "COR", "NOME_COR", "PERCOR"}, {}, {{{"ITEM", 2}, {"COR", "A12B"}, {"NOME_COR", "AZUL CEU"}, {"PERCOR", 90}}});
+    s.escrita(kGravar, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int item = c.input("ITE").toInt();
+        auto doItem = [item](const QVariantMap& l) { return l["ITEM"].toInt() == item; };
+        t["SAIDA_PROD"].alterar(doItem, {{"SAIDPRODQUANT", c.input("QUA")}, {"SAIDPRODVALUN", c.input("VAL")}});
+        t["ITEM_TINTA"].alterar(doItem, {{"COR", c.input("COR")}, {"NOME_COR", c.input("NOM")}, {"PERCOR", c.input("PER")}});
+    });
+    db.proc(kItem).reply([&s, &db, falhas](const FakeCall& c) {
+        FakeAnswer a;
+        if (falhas && *falhas > 0 && !db.callsTo(kGravar).empty()) {
+            --*falhas;
+            a.linkState = "08S01";
+            return a;
+        }
+        a.columns = kBaseColunas + QStringList{"COR", "NOME_COR", "PRO_NOME", "PERCOR"};
+        const ServidorModelo::Tabelas agora = s.estado();
+        for (const QVariantMap& l : agora.at("ITEM_TINTA").linhas)
+            if (l["ITEM"].toInt() == c.input("ITE").toInt())
+                a.rows.push_back(Base(45, "SUVINIL FOSCO") + QVariantList{l["COR"], l["NOME_COR"], "SUVINIL", l["PERCOR"]});
+        return a;
+    });
+}
+
+}  // namespace
+
+// A tinted item changed (mode "A") whose answer is lost is read back by all
+// it sets: the line's quantity and unit value and the item's colour. A change
+// of the colour alone at the same price is told like any other; a confirm that
+// changes nothing sends nothing and says so.
 TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
 {
     struct Caso {
         const char* nome;
+        const char* cor;   // the colour typed
         bool commitou;
-        bool jaTinha;   // the line held the quantity and value sent before the write
         const char* dito;
         bool incluiu;
+        const char* corDepois;
     };
     const Caso casos[] = {
-        {"committed, the line holds what was sent", true, false, "A resposta do servidor se perdeu", true},
-        {"dropped, the line keeps its old value", false, false, "não foi gravado", false},
-        {"committed, the line held those values already", true, true, "não foi possível saber", false},
+        {"colour changed, committed", "A13", true, "A resposta do servidor se perdeu", true, "A13"},
+        {"colour changed, dropped", "A13", false, "não foi gravado", false, "A12B"},
+        {"nothing changed", "A12B", true, "Nada foi alterado no item.", false, "A12B"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -431,35 +468,54 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         Tintometria.TintometriaItem = 2;
         Tintometria.TintometriaQuantidade = Money(2);
         Tintometria.TintometriaIncluiu = false;
-        db.proc(kItem).rows(kBaseColunas + QStringList{"COR", "NOME_COR", "PRO_NOME", "PERCOR"},
-                            {Base(45, "SUVINIL FOSCO") + QVariantList{"A12B", "AZUL CEU", "SUVINIL", 90}});
+        ServidorModelo servidor(db);
+        ItemTingidoServidor(db, servidor);
         db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
-        // The line as the server holds it: what the committed change sent, or before it.
-        db.on("SELECT SAIDPRODQUANT,SAIDPRODVALUN FROM SAIDA_PROD WHERE").reply([this, &c](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"SAIDPRODQUANT", "SAIDPRODVALUN"};
-            const auto g = db.callsTo(kGravar);
-            if (db.committed(kGravar) > 0) a.rows = {{g.back().input("QUA"), g.back().input("VAL")}};
-            else if (c.jaTinha) a.rows = {{"2", "47.75"}};   // 95,50 for 2 cans
-            else a.rows = {{"2", "40"}};
-            return a;
-        });
         FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}});
         (c.commitou ? r.lost() : r.dropped()).once();
         abrir();
-        cor("A13");
+        // The list of the percentage 90 totals 95,50: 47,75 a can, as the line holds.
+        EXPECT_EQ(Money::fromVariant(db.callsTo(kConsumo).at(0).input("PER")), Money(90));
+        cor(c.cor);
         w<QPushButton>("BConfirmar")->click();
-        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8(c.dito))) << operador.texts().join('|').toStdString();
+        const QString dito = operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
         EXPECT_EQ(Tintometria.TintometriaIncluiu, c.incluiu);
-        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
-        if (!c.jaTinha) continue;
-        // Confirmed again: still unknown, nothing is sent.
-        operador.clear();
-        w<QPushButton>("BConfirmar")->click();
-        EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("ainda não é conhecido"))) << operador.texts().join('|').toStdString();
-        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+        EXPECT_EQ(db.callsTo(kGravar).size(), QString(c.nome) == "nothing changed" ? 0u : 1u);
+        EXPECT_EQ(servidor.estado()["ITEM_TINTA"].linhas.at(0)["COR"].toString(), c.corDepois);
+        // Nothing is left unknown on the sale: its next move goes ahead.
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
         d->reject();
     }
+}
+
+// The read-back of a changed colour cannot read the item's colour: the outcome
+// is unknown and sits on the sale. The next Confirmar reads it again from the
+// item and settles it: the same change found written, nothing is sent again.
+TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
+{
+    Tintometria.TintometriaModo = QStringLiteral("A");
+    Tintometria.TintometriaCodigo = 45;
+    Tintometria.TintometriaItem = 2;
+    Tintometria.TintometriaQuantidade = Money(2);
+    ServidorModelo servidor(db);
+    int falhas = 1;
+    ItemTingidoServidor(db, servidor, &falhas);
+    db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
+    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
+    abrir();
+    cor("A13");
+    w<QPushButton>("BConfirmar")->click();
+    EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(3, 15)));
+    EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+    operador.clear();
+    w<QPushButton>("BConfirmar")->click();
+    const QString dito = operador.texts().join('|');
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("A resposta do servidor se perdeu"))) << dito.toStdString();
+    EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
 }
 
 // A second colour on the same base after the first one's outcome stayed
