@@ -124,6 +124,8 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
         const QString marca = QStringLiteral("Update ATUALIZARSQL SET STAATU='%1',DATATU=getdate() where CODIGO=") + cod;
         // The script and its done-mark are one unit: both stay or neither does,
         // so a run never marks a script it did not finish nor runs one twice.
+        // Outside the owner: a script is offered once per start, and the next
+        // start's list of pending scripts is itself read from the server.
         const Db::Escrita r = Db::Escrever(
             [&] {
                 exec.clear();

@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "UDMS1.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
@@ -144,7 +145,10 @@ void TFParcelaNFe::BBConfirmarClick()
     SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO=") + SqlTexto(CBForma->currentText()));
     p.ParcelaNFeFormaPagto = QString::number(q.isEmpty() ? 0 : q.field(QStringLiteral("FORMPAG")).asInt());
     q.close();
-    const Money valor = *lido;
+    // NFVAL keeps two places: the amount is rounded once here, and that one
+    // value is shown, sent, compared with the one before and read back.
+    const Money valor = Db::ValorColuna(*lido, 2);
+    EValor->setText(valor.toBr());
     p.ParcelaNFeValor = valor.toFixed(2);
     p.ParcelaNFeVencimento = EVencimento->date().toString(QStringLiteral("yyyyMMdd"));
     p.Parcela = EParcela->text();

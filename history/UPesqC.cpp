@@ -403,6 +403,7 @@ void TFPesqC::SBAlterarClick()
     // procedure: when its answer is lost it cannot be read back, so it is
     // never written a second time; the operator is told instead.
     const QString oQueAuditoria = QStringLiteral("o registro da alteração do orçamento");
+    // Outside the owner: nothing can read it back, and a lost one is told, never offered again.
     const Db::Escrita r = Db::Escrever([&] { q.execSql(); }, {}, oQueAuditoria);
     if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
     if (!r.feita()) ui::Informar(AuditoriaIncertaMensagem(oQueAuditoria));

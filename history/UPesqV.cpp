@@ -517,6 +517,7 @@ void TFPesqV::SBAlterarClienteClick()
         // second time; the release is asked all the same. A refused audit ends
         // the change, nothing of it written.
         const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
+        // Outside the owner: nothing can read it back, and a lost one is told, never offered again.
         const Db::Escrita r = Db::Escrever(
             [&] {
                 DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido,

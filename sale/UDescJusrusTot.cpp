@@ -1,5 +1,6 @@
 #include "sale/UDescJusrusTot.h"
 
+#include "platform/db/Conferencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/ValorEdit.h"
@@ -23,7 +24,21 @@ Money AjustePercentualCalcular(const QString& modo, const Money& valor, const Mo
     return valor * Money(100) / subTotal;
 }
 
-Money AjusteValorCalcular(const Money& percentual, const Money& subTotal) { return percentual * subTotal / Money(100); }
+Money AjusteValorCalcular(const Money& percentual, const Money& subTotal)
+{
+    // percentage x subtotal / 100, exact, then rounded once to the server's
+    // places, ties away from zero (7,5 % of 333,33 is 24,99975: 25,00).
+    using i128 = __int128;
+    i128 casas = 1;
+    for (int i = 0; i < AjusteCasas; ++i) casas *= 10;
+    const i128 num = i128(percentual.raw()) * subTotal.raw() * casas;
+    const i128 den = i128(100) * Money::Escala * Money::Escala;
+    const bool negativo = num < 0;
+    const i128 a = negativo ? -num : num;
+    i128 q = a / den;
+    if (2 * (a % den) >= den) ++q;
+    return Money::fromRaw(int64_t((negativo ? -q : q) * (Money::Escala / casas)));
+}
 
 TFDescJusrusTot::TFDescJusrusTot(const TotaisVendaRef& totais, QWidget* parent) : QDialog(parent), totais_(totais)
 {
@@ -36,6 +51,7 @@ TFDescJusrusTot::TFDescJusrusTot(const TotaisVendaRef& totais, QWidget* parent) 
     cxCurrencyEdit2->setObjectName(QStringLiteral("cxCurrencyEdit2"));
     cxCurrencyEdit2->setAlignment(Qt::AlignRight);
     cxButton1 = new QPushButton(QStringLiteral("Confirmar"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
     auto* campos = new QFormLayout;
     campos->addRow(QStringLiteral("Valor"), cxCurrencyEdit1);
     campos->addRow(QStringLiteral("Percentual"), cxCurrencyEdit2);
@@ -83,7 +99,7 @@ void TFDescJusrusTot::FormShow()
 
 void TFDescJusrusTot::cxCurrencyEdit1Exit()
 {
-    if (const auto v = ValorEdit::CampoLer(cxCurrencyEdit1->text())) valor_ = *v;
+    if (const auto v = ValorEdit::CampoLer(cxCurrencyEdit1->text())) valor_ = Db::ValorColuna(*v, AjusteCasas);
     percentual_ = AjustePercentualCalcular(DescJusrusTot.DescJusrusTotModo, valor_, *totais_.VendaSubTotal);
     valorMostrar();
     percentualMostrar();

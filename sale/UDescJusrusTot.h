@@ -17,10 +17,15 @@ struct DescJusrusTotVariaveis {
 extern DescJusrusTotVariaveis DescJusrusTot;
 inline void DescJusrusTotReiniciar() { DescJusrusTot = DescJusrusTotVariaveis{}; }
 
+// The places the server keeps of the amount (the procedure's @DES, @JUR and
+// @TOT are numeric(12,2)): an amount typed or computed is rounded to them
+// once, when it is taken, and that one value is shown, sent and read back.
+inline constexpr int AjusteCasas = 2;
+
 // The percentage shown for an amount: of the subtotal for 'D' and 'J'; for
 // 'T' the size of the change from the subtotal. 0 with a subtotal of 0.
 Money AjustePercentualCalcular(const QString& modo, const Money& valor, const Money& subTotal);
-// The amount of a percentage of the subtotal.
+// The amount of a percentage of the subtotal, at the places the server keeps.
 Money AjusteValorCalcular(const Money& percentual, const Money& subTotal);
 
 class TFDescJusrusTot : public QDialog {

@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 #include "sale/UDMPE.h"
@@ -19,22 +20,17 @@ DescontoJurosEstado DescontoJuros;
 namespace {
 Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
 
-// Whether the sale holds the adjustment asked for: the additional discount,
-// the surcharge or the net total the change sets. Each is an absolute value,
-// so the same change sent again is harmless.
-bool AjusteGravado(int empresa, const QString& pedido, const QString& modo, const Money& desconto, const Money& juros,
-                   const Money& total)
+// Whether the sale holds the net total the change asked for. The net total is
+// no column of the sale but a sum of five, so no row holds it as sent: it is
+// read as the sale screen reads it. The change sets an absolute value, so the
+// same change sent again is harmless.
+bool TotalGravado(int empresa, const QString& pedido, const Money& total)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select VALDESCADI,VALJURO,((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
+    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
                                             "TOTAL From SAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
                                  .arg(empresa)
                                  .arg(CodigoSql(pedido)));
-    bool gravado = false;
-    if (!q.isEmpty()) {
-        if (modo == QLatin1String("D")) gravado = q.field(QStringLiteral("VALDESCADI")).asMoney() == desconto;
-        else if (modo == QLatin1String("J")) gravado = q.field(QStringLiteral("VALJURO")).asMoney() == juros;
-        else gravado = q.field(QStringLiteral("TOTAL")).asMoney() == total;
-    }
+    const bool gravado = !q.isEmpty() && Db::ValorConfere(QVariant::fromValue(total), q.field(QStringLiteral("TOTAL")).value(), AjusteCasas);
     q.close();
     return gravado;
 }
@@ -76,8 +72,10 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
 {
     if (!Venda.VendaAberta) return;
     const TotaisVendaRef& t = pagina.totais();
-    *t.VendaDescontoTotal = Absoluto(*t.VendaDescontoTotal);
-    *t.VendaJurosTotal = Absoluto(*t.VendaJurosTotal);
+    // Sent, kept and read back at the places the server keeps.
+    *t.VendaDescontoTotal = Db::ValorColuna(Absoluto(*t.VendaDescontoTotal), AjusteCasas);
+    *t.VendaJurosTotal = Db::ValorColuna(Absoluto(*t.VendaJurosTotal), AjusteCasas);
+    *t.VendaValorTotal = Db::ValorColuna(*t.VendaValorTotal, AjusteCasas);
     if (Sessao.VendedorCodigo.trimmed().isEmpty()) Sessao.VendedorCodigo = QStringLiteral("0");
 
     StoredProc& sp = DMPE->ADOSPDescJuros;
@@ -93,6 +91,17 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
     const Money desconto = *t.VendaDescontoTotal, juros = *t.VendaJurosTotal, pedido = *t.VendaValorTotal;
     const int empresa = Sessao.EmpresaCodigo;
     const QString venda = CodigoSql(Sessao.VendaPedido);
+    // A discount or a surcharge is the one column of the sale the change sets.
+    Db::ConferirAcima conferir;
+    if (modo == u"D" || modo == u"J") {
+        const QString coluna = modo == u"D" ? QStringLiteral("VALDESCADI") : QStringLiteral("VALJURO");
+        conferir = Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"),
+                                                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()}},
+                                                    {{coluna, QVariant::fromValue(modo == u"D" ? desconto : juros)}},
+                                                    {{coluna, AjusteCasas}}});
+    } else {
+        conferir = [empresa, venda, pedido](const QVariantMap&) { return Db::Conferencia{TotalGravado(empresa, venda, pedido), {}}; };
+    }
     bool perdida = false;
     try {
         const Db::Gravacao g = VendaGravar(
@@ -106,9 +115,7 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
                 sp.executar();
                 return QVariant();
             },
-            [empresa, venda, modo, desconto, juros, pedido](const QVariantMap&) {
-                return Db::Conferencia{AjusteGravado(empresa, venda, modo, desconto, juros, pedido), {}};
-            });
+            conferir);
         perdida = g.respostaPerdida || g.jaGravada;
     } catch (const DbError&) {
         // The totals and the payment show what the server holds, not the

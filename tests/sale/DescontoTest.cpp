@@ -3,8 +3,12 @@
 #include "tests/sale/PagamentoPaginaTeste.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "sale/UVendaEscritas.h"
+#include "tests/support/ServidorModelo.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,6 +34,24 @@ struct DescontoTeste : PagamentoPaginaTeste {
         Totais.VendaValorTotal = Money(250);
         db.on("LEFT JOIN FORMA_PAGTO").rows(kColunasParcelas, {Parcela(1, "225")});
         db.proc("sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"225", "25", "225", "0"});
+    }
+
+    // Sale 15 of company 1 as the server holds it: the procedure sets the
+    // discount or the surcharge its letter names, at the places the column keeps.
+    static void servidorModelar(ServidorModelo& servidor)
+    {
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VALDESCADI", "VALJURO"}, {},
+                        {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"VALDESCADI", "0.00"}, {"VALJURO", "0.00"}}});
+        servidor.escrita("SP_VENDA_DESC_JURO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QString ope = c.input("OPE").toString();
+            if (ope != "D" && ope != "J") return;
+            const QString coluna = ope == "D" ? "VALDESCADI" : "VALJURO";
+            const Money valor = Money::fromVariant(c.input(ope == "D" ? "DES" : "JUR")).rounded(2, Arredondamento::MetadeAcima);
+            t["SAIDA"].alterar([&c](const QVariantMap& l) {
+                return l["EMPCODIGO"].toInt() == c.input("EMP").toInt() && l["PEDIDO"].toInt() == c.input("PED").toInt();
+            },
+                               {{coluna, valor.toFixed(2)}});
+        });
     }
 
     // The dialog as the operator uses it: a percentage typed and confirmed.
@@ -212,17 +234,9 @@ TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
     } volta;
     VendaEscritasTela.ItensMarcar = [&marcadas](const QString&) { marcadas << "itens"; };
     VendaEscritasTela.ParcelasMarcar = [&marcadas](const QString&) { marcadas << "parcelas"; };
-    int falhas = 1;
-    db.on("Select VALDESCADI,VALJURO").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        if (falhas-- > 0) {
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = {"VALDESCADI", "VALJURO", "TOTAL"};
-        a.rows = {{db.committed("SP_VENDA_DESC_JURO") > 0 ? "25" : "0", "0", "225"}};
-        return a;
-    });
+    ServidorModelo servidor(db);
+    servidorModelar(servidor);
+    db.on("/*conferencia*/").dropped().once();
     db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"TOT", "225.00"}}).lost().once();
     Totais.VendaDescontoTotal = Money(25);
     DescontoJuros.TotalAjusteModo = QStringLiteral("D");
@@ -241,4 +255,70 @@ TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
     EXPECT_TRUE(operador.last().contains("O ajuste do total da venda anterior foi gravado(a).")) << operador.last().toStdString();
     EXPECT_EQ(marcadas, (QStringList{"itens", "parcelas"}));
     EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
+}
+
+// An amount typed, or made from a percentage, with more places than the
+// server keeps is rounded once when it is taken: the dialog shows that value,
+// the procedure receives it, and the read-back after a lost answer compares
+// it with what the sale holds, so the change reads "gravado" and is not sent
+// again (5 % of 2,50 showed 0,13 while 0,12 went; 7,5 % of 333,33 was
+// compared as 24,9998 with the stored 25,00).
+TEST_F(DescontoTeste, AnAmountIsRoundedOnceAndReadBackAsSent)
+{
+    struct Caso {
+        char letra;
+        const char* subTotal;
+        const char* campo;   // object name of the field typed into
+        const char* texto;
+        const char* mostrado;
+        const char* enviado;
+        const char* percentual;
+    };
+    const Caso casos[] = {
+        {'D', "2.50", "cxCurrencyEdit2", "5", "0,13", "0.13", "5,00 %"},
+        {'D', "333.33", "cxCurrencyEdit2", "7,5", "25,00", "25", "7,50 %"},
+        {'D', "250", "cxCurrencyEdit1", "0,125", "0,13", "0.13", "0,05 %"},
+        {'J', "2.50", "cxCurrencyEdit2", "5", "0,13", "0.13", "5,00 %"},
+        {'J', "100", "cxCurrencyEdit1", "10,005", "10,01", "10.01", "10,01 %"},
+    };
+    ServidorModelo servidor(db);
+    servidorModelar(servidor);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(1, c.letra) + " " + c.texto);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        Totais.VendaSubTotal = Money::fromString(QString::fromLatin1(c.subTotal));
+        Totais.VendaDescontoTotal = Money();
+        Totais.VendaJurosTotal = Money();
+        db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "225.00"}}).lost().once();
+        QString mostrado, percentual;
+        operador.onModal("TFDescJusrusTot", [&](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            auto* campo = d.findChild<QLineEdit*>(QString::fromLatin1(c.campo));
+            campo->setFocus(Qt::TabFocusReason);
+            campo->selectAll();
+            QTest::keyClicks(campo, QString::fromUtf8(c.texto));
+            QTest::keyClick(campo, Qt::Key_Tab);
+            mostrado = d.findChild<QLineEdit*>("cxCurrencyEdit1")->text();
+            percentual = d.findChild<QLineEdit*>("cxCurrencyEdit2")->text();
+            QTest::mouseClick(d.findChild<QPushButton*>("cxButton1"), Qt::LeftButton);
+            return d.result();
+        });
+
+        TotalAjusteBotao(*pagina, QLatin1Char(c.letra));
+
+        EXPECT_EQ(mostrado, c.mostrado);
+        EXPECT_EQ(percentual, c.percentual);
+        const auto chamadas = db.callsTo("SP_VENDA_DESC_JURO");
+        ASSERT_EQ(chamadas.size(), 1u);
+        EXPECT_EQ(Money::fromVariant(chamadas[0].input(c.letra == 'D' ? "DES" : "JUR")), Money::fromString(QString::fromLatin1(c.enviado)));
+        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemGravadaAposQueda(QStringLiteral("o ajuste do total da venda"))});
+        EXPECT_FALSE(VendaPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+        const QVariantMap venda = servidor.estado()["SAIDA"].linhas.at(0);
+        EXPECT_EQ(Money::fromVariant(venda[c.letra == 'D' ? "VALDESCADI" : "VALJURO"]), Money::fromString(QString::fromLatin1(c.enviado)));
+        EXPECT_EQ(c.letra == 'D' ? Totais.VendaDescontoTotal : Totais.VendaJurosTotal, Money::fromString(QString::fromLatin1(c.enviado)));
+    }
 }

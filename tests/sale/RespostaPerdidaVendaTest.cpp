@@ -27,6 +27,7 @@
 #include "sale/ULiberarDevolucao.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -903,18 +904,14 @@ TEST(RespostaPerdidaVenda, TheTotalAndThePaymentFollowTheServer)
             a.rows = {linha};
             return a;
         });
-        int leituras = 0;
-        db.on("Select VALDESCADI,VALJURO").reply([&](const FakeCall& c) {
-            EXPECT_TRUE(c.sql.contains("Where EMPCODIGO=2 and PEDIDO=15")) << c.sql.toStdString();
-            FakeAnswer a;
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                a.error = "Login failed";
-                return a;
-            }
-            a.columns = QStringList{"VALDESCADI", "VALJURO", "TOTAL"};
-            a.rows = {{feitos() > 0 ? "30" : "0", "0", feitos() > 0 ? "270" : "300"}};
-            return a;
+        // The sale's discount as the server holds it: the change sets it.
+        ServidorModelo servidor(db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VALDESCADI"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"VALDESCADI", "0.00"}}});
+        servidor.escrita("SP_VENDA_DESC_JURO", [](ServidorModelo::Tabelas& tabelas, const FakeCall& c) {
+            tabelas["SAIDA"].alterar([&c](const QVariantMap& l) { return l["PEDIDO"].toInt() == c.input("PED").toInt(); },
+                                     {{"VALDESCADI", Money::fromVariant(c.input("DES")).toFixed(2)}});
         });
+        if (falha == Falha::ConferenciaFalha) db.on("/*conferencia*/").error("Login failed").once();
 
         t.operador.answer(false);   // "A Vista ?"
         f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
