@@ -8,6 +8,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
@@ -265,12 +266,29 @@ void CupomComandoRegistrar()
     const CupomSATCVariaveis& c = CupomSATC;
     const QString mensagem = QStringLiteral("Segue em anexo o arquivo do Cupom Fiscal eletronica Nº ") + nota;
     const QString assunto = QStringLiteral("Cupom Fiscal Eletronica Nº") + nota;
-    // The batch adds no command while one waits: a waiting command after a
-    // lost answer is the one it left.
-    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("comando")},
-                              {QStringLiteral("TIPEVE"), c.CupomTipoEvento},
-                              {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
-                              {QStringLiteral("EMAIL"), c.CupomEmail}};
+    // The command's row holds every value sent; its lost answer is read back
+    // from it, and the batch adds none while one waits.
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_COMANDO"),
+                          {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa},
+                           {QStringLiteral("MODELO"), c.CupomModelo},
+                           {QStringLiteral("CODNF"), c.CupomNotaCodigo},
+                           {QStringLiteral("TIPEVE"), c.CupomTipoEvento}},
+                          {{QStringLiteral("STATUS"), QStringLiteral("A")},
+                           {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                           {QStringLiteral("SSL"), QStringLiteral("N")},
+                           {QStringLiteral("EMAIL"), c.CupomEmail},
+                           {QStringLiteral("MENSAG"), mensagem},
+                           {QStringLiteral("ASSUNTO"), assunto},
+                           {QStringLiteral("MUNICIPIO"), QVariant()},
+                           {QStringLiteral("MUNICTRAN"), QVariant()},
+                           {QStringLiteral("EMAIL2"), QVariant()},
+                           {QStringLiteral("SERIE"), QVariant()},
+                           {QStringLiteral("NINI"), QVariant()},
+                           {QStringLiteral("NFIM"), QVariant()},
+                           {QStringLiteral("ARQXML"), QVariant()},
+                           {QStringLiteral("TERMINAL"), 1}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("comando"));
     Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o pedido de emissão do cupom"),
                Db::Envio{enviado, QStringLiteral("nota ") + nota, {}},
                [&] {
@@ -283,12 +301,7 @@ void CupomComandoRegistrar()
                                  + SqlTexto(assunto) + QStringLiteral(",NULL,NULL,NULL,NULL,NULL,NULL,NULL,1)\nCOMMIT TRAN"));
                    return QVariant();
                },
-               [pendente](const QVariantMap&) {
-                   SqlQuery& q = DM1->Abrir(pendente);
-                   const bool existe = !q.isEmpty();
-                   q.close();
-                   return Db::Conferencia{existe, {}};
-               });
+               Db::ConferirLinhaAcima(linha));
     if (!CupomEmissorIniciar())
         ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
 }
@@ -560,19 +573,22 @@ void TFCupomSATC::Mostrar()
         sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
         sp.set(QStringLiteral("TIP"), QStringLiteral("F"));
         // The receipt had no live note just before (above): a live note of it
-        // now is this one, whatever number the server gave it.
-        const QVariantMap enviado{{QStringLiteral("CAIREC"), c.CupomCodFat}, {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}};
+        // now is this one, whatever number the server gave it, so no mark is
+        // read. The model is left out: an opener's "55" is issued as "65".
+        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                              {{QStringLiteral("EMPCODIGO"), c.CupomEmpresa}, {QStringLiteral("SERIE"), c.CupomSerie.trimmed()}},
+                              {{QStringLiteral("CAIREC"), c.CupomCodFat}, {QStringLiteral("CANCELADA"), QStringLiteral("N")}},
+                              {},
+                              QStringLiteral("NF")};
+        QVariantMap enviado = linha.enviado;
+        enviado.insert(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
         const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
                                           Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
                                           [&] {
                                               sp.executar();
                                               return sp.get(QStringLiteral("CNF")).value();
                                           },
-                                          [receita = c](const QVariantMap&) {
-                                              const int nf = notaDoRecebimento(receita.CupomEmpresa, receita.CupomModelo, receita.CupomSerie,
-                                                                               receita.CupomCodFat);
-                                              return Db::Conferencia{nf > 0, nf};
-                                          });
+                                          Db::ConferirLinhaAcima(linha));
         c.CupomNotaCodigo = g.valor.toInt();
         c.CupomNotaGerada = true;
     }
@@ -911,22 +927,21 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    // The lines of this product the note holds, counted just before the add:
-    // one more is the line the add left.
-    const int produto = PesqProd.PesqProdProduto;
-    auto linhas = [nota, produto] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("Select ITEM,PRODUTO from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
-                                 "SERIE =:SER and TIPLAN = 'P'"));
-        NotaVincular(q, nota);
-        q.open();
-        const ResultSet r = q.takeResult();
-        const int i = r.indice(QStringLiteral("PRODUTO"));
-        return i < 0 ? 0 : int(std::count_if(r.linhas.begin(), r.linhas.end(), [&](const QVariantList& l) { return l.value(i).toInt() == produto; }));
-    };
-    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("produto")},
-                              {QStringLiteral("PRODUTO"), produto},
-                              {QStringLiteral("QUANTIDADE"), caixa.textValue()}};
+    // A new line of the note, numbered above the highest ITEM before the add,
+    // holding the product sent. The quantity goes as typed text and the
+    // procedure decides what it keeps, so it is no value to compare.
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_PROD"),
+                          {{QStringLiteral("EMPCODIGO"), nota.empresa},
+                           {QStringLiteral("NF"), nota.numero},
+                           {QStringLiteral("MODELO"), nota.modelo},
+                           {QStringLiteral("SERIE"), nota.serie},
+                           {QStringLiteral("TIPLAN"), QStringLiteral("P")}},
+                          {{QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto}},
+                          {},
+                          QStringLiteral("ITEM")};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("produto"));
+    enviado.insert(QStringLiteral("QUANTIDADE"), caixa.textValue());
     auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
@@ -935,16 +950,13 @@ void TFCupomSATC::CupomProdutoIncluir()
     bool respondeu = false;
     try {
         Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
-                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(produto),
-                             [linhas] { return QVariantMap{{QStringLiteral("LINHAS"), linhas()}}; }},
+                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
                    [&] {
                        sp.executar();
                        respondeu = true;
                        return QVariant();
                    },
-                   [linhas](const QVariantMap& marca) {
-                       return Db::Conferencia{linhas() > marca.value(QStringLiteral("LINHAS")).toInt(), {}};
-                   });
+                   Db::ConferirLinhaAcima(linha));
     } catch (const DbError&) {
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {

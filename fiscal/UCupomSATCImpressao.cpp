@@ -9,6 +9,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/nfe/Eventos.h"
@@ -337,6 +338,16 @@ void TFCupomSATC::BBCancelarClick()
         }
         const bool excluir = sufixo.isEmpty();
         QString resultado;
+        // Deleted: no row of the note is left; voided: it is marked cancelled.
+        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                              {{QStringLiteral("EMPCODIGO"), n.empresa},
+                               {QStringLiteral("NF"), n.numero},
+                               {QStringLiteral("MODELO"), n.modelo},
+                               {QStringLiteral("SERIE"), n.serie}},
+                              excluir ? QVariantMap{} : QVariantMap{{QStringLiteral("CANCELADA"), QStringLiteral("S")}},
+                              {},
+                              {},
+                              excluir};
         const QVariantMap enviado = excluir ? QVariantMap{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}}
                                             : QVariantMap{{QStringLiteral("TIPO"), QStringLiteral("inutilizada")},
                                                           {QStringLiteral("CANCELADA"), QStringLiteral("S")}};
@@ -359,11 +370,7 @@ void TFCupomSATC::BBCancelarClick()
                 }
                 return QVariant();
             },
-            [n, excluir](const QVariantMap&) {
-                // Deleted: the note is gone; voided: it is marked cancelled.
-                const CupomNotaSituacao s = CupomSituacaoLer(n);
-                return Db::Conferencia{excluir ? !s.existe : s.cancelada == QLatin1String("S"), {}};
-            });
+            Db::ConferirLinhaAcima(linha));
         if (resultado == u"M") continue;
         // An answer without its row (found after a lost answer, or the same
         // deletion found done) is the server's to tell.

@@ -185,19 +185,7 @@ TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
         if (c.gravado) primeira.lost();
         else primeira.dropped();
         // The server stops answering right after the first add, for its read-back only.
-        bool falhou = false;
-        db.on("Select ITEM,PRODUTO from NOTA_FISCAL_PROD").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            if (!falhou && db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size() == 1) {
-                falhou = true;
-                a.error = QStringLiteral("Communication link failure");
-                return a;
-            }
-            a.columns = QStringList{"ITEM", "PRODUTO"};
-            const ServidorModelo::Tabelas agora = servidor.estado();
-            for (const QVariantMap& l : agora.at("NOTA_FISCAL_PROD").linhas) a.rows.push_back({l.value("ITEM"), l.value("PRODUTO")});
-            return a;
-        });
+        db.on("/*conferencia*/ ITEM,PRODUTO FROM NOTA_FISCAL_PROD").error(QStringLiteral("Communication link failure")).once();
         QStringList primeiro, segundo;
         bool pendenteEntre = false;
         int linhasNaGrade = 0;
@@ -289,26 +277,8 @@ TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
             }
             return a;
         });
-        if (c.conferenciaFalha) {
-            // The server stops answering right after the batch, for its read-back only.
-            bool falhou = false;
-            db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([&servidor, &falhou, &situacaoColunas, this](const FakeCall&) {
-                FakeAnswer a;
-                if (!falhou && !db.callsWith("DELETE FROM NOTA_FISCAL_PROD").empty()) {
-                    falhou = true;
-                    a.error = QStringLiteral("Communication link failure");
-                    return a;
-                }
-                a.columns = situacaoColunas;
-                const ServidorModelo::Tabelas agora = servidor.estado();
-                for (const QVariantMap& l : agora.at("NOTA_FISCAL").linhas) {
-                    QVariantList r;
-                    for (const QString& k : situacaoColunas) r << l.value(k);
-                    a.rows.push_back(r);
-                }
-                return a;
-            });
-        }
+        // The server stops answering right after the batch, for its read-back only.
+        if (c.conferenciaFalha) db.on("/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL ").error(QStringLiteral("Communication link failure")).once();
         // "Cancelar" pressed, and pressed again while the dialog stays (an unknown outcome).
         int resultado = -1;
         bool imprimir = false;

@@ -14,6 +14,7 @@
 #include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/fiscal/AmbienteFiscalTeste.h"
 #include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
 #include "tests/support/fiscal/NFCeExemplo.h"
@@ -665,6 +666,15 @@ TEST_F(CupomRemocao, CupomNaoEmitidoExcluidoNumaTransacao)
         {"caiu antes de excluir", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue)},
         {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, false, QStringLiteral("deadlocked")},
     };
+    // The note as the server holds it: the batch takes it away.
+    ServidorModelo servidor(db);
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}}});
+    servidor.escrita("DELETE FROM NOTA_FISCAL_PROD", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        t["NOTA_FISCAL"].excluir([&](const QVariantMap& l) {
+            return x.binds.contains(l.value("EMPCODIGO")) && x.binds.contains(l.value("NF")) && x.binds.contains(l.value("MODELO"))
+                && x.binds.contains(l.value("SERIE"));
+        });
+    });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         CupomSATC.CupomNotaCodigo = 0;

@@ -165,16 +165,38 @@ TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
         {"tempo esgotado depois de fazer", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); }, true, Db::MensagemGravadaAposQueda(oQue)},
         {"caiu antes de fazer", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue)},
     };
+    // The notes as the server holds them: the procedure makes the receipt's
+    // note, numbered 123, with the company's series; an opener's "55" is issued as "65".
+    ServidorModelo servidor(db);
+    // The opening clears the calls it made: what the server held once the note
+    // was made (seen at the read of its header) is where the next one starts.
+    auto notas = [&servidor](std::vector<QVariantMap> linhas) {
+        const qint64 proxima = 123 + qint64(linhas.size());
+        servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "CAIREC", "CANCELADA"}, "NF", std::move(linhas)).proxima = proxima;
+    };
+    std::vector<QVariantMap> guardadas;
+    db.on("left join EMPRESA_SAT").reply([&](const FakeCall&) {
+        guardadas = servidor.estado().at("NOTA_FISCAL").linhas;
+        FakeAnswer a;
+        a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
+        a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
+        return a;
+    });
+    servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        const QString modelo = x.input("MOD").toString().trimmed();
+        t["NOTA_FISCAL"].inserir({{"EMPCODIGO", x.input("EMP")}, {"MODELO", modelo == u"55" ? QStringLiteral("65") : modelo}, {"SERIE", "1"},
+                                  {"CAIREC", x.input("COD")}, {"CANCELADA", "N"}});
+    });
+    // The receipt's live note: company, either model, series and receipt as bound.
+    servidor.maximo("and CAIREC=?", "NOTA_FISCAL", "NF", "NF", [](const QVariantMap& l, const FakeCall& x) {
+        const QString modelo = l.value("MODELO").toString();
+        return l.value("EMPCODIGO") == x.binds.value(0) && (modelo == x.binds.value(1).toString() || modelo == x.binds.value(2).toString())
+            && l.value("SERIE").toString() == x.binds.value(3).toString() && l.value("CANCELADA").toString() == u"N"
+            && l.value("CAIREC").toInt() == x.binds.value(4).toInt();
+    });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        // The receipt's live note as the server holds it during the opening.
-        bool existe = false;
-        db.on("and CAIREC=?").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"NF"};
-            if (existe || db.committed("SP_NOTA_FISCAL_GERAR_NFe") > 0) a.rows.push_back({123});
-            return a;
-        });
+        notas({});
         c.gerar(db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}}).once());
         auto gerados = [this] {
             return std::count_if(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.procedure == "SP_NOTA_FISCAL_GERAR_NFe"; });
@@ -184,10 +206,12 @@ TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
             status.clear();
             abertura.clear();
             CupomSATC.CupomNotaCodigo = 0;
+            guardadas = servidor.estado().at("NOTA_FISCAL").linhas;
             abrir([&](TFCupomSATC& d) {
                 status = w<QLabel>(d, "LStatus")->text();
                 d.reject();
             });
+            notas(guardadas);
         };
         operador.clear();
         abrirComoOOperador();
@@ -198,7 +222,6 @@ TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.filter(QStringLiteral("servidor")).isEmpty()) << primeiro.join('\n').toStdString();
         else EXPECT_EQ(primeiro.filter(c.aviso).size(), 1) << primeiro.join('\n').toStdString();
         // The next opening: the note made is reopened; one never made is made now.
-        existe = c.mostrada;
         abrirComoOOperador();
         EXPECT_EQ(gerados(), c.mostrada ? 0 : 1);
         EXPECT_EQ(status, "123 - CAIXA 88 - MODELO 65 - SERIE 1");
@@ -328,12 +351,53 @@ TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
     };
     chave197 = QStringLiteral("S");
     CupomSATC.CupomModelo = QStringLiteral("59");
-    // The waiting command as the server holds it.
-    db.on("select 1 from NOTA_FISCAL_COMANDO").reply([this](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = QStringList{"X"};
-        if (db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0) a.rows.push_back({1});
-        return a;
+    // The emitter's commands as the server holds them: the batch adds its row,
+    // values as written, unless one of the note waits already.
+    ServidorModelo servidor(db);
+    servidor.tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS", "USUCOD", "SSL", "EMAIL", "MENSAG", "ASSUNTO",
+                                            "MUNICIPIO", "MUNICTRAN", "EMAIL2", "SERIE", "NINI", "NFIM", "ARQXML", "TERMINAL"});
+    auto espera = [](const QVariantMap& l) { return !QStringList{"F", "C", "E", "X"}.contains(l.value("STATUS").toString()); };
+    auto daNota = [](const QVariantMap& a, const QVariantMap& b) {
+        for (const char* k : {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE"})
+            if (a.value(k) != b.value(k)) return false;
+        return true;
+    };
+    servidor.escrita("INSERT INTO  NOTA_FISCAL_COMANDO(", [espera, daNota](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        const int col = x.sql.indexOf("NOTA_FISCAL_COMANDO(") + int(strlen("NOTA_FISCAL_COMANDO("));
+        const int val = x.sql.indexOf(")VALUES(");
+        const QStringList colunas = x.sql.mid(col, val - col).split(',');
+        const QString texto = x.sql.mid(val + 8, x.sql.lastIndexOf(")\nCOMMIT") - val - 8);
+        // The literals in order: quoted texts (a doubled quote is one), NULL, numbers.
+        QVariantList valores;
+        for (int i = 0; i < texto.size();) {
+            if (texto[i] == '\'') {
+                QString v;
+                for (++i; i < texto.size(); ++i) {
+                    if (texto[i] == '\'' && i + 1 < texto.size() && texto[i + 1] == '\'') v += texto[++i];
+                    else if (texto[i] == '\'') break;
+                    else v += texto[i];
+                }
+                valores << v;
+                i += 2;   // the closing quote and the comma
+            } else {
+                const int fim = texto.indexOf(',', i) < 0 ? int(texto.size()) : texto.indexOf(',', i);
+                const QString v = texto.mid(i, fim - i).trimmed();
+                valores << (v.compare("NULL", Qt::CaseInsensitive) == 0 ? QVariant() : QVariant(v.toLongLong()));
+                i = fim + 1;
+            }
+        }
+        QVariantMap linha;
+        for (int i = 0; i < colunas.size(); ++i) linha[colunas[i].trimmed()] = valores.value(i);
+        ServidorModelo::Tabela& c = t["NOTA_FISCAL_COMANDO"];
+        if (std::none_of(c.linhas.begin(), c.linhas.end(), [&](const QVariantMap& l) { return espera(l) && daNota(l, linha); }))
+            c.inserir(linha);
+    });
+    // The waiting command of the note the statement names.
+    servidor.linhas("select 1 from NOTA_FISCAL_COMANDO", "NOTA_FISCAL_COMANDO", {"CODNF"}, [espera](const QVariantMap& l, const FakeCall& x) {
+        return espera(l)
+            && x.contains(QStringLiteral("EMPCODIGO=%1 and MODELO='%2' and CODNF=%3 and TIPEVE='%4'")
+                              .arg(l.value("EMPCODIGO").toString(), l.value("MODELO").toString(), l.value("CODNF").toString(),
+                                   l.value("TIPEVE").toString()));
     });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -881,18 +945,26 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
         static_cast<QInputDialog&>(d).setTextValue("1");
         return int(QDialog::Accepted);
     });
-    // The note's lines as the server holds them: two, and one more per committed inclusion.
-    auto linhas = [this](bool comProduto) {
-        FakeAnswer a;
-        a.columns = comProduto ? QStringList{"ITEM", "PRODUTO"} : kItens;
-        const int n = 2 + db.committed("SP_NOTA_FISCAL_PROD_NFe_INC");
-        for (int i = 1; i <= n; ++i)
-            if (comProduto) a.rows.push_back({i, i <= 2 ? 100 + i : 321});
-            else a.rows.push_back({i, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"});
-        return a;
+    // The note's lines as the server holds them: two, and one more per committed
+    // inclusion, numbered after the highest.
+    ServidorModelo servidor(db);
+    QStringList colunas{"EMPCODIGO", "NF", "MODELO", "SERIE", "TIPLAN", "PRODUTO"};
+    colunas += kItens;
+    auto linha = [](const QVariant& emp, const QVariant& nf, const QVariant& modelo, qint64 item, const QVariant& produto) {
+        return QVariantMap{{"EMPCODIGO", emp}, {"NF", nf}, {"MODELO", modelo}, {"SERIE", "1"}, {"TIPLAN", "P"}, {"ITEM", item},
+                           {"PRODUTO", produto}, {"CODBARRA", "7891000100103"}, {"DESCRI", "PARAFUSO"}, {"NFQUANT", "2.0000"},
+                           {"NFVALUN", "5.0000"}, {"NFVALDESC", "0.00"}, {"FRETE", "0.00"}, {"NFVALTOT", "10.00"}, {"NCM", "73181500"},
+                           {"CFOP", "5102"}, {"STICMS", "102"}};
     };
-    db.on("Select ITEM,PRODUTO from NOTA_FISCAL_PROD").reply([&](const FakeCall&) { return linhas(true); });
-    db.on("Order by ITEM").reply([&](const FakeCall&) { return linhas(false); });
+    servidor.tabela("NOTA_FISCAL_PROD", colunas, {}, {linha(7, 123, "65", 1, 101), linha(7, 123, "65", 2, 102)});
+    servidor.escrita("SP_NOTA_FISCAL_PROD_NFe_INC", [linha](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        ServidorModelo::Tabela& p = t["NOTA_FISCAL_PROD"];
+        qint64 maior = 0;
+        for (const QVariantMap& l : p.linhas)
+            if (l.value("NF").toInt() == x.input("COD").toInt()) maior = std::max(maior, l.value("ITEM").toLongLong());
+        p.inserir(linha(x.input("EMP"), x.input("COD"), x.input("MOD"), maior + 1, x.input("PRO")));
+    });
+    servidor.linhas("Order by ITEM", "NOTA_FISCAL_PROD", kItens);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         db.clearCalls();
