@@ -9,15 +9,17 @@ namespace Db {
 bool FalhaDeDesfechoIncerto(const QString& codigo, const QString& texto)
 {
     // SQLSTATEs of a link that dropped or a wait that ran out, and the native
-    // codes FreeTDS gives for the same (read/write failed, timed out, dead link).
+    // codes FreeTDS gives for the same (read/write failed, timed out, dead link,
+    // the server's end closed).
     static const QStringList codigos{QStringLiteral("08S01"), QStringLiteral("08007"), QStringLiteral("HYT00"),
                                      QStringLiteral("HYT01"), QStringLiteral("20003"), QStringLiteral("20004"),
-                                     QStringLiteral("20006"), QStringLiteral("20047")};
+                                     QStringLiteral("20006"), QStringLiteral("20017"),
+                                     QStringLiteral("20047")};
     for (const QString& c : codigo.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (codigos.contains(c.trimmed(), Qt::CaseInsensitive)) return true;
     static const char* const textos[] = {"communication link failure", "timeout expired", "timed out",
                                          "read from the server failed", "write to the server failed",
-                                         "dbprocess is dead", "connection reset", "tempo limite"};
+                                         "dbprocess is dead", "connection reset", "unexpected eof", "tempo limite"};
     for (const char* t : textos)
         if (texto.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
     return false;

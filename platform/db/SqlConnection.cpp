@@ -210,6 +210,9 @@ void SqlConnection::sessaoRestaurar()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         ok = q.exec(texto);
+        // A later statement's error arrives only with its own result.
+        while (ok && q.nextResult()) {}
+        if (q.lastError().isValid()) ok = false;
         q.finish();
     }
     // Other engines (the local checks) have no way to ask: a fresh login is clean.

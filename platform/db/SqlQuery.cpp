@@ -1,5 +1,6 @@
 #include "SqlQuery.h"
 #include "DbError.h"
+#include "Lote.h"
 #include "SqlConnection.h"
 
 #include <QRegularExpression>
@@ -122,18 +123,83 @@ void SqlQuery::openAll() { executar(true, nullptr, true); }
 
 int SqlQuery::execSql()
 {
-    int n = 0;
-    executar(false, &n);
-    return n;
+    executar(false, nullptr);
+    return 0;
 }
 
-void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
+namespace {
+// The text as the server parses it for statements: comments dropped, each
+// string literal left empty, so that words inside them are not taken for
+// statements.
+QString semLiterais(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            for (++i; i < s.size(); ++i) {
+                if (s[i] != QLatin1Char('\'')) continue;
+                if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\'')) { ++i; continue; }
+                ++i;
+                break;
+            }
+            r += QLatin1String("'' ");
+        } else if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
+            while (i < s.size() && s[i] != QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype fim = s.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? s.size() : fim + 2;
+            r += QLatin1Char(' ');
+        } else {
+            r += c;
+            ++i;
+        }
+    }
+    return r;
+}
+}
+
+namespace Db {
+bool loteIndivisivel(const QString& sql)
+{
+    // A write to a temporary table or a table variable leaves nothing behind.
+    static const QRegularExpression escrita(
+        QStringLiteral(R"(\b(?:(?>INSERT\s+(?:INTO\s+)?|UPDATE\s+|DELETE\s+(?:FROM\s+)?|MERGE\s+(?:INTO\s+)?|)"
+                       R"(TRUNCATE\s+TABLE\s+|(?:CREATE|ALTER|DROP)\s+\w+\s+)(?![#@])|EXEC(?:UTE)?\b))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression aborta(QStringLiteral(R"(\bSET\s+XACT_ABORT\s+ON\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inicio(QStringLiteral(R"(\bBEGIN\s+(?:DISTRIBUTED\s+)?TRAN(?:SACTION)?\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fim(QStringLiteral(R"(\bCOMMIT(?:\s+TRAN(?:SACTION)?)?\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString t = semLiterais(sql);
+    std::vector<qsizetype> escritas;
+    for (auto it = escrita.globalMatch(t); it.hasNext();) escritas.push_back(it.next().capturedStart());
+    // One statement is refused whole.
+    if (escritas.size() <= 1) return true;
+    // One transaction that XACT_ABORT rolls back whole at the first error; what
+    // is not rolled back then, the channel's restore rolls back.
+    const auto a = aborta.match(t);
+    const auto b = a.hasMatch() ? inicio.match(t, a.capturedEnd()) : QRegularExpressionMatch();
+    if (!b.hasMatch()) return false;
+    qsizetype ultimoCommit = t.size();
+    for (auto it = fim.globalMatch(t, b.capturedEnd()); it.hasNext();) ultimoCommit = it.next().capturedStart();
+    for (qsizetype p : escritas)
+        if (p < b.capturedStart() || p > ultimoCommit) return false;
+    return true;
+}
+}
+
+void SqlQuery::executar(bool comResultado, int*, bool todos)
 {
     close();
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
     QString texto = text();
-    if (comResultado && conexao_->destino().sqlServer)
-        texto.prepend(QStringLiteral("SET NOCOUNT ON;\n"));
+    // Counts off for every batch, whatever the statement before left on the
+    // session: no statement's count is taken for the batch's answer.
+    if (conexao_->destino().sqlServer) texto.prepend(QStringLiteral("SET NOCOUNT ON;\n"));
     QSqlDatabase db = conexao_->banco();
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -156,63 +222,67 @@ void SqlQuery::executar(bool comResultado, int* afetadas, bool todos)
             ok = q.exec();
         }
     }
-    if (!ok) {
-        const QSqlError e = q.lastError();
-        const QString code = e.nativeErrorCode();
-        q.finish();
-        // A lost link makes the next use log in again instead of failing forever;
-        // any other failure may have left a transaction or an option open on the
-        // kept connection, and nothing of it may reach the next statement.
-        if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")))
-            conexao_->falhou();
-        else
-            conexao_->sessaoRestaurar();
-        QString msg = e.databaseText().trimmed();
-        if (msg.isEmpty()) msg = e.text().trimmed();
-        throw DbError(msg, text(), code, Db::FalhaDeDesfechoIncerto(code, msg + QLatin1Char(' ') + e.driverText()));
-    }
-    if (afetadas) *afetadas = q.numRowsAffected();
-    auto falhaLer = [&](const QSqlError& e) {
+    // A statement the server refused may leave the batch's other statements
+    // standing, unless the batch is one statement or one transaction that the
+    // refusal rolls back whole. A dropped link or a wait that ran out leaves
+    // the outcome unknown wherever it struck.
+    enum class Etapa { Envio, Resultados, Linhas };
+    auto falhar = [&](const QSqlError& e, Etapa etapa) {
         const QString code = e.nativeErrorCode();
         q.finish();
         rs_ = {};
         mais_.clear();
-        if (e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) || code.isEmpty())
-            conexao_->falhou();
-        else
-            conexao_->sessaoRestaurar();
         QString msg = e.databaseText().trimmed();
         if (msg.isEmpty()) msg = e.text().trimmed();
-        throw DbError(msg, text(), code, true);
+        // Once the batch went out, only an error the server numbered is its
+        // refusal; anything else (rows that stop arriving, a link that ends
+        // between results) leaves the outcome unknown.
+        const bool semNumero = code.isEmpty() || code == QLatin1String("0");
+        const bool enlace = e.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"));
+        const bool perdida = (etapa == Etapa::Linhas && (enlace || semNumero))
+                             || (etapa == Etapa::Resultados && (semNumero || code.startsWith(QLatin1String("08"))))
+                             || Db::FalhaDeDesfechoIncerto(code, msg + QLatin1Char(' ') + e.driverText());
+        // A lost link makes the next use log in again instead of failing forever;
+        // any other failure may have left a transaction or an option open on the
+        // kept connection, and nothing of it may reach the next statement.
+        if (perdida || (etapa == Etapa::Envio && enlace)) conexao_->falhou();
+        else conexao_->sessaoRestaurar();
+        throw DbError(msg, text(), code, perdida || !Db::loteIndivisivel(texto));
     };
-    if (comResultado) {
-        while (!q.isSelect() && q.nextResult()) {}
-        auto ler = [&q, &falhaLer](ResultSet& rs) {
-            const QSqlRecord rec = q.record();
-            const int n = rec.count();
-            rs.colunas.reserve(n);
-            for (int i = 0; i < n; ++i) rs.colunas << rec.fieldName(i);
-            while (q.next()) {
-                QVariantList linha;
-                linha.reserve(n);
-                for (int i = 0; i < n; ++i) linha << q.value(i);
-                rs.linhas.push_back(std::move(linha));
-            }
-            // Rows that stop arriving are not a shorter list: what the batch
-            // did on the server is unknown.
-            if (q.lastError().isValid()) falhaLer(q.lastError());
-        };
-        if (q.isSelect()) {
-            ler(rs_);
-            while (todos && q.nextResult()) {
-                if (!q.isSelect()) continue;
-                mais_.emplace_back();
-                ler(mais_.back());
-            }
-            if (todos && q.lastError().isValid()) falhaLer(q.lastError());
+    if (!ok) falhar(q.lastError(), Etapa::Envio);
+    auto ler = [&](ResultSet& rs) {
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        rs.colunas.reserve(n);
+        for (int i = 0; i < n; ++i) rs.colunas << rec.fieldName(i);
+        while (q.next()) {
+            QVariantList linha;
+            linha.reserve(n);
+            for (int i = 0; i < n; ++i) linha << q.value(i);
+            rs.linhas.push_back(std::move(linha));
         }
-        ativo_ = true;
-    }
+        // Rows that stop arriving are not a shorter list: what the batch
+        // did on the server is unknown.
+        if (q.lastError().isValid()) falhar(q.lastError(), Etapa::Linhas);
+    };
+    // Every result of the batch is read: under ODBC the error of a statement
+    // after the first result arrives only when the client moves on to it.
+    bool primeiro = true;
+    do {
+        if (!q.isSelect()) continue;
+        if (comResultado && primeiro) {
+            ler(rs_);
+            primeiro = false;
+        } else if (comResultado && todos) {
+            mais_.emplace_back();
+            ler(mais_.back());
+        } else {
+            ResultSet descartado;
+            ler(descartado);
+        }
+    } while (q.nextResult());
+    if (q.lastError().isValid()) falhar(q.lastError(), Etapa::Resultados);
+    ativo_ = comResultado;
     q.finish();
     if (Db::alteraSessao(texto)) conexao_->sessaoRestaurar();
 }

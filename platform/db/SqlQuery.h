@@ -61,7 +61,7 @@ public:
     void openAll();
     // The result sets after the first, read by openAll().
     const std::vector<ResultSet>& moreResults() const { return mais_; }
-    // Runs the text without a result set; returns the rows affected. Throws DbError.
+    // Runs the text without a result set; returns 0: counts are off (Lote.h). Throws.
     int execSql();
     void close();
 

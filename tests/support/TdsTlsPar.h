@@ -97,6 +97,97 @@ except Exception as e:
     print("RECUSADO", type(e).__name__, flush=True)
 )PY";
 
+// A server without TLS that completes the login and answers every batch with
+// an empty success, except a batch that carries "/*par:<scenario>*/": that one
+// gets the scenario's token stream, as SQL Server would send it, and a
+// scenario that ends in a dropped link closes the socket mid-answer. It serves
+// one connection after another; each batch received is printed on a line
+// "LOTE <text>" (line breaks as "\n"), and the end of each connection as "FIM".
+inline const char* const kParLotes = R"PY(
+import socket, struct, sys
+srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
+print(srv.getsockname()[1], flush=True)
+srv.settimeout(30)
+def recvn(s, n):
+    b = b""
+    while len(b) < n:
+        c = s.recv(n - len(b))
+        if not c: raise EOFError("closed")
+        b += c
+    return b
+def mensagem(s):
+    dados = b""
+    while True:
+        h = recvn(s, 8)
+        dados += recvn(s, struct.unpack(">H", h[2:4])[0] - 8)
+        if h[1] & 1: return h[0], dados
+def enviar(s, d, fim=True):
+    while True:
+        parte, d = d[:4000], d[4000:]
+        ultimo = fim and not d
+        s.sendall(struct.pack(">BBHHBB", 4, 1 if ultimo else 0, len(parte) + 8, 0, 1, 0) + parte)
+        if not d: return
+def us(t): return struct.pack("<H", len(t)) + t.encode("utf-16-le")
+def bv(t): return struct.pack("<B", len(t)) + t.encode("utf-16-le")
+MAIS, ERRO, CONTA = 0x1, 0x2, 0x10
+def done(status, n=0): return struct.pack("<BHHQ", 0xFD, status, 0xC1, n)
+def erro(num, texto):
+    corpo = struct.pack("<IBB", num, 1, 16) + us(texto) + bv("par") + bv("") + struct.pack("<I", 1)
+    return struct.pack("<BH", 0xAA, len(corpo)) + corpo
+def colunas(*nomes):
+    return struct.pack("<BH", 0x81, len(nomes)) + b"".join(struct.pack("<IHB", 0, 0, 0x38) + bv(n) for n in nomes)
+def linha(*v): return b"\xd1" + b"".join(struct.pack("<i", x) for x in v)
+recusa = erro(547, "The UPDATE statement conflicted with the FOREIGN KEY constraint \"FK_B\".")
+roteiros = {
+    # name: (token stream, the link drops after it)
+    "contagens": (done(MAIS | CONTA, 1) + done(MAIS | CONTA, 1) + done(0), False),
+    "linhas-contagem": (colunas("N") + linha(7) + done(MAIS | CONTA, 1) + done(MAIS | CONTA, 2) + done(0), False),
+    "recusa": (recusa + done(ERRO), False),
+    "contagem-erro": (done(MAIS | CONTA, 1) + recusa + done(ERRO), False),
+    "semcontagem-erro": (done(MAIS) + done(MAIS) + recusa + done(ERRO), False),
+    "linhas-erro": (colunas("N") + linha(7) + done(MAIS | CONTA, 1) + recusa + done(ERRO), False),
+    "linhas-queda": (colunas("N") + linha(7) + linha(8), True),
+    "commit-queda": (done(MAIS | CONTA, 1) + done(MAIS | CONTA, 1) + done(MAIS), True),
+}
+def servir(c):
+    mensagem(c)
+    opts = [(0, b"\x10\x00\x07\xd0\x00\x00"), (1, b"\x02"), (2, b"\x00"), (3, b""), (4, b"\x00")]
+    cab, corpo = b"", b""
+    for tok, d in opts:
+        cab += struct.pack(">BHH", tok, len(opts) * 5 + 1 + len(corpo), len(d)); corpo += d
+    enviar(c, cab + b"\xff" + corpo)
+    mensagem(c)
+    ack = b"\x01" + struct.pack(">I", 0x74000004) + bv("Microsoft SQL Server") + bytes([16, 0, 0x10, 0])
+    enviar(c, struct.pack("<BH", 0xAD, len(ack)) + ack + done(0))
+    while True:
+        t, d = mensagem(c)
+        if t == 1:
+            texto = d[struct.unpack("<I", d[:4])[0]:].decode("utf-16-le")
+            print("LOTE " + texto.replace("\n", "\\n"), flush=True)
+            if "/*par:" in texto:
+                fluxo, cai = roteiros[texto.split("/*par:", 1)[1].split("*/", 1)[0]]
+                enviar(c, fluxo, not cai)
+                if cai:
+                    c.shutdown(socket.SHUT_RDWR)
+                    return
+                continue
+        enviar(c, done(0x20 if t == 6 else 0))
+while True:
+    try:
+        c, _ = srv.accept()
+    except socket.timeout:
+        break
+    c.settimeout(30)
+    try:
+        servir(c)
+    except EOFError:
+        pass
+    except Exception as e:
+        print("ERRO", type(e).__name__, e, flush=True)
+    c.close()
+    print("FIM", flush=True)
+)PY";
+
 inline bool rodar(const QString& programa, const QStringList& args)
 {
     QProcess p;
@@ -167,5 +258,49 @@ inline QString conectarSemTls(const Certificados& c, const ConnectionSpec& desti
 {
     return conectarPar({c.caminho("sem-tls.py")}, destino);
 }
+
+// The scripted peer, serving one connection after another.
+class ParLotes {
+public:
+    // The target to connect to; empty when the peer could not start.
+    ConnectionSpec iniciar()
+    {
+        QFile f(dir_.filePath(QStringLiteral("lotes.py")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(kParLotes) < 0) return {};
+        f.close();
+        proc_.start(QStringLiteral("python3"), {f.fileName()});
+        if (!proc_.waitForReadyRead(90000)) return {};
+        const QString porta = QString::fromUtf8(proc_.readLine()).trimmed();
+        ConnectionSpec d;
+        d.server = QStringLiteral("127.0.0.1,") + porta;
+        d.database = QStringLiteral("loja");
+        d.user = QStringLiteral("sa");
+        d.password = QStringLiteral("x");
+        return d;
+    }
+    // The batches the last connection brought, in order, once it has ended;
+    // anything else the peer said comes as "PAR: ...".
+    QStringList lotes()
+    {
+        QStringList r;
+        for (;;) {
+            while (!proc_.canReadLine())
+                if (!proc_.waitForReadyRead(60000)) return r << QStringLiteral("PAR: sem resposta");
+            const QString l = QString::fromUtf8(proc_.readLine()).trimmed();
+            if (l == QLatin1String("FIM")) return r;
+            if (l.startsWith(QLatin1String("LOTE "))) r << l.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            else r << QStringLiteral("PAR: ") + l;
+        }
+    }
+    ~ParLotes()
+    {
+        proc_.kill();
+        proc_.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess proc_;
+};
 
 } // namespace tdstls

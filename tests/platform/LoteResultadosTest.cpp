@@ -1,0 +1,35 @@
+// Whether a refusal of any statement of a batch leaves nothing of it.
+#include "platform/db/Lote.h"
+
+#include <gtest/gtest.h>
+
+TEST(LoteIndivisivel, OneStatementOrOneTransactionUnderXactAbort)
+{
+    struct Caso {
+        const char* sql;
+        bool indivisivel;
+    } casos[] = {
+        {"UPDATE A SET X=1 WHERE K=2", true},
+        {"IF NOT EXISTS(SELECT K FROM A WHERE K=1) INSERT INTO A (K) VALUES (1)", true},
+        {"DECLARE @N INT = ?;\nEXEC @RETURN_VALUE = [SP_X] @N = @N;\nSELECT @N AS [N];", true},
+        {"SELECT K FROM A", true},
+        {"UPDATE A SET X=1\nUPDATE B SET Y=2", false},
+        {"DELETE FROM A WHERE K=1; INSERT INTO A (K) VALUES (1)", false},
+        {"BEGIN TRAN\nUPDATE A SET X=1\nUPDATE B SET Y=2\nCOMMIT", false},
+        {"SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1\nUPDATE B SET Y=2\nCOMMIT TRAN", true},
+        {"SET XACT_ABORT ON\nDECLARE @C INT\nBEGIN TRANSACTION\nINSERT INTO A (K) VALUES (1)\nSELECT @C=SCOPE_IDENTITY()\n"
+         "UPDATE B SET C=@C\nCOMMIT TRANSACTION\nSELECT @C COD",
+         true},
+        {"SET XACT_ABORT ON\nBEGIN TRY\nBEGIN TRAN\nUPDATE A SET X=1\nDELETE B\nCOMMIT TRAN\nEND TRY\n"
+         "BEGIN CATCH\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\nTHROW;\nEND CATCH;",
+         true},
+        {"SET XACT_ABORT ON\nUPDATE A SET X=1\nBEGIN TRAN\nUPDATE B SET Y=2\nCOMMIT", false},
+        {"SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1\nCOMMIT\nUPDATE B SET Y=2", false},
+        {"BEGIN TRAN\nSET XACT_ABORT ON\nUPDATE A SET X=1\nUPDATE B SET Y=2\nCOMMIT", false},
+        // Words inside texts and comments, and work tables, are not writes.
+        {"UPDATE A SET OBS='apagado; DELETE FROM B e UPDATE C' -- e INSERT INTO D\n/* EXEC X */", true},
+        {"SELECT K INTO #T FROM A\nUPDATE #T SET K=2\nINSERT INTO @V (K) SELECT K FROM #T\nDROP TABLE #T\nUPDATE A SET X=1", true},
+        {"UPDATE A SET X=1 FROM A WITH (UPDLOCK) WHERE COLUMNS_UPDATED() > 0", true},
+    };
+    for (const Caso& k : casos) EXPECT_EQ(Db::loteIndivisivel(QString::fromUtf8(k.sql)), k.indivisivel) << k.sql;
+}

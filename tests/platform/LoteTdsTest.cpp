@@ -1,0 +1,96 @@
+// Every result of a batch is read, through QODBC and the real FreeTDS driver,
+// against a peer that answers the batch with a scripted token stream: an error
+// after a row count, rows or a commit followed by a dropped link. What the
+// channel raises says whether anything of the batch may stand.
+#include "platform/db/DbError.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/TdsTlsPar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Fim { Ok, Recusa, Incerto };
+
+const char* fimTexto(Fim f) { return f == Fim::Ok ? "ok" : f == Fim::Recusa ? "recusa" : "incerto"; }
+
+// The peer answers the batch with the token stream its "/*par:...*/" names.
+const QString kDuasEscritas = QStringLiteral("UPDATE A SET X=1 /*par:%1*/\nUPDATE B SET Y=2 WHERE Z=1");
+const QString kTransacao = QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1 /*par:%1*/\n"
+                                          "UPDATE B SET Y=2 WHERE Z=1\nINSERT INTO C (K) VALUES (1)\nCOMMIT TRAN");
+
+struct CasoLote {
+    const char* nome;
+    const char* roteiro;
+    QString texto;
+    bool abrir;     // open() rather than execSql()
+    Fim fim;
+};
+
+} // namespace
+
+TEST(LoteTds, EveryResultIsReadAndAnErrorInAnyOfThemRaises)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+    const CasoLote casos[] = {
+        {"two counts: done", "contagens", kDuasEscritas, false, Fim::Ok},
+        {"rows, then further counts: done", "linhas-contagem", QStringLiteral("SELECT N FROM A /*par:%1*/\nUPDATE B SET Y=2"),
+         true, Fim::Ok},
+        {"one statement refused", "recusa", QStringLiteral("UPDATE B SET Y=2 WHERE Z=1 /*par:%1*/"), false, Fim::Recusa},
+        {"a count, then the second statement refused: the first stands", "contagem-erro", kDuasEscritas, false,
+         Fim::Incerto},
+        {"a count, then a refusal inside one transaction: nothing stands", "contagem-erro", kTransacao, false,
+         Fim::Recusa},
+        {"no counts, then the third statement refused inside one transaction", "semcontagem-erro", kTransacao, false,
+         Fim::Recusa},
+        {"no count, then the second statement refused: the first stands", "semcontagem-erro", kDuasEscritas, false,
+         Fim::Incerto},
+        {"rows, then the write after them refused", "linhas-erro",
+         QStringLiteral("SELECT N FROM A /*par:%1*/\nUPDATE B SET Y=2 WHERE Z=1"), true, Fim::Recusa},
+        {"rows, then the link drops", "linhas-queda", QStringLiteral("SELECT N FROM A /*par:%1*/"), true, Fim::Incerto},
+        {"rows of a transaction, then the link drops", "linhas-queda",
+         kTransacao + QStringLiteral("\nSELECT N FROM A"), false, Fim::Incerto},
+        {"the commit's answer, then the link closed", "commit-queda", kTransacao, false, Fim::Incerto},
+    };
+    tdstls::ParLotes par;
+    const ConnectionSpec destino = par.iniciar();
+    ASSERT_FALSE(destino.server.isEmpty()) << "python3";
+    for (const CasoLote& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Fim fim = Fim::Ok;
+        QString erro;
+        {
+            SqlConnection c(QStringLiteral("ADOCExecut"), destino);
+            SqlQuery q(&c);
+            q.setText(k.texto.arg(QString::fromUtf8(k.roteiro)));
+            try {
+                if (k.abrir) {
+                    q.open();
+                    EXPECT_EQ(q.recordCount(), 1);
+                    EXPECT_EQ(q.field("N").asInt(), 7);
+                } else {
+                    q.execSql();
+                }
+            } catch (const DbError& e) {
+                fim = e.incerto() ? Fim::Incerto : Fim::Recusa;
+                erro = e.mensagem() + QStringLiteral(" [") + e.codigo() + QLatin1Char(']');
+            }
+            c.fechar();
+        }
+        const QStringList lotes = par.lotes();
+        EXPECT_FALSE(lotes.join("\n").contains("PAR: ")) << lotes.join("\n").toStdString();
+        EXPECT_STREQ(fimTexto(fim), fimTexto(k.fim)) << erro.toStdString() << "\n" << lotes.join("\n---\n").toStdString();
+        // The batch as sent: counts off whatever the session had before.
+        int i = 0;
+        while (i < lotes.size() && !lotes[i].contains(QLatin1String("/*par:"))) ++i;
+        ASSERT_LT(i, lotes.size()) << lotes.join("\n---\n").toStdString();
+        EXPECT_TRUE(lotes[i].startsWith(QLatin1String("SET NOCOUNT ON;"))) << lotes[i].toStdString();
+        // A refusal puts the session back; a dropped link never sends another batch.
+        const bool restaurou = i + 1 < lotes.size() && lotes[i + 1].startsWith(Db::RestauroInicio);
+        if (k.fim == Fim::Recusa || (k.fim == Fim::Incerto && QString::fromUtf8(k.roteiro).endsWith("erro")))
+            EXPECT_TRUE(restaurou) << lotes.join("\n---\n").toStdString();
+        if (QString::fromUtf8(k.roteiro).endsWith("queda")) EXPECT_EQ(i + 1, lotes.size());
+        if (fim == Fim::Recusa) EXPECT_TRUE(erro.contains(QLatin1String("FOREIGN KEY"))) << erro.toStdString();
+    }
+}
