@@ -4,6 +4,7 @@
 #include "SqlConnection.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -174,11 +175,28 @@ bool loteIndivisivel(const QString& sql)
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fim(QStringLiteral(R"(\bCOMMIT(?:\s+TRAN(?:SACTION)?)?\b)"),
                                         QRegularExpression::CaseInsensitiveOption);
-    const QString t = semLiterais(sql);
+    static const QRegularExpression caso(QStringLiteral(R"(\bCASE\b.*?\bEND\b)"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression se(QStringLiteral(R"(\bIF\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression senao(QStringLiteral(R"(\bELSE\b)"), QRegularExpression::CaseInsensitiveOption);
+    // A CASE's ELSE is no branch of statements.
+    const QString t = semLiterais(sql).replace(caso, QStringLiteral("0"));
     std::vector<qsizetype> escritas;
     for (auto it = escrita.globalMatch(t); it.hasNext();) escritas.push_back(it.next().capturedStart());
-    // One statement is refused whole.
-    if (escritas.size() <= 1) return true;
+    // One statement is refused whole; so is a batch whose IF ... ELSE branches
+    // each run one write and nothing else writes on their way.
+    const qsizetype primeiroSe = se.match(t).capturedStart();
+    std::vector<qsizetype> cortes{0};
+    if (primeiroSe >= 0)
+        for (auto it = senao.globalMatch(t, primeiroSe); it.hasNext();) cortes.push_back(it.next().capturedStart());
+    cortes.push_back(t.size() + 1);
+    auto entre = [&](qsizetype de, qsizetype ate) {
+        return std::count_if(escritas.begin(), escritas.end(), [&](qsizetype p) { return p >= de && p < ate; });
+    };
+    const auto antesDoSe = primeiroSe >= 0 ? entre(0, primeiroSe) : 0;
+    auto caminho = entre(cortes[0], cortes[1]);
+    for (size_t i = 1; i + 1 < cortes.size(); ++i) caminho = std::max(caminho, antesDoSe + entre(cortes[i], cortes[i + 1]));
+    if (caminho <= 1) return true;
     // One transaction that XACT_ABORT rolls back whole at the first error; what
     // is not rolled back then, the channel's restore rolls back.
     const auto a = aborta.match(t);

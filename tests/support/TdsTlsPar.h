@@ -269,7 +269,8 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(kParLotes) < 0) return {};
         f.close();
         proc_.start(QStringLiteral("python3"), {f.fileName()});
-        if (!proc_.waitForReadyRead(90000)) return {};
+        while (!proc_.canReadLine())
+            if (!proc_.waitForReadyRead(90000)) return {};
         const QString porta = QString::fromUtf8(proc_.readLine()).trimmed();
         ConnectionSpec d;
         d.server = QStringLiteral("127.0.0.1,") + porta;
@@ -288,6 +289,7 @@ public:
                 if (!proc_.waitForReadyRead(60000)) return r << QStringLiteral("PAR: sem resposta");
             const QString l = QString::fromUtf8(proc_.readLine()).trimmed();
             if (l == QLatin1String("FIM")) return r;
+            if (l.isEmpty()) continue;
             if (l.startsWith(QLatin1String("LOTE "))) r << l.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n"));
             else r << QStringLiteral("PAR: ") + l;
         }
