@@ -2,6 +2,7 @@
 
 #include "UCadProd.h"
 #include "UPesqProdHistorico.h"
+#include "core/VendaAberta.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
@@ -1449,8 +1450,8 @@ void TFPesqProd::ItemVendaGravar()
         };
     }
     try {
-        Db::Gravar(
-            Db::VendaRegistro(empresa, pedido), QStringLiteral("o item %1 da venda").arg(EnvioCodBarra), envio,
+        VendaAbertaGravar(
+            empresa, pedido, QStringLiteral("o item %1 da venda").arg(EnvioCodBarra), envio,
             [&] {
                 SqlQuery& q = DM1->Abrir(sql);
                 if (!q.isEmpty()) {

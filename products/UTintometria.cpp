@@ -3,6 +3,7 @@
 #include "UPesquisaCor.h"
 #include "UTintometriaAutomotiva.h"
 
+#include "core/VendaAberta.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -280,8 +281,8 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
         };
     }
     bool respondeu = false;
-    const Db::Gravacao g = Db::Gravar(
-        Db::VendaRegistro(empresa, pedido), QStringLiteral("o item tingido"), envio,
+    const Db::Gravacao g = VendaAbertaGravar(
+        empresa, pedido, QStringLiteral("o item tingido"), envio,
         [&] {
             sp.executar();
             respondeu = true;

@@ -3,6 +3,7 @@
 #include "UTintometria.h"
 #include "platform/db/Escrita.h"
 
+#include "core/VendaAberta.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 
@@ -470,8 +471,8 @@ void FormulaIncluir(const FormulaInclusao& i)
     // sent.
     const QStringList lote = FormulaIncluirSql(i);
     const int empresa = i.empresa, pedido = i.pedido;
-    Db::Gravar(
-        Db::VendaRegistro(empresa, pedido), QString::fromUtf8("a fórmula na venda"),
+    VendaAbertaGravar(
+        empresa, pedido, QString::fromUtf8("a fórmula na venda"),
         Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("formula")}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}},
                   i.descricao,
                   [empresa, pedido] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, 0)}}; }},

@@ -1,5 +1,6 @@
 #include "Principal.h"
 #include "UVendaVida.h"
+#include "core/Sessao.h"
 
 #include <optional>
 
@@ -979,7 +980,12 @@ bool TFPrincipal::teclaTratar(int tecla, Qt::KeyboardModifiers mod)
     if (acoes.empty()) return false;
     // The key belongs to the screen even when its action has no handler yet.
     ui::Protegido([&] {
-        for (AcaoTecla a : acoes) acaoExecutar(a);
+        for (AcaoTecla a : acoes) {
+            acaoExecutar(a);
+            // A cancel whose outcome is unknown ends the key: nothing more goes to that sale.
+            if (a == AcaoTecla::VendaCancelar && Venda.VendaAberta && VendaCancelamentoPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido))
+                break;
+        }
     });
     return true;
 }

@@ -7,6 +7,7 @@
 #include "UConfVenda.h"
 #include "UEntrega.h"
 #include "UFinalizacao.h"
+#include "UVendaEscritas.h"
 #include "UItemEdicao.h"
 #include "UOperacao.h"
 #include "UPagamento.h"
@@ -368,6 +369,18 @@ void TFPrincipal::FinalizacaoLigar()
         if (paginaAtual() == PaginaVenda::Verificacao) VerificacaoExecutar();
     };
     VendaPendenteCancelar = [this] { FinalizacaoExecutar([](TelaFinalizacao& t) { ::VendaPendenteCancelar(t); }); };
+    // A write that finds the sale no longer open on the server resets the screen.
+    VendaForaGancho = [this](const QString& texto) {
+        FinalizacaoExecutar([&texto](TelaFinalizacao& t) { VendaForaLimpar(t, texto); });
+        VidaMostrar(false);
+    };
+    VendaEscritasTela.AbertaDeNovo = [this] {
+        if (Venda.VendaAberta) TimerAterar.start();
+    };
+    connect(this, &QObject::destroyed, [] {
+        VendaForaGancho = nullptr;
+        VendaEscritasTela.AbertaDeNovo = nullptr;
+    });
 
     // The verification page runs its checks when shown and stops repeating them when left.
     connect(cxPageControl2, &QStackedWidget::currentChanged, this, ui::guardado([this](int) {

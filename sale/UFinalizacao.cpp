@@ -12,6 +12,7 @@
 #include "core/ULogin.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
@@ -192,8 +193,22 @@ void VendaAvancar(TelaFinalizacao& t)
     const QString data = t.entregaVisivel && t.entregaProgramada.isValid()
                              ? SqlTexto(t.entregaProgramada.toString(QStringLiteral("yyyyMMdd HH:mm")))
                              : QStringLiteral("null");
-    DM1->Executar(QStringLiteral("UPDATE SAIDA SET DATPROG=") + data + QStringLiteral(" WHERE EMPCODIGO=") + empresaSql()
-                  + QStringLiteral(" and PEDIDO=") + PedidoSql());
+    {
+        // To the minute, as the statement sends it.
+        const QTime hora = t.entregaProgramada.time();
+        const QVariant programada = data == u"null" ? QVariant() : QVariant(QDateTime(t.entregaProgramada.date(), QTime(hora.hour(), hora.minute())));
+        const Db::Linha linha{QStringLiteral("SAIDA"),
+                              {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), PedidoSql().toLongLong()}},
+                              {{QStringLiteral("DATPROG"), programada}}};
+        VendaGravar(Sessao.EmpresaCodigo, PedidoSql(),
+                    VendaEnvio{VendaEscrita::Entrega, QStringLiteral("a data de entrega da venda"), linha.enviado, QString(), {}},
+                    [&data]() -> QVariant {
+                        DM1->Executar(QStringLiteral("UPDATE SAIDA SET DATPROG=") + data + QStringLiteral(" WHERE EMPCODIGO=") + empresaSql()
+                                      + QStringLiteral(" and PEDIDO=") + PedidoSql());
+                        return {};
+                    },
+                    Db::ConferirLinhaAcima(linha));
+    }
     // 9.
     chamar(t.VendedorNomeMostrar);
     // 10. Tinting.
@@ -410,16 +425,13 @@ bool vendaAcertar(TelaFinalizacao& t)
     const QString pedido = PedidoSql();
     std::optional<Db::Anterior> antes;
     try {
-        Db::Acertar(VendaClienteRegistro(Sessao.EmpresaCodigo, pedido));
         antes = VendaAcertar(Sessao.EmpresaCodigo, pedido);
     } catch (const DbError& e) {
         ui::Erro(e.mensagem());
         return false;
     }
-    if (antes && antes->gravada && antes->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento) {
-        CupomDevidoEsquecer(pedido);
-        chamar(t.TimerAterarParar);
-        telaLiberar(t);
+    if (antes && VendaEncerrada(*antes)) {
+        VendaForaLimpar(t, QString());
         return false;
     }
     return true;
@@ -794,24 +806,42 @@ bool VendaFinalizar(TelaFinalizacao& t)
         const QString oQue = QStringLiteral("a finalização da ") + vendaNome(tipoNome, pedido);
         // Until the sale concludes, its coupon is owed after this finishing.
         CupomDevidoLembrar(pedido, antes.caixaReceber);
-        const Db::Escrita r = Db::Escrever([&sp] { sp.executar(); }, [&pedido] { return VendaFinalizadaLer(pedido); }, oQue);
-        if (r.desfecho == Db::Desfecho::Desconhecido) {
-            // The server may have finished the sale: it is read before the sale
-            // is finished again or cancelled, and the open-sale signal, which
-            // belongs to an open sale, stops.
-            VidaMover(EstadoVenda::Finalizando);
-            Vida.caixaAntes = antes.caixaReceber;
-            chamar(t.TimerAterarParar);
-            ui::Erro(r.erro + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
+        const int emp = Sessao.EmpresaCodigo;
+        // What the finishing sends, as the procedure takes it.
+        QVariantMap enviado;
+        for (const char* nome : {"EMP", "PED", "USU", "TIP", "CLI", "VEN", "JUR", "DES", "VEE", "NOM", "RET", "SIT"})
+            enviado.insert(QString::fromLatin1(nome), sp.get(QString::fromLatin1(nome)).value());
+        bool perdida = false;
+        try {
+            const Db::Gravacao g = VendaGravar(emp, pedido, VendaEnvio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}},
+                                  [&sp]() -> QVariant {
+                                      sp.executar();
+                                      return {};
+                                  },
+                                  // Finished is VENDSTAT 'S' on a sale not cancelled: the cancel sets the
+                                  // same status, so no row read by what was sent can tell them apart.
+                                  [emp, pedido](const QVariantMap&) {
+                                      return Db::Conferencia{VendaServidorLer(pedido, emp).finalizada, {}};
+                                  });
+            // Found on the server after a lost answer: its answer is not known.
+            perdida = g.respostaPerdida || g.jaGravada;
+        } catch (const DbError& e) {
+            if (e.incerto()) {
+                // The server may have finished the sale: it is read before the sale
+                // is finished again or cancelled, and the open-sale signal, which
+                // belongs to an open sale, stops.
+                VidaMover(EstadoVenda::Finalizando);
+                Vida.caixaAntes = antes.caixaReceber;
+                chamar(t.TimerAterarParar);
+                ui::Erro(e.mensagem().trimmed() + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
+                return false;
+            }
+            ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)
+                         ? e.mensagem()
+                         : QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), e.mensagem().trimmed()));
             return false;
         }
-        if (!r.feita()) {
-            ui::Erro(QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), r.erro.trimmed()));
-            return false;
-        }
-        if (r.respostaPerdida) {
-            ui::Informar(Db::MensagemGravadaAposQueda(oQue));
-        } else {
+        if (!perdida) {
             if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
             if (sp.che() == u"N") return false;
         }
@@ -916,6 +946,15 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
 
 bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao) { return vendaAbertaConferir(t, acao); }
 
+void VendaForaLimpar(TelaFinalizacao& t, const QString& texto)
+{
+    Finalizacao.VendaFinalizando = false;
+    CupomDevidoEsquecer(PedidoSql());
+    if (!texto.isEmpty()) ui::Informar(texto + QStringLiteral("\rA tela será limpa."));
+    chamar(t.TimerAterarParar);
+    telaLiberar(t);
+}
+
 void VendaCancelarPerguntar(TelaFinalizacao& t)
 {
     if (!Venda.VendaAberta) {
@@ -939,15 +978,23 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
         ui::Informar(tipoNome + QStringLiteral(" Nº ") + pedido + QStringLiteral(" não foi excluida: o servidor não está acessível."));
         return;
     }
-    // A delete whose answer is lost is read back: the sale's header is there or not.
-    const QString daVenda = QStringLiteral(" Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql();
+    // The delete belongs to the sale: a lost answer is read back (the sale's
+    // header is gone or not), and while the server cannot tell, the next move
+    // on the sale asks it first.
+    const int emp = Sessao.EmpresaCodigo;
     const QString venda = vendaNome(tipoNome, pedido);
-    const Db::Escrita r = Db::Escrever(
-        [&daVenda] { DM1->Executar(QStringLiteral("Delete from SAIDA") + daVenda); },
-        [&daVenda] { return coluna(QStringLiteral("Select PEDIDO From SAIDA") + daVenda, QStringLiteral("PEDIDO")).isEmpty(); },
-        QStringLiteral("a exclusão da ") + venda);
-    if (!r.feita()) {
-        ui::Erro(r.respostaPerdida ? r.erro : venda + QStringLiteral(" não foi excluida: ") + r.erro);
+    const QString oQue = QStringLiteral("a exclusão da ") + venda;
+    const QVariantMap chave{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}};
+    try {
+        VendaGravar(emp, pedido, VendaEnvio{VendaEscrita::Exclusao, oQue, chave, QString(), {}},
+                    [&pedido]() -> QVariant {
+                        DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());
+                        return {};
+                    },
+                    Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true}));
+    } catch (const DbError& e) {
+        ui::Erro(e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue) ? e.mensagem()
+                                                                             : venda + QStringLiteral(" não foi excluida: ") + e.mensagem());
         return;
     }
     // The server no longer holds the sale: whatever its batch answers, it

@@ -142,6 +142,10 @@ void VendaPendenteCancelar(TelaFinalizacao& t);
 // then, or when the server cannot tell or be read (told, `acao` says what was
 // not done).
 bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao);
+// A sale found no longer open on the server by one of its writes (finished,
+// cancelled or deleted elsewhere, or a cancel of it found written): the text
+// is told (when not empty) and the screen reset for the next sale.
+void VendaForaLimpar(TelaFinalizacao& t, const QString& texto);
 
 // A re-opened sale whose last item was removed is deleted.
 void VendaReabertaExcluir(TelaFinalizacao& t);

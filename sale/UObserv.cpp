@@ -3,6 +3,8 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "UVendaEscritas.h"
+#include "platform/db/Conferencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -61,7 +63,26 @@ void TFObserv::FormShow()
 
 void TFObserv::BBConfirmarClick()
 {
-    DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(cxMemo1->toPlainText()) + condicao());
+    // On the sale's one road: read back from the header after a lost answer,
+    // and written only while the sale is still open on the server.
+    const QString texto = cxMemo1->toPlainText();
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 pedido = Observ.ObservVendaPedido.trimmed().toLongLong();
+    const Db::Linha linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
+                          {{QStringLiteral("SAIDOBS"), texto}}};
+    try {
+        VendaGravar(empresa, QString::number(pedido),
+                VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
+                [&]() -> QVariant {
+                    DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(texto) + condicao());
+                    return {};
+                },
+                Db::ConferirLinhaAcima(linha));
+    } catch (const ui::Abort&) {
+        // The sale is no longer open (told, the screen reset): nothing is left to note.
+        reject();
+        throw;
+    }
     accept();
 }
 

@@ -3,7 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/ui/Abertura.h"
-#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QHBoxLayout>
@@ -22,6 +22,51 @@ TFSolicitLiberaV* FSolicitLiberaV = nullptr;
 
 namespace {
 
+void acompanhamentoDefinir(StoredProc& sp)
+{
+    sp.retorno()
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("TIP"), ParamTipo::VarChar, 1)
+        .entrada(QStringLiteral("OPE"), ParamTipo::VarChar, 2)
+        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("MOT"), ParamTipo::VarChar, 2000)
+        .entrada(QStringLiteral("ASU"), ParamTipo::VarChar, 100)
+        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
+        .entrada(QStringLiteral("REM"), ParamTipo::Integer)
+        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1);
+}
+
+void acompanhamentoPreencher(StoredProc& sp, qint64 pedido, int empresa, const QString& mensagem, const QString& motivo)
+{
+    sp.set(QStringLiteral("COD"), pedido);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("V"));
+    sp.set(QStringLiteral("OPE"), QStringLiteral("L"));
+    sp.set(QStringLiteral("MEN"), mensagem);
+    sp.set(QStringLiteral("MOT"), motivo);
+}
+
+// How many of the request's messages hold this text. The messages are read
+// only through the request's procedure: no table row can be read back.
+int mensagensIguais(qint64 pedido, int empresa, int usuario, const QString& texto)
+{
+    StoredProc sp(&DM1->ADOConnection1, QStringLiteral("SP_LIBERCAO_ACOMPANHAMENTO;1"));
+    acompanhamentoDefinir(sp);
+    acompanhamentoPreencher(sp, pedido, empresa, QString(), QString());
+    sp.set(QStringLiteral("ASU"), QStringLiteral("Consulta de Aprovação"));
+    sp.set(QStringLiteral("USU"), usuario);
+    sp.set(QStringLiteral("REM"), 1);
+    sp.abrir();
+    const ResultSet& rs = sp.resultado().result();
+    const int iMen = rs.indice(QStringLiteral("MEN"));
+    int n = 0;
+    if (iMen >= 0)
+        for (const QVariantList& l : rs.linhas) n += l.value(iMen).toString().trimmed() == texto;
+    sp.fechar();
+    return n;
+}
+
 QIcon iconeStatus(QStyle* s, const QString& st)
 {
     if (st == u"A") return s->standardIcon(QStyle::SP_BrowserReload);
@@ -39,17 +84,7 @@ TFSolicitLiberaV::TFSolicitLiberaV(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Solicitação de Liberação de Venda"));
     setModal(true);
 
-    ADOSPAcompanha.retorno()
-        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
-        .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
-        .entrada(QStringLiteral("TIP"), ParamTipo::VarChar, 1)
-        .entrada(QStringLiteral("OPE"), ParamTipo::VarChar, 2)
-        .entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000)
-        .entrada(QStringLiteral("MOT"), ParamTipo::VarChar, 2000)
-        .entrada(QStringLiteral("ASU"), ParamTipo::VarChar, 100)
-        .entrada(QStringLiteral("USU"), ParamTipo::Integer)
-        .entrada(QStringLiteral("REM"), ParamTipo::Integer)
-        .entradaSaida(QStringLiteral("CHE"), ParamTipo::VarChar, 1);
+    acompanhamentoDefinir(ADOSPAcompanha);
 
     Label1 = new QLabel(this);
     QFont f = Label1->font();
@@ -113,16 +148,16 @@ void TFSolicitLiberaV::done(int r)
     QDialog::done(r);
 }
 
+qint64 TFSolicitLiberaV::vendaNumero() const
+{
+    const QString& pedido = SolicitLiberaV.LiberacaoPedido.trimmed().isEmpty() ? Sessao.VendaPedido : SolicitLiberaV.LiberacaoPedido;
+    return pedido.trimmed().toLongLong();
+}
+
 void TFSolicitLiberaV::acompanhar(const QString& mensagem, const QString& motivo)
 {
     StoredProc& sp = ADOSPAcompanha;
-    const QString& pedido = SolicitLiberaV.LiberacaoPedido.trimmed().isEmpty() ? Sessao.VendaPedido : SolicitLiberaV.LiberacaoPedido;
-    sp.set(QStringLiteral("COD"), pedido.trimmed().toLongLong());
-    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("TIP"), QStringLiteral("V"));
-    sp.set(QStringLiteral("OPE"), QStringLiteral("L"));
-    sp.set(QStringLiteral("MEN"), mensagem);
-    sp.set(QStringLiteral("MOT"), motivo);
+    acompanhamentoPreencher(sp, vendaNumero(), Sessao.EmpresaCodigo, mensagem, motivo);
     sp.abrir();
     const SqlQuery& q = sp.resultado();
     const ResultSet& rs = q.result();
@@ -205,20 +240,25 @@ void TFSolicitLiberaV::cxButton1Click()
         cxMemo1->setFocus();
         return;
     }
-    // After a lost answer the requests' list is read again: the message is
-    // there (once more than before) or it was not sent.
-    auto vezes = [this, &texto] {
-        int n = 0;
-        for (int r = 0; r < DSAcompanha->rowCount(); ++r) n += DSAcompanha->item(r, 1)->text().trimmed() == texto;
-        return n;
-    };
-    const int antes = vezes();
-    Db::EscritaConferida([&] { acompanhar(texto, QString()); },
-                         [&] {
-                             acompanhar(QString(), QString());
-                             return vezes() > antes;
-                         },
-                         QStringLiteral("a mensagem"));
+    // The message belongs to the request of its sale: after a lost answer the
+    // request's messages are read back (one more of this text than before it),
+    // and while the server cannot tell, the next Enviar asks it first.
+    const qint64 pedido = vendaNumero();
+    const int empresa = Sessao.EmpresaCodigo;
+    const int usuario = Sessao.UsuarioCodigo;
+    const Db::Gravacao g = Db::Gravar(
+        Db::Registro(QStringLiteral("venda.liberacao"), {empresa, pedido}), QStringLiteral("a mensagem"),
+        Db::Envio{{{QStringLiteral("MEN"), texto}}, QString(),
+                  [=] { return QVariantMap{{QStringLiteral("vezes"), mensagensIguais(pedido, empresa, usuario, texto)}}; }},
+        [&]() -> QVariant {
+            acompanhar(texto, QString());
+            return {};
+        },
+        [=](const QVariantMap& marca) {
+            return Db::Conferencia{mensagensIguais(pedido, empresa, usuario, texto) > marca.value(QStringLiteral("vezes")).toInt(), {}};
+        });
+    // Found on the server: the list shows it.
+    if (g.jaGravada || g.respostaPerdida) acompanhar(QString(), QString());
     cxMemo1->clear();
     if (DSAcompanha->rowCount() > 0) {
         cxGrid1->setCurrentIndex(DSAcompanha->index(DSAcompanha->rowCount() - 1, 1));

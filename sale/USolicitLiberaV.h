@@ -54,6 +54,8 @@ private:
     // polling), shows its rows and the status it answers.
     void acompanhar(const QString& mensagem, const QString& motivo);
     void statusMostrar(const QString& che);
+    // The sale the request is about.
+    qint64 vendaNumero() const;
     ui::PassoRepetido consulta_;   // a server that is down shows one box, not one per tick
     bool fechado_ = false;
 };

@@ -318,6 +318,9 @@ void TClienteVenda::ClienteInformar()
                     q.close();
                     return Db::Conferencia{gravado, {}};
                 });
+        } catch (const ui::Abort&) {
+            // The sale was no longer open: told, and the screen reset.
+            throw;
         } catch (const std::exception& e) {
             manter();
             if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);

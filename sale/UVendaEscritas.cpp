@@ -17,6 +17,11 @@ void marcar(const Db::Anterior& a)
 {
     // A payment found recorded is recorded: a change of the total records it again.
     if (a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
+    // The finishing changes no line: its lists stand.
+    if (a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Finalizacao) return;
+    // The cancel stopped the open-sale signal; not written, the sale is open.
+    if (!a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento && VendaEscritasTela.AbertaDeNovo)
+        VendaEscritasTela.AbertaDeNovo();
     VendaListasMarcar(QStringLiteral("%1 foi conferido(a) no servidor depois da última leitura.").arg(a.oQue));
 }
 
@@ -39,6 +44,15 @@ std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido)
 
 std::optional<Db::Anterior> VendaAcertar() { return VendaAcertar(Sessao.EmpresaCodigo, Sessao.VendaPedido); }
 
+namespace {
+// Settles the sale before one of its writes: a cancel or delete found written
+// leaves no open sale to write to.
+void acertarAberta(int empresa, const QString& pedido)
+{
+    if (const std::optional<Db::Anterior> a = VendaAcertar(empresa, pedido); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+}
+} // namespace
+
 bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
 
 QString VendaPendenteEscrita(int empresa, const QString& pedido)
@@ -51,7 +65,7 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 {
     const QString registro = VendaEscritaRegistro(empresa, pedido);
     const QVariantMap completo = comEscrita(VendaEnvio{escrita, {}, enviado, {}, {}});
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != completo) VendaAcertar(empresa, pedido);
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != completo) acertarAberta(empresa, pedido);
     std::optional<Db::Conferencia> c = Db::JaGravada(registro, completo);
     if (c && !c->gravada) c.reset();
     return c;
@@ -65,8 +79,10 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
     // Another write of the sale is settled here, so the screen learns of it;
     // this same write is left to the owner, which lets it stand if found.
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
-        VendaAcertar(empresa, pedido);
-    return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar}, escrever, conferir);
+        acertarAberta(empresa, pedido);
+    const qint64 numero = CodigoNumero(pedido);
+    return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
+                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, conferir);
 }
 
 VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))

@@ -17,6 +17,7 @@
 // must not go on. An earlier write settled (written or not) has been told to
 // the operator and the screen's item and instalment lists are marked as not
 // current, so that the finishing reads them again before it goes on.
+#include "core/VendaAberta.h"
 #include "platform/db/Pendencia.h"
 
 #include <QString>
@@ -40,6 +41,11 @@ inline const QString ParcelaAlteracao = QStringLiteral("parcela.alteracao"); // 
 inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // a consignment return scanned
 inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
 inline const QString Cliente = QStringLiteral("cliente");              // the sale header's customer
+inline const QString Vendedor = QStringLiteral("vendedor");            // the sale header's seller
+inline const QString Observacao = QStringLiteral("observacao");        // the sale header's observation
+inline const QString Entrega = QStringLiteral("entrega");              // the programmed delivery date (F10 of the items)
+inline const QString Finalizacao = QStringLiteral("finalizacao");      // VENDA_FINAL
+inline const QString Exclusao = kVendaExclusao;                       // a re-opened sale deleted with its last line
 } // namespace VendaEscrita
 
 // The sale screen's lists that a write settled elsewhere, or a read that
@@ -49,6 +55,7 @@ inline const QString Cliente = QStringLiteral("cliente");              // the sa
 struct VendaEscritasGanchos {
     std::function<void(const QString& motivo)> ItensMarcar;      // the item list and totals
     std::function<void(const QString& motivo)> ParcelasMarcar;   // the instalment list
+    std::function<void()> AbertaDeNovo;   // a cancel found not written: the sale is open again (its open-sale signal)
 };
 extern VendaEscritasGanchos VendaEscritasTela;
 // Marks both lists as not current, with the reason shown on them.
@@ -85,7 +92,10 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 
 // Db::Gravar on the sale's record. An earlier write of the sale that is not
 // this one is settled first as VendaAcertar does (told, the lists marked);
-// this same write found written stands (jaGravada, nothing sent).
+// this same write found written stands (jaGravada, nothing sent). Each batch
+// the write sends carries the sale's condition (core/VendaAberta.h): a sale
+// finished, cancelled or deleted elsewhere, or a cancel of it found written,
+// writes nothing, is told and resets the screen (the move ends silently).
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
 

@@ -129,7 +129,6 @@ QString pedidoNumero(const QString& pedido) { return QString::number(pedido.trim
 } // namespace
 
 QString CupomRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.cupom"), {empresa, pedidoNumero(pedido)}); }
-QString VendaClienteRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.cliente"), {empresa, pedidoNumero(pedido)}); }
 QString TitulosRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.titulos"), {empresa, pedidoNumero(pedido)}); }
 
 void CupomDevidoLembrar(const QString& pedido, int caixaAntes) { cuponsDevidos()[CupomRegistro(Sessao.EmpresaCodigo, pedido)] = caixaAntes; }

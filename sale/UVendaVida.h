@@ -22,6 +22,7 @@
 // the login, says there is no sale). "read": the server is read first (a finishing whose answer was lost);
 // "step": F10 runs only the step still owed; "leave": another sale may be
 // loaded, this one stays owed on the server; "ask": the close asks first.
+#include "core/VendaAberta.h"
 #include "platform/money/Money.h"
 
 #include <QString>
@@ -136,16 +137,13 @@ PassoFinal VidaServidorAplicar(const QString& pedido);
 // of unknown outcomes.
 QString CupomRegistro(int empresa, const QString& pedido);
 QString TitulosRegistro(int empresa, const QString& pedido);
-// The record of the sale header's customer.
-QString VendaClienteRegistro(int empresa, const QString& pedido);
 // A finishing of the sale was sent from this program and has not concluded:
 // its coupon is owed though the server holds no receipt of it (a sale that
 // concluded without a coupon on purpose owes none), and `caixaAntes` is the
 // highest receipt before it. Forgotten when the sale concludes or is cancelled.
 void CupomDevidoLembrar(const QString& pedido, int caixaAntes);
 // The kind of the sale's cancel batch under its record (Db::VendaRegistro),
-// as enviado["escrita"].
-inline const QString kVendaCancelamento = QStringLiteral("cancelamento");
+// as enviado["escrita"], is kVendaCancelamento (core/VendaAberta.h).
 // The sale holds a cancel whose outcome is unknown: it may be cancelled, so
 // nothing more is sent for it as an open sale.
 bool VendaCancelamentoPendente(int empresa, const QString& pedido);

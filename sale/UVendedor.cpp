@@ -2,6 +2,7 @@
 
 #include "UClienteStatus.h"
 #include "ULoginVendedor.h"
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -35,10 +36,6 @@ QString vendedorDaVenda(qint64 pedido, const QString& empresa)
     return codigo;
 }
 
-QString vendedorRegistro(qint64 pedido, const QString& empresa)
-{
-    return Db::Registro(QStringLiteral("venda.vendedor"), {empresa, pedido});
-}
 
 // After a change the server did not take: the field and the code show the
 // seller the sale holds; while that cannot be read (or a change's outcome is
@@ -55,7 +52,7 @@ void vendedorGuardar(const QString& codigo, const QString& nome, qint64 pedido, 
 void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& empresa)
 {
     try {
-        if (Db::HaPendente(vendedorRegistro(pedido, empresa))) throw DbError(QString());
+        if (VendaPendenteEscrita(int(codigoLido(empresa)), QString::number(pedido)) == VendaEscrita::Vendedor) throw DbError(QString());
         const QString codigo = vendedorDaVenda(pedido, empresa);
         QString nome;
         if (!codigo.isEmpty()) {
@@ -143,12 +140,12 @@ void VendedorSair(const VendedorTela& tela)
         vendedorServidorMostrar(campo, pedido, emp);
         return;
     }
-    const QString registro = vendedorRegistro(pedido, emp);
     const QString oQue = QStringLiteral("o vendedor da venda");
     try {
-        // An earlier change of another seller whose outcome is unknown is told first.
-        Db::Gravar(
-            registro, oQue, Db::Envio{{{QStringLiteral("VENDEDOR"), vendedor}}, nome, {}},
+        // On the sale's one road: an earlier write of the sale whose outcome is
+        // unknown is told first, and the sale must still be open on the server.
+        VendaGravar(
+            int(codigoLido(emp)), QString::number(pedido), VendaEnvio{VendaEscrita::Vendedor, oQue, {{QStringLiteral("VENDEDOR"), vendedor}}, nome, {}},
             [&] {
                 DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(vendedor) + QStringLiteral(" Where PEDIDO=")
                               + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + emp);

@@ -1,4 +1,5 @@
 #include "SqlQuery.h"
+#include "Condicao.h"
 #include "DbError.h"
 #include "Lote.h"
 #include "SqlConnection.h"
@@ -214,7 +215,7 @@ void SqlQuery::executar(bool comResultado, int*, bool todos)
 {
     close();
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
-    QString texto = text();
+    QString texto = Db::LoteCondicionar(text());
     // Counts off for every batch, whatever the statement before left on the
     // session: no statement's count is taken for the batch's answer.
     if (conexao_->destino().sqlServer) texto.prepend(QStringLiteral("SET NOCOUNT ON;\n"));

@@ -1,6 +1,7 @@
 // The customer of the sale against the fake database: search, list, exit rules,
 // attaching, alerts and the field's buttons.
 #include "core/Sessao.h"
+#include "VendaServidorTeste.h"
 #include "core/UDM1.h"
 #include "customers/UCadClie.h"
 #include "customers/UPastClie.h"
@@ -170,7 +171,7 @@ TEST_F(Cliente, EnterWithOneMatchAttachesItAndUpdatesTheOpenSale)
     EXPECT_TRUE(tela.grade.isHidden());
     const auto upd = db.callsWith("Update SAIDA");
     ASSERT_EQ(upd.size(), 1u);
-    EXPECT_EQ(upd[0].sql, "Update SAIDA set CLIECODIGO=42 Where PEDIDO=77 and EMPCODIGO=3");
+    EXPECT_EQ(SemCondicao(upd[0].sql, 77, 3), "Update SAIDA set CLIECODIGO=42 Where PEDIDO=77 and EMPCODIGO=3");
     EXPECT_EQ(tela.somas, 1);
     EXPECT_EQ(tela.codigo.text(), "42");
     EXPECT_EQ(tela.tipo.currentData().toString(), "N");

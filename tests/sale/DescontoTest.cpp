@@ -1,6 +1,7 @@
 // Discount, surcharge and total of the whole sale: the row buttons, the
 // server procedure and the payment recorded again.
 #include "tests/sale/PagamentoPaginaTeste.h"
+#include "VendaServidorTeste.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
@@ -159,7 +160,7 @@ TEST_F(DescontoTeste, AZeroTotalDeletesTheInstalmentsWhenTheServerIsReachable)
     DescontoAcrescimoAplicar(*pagina);
     const auto apagar = db.callsWith("DELETE FROM PARCELSAIDA");
     ASSERT_EQ(apagar.size(), 1u);
-    EXPECT_EQ(apagar[0].sql, "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=1");
+    EXPECT_EQ(SemCondicao(apagar[0].sql, 15, 1), "DELETE FROM PARCELSAIDA Where PEDIDO=15 and EMPCODIGO=1");
     EXPECT_EQ(modelo->rowCount(), 0);
     EXPECT_FALSE(Pagamento.VendaTemParcelas);
     EXPECT_TRUE(db.callsTo("sp_venda_pagamento_json").empty());

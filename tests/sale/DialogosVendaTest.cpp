@@ -1,6 +1,7 @@
 // The sale screen's small dialogs against the fake database: operation,
 // observation, sale release and the customer's payment terms.
 #include "core/Sessao.h"
+#include "VendaServidorTeste.h"
 #include "core/UDM1.h"
 #include "core/USolicitLiberacao.h"
 #include "sale/UCondPagtoCliente.h"
@@ -113,7 +114,7 @@ TEST_F(Dialogos, ObservationIsLoadedAndWrittenWhole)
     EXPECT_EQ(db.statements().last(), "SELECT SAIDOBS from SAIDA Where PEDIDO=15 and EMPCODIGO=2");
     f.cxMemo1->setPlainText(QString::fromUtf8("Casa da D'Ávila'; drop table SAIDA --"));
     f.BBConfirmarClick();
-    EXPECT_EQ(db.statements().last(),
+    EXPECT_EQ(SemCondicao(db.statements().last()),
               QString::fromUtf8("update SAIDA Set SAIDOBS='Casa da D''Ávila''; drop table SAIDA --' Where PEDIDO=15 and EMPCODIGO=2"));
     EXPECT_EQ(f.result(), QDialog::Accepted);
 }

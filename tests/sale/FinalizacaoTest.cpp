@@ -421,7 +421,8 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
     // the cancel go together, or neither does.
     ASSERT_EQ(db.statements().size(), 2);
     EXPECT_TRUE(db.statements().front().contains(kVendaServidorLeitura));
-    EXPECT_EQ(db.statements().mid(1), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
+    ASSERT_EQ(db.statements().size(), 2);
+    EXPECT_EQ(QStringList{SemCondicao(db.statements().at(1))}, QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=15 AND EMPCODIGO=2\n"
                                             "EXEC VENDA_CANCELAR 15,2\nCOMMIT TRANSACTION"}));
     EXPECT_EQ(eventos, QStringList({"Timer6 parar", "TimerAterar parar", "limpar 0", "gravarcodigovenda"}));
     EXPECT_FALSE(Venda.VendaAberta);
@@ -434,7 +435,8 @@ TEST_F(Finalizar, F11CancelsTheOpenSaleWithTheStatementsOfItsKind)
     Sessao.VendaPedido = QStringLiteral("16");
     t.vendaCriadaAqui = false;
     ASSERT_TRUE(rodar([&] { VendaPendenteCancelar(t); }));
-    EXPECT_EQ(db.statements().mid(1), QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=16 AND EMPCODIGO=2\n"
+    ASSERT_EQ(db.statements().size(), 2);
+    EXPECT_EQ(QStringList{SemCondicao(db.statements().at(1), 16)}, QStringList({"SET XACT_ABORT ON\nBEGIN TRANSACTION\nUPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=16 AND EMPCODIGO=2\n"
                                                    "EXEC VENDA_ATUALIZA_PROD 2,16,7,3,1.5,10,'',''\nCOMMIT TRANSACTION"}));
 
     // Answering No cancels nothing; without a sale F11 offers the login.
@@ -456,7 +458,7 @@ TEST_F(Finalizar, ReopenedSaleWithoutItemsIsDeleted)
     Venda.VendaReaberta = true;
     t.vendaCriadaAqui = false;
     ASSERT_TRUE(rodar([&] { VendaReabertaExcluir(t); }));
-    EXPECT_EQ(db.statements().first(), "Delete from SAIDA Where PEDIDO=15 and EMPCODIGO=2");
+    EXPECT_EQ(SemCondicao(db.statements().first()), "Delete from SAIDA Where PEDIDO=15 and EMPCODIGO=2");
     EXPECT_EQ(operador.last(), QString::fromUtf8("Venda Nº 15 foi excluida!"));
 
     // Switch 136 with the server unreachable: nothing is sent, nothing told as deleted.
@@ -517,7 +519,7 @@ TEST_F(Finalizar, LeavingTheItemsPageWritesTheDeliveryAndChoosesThePayment)
     t.entregaProgramada = QDateTime(QDate(2024, 5, 10), QTime(9, 15));
     t.vendedorVisivel = false;
     ASSERT_TRUE(rodar([&] { VendaAvancar(t); }));
-    EXPECT_EQ(db.statements().first(), "UPDATE SAIDA SET DATPROG='20240510 09:15' WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_EQ(SemCondicao(db.statements().first()), "UPDATE SAIDA SET DATPROG='20240510 09:15' WHERE EMPCODIGO=2 and PEDIDO=15");
     EXPECT_EQ(Sessao.VendedorCodigo, "0");
 
     // A registered customer asked "A Vista ?": No loads the standing terms.
@@ -529,7 +531,7 @@ TEST_F(Finalizar, LeavingTheItemsPageWritesTheDeliveryAndChoosesThePayment)
                                   {"Dia do Vencimento 10", "BOLETO", "30/60/90", 3, 30, 10, 4});
     operador.answer(false);
     ASSERT_TRUE(rodar([&] { VendaAvancar(t); }));
-    EXPECT_EQ(db.statements().first(), "UPDATE SAIDA SET DATPROG=null WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_EQ(SemCondicao(db.statements().first()), "UPDATE SAIDA SET DATPROG=null WHERE EMPCODIGO=2 and PEDIDO=15");
     EXPECT_EQ(operador.questions().back(), "Venda A Vista ?");
     EXPECT_EQ(db.callsWith("FROM CLIENTE_PAG").at(0).binds.value(0).toInt(), 42);
     EXPECT_TRUE(eventos.contains("condicao Dia do Vencimento 10 em 3 vezes - 30/60/90 / BOLETO"));

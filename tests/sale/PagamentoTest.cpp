@@ -1,6 +1,7 @@
 // The payment page: the payment document, recording a payment, the
 // instalment list and its removals, and the checks of the confirmation.
 #include "tests/sale/PagamentoPaginaTeste.h"
+#include "VendaServidorTeste.h"
 
 #include "platform/db/Pendencia.h"
 #include "sale/UVendaEscritas.h"
@@ -104,7 +105,7 @@ TEST_F(PaginaTeste, DownPaymentConditionSendsTheGoldenDocumentAndListsTheInstalm
                                       {"vlrpago", "0"}});
     const auto chamadas = db.callsTo("sp_venda_pagamento_json");
     ASSERT_EQ(chamadas.size(), 1u);
-    EXPECT_EQ(chamadas[0].sql, "exec sp_venda_pagamento_json '" + golden + "'");
+    EXPECT_EQ(SemCondicao(chamadas[0].sql, 15, 1), "exec sp_venda_pagamento_json '" + golden + "'");
     EXPECT_EQ(rotulos(), QStringList({"ENTRADA", "1-3", "2-3", "3-3"}));
     EXPECT_TRUE(Pagamento.VendaTemParcelas);
     EXPECT_EQ(Pagamento.VendaValorPago, Money(400));

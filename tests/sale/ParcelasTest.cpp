@@ -1,6 +1,7 @@
 // The instalment edit dialog with its re-spread batch, and the total
 // adjustment dialog.
 #include "core/Sessao.h"
+#include "VendaServidorTeste.h"
 #include "core/UDM1.h"
 #include "sale/UAlterarParcela.h"
 #include "sale/UDMPE.h"
@@ -192,7 +193,7 @@ TEST_F(DialogoTeste, ConfirmWritesTheInstalmentFirstAndNoKeepsTheOthers)
     editar(2, 3, 3, "100", "40,5");
     const auto updates = db.callsWith("UPDATE PARCELSAIDA");
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].sql, "UPDATE PARCELSAIDA SET FROMPAG=3,PARCVENC='20240301',PARCVAL=40.5 Where PEDIDO=15 and EMPCODIGO=1 AND PARCEL=2");
+    EXPECT_EQ(SemCondicao(updates[0].sql, 15, 1), "UPDATE PARCELSAIDA SET FROMPAG=3,PARCVENC='20240301',PARCVAL=40.5 Where PEDIDO=15 and EMPCODIGO=1 AND PARCEL=2");
     EXPECT_EQ(operador.questions().back(), "Deseja corrigir o valor das demais parcelas?");
     EXPECT_TRUE(AlterarParcela.AlterarParcelaConfirmado);
     EXPECT_FALSE(AlterarParcela.AlterarParcelaRedistribuida);

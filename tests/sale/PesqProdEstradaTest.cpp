@@ -1,6 +1,7 @@
 // The product search opened from the real sale screen: a pick comes back as
 // a typed barcode, and an item sent from the search refreshes the sale.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "products/UPesqProd.h"
 #include "sale/UExcItemConsigna.h"
@@ -134,7 +135,7 @@ TEST(PesqProdEstrada, F4SendsTheItemThroughTheEntryDialogAndTheSaleFollows)
     f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
     EXPECT_EQ(vistoProduto, "55");
     ASSERT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json").size(), 1u);
-    EXPECT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json")[0].sql, "exec sp_venda_produto_pesq_json '{\"produto\": 55}'");
+    EXPECT_EQ(SemCondicao(t.db.callsWith("exec sp_venda_produto_pesq_json")[0].sql, 15, Sessao.EmpresaCodigo), "exec sp_venda_produto_pesq_json '{\"produto\": 55}'");
     EXPECT_TRUE(t.operador.texts().contains("Item incluido"));
     // The totals were asked again, and the sale screen reloaded its items.
     EXPECT_FALSE(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").empty());

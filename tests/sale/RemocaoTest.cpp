@@ -1,6 +1,7 @@
 // Removing lines and units of the open sale, consignment returns and the
 // quantity dialog, against the fake database.
 #include "core/Sessao.h"
+#include "VendaServidorTeste.h"
 #include "core/UDM1.h"
 #include "platform/ui/Ui.h"
 #include "sale/UDMPE.h"
@@ -246,7 +247,7 @@ TEST_F(Remocao, ConsignmentReturnsArePendingUntilConfirmed)
     // Both returns in one transaction, each applied only while still pending.
     const auto lotes = db.callsWith("DECLARE @ITEM int,@GRA VARCHAR(2)");
     ASSERT_EQ(lotes.size(), 1u);
-    const QString lote = lotes[0].sql;
+    const QString lote = SemCondicao(lotes[0].sql, 1500, 1);
     EXPECT_TRUE(lote.startsWith("SET XACT_ABORT ON\n")) << lote.toStdString();
     EXPECT_TRUE(lote.contains("\nBEGIN TRAN\n"));
     EXPECT_TRUE(lote.endsWith("\nCOMMIT"));

@@ -2,6 +2,7 @@
 // forms: the server holds each write once, the screen shows what the server
 // holds, and the operator is told what happened.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
@@ -1035,9 +1036,10 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
 
 // A message to the supervisor about the sale's release: its answer is lost or
 // refused; the requests' list is read back and Enviar again sends it once.
+// When that read fails too, the next Enviar reads the list first and finds it.
 TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
 {
-    for (Falha falha : {Falha::RespostaPerdida, Falha::QuedaAntes, Falha::Recusada}) {
+    for (Falha falha : {Falha::RespostaPerdida, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
         SCOPED_TRACE(int(falha));
         VendaAberta v;
         FakeDatabase& db = v.db;
@@ -1051,9 +1053,16 @@ TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
             return n;
         };
         int recusadas = 0;
+        int leiturasFalhando = falha == Falha::ConferenciaFalha ? 1 : 0;
         db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([&](const FakeCall& c) {
             FakeAnswer a;
             const bool mensagem = c.input("MEN").toString() == texto;
+            if (!mensagem && enviadas() == 1 && leiturasFalhando > 0) {
+                // The read of the list right after the lost send drops too.
+                --leiturasFalhando;
+                a.linkState = "08S01";
+                return a;
+            }
             if (mensagem && enviadas() == 1 && falha != Falha::RespostaPerdida) {
                 // The first send never reaches the server.
                 if (falha == Falha::Recusada) a.error = QString::fromUtf8("Deadlock na transação");
@@ -1081,6 +1090,14 @@ TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
         if (falha == Falha::RespostaPerdida) {
             EXPECT_TRUE(primeiro.contains("foi gravado")) << primeiro.toStdString();
             EXPECT_TRUE(f.cxMemo1->toPlainText().isEmpty());
+        } else if (falha == Falha::ConferenciaFalha) {
+            EXPECT_TRUE(primeiro.contains("não foi possível saber")) << primeiro.toStdString();
+            EXPECT_EQ(f.cxMemo1->toPlainText(), texto);
+            v.operador.clear();
+            f.cxButton1->click();
+            EXPECT_TRUE(dito(v.operador).contains("foi gravado")) << dito(v.operador).toStdString();
+            EXPECT_TRUE(f.cxMemo1->toPlainText().isEmpty());
+            EXPECT_EQ(f.cxGrid1->model()->rowCount(), 2);
         } else {
             EXPECT_EQ(f.cxMemo1->toPlainText(), texto) << primeiro.toStdString();
             v.operador.clear();

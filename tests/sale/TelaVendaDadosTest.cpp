@@ -162,7 +162,7 @@ TEST(TelaVendaDados, ProgrammedDeliveryTakesTheTypedTimeInsideTheWindow)
     ASSERT_EQ(t.vendaConcluir().toStdString(), "");
     const auto datprog = t.db.callsWith("UPDATE SAIDA SET DATPROG");
     ASSERT_FALSE(datprog.empty());
-    EXPECT_EQ(datprog.front().sql, "UPDATE SAIDA SET DATPROG='" + amanha.toString("yyyyMMdd") + " 10:00' WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_EQ(SemCondicao(datprog.front().sql), "UPDATE SAIDA SET DATPROG='" + amanha.toString("yyyyMMdd") + " 10:00' WHERE EMPCODIGO=2 and PEDIDO=15");
     f.hide();   // the focus leaves the screen while it is whole
     Esperar(10);
 }
@@ -181,7 +181,7 @@ TEST(TelaVendaDados, EmptyOrTodaysDeliveryDateIsNotConfused)
     // Left empty: no delivery.
     EXPECT_TRUE(f.cxDateEdit3->vazio());
     ASSERT_EQ(t.vendaConcluir().toStdString(), "");
-    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql, "UPDATE SAIDA SET DATPROG=null WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_EQ(SemCondicao(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql), "UPDATE SAIDA SET DATPROG=null WHERE EMPCODIGO=2 and PEDIDO=15");
     EXPECT_TRUE(f.cxDateEdit3->vazio());   // the reset leaves it empty again
 
     // Today at 16:00 is a delivery like any other; half a date is refused, not dropped.
@@ -196,7 +196,7 @@ TEST(TelaVendaDados, EmptyOrTodaysDeliveryDateIsNotConfused)
     EXPECT_TRUE(t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
     f.cxDateEdit3->setDateTime(QDateTime(QDate::currentDate(), QTime(16, 0)));
     ASSERT_EQ(t.vendaConcluir().toStdString(), "");
-    EXPECT_EQ(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql,
+    EXPECT_EQ(SemCondicao(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql),
               "UPDATE SAIDA SET DATPROG='" + QDate::currentDate().toString("yyyyMMdd") + " 16:00' WHERE EMPCODIGO=2 and PEDIDO=15");
 }
 

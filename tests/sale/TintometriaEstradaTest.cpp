@@ -3,6 +3,7 @@
 // written item shown; then the same item changed from its line. And a car
 // refinish formula sent to the cart of a sale the form opens.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
 #include "products/UTintometria.h"
@@ -219,7 +220,7 @@ TEST(TintometriaEstrada, CarRefinishGoesIntoTheSaleTheFormOpens)
     ASSERT_NE(lote, s.end());
     EXPECT_LT(inicio, lote);
     EXPECT_EQ(t.db.callsWith("INSERT INTO SAIDA_PROD").size(), 1u);
-    EXPECT_TRUE(lote->startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(SemCondicao(*lote).startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
     EXPECT_TRUE(lote->contains(QStringLiteral(",@PED=15\n")));
     EXPECT_TRUE(lote->contains(",'C',0.900,48.00,'LT',25.50,24.00,"));
     EXPECT_TRUE(lote->contains("@QTDEMB=2,@PROEMB=901"));

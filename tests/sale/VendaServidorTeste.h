@@ -10,6 +10,7 @@
 // (another workstation, the sales search, an earlier finishing; it sees every
 // sale read).
 #include "core/Sessao.h"
+#include "core/VendaAberta.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
@@ -69,4 +70,15 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
                        l.total, l.parcelas, l.parcelasValor}};
         return a;
     });
+}
+
+// A write of the sale as its statement reads, without the condition that the
+// sale is still open which the road puts around it (company 2 unless given).
+inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa = 2)
+{
+    QString s = sql;
+    const QString antes = VendaAbertaCondicao(empresa, pedido) + QLatin1Char('\n');
+    const QString depois = QLatin1Char('\n') + VendaAbertaFim();
+    if (s.startsWith(antes) && s.endsWith(depois)) s = s.mid(antes.size()).chopped(depois.size());
+    return s;
 }

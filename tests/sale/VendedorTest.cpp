@@ -1,5 +1,6 @@
 // Seller and indicator of the sale and the seller's password dialog against the fake database.
 #include "core/Sessao.h"
+#include "VendaServidorTeste.h"
 #include "core/UConfiguracoes.h"
 #include "core/UDM1.h"
 #include "sale/ULoginVendedor.h"
@@ -88,7 +89,7 @@ TEST(Vendedor, ExitRefusesUnknownWritesOpenSaleAndOnlySetsCodeWithoutOne)
         EXPECT_EQ(Sessao.VendedorCodigo, "12");
         const auto updates = a.db.callsWith("Update SAIDA");
         ASSERT_EQ(updates.size(), aberta ? 1u : 0u);
-        if (aberta) EXPECT_EQ(updates[0].sql, "Update SAIDA set VENDEDOR=12 Where PEDIDO=77 and EMPCODIGO=3");
+        if (aberta) EXPECT_EQ(SemCondicao(updates[0].sql, 77, 3), "Update SAIDA set VENDEDOR=12 Where PEDIDO=77 and EMPCODIGO=3");
         EXPECT_EQ(somas, aberta ? 1 : 0);
     }
 }

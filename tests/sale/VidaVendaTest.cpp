@@ -17,6 +17,7 @@
 #include "printing/UContImpVendas.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -776,6 +777,7 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
         Vida15 v(std::map<QString, QVariant>{{"CONEXAOI", "S"}});
         ASSERT_TRUE(Sessao.ParamConexaoI);
         TFPrincipal& f = v.f();
@@ -791,13 +793,13 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
 
         const QString apagar = QStringLiteral("Delete from SAIDA Where PEDIDO=16 and EMPCODIGO=2");
-        const QString conferir = QStringLiteral("Select PEDIDO From SAIDA Where PEDIDO=16 and EMPCODIGO=2");
-        db.on(conferir).reply([&db, apagar](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PEDIDO"};
-            if (db.committed(apagar) == 0) a.rows = {{16}};
-            return a;
+        // The sale's header as the server holds it: the delete takes it away.
+        ServidorModelo servidor(db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 16}}});
+        servidor.escrita(apagar, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["SAIDA"].excluir([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 16 && l["EMPCODIGO"].toInt() == 2; });
         });
+        const QString conferir = QStringLiteral("/*conferencia*/ EMPCODIGO FROM SAIDA");
         switch (c.falha) {
         case Falha::Recusada: db.on(apagar).error("Lock request time out period exceeded").once(); break;
         case Falha::Caiu: db.on(apagar).dropped().once(); break;

@@ -14,6 +14,20 @@
 #include <QSqlResult>
 
 namespace {
+// The server's own checks of a statement (FakeDatabaseVerificar), by database.
+std::map<const FakeDatabase*, std::vector<std::function<QString(const FakeCall&)>>>& verificacoes()
+{
+    static std::map<const FakeDatabase*, std::vector<std::function<QString(const FakeCall&)>>> m;
+    return m;
+}
+} // namespace
+
+void FakeDatabaseVerificar(FakeDatabase& db, std::function<QString(const FakeCall&)> f)
+{
+    verificacoes()[&db].push_back(std::move(f));
+}
+
+namespace {
 
 FakeDatabase* g_instance = nullptr;
 const QString kDriver = QStringLiteral("BALCAO_FAKE");
@@ -224,6 +238,7 @@ FakeDatabase::FakeDatabase()
 
 FakeDatabase::~FakeDatabase()
 {
+    verificacoes().erase(this);
     g_instance = nullptr;
     Db::definirDriverQt(previousDriver_ == kDriver ? QStringLiteral("QODBC") : previousDriver_);
 }
@@ -387,12 +402,16 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     call.xactAbort = sessao.xactAbort;
     call.language = sessao.language;
     if (const auto m = kIdioma.match(call.sql); m.hasMatch()) sessao.language = m.captured(1);
+    QString recusa;
+    for (const auto& f : verificacoes()[this])
+        if (recusa.isEmpty()) recusa = f(call);
     const size_t indice = base_ + calls_.size();
     calls_.push_back(call);
     undone_.push_back(false);
     refused_.push_back(false);
     FakeAnswer a;
-    for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
+    if (!recusa.isEmpty()) a.error = recusa;
+    for (auto it = rules_.rbegin(); it != rules_.rend() && recusa.isEmpty(); ++it) {
         FakeRule& r = **it;
         if (r.consumed || !r.match(call)) continue;
         if (r.dynamic) a = r.dynamic(call);
@@ -423,7 +442,12 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         sessao.trancount = 0;
     };
     if (sessao.trancount > 0) sessao.pending.push_back(indice);
-    for (auto it = kSessao.globalMatch(call.sql); it.hasNext();) {
+    // A CATCH block runs only when a statement of its TRY failed.
+    static const QRegularExpression kCatch(QStringLiteral(R"(\bBEGIN\s+CATCH\b.*?\bEND\s+CATCH\b)"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString executado = call.sql;
+    if (!falhou) executado.remove(kCatch);
+    for (auto it = kSessao.globalMatch(executado); it.hasNext();) {
         const auto t = it.next();
         const QString palavra = t.captured(1).section(QLatin1Char(' '), 0, 0).toUpper();
         if (!t.captured(2).isEmpty()) {

@@ -19,7 +19,11 @@
 //
 // The frame's own read-backs (Db::ConferirLinha) and marks (Db::MarcaNumero)
 // are answered from the tables with no rule of the test's: a read-back of a
-// table the test did not model fails the test.
+// table the test did not model fails the test. A batch's own conditions
+// ("IF [NOT ]EXISTS(SELECT 1 FROM T WITH (...) WHERE A=1 AND 'S'=B) THROW n,'text',1;")
+// are checked against the tables as they stood before it: one that holds
+// refuses the batch with its text. A condition on a table the test did not
+// model is not checked.
 #include "tests/support/FakeDatabase.h"
 #include "platform/db/Conferencia.h"
 
@@ -30,7 +34,14 @@
 #include <QVariantMap>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+// A check every statement of the database passes before its rules, as the
+// server runs the statement's own conditions: a non-empty text refuses the
+// statement with that error. It sees the server as it stood before the
+// statement. (Defined with the fake database.)
+void FakeDatabaseVerificar(FakeDatabase& db, std::function<QString(const FakeCall&)> f);
 
 class ServidorModelo {
 public:
@@ -77,7 +88,11 @@ public:
     {
         db_.on(QStringLiteral("/*conferencia*/")).reply([this](const FakeCall& c) { return conferencia(c); });
         db_.on(QStringLiteral("/*marca*/")).reply([this](const FakeCall& c) { return marca(c); });
+        FakeDatabaseVerificar(db_, [this, vivo = vivo_](const FakeCall& c) { return *vivo ? condicao(c) : QString(); });
     }
+    ~ServidorModelo() { *vivo_ = false; }
+    ServidorModelo(const ServidorModelo&) = delete;
+    ServidorModelo& operator=(const ServidorModelo&) = delete;
 
     // A table as the test starts it: its columns, its identity column and the rows already there.
     Tabela& tabela(const QString& nome, const QStringList& colunas, const QString& identidade = {},
@@ -211,6 +226,33 @@ private:
         }
         return a;
     }
+    // The first condition of the batch that holds, as its THROW's text; empty for none.
+    QString condicao(const FakeCall& c) const
+    {
+        static const QRegularExpression forma(QStringLiteral(
+            R"(IF (NOT )?EXISTS\(SELECT 1 FROM (\w+)(?: WITH \([^)]*\))? WHERE ([^)]*)\) THROW \d+,'([^']*)',1;)"));
+        if (!c.sql.contains(QStringLiteral(" THROW "))) return {};
+        const Tabelas t = estado();
+        for (auto it = forma.globalMatch(c.sql); it.hasNext();) {
+            const auto m = it.next();
+            const auto tab = t.find(m.captured(2));
+            if (tab == t.end()) continue;
+            bool existe = false;
+            for (const QVariantMap& l : tab->second.linhas) {
+                bool todas = true;
+                for (const QString& parte : m.captured(3).split(QStringLiteral(" AND "))) {
+                    QString col = parte.section(QLatin1Char('='), 0, 0).trimmed();
+                    QString valor = parte.section(QLatin1Char('='), 1).trimmed();
+                    if (col.startsWith(QLatin1Char('\''))) std::swap(col, valor);
+                    if (valor.startsWith(QLatin1Char('\''))) valor = valor.mid(1).chopped(1);
+                    todas = todas && Db::ValorConfere(valor, l.value(col).toString());
+                }
+                existe = existe || todas;
+            }
+            if (existe != !m.captured(1).isEmpty()) return m.captured(4);
+        }
+        return {};
+    }
     FakeAnswer marca(const FakeCall& c) const
     {
         static const QRegularExpression forma(
@@ -240,6 +282,7 @@ private:
     }
 
     FakeDatabase& db_;
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Tabelas inicio_;
     std::vector<std::pair<QString, Aplicar>> escritas_;
 };

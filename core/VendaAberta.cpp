@@ -1,0 +1,80 @@
+#include "VendaAberta.h"
+
+#include "platform/db/Condicao.h"
+#include "platform/ui/Ui.h"
+
+#include <QRegularExpression>
+
+std::function<void(const QString& texto)> VendaForaGancho;
+
+namespace {
+// The error the condition raises: a number of its own and the reason after the mark.
+const QString kMarca = QStringLiteral("VENDA_FORA ");
+} // namespace
+
+QString VendaAbertaCondicao(int empresa, qint64 pedido)
+{
+    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2")
+                              .arg(empresa)
+                              .arg(pedido);
+    auto recusa = [](const QString& motivo) { return QStringLiteral(" THROW 51915,'%1%2',1;").arg(kMarca, motivo); };
+    return QStringList{
+        QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRANSACTION;"),
+        QStringLiteral("IF NOT EXISTS(") + venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
+        QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
+        QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=VENDSTAT)") + recusa(QStringLiteral("finalizada")),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+QString VendaAbertaFim() { return QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"); }
+
+std::optional<QString> VendaForaMotivo(const DbError& e)
+{
+    static const QRegularExpression re(QStringLiteral("VENDA_FORA (excluida|cancelada|finalizada)"));
+    const auto m = re.match(e.mensagem());
+    if (!m.hasMatch()) return std::nullopt;
+    const QString motivo = m.captured(1);
+    return motivo == u"excluida" ? QStringLiteral("excluída") : motivo;
+}
+
+QString VendaForaMensagem(qint64 pedido, const QString& motivo)
+{
+    return QStringLiteral("A venda %1 foi %2 em outra estação.").arg(pedido).arg(motivo);
+}
+
+bool VendaEncerrada(const Db::Anterior& a)
+{
+    const QString escrita = a.enviado.value(QStringLiteral("escrita")).toString();
+    return a.gravada && (escrita == kVendaCancelamento || escrita == kVendaExclusao);
+}
+
+void VendaForaEncerrar(const QString& texto)
+{
+    if (VendaForaGancho) VendaForaGancho(texto);
+    else if (!texto.isEmpty()) ui::Informar(texto);
+    ui::Abortar();
+}
+
+QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVariant()>& escrever)
+{
+    try {
+        const Db::LoteCondicao condicao(VendaAbertaCondicao(empresa, pedido), VendaAbertaFim());
+        return escrever();
+    } catch (const DbError& e) {
+        if (const std::optional<QString> motivo = VendaForaMotivo(e)) VendaForaEncerrar(VendaForaMensagem(pedido, *motivo));
+        throw;
+    }
+}
+
+Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
+                               const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
+{
+    const QString registro = Db::VendaRegistro(empresa, pedido);
+    // Another write of the sale is settled here: a cancel or delete found on
+    // the server leaves nothing to write to.
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != envio.enviado)
+        if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+    return Db::Gravar(registro, oQue, envio, [&] { return VendaAbertaEscrever(empresa, pedido, escrever); }, conferir);
+}

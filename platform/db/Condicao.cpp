@@ -1,0 +1,22 @@
+#include "Condicao.h"
+
+namespace Db {
+
+namespace {
+thread_local const LoteCondicao* atual = nullptr;
+}
+
+LoteCondicao::LoteCondicao(QString antes, QString depois) : antes_(std::move(antes)), depois_(std::move(depois)), anterior_(atual)
+{
+    atual = this;
+}
+
+LoteCondicao::~LoteCondicao() { atual = anterior_; }
+
+QString LoteCondicionar(const QString& texto)
+{
+    if (!atual) return texto;
+    return atual->antes_ + QLatin1Char('\n') + texto + QLatin1Char('\n') + atual->depois_;
+}
+
+} // namespace Db

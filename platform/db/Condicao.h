@@ -1,0 +1,34 @@
+#pragma once
+// A condition a write carries to the server in its own batch.
+//
+// Checked apart, before the write, a condition races with every other
+// workstation. Held while a write runs, a LoteCondicao puts its text in front
+// of every batch this thread sends and its end after it, so the server checks
+// the condition and runs the write in one transaction, under the lock the
+// condition took; a condition that fails refuses the batch with its own error
+// and nothing of the write is done.
+//
+//   Db::LoteCondicao c(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF ... THROW 51915,'...',1;"),
+//                      QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"));
+//   sp.executar();
+#include <QString>
+
+namespace Db {
+
+class LoteCondicao {
+public:
+    LoteCondicao(QString antes, QString depois);
+    ~LoteCondicao();
+    LoteCondicao(const LoteCondicao&) = delete;
+    LoteCondicao& operator=(const LoteCondicao&) = delete;
+
+private:
+    QString antes_, depois_;
+    const LoteCondicao* anterior_;
+    friend QString LoteCondicionar(const QString& texto);
+};
+
+// The batch as it goes out: inside the condition held on this thread, if any.
+QString LoteCondicionar(const QString& texto);
+
+} // namespace Db

@@ -1,0 +1,221 @@
+// Two counters on one sale: counter A has sale 15 open, counter B finishes,
+// cancels or deletes it on the server. Every move at A that writes to the sale
+// carries "still open" in its own batch: the server model refuses it, nothing
+// of it is held, A is told in plain words and its screen is reset.
+#include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
+
+#include "core/VendaAberta.h"
+#include "platform/db/Pendencia.h"
+#include "sale/UVendaEscritas.h"
+#include "sale/UVendaVida.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class ForaMovimento { Leitura, Cliente, Vendedor, Observacao, ItensF10, Remocao, Pagamento };
+enum class ForaOutra { Finalizou, Cancelou, Excluiu };
+
+const char* foraNome(ForaMovimento m)
+{
+    switch (m) {
+    case ForaMovimento::Leitura: return "scan";
+    case ForaMovimento::Cliente: return "customer code";
+    case ForaMovimento::Vendedor: return "seller";
+    case ForaMovimento::Observacao: return "observation";
+    case ForaMovimento::ItensF10: return "F10 on the items page";
+    case ForaMovimento::Remocao: return "removal";
+    case ForaMovimento::Pagamento: return "payment";
+    }
+    return "";
+}
+
+// The write each move sends (a fragment of its batch).
+const char* foraEscrita(ForaMovimento m)
+{
+    switch (m) {
+    case ForaMovimento::Leitura: return "[SP_VENDA_PRODUTO]";
+    case ForaMovimento::Cliente: return "Update SAIDA set CLIECODIGO=43";
+    case ForaMovimento::Vendedor: return "Update SAIDA set VENDEDOR=13";
+    case ForaMovimento::Observacao: return "update SAIDA Set SAIDOBS=";
+    case ForaMovimento::ItensF10: return "UPDATE SAIDA SET DATPROG=";
+    case ForaMovimento::Remocao: return "SP_VENDA_PRODUTO_ITEM_EXCLUIR";
+    case ForaMovimento::Pagamento: return "sp_venda_pagamento_json";
+    }
+    return "";
+}
+
+// Counter A with sale 15 and its one line; the sale's header as the server
+// model holds it, which the finishing's read follows too.
+struct ForaBalcao {
+    TelaVenda t;
+    ServidorModelo servidor{t.db};
+
+    ForaBalcao()
+    {
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDSTAT", "CANCELADO", "CLIECODIGO", "VENDEDOR", "SAIDOBS", "DATPROG"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"VENDSTAT", "A"}, {"CANCELADO", "N"}, {"CLIECODIGO", 42}, {"VENDEDOR", 12}}});
+        // Counter B's moves, as the server holds them.
+        servidor.escrita("/*estacao B*/", [](ServidorModelo::Tabelas& tabs, const FakeCall& c) {
+            auto da15 = [](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; };
+            ServidorModelo::Tabela& s = tabs["SAIDA"];
+            if (c.contains("DELETE")) s.excluir(da15);
+            else if (c.contains("CANCELADO='S'")) s.alterar(da15, {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
+            else s.alterar(da15, {{"VENDSTAT", "S"}});
+        });
+        t.iniciar();
+        t.vendaResponder();
+        VendaServidorResponder(t.db, 15, [this](VendaServidorLinha& l) {
+            const auto saida = servidor.estado().at("SAIDA").linhas;
+            l.existe = !saida.empty();
+            if (!saida.empty()) {
+                l.vendstat = saida.front()["VENDSTAT"].toString();
+                l.cancelado = saida.front()["CANCELADO"].toString();
+            }
+        });
+        t.operador.setDefaultAnswer(true);
+        t.clienteEscolher("42", "MARIA");
+        t.f().cxTextEdit2->setText("Maria");
+        t.produtoDigitar("789");
+        EXPECT_TRUE(Venda.VendaAberta) << falas().toStdString();
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=43").row({"CLIENOME"}, {"JOSE"});
+        t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {13});
+        t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").row({"VENDENOME"}, {"BIA"});
+        t.db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    }
+    TFPrincipal& f() { return t.f(); }
+    QString falas() const { return t.operador.texts().join('|'); }
+
+    // Counter B, through the same server.
+    void outra(ForaOutra o)
+    {
+        const QString onde = QStringLiteral(" WHERE EMPCODIGO=2 AND PEDIDO=15");
+        switch (o) {
+        case ForaOutra::Finalizou: DM1->Executar("/*estacao B*/ UPDATE SAIDA SET VENDSTAT='S'" + onde); break;
+        case ForaOutra::Cancelou: DM1->Executar("/*estacao B*/ UPDATE SAIDA SET VENDSTAT='S',CANCELADO='S'" + onde); break;
+        case ForaOutra::Excluiu: DM1->Executar("/*estacao B*/ DELETE FROM SAIDA" + onde); break;
+        }
+    }
+
+    void mover(ForaMovimento m)
+    {
+        TFPrincipal& tela = f();
+        switch (m) {
+        case ForaMovimento::Leitura: t.produtoDigitar("789"); break;
+        case ForaMovimento::Cliente:
+            tela.cxCurrencyEdit1->setText("43");
+            QTest::keyClick(tela.cxCurrencyEdit1, Qt::Key_Return);
+            break;
+        case ForaMovimento::Vendedor: {
+            tela.cxComboBox1->setFocus();
+            tela.cxComboBox1->lineEdit()->selectAll();
+            QTest::keyClicks(tela.cxComboBox1, "BIA");
+            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(tela.cxComboBox1, &saida);
+            break;
+        }
+        case ForaMovimento::Observacao:
+            t.operador.onModal("TFObserv", [](QDialog& d) {
+                auto* memo = d.findChild<QPlainTextEdit*>("cxMemo1");
+                memo->setFocus();
+                QTest::keyClicks(memo, "Entregar de tarde");
+                for (QToolButton* b : d.findChildren<QToolButton*>())
+                    if (b->text() == "Confirmar") b->click();
+                return d.result();
+            });
+            tela.teclaTratar(Qt::Key_F1, Qt::NoModifier);
+            break;
+        case ForaMovimento::ItensF10:
+            t.operador.answer(false);
+            tela.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+            break;
+        case ForaMovimento::Remocao:
+            tela.cxGrid2->selectRow(0);
+            tela.teclaTratar(Qt::Key_U, Qt::AltModifier);
+            break;
+        case ForaMovimento::Pagamento:
+            tela.cxComboBox3->setCurrentText("CARTAO");
+            tela.cxButtonEdit1->setText("3X");
+            QTest::keyClick(tela.cxButtonEdit1, Qt::Key_Return);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+// After B finished, cancelled or deleted sale 15, no move at A writes to it:
+// the move's batch goes out with the condition and the server refuses it
+// whole, so nothing of it is held; A is told which, in the operator's words,
+// and its screen is reset for the next sale.
+TEST(VendaFora, NoMoveWritesToASaleAnotherCounterFinishedCancelledOrDeleted)
+{
+    const std::pair<ForaOutra, const char*> outras[] = {
+        {ForaOutra::Finalizou, "A venda 15 foi finalizada em outra estação."},
+        {ForaOutra::Cancelou, "A venda 15 foi cancelada em outra estação."},
+        {ForaOutra::Excluiu, "A venda 15 foi excluída em outra estação."},
+    };
+    for (ForaMovimento m : {ForaMovimento::Leitura, ForaMovimento::Cliente, ForaMovimento::Vendedor, ForaMovimento::Observacao,
+                            ForaMovimento::ItensF10, ForaMovimento::Remocao, ForaMovimento::Pagamento})
+        for (const auto& [outra, texto] : outras) {
+            SCOPED_TRACE(std::string(foraNome(m)) + " / " + texto);
+            Db::PendentesLimpar();
+            ForaBalcao a;
+            if (m == ForaMovimento::Pagamento) {
+                // A is on the payment page when B moves.
+                a.t.operador.answer(false);
+                a.f().teclaTratar(Qt::Key_F10, Qt::NoModifier);
+                ASSERT_EQ(a.f().cxPageControl2->currentWidget(), a.f().cxTabSheet4) << a.falas().toStdString();
+            }
+            a.outra(outra);
+            const auto antes = a.servidor.estado().at("SAIDA").linhas;
+            const size_t enviadas = a.t.db.callsWith(foraEscrita(m)).size();
+            a.t.operador.clear();
+            a.mover(m);
+            // Sent once with its condition, refused whole: the server holds nothing of it.
+            const auto chamadas = a.t.db.callsWith(foraEscrita(m));
+            ASSERT_EQ(chamadas.size(), enviadas + 1) << a.falas().toStdString();
+            EXPECT_TRUE(chamadas.back().contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas.back().sql.toStdString();
+            EXPECT_EQ(a.t.db.committed(foraEscrita(m)), m == ForaMovimento::Leitura ? 1 : 0);
+            EXPECT_EQ(a.servidor.estado().at("SAIDA").linhas, antes);
+            // Told which, and the screen is free for the next sale.
+            EXPECT_TRUE(a.falas().contains(QString::fromUtf8(texto))) << a.falas().toStdString();
+            EXPECT_FALSE(a.falas().contains("Operação abortada")) << a.falas().toStdString();
+            EXPECT_FALSE(Venda.VendaAberta);
+            EXPECT_EQ(Sessao.VendaPedido, "0");
+            EXPECT_EQ(a.f().cxGrid2->model()->rowCount(), 0);
+            EXPECT_FALSE(a.f().TimerAterar.isActive());
+            EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+        }
+}
+
+// The same batch with the sale still open goes through: the condition is no
+// refusal of its own.
+TEST(VendaFora, AWriteOnAnOpenSaleCarriesTheConditionAndIsHeld)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    a.t.operador.clear();
+    a.mover(ForaMovimento::Cliente);
+    const auto chamadas = a.t.db.callsWith("Update SAIDA set CLIECODIGO=43");
+    ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"))
+        << chamadas[0].sql.toStdString();
+    EXPECT_TRUE(chamadas[0].sql.endsWith("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"));
+    EXPECT_EQ(a.t.db.committed("Update SAIDA set CLIECODIGO=43"), 1);
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.ClienteCodigo, "43");
+}
