@@ -1,6 +1,7 @@
 // The product search as the operator uses it, on the fake database: typing,
 // keys, the pick, sizes, items sent to the sale, side panels and the layout.
 #include "core/Sessao.h"
+#include "core/VendaAberta.h"
 #include "core/UDM1.h"
 #include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
@@ -350,7 +351,9 @@ TEST_F(PesqProdTela, F4SendsTheItemAndEachAnswerIsHandled)
         EXPECT_EQ(entradas[0].operacao, "V");
         const auto exec = db.callsWith("exec sp_venda_produto_pesq_json");
         ASSERT_EQ(exec.size(), 1u);
-        EXPECT_EQ(exec[0].sql, "exec sp_venda_produto_pesq_json '{\"produto\": 102, \"nome\": \"D''Ávila\"}'");
+        // Inside the condition that the sale is still open.
+        EXPECT_EQ(exec[0].sql, VendaAbertaCondicao(3, 900) + "\nexec sp_venda_produto_pesq_json '{\"produto\": 102, \"nome\": \"D''Ávila\"}'\n"
+                                   + VendaAbertaFim());
         EXPECT_EQ(exec[0].connection, "ADOCExecut");
         EXPECT_EQ(somas, c.somas);
         EXPECT_EQ(!db.callsTo("SP_PESQUISAS_CADASTROS").empty(), c.pesquisouDeNovo);

@@ -3,6 +3,7 @@
 // brand after its delay, filters, colour search, prices, package and volume,
 // and "enviar pro carrinho" in one transaction.
 #include "core/Sessao.h"
+#include "core/VendaAberta.h"
 #include "core/UDM1.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -452,8 +453,10 @@ TEST_F(AutomotivaTela, TheCartBatchOpensTheSaleAndLandsWhole)
     const auto b = db.callsWith("INSERT INTO SAIDA_PROD");
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].connection, "ADOCExecut");
-    EXPECT_TRUE(b[0].sql.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
-    EXPECT_TRUE(b[0].sql.endsWith("EXEC SP_SOMA_VENDA_PRODUTO @EMP,@PED,0,0,0,0,0\nCOMMIT TRAN"));
+    // Inside the condition that the sale is still open.
+    EXPECT_TRUE(b[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"));
+    EXPECT_TRUE(b[0].sql.contains("\nSET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(b[0].sql.endsWith("EXEC SP_SOMA_VENDA_PRODUTO @EMP,@PED,0,0,0,0,0\nCOMMIT TRAN\n" + VendaAbertaFim()));
     EXPECT_TRUE(b[0].sql.contains("select @EMP=3,@PED=15"));
     // 8.00 can + 40.12 paint; costs with the litre can's; two cans; seller 4.
     EXPECT_TRUE(b[0].sql.contains("VALUES(@EMP,@PED,9,0,@ITEM,7,@idfor,'C',0.900,48.12,'LT',25.50,24.10,0,@PERCOM,@DEP,GETDATE(),"
