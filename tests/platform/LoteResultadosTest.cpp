@@ -1,5 +1,11 @@
-// Whether a refusal of any statement of a batch leaves nothing of it.
+// Whether a refusal of any statement of a batch leaves nothing of it, and a
+// statement refused after the first results of its batch on the fake database.
+#include "platform/db/DbError.h"
 #include "platform/db/Lote.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
+#include "tests/support/FakeDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +45,60 @@ TEST(LoteIndivisivel, OneStatementOrOneTransactionUnderXactAbort)
         {"UPDATE A SET X=CASE WHEN K=1 THEN 1 ELSE 2 END\nIF @X=1 SELECT 1\nUPDATE B SET Y=2", false},
     };
     for (const Caso& k : casos) EXPECT_EQ(Db::loteIndivisivel(QString::fromUtf8(k.sql)), k.indivisivel) << k.sql;
+}
+
+// The fake refuses a later statement of a batch as the driver reports it, and
+// keeps what the server would: the statements before it, unless one
+// transaction under XACT_ABORT rolls them back with it.
+TEST(LoteResultados, ARefusalAfterTheFirstResultsRaisesAndKeepsWhatTheServerKeeps)
+{
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        bool abrir;          // open() rather than execSql()
+        int resultados;      // results that arrive before the refusal
+        bool incerto;
+        bool fica;           // the server holds the batch's earlier writes
+    } casos[] = {
+        {"two writes, the second refused", "UPDATE A SET X=1\nUPDATE B SET Y=2", false, 0, true, true},
+        {"two writes, a selected count, then the refusal", "UPDATE A SET X=1\nSELECT @@ROWCOUNT AS N\nUPDATE B SET Y=2",
+         false, 1, true, true},
+        {"one transaction under XACT_ABORT", "SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1\nUPDATE B SET Y=2\nCOMMIT TRAN",
+         false, 0, false, false},
+        {"one transaction, its rows read first",
+         "SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1\nSELECT X FROM A\nUPDATE B SET Y=2\nCOMMIT TRAN", true, 1, false,
+         false},
+        {"a transaction without XACT_ABORT goes on to its COMMIT",
+         "BEGIN TRAN\nUPDATE A SET X=1\nUPDATE B SET Y=2\nCOMMIT TRAN", false, 0, true, true},
+        {"rows, then the one write after them refused", "SELECT X FROM A\nUPDATE B SET Y=2", true, 1, false, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        FakeDatabase db;
+        db.on("UPDATE B").rows({"X"}, {{7}}).errorAfter(k.resultados, "The UPDATE statement conflicted with FK_B");
+        SqlConnection c("ADOCExecut", specTeste());
+        SqlQuery q(&c);
+        q.setText(QString::fromUtf8(k.sql));
+        try {
+            if (k.abrir) q.open();
+            else q.execSql();
+            ADD_FAILURE() << "a refused statement read as success";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.incerto(), k.incerto);
+            EXPECT_TRUE(e.mensagem().contains("FK_B")) << e.mensagem().toStdString();
+        }
+        // Nothing of the failed batch is kept, and the session is put back.
+        EXPECT_FALSE(q.active());
+        EXPECT_EQ(q.recordCount(), 0);
+        ASSERT_FALSE(db.sessionStatements().isEmpty());
+        EXPECT_TRUE(db.sessionStatements().back().startsWith(Db::RestauroInicio));
+        EXPECT_EQ(db.committed("UPDATE B"), k.fica ? 1 : 0);
+        // The next batch on the kept connection runs clean.
+        q.setText("UPDATE C SET Z=1");
+        EXPECT_NO_THROW(q.execSql());
+        const auto ultimo = db.calls().back();
+        EXPECT_FALSE(ultimo.inTransaction);
+        EXPECT_FALSE(ultimo.xactAbort);
+        EXPECT_EQ(db.committed("UPDATE C"), 1);
+    }
 }

@@ -85,6 +85,13 @@ protected:
     bool fetchFirst() override { return fetch(0); }
     bool nextResult() override
     {
+        if (ans_.errorAfter >= 0 && int(proximo_) + 1 >= ans_.errorAfter) {
+            // As QODBC reports an error that SQLMoreResults brought.
+            setLastError(QSqlError(QStringLiteral("QODBC: Unable to fetch last"), ans_.error,
+                                   QSqlError::ConnectionError, QStringLiteral("50000")));
+            setActive(false);
+            return false;
+        }
         if (proximo_ >= ans_.more.size()) return false;
         FakeSet s = ans_.more[proximo_++];
         ans_.columns = s.columns;
@@ -168,7 +175,7 @@ bool FakeResult::run(const QString& texto, const QVariantList& binds)
         ans_ = {};
         return false;
     }
-    if (!ans_.error.isEmpty()) {
+    if (!ans_.error.isEmpty() && ans_.errorAfter <= 0) {
         setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
         return false;
     }
@@ -202,6 +209,12 @@ FakeRule& FakeRule::outputs(const std::map<QString, QVariant>& values)
 }
 FakeRule& FakeRule::affected(int n) { atual().affected = n; return *this; }
 FakeRule& FakeRule::error(const QString& message) { atual().error = message; return *this; }
+FakeRule& FakeRule::errorAfter(int n, const QString& message)
+{
+    atual().error = message;
+    atual().errorAfter = n;
+    return *this;
+}
 FakeRule& FakeRule::lost(const QString& sqlState)
 {
     atual().linkState = sqlState;
@@ -431,10 +444,13 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         QStringLiteral(R"(\b(BEGIN\s+TRAN(?:SACTION)?|COMMIT(?:\s+TRAN(?:SACTION)?)?|ROLLBACK(?:\s+TRAN(?:SACTION)?)?)\b|)"
                        R"(\bSET\s+(XACT_ABORT|NOCOUNT)\s+(ON|OFF)\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    const bool falhou = !a.error.isEmpty() || (!a.linkState.isEmpty() && !a.lostAfterCommit);
+    // A later statement refused leaves what ran before it: the batch goes on
+    // to its COMMIT, unless XACT_ABORT aborts it and rolls the transaction back.
+    const bool depois = !a.error.isEmpty() && a.errorAfter >= 0;
+    const bool falhou = (!a.error.isEmpty() && !depois) || (!a.linkState.isEmpty() && !a.lostAfterCommit);
     // A statement the server refused wrote nothing, whatever the transaction
     // around it does afterwards (a later COMMIT keeps only the others' writes).
-    if (!a.error.isEmpty()) refused_.back() = true;
+    if (!a.error.isEmpty() && !depois) refused_.back() = true;
     auto desfazer = [&] {
         for (size_t i : sessao.pending) undo(i);
         undo(indice);
@@ -455,7 +471,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
             (t.captured(2).compare(QLatin1String("XACT_ABORT"), Qt::CaseInsensitive) == 0 ? sessao.xactAbort : sessao.nocount) = liga;
         } else if (palavra.startsWith(QLatin1String("BEGIN"))) {
             if (sessao.trancount++ == 0) sessao.pending.push_back(indice);
-        } else if (falhou) {
+        } else if (falhou || (depois && sessao.xactAbort)) {
             continue;
         } else if (palavra == QLatin1String("COMMIT")) {
             if (sessao.trancount > 0 && --sessao.trancount == 0) sessao.pending.clear();
@@ -463,7 +479,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
             desfazer();
         }
     }
-    if (falhou && sessao.xactAbort && sessao.trancount > 0) desfazer();
+    if ((falhou || depois) && sessao.xactAbort && sessao.trancount > 0) desfazer();
     // A link that drops takes the session with it: the server rolls back what
     // is still open, and before its commit that is the whole batch.
     if (!a.linkState.isEmpty()) {

@@ -9,6 +9,7 @@
 //   db.proc("SP_X").lost();        // runs and commits, then the link drops: the answer is lost
 //   db.proc("SP_X").dropped();     // the link drops before it commits: nothing stays, no answer
 //   db.on("from X").rows(...).cutAfter(2);   // two rows arrive, then the link drops
+//   db.on("update B").errorAfter(1, "FK");   // its first result arrives, then a later statement is refused
 //   db.committed("SP_X");          // how many such calls the server holds (read-backs ask this)
 //   ... run the screen ...
 //   EXPECT_EQ(db.callsTo("VENDA_FINAL").at(0).input("PED"), 15);
@@ -62,6 +63,12 @@ struct FakeAnswer {
     // From this row on (0-based) the rows stop arriving: the link drops while
     // the result is read (08S01). The batch itself ran and committed. -1: never.
     int cutAfter = -1;
+    // >= 0: the batch's first n results arrive (0: none, the error comes at
+    // once), then a later statement of it is refused with `error`, as the
+    // driver reports it when the client moves on. What ran before it stands,
+    // unless the batch runs in a transaction with XACT_ABORT on: then the
+    // whole transaction rolls back.
+    int errorAfter = -1;
     // Result sets after the first. A procedure batch that a rule answers with
     // rows gets its outputs row here, as a procedure returning rows does.
     std::vector<FakeSet> more;
@@ -89,6 +96,8 @@ public:
     FakeRule& outputs(const std::map<QString, QVariant>& values);
     FakeRule& affected(int n);
     FakeRule& error(const QString& message);
+    // The batch's first n results arrive, then a later statement of it is refused.
+    FakeRule& errorAfter(int n, const QString& message);
     // The batch runs in full, then its answer is lost (a dropped link, 08S01,
     // or a wait that ran out, HYT00): what it committed stays.
     FakeRule& lost(const QString& sqlState = QStringLiteral("08S01"));
