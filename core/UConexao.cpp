@@ -146,6 +146,11 @@ bool SuporteConfigurado(const ConnectionSpec& suporte)
     return !suporte.server.trimmed().isEmpty() && suporte.erroConfiguracao.isEmpty();
 }
 
+bool SuporteVerificado(const ConnectionSpec& suporte)
+{
+    return SuporteConfigurado(suporte) && suporte.certificadoVerificado(Db::driverOdbc());
+}
+
 QString SuporteDesligadoTexto()
 {
     return QStringLiteral("Serviços do fabricante desligados: o ConfigDB.ini não tem [Suporte] Servidor, Banco, "

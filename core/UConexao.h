@@ -58,6 +58,10 @@ bool SuporteConfigurado(const ConfigBanco& c);
 // maker's services (scripts, update offers, print menus, NCM rates, module
 // catalogue, error and fiscal copies) run only then.
 bool SuporteConfigurado(const ConnectionSpec& suporte);
+// True when the support database is set up and its link is encrypted with the
+// server's certificate checked by the driver: the error log and the fiscal
+// copies go there only then (the error line stays in the local file otherwise).
+bool SuporteVerificado(const ConnectionSpec& suporte);
 // What the log says once per start when [Suporte] is incomplete.
 QString SuporteDesligadoTexto();
 

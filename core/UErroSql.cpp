@@ -61,8 +61,9 @@ void ErroSqlRegistrar(const QString& sql, const QString& app, const QString& tel
 {
     try {
         SqlQuery& q = ServicosImpressaoAtual().SuporteConsulta();
-        // Without the maker's support settings the line goes straight to the local file.
-        if (!q.conexao() || !SuporteConfigurado(q.conexao()->destino())) throw std::runtime_error("sem suporte");
+        // Without the maker's support settings, or over a link whose certificate
+        // is not checked, the line goes straight to the local file.
+        if (!q.conexao() || !SuporteVerificado(q.conexao()->destino())) throw std::runtime_error("sem suporte");
         q.conexao()->desconectar();
         q.clear();
         q.add(QStringLiteral("Insert into erro_sql(clicod,usucli,app,tela,comando,tex_sql)"));

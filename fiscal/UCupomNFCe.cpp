@@ -519,7 +519,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     }
 
     // 12.4 The support copy, when the maker's support database is set up.
-    if (comDocumento && SuporteConfigurado(DMS1->ADOCSuporte.destino())) {
+    if (comDocumento && SuporteVerificado(DMS1->ADOCSuporte.destino())) {
         SqlQuery q(&DMS1->ADOCSuporte);
         q.setText(QStringLiteral(
             "DECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER,@TIP varchar(3)='D', @XML VARBINARY(MAX)=:XML\n"

@@ -102,8 +102,8 @@ QString NotaXmlSuporteSql()
 
 void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml)
 {
-    // The maker's copy is one of its services: off without its settings.
-    if (!SuporteConfigurado(DMS1->ADOCSuporte.destino())) return;
+    // The maker's copy is one of its services: off without its settings or a checked link.
+    if (!SuporteVerificado(DMS1->ADOCSuporte.destino())) return;
     SqlQuery q(&DMS1->ADOCSuporte);
     q.setText(NotaXmlSuporteSql());
     q.setParam(QStringLiteral("DOCEMP"), docemp);

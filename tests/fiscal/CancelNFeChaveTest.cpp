@@ -125,6 +125,36 @@ TEST_F(CancelamentoChave, Aceito135GuardaONotaELiberaAsVendasNumaTransacao)
     EXPECT_EQ(codigo, 0) << erro.toStdString();
 }
 
+TEST_F(CancelamentoChave, SuporteSemCertificadoVerificadoNaoRecebeACopia)
+{
+    // The support database is configured, but the driver would not check its certificate.
+    const struct {
+        const char* nome;
+        void (*mudar)(ConnectionSpec&);
+    } casos[] = {
+        {"certificado confiado", [](ConnectionSpec& d) { d.trustServerCertificate = true; }},
+        {"sem arquivo de autoridades", [](ConnectionSpec& d) { d.certificadoCA.clear(); }},
+        {"sem criptografia", [](ConnectionSpec& d) { d.encrypt = false; }},
+    };
+    int numero = 300;
+    for (const auto& c : casos) {
+        ConnectionSpec destino = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
+        c.mudar(destino);
+        s1.ADOCSuporte.definirDestino(destino);
+        db.clearCalls();
+        const QString k = chave(65, ++numero);
+        sefaz.registrarAutorizada(k);
+        entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+        CancelNFeChave.CancelChaveNumero = QString::number(numero);
+        operador.answer(false);
+        enviar();
+
+        EXPECT_TRUE(CancelNFeChave.CancelChaveAceito) << c.nome;
+        EXPECT_EQ(locais().size(), 1u) << c.nome;
+        EXPECT_TRUE(suporte().empty()) << c.nome;
+    }
+}
+
 TEST_F(CancelamentoChave, RespostasDaAutoridade)
 {
     struct Caso {

@@ -16,6 +16,7 @@
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/fiscal/AmbienteFiscalTeste.h"
@@ -270,6 +271,8 @@ protected:
         CupomNFCeReiniciar();
         DM1 = &dm;
         DMS1 = &s1;
+        // The maker's support database over a link whose certificate is checked.
+        s1.ADOCSuporte.definirDestino(ConexaoVerificadaTeste(QStringLiteral("balcao-suporte")));
         Sessao.EmpresaCliCod = 555;
         IniFile ini = AmbienteFiscalPreparar(pasta, sefaz);
         ini.writeString(QStringLiteral("Impressao"), QStringLiteral("IMPRESORACUPOM"), QStringLiteral("Bobina Caixa 1"));
@@ -493,6 +496,22 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     // No secret in the memo.
     EXPECT_FALSE(r.memo.join('\n').contains("CSC-SECRETO"));
     EXPECT_FALSE(r.memo.join('\n').contains(CertificadosTeste::obter().senha));
+}
+
+TEST_F(CupomEmissao, SuporteSemCertificadoVerificadoNaoRecebeOCupom)
+{
+    // [Suporte] without a certificate check: encrypted, trusting whatever answers.
+    ConnectionSpec confiada = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
+    confiada.trustServerCertificate = true;
+    s1.ADOCSuporte.definirDestino(confiada);
+    configurar();
+    emitir();
+
+    ASSERT_TRUE(CupomNFCe.CupomAutorizado) << r.memo.join('\n').toStdString();
+    EXPECT_EQ(db.callsWith("NOTA_FISCAL_XML").size(), 1u);   // the shop's copy
+    EXPECT_TRUE(db.callsWith("docxml").empty());
+    EXPECT_FALSE(r.memo.contains("Arquivo armazenar em cloud com sucesso!"));
+    EXPECT_TRUE(r.memo.contains("Cupom processado com sucesso!"));
 }
 
 TEST_F(CupomEmissao, Duplicidade539GuardaOCodigoESegundaVezNaoReenvia)

@@ -9,6 +9,7 @@
 #include "fiscal/UCupomSATC.h"
 #include "fiscal/UDMS1.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -37,6 +38,8 @@ protected:
         CupomEmissorEsquecer();
         DM1 = &dm;
         DMS1 = &s1;
+        // The maker's support database over a link whose certificate is checked.
+        s1.ADOCSuporte.definirDestino(ConexaoVerificadaTeste(QStringLiteral("balcao-suporte")));
         Sessao.UsuarioCodigo = 4;
         Paths::definirPastaPrograma(pasta.path());
         Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));

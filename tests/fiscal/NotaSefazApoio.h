@@ -15,6 +15,7 @@
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/XmlEsquema.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/fiscal/AmbienteFiscalTeste.h"
@@ -42,6 +43,8 @@ protected:
         CupomNFCeReiniciar();
         DM1 = &dm;
         DMS1 = &s1;
+        // The maker's support database over a link whose certificate is checked.
+        s1.ADOCSuporte.definirDestino(ConexaoVerificadaTeste(QStringLiteral("balcao-suporte")));
         DMACBr = &acbr;
         Sessao.EmpresaCliCod = 555;
         Sessao.UsuarioCodigo = 4;

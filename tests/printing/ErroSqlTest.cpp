@@ -3,6 +3,7 @@
 #include "core/UErroSql.h"
 #include "platform/paths/Paths.h"
 #include "printing/UDMPrint.h"
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -20,7 +21,9 @@ protected:
         anterior = Paths::pastaPrograma();
         Paths::definirPastaPrograma(pasta.path());
         SessaoReiniciar();
-        // The support database, as the start reads it from ConfigDB.ini.
+        // The support database, as the start reads it from ConfigDB.ini with
+        // its certificate check in place.
+        Sessao.ConexaoSuporte = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
         Sessao.ConexaoSuporte.server = QStringLiteral("suporte");
         Sessao.ConexaoSuporte.database = QStringLiteral("NuvarSuporte");
         Sessao.EmpresaCliCod = 501;
@@ -58,6 +61,33 @@ TEST_F(ErroSqlTest, InsertsOneRowWithTheLabelsCut)
                                 + QString(50, 'T') + "','" + QString(500, 'C')
                                 + "','update SAIDA set OBS=''D''''Ávila'' where PED=1')");
     EXPECT_FALSE(QFile::exists(log()));
+    EXPECT_TRUE(operador.messages().empty());
+}
+
+TEST_F(ErroSqlTest, AnUncheckedSupportLinkIsLeftForTheFile)
+{
+    // Configured, but the driver would not check the server's certificate.
+    const struct {
+        const char* nome;
+        void (*mudar)(ConnectionSpec&);
+    } casos[] = {
+        {"certificado confiado", [](ConnectionSpec& d) { d.trustServerCertificate = true; }},
+        {"sem arquivo de autoridades", [](ConnectionSpec& d) { d.certificadoCA.clear(); }},
+        {"sem criptografia", [](ConnectionSpec& d) { d.encrypt = false; }},
+    };
+    int esperadas = 0;
+    for (const auto& c : casos) {
+        const ConnectionSpec verificada = Sessao.ConexaoSuporte;
+        c.mudar(Sessao.ConexaoSuporte);
+        TDMPrint dm;
+        ErroSqlRegistrar("exec X", "ERP", "Vendas", c.nome);
+        Sessao.ConexaoSuporte = verificada;
+
+        EXPECT_TRUE(db.callsWith("erro_sql").empty()) << c.nome;
+        const QStringList l = linhas();
+        ASSERT_EQ(l.size(), ++esperadas) << c.nome;
+        EXPECT_TRUE(l.back().endsWith(QStringLiteral("comando ") + c.nome + "] exec X")) << c.nome;
+    }
     EXPECT_TRUE(operador.messages().empty());
 }
 

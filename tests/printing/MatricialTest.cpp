@@ -3,6 +3,7 @@
 // the 40-column routes, as the bytes each print job carries.
 #include "TextoImpressoTeste.h"
 
+#include "tests/support/ConexaoVerificada.h"
 #include "tests/support/CupsPrivado.h"
 
 #include <QComboBox>
@@ -97,6 +98,8 @@ TEST_F(MatricialTeste, QuoteWithColours)
 // leaves its line in the error log.
 TEST_F(MatricialTeste, ReturnsDiscountColumnsAndAWideAmount)
 {
+    // The error log goes to the support database over a checked link.
+    Sessao.ConexaoSuporte = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
     chaves[170] = "S";
     cabecalho40({{"SAIDVALDESC", "20.00"}, {"IDICADOR", "ANA TECNICA"}, {"VALHAVER", "5.00"}, {"VLRTOTAL", "12000364.90"}});
     db.on("SUBGRUPO SG").rows(
