@@ -128,18 +128,8 @@ TEST_F(CancelamentoChave, Aceito135GuardaONotaELiberaAsVendasNumaTransacao)
 TEST_F(CancelamentoChave, SuporteSemCertificadoVerificadoNaoRecebeACopia)
 {
     // The support database is configured, but the driver would not check its certificate.
-    const struct {
-        const char* nome;
-        void (*mudar)(ConnectionSpec&);
-    } casos[] = {
-        {"certificado confiado", [](ConnectionSpec& d) { d.trustServerCertificate = true; }},
-        {"sem arquivo de autoridades", [](ConnectionSpec& d) { d.certificadoCA.clear(); }},
-        {"sem criptografia", [](ConnectionSpec& d) { d.encrypt = false; }},
-    };
     int numero = 300;
-    for (const auto& c : casos) {
-        ConnectionSpec destino = ConexaoVerificadaTeste(QStringLiteral("balcao-suporte"));
-        c.mudar(destino);
+    for (const auto& [nome, destino] : ConexoesNaoVerificadasTeste(QStringLiteral("balcao-suporte"))) {
         s1.ADOCSuporte.definirDestino(destino);
         db.clearCalls();
         const QString k = chave(65, ++numero);
@@ -149,9 +139,9 @@ TEST_F(CancelamentoChave, SuporteSemCertificadoVerificadoNaoRecebeACopia)
         operador.answer(false);
         enviar();
 
-        EXPECT_TRUE(CancelNFeChave.CancelChaveAceito) << c.nome;
-        EXPECT_EQ(locais().size(), 1u) << c.nome;
-        EXPECT_TRUE(suporte().empty()) << c.nome;
+        EXPECT_TRUE(CancelNFeChave.CancelChaveAceito) << nome;
+        EXPECT_EQ(locais().size(), 1u) << nome;
+        EXPECT_TRUE(suporte().empty()) << nome;
     }
 }
 

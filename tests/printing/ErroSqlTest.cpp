@@ -67,26 +67,18 @@ TEST_F(ErroSqlTest, InsertsOneRowWithTheLabelsCut)
 TEST_F(ErroSqlTest, AnUncheckedSupportLinkIsLeftForTheFile)
 {
     // Configured, but the driver would not check the server's certificate.
-    const struct {
-        const char* nome;
-        void (*mudar)(ConnectionSpec&);
-    } casos[] = {
-        {"certificado confiado", [](ConnectionSpec& d) { d.trustServerCertificate = true; }},
-        {"sem arquivo de autoridades", [](ConnectionSpec& d) { d.certificadoCA.clear(); }},
-        {"sem criptografia", [](ConnectionSpec& d) { d.encrypt = false; }},
-    };
+    const ConnectionSpec verificada = Sessao.ConexaoSuporte;
     int esperadas = 0;
-    for (const auto& c : casos) {
-        const ConnectionSpec verificada = Sessao.ConexaoSuporte;
-        c.mudar(Sessao.ConexaoSuporte);
+    for (const auto& [nome, destino] : ConexoesNaoVerificadasTeste(QStringLiteral("balcao-suporte"))) {
+        Sessao.ConexaoSuporte = destino;
+        Sessao.ConexaoSuporte.server = verificada.server;
         TDMPrint dm;
-        ErroSqlRegistrar("exec X", "ERP", "Vendas", c.nome);
-        Sessao.ConexaoSuporte = verificada;
+        ErroSqlRegistrar("exec X", "ERP", "Vendas", nome);
 
-        EXPECT_TRUE(db.callsWith("erro_sql").empty()) << c.nome;
+        EXPECT_TRUE(db.callsWith("erro_sql").empty()) << nome;
         const QStringList l = linhas();
-        ASSERT_EQ(l.size(), ++esperadas) << c.nome;
-        EXPECT_TRUE(l.back().endsWith(QStringLiteral("comando ") + c.nome + "] exec X")) << c.nome;
+        ASSERT_EQ(l.size(), ++esperadas) << nome;
+        EXPECT_TRUE(l.back().endsWith(QStringLiteral("comando ") + nome + "] exec X")) << nome;
     }
     EXPECT_TRUE(operador.messages().empty());
 }
