@@ -195,7 +195,9 @@ TFBaixaPIX::TFBaixaPIX(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FBaixaPIX"));
     setWindowTitle(QStringLiteral("Baixa com PIX"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Without the company's settings no charge can be made; the form stays
+    // open with its log, and F10 goes through the same guard as "Gerar".
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("BBGerar")});
     BaixaPIX.PixAlterado = false;
 
     auto* lay = new QVBoxLayout(this);

@@ -132,7 +132,8 @@ TFCadCheq::TFCadCheq(QWidget* parent)
     setWindowTitle(QStringLiteral("Cadastro de Cheque"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // A set-up read refused keeps the form open with nothing to confirm until it is opened again.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("BBConfirmar")});
 
     EditBanco = Campo(this, "EditBanco", 6, true);
     EditComp = Campo(this, "EditComp", 2, true);

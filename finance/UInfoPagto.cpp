@@ -52,7 +52,8 @@ TFInfoPagto::TFInfoPagto(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Informar Pagamento"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // A set-up read refused keeps the form open with nothing to confirm until it is opened again.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("BBConfirmar")});
 
     RBRecebimento = new QRadioButton(QStringLiteral("Recebimento"), this);
     RBRecebimento->setObjectName(QStringLiteral("RBRecebimento"));

@@ -88,7 +88,8 @@ TFInfoPagtoBanc::TFInfoPagtoBanc(QWidget* parent)
     setWindowTitle(QStringLiteral("Informar Pagamento"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // A set-up read refused keeps the form open with nothing to confirm until it is opened again.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("BBConfirmar")});
     ADOSPCaixaB.retorno()
         .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
         .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)

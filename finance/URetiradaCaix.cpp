@@ -66,11 +66,19 @@ TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRetiradaCaix"));
     setWindowTitle(QStringLiteral("Movimento do Caixa"));
-    ui::Abertura::instalar(this, [this] { if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center()); FormShow(); });
+    // A set-up read refused keeps the form open with nothing to confirm until it is opened again.
+    ui::Abertura::instalar(
+        this,
+        [this] {
+            if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+            FormShow();
+        },
+        {QStringLiteral("BBConfirma"), QStringLiteral("Entrada")});
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     Entrada = new QWidget(this);
+    Entrada->setObjectName(QStringLiteral("Entrada"));
     cxTipoMov = lista(Entrada, "cxTipoMov");
     cxTipoOperacao = lista(Entrada, "cxTipoOperacao");
     cxTipoOperacao->addItems({QStringLiteral("Credito"), QStringLiteral("Debito")});

@@ -567,18 +567,21 @@ void TFClienVend::dxBarLargeButton1Click()
 
 void TFClienVend::dxBarLargeButton2Click() { reject(); }
 
-void TFClienVend::dxBarLargeButton4Click()
-{
-    ClienVend.ClienVendEndereco = EnderecoPasso(ClienVend.ClienVendCliente, ClienVend.ClienVendEndereco,
-                                                ClienVend.ClienVendPrimeiro, ClienVend.ClienVendUltimo, false);
-    dadosCarregar();
-}
+void TFClienVend::dxBarLargeButton4Click() { enderecoIr(false); }
+void TFClienVend::dxBarLargeButton5Click() { enderecoIr(true); }
 
-void TFClienVend::dxBarLargeButton5Click()
+void TFClienVend::enderecoIr(bool seguinte)
 {
-    ClienVend.ClienVendEndereco = EnderecoPasso(ClienVend.ClienVendCliente, ClienVend.ClienVendEndereco,
-                                                ClienVend.ClienVendPrimeiro, ClienVend.ClienVendUltimo, true);
-    dadosCarregar();
+    const int antes = ClienVend.ClienVendEndereco;
+    ClienVend.ClienVendEndereco = EnderecoPasso(ClienVend.ClienVendCliente, antes, ClienVend.ClienVendPrimeiro,
+                                                ClienVend.ClienVendUltimo, seguinte);
+    // The fields still show the address before: Confirmar writes to that one.
+    try {
+        dadosCarregar();
+    } catch (...) {
+        ClienVend.ClienVendEndereco = antes;
+        throw;
+    }
 }
 
 void TFClienVend::cxButton3Click()

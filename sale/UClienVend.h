@@ -92,6 +92,8 @@ protected:
 private:
     bool avulso() const;   // the walk-in customer's sale
     void dadosCarregar();
+    // Moves to the previous or next address; a load refused keeps the one shown.
+    void enderecoIr(bool seguinte);
     void camposLimpar();
     void cepConsultar();
     void cepRespondido();

@@ -32,6 +32,8 @@ TFObserv::TFObserv(QWidget* parent) : QDialog(parent)
     };
     BBConfirmar = botao(QStringLiteral("Confirmar"));
     BBCancelar = botao(QStringLiteral("Cancelar"));
+    BBConfirmar->setObjectName(QStringLiteral("BBConfirmar"));
+    BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
     cxMemo1 = new QPlainTextEdit(this);
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     auto* barra = new QHBoxLayout;

@@ -2,12 +2,40 @@
 
 #include "Ui.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
 namespace ui {
 
-Abertura::Abertura(QDialog* form, std::function<void()> preparo) : QObject(form), preparo_(std::move(preparo))
+namespace {
+
+QString fechadaTexto() { return QString::fromUtf8("A janela foi fechada: os dados dela não puderam ser lidos."); }
+QString desligadaTexto()
+{
+    return QString::fromUtf8("Os dados desta janela não puderam ser lidos: o que ela grava fica desligado até serem lidos de novo.");
+}
+
+// Whether the form itself leaves o on (a widget's own state, not its parent's).
+bool ligado(const QObject* o)
+{
+    if (const auto* w = qobject_cast<const QWidget*>(o)) return !w->testAttribute(Qt::WA_ForceDisabled);
+    if (const auto* a = qobject_cast<const QAction*>(o)) return a->isEnabled();
+    return false;
+}
+
+void ligar(QObject* o, bool on)
+{
+    if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
+    else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
+}
+
+} // namespace
+
+Abertura::Abertura(QDialog* form, std::function<void()> preparo, QStringList escritas)
+    : QObject(form), preparo_(std::move(preparo)), escritas_(std::move(escritas))
 {
     setObjectName(QStringLiteral("Abertura"));
     form->installEventFilter(this);
@@ -16,7 +44,12 @@ Abertura::Abertura(QDialog* form, std::function<void()> preparo) : QObject(form)
 
 Abertura* Abertura::instalar(QDialog* form, std::function<void()> preparo)
 {
-    return new Abertura(form, std::move(preparo));
+    return new Abertura(form, std::move(preparo), {});
+}
+
+Abertura* Abertura::instalar(QDialog* form, std::function<void()> preparo, QStringList escritas)
+{
+    return new Abertura(form, std::move(preparo), std::move(escritas));
 }
 
 Abertura* Abertura::de(const QDialog& form) { return form.findChild<Abertura*>(QString(), Qt::FindDirectChildrenOnly); }
@@ -28,17 +61,97 @@ bool Abertura::eventFilter(QObject* o, QEvent* e)
     // the form still shown when the set-up ends is that opening's.
     if (e->type() == QEvent::Show && o == parent() && !aberta_ && !preparando_) {
         aberta_ = true;
-        {
-            struct Volta {
-                bool& b;
-                ~Volta() { b = false; }
-            } volta{preparando_};
-            preparando_ = true;
-            Protegido(preparo_);
-        }
+        preparar(static_cast<QDialog*>(o));
         if (static_cast<QWidget*>(o)->isVisible()) aberta_ = true;
+    } else if (e->type() == QEvent::EnabledChange && o != parent()) {
+        manterDesligado(o);
     }
     return false;
 }
+
+void Abertura::preparar(QDialog* form)
+{
+    struct Volta {
+        bool& b;
+        ~Volta() { b = false; }
+    } volta{preparando_};
+    preparando_ = true;
+    // A new opening starts with the writes a failed one kept off.
+    religar();
+    QString falha;
+    bool falhou = true;
+    try {
+        preparo_();
+        falhou = false;
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    } catch (...) {
+        falha = QStringLiteral("Erro inesperado.");
+    }
+    if (!falhou) return;
+    const bool fica = !escritas_.isEmpty() && desligar(form);
+    if (!falha.isEmpty()) ExcecaoMostrar(falha + QStringLiteral("\n\n") + (fica ? desligadaTexto() : fechadaTexto()));
+    if (fica) return;
+    // Deferred: closed while it is being shown, a modal run would never return.
+    QTimer::singleShot(0, form, [form] {
+        if (form->isVisible()) form->reject();
+    });
+}
+
+bool Abertura::desligar(QDialog* form)
+{
+    std::vector<QObject*> achados;
+    for (const QString& nome : escritas_) {
+        QObject* o = form->findChild<QObject*>(nome);
+        if (!qobject_cast<QWidget*>(o) && !qobject_cast<QAction*>(o)) {
+            qWarning("ui::Abertura: %s has no write named %s", form->metaObject()->className(), qPrintable(nome));
+            return false;
+        }
+        achados.push_back(o);
+    }
+    desligadas_ = true;
+    for (QObject* o : achados) {
+        if (ligado(o)) religar_.emplace_back(o);
+        forcando_ = true;
+        ligar(o, false);
+        forcando_ = false;
+        if (auto* a = qobject_cast<QAction*>(o)) {
+            vigias_.push_back(connect(a, &QAction::enabledChanged, this, [this, a](bool on) {
+                if (on) manterDesligado(a);
+            }));
+        } else {
+            o->installEventFilter(this);
+        }
+    }
+    return true;
+}
+
+void Abertura::manterDesligado(QObject* o)
+{
+    // The form turned on a write it keeps off: it stays off and comes back
+    // on when the form has read again.
+    if (!desligadas_ || forcando_ || !ligado(o)) return;
+    bool conhecido = false;
+    for (const QPointer<QObject>& p : religar_) conhecido = conhecido || p == o;
+    if (!conhecido) religar_.emplace_back(o);
+    forcando_ = true;
+    ligar(o, false);
+    forcando_ = false;
+}
+
+void Abertura::religar()
+{
+    if (!desligadas_) return;
+    desligadas_ = false;
+    for (const QMetaObject::Connection& c : vigias_) disconnect(c);
+    vigias_.clear();
+    std::vector<QPointer<QObject>> objetos;
+    objetos.swap(religar_);
+    for (const QPointer<QObject>& o : objetos)
+        if (o) ligar(o, true);
+}
+
+void Abertura::lido() { religar(); }
 
 } // namespace ui

@@ -3,8 +3,18 @@
 // minimised window is restored (a spontaneous one) and after hide()/show():
 // those are not openings, so they run no set-up, send no statement and leave
 // every typed field as it is.
+//
+// A set-up that fails (an error, or the silent abort) leaves a form that has
+// not read what its writes start from: the operator is told and the form is
+// closed, so nothing it would write can overwrite what it never read. A form
+// that stays useful without its set-up names at installation the writes it
+// keeps off instead (object names of buttons, fields or actions); those stay
+// off until the form reads again (`lido()`) or the next opening's set-up works.
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 class QDialog;
 
@@ -17,6 +27,10 @@ public:
     // set-up runs inside the event guard, on the first show of each opening,
     // before the form's own showEvent.
     static Abertura* instalar(QDialog* form, std::function<void()> preparo);
+    // The same, for a form that stays open when its set-up failed, with the
+    // objects named in `escritas` kept off. A name the form does not hold
+    // closes the form instead.
+    static Abertura* instalar(QDialog* form, std::function<void()> preparo, QStringList escritas);
     // A set-up that closes its form defers the close (QTimer::singleShot(0,
     // form, &QDialog::reject)): closed while it is being shown, a modal run
     // would never return.
@@ -29,14 +43,30 @@ public:
     // (accept, reject, done, close) and when it is run again through ModalExecutar.
     void encerrar() { aberta_ = false; }
 
+    // False while the form's writes are kept off after a failed set-up.
+    bool lida() const { return !desligadas_; }
+    // The form read again what its writes start from: they are on again.
+    void lido();
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    Abertura(QDialog* form, std::function<void()> preparo);
+    Abertura(QDialog* form, std::function<void()> preparo, QStringList escritas);
+    void preparar(QDialog* form);
+    bool desligar(QDialog* form);   // false when a named write is missing
+    void religar();
+    void manterDesligado(QObject* o);
+
     std::function<void()> preparo_;
+    QStringList escritas_;
     bool aberta_ = false;
     bool preparando_ = false;
+    bool desligadas_ = false;
+    bool forcando_ = false;
+    // The writes the frame turned off, turned on again when the form reads.
+    std::vector<QPointer<QObject>> religar_;
+    std::vector<QMetaObject::Connection> vigias_;   // the actions watched while off
 };
 
 } // namespace ui

@@ -40,7 +40,10 @@ TEST(Ui, QuestionsAreAnsweredFromTheScript)
 
 #include <QDialog>
 #include <QEvent>
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -55,6 +58,14 @@ struct FormAberto : QDialog {
         });
     }
 };
+
+// Runs d modally; a run the form never ends is ended after 3 s as accepted,
+// which the caller's check of a rejected run then fails.
+int ExecutarLimitado(QDialog& d)
+{
+    QTimer::singleShot(3000, &d, [&d] { d.done(QDialog::Accepted); });
+    return d.exec();
+}
 
 } // namespace
 
@@ -145,13 +156,7 @@ TEST(Abertura, ASetUpThatClosesItsFormRunsOnceAndTheModalRunReturns)
             if (preparos > 3) return;   // a loop of set-ups ends here, and fails below
             f(d);
         });
-        bool travou = false;
-        QTimer::singleShot(3000, &d, [&] {
-            travou = true;
-            d.done(QDialog::Accepted);
-        });
-        EXPECT_EQ(d.exec(), int(QDialog::Rejected));
-        EXPECT_FALSE(travou);
+        EXPECT_EQ(ExecutarLimitado(d), int(QDialog::Rejected));
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(preparos, 1);
         // The next opening runs its set-up again.
@@ -160,14 +165,151 @@ TEST(Abertura, ASetUpThatClosesItsFormRunsOnceAndTheModalRunReturns)
     }
 }
 
-TEST(Abertura, AFailingSetUpEndsOnlyItsEvent)
+// A set-up that fails leaves a form that never read what it would write: the
+// operator is told and the form closes, whether run modally or shown; the
+// next opening tries again, and one that works keeps the form up.
+TEST(Abertura, AFailingSetUpIsToldAndClosesItsForm)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> falhas = {
+        {"server error", [] { throw std::runtime_error("sem conexão"); }},
+        {"silent abort", [] { ui::Abortar(); }},
+    };
+    for (const auto& [nome, falhar] : falhas) {
+        SCOPED_TRACE(nome);
+        ScriptedResponder r;
+        const bool silenciosa = QLatin1String(nome) == QLatin1String("silent abort");
+        QDialog d;
+        int preparos = 0;
+        bool falha = true;
+        ui::Abertura::instalar(&d, [&, f = falhar] {
+            ++preparos;
+            if (falha) f();
+        });
+        EXPECT_EQ(ExecutarLimitado(d), int(QDialog::Rejected));
+        EXPECT_FALSE(d.isVisible());
+        if (silenciosa) {
+            EXPECT_TRUE(r.messages().empty());
+        } else {
+            ASSERT_EQ(r.messages().size(), 1u);
+            EXPECT_TRUE(r.last().startsWith(QString::fromUtf8("sem conexão"))) << r.last().toStdString();
+            EXPECT_TRUE(r.last().contains(QString::fromUtf8("A janela foi fechada"))) << r.last().toStdString();
+        }
+
+        // Shown rather than run: closed as well, once the show is over.
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(preparos, 2);
+
+        falha = false;
+        r.clear();
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(r.messages().empty());
+        EXPECT_TRUE(ui::Abertura::de(d)->lida());
+        d.reject();
+    }
+}
+
+namespace {
+
+// A form that stays open without its set-up: its writes are named at
+// installation; its "Pesquisar" reads again.
+struct FormEscritas : QDialog {
+    QPushButton* gravar = new QPushButton(QStringLiteral("Gravar"), this);
+    QPushButton* excluir = new QPushButton(QStringLiteral("Excluir"), this);
+    QPushButton* fechar = new QPushButton(QStringLiteral("Fechar"), this);
+    QAction* atalho = new QAction(QStringLiteral("Gravar"), this);
+    bool falha = true;
+    int gravacoes = 0;
+    explicit FormEscritas(QStringList escritas = {QStringLiteral("BGravar"), QStringLiteral("BExcluir"), QStringLiteral("AGravar")})
+    {
+        gravar->setObjectName(QStringLiteral("BGravar"));
+        excluir->setObjectName(QStringLiteral("BExcluir"));
+        fechar->setObjectName(QStringLiteral("BFechar"));
+        atalho->setObjectName(QStringLiteral("AGravar"));
+        connect(gravar, &QPushButton::clicked, this, [this] { ++gravacoes; });
+        connect(atalho, &QAction::triggered, this, [this] { ++gravacoes; });
+        ui::Abertura::instalar(
+            this, [this] {
+                if (falha) throw std::runtime_error("Timeout expired");
+            },
+            std::move(escritas));
+    }
+};
+
+} // namespace
+
+TEST(Abertura, AFormThatNamesItsWritesStaysOpenWithThemOffUntilItReadsAgain)
 {
     ScriptedResponder r;
-    QDialog d;
-    ui::Abertura::instalar(&d, [] { throw std::runtime_error("sem conexão"); });
-    d.show();
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(r.last(), QString::fromUtf8("sem conexão"));
+    FormEscritas f;
+    f.excluir->setEnabled(false);   // off by the form's own rule before the set-up
+    f.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.isVisible());
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_TRUE(r.last().startsWith(QStringLiteral("Timeout expired")));
+    EXPECT_TRUE(r.last().contains(QString::fromUtf8("fica desligado"))) << r.last().toStdString();
+    ui::Abertura* a = ui::Abertura::de(f);
+    EXPECT_FALSE(a->lida());
+    EXPECT_FALSE(f.gravar->isEnabled());
+    EXPECT_FALSE(f.atalho->isEnabled());
+    EXPECT_TRUE(f.fechar->isEnabled());
+
+    // A click, or the form's own rule turning a write on, changes nothing.
+    QTest::mouseClick(f.gravar, Qt::LeftButton);
+    f.atalho->trigger();
+    f.gravar->setEnabled(true);
+    f.atalho->setEnabled(true);
+    f.excluir->setEnabled(true);
+    EXPECT_FALSE(f.gravar->isEnabled());
+    EXPECT_FALSE(f.atalho->isEnabled());
+    EXPECT_FALSE(f.excluir->isEnabled());
+    QTest::mouseClick(f.gravar, Qt::LeftButton);
+    EXPECT_EQ(f.gravacoes, 0);
+    // A restore is no new opening: still off, nothing told again.
+    f.showMinimized();
+    f.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.gravar->isEnabled());
+    EXPECT_EQ(r.messages().size(), 1u);
+
+    // Read again: what the form left on is on again.
+    a->lido();
+    EXPECT_TRUE(a->lida());
+    EXPECT_TRUE(f.gravar->isEnabled());
+    EXPECT_TRUE(f.atalho->isEnabled());
+    EXPECT_TRUE(f.excluir->isEnabled());
+    f.excluir->setEnabled(false);
+    EXPECT_FALSE(f.excluir->isEnabled());
+
+    // The next opening fails again, then works: its writes come back with it.
+    f.reject();
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.gravar->isEnabled());
+    f.reject();
+    f.falha = false;
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(a->lida());
+    EXPECT_TRUE(f.gravar->isEnabled());
+    EXPECT_TRUE(f.atalho->isEnabled());
+    EXPECT_FALSE(f.excluir->isEnabled());   // the form's own rule, as it left it
+}
+
+// A write named at installation that the form does not hold: the frame cannot
+// keep it off, so the form closes as one that named none.
+TEST(Abertura, AWriteNamedButMissingClosesTheForm)
+{
+    ScriptedResponder r;
+    FormEscritas f({QStringLiteral("BGravar"), QStringLiteral("BGravarTudo")});
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(r.last().contains(QString::fromUtf8("A janela foi fechada"))) << r.last().toStdString();
 }
 
 // A name typed by a customer, shown by the real boxes: as typed, never as a

@@ -3,6 +3,7 @@
 // it, it is shown again within that opening (restored, hidden and shown) and
 // nothing is sent nor changed; closed and run again, the new opening runs its
 // set-up again.
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
@@ -75,9 +76,11 @@ inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedRe
     }
 }
 
-// The set-up's statement fails: the operator is told once, the form stays up;
-// a restore or a hide and show neither tries again nor tells again; the next
-// opening tries again and, the server answering, tells nothing.
+// The set-up's statement fails: the operator is told once and the form closes
+// (its modal run returns), since it never read what it would write; a form
+// that named its writes at installation stays up with them off, and a restore
+// or a hide and show neither tries again nor tells again. The next opening
+// tries again and, the server answering, tells nothing.
 inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
 {
     SCOPED_TRACE(c.nome);
@@ -97,12 +100,16 @@ inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, Scrip
             EXPECT_EQ(db.callsWith(preparo).size(), 1u);
             EXPECT_EQ(operador.messages().size(), 1u);
             EXPECT_TRUE(operador.last().contains(QStringLiteral("Timeout expired"))) << operador.last().toStdString();
-            SegundaExibicaoSemComandos(d, db, s);
-            EXPECT_EQ(operador.messages().size(), 1u) << "a second show told the failure again";
-            d.reject();
+            if (d.isVisible()) {
+                const ui::Abertura* a = ui::Abertura::de(d);
+                EXPECT_TRUE(a && !a->lida()) << "the form stayed open with its writes on";
+                SegundaExibicaoSemComandos(d, db, s);
+                EXPECT_EQ(operador.messages().size(), 1u) << "a second show told the failure again";
+                d.reject();
+            }
             return d.result();
         });
-        ui::ModalExecutar(*f);
+        EXPECT_EQ(ui::ModalExecutar(*f), int(QDialog::Rejected));
 
         c.regras();
         db.clearCalls();
@@ -112,6 +119,7 @@ inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, Scrip
             QCoreApplication::processEvents();
             EXPECT_EQ(db.callsWith(preparo).size(), 1u) << "a new opening did not try again";
             EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+            EXPECT_TRUE(d.isVisible()) << "a set-up that worked closed its form";
             d.reject();
             return d.result();
         });
