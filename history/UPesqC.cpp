@@ -67,7 +67,8 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqC"));
     setWindowTitle(QStringLiteral("Pasta de Orçamentos"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Without its switches the folder stays open to be left with "Sair", its writes off.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("SBAlterar"), QStringLiteral("SBStatus"), QStringLiteral("SBExcluir")});
     setWindowState(Qt::WindowMaximized);
     PesqC.PesqCConfirmado = false;
 

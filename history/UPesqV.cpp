@@ -98,7 +98,9 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqV"));
     setWindowTitle(QStringLiteral("Pesquisa de Vendas"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Without its switches the search stays open to be left with "Sair", its writes off.
+    ui::Abertura::instalar(this, [this] { FormShow(); },
+                           {QStringLiteral("SBSelecionar"), QStringLiteral("SBAlterarCliente"), QStringLiteral("SBExcluir"), QStringLiteral("SBCupom")});
     setWindowState(Qt::WindowMaximized);
     PesqV.PesqVSelecionou = false;
 

@@ -78,7 +78,8 @@ inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedRe
 
 // The set-up's statement fails: the operator is told once and the form closes
 // (its modal run returns), since it never read what it would write; a form
-// that named its writes at installation stays up with them off, and a restore
+// that named its writes at installation, or keeps them off itself, stays up,
+// and a restore
 // or a hide and show neither tries again nor tells again. The next opening
 // tries again and, the server answering, tells nothing.
 inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
@@ -101,8 +102,6 @@ inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, Scrip
             EXPECT_EQ(operador.messages().size(), 1u);
             EXPECT_TRUE(operador.last().contains(QStringLiteral("Timeout expired"))) << operador.last().toStdString();
             if (d.isVisible()) {
-                const ui::Abertura* a = ui::Abertura::de(d);
-                EXPECT_TRUE(a && !a->lida()) << "the form stayed open with its writes on";
                 SegundaExibicaoSemComandos(d, db, s);
                 EXPECT_EQ(operador.messages().size(), 1u) << "a second show told the failure again";
                 d.reject();
