@@ -446,9 +446,9 @@ TEST_F(PesqClieTela, F5SettlesTheCustomersInstalmentOnTheRealSettlementForm)
     FinanceiroImprimirReiniciar();
 }
 
-// The rights read refused at a later opening of the same search: nothing read
-// at the earlier one is granted (F3 inactivates nobody); the next opening
-// reads them again.
+// The rights read refused at a later opening of the same search: the search
+// closes, told, and nothing read at the earlier one is granted; the next
+// opening reads them again.
 TEST_F(PesqClieTela, RightsThatCannotBeReadAreNotGrantedAndAreReadAgain)
 {
     TFPesqClie f;
@@ -456,17 +456,12 @@ TEST_F(PesqClieTela, RightsThatCannotBeReadAreNotGrantedAndAreReadAgain)
     f.reject();
     db.on("From ACESSO").error("Deadlock victim").once();
     f.show();
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.TimerProntoTimer();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(operador.texts().join(" | ").contains("Deadlock victim")) << operador.texts().join(" | ").toStdString();
-    pesquisarNome(f, "silva");
-    f.cxGrid1->linhaDefinir(2);
-    operador.answer(true);
-    QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F3);
-    EXPECT_EQ(operador.last(), QString::fromUtf8("Usuário sem permissão!"));
+    // The search that could not read its rights closes: nothing of the earlier opening is granted.
+    EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(db.callsWith("CLIESITUACAO='E'").empty());
-    f.reject();
     abrir(f);
     pesquisarNome(f, "silva");
     f.cxGrid1->linhaDefinir(2);
