@@ -108,6 +108,11 @@ TFPesqCentCusto::TFPesqCentCusto(QWidget* parent) : QDialog(parent)
     raiz->addLayout(busca);
     raiz->addWidget(new QLabel(QStringLiteral("Listagem de contas"), this));
     raiz->addWidget(cxGrid1);
+    LAviso = new QLabel(this);
+    LAviso->setObjectName(QStringLiteral("LAviso"));
+    LAviso->setStyleSheet(QStringLiteral("color: red"));
+    LAviso->hide();
+    raiz->addWidget(LAviso);
     resize(560, 420);
 
     connect(cxButtonEdit1, &QLineEdit::returnPressed, this, ui::guardado([this] { cxButtonEdit1PropertiesButtonClick(); }));
@@ -157,6 +162,7 @@ void TFPesqCentCusto::FormShow()
 {
     PesqCentCusto.PesqCentCustoSelecionou = false;
     cxButtonEdit1->clear();
+    LAviso->hide();
     ADOQPesq->removeRows(0, ADOQPesq->rowCount());
     sqlBase_ = QStringLiteral("Select CONTCENT,NOMECENT From CENTRO_CUSTO Where GRAUCENT=%1").arg(PesqCentCusto.PesqCentCustoGraus);
     cxButtonEdit1->setFocus();
@@ -167,8 +173,19 @@ void TFPesqCentCusto::cxButtonEdit1PropertiesButtonClick()
 {
     const QString sql = sqlBase_ + QStringLiteral(" and NOMECENT like '%") + AspasDuplicar(cxButtonEdit1->text())
                         + QStringLiteral("%'");
-    const ResultSet rs = DM1->Abrir(sql).takeResult();
+    // The rows of an earlier search never stand for this one: a read that
+    // failed leaves the list empty, marked, and nothing to choose.
     ADOQPesq->removeRows(0, ADOQPesq->rowCount());
+    ResultSet rs;
+    try {
+        rs = DM1->Abrir(sql).takeResult();
+    } catch (const std::exception&) {
+        LAviso->setText(QString::fromUtf8("A pesquisa não pôde ser lida: a lista está vazia. Pesquise de novo."));
+        LAviso->show();
+        cxButtonEdit1->setFocus();
+        throw;
+    }
+    LAviso->hide();
     const int conta = rs.indice(QStringLiteral("CONTCENT"));
     const int nome = rs.indice(QStringLiteral("NOMECENT"));
     for (const QVariantList& l : rs.linhas) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
@@ -30,6 +31,7 @@ public:
     QPushButton* SBIncluir;         // "Incluir" (F1)
     QPushButton* SBTransp;          // "Tranportar" (F2)
     QPushButton* dxBarLargeButton2; // "Sair" (F3)
+    QLabel* LAviso;                 // shown while the list is empty because its read failed
 
     void FormShow();
     void cxButtonEdit1PropertiesButtonClick();

@@ -19,6 +19,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
@@ -133,6 +134,11 @@ Grade* CadClieGrade(QWidget* pagina, const char* nome, const QStringList& titulo
     return g;
 }
 
+namespace {
+// New-customer records open now, one inside another.
+int novosAbertos = 0;
+}
+
 TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadClie"));
@@ -145,6 +151,8 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
         try {
             FormShow();
             carregado_ = true;
+            // A new customer that a record closed before left unknown is settled now.
+            if (CadClie.CadClieInclusao) ui::Protegido([this] { novoAnteriorAcertar(); });
             return;
         } catch (const ui::Abort&) {
         } catch (const std::exception& e) {
@@ -626,6 +634,8 @@ void TFCadClie::FormShow()
     codigoProprio_ = 0;
     static int aberturas = 0;
     abertura_ = ++aberturas;
+    nivelSoltar();
+    if (CadClie.CadClieInclusao) nivel_ = novosAbertos++;
     tipoCadastroCarregado_.clear();
     lateraisGravadas_ = false;
     CadClie.CadClieTipoCliente = QStringLiteral("1");
@@ -1073,6 +1083,29 @@ void TFCadClie::PaginaMostrar(QWidget* pagina)
     else if (pagina == TSNotaFiscal) Financeiro->SBPesqClick();
 }
 
+TFCadClie::~TFCadClie() { nivelSoltar(); }
+
+void TFCadClie::nivelSoltar()
+{
+    if (nivel_ < 0) return;
+    --novosAbertos;
+    nivel_ = -1;
+}
+
+void TFCadClie::novoAnteriorAcertar()
+{
+    const std::optional<ClienteNovoAnterior> a = ClienteNovoAcertar(std::max(nivel_, 0));
+    if (!a || a->codigo <= 0) return;
+    if (!a->exclusao && a->abertura == abertura_) {
+        novoTomar(a->codigo);
+        return;
+    }
+    if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem concluir a "
+                                        "gravação. Excluir o cliente com os registros gravados nele?")
+                          .arg(a->codigo)))
+        ClienteNovoExcluir(a->codigo, std::max(nivel_, 0), true);
+}
+
 void TFCadClie::novoTomar(int codigo)
 {
     CadClie.CadClieCodigo = codigo;
@@ -1083,7 +1116,12 @@ void TFCadClie::novoTomar(int codigo)
 bool TFCadClie::ClienteProvisorioIncluir()
 {
     CadClie.CadClieGravacaoOk = false;
-    const int codigo = ::ClienteProvisorioIncluir(valores(), abertura_);
+    novoAnteriorAcertar();
+    if (CadClie.CadClieCodigo > 0) {
+        CadClie.CadClieGravacaoOk = true;
+        return true;
+    }
+    const int codigo = ::ClienteProvisorioIncluir(valores(), std::max(nivel_, 0), abertura_);
     if (codigo <= 0) return false;
     novoTomar(codigo);
     CadClie.CadClieGravacaoOk = true;
@@ -1116,8 +1154,7 @@ void TFCadClie::SBGravarClick()
     // A new customer whose last write stayed unknown is settled first: found,
     // it is this record's row, so its own document is no duplicate and the
     // save goes on as a change of it.
-    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0)
-        if (const std::optional<int> codigo = ClienteNovoAcertar(abertura_); codigo && *codigo > 0) novoTomar(*codigo);
+    if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0) novoAnteriorAcertar();
     CadClieValores v = valores();
     if (const CadClieRecusa r = CadClieGravarVerificar(e, CadClie.CadClieCodigo, v)) {
         recusar(r);
@@ -1135,7 +1172,7 @@ void TFCadClie::SBGravarClick()
     if (CadClie.CadClieCodigo == 0) {
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
-        CadClie.CadClieCodigo = ClienteNovoGravar(v, abertura_, QStringLiteral("o cadastro do cliente"),
+        CadClie.CadClieCodigo = ClienteNovoGravar(v, std::max(nivel_, 0), abertura_, QStringLiteral("o cadastro do cliente"),
                                                   [&] { return ClienteGravar(v, 0); });
     } else {
         CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
@@ -1210,6 +1247,7 @@ void TFCadClie::done(int r)
     // A record that was never read writes nothing on its way out either.
     if (!carregado_) {
         PageControl1->setCurrentIndex(0);
+        nivelSoltar();
         QDialog::done(r);
         fechando_ = false;
         return;
@@ -1227,23 +1265,43 @@ void TFCadClie::done(int r)
     }
     // A new customer's write whose outcome is still unknown is settled first:
     // left so, its row could stay released, its document blocking the next
-    // try. While the server cannot tell, the record stays open.
+    // try. While the server cannot tell, the record closes all the same: the
+    // outcome stays with this company and user, for the next new customer.
     bool perguntado = false;
-    if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && Db::HaPendente(ClienteNovoRegistro(abertura_))) {
-        std::optional<int> achado;
-        if (!ui::Protegido([&] { achado = ClienteNovoAcertar(abertura_); })) {
+    const int nivel = std::max(nivel_, 0);
+    if (!CadClie.CadClieGravado && CadClie.CadClieInclusao && Db::HaPendente(ClienteNovoRegistro(nivel))) {
+        std::optional<ClienteNovoAnterior> achado;
+        bool desconhecido = false;
+        const bool lido = ui::Protegido([&] {
+            try {
+                achado = ClienteNovoAcertar(nivel);
+            } catch (const DbError& e) {
+                if (!e.incerto()) throw;
+                desconhecido = true;
+            }
+        });
+        if (!lido) {
             fechando_ = false;
             return;
         }
-        if (achado && *achado > 0) {
-            novoTomar(*achado);
+        if (desconhecido) {
+            ui::Informar(QString::fromUtf8("O servidor ainda não disse se o cliente foi gravado. O cadastro será fechado; na próxima "
+                                           "inclusão de cliente isso será conferido e, se o cliente estiver no servidor, a exclusão "
+                                           "dele será oferecida."));
+        } else if (achado && achado->codigo > 0 && !achado->exclusao && achado->abertura == abertura_) {
+            novoTomar(achado->codigo);
             if (!ui::Confirmar(QString::fromUtf8("O cliente ficou no servidor com o código %1, mas o cadastro não foi concluído. "
                                                  "Excluir o cliente com os registros gravados nele? (Não: o cadastro continua aberto)")
-                                   .arg(*achado))) {
+                                   .arg(achado->codigo))) {
                 fechando_ = false;
                 return;
             }
             perguntado = true;
+        } else if (achado && achado->codigo > 0 &&
+                   ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem "
+                                                   "concluir a gravação. Excluir o cliente com os registros gravados nele?")
+                                     .arg(achado->codigo))) {
+            ui::Protegido([&] { ClienteNovoExcluir(achado->codigo, nivel, true); });
         }
     }
     // A new customer is permanent only through a completed save; the form
@@ -1258,25 +1316,9 @@ void TFCadClie::done(int r)
             return;
         }
         // Nothing closes on a delete the server may not have made: the record
-        // stays open, with its rows, for the operator to close again or save.
-        const bool excluido = ui::Protegido([this] {
-            const QString c = QString::number(codigoProprio_);
-            static const char* const laterais[][2] = {
-                {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},     {"CONTAT_CLIE", "CLIECODIGO"},
-                {"CLIENTE_REF", "CLIECODIGO"},      {"CLIENTE_RELACIONAMENTO", "CODCLI"}, {"CLIENTE_OBSERV", "CLICOD"},
-                {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},       {"CLIENTE_PRECO", "CLICOD"},
-                {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"},      {"CLIENTE_CONSULTA", "CLIECODIGO"}};
-            QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
-            if (lateraisGravadas_)
-                for (const auto& [tabela, coluna] : laterais)
-                    lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
-            lote << QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c << QStringLiteral("COMMIT TRAN");
-            Db::EscritaConferida([&] { DM1->Executar(lote); },
-                                 [&] { return consultar(QStringLiteral("SELECT CLIECODIGO FROM CLIENTE WHERE CLIECODIGO=:COD"),
-                                                        {{QStringLiteral("COD"), codigoProprio_}})
-                                           .empty(); },
-                                 QString::fromUtf8("a exclusão do cliente não gravado"));
-        });
+        // stays open, with its rows, for the operator to close again or save;
+        // closing again reads that delete back before anything is sent.
+        const bool excluido = ui::Protegido([this, nivel] { ClienteNovoExcluir(codigoProprio_, nivel, lateraisGravadas_); });
         if (!excluido) {
             fechando_ = false;
             return;
@@ -1294,6 +1336,7 @@ void TFCadClie::done(int r)
         }
     }
     PageControl1->setCurrentIndex(0);
+    nivelSoltar();
     QDialog::done(r);
     fechando_ = false;
 }

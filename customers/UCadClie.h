@@ -103,6 +103,7 @@ class TFCadClie : public QDialog {
     Q_OBJECT
 public:
     explicit TFCadClie(QWidget* parent = nullptr);
+    ~TFCadClie() override;
 
     // Tool bar.
     QPushButton *SBAnterior, *SBProximo, *SBGravar, *SBCancelar, *SBImprimir, *SBPasta;
@@ -230,8 +231,15 @@ private:
     int codigoProprio_ = 0;          // the row this include-mode form wrote
     // This opening, told apart from the others (before and after) by a new customer's write.
     int abertura_ = 0;
+    // How deep inside other new-customer records this one was opened (-1: not a new one).
+    int nivel_ = -1;
+    void nivelSoltar();
     // The new customer's row found or made for this opening.
     void novoTomar(int codigo);
+    // Settles a new customer's write of this company and user whose outcome
+    // was unknown: this opening's row is taken; one a record closed before
+    // left unfinished is offered for deletion. Throws while still unknown.
+    void novoAnteriorAcertar();
     QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited

@@ -539,7 +539,8 @@ void TFCadClie::FoneExcluir()
     const int l = GradeFones->linhaAtual();
     if (l < 0 || l >= int(fones_.size())) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + QString::number(CadClie.CadClieCodigo) +
-                  QStringLiteral(" AND CODFONE=") + QString::number(fones_[size_t(l)].value(QStringLiteral("CODFONE")).toInt()));
+    CadClieExcluirRelendo(QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + QString::number(CadClie.CadClieCodigo) +
+                              QStringLiteral(" AND CODFONE=") + QString::number(fones_[size_t(l)].value(QStringLiteral("CODFONE")).toInt()),
+                          [this] { FonesAbrir(); });
     FonesAbrir();
 }

@@ -96,7 +96,7 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
     return s;
 }
 
-int ClienteProvisorioIncluir(const CadClieValores& v, int abertura)
+int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, int abertura)
 {
     // A code is a 32-bit integer: the company number followed by seven digits
     // fits it only up to company 214.
@@ -107,7 +107,7 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int abertura)
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
-    return ClienteNovoGravar(v, abertura, QStringLiteral("o cliente provisório"), [&] {
+    return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), [&] {
         SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
         const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
         r.close();
@@ -115,9 +115,9 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int abertura)
     });
 }
 
-QString ClienteNovoRegistro(int abertura)
+QString ClienteNovoRegistro(int nivel)
 {
-    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, abertura});
+    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, nivel});
 }
 
 int ClienteNovoMarca()
@@ -151,9 +151,10 @@ int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, i
 
 namespace {
 // Every value a new customer's first write sets, and which write it was.
-QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue)
+QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, int abertura)
 {
     return {{QStringLiteral("ESCRITA"), oQue},
+            {QStringLiteral("ABERTURA"), abertura},
             {QStringLiteral("JURIDICA"), v.juridica},
             {QStringLiteral("DOCUMENTO"), v.documento},
             {QStringLiteral("RGIE"), v.rgIe},
@@ -169,23 +170,29 @@ QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue)
 }
 }
 
-std::optional<int> ClienteNovoAcertar(int abertura)
+std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
 {
-    const std::optional<Db::Anterior> a = Db::Acertar(ClienteNovoRegistro(abertura));
+    const std::optional<Db::Anterior> a = Db::Acertar(ClienteNovoRegistro(nivel));
     if (!a) return std::nullopt;
-    return a->gravada ? a->valor.toMap().value(QStringLiteral("CODIGO")).toInt() : 0;
+    ClienteNovoAnterior r;
+    r.abertura = a->enviado.value(QStringLiteral("ABERTURA")).toInt();
+    r.exclusao = a->enviado.value(QStringLiteral("ESCRITA")) == QLatin1String("exclusao");
+    if (r.exclusao) r.codigo = a->gravada ? 0 : a->enviado.value(QStringLiteral("CLIECODIGO")).toInt();
+    else r.codigo = a->gravada ? a->valor.toMap().value(QStringLiteral("CODIGO")).toInt() : 0;
+    return r;
 }
 
-int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever)
+int ClienteNovoGravar(const CadClieValores& v, int nivel, int abertura, const QString& oQue, const std::function<int()>& escrever)
 {
     // The row an earlier write of this opening left is this record's customer:
     // the caller goes on with it as a change of that row.
-    if (const std::optional<int> c = ClienteNovoAcertar(abertura); c && *c > 0) return *c;
+    if (const std::optional<ClienteNovoAnterior> a = ClienteNovoAcertar(nivel); a && a->codigo > 0 && !a->exclusao && a->abertura == abertura)
+        return a->codigo;
     const int empresa = Sessao.EmpresaCodigo, usuario = Sessao.UsuarioCodigo;
     const CadClieValores enviado = v;
     const Db::Gravacao g = Db::Gravar(
-        ClienteNovoRegistro(abertura), oQue,
-        Db::Envio{clienteNovoEnviado(v, oQue), v.nome,
+        ClienteNovoRegistro(nivel), oQue,
+        Db::Envio{clienteNovoEnviado(v, oQue, abertura), v.nome,
                   [] { return QVariantMap{{QStringLiteral("CLIECODIGO"), ClienteNovoMarca()}}; }},
         [&] { return QVariant(QVariantMap{{QStringLiteral("CODIGO"), escrever()}}); },
         [enviado, empresa, usuario](const QVariantMap& marca) {
@@ -193,6 +200,30 @@ int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue
             return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("CODIGO"), c}}};
         });
     return g.valor.toMap().value(QStringLiteral("CODIGO")).toInt();
+}
+
+void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
+{
+    static const char* const tabelas[][2] = {
+        {"CLIENTE_ENDERECO", "CLIECODIGO"}, {"CLIENTE_FONE", "CLIECODIGO"},     {"CONTAT_CLIE", "CLIECODIGO"},
+        {"CLIENTE_REF", "CLIECODIGO"},      {"CLIENTE_RELACIONAMENTO", "CODCLI"}, {"CLIENTE_OBSERV", "CLICOD"},
+        {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},       {"CLIENTE_PRECO", "CLICOD"},
+        {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"},      {"CLIENTE_CONSULTA", "CLIECODIGO"}};
+    const QString c = QString::number(codigo);
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    if (laterais)
+        for (const auto& [tabela, coluna] : tabelas)
+            lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
+    lote << QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c << QStringLiteral("COMMIT TRAN");
+    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, {}, {}, {}, true};
+    Db::Gravar(ClienteNovoRegistro(nivel), QString::fromUtf8("a exclusão do cliente não gravado"),
+               Db::Envio{{{QStringLiteral("ESCRITA"), QStringLiteral("exclusao")}, {QStringLiteral("CLIECODIGO"), codigo}},
+                         QStringLiteral("cliente ") + c, {}},
+               [&] {
+                   DM1->Executar(lote);
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
 }
 
 namespace {
@@ -587,4 +618,14 @@ bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, con
     for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
         if (!Db::ValorConfere(it.value(), linha.value(it.key()), casas.value(it.key(), -1))) return false;
     return true;
+}
+
+void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler)
+{
+    try {
+        DM1->Executar(sql);
+    } catch (const std::exception&) {
+        ui::Protegido(reler);
+        throw;
+    }
 }

@@ -45,29 +45,38 @@ struct CadClieValores {
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
 // The last company whose codes switch 52 can number (2140000001 and on still fit an INT).
 constexpr int kNumeracaoEmpresaMaxima = 214;
-// A new customer is one record of this opening of the form (this user, this
-// company) until its code is known: its provisional row and its first save
-// belong to it, so an unknown outcome of either is settled before anything
-// else is sent for it, and at the close. Another opening (a record opened
-// inside this one through the partner search) has its own.
-QString ClienteNovoRegistro(int abertura);
+// A new customer is one record of this company and user until its code is
+// known (a record opened inside another, through the partner search, is one
+// level deeper and has its own): its provisional row, its first save and the
+// delete of an unfinished one belong to it. The record outlives the opening
+// that wrote: one closed while its outcome is unknown leaves it, and the next
+// opening of a new customer (or its F3) settles it and offers the delete.
+QString ClienteNovoRegistro(int nivel);
 // The highest code of this company, read just before a new customer's write:
 // whatever that write numbers lands above it, an older namesake does not.
 int ClienteNovoMarca();
 // The customer a write of this user made above `marca` with the name and the
 // document it sent (an empty one matched as empty or NULL), or 0.
 int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario);
-// A new customer's write (`escrever` answers the code) under the record of the
-// opening `abertura`: a row an earlier write of this opening left is taken
-// (nothing is sent; the caller saves what is typed now on it as a change).
-int ClienteNovoGravar(const CadClieValores& v, int abertura, const QString& oQue, const std::function<int()>& escrever);
-// Settles this opening's earlier unknown outcome (told to the operator):
-// nullopt when none was pending, its code when the server holds it, 0 when
-// not. Throws while the server still cannot tell.
-std::optional<int> ClienteNovoAcertar(int abertura);
+// A new customer's write (`escrever` answers the code) of the opening
+// `abertura`: a row an earlier write of this opening left is taken (nothing
+// is sent; the caller saves what is typed now on it as a change).
+int ClienteNovoGravar(const CadClieValores& v, int nivel, int abertura, const QString& oQue, const std::function<int()>& escrever);
+// An earlier write of the record, settled and told to the operator.
+struct ClienteNovoAnterior {
+    int codigo = 0;         // the customer the server holds from it (0: none)
+    int abertura = 0;       // the opening that wrote it
+    bool exclusao = false;  // it was the delete of an unfinished customer
+};
+// nullopt when nothing was pending. Throws (an unknown outcome) while the
+// server still cannot tell.
+std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 // Writes the provisional row; the new code, or 0 when nothing was written
 // (switch 52 past that company: said, nothing sent).
-int ClienteProvisorioIncluir(const CadClieValores& v, int abertura);
+int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, int abertura);
+// Deletes a new customer that was never finished, with the rows written on
+// it (`laterais`), in one transaction; read back by the row being gone.
+void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 
 // A side record the server numbers: `chaves` selects the keys of the rows of
 // the record (the parameters given: this customer, this user), which are the
@@ -169,5 +178,8 @@ public:
 // value a change would set, compared as the server stores them. Such a change
 // is not sent: a lost answer of it could never be told from the row as it stood.
 bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, const QHash<QString, int>& casas = {});
+// Runs a side row's delete; whatever its failure, the list is read again
+// (`reler`, its own failure told) before the failure is thrown on.
+void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler);
 // The first column of a statement's rows, as keys.
 QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros);

@@ -242,9 +242,9 @@ void TCadClieReferencias::Excluir()
     const int l = atual();
     if (l < 0 || CadClie.CadClieReferenciaPendente) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
-    DM1->Executar(QStringLiteral("Delete CLIENTE_REF Where CLIECODIGO = %1 and CODIGO = %2")
-                      .arg(CadClie.CadClieCodigo)
-                      .arg(linhas_[size_t(l)].value(QStringLiteral("CODIGO")).toInt()));
+    const int codigo = linhas_[size_t(l)].value(QStringLiteral("CODIGO")).toInt();
+    CadClieExcluirRelendo(QStringLiteral("Delete CLIENTE_REF Where CLIECODIGO = %1 and CODIGO = %2").arg(CadClie.CadClieCodigo).arg(codigo),
+                          [this, codigo] { Abrir(codigo); });
     const int vizinha = l + 1 < int(linhas_.size()) ? l + 1 : l - 1;
     Abrir(vizinha >= 0 ? linhas_[size_t(vizinha)].value(QStringLiteral("CODIGO")).toInt() : -1);
 }

@@ -442,3 +442,71 @@ TEST_F(Laterais, DuasObservacoesRefazemCLIEOBSNaOrdemEComAChave219SoOTexto)
 }
 
 }  // namespace
+
+// A phone, a contact or a reference whose delete lost its answer after the
+// server made it: the list is read again, so the row the server no longer
+// holds is not left on screen to be deleted or edited again.
+TEST_F(Laterais, ExclusaoComRespostaPerdidaLeAListaDeNovo)
+{
+    const QStringList contatos = {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"};
+    const QStringList referencias = {"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"};
+    const QStringList fones = {"CODFONE", "FONE", "FONTIP", "OBS"};
+    struct Caso {
+        const char* nome;
+        const char* lista;   // the list's statement
+        QStringList colunas;
+        std::vector<QVariantList> linhas;   // the first one is the one deleted
+        const char* apaga;
+        const char* botao;
+    };
+    const Caso casos[] = {
+        {"telefone", "FROM CLIENTE_FONE WHERE CLIECODIGO", fones, {{1, "(11) 99999-0000", 1, ""}, {2, "(11) 98888-0000", 1, ""}},
+         "DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=20 AND CODFONE=1", "BFoneExcluir"},
+        {"contato", "From CONTAT_CLIE Where", contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}},
+         "Delete CONTAT_CLIE Where CLIECODIGO = 20 and CONTCODIGO = 1", "SBExcCont"},
+        {"referencia", "From CLIENTE_REF Where", referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}},
+         "Delete CLIENTE_REF Where CLIECODIGO = 20 and CODIGO = 1", "SBExcRef"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        const QString apaga = c.apaga;
+        const std::vector<QVariantList> linhas = c.linhas;
+        db.on(c.lista).reply([this, apaga, linhas, colunas = c.colunas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas;
+            a.rows = linhas;
+            if (db.committed(apaga) > 0) a.rows.erase(a.rows.begin());
+            return a;
+        });
+        db.on(c.apaga).lost().once();
+        TFCadClie f;
+        abrir(f);
+        if (QString(c.nome) == "contato") f.PageControl1->setCurrentWidget(f.TSContatos);
+        if (QString(c.nome) == "referencia") {
+            f.PageControl1->setCurrentWidget(f.TSReferencias);
+            w<Grade>(f, "GradeReferencias")->linhaDefinir(0);
+        }
+        if (QString(c.nome) == "telefone") f.GradeFones->linhaDefinir(0);
+        const size_t lidas = db.callsWith(c.lista).size();
+        operador.setDefaultAnswer(true);
+        QTest::mouseClick(w<QPushButton>(f, c.botao), Qt::LeftButton);
+        EXPECT_EQ(db.committed(c.apaga), 1);
+        EXPECT_GT(db.callsWith(c.lista).size(), lidas) << "the list read again";
+        EXPECT_FALSE(operador.messages().empty());
+        // What the page shows is what the server holds: the second row only.
+        if (QString(c.nome) == "telefone") {
+            ASSERT_EQ(f.GradeFones->modelo()->rowCount(), 1);
+            EXPECT_EQ(f.GradeFones->modelo()->valor(0, 0).toString(), "(11) 98888-0000");
+        } else if (QString(c.nome) == "contato") {
+            EXPECT_EQ(w<QLineEdit>(f, "EditContNome")->text(), "JOAO");
+        } else {
+            auto* g = w<Grade>(f, "GradeReferencias");
+            ASSERT_EQ(g->modelo()->rowCount(), 1);
+            EXPECT_EQ(g->modelo()->valor(0, 2).toString(), "LOJA D'OURO");
+        }
+        operador.setDefaultAnswer(false);
+        f.reject();
+    }
+}

@@ -6,6 +6,7 @@
 #include "CadClieSupport.h"
 #include "platform/db/DbError.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,8 +66,14 @@ public:
     }
     QString nomeProvisorio;
 
+    std::unique_ptr<ServidorModelo> modelo;
+
     void servidor()
     {
+        // CLIENTE as the writes the server holds leave it, for the delete's read-back.
+        modelo = std::make_unique<ServidorModelo>(db);
+        modelo->tabela("CLIENTE", {"CLIECODIGO"}, {}, {{{"CLIECODIGO", 30}}});
+        ClienteNovoModelar(*modelo, 41);
         db.on("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP").row({"CODIGO"}, {kMarca});
         db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {41});
         // As the server compares: an empty text bound is NULL and matches nothing.
@@ -212,8 +219,10 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
 // The record closed while its first save's outcome is unknown: the close
 // reads the server back; the customer found there is offered for deletion as
 // an unsaved record's (Sim: deleted, Não: the record stays open), one not
-// found is told; while the server cannot tell, the record stays open. The
-// next opening then registers her once, her CPF not blocked by a stray row.
+// found is told. While the server cannot tell, the record closes all the
+// same and the outcome stays with this company and user: the next opening of
+// a new customer reads it back and offers the delete of the one found. That
+// opening then registers her once, her CPF not blocked by a stray row.
 TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
 {
     std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
@@ -232,17 +241,13 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
         QTest::keyClick(primeiro->EditNome, Qt::Key_F3);
         ASSERT_TRUE(primeiro->isVisible()) << textos();
         operador.clear();
-        operador.answer(false);   // Não: the record stays open
+        if (caso.commitou && !caso.conferenciaFalhaDeNovo) operador.answer(false);   // Não: the record stays open
         primeiro->reject();
         if (caso.conferenciaFalhaDeNovo) {
-            EXPECT_TRUE(disse("ainda não é conhecido")) << textos();
-            EXPECT_TRUE(primeiro->isVisible());
+            EXPECT_TRUE(disse("na próxima inclusão de cliente isso será conferido")) << textos();
+            EXPECT_TRUE(operador.questions().empty());
             EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
-            operador.clear();
-            operador.answer(false);
-            primeiro->reject();   // the server answers now
-        }
-        if (caso.commitou && caso.desfecho == PerdaDesfecho::Incerta) {
+        } else if (caso.commitou) {
             ASSERT_FALSE(operador.questions().empty());
             EXPECT_TRUE(operador.questions().back().contains(QString::fromUtf8("ficou no servidor com o código 41")));
             EXPECT_TRUE(disse("anterior, ANA, foi gravado")) << textos();
@@ -258,18 +263,67 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
             EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
         }
         EXPECT_FALSE(primeiro->isVisible()) << textos();
-        EXPECT_EQ(novos(), 0);
+        EXPECT_EQ(novos(), caso.conferenciaFalhaDeNovo && caso.commitou ? 1 : 0);
         primeiro.reset();
 
         operador.clear();
+        operador.setDefaultAnswer(true);   // Sim: the unfinished customer goes
         TFCadClie outro;
         abrirNovo(outro);
+        if (caso.conferenciaFalhaDeNovo) {
+            if (caso.commitou) {
+                ASSERT_FALSE(operador.questions().empty()) << textos();
+                EXPECT_TRUE(operador.questions().back().contains(QString::fromUtf8("deixou no servidor o cliente com o código 41")));
+                EXPECT_EQ(db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=41"), 1);
+            } else {
+                EXPECT_TRUE(disse("anterior, ANA, não foi gravado")) << textos();
+                EXPECT_TRUE(operador.questions().empty());
+            }
+        }
+        EXPECT_EQ(novos(), 0);
+        operador.clear();
         digitar(outro, "ANA", kCpf);
         QTest::keyClick(outro.EditNome, Qt::Key_F3);
         EXPECT_FALSE(disse("ja esta cadastrado")) << textos();
         EXPECT_FALSE(outro.isVisible()) << textos();
         EXPECT_EQ(novos(), 1);
         EXPECT_TRUE(CadClie.CadClieGravado);
+    }
+}
+
+// The delete of the unfinished customer at the close loses its answer: it is
+// read back by the row being gone. Gone, the record closes; still there, the
+// operator is told and the record stays open, and closing again deletes it
+// once.
+TEST_F(CadClieNovo, AExclusaoPerdidaNoFechamentoEConferidaPelaLinha)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
+        preparar();
+        chave(234, "N");
+        db.proc("SP_CLIENTE_CADASTRO").lost().once();
+        db.on(kLeitura).dropped().once();
+        FakeRule& exclusao = db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=41");
+        (commitou ? exclusao.lost() : exclusao.dropped("HYT00")).once();
+        TFCadClie f;
+        abrirNovo(f);
+        digitar(f, "ANA", kCpf);
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        ASSERT_TRUE(disse("não foi possível saber")) << textos();
+        operador.clear();
+        operador.setDefaultAnswer(true);
+        f.reject();
+        if (commitou) {
+            EXPECT_TRUE(disse("a exclusão do cliente não gravado foi gravado")) << textos();
+        } else {
+            EXPECT_TRUE(disse("a exclusão do cliente não gravado não foi gravado")) << textos();
+            EXPECT_TRUE(f.isVisible());
+            f.reject();
+        }
+        EXPECT_FALSE(f.isVisible()) << textos();
+        EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=41").size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=41"), 1);
+        EXPECT_EQ(novos(), 0);
     }
 }
 

@@ -20,6 +20,8 @@ public:
     using CadClieBase::db;
     using CadClieBase::operador;
 
+    std::unique_ptr<ServidorModelo> modelo;
+
     // The server's rows as its committed writes left them.
     void servidor()
     {
@@ -50,12 +52,10 @@ public:
         };
         db.on("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE").reply(fones);
         db.on("SELECT CODFONE FROM CLIENTE_FONE WHERE").reply(fones);
-        db.on("SELECT CLIECODIGO FROM CLIENTE WHERE CLIECODIGO=").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CLIECODIGO"};
-            if (db.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001") == 0) a.rows = {{10000001}};
-            return a;
-        });
+        // CLIENTE as the writes the server holds leave it, for the delete's read-back.
+        modelo = std::make_unique<ServidorModelo>(db);
+        modelo->tabela("CLIENTE", {"CLIECODIGO"});
+        ClienteNovoModelar(*modelo, 10000001);
         // Contacts and references numbered by the program, each read back by its code.
         auto seguinte = [this](const char* tabela) {
             return [this, tabela](const FakeCall&) {

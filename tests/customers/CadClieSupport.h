@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <memory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -154,5 +155,21 @@ inline void PrecoEspecialModelar(ServidorModelo& servidor)
             return l["CLICOD"].toInt() == m.captured(1).toInt() && l["CODPRO"].toInt() == m.captured(2).toInt() &&
                    l["EMPPRO"].toInt() == m.captured(3).toInt();
         });
+    });
+}
+
+// What a new customer's writes do to CLIENTE on the server model: the first
+// save (SP_CLIENTE_CADASTRO for code 0) or the provisional row makes `codigo`,
+// the delete of an unfinished one removes it.
+inline void ClienteNovoModelar(ServidorModelo& servidor, int codigo)
+{
+    auto novo = [codigo](ServidorModelo::Tabelas& t) { t["CLIENTE"].inserir({{"CLIECODIGO", codigo}}); };
+    servidor.escrita("SP_CLIENTE_CADASTRO", [novo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (c.procedure == "SP_CLIENTE_CADASTRO" && c.input("CLIECODIGO").toInt() == 0) novo(t);
+    });
+    servidor.escrita("INSERT INTO CLIENTE(", [novo](ServidorModelo::Tabelas& t, const FakeCall&) { novo(t); });
+    servidor.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int apagado = c.sql.section("DELETE FROM CLIENTE WHERE CLIECODIGO=", 1).section('\n', 0, 0).trimmed().toInt();
+        t["CLIENTE"].excluir([apagado](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == apagado; });
     });
 }
