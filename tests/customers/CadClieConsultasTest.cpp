@@ -251,7 +251,8 @@ TEST_F(Consultas, IncluirAcompanhamentoDoClienteNoCompromissoEPesquisaDeNovo)
     db.on("From ACOMPANHAMENTO_STATUS").rows({"STACOD", "STANOM"}, {{5, "PENDENTE"}});
     db.on("From USUARIO Where ATIVO='A'").rows({"USUCOD", "USUARIO"}, {{7, "ANA"}});
     db.on("Insert Into ACOMPANHAMENTO(").row({"COD"}, {91});
-    db.on("select isnull(max(CODACOM),0) COD from ACOMPANHAMENTO").row({"COD"}, {90});   // the mark read before the insert
+    // The appointments the server holds: the mark read before the insert is their highest number.
+    servidor.tabela("ACOMPANHAMENTO", {"CODACOM"}, "CODACOM", {{{"CODACOM", 90}}});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSAgendados);
