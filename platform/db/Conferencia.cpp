@@ -47,6 +47,23 @@ QString texto(const QVariant& v)
     while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
     return s;
 }
+
+// "COL=:Cn" for each key column ("COL IS NULL" for a null), its values bound.
+QStringList chaveOnde(const QVariantMap& chave, QVariantMap* parametros, int* n)
+{
+    QStringList onde;
+    for (auto it = chave.cbegin(); it != chave.cend(); ++it) {
+        nomeValidar(it.key());
+        if (nulo(it.value())) {
+            onde << it.key() + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const QString p = QStringLiteral("C%1").arg((*n)++);
+        onde << it.key() + QStringLiteral("=:") + p;
+        parametros->insert(p, it.value());
+    }
+    return onde;
+}
 } // namespace
 
 void LeitorDefinir(Leitor leitor)
@@ -105,18 +122,8 @@ QString ConferenciaSql(const Linha& l, const QVariantMap& marca, QVariantMap* pa
         if (!colunas.contains(it.key(), Qt::CaseInsensitive)) colunas << it.key();
     }
     if (colunas.isEmpty()) colunas << l.chave.firstKey();
-    QStringList onde;
     int n = 0;
-    for (auto it = l.chave.cbegin(); it != l.chave.cend(); ++it) {
-        nomeValidar(it.key());
-        if (nulo(it.value())) {
-            onde << it.key() + QStringLiteral(" IS NULL");
-            continue;
-        }
-        const QString p = QStringLiteral("C%1").arg(n++);
-        onde << it.key() + QStringLiteral("=:") + p;
-        parametros->insert(p, it.value());
-    }
+    QStringList onde = chaveOnde(l.chave, parametros, &n);
     if (!l.numero.isEmpty()) {
         const QString p = QStringLiteral("C%1").arg(n++);
         onde << l.numero + QStringLiteral(">:") + p;
@@ -164,19 +171,9 @@ std::function<QVariantMap()> MarcaNumero(Linha l)
     nomeValidar(l.tabela);
     nomeValidar(l.numero);
     return [l = std::move(l)] {
-        QStringList onde;
         QVariantMap p;
         int n = 0;
-        for (auto it = l.chave.cbegin(); it != l.chave.cend(); ++it) {
-            nomeValidar(it.key());
-            if (nulo(it.value())) {
-                onde << it.key() + QStringLiteral(" IS NULL");
-                continue;
-            }
-            const QString c = QStringLiteral("C%1").arg(n++);
-            onde << it.key() + QStringLiteral("=:") + c;
-            p.insert(c, it.value());
-        }
+        const QStringList onde = chaveOnde(l.chave, &p, &n);
         QString sql = QStringLiteral("SELECT /*marca*/ ISNULL(MAX(") + l.numero + QStringLiteral("),0) M FROM ") + l.tabela;
         if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "));
         const ResultSet r = LeituraExecutar(sql, p);
