@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds into ${BUILD_DIR:-build} with every core.
+# Configures and builds into ${BUILD_DIR:-build} with every core (JOBS limits them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -7,4 +7,4 @@ BUILD_DIR=${BUILD_DIR:-build}
 # debug information.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" "$@"
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" "$@"
