@@ -6,7 +6,8 @@
 // invites. The invariant of every run: the server ends holding what the
 // straight road left, or the operator was told plainly that a write was not
 // done or is still unknown, and then no row is held more often than the
-// straight road (or the start) holds it: once or not at all, never twice.
+// straight road held it at the start, after one of its writes or at its end:
+// once or not at all (a row a change left as it was), never twice.
 //
 //   Varredura v{"fechamento do caixa", [] { return std::make_unique<MinhaExecucao>(); }};
 //   v.proximo("Confirmar de novo", [](Varredura::Execucao& e) { ... });
@@ -87,13 +88,19 @@ public:
         // The straight road.
         std::vector<QString> rotulos;
         ServidorModelo::Tabelas reta;
+        // The tables after each write of the straight road: a write not done
+        // leaves its rows as the road held them before it.
+        std::vector<ServidorModelo::Tabelas> etapas;
         {
             std::unique_ptr<Execucao> e = fabrica_();
             FakeDatabase& db = e->db();
             ServidorModelo& s = e->servidor();
             QStringList desconhecidas;
             db.intercept([&](const FakeCall& c, FakeAnswer&) {
-                if (s.escreve(c)) rotulos.push_back(rotulo(c));
+                if (s.escreve(c)) {
+                    rotulos.push_back(rotulo(c));
+                    etapas.push_back(s.estado());
+                }
                 else if (escritaProvavel(c)) desconhecidas << rotulo(c);
             });
             e->percorrer();
@@ -105,6 +112,8 @@ public:
                                      QStringLiteral("escrita que o modelo do servidor não conhece")});
         }
         r.escritas = int(rotulos.size());
+        std::vector<std::map<QString, std::map<QString, int>>> tetos;
+        for (const ServidorModelo::Tabelas& t : etapas) tetos.push_back(contar(t));
         for (const QString& l : rotulos) r.escritasVistas << l;
 
         std::vector<std::pair<QString, Passo>> passos{{QStringLiteral("nenhum"), Passo{}}};
@@ -113,7 +122,7 @@ public:
             for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
                 for (const auto& [nomeProximo, passo] : passos) {
                     ++r.execucoes;
-                    const QString d = executar(alvo, perda, passo, reta);
+                    const QString d = executar(alvo, perda, passo, reta, tetos);
                     if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
                 }
         return r;
@@ -163,7 +172,8 @@ private:
         return false;
     }
 
-    QString executar(int alvo, Perda perda, const Passo& passo, const ServidorModelo::Tabelas& reta)
+    QString executar(int alvo, Perda perda, const Passo& passo, const ServidorModelo::Tabelas& reta,
+                     const std::vector<std::map<QString, std::map<QString, int>>>& etapas)
     {
         static const QString kRecusa = QStringLiteral("Violação simulada pela varredura");
         std::unique_ptr<Execucao> e = fabrica_();
@@ -206,12 +216,16 @@ private:
         const auto esperado = contar(reta);
         if (final_ == esperado) return {};
         const bool contado = avisado(e->operador(), perda == Perda::Recusada ? kRecusa : QString());
-        const auto inicio = contar(s.inicio());
-        // Told: each row is held at most as often as the straight road or the start holds it.
+        std::vector<std::map<QString, std::map<QString, int>>> tetos = etapas;
+        tetos.push_back(esperado);
+        tetos.push_back(contar(s.inicio()));
+        // Told: each row is held at most as often as the straight road held it at one of its steps.
         for (const auto& [tabela, linhas] : final_)
             for (const auto& [linha, n] : linhas) {
-                const int teto = std::max(esperado.count(tabela) ? (esperado.at(tabela).count(linha) ? esperado.at(tabela).at(linha) : 0) : 0,
-                                          inicio.count(tabela) ? (inicio.at(tabela).count(linha) ? inicio.at(tabela).at(linha) : 0) : 0);
+                int teto = 0;
+                for (const auto& t : tetos)
+                    if (const auto tab = t.find(tabela); tab != t.end())
+                        if (const auto l = tab->second.find(linha); l != tab->second.end()) teto = std::max(teto, l->second);
                 if (n > teto)
                     return QStringLiteral("%1 guarda %2 vez(es) [%3], a estrada reta %4").arg(tabela).arg(n).arg(linha).arg(teto);
             }
