@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -291,18 +292,28 @@ void TFEntragaVendaFutura::linhaGravar(int linha, int coluna, const QVariant& va
         q.setParam(QStringLiteral("LOC"), valor);
         q.setParam(QStringLiteral("PRO"), produto);
         q.setParam(QStringLiteral("DEP"), modelo_->valor(linha, DEPOSITO));
-        q.execSql();
-        return;
+    } else {
+        const QString campo = coluna == CONFIR ? QStringLiteral("CONFIR") : coluna == QUAPRO ? QStringLiteral("QUAPRO") : QStringLiteral("UNIDAD");
+        q.setText(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET ") + campo
+                  + QStringLiteral("=:VAL WHERE EMPCOD=:EMP AND CODPED=:COD AND CODPRO=:PRO AND ITEMP=:ITEM AND CONCLU='N'"));
+        q.setParam(QStringLiteral("VAL"), valor);
+        q.setParam(QStringLiteral("EMP"), empresa());
+        q.setParam(QStringLiteral("COD"), pedido());
+        q.setParam(QStringLiteral("PRO"), produto);
+        q.setParam(QStringLiteral("ITEM"), modelo_->valor(linha, ITEMP));
     }
-    const QString campo = coluna == CONFIR ? QStringLiteral("CONFIR") : coluna == QUAPRO ? QStringLiteral("QUAPRO") : QStringLiteral("UNIDAD");
-    q.setText(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET ") + campo
-              + QStringLiteral("=:VAL WHERE EMPCOD=:EMP AND CODPED=:COD AND CODPRO=:PRO AND ITEMP=:ITEM AND CONCLU='N'"));
-    q.setParam(QStringLiteral("VAL"), valor);
-    q.setParam(QStringLiteral("EMP"), empresa());
-    q.setParam(QStringLiteral("COD"), pedido());
-    q.setParam(QStringLiteral("PRO"), produto);
-    q.setParam(QStringLiteral("ITEM"), modelo_->valor(linha, ITEMP));
-    q.execSql();
+    try {
+        q.execSql();
+    } catch (const DbError& e) {
+        // A change whose answer was lost may be on the server while the cell
+        // still shows the old value: the lines are read again (once the
+        // editor has handed over) and the operator told which it was.
+        ui::Erro(e.incerto() ? QString::fromUtf8("Não se sabe se a alteração da linha foi gravada: %1\nA lista mostra o que o servidor tem.")
+                                   .arg(e.mensagem())
+                             : QString::fromUtf8("A alteração da linha não foi gravada: %1").arg(e.mensagem()));
+        QTimer::singleShot(0, this, [this, produto] { ui::Protegido([&] { produtoAbrir(produto); }); });
+        throw ui::Abort();
+    }
 }
 
 void TFEntragaVendaFutura::CBSelecionarClick()
@@ -372,6 +383,19 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         ui::ExcecaoMostrar(e);
         return;
     }
+    // Nothing is sent until every check has read the server: a check that
+    // cannot read leaves the delivery not recorded, and the operator knows it.
+    try {
+        if (!verificar(emp, ped)) return;
+    } catch (const DbError& e) {
+        ui::Erro(QString::fromUtf8("A entrega não foi gravada: %1").arg(e.mensagem()));
+        return;
+    }
+    confirmarEnviar(reg, enviado, quantidade);
+}
+
+bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
+{
     struct Verificacao {
         QString condicao;
         bool achado;   // the message comes when a line is found (or when none is)
@@ -387,14 +411,19 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         if (q.isEmpty() == v.achado) continue;
         if (v.achado) posicionar(q.fieldAt(0, QStringLiteral("CODPRO")).asInt());
         ui::Informar(v.mensagem);
-        return;
+        return false;
     }
     if (cxTipo->currentIndex() < 0 || cxTipo->currentText().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("O Tipo deve ser informado!"));
         cxTipo->setFocus();
-        return;
+        return false;
     }
-    if (!TipoEntregaValidar()) return;
+    return TipoEntregaValidar();
+}
+
+void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade)
+{
+    const qint64 emp = empresa(), ped = pedido();
 
     // What is handed over, for the receipt, as the lines stand now.
     std::vector<QVariantList> entregues;

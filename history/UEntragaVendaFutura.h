@@ -74,6 +74,10 @@ private:
     void posicionar(qint64 produto);
     // Writes an edited cell to the work line (or the product's location).
     void linhaGravar(int linha, int coluna, const QVariant& valor);
+    // The checks before a delivery (false after telling which failed); throws DbError when the server cannot be read.
+    bool verificar(qint64 emp, qint64 ped);
+    // Sends the delivery checked and prints its documents.
+    void confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade);
     qint64 empresa() const;
     qint64 pedido() const;
     EntregaModelo* modelo_;

@@ -41,10 +41,7 @@ bool CadGeralOnde(const QVariantMap& linha, const FakeCall& c)
 
 QString TextoSql(QString v) { return v.replace(QStringLiteral("''"), QStringLiteral("'")); }
 
-struct MundoCadGeral : Varredura::Execucao {
-    FakeDatabase banco;
-    ScriptedResponder op;
-    ServidorModelo modelo{banco};
+struct MundoCadGeral : Varredura::Mundo {
     TDM1 dm;
     QString chave;
     std::unique_ptr<TFCadGeral> dialogo;
@@ -90,9 +87,6 @@ struct MundoCadGeral : Varredura::Execucao {
         dialogo.reset();
         DM1 = nullptr;
     }
-    FakeDatabase& db() override { return banco; }
-    ServidorModelo& servidor() override { return modelo; }
-    ScriptedResponder& operador() override { return op; }
 
     // The dialog opened from a "+", the name typed and Confirmar pressed.
     void abrir()

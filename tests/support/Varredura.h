@@ -39,6 +39,15 @@ public:
         // Drives the real forms from the road's first key to its last.
         virtual void percorrer() = 0;
     };
+    // A run's world with its own server, model and operator; the road adds its forms.
+    struct Mundo : Execucao {
+        FakeDatabase banco;
+        ScriptedResponder op;
+        ServidorModelo modelo{banco};
+        FakeDatabase& db() override { return banco; }
+        ServidorModelo& servidor() override { return modelo; }
+        ScriptedResponder& operador() override { return op; }
+    };
     using Fabrica = std::function<std::unique_ptr<Execucao>()>;
     using Passo = std::function<void(Execucao&)>;
 
@@ -81,6 +90,12 @@ public:
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
     // A procedure (or statement fragment) of the road that only reads.
     void leitura(const QString& procedimentoOuTrecho) { leituras_ << procedimentoOuTrecho; }
+    // Rows of a table that are scratch, rebuilt from the others at every
+    // opening (a dialog's work lines): they hold no record and are not compared.
+    void rascunho(const QString& tabela, std::function<bool(const QVariantMap&)> linha)
+    {
+        rascunhos_.push_back({tabela, std::move(linha)});
+    }
 
     Relatorio rodar()
     {
@@ -145,11 +160,14 @@ private:
     }
 
     // Each table's rows without the column the server numbers, counted.
-    static std::map<QString, std::map<QString, int>> contar(const ServidorModelo::Tabelas& t)
+    std::map<QString, std::map<QString, int>> contar(const ServidorModelo::Tabelas& t) const
     {
         std::map<QString, std::map<QString, int>> r;
         for (const auto& [nome, tab] : t)
             for (QVariantMap l : tab.linhas) {
+                bool rascunho = false;
+                for (const auto& [tabela, filtro] : rascunhos_) rascunho = rascunho || (tabela == nome && filtro(l));
+                if (rascunho) continue;
                 if (!tab.identidade.isEmpty()) l.remove(tab.identidade);
                 QStringList partes;
                 for (auto it = l.cbegin(); it != l.cend(); ++it) partes << it.key() + "=" + it.value().toString();
@@ -238,4 +256,5 @@ private:
     std::vector<std::pair<QString, Passo>> proximos_;
     QStringList avisos_;
     QStringList leituras_;
+    std::vector<std::pair<QString, std::function<bool(const QVariantMap&)>>> rascunhos_;
 };

@@ -1,0 +1,211 @@
+// A future delivery swept on its dialog: opened (the work lines rebuilt), 2
+// of the 5 units typed in the grid, the line ticked, the type picked, who
+// collects it typed and Confirmar, with each write lost, dropped or refused
+// in turn, then Confirmar again, or the dialog closed and opened again and
+// the delivery typed anew.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
+#include "history/UEntragaVendaFutura.h"
+#include "platform/db/Pendencia.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/Varredura.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tabelas = ServidorModelo::Tabelas;
+
+bool DaVenda(const QVariantMap& l) { return l["EMPCOD"].toInt() == 2 && l["CODPED"].toInt() == 1501; }
+
+struct MundoEntrega : Varredura::Mundo {
+    TDM1 dm;
+    TDMPrint impressao;
+    std::unique_ptr<TFEntragaVendaFutura> f;
+
+    MundoEntrega()
+    {
+        Db::PendentesLimpar();
+        DM1 = &dm;
+        DMPrint = &impressao;
+        SessaoReiniciar();
+        EntregaVendaFuturaReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 9;
+        Sessao.ClientePadrao = "1";
+        // The sale's items: 5 bags of cement owed, the sand delivered already.
+        modelo.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "PRODUTO", "ITEM", "NOME", "SAIDPRODUNID", "SAIDPRODQUANT", "QUANTENTREG"}, {},
+                      {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 700}, {"ITEM", 1}, {"NOME", "CIMENTO 50KG"}, {"SAIDPRODUNID", "SC"},
+                        {"SAIDPRODQUANT", 5.0}, {"QUANTENTREG", 0.0}},
+                       {{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 701}, {"ITEM", 2}, {"NOME", "AREIA"}, {"SAIDPRODUNID", "M3"},
+                        {"SAIDPRODQUANT", 1.0}, {"QUANTENTREG", 1.0}}});
+        modelo.tabela("SAIDA_ENTREGA_PRODUTO", {"EMPCOD", "CODPED", "CODPRO", "ITEMP", "UNIDAD", "QUAPRO", "SALPRO", "USUCOD", "CONFIR", "CONCLU"});
+        modelo.tabela("SAIDA_ENTREGA", {"NUMERO", "EMPCOD", "CODPED", "TIPO", "RETIRADO", "OBS"}, "NUMERO");
+        // The open lines rebuilt from what is still owed.
+        modelo.escrita("DELETE FROM SAIDA_ENTREGA_PRODUTO", [](Tabelas& t, const FakeCall& c) {
+            t["SAIDA_ENTREGA_PRODUTO"].excluir([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; });
+            for (const QVariantMap& i : t["SAIDA_PROD"].linhas) {
+                const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+                if (resta == 0) continue;
+                t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", i["PRODUTO"]}, {"ITEMP", i["ITEM"]},
+                                                    {"UNIDAD", i["SAIDPRODUNID"]}, {"QUAPRO", resta}, {"SALPRO", resta},
+                                                    {"USUCOD", c.sql.contains(",9 FROM SAIDA_PROD") ? 9 : 0}, {"CONFIR", "N"}, {"CONCLU", "N"}});
+            }
+        });
+        // A cell of an open line; every open line ticked or not.
+        modelo.escrita("UPDATE SAIDA_ENTREGA_PRODUTO SET ", [](Tabelas& t, const FakeCall& c) {
+            if (c.sql.contains("=:VAL") || c.binds.size() == 5) {
+                const QString campo = c.sql.section("SET ", 1).section('=', 0, 0).trimmed();
+                QVariant v = c.binds.value(0);
+                if (campo == "QUAPRO") v = Money::fromVariant(v).toDouble();
+                t["SAIDA_ENTREGA_PRODUTO"].alterar(
+                    [&](const QVariantMap& l) {
+                        return DaVenda(l) && l["CONCLU"] == "N" && l["CODPRO"].toLongLong() == c.binds.value(3).toLongLong()
+                               && l["ITEMP"].toInt() == c.binds.value(4).toInt();
+                    },
+                    {{campo, v}});
+                return;
+            }
+            t["SAIDA_ENTREGA_PRODUTO"].alterar([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; },
+                                               {{"CONFIR", c.sql.contains("CONFIR='S'") ? "S" : "N"}});
+        });
+        // The procedure delivers the ticked open lines and numbers the delivery.
+        modelo.escrita("VENDA_ENTREGA", [](Tabelas& t, const FakeCall& c) {
+            for (QVariantMap& l : t["SAIDA_ENTREGA_PRODUTO"].linhas) {
+                if (!DaVenda(l) || l["CONCLU"] != "N" || l["CONFIR"] != "S") continue;
+                for (QVariantMap& i : t["SAIDA_PROD"].linhas)
+                    if (i["PRODUTO"] == l["CODPRO"] && i["ITEM"] == l["ITEMP"])
+                        i["QUANTENTREG"] = i["QUANTENTREG"].toDouble() + l["QUAPRO"].toDouble();
+                l["CONCLU"] = "S";
+            }
+            t["SAIDA_ENTREGA"].inserir({{"EMPCOD", c.input("EMP")}, {"CODPED", c.input("COD")}, {"TIPO", c.input("TIP")},
+                                        {"RETIRADO", c.input("RET")}, {"OBS", c.input("OBS")}});
+        });
+        banco.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"PED", qint64(modelo.estado()["SAIDA_ENTREGA"].proxima - 1)}};
+            return a;
+        });
+        banco.on("From SAIDA_ENTREGA_PRODUTO E").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CONFIR", "PRODCODBARRA", "DESCRICAO", "QUAPRO", "SAIDPRODQUANT", "SALPRO", "UNIDAD", "SAIDPRODVALUN",
+                         "DESCONTO", "ACRESCIMO", "TOTAL", "LOCALIZ", "CODPRO", "ITEMP", "DEPOSITO"};
+            Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t["SAIDA_ENTREGA_PRODUTO"].linhas)
+                for (const QVariantMap& i : t["SAIDA_PROD"].linhas)
+                    if (DaVenda(l) && l["CONCLU"] == "N" && i["PRODUTO"] == l["CODPRO"] && i["ITEM"] == l["ITEMP"])
+                        a.rows.push_back({l["CONFIR"], "789" + i["PRODUTO"].toString(), i["NOME"], l["QUAPRO"], i["SAIDPRODQUANT"],
+                                          l["SALPRO"], l["UNIDAD"], "10.00", "0", "0", "50.00", "A1", l["CODPRO"], l["ITEMP"], 1});
+            return a;
+        });
+        banco.on("Select CODPRO From SAIDA_ENTREGA_PRODUTO").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODPRO"};
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            for (const QVariantMap& l : agora.at("SAIDA_ENTREGA_PRODUTO").linhas) {
+                if (!DaVenda(l) || l["CONFIR"] != "S" || l["CONCLU"] != "N") continue;
+                if (c.sql.contains("QUAPRO>SALPRO") && !(l["QUAPRO"].toDouble() > l["SALPRO"].toDouble())) continue;
+                if (c.sql.contains("QUAPRO<1") && !(l["QUAPRO"].toDouble() < 1)) continue;
+                a.rows.push_back({l["CODPRO"]});
+            }
+            return a;
+        });
+        banco.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
+            double s = 0;
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            for (const QVariantMap& i : agora.at("SAIDA_PROD").linhas) s += i["QUANTENTREG"].toDouble();
+            FakeAnswer a;
+            a.columns = {"ENTREGUE"};
+            a.rows = {{s}};
+            return a;
+        });
+        banco.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}, {"RETIRADA"}});
+        banco.on("FROM TIPO_SAIDA WHERE TIPSAIDNOME='ENTREGA FUTURA'").row({"TIPSAID"}, {7});
+        banco.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", QVariant()}});
+        banco.on("VENDSTAT='S'").rows({"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "TIPSAIDNOME", "MAQCOD", "CLIECODIGO"}, {});
+        op.onModal("TFrm_Imp_Padrao_Geral", [](QDialog&) { return int(QDialog::Rejected); });
+    }
+    ~MundoEntrega() override
+    {
+        f.reset();
+        DM1 = nullptr;
+        DMPrint = nullptr;
+    }
+
+    template <class T>
+    T* w(const char* nome)
+    {
+        return f->findChild<T*>(QLatin1String(nome));
+    }
+    void confirmar() { QTest::mouseClick(w<QPushButton>("SBConfirmar"), Qt::LeftButton); }
+    void percorrer() override
+    {
+        if (f) f->close();
+        EntregaVendaFutura.EntregaEmpresa = "2";
+        EntregaVendaFutura.EntregaPedido = "1501";
+        f = std::make_unique<TFEntragaVendaFutura>();
+        f->show();
+        QTableView* t = w<Grade>("DBGrid1")->tabela();
+        // 2 typed in the quantity's editor, then the line ticked; each again
+        // while the line does not show it (a change that was not recorded).
+        const auto quantidade = [t] { return t->model()->index(0, 3).data(Qt::EditRole).toString(); };
+        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && quantidade() != "2,000"; ++vez) {
+            const QModelIndex i = t->model()->index(0, 3);
+            t->setFocus(Qt::OtherFocusReason);
+            t->setCurrentIndex(i);
+            t->edit(i);
+            for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) {
+                    e->setFocus(Qt::OtherFocusReason);
+                    e->selectAll();
+                    QTest::keyClicks(e, "2");
+                    QTest::keyClick(e, Qt::Key_Return);
+                }
+            // The editor hands its text over on the next turn; a change that
+            // failed reads the lines again on the one after.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        const auto marcada = [t] { return t->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && !marcada(); ++vez) {
+            t->model()->setData(t->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+            QCoreApplication::processEvents();
+        }
+        w<QComboBox>("cxTipo")->setCurrentText("ENTREGA FUTURA");
+        QTest::keyClicks(w<QLineEdit>("EditRetirado"), "JOAO D'AVILA");
+        confirmar();
+    }
+};
+
+TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
+    v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
+    // A dialog whose lines could not be prepared closes before anything is delivered, and says so.
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    // The open work lines are rebuilt from what is owed at every opening: the record is what was delivered.
+    v.rascunho(QStringLiteral("SAIDA_ENTREGA_PRODUTO"), [](const QVariantMap& l) { return l["CONCLU"] == "N"; });
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        if (m.f->isVisible()) m.confirmar();
+    });
+    v.proximo(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        if (!EntregaVendaFutura.EntregaGravada) m.percorrer();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+} // namespace
