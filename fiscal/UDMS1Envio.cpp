@@ -13,6 +13,7 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/nfe/ClienteSoap.h"
+#include "platform/nfe/Eventos.h"
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlAssinatura.h"
 #include "platform/nfe/XmlEsquema.h"
@@ -42,6 +43,22 @@ const QString kItens = QStringLiteral(
     "COFINSALIQ, ICMSCREDS,ICMSVCRED,VALOUTDES,CODANP,NFCEST,NROPEDIDO, NROITEMPED,DESCANP,PERCDEVOL,VIPIDEVOL,drawback,UNIDTRIB, "
     "VLRADUANEIRA,VLRIIBC,VLRII,VLRIOF,CBENEF from NOTA_FISCAL_PROD Where EMPCODIGO = :EMP and NF = :NF and MODELO = :MOD and "
     "TIPLAN = 'P' and SERIE =:SER Order by ITEM");
+
+// Whether the server holds the note as authorised: issued, or its key's
+// protocol kept (another workstation issued it).
+bool autorizadaNoServidor(const NotaFiscalChave& n)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("select NF.NFIMP,NA.PROTOCOLO from NOTA_FISCAL NF left join NOTA_FISCAL_NFe NA on NA.EMPCODIGO=NF.EMPCODIGO and "
+                             "NA.CODNF=NF.NF and NA.MODELO=NF.MODELO and NA.SERIE=NF.SERIE where NF.EMPCODIGO=:EMP and NF.NF=:NF and "
+                             "NF.MODELO=:MOD and NF.SERIE=:SER"));
+    NotaVincular(q, n);
+    q.open();
+    const bool sim = !q.isEmpty()
+        && (q.field(QStringLiteral("NFIMP")).asTrimmed() == QLatin1String("S") || !q.field(QStringLiteral("PROTOCOLO")).asTrimmed().isEmpty());
+    q.close();
+    return sim;
+}
 
 // A statement of the note on the shared pair, its key bound.
 ResultSet ler(const QString& sql, const NotaFiscalChave& n)
@@ -479,7 +496,17 @@ void TDMS1::notafiscalenviar()
     const std::optional<NotaStatusAutoridade> situacao = NotaStatusDaAutoridade(status);
     if (situacao) v.NFeEnviada = false;
 
-    // 7.
+    // 7. A note authorised already has its document: the one rebuilt here
+    // stands for it only when the authority's protocol is for this very
+    // document (its digest), and is then kept with that protocol. Any other
+    // rebuilt copy is signed but not authorised, and is not stored as the
+    // note's document: the workstation that holds the authorised file stores it.
+    const bool autorizada = (situacao && situacao->nfimp == QLatin1String("S")) || c.temProtocolo || autorizadaNoServidor(n);
+    if (autorizada) {
+        const QByteArray processada = nfe::NFeProcessada(NotasFiscais, c.conteudo);
+        if (!processada.isEmpty()) NotasFiscais = processada;
+        else v.NFeXmlGerado = false;
+    }
     if (v.NFeXmlGerado) {
         v.NFeXmlGravado = true;
         SqlQuery q(&DM1->ADOCExecut);

@@ -51,6 +51,13 @@ protected:
         c.emissao = QDate::currentDate();
         return nfe::ChaveMontar(c);
     }
+    // The dialog's note issued under `chave` with the protocol the stand-in holds for it.
+    void emitidaCom(const QString& chave)
+    {
+        nfImp = QStringLiteral("S");
+        nfeChave = QStringLiteral("NFe") + chave;
+        nfeProtocolo = sefaz.notas()[chave].nProt;
+    }
     // The cancellation dialog as the operator fills it and confirms, once.
     void cancelamentoConfirmar(const QString& justificativa)
     {

@@ -3,6 +3,7 @@
 // is not edited before it says it never got it; the product add, the note's
 // deletion and the authorised document are held to what the server holds.
 #include "CupomAutoridadeApoio.h"
+#include "NotaRefeitaApoio.h"
 
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -12,6 +13,8 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTableView>
@@ -400,9 +403,7 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
         const QString chave = chaveDoCupom(++codigo);
         sefaz.registrarCancelada(chave);
         const QString protCanc = sefaz.notas()[chave].protCancelamento;
-        nfImp = QStringLiteral("S");
-        nfeChave = QStringLiteral("NFe") + chave;
-        nfeProtocolo = sefaz.notas()[chave].nProt;
+        emitidaCom(chave);
         // No file registered: the cancellation takes the key and protocol of the note's situation.
         nfeArquivo.clear();
         const NotaFiscalChave nota = CupomNotaChave();
@@ -447,6 +448,158 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
             EXPECT_TRUE(CancelamentoComprovantePendente(nota));
         }
         operador.clear();
+    }
+}
+
+// A coupon authorised at workstation A whose authorised document was never
+// stored, and "Cancelar" at workstation B, which has neither the file nor a
+// stored copy: B rebuilds the note from its rows to reach the cancellation,
+// and its signed copy is not the authorised one, so nothing of it is stored
+// as the note's document, here or in support, whether the rebuild's
+// consultation confirms the authorisation or gets no answer (which changes
+// nothing of the note). A, opened then, stores its own authorised file, once.
+TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
+{
+    struct Caso {
+        const char* nome;
+        bool sefazResponde;   // to the rebuild's consultation
+    };
+    const Caso casos[] = {{"a SEFAZ confirma a autorização", true}, {"a consulta da reconstrução fica sem resposta", false}};
+    qint64 codigo = 55443322;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        const QString chave = chaveDoCupom(++codigo);
+        sefaz.registrarAutorizada(chave);
+        const QString protocolo = sefaz.notas()[chave].nProt;
+        emitidaCom(chave);
+        nfeArquivo = CupomArquivoXml(chave);
+        // The note's rows as the rebuild reads them: its key's month and code.
+        NotaTeste nota;
+        nota.cabecalho = {{"DATFAT", QDateTime(QDate::currentDate(), QTime(10, 30), Qt::OffsetFromUTC, -3 * 3600)}, {"NCHAVE", codigo},
+                          {"NFCNPJCPF", "123.456.789-09"}};
+        nota.itens = {{}};
+        nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+        NotaRefeitaRegrar(db, nota);
+        db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"EMPENDERECO", "AVENIDA PAULISTA"},
+                                                                                   {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"},
+                                                                                   {"EMPCIDADE", "SAO PAULO"}})});
+        ServidorModelo servidor(db);
+        servidor.tabela("NOTA_FISCAL_XML", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "TIPDOC", "XMLNFE"});
+        // Both stores of a note's document (the rebuild's, and the with its sales) set or add its one row of the kind.
+        servidor.escrita("UPDATE NOTA_FISCAL_XML SET XMLNFE=CONVERT(XML,", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
+            QByteArray xml;
+            for (const QVariant& b : x.binds)
+                if (b.typeId() == QMetaType::QByteArray) xml = b.toByteArray();
+            const QString tipo = x.contains("'D'") || x.binds.contains(QStringLiteral("D")) ? QStringLiteral("D") : QStringLiteral("?");
+            ServidorModelo::Tabela& tab = t["NOTA_FISCAL_XML"];
+            if (tab.alterar([&](const QVariantMap& l) { return l.value("TIPDOC") == tipo; }, {{"XMLNFE", xml}}) == 0)
+                tab.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", tipo}, {"XMLNFE", xml}});
+        });
+        servidor.linhas("SELECT XMLNFE FROM NOTA_FISCAL_XML", "NOTA_FISCAL_XML", {"XMLNFE"},
+                        [](const QVariantMap& l, const FakeCall&) { return l.value("TIPDOC").toString() == u"D"; });
+        // The documents the server holds (the calls of the dialog since its opening), and those its opening stored.
+        auto guardados = [&] {
+            std::vector<QByteArray> r;
+            const ServidorModelo::Tabelas t = servidor.estado();
+            for (const QVariantMap& l : t.at("NOTA_FISCAL_XML").linhas) r.push_back(l.value("XMLNFE").toByteArray());
+            return r;
+        };
+        auto guardadosNaAbertura = [&] {
+            std::vector<QByteArray> r;
+            for (const FakeCall& x : abertura)
+                if (servidor.escreve(x))
+                    for (const QVariant& b : x.binds)
+                        if (b.typeId() == QMetaType::QByteArray) r.push_back(b.toByteArray());
+            return r;
+        };
+        // The note's key's row and marks, as the server holds them.
+        db.on("select CANCELADA,ARQXML,CHAVE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "ARQXML", "CHAVE"};
+            const LinhaNFe e = linhaNFe();
+            a.rows.push_back({canceladaAgora(), e.arquivo, e.chave});
+            return a;
+        });
+        db.on("select CHAVE from NOTA_FISCAL_NFe").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CHAVE"};
+            a.rows.push_back({linhaNFe().chave});
+            return a;
+        });
+        db.on("select NF.NFIMP,NA.PROTOCOLO").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"NFIMP", "PROTOCOLO"};
+            const FakeAnswer m = marcasLidas();
+            a.rows.push_back({m.rows[0][0], linhaNFe().protocolo});
+            return a;
+        });
+
+        // Two workstations: each its own files, the company's certificate in both.
+        auto estacao = [&](const char* nome) {
+            const QString raiz = pasta.filePath(QLatin1String(nome));
+            QDir().mkpath(raiz + QStringLiteral("/C/Certificados"));
+            QFile::copy(CertificadosTeste::obter().empresaPfx, raiz + QStringLiteral("/C/Certificados/empresa.pfx"));
+            Paths::definirRaizWindows(raiz);
+        };
+        // Workstation B: "Cancelar", the cancellation dialog closed without confirming.
+        estacao("estacaoB");
+        operador.onModal("TFCancelNFeChave", [](QDialog& d) { return int(QDialog::Rejected); });
+        const size_t antes = sefaz.pedidos().size();
+        bool dialogoAberto = false;
+        abrir([&](TFCupomSATC& d) {
+            if (!c.sefazResponde) sefaz.derrubarConsultas(100);
+            operador.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+            dialogoAberto = d.isVisible();
+            d.reject();
+        });
+        // The rebuild asked the authority, by the note's own key.
+        if (c.sefazResponde) {
+            ASSERT_GE(pedidosDe("NFeConsultaProtocolo4", antes), 1) << operador.texts().join('\n').toStdString();
+            EXPECT_EQ(sefaz.pedidos().back().chave, chave);
+        } else {
+            EXPECT_LT(sefaz.consultasADerrubar(), 100);
+        }
+        sefaz.derrubarConsultas(0);
+        EXPECT_TRUE(dialogoAberto);
+        EXPECT_TRUE(guardadosNaAbertura().empty());
+        EXPECT_TRUE(guardados().empty());
+        for (const FakeCall& x : db.calls()) EXPECT_FALSE(x.contains("nota_fiscal_xml") && x.connection == u"ADOCSuporte") << x.sql.toStdString();
+        // No answer about the note leaves its status as it was.
+        if (!c.sefazResponde) EXPECT_TRUE(db.callsWith("NFIMP=").empty());
+        EXPECT_TRUE(db.callsWith("SET CANCELADA").empty());
+
+        // Workstation A: the authorised document is in its folder.
+        estacao("estacaoA");
+        const QByteArray autorizado = (QStringLiteral("<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\"/></NFe><protNFe><infProt><chNFe>%1</chNFe>"
+                                                      "<nProt>%2</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
+                                           .arg(chave, protocolo))
+                                          .toUtf8();
+        {
+            // Where A's coupon settings keep it (the rebuild at B set the module's own folders).
+            const QString arquivo = pasta.filePath(QStringLiteral("estacaoA/C/NFCe/Loja/20") + chave.mid(2, 4) + QStringLiteral("/NFCe/") + chave
+                                                   + QStringLiteral("-nfe.xml"));
+            QDir().mkpath(QFileInfo(arquivo).absolutePath());
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(autorizado);
+        }
+        QString processos;
+        abrir([&](TFCupomSATC& d) {
+            processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
+            d.reject();
+        });
+        EXPECT_TRUE(processos.contains(QStringLiteral("Registro do cupom emitido completado."))) << processos.toStdString();
+        ASSERT_EQ(guardadosNaAbertura().size(), 1u);
+        EXPECT_EQ(guardadosNaAbertura().front(), autorizado);
+        // Stored: opened again, nothing more is written.
+        xmlGuardado = autorizado;
+        abrir([](TFCupomSATC& d) { d.reject(); });
+        EXPECT_TRUE(guardadosNaAbertura().empty());
+        xmlGuardado = QVariant();
     }
 }
 

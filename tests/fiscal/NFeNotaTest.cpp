@@ -1,6 +1,7 @@
 // The NF-e rebuilt from a stored note: the items' tax decisions as one table,
 // the documents of four notes against their golden texts and the official
 // schema, and the rebuild road recorded by the stand-in's consultation.
+#include "NotaRefeitaApoio.h"
 #include "NotaSefazApoio.h"
 
 #include "fiscal/UNFeDocumento.h"
@@ -15,38 +16,13 @@ namespace {
 
 Money M(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
 
-using Valores = std::map<QString, QVariant>;
-
-const QStringList kItemColunas{
-    "NFQUANT", "NFVALUN", "NFICMS", "NFIPI", "NFVALICMS", "NFVALIPI", "NFVALDESC", "NFVALTOT", "NFUNID", "BASEICMS", "BASEIPI", "REDICMS",
-    "CODBARRA", "DESCRI", "TIPCBCICM", "IVA", "REDCBST", "ALICMSST", "STICMS", "STIPI", "CLAENQUAD", "CODENQUAD", "ORIGSTICM",
-    "TIPCBCICMST", "INFADICIONAL", "CFOP", "NCM", "EXTIPI", "FRETE", "SEGURO", "BASEICMST", "NFVALICMST", "NFSTPIS", "NFSTCOFINS",
-    "PISVAL", "PISBASCAL", "PISALIQ", "COFINSVAL", "COFINSBASCAL", "COFINSALIQ", "ICMSCREDS", "ICMSVCRED", "VALOUTDES", "CODANP",
-    "NFCEST", "NROPEDIDO", "NROITEMPED", "DESCANP", "PERCDEVOL", "VIPIDEVOL", "drawback", "UNIDTRIB", "CBENEF"};
-
-QVariantList itemLinha(const Valores& mud)
-{
-    Valores v{{"NFQUANT", "2.0000"}, {"NFVALUN", "10.0000"}, {"NFICMS", "0"}, {"NFIPI", "0"}, {"NFVALICMS", "0"}, {"NFVALIPI", "0"},
-              {"NFVALDESC", "0"}, {"NFVALTOT", "20.00"}, {"NFUNID", "UN"}, {"BASEICMS", "0"}, {"BASEIPI", "0"}, {"REDICMS", "0"},
-              {"CODBARRA", "7891000100103"}, {"DESCRI", "PARAFUSO D'ÁVILA"}, {"TIPCBCICM", 4}, {"IVA", "0"}, {"REDCBST", "0"},
-              {"ALICMSST", "0"}, {"STICMS", "102"}, {"STIPI", "53"}, {"CLAENQUAD", ""}, {"CODENQUAD", ""}, {"ORIGSTICM", "0"},
-              {"TIPCBCICMST", 5}, {"INFADICIONAL", ""}, {"CFOP", "5.102"}, {"NCM", "73181500"}, {"EXTIPI", ""}, {"FRETE", "0"},
-              {"SEGURO", "0"}, {"BASEICMST", "0"}, {"NFVALICMST", "0"}, {"NFSTPIS", "99"}, {"NFSTCOFINS", "99"}, {"PISVAL", "0"},
-              {"PISBASCAL", "0"}, {"PISALIQ", "0"}, {"COFINSVAL", "0"}, {"COFINSBASCAL", "0"}, {"COFINSALIQ", "0"},
-              {"ICMSCREDS", "1.25"}, {"ICMSVCRED", "0.25"}, {"VALOUTDES", "0"}, {"CODANP", 0}, {"NFCEST", "01.001.00"},
-              {"NROPEDIDO", ""}, {"NROITEMPED", ""}, {"DESCANP", ""}, {"PERCDEVOL", "0"}, {"VIPIDEVOL", "0"}, {"drawback", ""},
-              {"UNIDTRIB", ""}, {"CBENEF", ""}};
-    for (const auto& [k, x] : mud) v[k] = x;
-    QVariantList l;
-    for (const QString& c : kItemColunas) l << v.at(c);
-    return l;
-}
+using Valores = NotaValores;
 
 ResultSet itensDe(const std::vector<Valores>& linhas)
 {
     ResultSet r;
-    r.colunas = kItemColunas;
-    for (const Valores& l : linhas) r.linhas.push_back(itemLinha(l));
+    r.colunas = kNotaItemColunas;
+    for (const Valores& l : linhas) r.linhas.push_back(notaItemLinha(l));
     return r;
 }
 
@@ -247,20 +223,6 @@ QString xmllintErros(const QStringList& arquivos)
 // ---------------------------------------------------------------------------
 // Whole notes.
 
-const QStringList kCabecalhoColunas{
-    "NATUREZA", "FINEMISS", "ENTSAI", "NFDATA", "DATFAT", "NFOBS", "INFOCOMPLEM", "NFCEP", "NFUF", "NFENDERECO", "NFBAIRRO", "NFFONE",
-    "NFCNPJCPF", "NFIESTPROD", "ESPECIE", "MARCA", "OUTRADESP", "VALSEGURO", "NFQUATVOL", "NFVALIPI", "NFVALDESC", "NFFRETCIFFOB",
-    "NFFRETVAL", "PESOB", "PESOL", "NFVALTOTAL", "SURFRAMA", "EMAIL", "NFMUNICIPIO", "NFNUMERO", "NFCOMPLENTO", "NFNOME", "VALPIS",
-    "VALCOFINS", "MENSTRIB", "INFOCOMPLEM2", "CPAIS", "NFCIDADE", "UFSAIDAP", "LOCEMBARQ", "LOCEXPORT", "LOCDESPAC", "NCHAVE",
-    "TOTVIPIDEVOL", "MUNICIPIO", "DESPAIS", "IDDEST"};
-
-struct NotaTeste {
-    Valores cabecalho;
-    std::vector<Valores> itens;
-    // Instalments: TITINT, value, due date.
-    std::vector<std::tuple<QString, QString, QDate>> parcelas;
-};
-
 class NFeNota : public NotaSefaz {
 protected:
     void SetUp() override
@@ -274,65 +236,7 @@ protected:
         db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha({{"EMPCEP", "01310-100"}, {"EMPENDERECO", "AVENIDA PAULISTA"},
                                                                                    {"NUMERO", "1000"}, {"EMPBAIRRO", "BELA VISTA"},
                                                                                    {"EMPCIDADE", "SAO PAULO"}, {"EMPFONE1", "(11) 3333-4444"}})});
-        db.on("from NOTA_FISCAL N left join MUNICIPIOS").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = kCabecalhoColunas;
-            Valores v{{"NATUREZA", "VENDA DE MERCADORIA"}, {"FINEMISS", 0}, {"ENTSAI", "S"}, {"NFDATA", "2026-12-01T10:30:00"},
-                      {"DATFAT", QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::OffsetFromUTC, -3 * 3600)}, {"NFOBS", ""},
-                      {"INFOCOMPLEM", "Pedido 501"}, {"NFCEP", "20040-002"}, {"NFUF", "RJ"}, {"NFENDERECO", "RUA DO OUVIDOR"},
-                      {"NFBAIRRO", "CENTRO"}, {"NFFONE", "(21) 2222-1111"}, {"NFCNPJCPF", "11.222.333/0001-81"}, {"NFIESTPROD", ""},
-                      {"ESPECIE", "CAIXA"}, {"MARCA", ""}, {"OUTRADESP", "0"}, {"VALSEGURO", "0"}, {"NFQUATVOL", 1}, {"NFVALIPI", "0"},
-                      {"NFVALDESC", "0"}, {"NFFRETCIFFOB", "9"}, {"NFFRETVAL", "0"}, {"PESOB", "1.5"}, {"PESOL", "1.2"},
-                      {"NFVALTOTAL", "20.00"}, {"SURFRAMA", ""}, {"EMAIL", "compras@cliente.com.br"}, {"NFMUNICIPIO", 3304557},
-                      {"NFNUMERO", "50"}, {"NFCOMPLENTO", ""}, {"NFNOME", "CLIENTE D'OESTE LTDA"}, {"VALPIS", "0"}, {"VALCOFINS", "0"},
-                      {"MENSTRIB", "Tributos aproximados"}, {"INFOCOMPLEM2", ""}, {"CPAIS", 1058}, {"NFCIDADE", ""}, {"UFSAIDAP", ""},
-                      {"LOCEMBARQ", ""}, {"LOCEXPORT", ""}, {"LOCDESPAC", ""}, {"NCHAVE", 87654321}, {"TOTVIPIDEVOL", "0"},
-                      {"MUNICIPIO", "RIO DE JANEIRO"}, {"DESPAIS", "BRASIL"}, {"IDDEST", 1}};
-            for (const auto& [k, x] : nota.cabecalho) v[k] = x;
-            QVariantList l;
-            for (const QString& c : kCabecalhoColunas) l << v.at(c);
-            a.rows.push_back(l);
-            return a;
-        });
-        db.on("from NOTA_FISCAL_PROD Where").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = kItemColunas;
-            for (const Valores& i : nota.itens) a.rows.push_back(itemLinha(i));
-            return a;
-        });
-        db.on("SELECT MAX(TITINT) TITINT").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"TITINT", "NFVENC"};
-            QString maior;
-            QDate ultimo;
-            for (const auto& [t, v, d] : nota.parcelas) {
-                maior = std::max(maior, t);
-                if (!ultimo.isValid() || d > ultimo) ultimo = d;
-            }
-            a.rows.push_back({maior.isEmpty() ? QVariant() : QVariant(maior), ultimo.isValid() ? QDate::currentDate().daysTo(ultimo) : 0});
-            return a;
-        });
-        db.on("ISNULL(FORMPAGTIPO,'Dinheiro') FORMA").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = QStringList{"PARCEL", "NFVAL", "NFVENC", "TITINT", "FORMA"};
-            const bool soT = c.contains("TITINT IN('T')");
-            int n = 0;
-            for (const auto& [t, v, d] : nota.parcelas)
-                if (!soT || t == QLatin1String("T")) a.rows.push_back({QStringLiteral("%1").arg(++n, 3, 10, QLatin1Char('0')), v, d, t, "FORMA " + t});
-            return a;
-        });
-        db.on("SELECT TITINT,SUM(NFVAL) VAL").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"TITINT", "VAL"};
-            std::map<QString, Money> soma;
-            for (const auto& [t, v, d] : nota.parcelas) soma[t] += *Money::parse(v);
-            for (const auto& [t, v] : soma) a.rows.push_back({t, v.toFixed(2)});
-            return a;
-        });
-        db.on("FROM NOTA_FISCAL_REFER").rows({"CHAVE", "TIPONF", "UF", "AAMM", "CNPJ", "INSCEST", "NFMOD", "NFSERIE", "NRO", "NCOO"});
-        db.on("From NOTA_FISCAL_TRANSP T").rows({"TRANOM", "DOCUME", "ISNCEST", "ENDERE", "ESTADO", "MUNICIPIO", "VLRICM", "VSRICM", "BCRICM",
-                                                 "ALRICM", "TRCFOP", "MUNICM", "PALVEI", "UFPVEI", "PALREB", "UFPREB"});
-        db.on("from EMPRESA_NFE_AUTORIZADO").rows({"CNPJ"}, {{"11.222.333/0001-81"}, {"99.888.777/0001-65"}});
+        NotaRefeitaRegrar(db, nota);
     }
     static QString chaveDe(int modelo, qint64 numero)
     {
@@ -520,18 +424,27 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
         const char* cancelada;
         bool datEnvio;
         bool protocolo;
+        bool guardada;   // the rebuilt document stored as the note's
     };
+    // Authorised (or cancelled after it) by a document the stand-in holds
+    // under another digest: the rebuilt copy is signed, not authorised, and is
+    // never stored as the note's document. A note the server holds as issued
+    // gets the same, whatever the authority answered.
     const std::vector<Caso> casos{
         // 217 tells nothing of the note: its status stays as recorded.
-        {"217: a autoridade não a conhece", [] {}, 217, "", "", false, false},
-        {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true},
-        {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true},
+        {"217: a autoridade não a conhece", [] {}, 217, "", "", false, false, true},
+        {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true, false},
+        {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true, false},
         // Answers that say nothing of the note leave an issued or cancelled note as it is.
         {"108: serviço paralisado", [&] { sefaz.responderConsultas(108, QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)")); },
-         108, "", "", false, false},
-        {"656: consumo indevido", [&] { sefaz.responderConsultas(656, QStringLiteral("Rejeição: Consumo Indevido")); }, 656, "", "", false, false},
-        {"999: erro não catalogado", [&] { sefaz.responderConsultas(999, QStringLiteral("Rejeição: Erro não catalogado")); }, 999, "", "", false,
-         false},
+         108, "", "", false, false, true},
+        {"656: consumo indevido", [&] { sefaz.responderConsultas(656, QStringLiteral("Rejeição: Consumo Indevido")); }, 656, "", "", false, false,
+         true},
+        {"999, mas emitida no servidor", [&] {
+             sefaz.responderConsultas(999, QStringLiteral("Rejeição: Erro não catalogado"));
+             db.on("select NF.NFIMP,NA.PROTOCOLO").rows({"NFIMP", "PROTOCOLO"}, {{"S", "135260000000009"}});
+         },
+         999, "", "", false, false, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -551,17 +464,24 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
             EXPECT_TRUE(st.empty());
             EXPECT_EQ(db.callsWith("update NOTA_FISCAL set VALIDSN='S'").size(), 1u);
         }
-        // The signed document stored as 'D' here and in support, and in its file.
+        // The signed document stored as 'D' here and in support when it may
+        // be the note's; always in its file, for the DANFE.
         std::vector<FakeCall> locais, suporte;
         for (const FakeCall& f : db.callsWith("CONVERT(XML")) (f.connection == QLatin1String("ADOCExecut") ? locais : suporte).push_back(f);
-        ASSERT_EQ(locais.size(), 1u);
-        ASSERT_EQ(suporte.size(), 1u);
-        const QByteArray xml = bytesDe(locais[0]);
-        EXPECT_TRUE(locais[0].binds.contains(QStringLiteral("D")));
-        EXPECT_EQ(bytesDe(suporte[0]), xml);
+        const QByteArray xml = ArquivoFiscalLer(DMS1Valores.NFeArquivoXml);
         EXPECT_TRUE(nfe::XmlVerificarAssinatura(xml).valida);
         EXPECT_EQ(DMS1Valores.NFeChave, QStringLiteral("NFe") + chave);
-        EXPECT_EQ(ArquivoFiscalLer(DMS1Valores.NFeArquivoXml), xml);
+        EXPECT_EQ(DMS1Valores.NFeXmlGravado, c.guardada);
+        if (c.guardada) {
+            ASSERT_EQ(locais.size(), 1u);
+            ASSERT_EQ(suporte.size(), 1u);
+            EXPECT_EQ(bytesDe(locais[0]), xml);
+            EXPECT_TRUE(locais[0].binds.contains(QStringLiteral("D")));
+            EXPECT_EQ(bytesDe(suporte[0]), xml);
+        } else {
+            EXPECT_TRUE(locais.empty());
+            EXPECT_TRUE(suporte.empty());
+        }
         const auto up = db.callsWith("NOTA_FISCAL_NFe");
         ASSERT_FALSE(up.empty());
         const FakeCall& u = up.back();
