@@ -376,7 +376,8 @@ void TFFechamentoCaixa::FormShow()
     FechamentoCaixa.FechamentoConferido = false;
     FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
     FechamentoCaixa.FechamentoTexto.clear();
-    FechamentoConferenciaCodigo = QStringLiteral("0");
+    const auto aberta = FechamentoCaixa.ConferenciasAbertas.find(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    FechamentoConferenciaCodigo = aberta != FechamentoCaixa.ConferenciasAbertas.end() ? aberta->second : QStringLiteral("0");
     FechamentoCaixaNumero = QStringLiteral("0");
     FechamentoTentativas = 0;
     fechamentoPendente_ = false;
@@ -431,8 +432,10 @@ void TFFechamentoCaixa::BBConfirmarClick()
     }
     // An earlier attempt's row found there is rewritten whole by this attempt.
     if (const auto conferencia = Db::Acertar(FechamentoConferenciaRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-        conferencia && conferencia->gravada && FechamentoConferenciaCodigo == QLatin1String("0"))
+        conferencia && conferencia->gravada && FechamentoConferenciaCodigo == QLatin1String("0")) {
         FechamentoConferenciaCodigo = QString::number(conferencia->valor.toLongLong());
+        FechamentoCaixa.ConferenciasAbertas[FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo)] = FechamentoConferenciaCodigo;
+    }
     LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
     LBTentativas->show();
     repaint();
@@ -509,6 +512,7 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
+    FechamentoCaixa.ConferenciasAbertas[FechamentoRegistro(empresa, usuario)] = FechamentoConferenciaCodigo;
 }
 
 void TFFechamentoCaixa::FechamentoValoresTravar()
@@ -557,6 +561,7 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
     BBConfirmar->hide();
     BBSair->show();
     fechamentoPendente_ = false;
+    FechamentoCaixa.ConferenciasAbertas.erase(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     FechamentoCaixa.FechamentoCodigo = QString::number(codigo);
     FechamentoCaixa.FechamentoConferido = true;
     BBImprimir->show();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 
 class QLabel;
 class QPlainTextEdit;
@@ -21,6 +22,9 @@ struct FechamentoCaixaSaida {
     Money FechamentoValorContado;         // total counted; kept after the dialog is freed
     QString FechamentoCodigo = QStringLiteral("0");   // closing recorded, "0" when none
     QString FechamentoTexto;              // extra header line of the closing report
+    // The attempt row of a closing not recorded yet, by user's closing record:
+    // the dialog opened again rewrites it instead of leaving it unlinked.
+    std::map<QString, QString> ConferenciasAbertas;
 };
 extern FechamentoCaixaSaida FechamentoCaixa;
 inline void FechamentoCaixaReiniciar() { FechamentoCaixa = FechamentoCaixaSaida{}; }

@@ -46,6 +46,12 @@ void ListaPreencher(QComboBox* c, const QString& sql)
     c->setCurrentIndex(-1);
 }
 
+QString SolicitacaoRegistro()
+{
+    return Db::Registro(QStringLiteral("caixa.liberacao"),
+                        {CodigoNumero(RetiradaCaix.RetiradaEmpresa), CodigoNumero(RetiradaCaix.RetiradaUsuario)});
+}
+
 void ListaLimpar(QComboBox* c)
 {
     const QSignalBlocker b(c);
@@ -426,6 +432,11 @@ void TFRetiradaCaix::BBConfirmaClick()
 
 void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
 {
+    const QString reg = SolicitacaoRegistro();
+    if (CODLIB == u"0") {
+        const auto it = RetiradaCaix.Solicitacoes.find(reg);
+        if (it != RetiradaCaix.Solicitacoes.end() && it->second.first == documento) CODLIB = it->second.second;
+    }
     LiberacaoLoteDados d;
     d.empresa = RetiradaCaix.RetiradaEmpresa;
     d.codlib = CODLIB;
@@ -455,7 +466,6 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         // not to the dialog; its read-back looks for the document as sent,
         // above the mark taken just before it in this company.
         const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
-        const QString reg = Db::Registro(QStringLiteral("caixa.liberacao"), {CodigoNumero(empresa), CodigoNumero(usuario)});
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
         const auto conferir = [empresa, usuario, documento](qint64 marca) {
             SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(empresa, usuario, documento, marca));
@@ -476,6 +486,8 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     // Once a request holds this document, the entry is frozen: what is
     // recorded after the approval is what the supervisor saw.
     if (CODLIB != u"0") Entrada->setEnabled(false);
+    if (CODLIB != u"0" && (che == u"S" || che == u"A")) RetiradaCaix.Solicitacoes[reg] = {documento, CODLIB};
+    else RetiradaCaix.Solicitacoes.erase(reg);
 
     if (che == u"S") {
         CaixaLancamentoGravar(documento);
@@ -497,7 +509,10 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         FSolicitLiberacao = nullptr;
     }
     const QString status = SolicitLiberacao.SolicitLibStatus.trimmed().toUpper();
-    if (status == u"N") LancamentoNaoAprovado();
+    if (status == u"N") {
+        RetiradaCaix.Solicitacoes.erase(reg);
+        LancamentoNaoAprovado();
+    }
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
@@ -570,6 +585,7 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;
     Gravado = true;
+    RetiradaCaix.Solicitacoes.erase(SolicitacaoRegistro());
     if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) {
         ImpParam.ImpLancamentoCodigo = codigo;
         ImpParam.ImpDireto = false;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <map>
+#include <utility>
 
 class CentroCustoEntrada;
 class LancamentoGrade;
@@ -23,6 +25,10 @@ class ValorEdit;
 struct RetiradaCaixEntrada {
     QString RetiradaUsuario;    // the user's code
     QString RetiradaEmpresa;    // the company code
+    // A request made for a document whose movement is not recorded yet, by
+    // till user (document, request): the dialog opened again for the same
+    // document refreshes it instead of asking the supervisor a second time.
+    std::map<QString, std::pair<QString, QString>> Solicitacoes;
 };
 extern RetiradaCaixEntrada RetiradaCaix;
 inline void RetiradaCaixReiniciar() { RetiradaCaix = RetiradaCaixEntrada{}; }

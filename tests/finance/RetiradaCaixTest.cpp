@@ -542,6 +542,7 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
         for (const PerdaCaso& c : PerdaTabela()) {
             SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
             Db::PendentesLimpar();
+            RetiradaCaix.Solicitacoes.clear();
             std::unique_ptr<TFRetiradaCaix> anterior;
             f = std::make_unique<TFRetiradaCaix>();
             db.clearCalls();
@@ -610,6 +611,7 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
         for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
             SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
             Db::PendentesLimpar();
+            RetiradaCaix.Solicitacoes.clear();
             f = std::make_unique<TFRetiradaCaix>();
             db.clearCalls();
             operador.clear();
@@ -768,6 +770,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.che) + "/" + (c.status ? c.status : "-"));
+        RetiradaCaix.Solicitacoes.clear();   // each case is a movement of its own
         f = std::make_unique<TFRetiradaCaix>();
         db.clearCalls();
         operador.clear();

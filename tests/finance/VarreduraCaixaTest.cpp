@@ -1,0 +1,365 @@
+// The till's roads swept: a cash movement that needs a supervisor's release,
+// the closing by blind count and a transfer with cheques, each on its real
+// dialog against the server model, with each write lost, dropped or refused in
+// turn and the operator's next move as the dialog invites it.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "core/USolicitLiberacao.h"
+#include "finance/UFechamentoCaixa.h"
+#include "finance/UFinanceiroImpressao.h"
+#include "finance/ULancamentoGrade.h"
+#include "finance/URetiradaCaix.h"
+#include "platform/db/Pendencia.h"
+#include "platform/widgets/ValorEdit.h"
+#include "printing/UDMPrint.h"
+#include "tests/support/Varredura.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A number the statement names after `chave` ("EMPCODIGO=", "\"doc\": ").
+qint64 VarrCaixaNumero(const QString& sql, const QString& chave)
+{
+    const int i = sql.indexOf(chave);
+    if (i < 0) return -1;
+    QString n;
+    for (int k = i + chave.size(); k < sql.size() && (sql[k].isDigit() || sql[k] == u'-'); ++k) n += sql[k];
+    return n.toLongLong();
+}
+Money VarrCaixaValor(const QString& sql, const QString& chave)
+{
+    const int i = sql.indexOf(chave);
+    QString n;
+    for (int k = i + chave.size(); i >= 0 && k < sql.size() && (sql[k].isDigit() || sql[k] == u'.' || sql[k] == u'-'); ++k) n += sql[k];
+    return Money::fromString(n);
+}
+// The first quoted literal after `chave`, as written (quotes doubled inside).
+QString VarrCaixaLiteral(const QString& sql, const QString& chave)
+{
+    const int i = sql.indexOf(chave);
+    if (i < 0) return {};
+    const QRegularExpression lit(QStringLiteral("'(?:[^']|'')*'"));
+    return lit.match(sql, i + chave.size()).captured(0);
+}
+QVariant VarrCaixaCampo(const QVariantMap& l, const char* c) { return l.value(QLatin1String(c)); }
+// The rows the server holds now in a table.
+std::vector<QVariantMap> VarrCaixaLinhas(const ServidorModelo& s, const char* tabela)
+{
+    const ServidorModelo::Tabelas t = s.estado();
+    const auto it = t.find(QLatin1String(tabela));
+    return it == t.end() ? std::vector<QVariantMap>{} : it->second.linhas;
+}
+
+// One run's world of a till dialog: company 2, user 7, nothing printed.
+template <class Form> struct VarrCaixaMundo : Varredura::Execucao {
+    FakeDatabase banco;
+    ScriptedResponder op;
+    ServidorModelo modelo{banco};
+    TDM1 dm;
+    std::unique_ptr<Form> f;
+
+    VarrCaixaMundo()
+    {
+        Db::PendentesLimpar();
+        DM1 = &dm;
+        SessaoReiniciar();
+        ImpParamReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        FinanceiroImprimir = [](FinanceiroImpressao) {};
+    }
+    ~VarrCaixaMundo() override
+    {
+        f.reset();
+        FinanceiroImprimirReiniciar();
+        DM1 = nullptr;
+    }
+    FakeDatabase& db() override { return banco; }
+    ServidorModelo& servidor() override { return modelo; }
+    ScriptedResponder& operador() override { return op; }
+};
+
+// ---------------------------------------------------------------------------
+// The cash movement of a type that needs a release: the request is sent, the
+// supervisor approves it while the follow-up dialog is open, the movement is
+// recorded. The server numbers the requests and the movements of company 2.
+struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
+    MundoMovimento()
+    {
+        RetiradaCaixReiniciar();
+        SolicitLiberacaoReiniciar();
+        RetiradaCaix.RetiradaUsuario = "7";
+        RetiradaCaix.RetiradaEmpresa = "2";
+        banco.on("FROM TIPO_MOV_CAIXA Where CAIVISISN='S' ORDER BY DESMOV").rows({"DESMOV"}, {{"RETIRADA LIBERADA"}});
+        banco.on("FROM FORMA_PAGTO Where VISCAIX='S' ORDER BY").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
+        banco.on("QGRAU").row({"QGRAU", "CAIXA"}, {3, 3});
+        banco.on("DESMOV='RETIRADA LIBERADA'")
+            .row({"CODMOV", "CREDEB", "FORNECSN", "CONTA", "LIBERASN"}, {8, "D", "N", "", "S"});
+        banco.on("DECLARE @TIP INT=").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
+
+        modelo.tabela("LIBERACAO_PROCESSOS", {"CODLIB", "EMPCOD", "TIPMOV", "USUCOD", "doc_json", "LIBESN"}, "CODLIB",
+                      {{{"CODLIB", 40}, {"EMPCOD", 2}, {"TIPMOV", 5}, {"USUCOD", 3}, {"doc_json", "'{}'"}, {"LIBESN", "S"}}});
+        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "USUCOD", "CAIDOC", "VALOR"}, "CAICOD",
+                      {{{"CAICOD", 700}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"CAIDOC", 1}, {"VALOR", "5.00"}}});
+        // The request batch: a new one numbered in the company, or the known one's document refreshed.
+        modelo.escrita(QStringLiteral("@json NVARCHAR(max)="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QString doc = VarrCaixaLiteral(c.sql, QStringLiteral("@json NVARCHAR(max)="));
+            const qint64 lib = VarrCaixaNumero(c.sql, QStringLiteral("@LIB INT="));
+            if (lib == 0)
+                t["LIBERACAO_PROCESSOS"].inserir({{"EMPCOD", VarrCaixaNumero(c.sql, "@EMP INT=")}, {"TIPMOV", 5},
+                                                  {"USUCOD", VarrCaixaNumero(c.sql, "@USU INT=")}, {"doc_json", doc}, {"LIBESN", "A"}});
+            else
+                t["LIBERACAO_PROCESSOS"].alterar([lib](const QVariantMap& l) { return VarrCaixaCampo(l, "CODLIB").toLongLong() == lib; },
+                                                 {{"doc_json", doc}});
+        });
+        banco.on("@json NVARCHAR(max)=").reply([this](const FakeCall& c) {
+            // The supervisor approves a known request at once; a new one waits.
+            qint64 lib = VarrCaixaNumero(c.sql, QStringLiteral("@LIB INT="));
+            const bool nova = lib == 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "LIBERACAO_PROCESSOS"))
+                if (nova) lib = std::max(lib, VarrCaixaCampo(l, "CODLIB").toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"CHE", "LIB", "MEN"};
+            a.rows = {{nova ? "A" : "S", lib, nova ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()}};
+            return a;
+        });
+        modelo.escrita(QStringLiteral("exec sp_caixa_lancamento_json"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", VarrCaixaNumero(c.sql, "\"empcod\": ")},
+                                       {"USUCOD", VarrCaixaNumero(c.sql, "\"usucx\": ")},
+                                       {"CAIDOC", VarrCaixaNumero(c.sql, "\"doc\": ")},
+                                       {"VALOR", VarrCaixaValor(c.sql, "\"valor\": ").toSql()}});
+        });
+        banco.on("exec sp_caixa_lancamento_json").reply([this](const FakeCall&) {
+            qint64 cod = 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE")) cod = std::max(cod, VarrCaixaCampo(l, "CAICOD").toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"codigo"};
+            a.rows = {{cod}};
+            return a;
+        });
+        // The marks and the read-backs of the request and of the movement.
+        const auto empresa = [](const char* col) {
+            return [col](const QVariantMap& l, const FakeCall& c) {
+                return VarrCaixaCampo(l, col).toLongLong() == VarrCaixaNumero(c.sql, QLatin1String(col) + u'=');
+            };
+        };
+        modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "M", empresa("EMPCODIGO"));
+        modelo.maximo("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "M", empresa("EMPCOD"));
+        modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "COD",
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return VarrCaixaCampo(l, "CAICOD").toLongLong() > VarrCaixaNumero(c.sql, "CAICOD>")
+                                 && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=")
+                                 && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
+                                 && VarrCaixaCampo(l, "CAIDOC").toLongLong() == VarrCaixaNumero(c.sql, "CAIDOC=");
+                      });
+        banco.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& c) {
+                FakeAnswer a;
+                a.columns = QStringList{"LIB", "LIBESN"};
+                for (const QVariantMap& l : VarrCaixaLinhas(modelo, "LIBERACAO_PROCESSOS"))
+                    if (VarrCaixaCampo(l, "EMPCOD").toLongLong() == VarrCaixaNumero(c.sql, "EMPCOD=")
+                        && VarrCaixaCampo(l, "CODLIB").toLongLong() > VarrCaixaNumero(c.sql, "CODLIB>")
+                        && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
+                        && VarrCaixaCampo(l, "doc_json").toString() == VarrCaixaLiteral(c.sql, "NVARCHAR(MAX))="))
+                        a.rows.push_back({VarrCaixaCampo(l, "CODLIB"), VarrCaixaCampo(l, "LIBESN")});
+                return a;
+            });
+        // The follow-up: the request the dialog names, approved once the server holds it.
+        banco.proc("SP_LIBERCAO_MENSAGEM").reply([this](const FakeCall& c) {
+            bool existe = false;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "LIBERACAO_PROCESSOS"))
+                existe = existe || VarrCaixaCampo(l, "CODLIB").toLongLong() == c.input("COD").toLongLong();
+            FakeAnswer a;
+            a.columns = QStringList{"MEN", "STATUS", "COD"};
+            a.outputs = {{"CHE", existe ? "S" : "N"}};
+            return a;
+        });
+        op.setDefaultAnswer(false);   // no voucher, no further movement
+        op.onModal("TFSolicitLiberacao", [](QDialog& d) {
+            static_cast<TFSolicitLiberacao&>(d).FormShow();
+            return int(QDialog::Accepted);
+        });
+    }
+    template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
+    void percorrer() override
+    {
+        f = std::make_unique<TFRetiradaCaix>();
+        f->show();
+        campo<QComboBox>("cxTipoMov")->setCurrentText("RETIRADA LIBERADA");
+        campo<QComboBox>("cxFormaPagto")->setCurrentText("DINHEIRO");
+        QTest::keyClicks(campo<QLineEdit>("cxValor"), "20");
+        QTest::keyClick(campo<QLineEdit>("cxValor"), Qt::Key_Return);
+        QTest::keyClicks(campo<QLineEdit>("cxHistorico"), QStringLiteral("Troco do dia"));
+        QTest::keyClicks(campo<QLineEdit>("cxDocumento"), "1234");
+        campo<QPushButton>("BBConfirma")->click();
+    }
+};
+
+TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("lançamento de caixa com liberação"), [] { return std::make_unique<MundoMovimento>(); }};
+    v.leitura(QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        if (m.f->Gravado || !m.f->isVisible()) return;
+        m.campo<QPushButton>("BBConfirma")->click();
+    });
+    v.proximo(QStringLiteral("diálogo fechado e aberto de novo, o mesmo lançamento"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        if (m.f->Gravado) return;
+        m.f->close();
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+
+// ---------------------------------------------------------------------------
+// The closing by blind count: the till (company 2, till 4) holds two open
+// movements of 100 and 50 in cash; the operator counts 150, Confirmar; the
+// attempt's row and then the closing are written.
+struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
+    static qint64 maior(const std::vector<QVariantMap>& linhas, const char* col)
+    {
+        qint64 m = 0;
+        for (const QVariantMap& l : linhas) m = std::max(m, VarrCaixaCampo(l, col).toLongLong());
+        return m;
+    }
+    static FakeAnswer codigo(qint64 cod)
+    {
+        FakeAnswer a;
+        a.columns = QStringList{"COD"};
+        a.rows = {{cod}};
+        return a;
+    }
+
+    MundoFechamento()
+    {
+        FechamentoCaixaReiniciar();
+        Sessao.UsuarioNome = QStringLiteral("JOAO");
+        banco.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {"N", "N", "N", 4, "CAIXA 04"});
+
+        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "CAIXA", "SITUA", "VALOR", "CODFECH"}, "CAICOD",
+                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "100.00"}, {"CODFECH", QVariant()}},
+                       {{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "50.00"}, {"CODFECH", QVariant()}}});
+        modelo.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD", "VALDIN"}, "CODFECHA",
+                      {{{"CODFECHA", 54}, {"EMPCOD", 2}, {"USUCOD", 3}, {"VALDIN", "9.00"}}});
+        // The attempt row's FECHACX, the link only the closing sets, as rows of
+        // their own: an attempt whose closing is not done is the same row as
+        // the straight road's.
+        modelo.tabela("FECHACX", {"CODFECHA", "FECHACX"}, {}, {{{"CODFECHA", 54}, {"FECHACX", 500}}});
+        modelo.tabela("CAIXA_FECHAMENTO", {"CODFECH", "EMPCODIGO", "USUCOD", "VALOR"}, "CODFECH",
+                      {{{"CODFECH", 500}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALOR", "9.00"}}});
+        modelo.tabela("CAIXA_FRENTE_OCORECIA", {"EMPCODIGO", "USUCOD", "TIPOCO", "CAIDOC", "VALTOT"});
+
+        // The attempt's row, numbered under a lock; rewritten by a later attempt.
+        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FECHAMENTO_CONF_VAL"].inserir({{"EMPCOD", VarrCaixaNumero(c.sql, "@EMP INT=")},
+                                                    {"USUCOD", VarrCaixaNumero(c.sql, "@USU INT=")},
+                                                    {"VALDIN", VarrCaixaValor(c.sql, "VALUES(@COD,@EMP,@USU,").toSql()}});
+        });
+        banco.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").reply([this](const FakeCall&) {
+            return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL"), "CODFECHA"));
+        });
+        modelo.escrita(QStringLiteral("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 cod = VarrCaixaNumero(c.sql, "WHERE CODFECHA=");
+            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([cod](const QVariantMap& l) { return VarrCaixaCampo(l, "CODFECHA").toLongLong() == cod; },
+                                                   {{"VALDIN", VarrCaixaValor(c.sql, "SET VALDIN=").toSql()}});
+        });
+        // The closing: its row, the till's open movements closed under it, the
+        // closing occurrence, and the attempt's row linked to it.
+        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FECHAMENTO("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = VarrCaixaNumero(c.sql, "@EMP INT="), usu = VarrCaixaNumero(c.sql, "@USU INT="),
+                         caixa = VarrCaixaNumero(c.sql, "@CODCX INT=");
+            const QString total = VarrCaixaValor(c.sql, "GetDate(),@USU,").toSql();
+            const qint64 cod = t["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", emp}, {"USUCOD", usu}, {"VALOR", total}});
+            t["CAIXA_FRENTE"].alterar(
+                [&](const QVariantMap& l) {
+                    return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp
+                           && VarrCaixaCampo(l, "CAIXA").toLongLong() == caixa;
+                },
+                {{"SITUA", "F"}, {"CODFECH", cod}});
+            t["CAIXA_FRENTE_OCORECIA"].inserir({{"EMPCODIGO", emp}, {"USUCOD", usu}, {"TIPOCO", 21}, {"CAIDOC", cod}, {"VALTOT", total}});
+            const qint64 conf = VarrCaixaNumero(c.sql, "FECHACX=@COD WHERE CODFECHA=");
+            for (const QVariantMap& l : t["CAIXA_FECHAMENTO_CONF_VAL"].linhas)
+                if (VarrCaixaCampo(l, "CODFECHA").toLongLong() == conf) t["FECHACX"].inserir({{"CODFECHA", conf}, {"FECHACX", cod}});
+        });
+        banco.on("INSERT INTO CAIXA_FECHAMENTO(").reply([this](const FakeCall&) {
+            return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO"), "CODFECH"));
+        });
+
+        // The comparison: the cash balance is the till's open movements.
+        banco.on("select case when @VDIN<>dinh").reply([this](const FakeCall& c) {
+            Money saldo;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+                if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
+                    saldo += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
+            const bool confere = VarrCaixaValor(c.sql, "@VDIN NUMERIC(12,2)=") == saldo;
+            FakeAnswer a;
+            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"};
+            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0}};
+            return a;
+        });
+        // The marks and the read-backs of the attempt's row and of the closing.
+        modelo.maximo("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL", "CAIXA_FECHAMENTO_CONF_VAL", "CODFECHA", "COD");
+        banco.on("SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE").reply([this](const FakeCall& c) {
+            qint64 m = 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL")) {
+                const qint64 cod = VarrCaixaCampo(l, "CODFECHA").toLongLong();
+                if (VarrCaixaCampo(l, "EMPCOD").toLongLong() == VarrCaixaNumero(c.sql, "EMPCOD=")
+                    && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=") && cod > VarrCaixaNumero(c.sql, "CODFECHA>"))
+                    m = m ? std::min(m, cod) : cod;
+            }
+            return codigo(m);
+        });
+        banco.on("JOIN CAIXA_FECHAMENTO F ON F.CODFECH=V.FECHACX").reply([this](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = modelo.estado();
+            qint64 m = 0;
+            for (const QVariantMap& v : t.at("FECHACX").linhas)
+                if (VarrCaixaCampo(v, "CODFECHA").toLongLong() == VarrCaixaNumero(c.sql, "V.CODFECHA="))
+                    for (const QVariantMap& fe : t.at("CAIXA_FECHAMENTO").linhas)
+                        if (VarrCaixaCampo(fe, "CODFECH").toLongLong() == VarrCaixaCampo(v, "FECHACX").toLongLong())
+                            m = std::max(m, VarrCaixaCampo(fe, "CODFECH").toLongLong());
+            return codigo(m);
+        });
+    }
+    QPushButton* confirmar() { return f->findChild<QPushButton*>("BBConfirmar"); }
+    void percorrer() override
+    {
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+        QTest::keyClicks(f->findChild<ValorEdit*>("edVDIN"), "150");
+        confirmar()->click();
+    }
+};
+
+TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("fechamento do caixa"), [] { return std::make_unique<MundoFechamento>(); }};
+    // Its updates only fill the till number and the closing link of earlier
+    // rows, the same at every attempt: the comparison is a read of the road.
+    v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;
+        m.confirmar()->click();
+    });
+    v.proximo(QStringLiteral("Sair, abrir de novo e contar de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido) return;
+        m.f->close();
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+} // namespace
