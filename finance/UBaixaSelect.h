@@ -346,9 +346,11 @@ private:
 
 extern TFBaixaSelect* FBaixaSelect;
 
-// The record a batch's finish belongs to, and whether the server finished the
+// The record a batch's finish and undo belong to, and whether the server finished the
 // batch (every one of its instalments settled under it); throws when it cannot be read.
 QString BaixaRegistro(qint64 empresa, qint64 baixa);
+// Whether the record's settled write was the undo (else it was the finish).
+bool BaixaDesfeita(const Db::Anterior& a);
 bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // The record of the batch's payment and change rows (and its PIX charges).
 QString BaixaLinhasRegistro(qint64 empresa, qint64 baixa);

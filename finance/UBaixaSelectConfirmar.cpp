@@ -12,6 +12,7 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -22,6 +23,54 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// A bank movement changed after its row was written (the change's answer lost,
+// or the row's update refused) would put in the account another value than the
+// batch received: the finish waits until "Banco" makes them agree.
+QString MovimentosDivergentes(qint64 baixa, qint64 empresa)
+{
+    SqlQuery& q = DM1->Abrir(MovimentosDivergentesSql(baixa, empresa));
+    QString texto;
+    if (!q.eof())
+        texto = QString::fromUtf8("O movimento bancário %1 está com R$ %2 na conta, mas a linha da baixa que o contém está com R$ %3.\n"
+                                  "Exclua esse pagamento e informe-o de novo em \"Banco\" (F7) antes de finalizar a baixa.")
+                    .arg(q.field(QStringLiteral("CAIXBANC")).asInt())
+                    .arg(q.field(QStringLiteral("CAIXBANCVALOR")).asMoney().toBr(2), q.field(QStringLiteral("VALPAR")).asMoney().toBr(2));
+    q.close();
+    return texto;
+}
+
+// A renegotiation title whose row was refused (or lost and not written)
+// would stay an open receivable for money paid some other way: it goes before
+// the finish, read back after a lost answer. False (told) while it stays.
+bool RenegociacaoSoltaRemover(qint64 baixa, qint64 empresa)
+{
+    const auto soltos = [&] {
+        SqlQuery& q = DM1->Abrir(RenegociacaoSoltaSql(baixa, empresa));
+        QStringList t;
+        for (q.first(); !q.eof(); q.next()) t << QString::number(q.field(QStringLiteral("TITREC")).asInt());
+        q.close();
+        return t;
+    };
+    if (soltos().isEmpty()) return true;
+    QString erro;
+    try {
+        DM1->Executar(RenegociacaoSoltaExcluirSql(baixa, empresa));
+        return true;
+    } catch (const DbError& e) {
+        if (!e.incerto()) erro = e.mensagem();
+    }
+    const QStringList restam = erro.isEmpty() ? soltos() : QStringList{};
+    if (erro.isEmpty() && restam.isEmpty()) return true;
+    ui::Erro(QString::fromUtf8("O título de renegociação desta baixa que nenhum pagamento contém não pôde ser excluído")
+             + (erro.isEmpty() ? QString::fromUtf8(" (título %1).").arg(restam.join(QStringLiteral(", "))) : QStringLiteral(":\n") + erro)
+             + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));
+    return false;
+}
+
+} // namespace
 
 void TFBaixaSelect::SBSalvarClick()
 {
@@ -42,6 +91,10 @@ void TFBaixaSelect::SBSalvarClick()
         }
         if (chequesSincronizar_) ChequesSincronizar();
         MovimentosSoltosRemover();
+        if (!RenegociacaoSoltaRemover(baixa(), empresa())) {
+            aguardarFim();
+            return;
+        }
     } catch (...) {
         aguardarFim();
         throw;
@@ -54,6 +107,8 @@ void TFBaixaSelect::SBSalvarClick()
         ConfirmacaoExecutando = false;
     };
     try {
+        const QString banco = MovimentosDivergentes(baixa(), empresa());
+        if (!banco.isEmpty()) return recusar(banco);
         const BaixaSelectEstado& b = BaixaSelect;
         const QString valor = BaixaValorConferir(b.BaixaRecebido, b.BaixaValorTotal, b.BaixaTrocoInformado);
         if (!valor.isEmpty()) return recusar(valor);
@@ -345,11 +400,20 @@ QString BaixaRegistro(qint64 empresa, qint64 baixa)
     return Db::Registro(QStringLiteral("baixa"), {empresa, baixa});
 }
 
+bool BaixaDesfeita(const Db::Anterior& a) { return a.enviado.value(QStringLiteral("DESFAZER")).toBool(); }
+
 bool TFBaixaSelect::BaixaLivre()
 {
     const QString reg = BaixaRegistro(empresa(), baixa());
     if (Db::HaPendente(reg)) {
         const std::optional<Db::Anterior> a = Db::Acertar(reg);
+        if (a && a->gravada && BaixaDesfeita(*a)) {
+            // The cancel of unknown outcome had undone the batch: nothing is left to pay.
+            BaixaSelect.BaixaCodigo.clear();
+            BaixaSelect.BaixaMovimentos.clear();
+            reject();
+            return false;
+        }
         if (a && a->gravada) {
             FinalizadaOuRecusada = FinalizacaoSucesso = true;
             BaixaFinalizadaConcluir();
@@ -417,21 +481,37 @@ bool TFBaixaSelect::BaixaFechar()
             ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
             return false;
         }
+        if (c && c->gravada && BaixaDesfeita(*c)) {
+            // The cancel of unknown outcome had undone it: nothing is left to undo.
+            BaixaSelect.BaixaCodigo.clear();
+            BaixaSelect.BaixaMovimentos.clear();
+            return true;
+        }
         if (c && c->gravada) {
             // The server had finished it: closes as after a confirmation.
             FinalizadaOuRecusada = FinalizacaoSucesso = true;
             BaixaFinalizadaConcluir();
             return true;
         }
-        // Known unfinished: it is undone as any unfinished batch and the form closes.
+        // Known unfinished (or not undone): it is undone as any unfinished batch and the form closes.
         ConfirmacaoExecutando = false;
     }
     try {
-        if (!BaixaDesfazer()) return false;
-    } catch (...) {
-        // Closing closes, whatever the server says about the undo: its batch is one transaction.
+        return BaixaDesfazer();
+    } catch (const ui::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        // Closed in silence, the batch's bank movements, cheques, renegotiation
+        // title and reservations would stay live: the form stays open, and an
+        // undo of unknown outcome is read back by the next move.
+        const DbError* d = dynamic_cast<const DbError*>(&e);
+        ui::Erro((d && d->incerto() ? QString::fromUtf8("Não foi possível saber se a baixa %1 foi desfeita:\n")
+                                    : QString::fromUtf8("A baixa %1 não foi desfeita:\n"))
+                     .arg(BaixaSelect.BaixaCodigo)
+                 + QString::fromUtf8(e.what())
+                 + QString::fromUtf8("\nA tela continua aberta: cancele de novo quando o servidor responder."));
+        return false;
     }
-    return true;
 }
 
 bool TFBaixaSelect::BaixaDesfazer()
@@ -480,7 +560,21 @@ bool TFBaixaSelect::BaixaDesfazer()
     d.cliente = cliente();
     d.liberacao = CodigoNumero(BaixaSelect.BaixaLiberacaoCodigo);
     d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
-    DM1->Executar(BaixaDesfazerSql(d));
+    const QStringList sql = BaixaDesfazerSql(d);
+    // The undo belongs to the batch, as its finish does: read back by the
+    // batch's simulation rows gone (its first delete, in one transaction).
+    Db::Linha simulada;
+    simulada.tabela = QStringLiteral("TIT_REC_BAIXA_SIMULADA");
+    simulada.chave = {{QStringLiteral("RECEBTIT"), d.baixa}, {QStringLiteral("EMPCODIGO"), d.empresa}};
+    simulada.exclusao = true;
+    Db::Gravar(BaixaRegistro(d.empresa, d.baixa), QStringLiteral("o cancelamento da baixa ") + BaixaSelect.BaixaCodigo,
+               Db::Envio{{{QStringLiteral("DESFAZER"), true}, {QStringLiteral("EMPCODIGO"), d.empresa}, {QStringLiteral("RECEBTIT"), d.baixa}},
+                         QString(), {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(simulada));
     BaixaSelect.BaixaCodigo.clear();
     BaixaSelect.BaixaMovimentos.clear();
     return true;

@@ -453,6 +453,46 @@ QString MovimentosSoltosExcluirSql(qint64 baixa, qint64 empresa, const std::vect
         + n(baixa) + QStringLiteral(" AND T.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC AND T.EMPBAN=C.EMPCODIGO)");
 }
 
+namespace {
+QString RenegociacaoSoltaOnde(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("T.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND T.RECEBTIT=") + n(baixa)
+        + QStringLiteral(" AND T.TITRECSERI='RN' AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO R WHERE R.RECEBTIT=") + n(baixa)
+        + QStringLiteral(" AND R.EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" AND R.FROPAG=ISNULL((SELECT TOP 1 FORMPAG FROM FORMA_PAGTO WHERE TITINT='R'),1) AND "
+                         "R.NRODOC=CONVERT(VARCHAR(20),T.TITREC))");
+}
+} // namespace
+
+QString RenegociacaoSoltaSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("SELECT T.TITREC FROM TIT_REC T WHERE ") + RenegociacaoSoltaOnde(baixa, empresa);
+}
+
+QStringList RenegociacaoSoltaExcluirSql(qint64 baixa, qint64 empresa)
+{
+    const QString e = n(empresa);
+    return {QStringLiteral("SET XACT_ABORT ON"),
+            QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("DECLARE @SOLTOS TABLE(TITREC INT)"),
+            QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE ") + RenegociacaoSoltaOnde(baixa, empresa),
+            QStringLiteral("DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=") + e + QStringLiteral(" AND TITREC IN(SELECT TITREC FROM @SOLTOS)"),
+            QStringLiteral("DELETE FROM TIT_REC_CENTCUST WHERE EMPCODIGO=") + e + QStringLiteral(" AND TITREC IN(SELECT TITREC FROM @SOLTOS)"),
+            QStringLiteral("DELETE FROM TIT_REC WHERE EMPCODIGO=") + e + QStringLiteral(" AND TITREC IN(SELECT TITREC FROM @SOLTOS)"),
+            QStringLiteral("COMMIT TRAN")};
+}
+
+QString MovimentosDivergentesSql(qint64 baixa, qint64 empresa)
+{
+    const auto linhas = [&](const QString& tabela) {
+        return QStringLiteral("SELECT C.CAIXBANC,C.CAIXBANCVALOR,L.VALPAR FROM ") + tabela
+            + QStringLiteral(" L JOIN CAIXA_BANC C ON C.CAIXBANC=L.CAIBAN AND C.EMPCODIGO=L.EMPBAN WHERE L.RECEBTIT=") + n(baixa)
+            + QStringLiteral(" AND L.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND C.TIPBAI='R' AND C.CODBAI=") + n(baixa)
+            + QStringLiteral(" AND C.CAIXBANCVALOR<>L.VALPAR");
+    };
+    return linhas(QStringLiteral("RECEB_TIT_PAGAMENTO")) + QStringLiteral(" UNION ALL ") + linhas(QStringLiteral("RECEB_TIT_TROCO"));
+}
+
 QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
 {
     return {

@@ -138,6 +138,13 @@ QString BancoPagamentoAlterarSql(bool troco, qint64 baixa, qint64 empresa, const
 // Removes the batch's bank movements among these (account company, CAIXBANC)
 // that no payment or change row of the batch holds. Empty for none.
 QString MovimentosSoltosExcluirSql(qint64 baixa, qint64 empresa, const std::vector<std::pair<qint64, qint64>>& movimentos);
+// The batch's renegotiation titles that no renegotiation row of its payments
+// holds (by the title's number), and their removal with their instalments and
+// cost-centre split, all or nothing.
+QString RenegociacaoSoltaSql(qint64 baixa, qint64 empresa);
+QStringList RenegociacaoSoltaExcluirSql(qint64 baixa, qint64 empresa);
+// The batch's bank movements whose value differs from the payment or change row that holds them.
+QString MovimentosDivergentesSql(qint64 baixa, qint64 empresa);
 // The batch's cheque payments brought in line with its registered cheques.
 QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa);
 // The renegotiation row (form of class 'R', form 1 when none) written or replaced.

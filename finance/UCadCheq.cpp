@@ -109,7 +109,7 @@ QString CadCheqMaiorSql(qint64 empresa)
 
 QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
 {
-    return QStringLiteral("SELECT TOP 1 LANCCHEQ COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero);
+    return QStringLiteral("SELECT TOP 1 LANCCHEQ COD,LANCHEQVALOR") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero);
 }
 
 QString CadCheqClienteSql(qint64 cliente) { return QStringLiteral("Select CLIENOME From CLIENTE Where CLIECODIGO=") + n(cliente); }
@@ -505,7 +505,17 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         // A cheque the batch already holds (stored by a dialog closed before) is not stored again.
         SqlQuery& q = DM1->Abrir(CadCheqExistenteSql(empresa, baixa, banco, agencia, conta, numero));
         lido = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
+        const Money guardado = q.eof() ? Money() : q.field(QStringLiteral("LANCHEQVALOR")).asMoney();
         q.close();
+        if (lido > 0 && guardado != valor) {
+            // Taken as it stands, the batch would count the stored value while
+            // the operator believes the typed one: refused, the dialog stays.
+            ui::Informar(QString::fromUtf8("Este cheque já está cadastrado nesta baixa com o valor R$ %1: ele não foi cadastrado de novo "
+                                           "nem alterado para R$ %2.\nPara mudar o valor, exclua o cheque da baixa e cadastre-o de novo.")
+                             .arg(guardado.toBr(2), valor.toBr(2)));
+            FocoDefinir(EditValor);
+            return;
+        }
         if (lido > 0) ui::Informar(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo."));
     }
     if (lido <= 0) {

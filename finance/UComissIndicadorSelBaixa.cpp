@@ -201,10 +201,12 @@ void TFComissIndicadorSelBaixa::ComissaoIndicadorPesquisar()
     f.baixadoAte = data(EditBaixadoAte);
     f.pesquisa = EditPesquisar->text();
     f.status = static_cast<ComissaoStatus>(qMax(0, CBStatus->currentIndex()));
-    Consulta = ComissaoIndicadorConsultaMontar(f);
+    // Only a search that ran is printed: one refused or too long leaves nothing.
+    Consulta = {};
+    const ComissaoIndicadorConsulta consulta = ComissaoIndicadorConsultaMontar(f);
 
     Lista->limpar();
-    const QString sql = Consulta.sql();
+    const QString sql = consulta.sql();
     // The procedure would cut a longer text and run whatever is left of it.
     if (sql.size() > ComissaoIndicadorSqlMaximo) {
         ui::Erro(QStringLiteral("O texto de \"Pesquisar\" é longo demais para a pesquisa!"));
@@ -220,11 +222,15 @@ void TFComissIndicadorSelBaixa::ComissaoIndicadorPesquisar()
     QVector<int> colunas;
     for (const char* c : origem) colunas << rs.indice(QLatin1String(c));
     Lista->carregar(std::move(rs.linhas), colunas);
+    Consulta = consulta;
 }
 
 void TFComissIndicadorSelBaixa::BBImprimirClick()
 {
-    if (Consulta.vazia()) return;
+    if (Consulta.vazia()) {
+        ui::Informar(QString::fromUtf8("Nada foi impresso: a última pesquisa não foi feita. Pesquise de novo antes de imprimir."));
+        return;
+    }
     if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
     SqlQuery& q = DMPrint->ADOQVendasR;
     q.close();

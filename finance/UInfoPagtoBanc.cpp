@@ -1,4 +1,5 @@
 #include "UInfoPagtoBanc.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 
@@ -52,7 +53,9 @@ std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QStrin
 {
     const std::optional<Db::Anterior> a = Db::Acertar(MovimentoRegistro(empresa, tipoBaixa, baixa));
     if (!a || !a->gravada) return std::nullopt;
-    return MovimentoFeito{a->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), a->valor.toLongLong(),
+    // A new movement's read-back found its code; a change names it in what it sent.
+    const qint64 movimento = a->valor.isValid() ? a->valor.toLongLong() : a->enviado.value(QStringLiteral("CAIXBANC")).toLongLong();
+    return MovimentoFeito{a->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), movimento,
                           a->enviado.value(QStringLiteral("BANCO")).toInt(), a->enviado.value(QStringLiteral("CONTBAN")).toString()};
 }
 
@@ -302,12 +305,7 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     ADOSPCaixaB.set(QStringLiteral("RES"), QString());
     const bool novo = v.InfoPagtoBancAcao != u"A";
     if (!novo) {
-        ADOSPCaixaB.executar();   // a change of a known movement: its values are absolute
-        if (ADOSPCaixaB.che().toUpper() == u"N") {
-            ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
-            return;
-        }
-        v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+        if (!movimentoAlterar(valor, operacao)) return;
     } else {
         // A new movement of this batch whose outcome is still unknown (this
         // dialog's or one closed before) is read back first: found, it is the
@@ -321,15 +319,11 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             ADOSPCaixaB.set(QStringLiteral("BAN"), anterior->banco);
             ADOSPCaixaB.set(QStringLiteral("CON"), anterior->conta);
             ADOSPCaixaB.set(QStringLiteral("IAE"), QStringLiteral("A"));
-            ADOSPCaixaB.executar();
-            if (ADOSPCaixaB.che().toUpper() == u"N") {
-                ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
-                return;
-            }
             v.InfoPagtoBancContaEmpresa = int(anterior->empresa);
             v.InfoPagtoBancBanco = anterior->banco;
             v.InfoPagtoBancConta = anterior->conta;
             v.InfoPagtoBancMovimento = int(anterior->movimento);
+            if (!movimentoAlterar(valor, operacao)) return;
         } else {
             // What is sent and the highest movement before it: the read-back looks
             // for that, never for what the screen holds by then.
@@ -382,6 +376,40 @@ void TFInfoPagtoBanc::BBConfirmarClick()
     v.InfoPagtoBancModo = RBRecebimento->isChecked() ? QStringLiteral("R") : QStringLiteral("T");
     v.InfoPagtoBancConfirmou = true;
     accept();
+}
+
+bool TFInfoPagtoBanc::movimentoAlterar(const Money& valor, const QString& operacao)
+{
+    const InfoPagtoBancVariaveis& v = InfoPagtoBanc;
+    // A change of a known movement sets its values outright: its own row holds
+    // what was sent, so a lost answer is read back there and the outcome stays
+    // with the batch, as a new movement's does.
+    Db::Linha linha;
+    linha.tabela = QStringLiteral("CAIXA_BANC");
+    linha.chave = {{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa}, {QStringLiteral("CAIXBANC"), v.InfoPagtoBancMovimento}};
+    linha.enviado = {{QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
+                     {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento},
+                     {QStringLiteral("OPFINANC"), CodigoNumero(operacao)}};
+    linha.casas = {{QStringLiteral("CAIXBANCVALOR"), 2}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(linha.chave);
+    enviado.insert(QStringLiteral("IAE"), QStringLiteral("A"));
+    enviado.insert(QStringLiteral("BANCO"), v.InfoPagtoBancBanco);
+    enviado.insert(QStringLiteral("CONTBAN"), v.InfoPagtoBancConta);
+    const Db::Gravacao g =
+        Db::Gravar(MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), QStringLiteral("o movimento bancário"),
+                   Db::Envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}},
+                   [this] {
+                       ADOSPCaixaB.executar();
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    if (g.jaGravada || g.respostaPerdida) return true;
+    if (ADOSPCaixaB.che().toUpper() == u"N") {
+        ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
+        return false;
+    }
+    return true;
 }
 
 bool TFInfoPagtoBanc::eventFilter(QObject* o, QEvent* e)

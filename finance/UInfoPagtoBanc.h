@@ -111,6 +111,9 @@ private:
     // The set-up of this opening read everything: until then "Confirmar"
     // writes nothing (a movement it failed to find would be written anew).
     bool preparado_ = false;
+    // Changes the movement the dialog reopened (or found of unknown outcome)
+    // to what is on screen; false when the server refused it (told).
+    bool movimentoAlterar(const Money& valor, const QString& operacao);
 };
 
 extern TFInfoPagtoBanc* FInfoPagtoBanc;

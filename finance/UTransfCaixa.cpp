@@ -148,9 +148,9 @@ QString TransferenciaRegistro(qint64 empresa, qint64 usuario)
     return Db::Registro(QStringLiteral("caixa.transferencia.inicio"), {empresa, usuario});
 }
 
-QString TransferenciaFinalRegistro(qint64 empresa, qint64 transferencia)
+QString TransferenciaFinalRegistro(qint64 empresa, qint64 usuario)
 {
-    return Db::Registro(QStringLiteral("caixa.transferencia"), {empresa, transferencia});
+    return Db::Registro(QStringLiteral("caixa.transferencia"), {empresa, usuario});
 }
 
 QString TransferenciaCabecalhoSql()
@@ -536,7 +536,10 @@ qint64 CodigoLer(const QString& sql)
 
 void TFTransfCaixa::TransferenciaIniciar()
 {
-    // A failed transfer whose undo could not run then is undone first.
+    // An earlier transfer whose final step was left unknown (this dialog's
+    // or one closed before) is settled first; a failed transfer whose undo
+    // could not run then is undone first.
+    if (TransferenciaCodigo == QLatin1String("0")) TransferenciaConferir();
     DesfazimentoAcertar();
     if (TransferenciaCodigo != QLatin1String("0")) return;
     // The header's answer may be lost: it is read back (as the header of this
@@ -768,7 +771,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
                      {QStringLiteral("OPFINANC"), OPFINANC},
                      {QStringLiteral("DOCUMENTO"), edDocumento->text().trimmed()}};
     Db::Gravar(
-        TransferenciaFinalRegistro(empresa, transferencia), QString::fromUtf8("a transferência"),
+        TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
         Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
             sp.executar();
@@ -795,7 +798,7 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     // A final step that may have gone through is kept with the transfer and
     // read back first. A line's lost answer is as if the final step had not
     // run: the transfer is undone and written whole under a new header.
-    if (Db::HaPendente(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong()))) ui::Abortar();
+    if (Db::HaPendente(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario))) ui::Abortar();
     const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
                          || !TransfCaixa.TransfChequeTipoD.isZero();
     try {
@@ -810,21 +813,32 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::Abortar();
 }
 
+namespace {
+void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
+}
+
 std::optional<bool> TFTransfCaixa::TransferenciaConferir()
 {
     // Whether a final step of unknown outcome is recorded (told once); read
     // back as not recorded, the transfer is to be undone. Throws, sending
-    // nothing, while the server still cannot tell.
-    if (TransferenciaCodigo == QLatin1String("0")) return std::nullopt;
-    const QString reg = TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong());
+    // nothing, while the server still cannot tell. It is kept with the till's
+    // user, not the dialog: one left by a dialog closed before is settled by
+    // the next one, and undone here when it was not recorded.
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    const QString reg = TransferenciaFinalRegistro(empresa, usuario);
     const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
     if (!p) return std::nullopt;
     bool gravada = false;
-    if (p->enviado == finalEnviado_) {
+    if (!finalEnviado_.isEmpty() && p->enviado == finalEnviado_) {
         gravada = Db::JaGravada(reg, finalEnviado_).has_value();
     } else {
         const std::optional<Db::Anterior> a = Db::Acertar(reg);
         gravada = a && a->gravada;
+    }
+    const qint64 cod = p->enviado.value(QStringLiteral("CAICOD")).toLongLong();
+    if (QString::number(cod) != TransferenciaCodigo) {
+        if (!gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
+        return std::nullopt;
     }
     if (gravada) Concluida = true;
     return gravada;

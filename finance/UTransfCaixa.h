@@ -65,9 +65,9 @@ QString TransferenciaExisteSql(qint64 transferencia, qint64 empresa);
 QString TransferenciaMarcaSql(qint64 empresa);
 QString TransferenciaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima);
 // The records an unknown outcome belongs to: a till user's transfers (a new
-// header, the undo of one that did not finish), the final step of a transfer.
+// header, the undo of one that did not finish) and the final step of its transfer.
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario);
-QString TransferenciaFinalRegistro(qint64 empresa, qint64 transferencia);
+QString TransferenciaFinalRegistro(qint64 empresa, qint64 usuario);
 QString TransferenciaCabecalhoSql();   // :COD, :EMP
 QString TransferenciaFormasSql();      // :COD, :EMP
 

@@ -48,7 +48,7 @@ public:
     // The real cheque register, as the operator fills it for the batch; the
     // fake server keeps the sum of the cheques it stored for the batch.
     Money chequesRegistrados;
-    void chequeRegistrar(const char* valor)
+    void chequeRegistrar(const char* valor, const char* sugerido = "95,00")
     {
         db.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
         db.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE SILVA"});
@@ -59,14 +59,14 @@ public:
             a.outputs = {{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}};
             return a;
         });
-        operador.onModal("TFCadCheq", [valor](QDialog& d) {
+        operador.onModal("TFCadCheq", [valor, sugerido](QDialog& d) {
             auto& c = static_cast<TFCadCheq&>(d);
             d.show();
             EXPECT_EQ(CadCheq.CadCheqBaixa, "55");
             EXPECT_EQ(CadCheq.CadCheqEmpresa, 3);
             EXPECT_EQ(c.EditCliente->text(), "11");
             EXPECT_EQ(c.EditNome->text(), "JOSE SILVA");
-            EXPECT_EQ(c.EditValor->text(), "95,00") << "what is still to receive";
+            EXPECT_EQ(c.EditValor->text(), QString::fromLatin1(sugerido)) << "what is still to receive";
             auto digitar = [](QLineEdit* e, const QString& t) {
                 e->setFocus(Qt::OtherFocusReason);
                 e->selectAll();
@@ -392,11 +392,11 @@ TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
     pagamentos();
     chave(190, "S");
     chequeRegistrar("95");
-    db.on("SELECT TOP 1 LANCCHEQ COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and LANCHEQBANCO=341")
+    db.on("SELECT TOP 1 LANCCHEQ COD,LANCHEQVALOR FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and LANCHEQBANCO=341")
         .reply([this](const FakeCall&) {
             FakeAnswer a;
-            a.columns = {"COD"};
-            if (db.committed("SP_CADASTRO_CHEQUES_CAIXA")) a.rows = {{900}};
+            a.columns = {"COD", "LANCHEQVALOR"};
+            if (db.committed("SP_CADASTRO_CHEQUES_CAIXA")) a.rows = {{900, db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").front().input("LANCHEQVALOR")}};
             return a;
         });
     db.on("DECLARE @FORA INT,@FORP INT").error("Deadlock victim").once();
@@ -418,6 +418,19 @@ TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
     EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
     EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo.")))
         << operador.texts().join('|').toStdString();
+
+    // The same cheque typed with another value is refused, not taken at the stored one: nothing stored, nothing synchronised.
+    operador.clear();
+    chequeRegistrar("90", "0,00");
+    const size_t sincronizadas = db.callsWith("DECLARE @FORA INT,@FORP INT").size();
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    EXPECT_TRUE(operador.texts().contains(QString::fromUtf8(
+        "Este cheque já está cadastrado nesta baixa com o valor R$ 95,00: ele não foi cadastrado de novo nem alterado para R$ 90,00.\n"
+        "Para mudar o valor, exclua o cheque da baixa e cadastre-o de novo.")))
+        << operador.texts().join('|').toStdString();
+    EXPECT_FALSE(CadCheq.CadCheqGravou);
+    EXPECT_EQ(db.callsWith("DECLARE @FORA INT,@FORP INT").size(), sincronizadas) << "no cheque taken, no list written";
 }
 
 TEST(CartaoParcelas, InstalmentsAddUpExactlyToTheAmount)

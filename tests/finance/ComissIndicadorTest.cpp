@@ -237,6 +237,13 @@ TEST_F(Comiss, AFailingOrTooLongSearchLeavesTheListEmptyUntilOneWorks)
     EXPECT_TRUE(operador.last().contains("Invalid column name")) << operador.last().toStdString();
     EXPECT_EQ(f->Lista->rowCount(), 0);
     EXPECT_EQ(f->cxGrid1->tabela()->model()->rowCount(), 0);
+    // "Imprimir" then prints nothing, and says why: the statement it would print never ran.
+    const auto impressas = db.callsWith("SELECT CAIXSN").size();
+    operador.clear();
+    QTest::mouseClick(f->BBImprimir, Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("SELECT CAIXSN").size(), impressas);
+    EXPECT_EQ(relatorios, 0);
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Nada foi impresso: a última pesquisa não foi feita. Pesquise de novo antes de imprimir."));
 
     // A text that would not fit the procedure's parameter is not cut and run.
     db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, kVendas);
@@ -246,10 +253,15 @@ TEST_F(Comiss, AFailingOrTooLongSearchLeavesTheListEmptyUntilOneWorks)
     EXPECT_EQ(operador.last(), QString::fromUtf8("O texto de \"Pesquisar\" é longo demais para a pesquisa!"));
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), antes);
     EXPECT_EQ(f->Lista->rowCount(), 0);
+    QTest::mouseClick(f->BBImprimir, Qt::LeftButton);
+    EXPECT_EQ(db.callsWith("SELECT CAIXSN").size(), impressas);
+    EXPECT_EQ(relatorios, 0);
 
     f->EditPesquisar->clear();
     f->AcaoPesquisar->trigger();
     EXPECT_EQ(f->Lista->rowCount(), 2);
+    QTest::mouseClick(f->BBImprimir, Qt::LeftButton);
+    EXPECT_EQ(relatorios, 1) << "a search that ran prints again";
 
     // No sale: the empty text.
     db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, {});

@@ -14,6 +14,7 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -39,6 +40,7 @@ protected:
     void SetUp() override
     {
         DM1 = &dm;
+        Db::PendentesLimpar();
         SessaoReiniciar();
         TransfCaixaReiniciar();
         ChequeNoCaixaReiniciar();
@@ -616,6 +618,77 @@ TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry
         db.clearCalls();
         f->close();
         EXPECT_TRUE(db.callsWith("Delete From").empty());
+    }
+}
+
+// The final step of transfer 812 lost (committed or not) with its read-back
+// failing, and the dialog closed: the outcome stays with the till's user. The
+// next dialog, which starts at transfer "0", reads 812 back before its own
+// transfer, tells it, and undoes 812 when it was not recorded; its own
+// transfer is recorded once under header 813.
+TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
+{
+    ServidorModelo servidor(db);
+    servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD",
+                    {{{"EMPCODIGO", 2}, {"CAICOD", 811}, {"USUCOD", 5}, {"VALDEB", "40"}}});
+    const auto codigo = [](const FakeCall& c) { return QRegularExpression(R"(CAICOD=(\d+))").match(c.sql).captured(1).toLongLong(); };
+    servidor.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}});
+    });
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&servidor](const FakeCall&) {
+        FakeAnswer a;
+        // Answered once the call is held: the header it made is the highest.
+        a.outputs = {{"COD", servidor.estado().at("CAIXA_FRENTE").proxima - 1}};
+        return a;
+    });
+    servidor.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == c.input("COD").toLongLong(); },
+                                  {{"VALDEB", c.input("VAL")}});
+    });
+    servidor.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
+    });
+    servidor.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2", "CAIXA_FRENTE", "CAICOD", "COD");
+    servidor.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=", "CAIXA_FRENTE", "N", [codigo](const QVariantMap& l, const FakeCall& c) {
+        const QString valor = QRegularExpression(R"(VALDEB=([\d.]+))").match(c.sql).captured(1);
+        return l["CAICOD"].toLongLong() == codigo(c) && !Money::fromVariant(l["VALDEB"]).isZero() && Db::ValorConfere(valor, l["VALDEB"], 2);
+    });
+    servidor.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=2 AND CAICOD=", "CAIXA_FRENTE", "N",
+                      [codigo](const QVariantMap& l, const FakeCall& c) { return l["CAICOD"].toLongLong() == codigo(c); });
+    const auto transferencias = [&servidor] {
+        QStringList l;
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& r : t.at("CAIXA_FRENTE").linhas)
+            l << r["CAICOD"].toString() + ' ' + Money::fromVariant(r["VALDEB"]).toBr(2, false);
+        return l;
+    };
+
+    for (const bool gravada : {true, false}) {
+        SCOPED_TRACE(gravada ? "812 committed, its answer lost" : "812 dropped before its commit");
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        if (gravada) db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").lost().once();
+        else db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped().once();
+        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped().then().dropped().once();
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+        w<QPushButton>("BBCancela")->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi desfeita"))) << operador.last().toStdString();
+        EXPECT_EQ(transferencias(), (QStringList{"811 40,00", gravada ? "812 150,00" : "812 0,00"}));
+
+        operador.clear();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("a transferência"), QString::fromUtf8("nº 812"), gravada));
+        EXPECT_TRUE(f->Concluida);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(transferencias(), gravada ? (QStringList{"811 40,00", "812 150,00", "813 150,00"}) : (QStringList{"811 40,00", "813 150,00"}));
+        EXPECT_FALSE(Db::HaPendente(TransferenciaFinalRegistro(2, 7)));
+        f.reset();
     }
 }
 

@@ -1,0 +1,316 @@
+#pragma once
+// The settlement's own tables on the server model: the batch's payment and
+// change rows and the bank movements, changed by the writes the settlement
+// sends and read back from what they hold. Every list, read-back and check of
+// the form on these tables is answered from the rows the server holds.
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QRegularExpression>
+
+namespace baixa_servidor {
+
+inline const QStringList kLinha{"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "EMPBAN", "TITINT", "FORMPAGTIPO"};
+inline const QStringList kMovimento{"EMPCODIGO", "CAIXBANC", "CODBAI", "TIPBAI", "BANCO", "CONTBAN", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+
+// The forms the batch uses, by code: name and class (the join the lists read).
+inline std::pair<QString, QString> Forma(qint64 codigo)
+{
+    switch (codigo) {
+    case 1: return {QStringLiteral("DINHEIRO"), QStringLiteral("A")};
+    case 9: return {QStringLiteral("DEPOSITO"), QStringLiteral("B")};
+    case 11: return {QStringLiteral("RENEGOCIACAO"), QStringLiteral("R")};
+    default: return {QStringLiteral("FORMA %1").arg(codigo), QStringLiteral("X")};
+    }
+}
+
+inline QString Capturar(const FakeCall& c, const QString& padrao)
+{
+    return QRegularExpression(padrao).match(c.sql).captured(1);
+}
+
+inline bool Segura(const ServidorModelo::Tabelas& t, const QVariantMap& movimento)
+{
+    for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
+        for (const QVariantMap& l : t.at(QString::fromLatin1(tabela)).linhas)
+            if (l.value(QStringLiteral("CAIBAN")).toLongLong() == movimento.value(QStringLiteral("CAIXBANC")).toLongLong()
+                && l.value(QStringLiteral("EMPBAN")).toLongLong() == movimento.value(QStringLiteral("EMPCODIGO")).toLongLong())
+                return true;
+    return false;
+}
+
+// Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
+inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
+{
+    s.tabela(QStringLiteral("RECEB_TIT_PAGAMENTO"), kLinha);
+    s.tabela(QStringLiteral("RECEB_TIT_TROCO"), kLinha);
+    s.tabela(QStringLiteral("CAIXA_BANC"), kMovimento, QStringLiteral("CAIXBANC"), std::move(movimentos));
+
+    // SP_CAIXA_BANC: 'I' numbers a new movement, 'A' sets the one named.
+    s.escrita(QStringLiteral("SP_CAIXA_BANC"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const QVariantMap valores{{QStringLiteral("CAIXBANCVALOR"), c.input(QStringLiteral("VAL"))},
+                                  {QStringLiteral("CAIXBANCNUMOP"), c.input(QStringLiteral("DOC"))},
+                                  {QStringLiteral("OPFINANC"), c.input(QStringLiteral("OPF"))}};
+        ServidorModelo::Tabela& m = t[QStringLiteral("CAIXA_BANC")];
+        if (c.input(QStringLiteral("IAE")).toString() == u"A") {
+            m.alterar([&](const QVariantMap& l) {
+                return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == c.input(QStringLiteral("EMP")).toLongLong()
+                    && l.value(QStringLiteral("CAIXBANC")).toLongLong() == c.input(QStringLiteral("COD")).toLongLong();
+            }, valores);
+            return;
+        }
+        QVariantMap l = valores;
+        l[QStringLiteral("EMPCODIGO")] = c.input(QStringLiteral("EMP"));
+        l[QStringLiteral("CODBAI")] = c.input(QStringLiteral("BAI"));
+        l[QStringLiteral("TIPBAI")] = c.input(QStringLiteral("CHE"));
+        l[QStringLiteral("BANCO")] = c.input(QStringLiteral("BAN"));
+        l[QStringLiteral("CONTBAN")] = c.input(QStringLiteral("CON"));
+        m.inserir(l);
+    });
+    db.proc(QStringLiteral("SP_CAIXA_BANC")).reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        const bool novo = c.input(QStringLiteral("IAE")).toString() != u"A";
+        // The call is already held when it is answered: a new movement is the highest one.
+        a.outputs = {{QStringLiteral("COD"), novo ? s.estado().at(QStringLiteral("CAIXA_BANC")).proxima - 1 : c.input(QStringLiteral("COD")).toLongLong()},
+                     {QStringLiteral("CHE"), QStringLiteral("S")},
+                     {QStringLiteral("RES"), QString()}};
+        return a;
+    });
+    s.maximo(QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=3"), QStringLiteral("CAIXA_BANC"),
+             QStringLiteral("CAIXBANC"), QStringLiteral("COD"),
+             [](const QVariantMap& l, const FakeCall&) { return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == 3; });
+
+    // A bank row: "INSERT INTO <table>(RECEBTIT,...,CAIBAN,EMPBAN)VALUES(55,3,1,9,80,'1234',237,'99-1',21,321,3)".
+    for (const bool troco : {false, true}) {
+        const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        s.escrita(QStringLiteral("INSERT INTO ") + tabela + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"),
+                  [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                      const QStringList v = Capturar(c, QStringLiteral(R"(VALUES\((.*)\)$)")).split(u',');
+                      const auto [nome, classe] = Forma(v.value(3).toLongLong());
+                      t[tabela].inserir({{QStringLiteral("RECEBTIT"), v.value(0).toLongLong()}, {QStringLiteral("EMPCODIGO"), v.value(1).toLongLong()},
+                                         {QStringLiteral("PARCEL"), v.value(2).toLongLong()}, {QStringLiteral("FROPAG"), v.value(3).toLongLong()},
+                                         {QStringLiteral("VALPAR"), v.value(4)}, {QStringLiteral("NRODOC"), v.value(5).remove(u'\'')},
+                                         {QStringLiteral("CAIBAN"), v.value(9).toLongLong()}, {QStringLiteral("EMPBAN"), v.value(10).toLongLong()},
+                                         {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
+                  });
+        // The row that holds a movement follows its change.
+        s.escrita(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET FROPAG="), [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 forma = Capturar(c, QStringLiteral(R"(SET FROPAG=(\d+))")).toLongLong();
+            const auto [nome, classe] = Forma(forma);
+            const qint64 caiban = Capturar(c, QStringLiteral(R"(CAIBAN=(\d+))")).toLongLong();
+            const qint64 empban = Capturar(c, QStringLiteral(R"(EMPBAN=(\d+))")).toLongLong();
+            t[tabela].alterar([&](const QVariantMap& l) {
+                return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("CAIBAN")).toLongLong() == caiban
+                    && l.value(QStringLiteral("EMPBAN")).toLongLong() == empban;
+            }, {{QStringLiteral("FROPAG"), forma}, {QStringLiteral("VALPAR"), Capturar(c, QStringLiteral(R"(VALPAR=([\d.]+))"))},
+                {QStringLiteral("NRODOC"), Capturar(c, QStringLiteral(R"(NRODOC='([^']*)')"))}, {QStringLiteral("FORMPAGTIPO"), nome},
+                {QStringLiteral("TITINT"), classe}});
+        });
+    }
+    // "A vista": the form's payment holds the value, replaced or new.
+    s.escrita(QStringLiteral("SET @ATPAG='S'"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
+        const QString valor = Capturar(c, QStringLiteral(R"(@VPAR NUMERIC\(12,2\)=([\d.]+))"));
+        ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
+        const auto daForma = [&](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
+        if (p.alterar(daForma, {{QStringLiteral("VALPAR"), valor}}) > 0) return;
+        const auto [nome, classe] = Forma(forma);
+        p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
+                   {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong()}, {QStringLiteral("FROPAG"), forma},
+                   {QStringLiteral("VALPAR"), valor}, {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0},
+                   {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
+    });
+    db.on(QStringLiteral("SET @ATPAG='S'")).reply([&s](const FakeCall& c) {
+        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
+        bool existe = false;
+        const ServidorModelo::Tabelas t = s.estado();
+        for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
+            existe = existe || l.value(QStringLiteral("FROPAG")).toLongLong() == forma;
+        FakeAnswer a;
+        a.columns = QStringList{"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"};
+        a.rows = {{"0", "0", Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong(), QVariant(), existe ? "S" : "N", "N"}};
+        return a;
+    });
+
+    // The lists, the rows' read-back and the movement reopened, from what the tables hold.
+    const auto doLote = [](const QVariantMap& l, const FakeCall& c) {
+        return l.value(QStringLiteral("RECEBTIT")).toLongLong() == (c.binds.isEmpty() ? 55 : c.binds.value(0).toLongLong());
+    };
+    s.linhas(QStringLiteral("from RECEB_TIT_PAGAMENTO\nLeft Join"), QStringLiteral("RECEB_TIT_PAGAMENTO"),
+             {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"}, doLote);
+    s.linhas(QStringLiteral("from RECEB_TIT_TROCO,FORMA_PAGTO"), QStringLiteral("RECEB_TIT_TROCO"), {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"},
+             doLote);
+    for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
+        s.linhas(QStringLiteral("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM ") + QString::fromLatin1(tabela) + QStringLiteral(" LEFT JOIN"),
+                 QString::fromLatin1(tabela), {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"},
+                 [](const QVariantMap& l, const FakeCall& c) { return c.contains(QStringLiteral("RECEBTIT=") + l.value(QStringLiteral("RECEBTIT")).toString() + u' '); });
+    // "Banco" reopens the movement a row of its mode holds; or one of the batch no row holds.
+    db.on(QStringLiteral("FROM CAIXA_BANC WHERE CODBAI=55 AND TIPBAI='R' AND CAIXBANC=")).reply([&s](const FakeCall& c) {
+        const ServidorModelo::Tabelas t = s.estado();
+        const qint64 cod = Capturar(c, QStringLiteral(R"(CAIXBANC=(\d+))")).toLongLong();
+        const QString tabela = c.contains(QStringLiteral("RECEB_TIT_TROCO")) ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        FakeAnswer a;
+        a.columns = QStringList{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+        for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
+            if (m.value(QStringLiteral("CAIXBANC")).toLongLong() != cod || m.value(QStringLiteral("CODBAI")).toLongLong() != 55) continue;
+            bool segura = false;
+            for (const QVariantMap& l : t.at(tabela).linhas) segura = segura || l.value(QStringLiteral("CAIBAN")).toLongLong() == cod;
+            if (!segura) continue;
+            QVariantList r;
+            for (const QString& k : a.columns) r << m.value(k);
+            a.rows.push_back(r);
+        }
+        return a;
+    });
+    db.on(QStringLiteral("SELECT TOP 1 C.EMPCODIGO,C.BANCO,C.CONTBAN,C.CAIXBANC")).reply([&s](const FakeCall&) {
+        const ServidorModelo::Tabelas t = s.estado();
+        FakeAnswer a;
+        a.columns = QStringList{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+        for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
+            if (m.value(QStringLiteral("CODBAI")).toLongLong() != 55 || Segura(t, m)) continue;
+            QVariantList r;
+            for (const QString& k : a.columns) r << m.value(k);
+            a.rows.push_back(r);
+        }
+        return a;
+    });
+    // A payment row deleted with what its class made: the movement of a bank row, the title of a renegotiation.
+    s.escrita(QStringLiteral("SELECT @COD=55,@EMP=3,@PAR="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const QString tabela = c.contains(QStringLiteral("DELETE FROM RECEB_TIT_TROCO WHERE")) ? QStringLiteral("RECEB_TIT_TROCO")
+                                                                                               : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        const qint64 parcela = Capturar(c, QStringLiteral(R"(@PAR=(\d+))")).toLongLong();
+        const auto daParcela = [&](const QVariantMap& l) {
+            return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("PARCEL")).toLongLong() == parcela;
+        };
+        for (const QVariantMap& l : t[tabela].linhas) {
+            if (!daParcela(l)) continue;
+            if (l.value(QStringLiteral("TITINT")).toString() == u"B")
+                t[QStringLiteral("CAIXA_BANC")].excluir([&](const QVariantMap& m) {
+                    return m.value(QStringLiteral("CAIXBANC")) == l.value(QStringLiteral("CAIBAN"))
+                        && m.value(QStringLiteral("EMPCODIGO")).toLongLong() == l.value(QStringLiteral("EMPBAN")).toLongLong();
+                });
+        }
+        t[tabela].excluir(daParcela);
+    });
+    // The movements no row holds, removed before the finish.
+    s.escrita(QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        const ServidorModelo::Tabelas antes = t;
+        t[QStringLiteral("CAIXA_BANC")].excluir([&](const QVariantMap& m) {
+            return m.value(QStringLiteral("CODBAI")).toLongLong() == 55 && !Segura(antes, m);
+        });
+    });
+    // The check before the finish: a movement whose value differs from the row that holds it.
+    db.on(QStringLiteral("SELECT C.CAIXBANC,C.CAIXBANCVALOR,L.VALPAR FROM RECEB_TIT_PAGAMENTO L JOIN CAIXA_BANC C")).reply([&s](const FakeCall&) {
+        const ServidorModelo::Tabelas t = s.estado();
+        FakeAnswer a;
+        a.columns = QStringList{"CAIXBANC", "CAIXBANCVALOR", "VALPAR"};
+        for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
+            for (const QVariantMap& l : t.at(QString::fromLatin1(tabela)).linhas)
+                for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas)
+                    if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && m.value(QStringLiteral("CODBAI")).toLongLong() == 55
+                        && m.value(QStringLiteral("CAIXBANC")) == l.value(QStringLiteral("CAIBAN"))
+                        && m.value(QStringLiteral("EMPCODIGO")).toLongLong() == l.value(QStringLiteral("EMPBAN")).toLongLong()
+                        && !Db::ValorConfere(m.value(QStringLiteral("CAIXBANCVALOR")), l.value(QStringLiteral("VALPAR")), 2))
+                        a.rows.push_back({m.value(QStringLiteral("CAIXBANC")), m.value(QStringLiteral("CAIXBANCVALOR")), l.value(QStringLiteral("VALPAR"))});
+        return a;
+    });
+}
+
+// The batch's simulation rows, and the undo that removes them with the
+// batch's rows and the movements those rows hold, all or nothing.
+inline void DesfazerModelar(ServidorModelo& s)
+{
+    s.tabela(QStringLiteral("TIT_REC_BAIXA_SIMULADA"), {"RECEBTIT", "EMPCODIGO", "TITREC", "PARCTITREC"}, {},
+             {{{"RECEBTIT", 55}, {"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}},
+              {{"RECEBTIT", 55}, {"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "02/02"}}});
+    s.escrita(QStringLiteral("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55 and EMPCODIGO=3"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        const auto doLote = [](const QVariantMap& l) { return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55; };
+        const ServidorModelo::Tabelas antes = t;
+        t[QStringLiteral("CAIXA_BANC")].excluir([&](const QVariantMap& m) { return m.value(QStringLiteral("CODBAI")).toLongLong() == 55 && Segura(antes, m); });
+        for (const char* tabela : {"TIT_REC_BAIXA_SIMULADA", "RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) t[QString::fromLatin1(tabela)].excluir(doLote);
+    });
+}
+
+// Renegotiation title 800 of batch 55, as the renegotiation dialog left it
+// (three instalments and a cost-centre split); the renegotiation row that
+// holds it by number, and the removal of the batch's titles no row holds.
+inline bool TituloSeguro(const ServidorModelo::Tabelas& t, const QVariantMap& titulo)
+{
+    for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
+        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("TITINT")).toString() == u"R"
+            && l.value(QStringLiteral("NRODOC")).toString() == titulo.value(QStringLiteral("TITREC")).toString())
+            return true;
+    return false;
+}
+
+inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase& db)
+{
+    s.tabela(QStringLiteral("TIT_REC"), {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI"}, {},
+             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"RECEBTIT", 55}, {"TITRECSERI", "RN"}},
+              {{"EMPCODIGO", 3}, {"TITREC", 500}, {"RECEBTIT", 0}, {"TITRECSERI", "A"}}});
+    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC"}, {},
+             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "01/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "02/03"}},
+              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}}});
+    s.tabela(QStringLiteral("TIT_REC_CENTCUST"), {"EMPCODIGO", "TITREC", "CENTCUST"}, {}, {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"CENTCUST", 4}}});
+    s.escrita(QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)"),
+              [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                  const QString valor = Capturar(c, QStringLiteral(R"(@VAL=([\d.]+))"));
+                  const QString titulo = Capturar(c, QStringLiteral(R"(NRODOC=(\d+))"));
+                  ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
+                  const auto r = [](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == 11; };
+                  if (p.alterar(r, {{QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo}}) > 0) return;
+                  p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
+                             {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(VALUES\(@COD,@EMP,(\d+),)")).toLongLong()},
+                             {QStringLiteral("FROPAG"), 11}, {QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo},
+                             {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0}, {QStringLiteral("TITINT"), QStringLiteral("R")},
+                             {QStringLiteral("FORMPAGTIPO"), QStringLiteral("RENEGOCIACAO")}});
+              });
+    s.escrita(QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"),
+              [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                  QStringList soltos;
+                  for (const QVariantMap& l : t[QStringLiteral("TIT_REC")].linhas)
+                      if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(t, l)) soltos << l.value(QStringLiteral("TITREC")).toString();
+                  for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
+                      t[QString::fromLatin1(tabela)].excluir([&](const QVariantMap& l) { return soltos.contains(l.value(QStringLiteral("TITREC")).toString()); });
+              });
+    s.linhas(QStringLiteral("SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"), QStringLiteral("TIT_REC"), {"TITREC"},
+             [&s](const QVariantMap& l, const FakeCall&) {
+                 return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(s.estado(), l);
+             });
+}
+
+// The rows of title 800 (title, instalments, split) the server holds: "1 3 1".
+inline QString Titulo800(const ServidorModelo& s)
+{
+    const ServidorModelo::Tabelas t = s.estado();
+    QStringList n;
+    for (const char* tabela : {"TIT_REC", "PARCEL_TITREC", "TIT_REC_CENTCUST"}) {
+        int k = 0;
+        for (const QVariantMap& l : t.at(QString::fromLatin1(tabela)).linhas) k += l.value(QStringLiteral("TITREC")).toLongLong() == 800;
+        n << QString::number(k);
+    }
+    return n.join(u' ');
+}
+
+// How many rows of batch 55 a table holds now.
+inline int Linhas(const ServidorModelo& s, const QString& tabela)
+{
+    int n = 0;
+    const ServidorModelo::Tabelas t = s.estado();
+    for (const QVariantMap& l : t.at(tabela).linhas) n += l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55;
+    return n;
+}
+
+// The value of a movement and of the row holding it, as the server holds them: "321 95 / 80".
+inline QString Banco(const ServidorModelo& s, qint64 movimento)
+{
+    const ServidorModelo::Tabelas t = s.estado();
+    QString mov = QStringLiteral("-"), linha = QStringLiteral("-");
+    for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas)
+        if (m.value(QStringLiteral("CAIXBANC")).toLongLong() == movimento) mov = Money::fromVariant(m.value(QStringLiteral("CAIXBANCVALOR"))).toBr(2, false);
+    for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
+        if (l.value(QStringLiteral("CAIBAN")).toLongLong() == movimento) linha = Money::fromVariant(l.value(QStringLiteral("VALPAR"))).toBr(2, false);
+    return QString::number(movimento) + u' ' + mov + QStringLiteral(" / ") + linha;
+}
+
+} // namespace baixa_servidor
