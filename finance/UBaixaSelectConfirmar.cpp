@@ -28,7 +28,7 @@ namespace {
 
 // A bank movement changed after its row was written (the change's answer lost,
 // or the row's update refused) would put in the account another value than the
-// batch received: the finish waits until "Banco" makes them agree.
+// batch received: the finish waits until the payment is entered again.
 QString MovimentosDivergentes(qint64 baixa, qint64 empresa)
 {
     SqlQuery& q = DM1->Abrir(MovimentosDivergentesSql(baixa, empresa));
