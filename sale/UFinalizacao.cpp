@@ -777,11 +777,25 @@ bool VendaFinalizar(TelaFinalizacao& t)
         return false;
     }
     Finalizacao.VendaEnderecoEntrega = t.enderecoEntrega;
-    DM1->Executar(QStringList{
-        QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(t.observacao.trimmed()) + QStringLiteral(",ENDENTREGA=")
-            + QString::number(Finalizacao.VendaEnderecoEntrega),
-        QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresa,
-    });
+    {
+        // On the sale's one road: a lost answer is read back from the header,
+        // so the operator learns whether it was written before the finishing goes on.
+        const QString observacao = t.observacao.trimmed();
+        const Db::Linha linha{QStringLiteral("SAIDA"),
+                              {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}},
+                              {{QStringLiteral("SAIDOBS"), observacao}, {QStringLiteral("ENDENTREGA"), Finalizacao.VendaEnderecoEntrega}}};
+        VendaGravar(Sessao.EmpresaCodigo, pedido,
+                    VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
+                    [&]() -> QVariant {
+                        DM1->Executar(QStringList{
+                            QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(observacao) + QStringLiteral(",ENDENTREGA=")
+                                + QString::number(Finalizacao.VendaEnderecoEntrega),
+                            QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresa,
+                        });
+                        return {};
+                    },
+                    Db::ConferirLinhaAcima(linha));
+    }
     // 9. The server finishes the sale. A lost answer is read back from the
     // sale's status before anything is said or tried again.
     if (!conexao(t)) return false;

@@ -150,7 +150,10 @@ TEST(EstradaFalhas, AFailureBeforeTheServerFinishesLeavesF10Ready)
         e.t.db.on(QLatin1String(trecho)).error("Connection reset by peer").once();
         e.t.db.clearCalls();
         e.tecla(Qt::Key_F10);
-        EXPECT_TRUE(e.t.operador.last().contains("Connection reset by peer")) << e.falhas().toStdString();
+        // The observation is on the sale's road: its dropped link is told as not written.
+        const QString dito = std::string_view(trecho).starts_with("Update SAIDA") ? QString::fromUtf8("a observação da venda não foi gravado")
+                                                                                : QStringLiteral("Connection reset by peer");
+        EXPECT_TRUE(e.t.operador.last().contains(dito)) << e.falhas().toStdString();
         EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 0u);
         EXPECT_FALSE(Finalizacao.VendaFinalizando);
         EXPECT_TRUE(e.naTela());

@@ -298,7 +298,7 @@ TEST_F(Finalizar, StopsBeforeTheServerFinishes)
     EXPECT_FALSE(Finalizacao.VendaFinalizando);
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_TRUE(db.callsWith("CODIGO=278").empty());
-    EXPECT_EQ(db.callsWith("Update SAIDA set SAIDOBS").at(0).sql,
+    EXPECT_EQ(SemCondicao(db.callsWith("Update SAIDA set SAIDOBS").at(0).sql),
               QString::fromUtf8("Update SAIDA set SAIDOBS='Entregar à tarde',ENDENTREGA=2\nWhere PEDIDO=15 and EMPCODIGO=2"));
 
     // Unreachable server before the observation: nothing written.

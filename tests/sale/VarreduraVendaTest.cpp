@@ -4,14 +4,20 @@
 // holds the sale's header, its lines and its instalments, changed by the
 // procedures the road calls as the rows they set.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "sale/UDescJusrusTot.h"
 #include "sale/UItemEdicao.h"
+#include "sale/UPagamento.h"
+#include "sale/UVendaTotais.h"
 #include "tests/support/Varredura.h"
 
 #include <QFocusEvent>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
@@ -48,13 +54,61 @@ bool vvDaVenda(const QVariantMap& l, const QVariant& empresa, const QVariant& pe
 void VvServidorModelar(ServidorModelo& s)
 {
     // Sale 14 is another user's: the road's sale is numbered 15.
-    s.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "USUCODSAID", "SAIDTIP", "CLIECODIGO", "CANCELADO", "VENDSTAT"}, "PEDIDO",
-             {{{"EMPCODIGO", 2}, {"PEDIDO", 14}, {"USUCODSAID", 9}, {"SAIDTIP", 1}, {"CLIECODIGO", 1}, {"CANCELADO", "N"}, {"VENDSTAT", "S"}}});
+    s.tabela("SAIDA",
+             {"EMPCODIGO", "PEDIDO", "USUCODSAID", "SAIDTIP", "CLIECODIGO", "CANCELADO", "VENDSTAT", "VALDESCADI", "DATPROG", "SAIDOBS",
+              "ENDENTREGA", "ENVFIN"},
+             "PEDIDO",
+             {{{"EMPCODIGO", 2}, {"PEDIDO", 14}, {"USUCODSAID", 9}, {"SAIDTIP", 1}, {"CLIECODIGO", 1}, {"CANCELADO", "N"}, {"VENDSTAT", "S"},
+               {"VALDESCADI", "0.00"}, {"ENVFIN", "S"}}});
+    // Instalments and cash receipts are numbered by the server too.
+    s.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "PARCVAL", "VALDES", "VALJUR", "FROMPAG"}, "PARCEL");
+    s.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "CODVEN", "EMPVEN", "CANCELADO"}, "CODIGO",
+             {{{"CODIGO", 87}, {"EMPCOD", 2}, {"CODVEN", 14}, {"EMPVEN", 2}, {"CANCELADO", "N"}}});
     // Lines are numbered by the server (the sweep compares them without their numbers).
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "SAIDPRODVALUN", "CANCEL"}, "ITEM");
     s.escrita("VENDA_INICIO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCODSAID", c.input("USU")}, {"SAIDTIP", c.input("TIP")},
-                            {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}});
+                            {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
+                            {"DATPROG", QVariant()}, {"SAIDOBS", QVariant()}, {"ENDENTREGA", QVariant()}, {"ENVFIN", "N"}});
+    });
+    auto venda = [](ServidorModelo::Tabelas& t, const QVariant& pedido, const QVariantMap& valores) {
+        t["SAIDA"].alterar([&pedido](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == pedido.toLongLong(); }, valores);
+    };
+    s.escrita("SP_VENDA_DESC_JURO", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        venda(t, c.input("PED"), {{"VALDESCADI", Money::fromVariant(c.input("DES")).toFixed(2)}});
+    });
+    // The payment document makes its instalments, the value spread over them.
+    s.escrita("exec sp_venda_pagamento_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int pedido = vvNumero(c, "\"codven\": (\\d+)");
+        const int qtd = std::max(1, vvNumero(c, "\"qtdpar\": (\\d+)"));
+        const Money valor = Money::fromString(QRegularExpression("\"valor\": ([0-9.]+)").match(c.sql).captured(1));
+        const Money parcela = valor / Money(qtd);
+        for (int i = 0; i < qtd; ++i)
+            t["PARCELSAIDA"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PARCVAL", (i + 1 < qtd ? parcela : valor - parcela * Money(qtd - 1)).toSql()},
+                                      {"VALDES", "0.00"}, {"VALJUR", "0.00"}, {"FROMPAG", vvNumero(c, "\"forpag\": (\\d+)")}});
+    });
+    // One instalment (@PAR) or all of them removed.
+    s.escrita("DELETE FROM PARCELSAIDA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int pedido = std::max(vvNumero(c, "@COD INT=(\\d+)"), vvNumero(c, "PEDIDO=(\\d+)"));
+        const bool uma = c.contains("@PAR INT=");
+        const int parcela = vvNumero(c, "@PAR INT=(\\d+)");
+        t["PARCELSAIDA"].excluir([&](const QVariantMap& l) {
+            return l.value("PEDIDO").toInt() == pedido && (!uma || l.value("PARCEL").toInt() == parcela);
+        });
+    });
+    s.escrita("UPDATE SAIDA SET DATPROG=", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const QString data = QRegularExpression("DATPROG=(\\S+)").match(c.sql).captured(1);
+        venda(t, vvNumero(c, "PEDIDO=(\\d+)"), {{"DATPROG", data == "null" ? QVariant() : QVariant(data)}});
+    });
+    s.escrita("Update SAIDA set SAIDOBS=", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        venda(t, vvNumero(c, "Where PEDIDO=(\\d+)"),
+              {{"SAIDOBS", QRegularExpression("SAIDOBS='([^']*)'").match(c.sql).captured(1)}, {"ENDENTREGA", vvNumero(c, "ENDENTREGA=(\\d+)")}});
+    });
+    s.escrita("VENDA_FINAL", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"VENDSTAT", "S"}}); });
+    s.escrita("SP_CAIXA_RECEB_VENDAS_TITUTOS",
+              [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"ENVFIN", "S"}}); });
+    s.escrita("EXEC CAIXA_RECEB_INICIO_VENDA_JSON", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 2}, {"CODVEN", vvNumero(c, "\"codven\": (\\d+)")}, {"EMPVEN", 2}, {"CANCELADO", "N"}});
     });
     // A code the sale holds already raises its line; another makes a new one.
     s.escrita("[SP_VENDA_PRODUTO]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -97,6 +151,30 @@ Money vvTotal(const QVariantMap& l)
     return Money::fromString(l.value("SAIDPRODQUANT").toString()) * Money::fromString(l.value("SAIDPRODVALUN").toString());
 }
 
+QVariantMap vvVenda(const ServidorModelo& s, int pedido)
+{
+    const auto t = s.estado();
+    for (const QVariantMap& v : t.at("SAIDA").linhas)
+        if (v.value("PEDIDO").toInt() == pedido) return v;
+    return {};
+}
+Money vvDesconto(const ServidorModelo& s, int pedido) { return Money::fromString(vvVenda(s, pedido).value("VALDESCADI").toString()); }
+// The sale's total: its live lines less the discount.
+Money vvVendaTotal(const ServidorModelo& s, int pedido)
+{
+    Money total;
+    for (const QVariantMap& l : vvLinhas(s, pedido)) total += vvTotal(l);
+    return total - vvDesconto(s, pedido);
+}
+std::vector<QVariantMap> vvParcelas(const ServidorModelo& s, int pedido)
+{
+    std::vector<QVariantMap> r;
+    const auto t = s.estado();
+    for (const QVariantMap& p : t.at("PARCELSAIDA").linhas)
+        if (p.value("PEDIDO").toInt() == pedido) r.push_back(p);
+    return r;
+}
+
 // The reads of the road answered from the server's rows.
 void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
 {
@@ -126,6 +204,79 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         return a;
     });
     db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+    db.proc("SP_VENDA_DESC_JURO").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.outputs = {{"CHE", "S"}, {"RES", ""}, {"TOT", vvVendaTotal(s, c.input("PED").toInt()).toSql()}};
+        return a;
+    });
+    db.on("exec sp_venda_pagamento_json").reply([&s](const FakeCall& c) {
+        const int pedido = vvNumero(c, "\"codven\": (\\d+)");
+        Money pago;
+        for (const QVariantMap& p : vvParcelas(s, pedido)) pago += Money::fromString(p.value("PARCVAL").toString());
+        FakeAnswer a;
+        a.columns = QStringList{"che", "men", "VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"};
+        a.rows = {{"S", "", vvVendaTotal(s, pedido).toSql(), "0", pago.toSql(), "0"}};
+        return a;
+    });
+    db.on("Select PARCEL,FORMPAGTIPO,PARCVAL,PARCVENC").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+        int n = 0;
+        for (const QVariantMap& p : vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)")))
+            a.rows.push_back({p.value("PARCEL"), "CARTAO", p.value("PARCVAL"), QDate::currentDate().addDays(30 * ++n), "A", 2, "0", "0",
+                              p.value("PARCVAL"), p.value("FROMPAG")});
+        return a;
+    });
+    // The instalments' count and sum (the payment's mark), and whether one is there.
+    db.on("Select COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&s](const FakeCall& c) {
+        Money soma;
+        const auto ps = vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)"));
+        for (const QVariantMap& p : ps) soma += Money::fromString(p.value("PARCVAL").toString());
+        FakeAnswer a;
+        a.columns = QStringList{"QTD", "SOMA"};
+        a.rows = {{int(ps.size()), soma.toSql()}};
+        return a;
+    });
+    db.on("Select COUNT(*) N From PARCELSAIDA").reply([&s](const FakeCall& c) {
+        int n = 0;
+        for (const QVariantMap& p : vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)")))
+            n += !c.contains("PARCEL=") || p.value("PARCEL").toInt() == vvNumero(c, "PARCEL=(\\d+)");
+        FakeAnswer a;
+        a.columns = QStringList{"N"};
+        a.rows = {{n}};
+        return a;
+    });
+    // What the finishing reads of the sale before each step.
+    db.on(kVendaServidorLeitura).reply([&s](const FakeCall& c) {
+        const int pedido = vvNumero(c, "S.PEDIDO=(\\d+)");
+        const QVariantMap v = vvVenda(s, pedido);
+        FakeAnswer a;
+        a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND", "CAIXA", "CAIXAEMP",
+                     "TOTAL", "PARCELAS", "PARCVAL"};
+        if (v.isEmpty()) return a;
+        QVariant caixa, caixaEmpresa;
+        const auto t = s.estado();
+        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas)
+            if (r.value("CODVEN").toInt() == pedido && r.value("CANCELADO") == "N") {
+                caixa = r.value("CODIGO");
+                caixaEmpresa = r.value("EMPCOD");
+            }
+        Money pago;
+        const auto ps = vvParcelas(s, pedido);
+        for (const QVariantMap& p : ps) pago += Money::fromString(p.value("PARCVAL").toString());
+        a.rows = {{v.value("VENDSTAT"), v.value("CANCELADO"), v.value("ENVFIN"), "N", v.value("CLIECODIGO"), "0", v.value("VALDESCADI"), "S",
+                   caixa, caixaEmpresa, vvVendaTotal(s, pedido).toSql(), int(ps.size()), pago.toSql()}};
+        return a;
+    });
+    db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").reply([&s](const FakeCall&) {
+        qint64 maior = 0;
+        const auto t = s.estado();
+        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas) maior = std::max(maior, r.value("CODIGO").toLongLong());
+        FakeAnswer a;
+        a.columns = QStringList{"cod", "che", "men"};
+        a.rows = {{maior, "S", ""}};
+        return a;
+    });
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
     s.maximo("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=", "SAIDA", "PEDIDO", "PEDIDO");
     // The opening this user left above the mark, still without lines.
@@ -196,8 +347,7 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
     db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").reply([&s](const FakeCall& c) {
         static const QRegularExpression ped(QStringLiteral("\"codigo\":(\\d+)"));
         const int pedido = ped.match(c.binds.value(0).toString()).captured(1).toInt();
-        Money total;
-        for (const QVariantMap& l : vvLinhas(s, pedido)) total += vvTotal(l);
+        const Money total = vvVendaTotal(s, pedido);
         FakeAnswer a;
         a.columns = {"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt", "vda", "pdt", "pda",
                      "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv", "vsr", "vmin", "cfe", "vpm", "dmx", "mar",
@@ -205,8 +355,9 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         QVariantList r;
         for (int i = 0; i < a.columns.size(); ++i) r << 0;
         r[0] = total.toSql();
-        r[1] = total.toSql();
+        r[1] = (total + vvDesconto(s, pedido)).toSql();
         r[3] = "G";
+        r[13] = vvDesconto(s, pedido).toSql();   // vda
         r[24] = total.toSql();
         a.rows = {r};
         return a;
@@ -285,6 +436,100 @@ struct MundoItens : MundoVenda {
         remover(88);
     }
 };
+
+// The payment and the finishing: one item, F10 to the payment page (not at
+// sight), a discount of 10 from the summary's button, "3X" on card and Enter,
+// the third instalment removed with DEL and the rest paid "1X", then F10 to
+// the verification and F10 to finish: the receivables and the coupon's start.
+struct MundoPagamento : MundoVenda {
+    MundoPagamento()
+    {
+        t.operador.onModal("TFDescJusrusTot", [](QDialog& d) {
+            auto& j = static_cast<TFDescJusrusTot&>(d);
+            j.cxCurrencyEdit1->selectAll();
+            QTest::keyClicks(j.cxCurrencyEdit1, "10");
+            QTest::keyClick(j.cxCurrencyEdit1, Qt::Key_Tab);
+            j.cxButton1->click();
+            return d.result();
+        });
+    }
+    bool naPagina(QWidget* w) { return f().cxPageControl2->currentWidget() == w; }
+    void tecla(int k)
+    {
+        f().teclaTratar(k, Qt::NoModifier);
+    }
+    void paraOPagamento()
+    {
+        if (!naPagina(f().cxTabSheet3) && !naPagina(f().cxTabSheet2)) return;
+        t.operador.answer(false);   // "A Vista ?"
+        tecla(Qt::Key_F10);
+    }
+    void descontar()
+    {
+        const QRect r = f().cxVerticalGrid2->botaoRetangulo("cxVerticalGrid2EditorRow4", 0);
+        QTest::mouseClick(f().cxVerticalGrid2->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    void pagar(const QString& condicao, const QString& valor = {})
+    {
+        f().cxComboBox3->setCurrentText("CARTAO");
+        if (!valor.isEmpty()) {
+            f().cxCurrencyEdit3->selectAll();
+            QTest::keyClicks(f().cxCurrencyEdit3, valor);
+        }
+        f().cxButtonEdit1->clear();
+        QTest::keyClicks(f().cxButtonEdit1, condicao);
+        QTest::keyClick(f().cxButtonEdit1, Qt::Key_Return);
+    }
+    void parcelaExcluir(int linha)
+    {
+        if (f().cxGrid1TableView2->rowCount() <= linha) return;
+        f().cxGrid1->setCurrentIndex(f().cxGrid1TableView2->index(linha, 0));
+        QTest::keyClick(f().cxGrid1, Qt::Key_Delete);
+    }
+    Money parcelasNaTela()
+    {
+        Money soma;
+        for (int i = 0; i < f().cxGrid1TableView2->rowCount(); ++i)
+            soma += Money::fromVariant(f().cxGrid1TableView2->valor(i, ColValor));
+        return soma;
+    }
+    // Each step and what the screen shows when it was done. The operator does
+    // not go on past a step the screen does not show done.
+    std::vector<std::function<bool()>> passos()
+    {
+        return {
+            [this] { return codigo("789"), linhaDe(77) >= 0 && f().Edit1->text().isEmpty(); },
+            [this] { return paraOPagamento(), naPagina(f().cxTabSheet4); },
+            [this] { return descontar(), Totais.VendaDescontoTotal == Money(10); },
+            [this] { return pagar("3X"), f().cxGrid1TableView2->rowCount() == 3; },
+            [this] { return parcelaExcluir(2), f().cxGrid1TableView2->rowCount() == 2; },
+            [this] { return pagar("1X", "30"), f().cxGrid1TableView2->rowCount() == 3 && parcelasNaTela() == Money(90); },
+            [this] { return tecla(Qt::Key_F10), naPagina(f().cxTabSheet5); },
+            [this] { return tecla(Qt::Key_F10), !Venda.VendaAberta; },
+        };
+    }
+    size_t parado = 0;   // the first step the screen did not show done
+    void seguir()
+    {
+        const auto p = passos();
+        while (parado < p.size() && p[parado]()) ++parado;
+    }
+    void percorrer() override { seguir(); }
+};
+
+TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("pagamento e finalização"), [] { return std::make_unique<MundoPagamento>(); }};
+    // The step the screen did not show done, again, and the road on from it.
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoPagamento&>(e).seguir(); });
+    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
+                                "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
+        v.leitura(QString::fromLatin1(leitura));
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 9) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "pagamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
 {
