@@ -104,6 +104,10 @@ void VvServidorModelar(ServidorModelo& s)
         venda(t, vvNumero(c, "Where PEDIDO=(\\d+)"),
               {{"SAIDOBS", QRegularExpression("SAIDOBS='([^']*)'").match(c.sql).captured(1)}, {"ENDENTREGA", vvNumero(c, "ENDENTREGA=(\\d+)")}});
     });
+    // The cancel batch of a sale created here: its status and its cancel together.
+    s.escrita("EXEC VENDA_CANCELAR", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        venda(t, vvNumero(c, "EXEC VENDA_CANCELAR (\\d+),"), {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
+    });
     s.escrita("VENDA_FINAL", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"VENDSTAT", "S"}}); });
     s.escrita("SP_CAIXA_RECEB_VENDAS_TITUTOS",
               [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"ENVFIN", "S"}}); });
@@ -421,6 +425,18 @@ struct MundoVenda : Varredura::Execucao {
         if (!focar(produto)) return;
         QTest::keyClick(f().cxGrid2, Qt::Key_U, Qt::AltModifier);
     }
+    void tecla(int k) { f().teclaTratar(k, Qt::NoModifier); }
+
+    // Each step of a road and what the screen shows when it was done. The
+    // operator does not go on past a step the screen does not show done.
+    virtual std::vector<std::function<bool()>> passos() { return {}; }
+    size_t parado = 0;   // the first step the screen did not show done
+    void seguir()
+    {
+        const auto p = passos();
+        while (parado < p.size() && p[parado]()) ++parado;
+    }
+    void percorrer() override { seguir(); }
 };
 
 // The items: the sale opened by the barcode, a product by its code, the
@@ -454,10 +470,6 @@ struct MundoPagamento : MundoVenda {
         });
     }
     bool naPagina(QWidget* w) { return f().cxPageControl2->currentWidget() == w; }
-    void tecla(int k)
-    {
-        f().teclaTratar(k, Qt::NoModifier);
-    }
     void paraOPagamento()
     {
         if (!naPagina(f().cxTabSheet3) && !naPagina(f().cxTabSheet2)) return;
@@ -493,9 +505,7 @@ struct MundoPagamento : MundoVenda {
             soma += Money::fromVariant(f().cxGrid1TableView2->valor(i, ColValor));
         return soma;
     }
-    // Each step and what the screen shows when it was done. The operator does
-    // not go on past a step the screen does not show done.
-    std::vector<std::function<bool()>> passos()
+    std::vector<std::function<bool()>> passos() override
     {
         return {
             [this] { return codigo("789"), linhaDe(77) >= 0 && f().Edit1->text().isEmpty(); },
@@ -508,20 +518,13 @@ struct MundoPagamento : MundoVenda {
             [this] { return tecla(Qt::Key_F10), !Venda.VendaAberta; },
         };
     }
-    size_t parado = 0;   // the first step the screen did not show done
-    void seguir()
-    {
-        const auto p = passos();
-        while (parado < p.size() && p[parado]()) ++parado;
-    }
-    void percorrer() override { seguir(); }
 };
 
 TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("pagamento e finalização"), [] { return std::make_unique<MundoPagamento>(); }};
     // The step the screen did not show done, again, and the road on from it.
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoPagamento&>(e).seguir(); });
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
                                 "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
         v.leitura(QString::fromLatin1(leitura));
@@ -529,6 +532,34 @@ TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorS
     EXPECT_GE(r.escritas, 9) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "pagamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// F11: the sale opened with one item, then cancelled (confirmed); the
+// product search F11 also opens is closed.
+struct MundoCancelamento : MundoVenda {
+    MundoCancelamento()
+    {
+        t.operador.onModal("TFPesqProd", [](QDialog&) { return int(QDialog::Rejected); });
+    }
+    std::vector<std::function<bool()>> passos() override
+    {
+        return {
+            [this] { return codigo("789"), linhaDe(77) >= 0; },
+            [this] { return tecla(Qt::Key_F11), !Venda.VendaAberta && Sessao.VendaPedido == "0"; },
+        };
+    }
+};
+
+TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }};
+    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
+    v.leitura(QStringLiteral("VENDA_ALTERAR"));
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "cancelamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
