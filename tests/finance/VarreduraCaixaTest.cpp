@@ -1,89 +1,18 @@
 // The till's roads swept: a cash movement that needs a supervisor's release,
-// the closing by blind count and a transfer with cheques, each on its real
+// and the closing by blind count (the transfer with a cheque has its own file), each on its real
 // dialog against the server model, with each write lost, dropped or refused in
 // turn and the operator's next move as the dialog invites it.
-#include "core/Sessao.h"
-#include "core/UDM1.h"
+#include "VarreduraCaixa.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UFechamentoCaixa.h"
-#include "finance/UFinanceiroImpressao.h"
-#include "finance/ULancamentoGrade.h"
 #include "finance/URetiradaCaix.h"
-#include "platform/db/Pendencia.h"
 #include "platform/widgets/ValorEdit.h"
-#include "printing/UDMPrint.h"
-#include "tests/support/Varredura.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
-
-// A number the statement names after `chave` ("EMPCODIGO=", "\"doc\": ").
-qint64 VarrCaixaNumero(const QString& sql, const QString& chave)
-{
-    const int i = sql.indexOf(chave);
-    if (i < 0) return -1;
-    QString n;
-    for (int k = i + chave.size(); k < sql.size() && (sql[k].isDigit() || sql[k] == u'-'); ++k) n += sql[k];
-    return n.toLongLong();
-}
-Money VarrCaixaValor(const QString& sql, const QString& chave)
-{
-    const int i = sql.indexOf(chave);
-    QString n;
-    for (int k = i + chave.size(); i >= 0 && k < sql.size() && (sql[k].isDigit() || sql[k] == u'.' || sql[k] == u'-'); ++k) n += sql[k];
-    return Money::fromString(n);
-}
-// The first quoted literal after `chave`, as written (quotes doubled inside).
-QString VarrCaixaLiteral(const QString& sql, const QString& chave)
-{
-    const int i = sql.indexOf(chave);
-    if (i < 0) return {};
-    const QRegularExpression lit(QStringLiteral("'(?:[^']|'')*'"));
-    return lit.match(sql, i + chave.size()).captured(0);
-}
-QVariant VarrCaixaCampo(const QVariantMap& l, const char* c) { return l.value(QLatin1String(c)); }
-// The rows the server holds now in a table.
-std::vector<QVariantMap> VarrCaixaLinhas(const ServidorModelo& s, const char* tabela)
-{
-    const ServidorModelo::Tabelas t = s.estado();
-    const auto it = t.find(QLatin1String(tabela));
-    return it == t.end() ? std::vector<QVariantMap>{} : it->second.linhas;
-}
-
-// One run's world of a till dialog: company 2, user 7, nothing printed.
-template <class Form> struct VarrCaixaMundo : Varredura::Execucao {
-    FakeDatabase banco;
-    ScriptedResponder op;
-    ServidorModelo modelo{banco};
-    TDM1 dm;
-    std::unique_ptr<Form> f;
-
-    VarrCaixaMundo()
-    {
-        Db::PendentesLimpar();
-        DM1 = &dm;
-        SessaoReiniciar();
-        ImpParamReiniciar();
-        Sessao.EmpresaCodigo = 2;
-        Sessao.UsuarioCodigo = 7;
-        FinanceiroImprimir = [](FinanceiroImpressao) {};
-    }
-    ~VarrCaixaMundo() override
-    {
-        f.reset();
-        FinanceiroImprimirReiniciar();
-        DM1 = nullptr;
-    }
-    FakeDatabase& db() override { return banco; }
-    ServidorModelo& servidor() override { return modelo; }
-    ScriptedResponder& operador() override { return op; }
-};
 
 // ---------------------------------------------------------------------------
 // The cash movement of a type that needs a release: the request is sent, the
