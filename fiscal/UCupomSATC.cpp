@@ -314,8 +314,9 @@ TFCupomSATC::TFCupomSATC(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Cupom"));
     abertura_ = ui::Abertura::instalar(this, [this] {
         FCupomSATC = this;
-        // A refused CNPJ question or a failure leaves nothing to show.
-        if (!ui::Protegido([this] { Mostrar(); })) QTimer::singleShot(0, this, &QDialog::reject);
+        // A refused CNPJ question or a failure leaves nothing to show: the
+        // opening closes the dialog, telling the operator why on a failure.
+        Mostrar();
     });
     setModal(true);
     resize(1000, 680);

@@ -1,0 +1,124 @@
+// The coupon's cancellation swept: an issued coupon opened, "Cancelar" and the
+// cancellation confirmed at the authority's stand-in; each write of the road
+// lost, lost with its read-back failing once, dropped or refused in turn,
+// then the coupon opened again and "Cancelar" pressed while it is offered.
+#include "CupomAutoridadeApoio.h"
+
+#include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
+
+#include <iostream>
+
+namespace {
+
+// The server's rows the cancellation road changes, as each of its writes
+// changes them: the note's mark, its key's cancellation protocol, the event
+// kept beside the authorised document, the receipt's sales freed.
+void cancelamentoServidorModelar(ServidorModelo& s, const QByteArray& autorizado)
+{
+    using T = ServidorModelo::Tabelas;
+    s.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "CANCELADA"}, {},
+             {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"CANCELADA", "N"}}});
+    s.tabela("NOTA_FISCAL_NFe", {"PROTOCOCAN"}, {}, {{{"PROTOCOCAN", ""}}});
+    s.tabela("NOTA_FISCAL_XML", {"TIPDOC", "XMLNFE"}, {}, {{{"TIPDOC", "D"}, {"XMLNFE", autorizado}}});
+    s.tabela("SAIDA", {"PEDIDO", "FATSN"}, {}, {{{"PEDIDO", 501}, {"FATSN", "S"}}});
+    s.tabela("SUPORTE_XML", {"TIPDOC"});
+    s.linhas("SELECT XMLNFE FROM NOTA_FISCAL_XML", "NOTA_FISCAL_XML", {"XMLNFE"},
+             [](const QVariantMap& l, const FakeCall&) { return l.value("TIPDOC").toString() == u"D"; });
+    auto documento = [](T& t, const QString& tabela, const QString& tipo) {
+        ServidorModelo::Tabela& x = t[tabela];
+        if (x.alterar([&](const QVariantMap& l) { return l.value("TIPDOC") == tipo; }, {}) == 0) x.inserir({{"TIPDOC", tipo}});
+    };
+    // Recomputed from the note's rows at every opening: nothing the road compares changes.
+    s.escrita("exec sp_nota_fiscal_totaliza", [](T&, const FakeCall&) {});
+    s.escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](T&, const FakeCall&) {});
+    // The cancellation's one batch.
+    s.escrita("Update NOTA_FISCAL_NFe SET PROTOCOCAN=", [documento](T& t, const FakeCall& c) {
+        if (c.contains("CONVERT(XML,")) documento(t, "NOTA_FISCAL_XML", "C");
+        t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; }, {{"CANCELADA", "S"}});
+        QString protocolo;
+        for (const QVariant& b : c.binds)
+            if (b.toString().size() == 15 && b.toString().toLongLong() > 0) protocolo = b.toString();
+        t["NOTA_FISCAL_NFe"].alterar([&](const QVariantMap& l) { return !protocolo.isEmpty() && l.value("PROTOCOCAN").toString().isEmpty(); },
+                                     {{"PROTOCOCAN", protocolo}});
+        t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"FATSN", "N"}});
+    });
+    // The maker's support copy of the event.
+    s.escrita("Insert Into nota_fiscal_xml(docemp", [documento](T& t, const FakeCall&) { documento(t, "SUPORTE_XML", "C"); });
+}
+
+struct MundoCancelamento : CupomAutoridadeTela, Varredura::Execucao {
+    std::unique_ptr<ServidorModelo> modelo;
+
+    MundoCancelamento()
+    {
+        SetUp();
+        // Issued and authorised at the stand-in; every mark of the issue and its document on the server.
+        const QString chave = chaveDoCupom(24681357);
+        sefaz.registrarAutorizada(chave);
+        emitidaCom(chave);
+        nfeArquivo = CupomArquivoXml(chave);
+        const QByteArray autorizado = (QStringLiteral("<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\"/></NFe><protNFe><infProt><chNFe>%1</chNFe>"
+                                                      "<nProt>%2</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>")
+                                           .arg(chave, nfeProtocolo))
+                                          .toUtf8();
+        xmlGuardado = autorizado;
+        modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
+        cancelamentoServidorModelar(*modelo, autorizado);
+        CupomAutoridadeTela::db.on("select CANCELADA,ARQXML,CHAVE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "ARQXML", "CHAVE"};
+            const LinhaNFe e = linhaNFe();
+            a.rows.push_back({canceladaAgora(), e.arquivo, e.chave});
+            return a;
+        });
+        cancelamentoConfirmar(QStringLiteral("Cupom emitido para o cliente errado"));
+    }
+    ~MundoCancelamento() override
+    {
+        modelo.reset();
+        TearDown();
+    }
+    void TestBody() override {}
+    FakeDatabase& db() override { return CupomAutoridadeTela::db; }
+    ServidorModelo& servidor() override { return *modelo; }
+    ScriptedResponder& operador() override { return CupomAutoridadeTela::operador; }
+
+    // The coupon opened as the receipt opens it, with what its opening told
+    // kept for the sweep; "Cancelar" (Yes) while it is offered.
+    void percorrer() override
+    {
+        ScriptedResponder& op = CupomAutoridadeTela::operador;
+        op.onModal("TFCupomSATC", [&op](QDialog& dd) {
+            dd.show();
+            QTest::qWait(5);
+            auto& d = static_cast<TFCupomSATC&>(dd);
+            if (d.isVisible() && w<QPushButton>(d, "BBCancelar")->isVisible()) {
+                op.answer(true);    // excluir
+                op.answer(false);   // imprimir
+                w<QPushButton>(d, "BBCancelar")->click();
+            }
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+        TFCupomSATC dialogo;
+        ui::ModalExecutar(dialogo);
+    }
+};
+
+TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("cancelamento do cupom"), [] { return std::make_unique<MundoCancelamento>(); }};
+    // A failure of the maker's support copy is logged, never the operator's concern.
+    v.rascunho(QStringLiteral("SUPORTE_XML"), [](const QVariantMap&) { return true; });
+    // The opening that could not read the note closes and says so: nothing of the road was done.
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { e.percorrer(); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura do cancelamento do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
+}
+
+} // namespace
