@@ -182,7 +182,8 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
                       {{{"CODFECHA", 54}, {"EMPCOD", 2}, {"USUCOD", 3}, {"VALDIN", "9.00"}}});
         // The attempt row's FECHACX, the link only the closing sets, as rows of
         // their own: an attempt whose closing is not done is the same row as
-        // the straight road's.
+        // the straight road's, and a second attempt row of the same count is
+        // that row held twice.
         modelo.tabela("FECHACX", {"CODFECHA", "FECHACX"}, {}, {{{"CODFECHA", 54}, {"FECHACX", 500}}});
         modelo.tabela("CAIXA_FECHAMENTO", {"CODFECH", "EMPCODIGO", "USUCOD", "VALOR"}, "CODFECH",
                       {{{"CODFECH", 500}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALOR", "9.00"}}});
