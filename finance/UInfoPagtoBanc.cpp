@@ -30,20 +30,6 @@ namespace {
 enum Papel { Forma = Qt::UserRole, Operacao };
 }
 
-QString MovimentoMarcaSql(int empresa)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=") + QString::number(empresa);
-}
-
-QString MovimentoGravadoSql(const MovimentoEnviado& m)
-{
-    return QStringLiteral("SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=") + QString::number(m.empresa)
-        + QStringLiteral(" AND CAIXBANC>") + QString::number(m.acima) + QStringLiteral(" AND CODBAI=") + QString::number(m.baixa)
-        + QStringLiteral(" AND TIPBAI=") + SqlTexto(m.tipoBaixa) + QStringLiteral(" AND BANCO=") + QString::number(m.banco)
-        + QStringLiteral(" AND CONTBAN=") + SqlTexto(m.conta) + QStringLiteral(" AND CAIXBANCVALOR=") + ValorSqlFormatar(m.valor)
-        + QStringLiteral(" AND CAIXBANCNUMOP=") + SqlTexto(m.documento);
-}
-
 QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa)
 {
     return Db::Registro(QStringLiteral("caixa.banc"), {empresa, tipoBaixa, baixa});
@@ -325,42 +311,29 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             v.InfoPagtoBancMovimento = int(anterior->movimento);
             if (!movimentoAlterar(valor, operacao)) return;
         } else {
-            // What is sent and the highest movement before it: the read-back looks
-            // for that, never for what the screen holds by then.
-            MovimentoEnviado m;
-            m.empresa = v.InfoPagtoBancContaEmpresa;
-            m.baixa = v.InfoPagtoBancBaixa;
-            m.tipoBaixa = v.InfoPagtoBancTipoBaixa;
-            m.banco = v.InfoPagtoBancBanco;
-            m.conta = v.InfoPagtoBancConta;
-            m.valor = valor;
-            m.documento = v.InfoPagtoBancDocumento;
+            // What is sent and the highest movement of its company before it: the
+            // read-back looks for that row, never for what the screen holds by then.
+            Db::Linha linha;
+            linha.tabela = QStringLiteral("CAIXA_BANC");
+            linha.chave = {{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa}};
+            linha.numero = QStringLiteral("CAIXBANC");
+            linha.enviado = {{QStringLiteral("CODBAI"), v.InfoPagtoBancBaixa},
+                             {QStringLiteral("TIPBAI"), v.InfoPagtoBancTipoBaixa},
+                             {QStringLiteral("BANCO"), v.InfoPagtoBancBanco},
+                             {QStringLiteral("CONTBAN"), v.InfoPagtoBancConta},
+                             {QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
+                             {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento}};
+            linha.casas = {{QStringLiteral("CAIXBANCVALOR"), 2}};
+            QVariantMap enviado = linha.enviado;
+            enviado.insert(linha.chave);
             const Db::Gravacao g = Db::Gravar(
-                MovimentoRegistro(Sessao.EmpresaCodigo, m.tipoBaixa, m.baixa), QStringLiteral("o movimento bancário"),
-                Db::Envio{{{QStringLiteral("EMPCODIGO"), m.empresa}, {QStringLiteral("CODBAI"), m.baixa},
-                           {QStringLiteral("TIPBAI"), m.tipoBaixa}, {QStringLiteral("BANCO"), m.banco},
-                           {QStringLiteral("CONTBAN"), m.conta}, {QStringLiteral("VALOR"), valor.toSql()},
-                           {QStringLiteral("DOC"), v.InfoPagtoBancDocumento}},
-                          QStringLiteral("documento ") + v.InfoPagtoBancDocumento,
-                          [empresa = m.empresa] {
-                              SqlQuery& q = DM1->Abrir(MovimentoMarcaSql(empresa));
-                              const qint64 acima = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                              q.close();
-                              return QVariantMap{{QStringLiteral("CAIXBANC"), acima}};
-                          }},
+                MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), QStringLiteral("o movimento bancário"),
+                Db::Envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, Db::MarcaNumero(linha)},
                 [&] {
                     ADOSPCaixaB.executar();
                     return QVariant();
                 },
-                // Kept past the dialog: the movement as sent, above the mark read before it.
-                [m](const QVariantMap& marca) {
-                    MovimentoEnviado lido = m;
-                    lido.acima = marca.value(QStringLiteral("CAIXBANC")).toLongLong();
-                    SqlQuery& q = DM1->Abrir(MovimentoGravadoSql(lido));
-                    const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                    q.close();
-                    return Db::Conferencia{cod > 0, cod};
-                });
+                Db::ConferirLinhaAcima(linha));
             if (g.respostaPerdida) {
                 v.InfoPagtoBancMovimento = int(g.valor.toLongLong());
             } else {

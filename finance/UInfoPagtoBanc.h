@@ -58,17 +58,6 @@ QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento,
 // The latest of these movements of the batch that no payment or change row of
 // the batch (of company `empresa`) holds.
 QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, const std::vector<std::pair<qint64, qint64>>& movimentos);
-// A new movement as sent, and the highest movement of its company before it.
-struct MovimentoEnviado {
-    int empresa = 0, baixa = 0, banco = 0;
-    QString tipoBaixa, conta, documento;
-    Money valor;
-    qint64 acima = 0;
-};
-QString MovimentoMarcaSql(int empresa);
-// The movement that write made: above the mark, of that batch, account, value
-// and document (a lost answer's read-back).
-QString MovimentoGravadoSql(const MovimentoEnviado& m);
 // A new movement of a batch whose outcome is unknown belongs to the batch (of
 // the company that settles it), not to the dialog: reopening "Banco" or the
 // settlement's undo read it back first.

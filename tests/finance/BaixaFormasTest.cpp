@@ -1,4 +1,5 @@
 // The settlement's payment buttons other than cash, on the real form.
+#include "BaixaServidor.h"
 #include "BaixaTela.h"
 
 #include "finance/UBaixaPIX.h"
@@ -19,9 +20,16 @@ const QStringList kMovimentoColunas{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC",
 
 class Formas : public Baixa {
 public:
+    std::unique_ptr<ServidorModelo> servidor;
+
     void SetUp() override
     {
         Baixa::SetUp();
+        // The account's movements: another batch's 320 is the highest before the batch's.
+        servidor = std::make_unique<ServidorModelo>(db);
+        baixa_servidor::MovimentosModelar(*servidor, db,
+                                          {{{"EMPCODIGO", 3}, {"CAIXBANC", 320}, {"CODBAI", 54}, {"TIPBAI", "R"}, {"BANCO", 237},
+                                            {"CONTBAN", "99-1"}, {"CAIXBANCVALOR", "10"}, {"CAIXBANCNUMOP", "77"}, {"OPFINANC", 21}}});
         InfoPagtoBancReiniciar();
         CadCheqReiniciar();
         RenegociacaoReiniciar();
@@ -778,7 +786,7 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         {"movement unknown, read back at the cancel", false, true, false},
         {"movement unknown, read-back fails at the cancel", false, true, true},
     };
-    const char* const kLeitura = "FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>";
+    const char* const kLeitura = "/*conferencia*/ CAIXBANC,BANCO";
     const char* const kDesfazer = "DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=55 and ((EMPCODIGO=3 AND CAIXBANC=321))";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -788,13 +796,6 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         operador.clear();
         InfoPagtoBancReiniciar();
         chave(110, "S");
-        db.on("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=3").row({"COD"}, {300});
-        db.on(kLeitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_CAIXA_BANC") ? 321 : 0}};
-            return a;
-        });
         db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
         if (c.movimentoIncerto) {
             db.proc("SP_CAIXA_BANC").lost().once();
@@ -908,7 +909,8 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
     recomecar();
     InfoPagtoBancReiniciar();
     db.proc("SP_CAIXA_BANC").lost().once();
-    db.on("FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>").dropped();
+    // The read-back fails at the write and at the first F10.
+    db.on("/*conferencia*/ CAIXBANC,BANCO").dropped().then().dropped().once();
     linhasServidor({}, {});
     pagamentos();
     banco();
@@ -924,7 +926,7 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
     EXPECT_TRUE(f->isVisible());
 
     // Readable again, it was written: told, removed (no row holds it), then the finish.
-    db.on("FROM CAIXA_BANC WHERE EMPCODIGO=3 AND CAIXBANC>").row({"COD"}, {321});
+    // Readable again: the server model answers it.
     operador.clear();
     tecla(Qt::Key_F10);
     EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("o movimento bancário"), "documento 1234", true));

@@ -39,13 +39,11 @@ inline bool Segura(const ServidorModelo::Tabelas& t, const QVariantMap& moviment
     return false;
 }
 
-// Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
-inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
+// The bank movements alone: the account's table, numbered by the server, and
+// SP_CAIXA_BANC writing a new one ('I') or setting the one named ('A').
+inline void MovimentosModelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos)
 {
-    s.tabela(QStringLiteral("RECEB_TIT_PAGAMENTO"), kLinha);
-    s.tabela(QStringLiteral("RECEB_TIT_TROCO"), kLinha);
     s.tabela(QStringLiteral("CAIXA_BANC"), kMovimento, QStringLiteral("CAIXBANC"), std::move(movimentos));
-
     // SP_CAIXA_BANC: 'I' numbers a new movement, 'A' sets the one named.
     s.escrita(QStringLiteral("SP_CAIXA_BANC"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const QVariantMap valores{{QStringLiteral("CAIXBANCVALOR"), c.input(QStringLiteral("VAL"))},
@@ -76,9 +74,14 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
                      {QStringLiteral("RES"), QString()}};
         return a;
     });
-    s.maximo(QStringLiteral("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=3"), QStringLiteral("CAIXA_BANC"),
-             QStringLiteral("CAIXBANC"), QStringLiteral("COD"),
-             [](const QVariantMap& l, const FakeCall&) { return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == 3; });
+}
+
+// Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
+inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
+{
+    s.tabela(QStringLiteral("RECEB_TIT_PAGAMENTO"), kLinha);
+    s.tabela(QStringLiteral("RECEB_TIT_TROCO"), kLinha);
+    MovimentosModelar(s, db, std::move(movimentos));
 
     // A bank row: "INSERT INTO <table>(RECEBTIT,...,CAIBAN,EMPBAN)VALUES(55,3,1,9,80,'1234',237,'99-1',21,321,3)".
     for (const bool troco : {false, true}) {

@@ -1,4 +1,5 @@
 // The bank payment entries as the operator uses them, against the fake database.
+#include "BaixaServidor.h"
 #include "LogosBancos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -32,6 +33,7 @@ protected:
     ScriptedResponder operador;
     TDM1 dm;
     std::unique_ptr<TFInfoPagtoBanc> f;
+    std::unique_ptr<ServidorModelo> servidor;
 
     void SetUp() override
     {
@@ -47,11 +49,16 @@ protected:
         db.on("From CONT_BANC C").rows(kContas, {{"10-0", "10-0 - MATRIZ", 1, 1, "LOJA 1", "BB"},
                                                  {"77-0", "77-0 - PIX", 341, 5, "LOJA 5", "ITAU"},
                                                  {"99-1", "99-1 - FILIAL", 237, 2, "LOJA 2", "BRADESCO"}});
-        db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "R"}, {"RES", ""}});
+        // The account's movements: another batch's 320 is the highest before the dialog's.
+        servidor = std::make_unique<ServidorModelo>(db);
+        baixa_servidor::MovimentosModelar(*servidor, db,
+                                          {{{"EMPCODIGO", 5}, {"CAIXBANC", 320}, {"CODBAI", 54}, {"TIPBAI", "R"}, {"BANCO", 341},
+                                            {"CONTBAN", "77-0"}, {"CAIXBANCVALOR", "95"}, {"CAIXBANCNUMOP", "123"}, {"OPFINANC", 21}}});
     }
     void TearDown() override
     {
         f.reset();
+        servidor.reset();
         DM1 = nullptr;
     }
     void abrir(const char* modo, const char* valor)
@@ -236,8 +243,6 @@ TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
 // movement on the server, changed to the screen's value when it was found.
 TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
 {
-    const QString leitura = "SELECT ISNULL(MIN(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>300 AND CODBAI=55 AND "
-                            "TIPBAI='R' AND BANCO=341 AND CONTBAN='77-0' AND CAIXBANCVALOR=95 AND CAIXBANCNUMOP='123'";
     const auto inclusoes = [this] {
         size_t n = 0;
         for (const FakeCall& c : db.callsTo("SP_CAIXA_BANC")) n += c.input("IAE").toString() == "I";
@@ -251,15 +256,7 @@ TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
         db.clearCalls();
         operador.clear();
         InfoPagtoBancReiniciar();
-        db.on("SELECT ISNULL(MAX(CAIXBANC),0) COD FROM CAIXA_BANC WHERE EMPCODIGO=5").row({"COD"}, {300});
-        db.on("FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>").reply([this, leitura](const FakeCall& call) {
-            EXPECT_EQ(call.sql, leitura);
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_CAIXA_BANC") ? 321 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_CAIXA_BANC"), "FROM CAIXA_BANC WHERE EMPCODIGO=5 AND CAIXBANC>");
+        c.armar(db, db.proc("SP_CAIXA_BANC"), "/*conferencia*/ CAIXBANC,BANCO");
         abrir("R", "95");
         QTest::keyClicks(f->EditDocumento, "123");
         QTest::keyClick(f->EditDocumento, Qt::Key_Return);
