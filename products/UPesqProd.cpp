@@ -905,8 +905,10 @@ bool TFPesqProd::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && isVisible()) {
         bool tratada = false;
-        ui::Protegido([&] { tratada = teclaTratar(static_cast<QKeyEvent*>(e), o); });
-        if (tratada) return true;
+        // A key whose move failed or was ended was still the search's: it
+        // must not reach the widgets under the filter and run again.
+        const bool ok = ui::Protegido([&] { tratada = teclaTratar(static_cast<QKeyEvent*>(e), o); });
+        if (tratada || !ok) return true;
     }
     return QDialog::eventFilter(o, e);
 }

@@ -366,6 +366,7 @@ void TFPrincipal::VendaTelaLimpar()
         // A delivery of an earlier sale ends with the sale it was set for.
         Venda.VendaFuturaPedido = 0;
         // Nor its seller: the next sale never falls back to it.
+        Venda.VendedorGravado = {};
         VendedorReiniciar();
         VendaTotaisReiniciar();
 

@@ -97,6 +97,11 @@ VendaFormularioVigia::~VendaFormularioVigia()
     // write pending in its place: the earlier one was settled in the form.
     const std::optional<Db::Pendente> agora = Db::PendenteLer(registro_);
     if (agora && agora->enviado == antes_->enviado) return;
+    // A cancel settled there: written, the form's write reset the screen; not
+    // written, the sale still on the screen is open again, and so is its signal.
+    if (antes_->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento && Venda.VendaAberta
+        && VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido) == registro_ && VendaEscritasTela.AbertaDeNovo)
+        VendaEscritasTela.AbertaDeNovo();
     // What the form learnt of an earlier payment stayed there: a payment the
     // server holds is recorded, so a change of the total records it again.
     if (antes_->enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento && antes_->conferir) {

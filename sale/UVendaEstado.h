@@ -93,6 +93,15 @@ struct VendaEstadoTela {
     int VendaFuturaPedido = 0;
     QString ItemOperacao = QStringLiteral("V");
     QString ProcStatus, ProcMensagem;
+    // The seller last written into this sale (or read back from it), with the
+    // name shown for it: what the field goes back to when the server cannot be
+    // read after a failed change. It ends with the sale; another sale never
+    // falls back to it.
+    struct VendedorDaVenda {
+        int empresa = 0;
+        qint64 pedido = 0;
+        QString codigo, nome;
+    } VendedorGravado;
 };
 
 extern VendaEstadoTela Venda;

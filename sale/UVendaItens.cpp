@@ -289,10 +289,23 @@ void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
 
 } // namespace
 
+namespace {
+// An add settled by another move leaves its code in the product field; moving
+// the focus to the list would leave the field and add that code once more.
+void codigoAcertadoLimpar(ItensTela& t, const std::optional<Db::Anterior>& antes)
+{
+    if (!antes || !t.Edit1 || antes->enviado.value(QStringLiteral("escrita")).toString() != VendaEscrita::Item) return;
+    if (t.Edit1->text() == antes->enviado.value(QStringLiteral("codigo")).toString()) t.Edit1->clear();
+}
+} // namespace
+
 bool VendaItensAcertar(ItensTela& t)
 {
     const std::optional<Db::Anterior> antes = VendaAcertar();
+    codigoAcertadoLimpar(t, antes);
     if (!antes) return false;
+    // A cancel or delete of the sale found written: nothing more goes to it.
+    if (VendaEncerrada(*antes)) VendaForaEncerrar(QString());
     // Not written, the screen never showed it; the list stays marked for the finishing.
     if (antes->gravada) ItensCarregar(t);
     return true;
@@ -311,6 +324,8 @@ bool ItensAtuaisConferir(ItensTela& t)
         ui::Erro(e.mensagem());
         return false;
     }
+    codigoAcertadoLimpar(t, antes);
+    if (antes && VendaEncerrada(*antes)) VendaForaEncerrar(QString());
     if (!antes && !ListaDesatualizada(t.cxGrid2)) return true;
     ItensCarregar(t);
     if (!ListaDesatualizada(t.cxGrid2)) ui::Informar(QStringLiteral("A lista de itens foi lida de novo do servidor.\r") + confira);

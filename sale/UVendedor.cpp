@@ -39,14 +39,11 @@ QString vendedorDaVenda(qint64 pedido, const QString& empresa)
 
 // After a change the server did not take: the field and the code show the
 // seller the sale holds; while that cannot be read (or a change's outcome is
-// still unknown), the one last written.
-QString vendaChave(qint64 pedido, const QString& empresa) { return empresa + QLatin1Char('|') + QString::number(pedido); }
-
+// still unknown), the one last written into this same sale. For another sale
+// the field is emptied, so that F10 asks.
 void vendedorGuardar(const QString& codigo, const QString& nome, qint64 pedido, const QString& empresa)
 {
-    Vendedor.VendedorGravadoCodigo = codigo;
-    Vendedor.VendedorGravadoNome = nome;
-    Vendedor.VendedorGravadoVenda = vendaChave(pedido, empresa);
+    Venda.VendedorGravado = {int(codigoLido(empresa)), pedido, codigo, nome};
 }
 
 void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& empresa)
@@ -65,9 +62,10 @@ void vendedorServidorMostrar(QComboBox* campo, qint64 pedido, const QString& emp
         vendedorGuardar(codigo, nome, pedido, empresa);
     } catch (const DbError&) {
         // Another sale's seller is never this one's.
-        const bool desta = Vendedor.VendedorGravadoVenda == vendaChave(pedido, empresa);
-        Sessao.VendedorCodigo = desta ? Vendedor.VendedorGravadoCodigo : QString();
-        campoDefinir(campo, desta ? Vendedor.VendedorGravadoNome : QString());
+        const auto& g = Venda.VendedorGravado;
+        const bool desta = g.pedido == pedido && g.empresa == int(codigoLido(empresa));
+        Sessao.VendedorCodigo = desta ? g.codigo : QString();
+        campoDefinir(campo, desta ? g.nome : QString());
     }
 }
 

@@ -11,11 +11,6 @@ struct VendedorEstado {
     bool VendedorEncontrado = false;
     QString VendaIndicador = QStringLiteral("0");
     bool IndicadorEncontrado = false;
-    // The seller last written into the open sale (or read back from it), with
-    // the name shown for it and the sale it belongs to: what the field goes
-    // back to when the server cannot be read after a failed change of that
-    // same sale. For another sale the field is emptied, so that F10 asks.
-    QString VendedorGravadoCodigo, VendedorGravadoNome, VendedorGravadoVenda;
 };
 extern VendedorEstado Vendedor;
 inline void VendedorReiniciar() { Vendedor = VendedorEstado{}; }

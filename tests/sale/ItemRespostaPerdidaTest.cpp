@@ -328,6 +328,7 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
         switch (c.entre) {
         case Entre::Nada: break;
         case Entre::RemocaoAqui: {
+            const QString digitado = f.Edit1->text();
             v.focar(88);
             v.t.operador.setDefaultAnswer(true);
             f.teclaTratar(Qt::Key_U, Qt::AltModifier);
@@ -335,6 +336,10 @@ TEST(ItemRespostaPerdida, TheReadBackLooksOnlyAtTheProductSent)
             const bool bloqueada = c.falhas == 2;
             EXPECT_EQ(s.doProduto(88), bloqueada ? 1 : 0) << dito(v.t.operador).toStdString();
             if (bloqueada) EXPECT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("ainda não é conhecido")));
+            // Settled, the add's code left the field; told it was not written,
+            // the operator types it again.
+            if (c.falhas == 1) EXPECT_TRUE(f.Edit1->text().isEmpty());
+            if (f.Edit1->text().isEmpty() && !dito(v.t.operador).contains(gravado("789"))) f.Edit1->setText(digitado);
             break;
         }
         case Entre::RemocaoOutraEstacao: s.remover(s.itemDe(88)); break;
@@ -658,4 +663,62 @@ TEST(ItemRespostaPerdida, AnotherCodeAfterAnUnknownAddTellsTheEarlierOutcome)
         // The screen shows what the server holds, the earlier add included.
         EXPECT_EQ(naTela(f), noServidor(s)) << contado.toStdString();
     }
+}
+
+// "789" typed and Enter on the screen shown and active; its answer is lost and
+// the read-back fails, so the code stays in the product field, which keeps
+// the focus. F3, Alt+U or F10 settle it and read the list again, which takes
+// the focus to the list: leaving the field must not add the settled code once
+// more, written or not.
+TEST(ItemRespostaPerdida, ASettledAddIsNotAddedAgainWhenTheFocusLeavesTheField)
+{
+    enum class Mov { F3, AltU, F10 };
+    const std::pair<Mov, const char*> movimentos[] = {{Mov::F3, "F3"}, {Mov::AltU, "Alt+U"}, {Mov::F10, "F10"}};
+    for (const auto& [mov, nome] : movimentos)
+        for (bool commitou : {true, false}) {
+            SCOPED_TRACE(std::string(nome) + (commitou ? ", the add committed" : ", the add dropped"));
+            TelaVenda t;
+            TFPrincipal& f = t.f();
+            ServidorItens s(t.db);
+            t.iniciar();
+            ASSERT_TRUE(Ativar(f));
+            t.vendaResponder();
+            t.operador.setDefaultAnswer(true);
+            t.clienteEscolher("42", "MARIA");
+            f.cxTextEdit2->setText("Maria");
+            s.ligar();
+            t.produtoDigitar("555");
+            t.operador.onModal("TFExcProd", [](QDialog&) { return int(QDialog::Rejected); });
+            s.proxima = commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+            s.falhasDepoisDaPerda = 1;
+            f.Edit1->setFocus();
+            QTest::keyClicks(f.Edit1, "789");
+            QTest::keyClick(f.Edit1, Qt::Key_Return);
+            ASSERT_TRUE(dito(t.operador).contains(QString::fromUtf8("não foi possível saber"))) << dito(t.operador).toStdString();
+            ASSERT_EQ(f.Edit1->text(), "789");
+            ASSERT_EQ(QApplication::focusWidget(), f.Edit1);
+
+            t.operador.clear();
+            t.operador.answer(false);
+            switch (mov) {
+            case Mov::F3: QTest::keyClick(f.Edit1, Qt::Key_F3); break;
+            case Mov::AltU: QTest::keyClick(f.Edit1, Qt::Key_U, Qt::AltModifier); break;
+            case Mov::F10: QTest::keyClick(f.Edit1, Qt::Key_F10); break;
+            }
+            QApplication::processEvents();
+            const QString contado = dito(t.operador);
+            EXPECT_TRUE(contado.contains(commitou ? gravado("789") : QRegularExpression(QString::fromUtf8("O item 789 anterior não foi gravado"))))
+                << contado.toStdString();
+            EXPECT_EQ(s.doProduto(77), commitou ? 1 : 0) << contado.toStdString();
+            size_t enviados = 0;
+            for (const FakeCall& c : t.db.callsTo("SP_VENDA_PRODUTO"))
+                if (c.input("CBP").toString() == "789") ++enviados;
+            EXPECT_EQ(enviados, 1u) << contado.toStdString();
+            EXPECT_TRUE(f.Edit1->text().isEmpty());
+            // Leaving the list back to the field and away again adds nothing either.
+            f.Edit1->setFocus();
+            f.cxGrid2->setFocus();
+            QApplication::processEvents();
+            EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 2u);
+        }
 }

@@ -598,7 +598,7 @@ TEST(TelaVendaDados, TheNextSaleNeverFallsBackToTheLastSalesSeller)
     t.operador.setDefaultAnswer(true);
     vendedoresResponder(t.db);
     auto deixar = [&f](const char* nome) { vendedorDeixar(f, nome); };
-    // Sale 1 takes ANA, then is cancelled.
+    // Sale 15 takes ANA, then is cancelled.
     t.clienteEscolher("42", "MARIA");
     t.produtoDigitar("789");
     ASSERT_TRUE(Venda.VendaAberta);
@@ -608,10 +608,12 @@ TEST(TelaVendaDados, TheNextSaleNeverFallsBackToTheLastSalesSeller)
     f.teclaTratar(Qt::Key_F11, Qt::NoModifier);
     ASSERT_FALSE(Venda.VendaAberta) << t.operador.texts().join(" | ").toStdString();
 
-    // Sale 2: BIA is refused and the sale cannot be read.
+    // Sale 16: BIA is refused and the sale cannot be read.
+    t.db.proc("VENDA_INICIO").outputs({{"PED", 16}});
     t.clienteEscolher("42", "MARIA");
     t.produtoDigitar("789");
     ASSERT_TRUE(Venda.VendaAberta);
+    ASSERT_EQ(Sessao.VendaPedido, "16");
     ASSERT_FALSE(f.dxLayoutCVendedor->isHidden());
     t.db.on("Update SAIDA set VENDEDOR=13").error("Lock request time out period exceeded").once();
     t.db.on("SELECT VENDEDOR FROM SAIDA WHERE PEDIDO=").error("Communication link failure").once();

@@ -7,6 +7,11 @@
 
 #include "core/VendaAberta.h"
 #include "platform/db/Pendencia.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UPesqProd.h"
+#include "products/UTintometria.h"
+#include "sale/UInfoQuantVenda.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaVida.h"
 #include "tests/support/ServidorModelo.h"
@@ -17,15 +22,22 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-enum class ForaMovimento { Leitura, Cliente, Vendedor, Observacao, ItensF10, Remocao, Pagamento };
+enum class ForaMovimento { Leitura, Cliente, Vendedor, Observacao, ItensF10, Remocao, Pagamento, Pesquisa, Tinta, Desconto };
+const ForaMovimento kForaMovimentos[] = {ForaMovimento::Leitura,  ForaMovimento::Cliente,  ForaMovimento::Vendedor,
+                                         ForaMovimento::Observacao, ForaMovimento::ItensF10, ForaMovimento::Remocao,
+                                         ForaMovimento::Pagamento, ForaMovimento::Pesquisa, ForaMovimento::Tinta,
+                                         ForaMovimento::Desconto};
 enum class ForaOutra { Finalizou, Cancelou, Excluiu };
 
 const char* foraNome(ForaMovimento m)
@@ -38,6 +50,9 @@ const char* foraNome(ForaMovimento m)
     case ForaMovimento::ItensF10: return "F10 on the items page";
     case ForaMovimento::Remocao: return "removal";
     case ForaMovimento::Pagamento: return "payment";
+    case ForaMovimento::Pesquisa: return "F4 from the product search";
+    case ForaMovimento::Tinta: return "tinted item";
+    case ForaMovimento::Desconto: return "discount";
     }
     return "";
 }
@@ -53,6 +68,9 @@ const char* foraEscrita(ForaMovimento m)
     case ForaMovimento::ItensF10: return "UPDATE SAIDA SET DATPROG=";
     case ForaMovimento::Remocao: return "SP_VENDA_PRODUTO_ITEM_EXCLUIR";
     case ForaMovimento::Pagamento: return "sp_venda_pagamento_json";
+    case ForaMovimento::Pesquisa: return "exec sp_venda_produto_pesq_json";
+    case ForaMovimento::Tinta: return "[VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER]";
+    case ForaMovimento::Desconto: return "[SP_VENDA_DESC_JURO]";
     }
     return "";
 }
@@ -75,9 +93,20 @@ struct ForaBalcao {
             else if (c.contains("CANCELADO='S'")) s.alterar(da15, {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
             else s.alterar(da15, {{"VENDSTAT", "S"}});
         });
+        TintometriaReiniciar();
+        t.chaves({{"TINTOMET", "S"}});
         t.iniciar();
         t.vendaResponder();
+        // This counter's cancel, as the server holds it.
+        servidor.escrita("VENDA_CANCELAR 15,", [](ServidorModelo::Tabelas& tabs, const FakeCall&) {
+            tabs["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
+        });
         VendaServidorResponder(t.db, 15, [this](VendaServidorLinha& l) {
+            if (leiturasFalham > 0 && !t.db.callsWith("VENDA_CANCELAR 15,").empty()) {
+                --leiturasFalham;
+                l.falha = true;
+                return;
+            }
             const auto saida = servidor.estado().at("SAIDA").linhas;
             l.existe = !saida.empty();
             if (!saida.empty()) {
@@ -95,7 +124,28 @@ struct ForaBalcao {
         t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {13});
         t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").row({"VENDENOME"}, {"BIA"});
         t.db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        // The product search finding one product, the tinting form one base.
+        t.db.on("from PARAM_SISTEM where EMP=@EMP")
+            .row({"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"},
+                 {"S", "N", "S", "S", "N", 1, 2, "N", "N", "N"});
+        t.db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
+        t.db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
+        t.db.on("From PRODUTO_GRADE").rows({"GRADE1"});
+        t.db.proc("SP_PESQUISAS_CADASTROS")
+            .rows({"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"},
+                  {{55, "7890055", "LIXA 120", "8", "3", "2.5", "0", "N", ""}});
+        t.db.on("exec sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "", 2});
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_01_COR").rows({"NOME_COR"}, {{"AZUL CEU"}});
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE")
+            .rows({"CODIGO", "COD_BARRAS", "DESCRICAO", "PRODTNOME", "BASE", "MEDIDA"}, {{77, "789", "BASE B1 3,6L", "SUVINIL", "B1", "3,6L"}});
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC")
+            .rows({"PRODCODBARRA", "DESCRICAO", "UNID", "QUANT", "TOTAL", "CUSTO"}, {{"789", "BASE B1 3,6L", "GL", "1", "300", "0"}});
+        t.db.proc("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}});
+        t.db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "270.00"}});
     }
+    ~ForaBalcao() { PesqProdLiberar(); }
+    int leiturasFalham = 0;   // reads of the sale that fail once this counter's cancel went out
+
     TFPrincipal& f() { return t.f(); }
     QString falas() const { return t.operador.texts().join('|'); }
 
@@ -151,6 +201,55 @@ struct ForaBalcao {
             tela.cxButtonEdit1->setText("3X");
             QTest::keyClick(tela.cxButtonEdit1, Qt::Key_Return);
             break;
+        case ForaMovimento::Pesquisa:
+            PesqProdVenda.Atualizar();
+            t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+                InfoQuant.InfoQuantConfirmado = true;
+                InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+                return int(QDialog::Accepted);
+            });
+            t.operador.onModal("TFPesqProd", [](QDialog& d) {
+                auto& pesquisa = static_cast<TFPesqProd&>(d);
+                pesquisa.show();
+                pesquisa.Timer1.stop();
+                QTest::keyClicks(pesquisa.EditQ, "lixa");
+                QTest::keyClick(pesquisa.EditQ, Qt::Key_Return);
+                QTest::keyClick(pesquisa.EditQ, Qt::Key_Down);
+                QTest::keyClick(pesquisa.cxGrid1->tabela(), Qt::Key_F4);
+                pesquisa.reject();
+                return int(QDialog::Rejected);
+            });
+            tela.findChild<QToolButton*>("Edit1Botao0")->click();
+            break;
+        case ForaMovimento::Tinta:
+            t.operador.onModal("TFTintometria", [](QDialog& d) {
+                d.show();
+                auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+                QTest::keyClicks(cor, "a12b");
+                QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(cor, &saida);
+                d.findChild<QPushButton*>("BConfirmar")->click();
+                if (d.isVisible()) d.reject();
+                return d.result();
+            });
+            tela.Edit1Cor->click();
+            break;
+        case ForaMovimento::Desconto: {
+            t.operador.onModal("TFDescJusrusTot", [](QDialog& d) {
+                d.show();
+                auto* valor = d.findChild<QLineEdit*>("cxCurrencyEdit1");
+                valor->setFocus();
+                valor->selectAll();
+                QTest::keyClicks(valor, "30");
+                d.findChild<QPushButton*>("cxButton1")->click();
+                return d.result();
+            });
+            GradeVertical* resumo = tela.cxVerticalGrid2;
+            const QRect botao = resumo->botaoRetangulo("cxVerticalGrid2EditorRow4", 0);
+            EXPECT_TRUE(botao.isValid());
+            QTest::mouseClick(resumo->viewport(), Qt::LeftButton, {}, botao.center());
+            break;
+        }
         }
     }
 };
@@ -168,13 +267,12 @@ TEST(VendaFora, NoMoveWritesToASaleAnotherCounterFinishedCancelledOrDeleted)
         {ForaOutra::Cancelou, "A venda 15 foi cancelada em outra estação."},
         {ForaOutra::Excluiu, "A venda 15 foi excluída em outra estação."},
     };
-    for (ForaMovimento m : {ForaMovimento::Leitura, ForaMovimento::Cliente, ForaMovimento::Vendedor, ForaMovimento::Observacao,
-                            ForaMovimento::ItensF10, ForaMovimento::Remocao, ForaMovimento::Pagamento})
+    for (ForaMovimento m : kForaMovimentos)
         for (const auto& [outra, texto] : outras) {
             SCOPED_TRACE(std::string(foraNome(m)) + " / " + texto);
             Db::PendentesLimpar();
             ForaBalcao a;
-            if (m == ForaMovimento::Pagamento) {
+            if (m == ForaMovimento::Pagamento || m == ForaMovimento::Desconto) {
                 // A is on the payment page when B moves.
                 a.t.operador.answer(false);
                 a.f().teclaTratar(Qt::Key_F10, Qt::NoModifier);
@@ -218,4 +316,58 @@ TEST(VendaFora, AWriteOnAnOpenSaleCarriesTheConditionAndIsHeld)
     EXPECT_EQ(a.t.db.committed("Update SAIDA set CLIECODIGO=43"), 1);
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_EQ(Sessao.ClienteCodigo, "43");
+}
+
+// F11 and Yes: the cancel's answer is lost and its read-back fails, so the
+// sale may be cancelled. The same F11 does not go on to the product search.
+// The next write settles the cancel first: found written, the screen is reset
+// and nothing is sent to the sale; found not written, the sale is open again
+// (its open-sale signal restarts) and the write goes out.
+TEST(VendaFora, AnUnknownCancelIsSettledByTheNextWriteBeforeAnythingIsSent)
+{
+    for (ForaMovimento m : {ForaMovimento::Leitura, ForaMovimento::Pesquisa, ForaMovimento::Cliente, ForaMovimento::Remocao,
+                            ForaMovimento::Pagamento})
+        for (bool gravado : {true, false}) {
+            SCOPED_TRACE(std::string(foraNome(m)) + (gravado ? ", the cancel committed" : ", the cancel dropped"));
+            Db::PendentesLimpar();
+            ForaBalcao a;
+            if (m == ForaMovimento::Pagamento) {
+                a.t.operador.answer(false);
+                a.f().teclaTratar(Qt::Key_F10, Qt::NoModifier);
+                ASSERT_EQ(a.f().cxPageControl2->currentWidget(), a.f().cxTabSheet4) << a.falas().toStdString();
+            }
+            const QString lote = QStringLiteral("EXEC VENDA_CANCELAR 15,2");
+            if (gravado) a.t.db.on(lote).lost().once();
+            else a.t.db.on(lote).dropped().once();
+            a.leiturasFalham = 1;
+            a.t.operador.clear();
+            a.f().teclaTratar(Qt::Key_F11, Qt::NoModifier);
+            ASSERT_EQ(a.t.db.callsWith(lote).size(), 1u) << a.falas().toStdString();
+            EXPECT_TRUE(a.falas().contains("Tecle F11 para consultar o servidor.")) << a.falas().toStdString();
+            ASSERT_TRUE(Venda.VendaAberta);
+            EXPECT_FALSE(a.f().TimerAterar.isActive());
+            EXPECT_EQ(std::count(a.t.operador.dialogs().begin(), a.t.operador.dialogs().end(), QString("TFPesqProd")), 0);
+
+            const size_t enviadas = a.t.db.callsWith(foraEscrita(m)).size();
+            const int gravadas = a.t.db.committed(foraEscrita(m));
+            a.t.operador.clear();
+            a.mover(m);
+            const QString anterior = QString::fromUtf8("O cancelamento da VENDA Nº 15 anterior %1 gravado(a).").arg(gravado ? "foi" : "não foi");
+            EXPECT_TRUE(a.falas().contains(anterior)) << a.falas().toStdString();
+            EXPECT_EQ(a.t.db.callsWith(lote).size(), 1u);
+            EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+            if (gravado) {
+                // Nothing of the move reaches the cancelled sale; the screen is free.
+                EXPECT_EQ(a.t.db.callsWith(foraEscrita(m)).size(), enviadas) << a.falas().toStdString();
+                EXPECT_FALSE(Venda.VendaAberta);
+                EXPECT_EQ(Sessao.VendaPedido, "0");
+                EXPECT_EQ(a.f().cxGrid2->model()->rowCount(), 0);
+                EXPECT_FALSE(a.f().TimerAterar.isActive());
+            } else {
+                EXPECT_EQ(a.t.db.committed(foraEscrita(m)), gravadas + 1) << a.falas().toStdString();
+                EXPECT_TRUE(Venda.VendaAberta);
+                EXPECT_EQ(Sessao.VendaPedido, "15");
+                EXPECT_TRUE(a.f().TimerAterar.isActive());
+            }
+        }
 }
