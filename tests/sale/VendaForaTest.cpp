@@ -371,3 +371,39 @@ TEST(VendaFora, AnUnknownCancelIsSettledByTheNextWriteBeforeAnythingIsSent)
             }
         }
 }
+
+// The procedure a write of the sale calls may end a refusal of its own with a
+// ROLLBACK: inside the sale's batch that rolls back the batch's transaction
+// too, and the server answers error 266 when the procedure returns. The
+// batch's COMMIT runs only while a transaction is left, so no second error
+// follows; nothing of the batch stays, the operator is told, no outcome is
+// left unknown and the next scan goes out once, on a session with no
+// transaction left open.
+TEST(VendaFora, AProcedureThatRollsBackItsOwnTransactionLeavesNothingAndNothingPending)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    ASSERT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 1);
+    a.t.db.proc("SP_VENDA_PRODUTO")
+        .errorAfter(0, "Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT statements. "
+                       "Previous count = 1, current count = 0.")
+        .once();
+    a.t.operador.clear();
+    a.mover(ForaMovimento::Leitura);
+    const auto chamadas = a.t.db.callsWith("[SP_VENDA_PRODUTO]");
+    ASSERT_EQ(chamadas.size(), 2u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas.back().sql.endsWith("IF @@TRANCOUNT>0 COMMIT TRANSACTION;")) << chamadas.back().sql.toStdString();
+    EXPECT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 1);
+    EXPECT_TRUE(a.falas().contains("Transaction count after EXECUTE")) << a.falas().toStdString();
+    EXPECT_FALSE(a.falas().contains(QString::fromUtf8("não foi possível saber"))) << a.falas().toStdString();
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "15");
+
+    a.t.operador.clear();
+    a.mover(ForaMovimento::Leitura);
+    const auto depois = a.t.db.callsWith("[SP_VENDA_PRODUTO]");
+    ASSERT_EQ(depois.size(), 3u) << a.falas().toStdString();
+    EXPECT_FALSE(depois.back().inTransaction);
+    EXPECT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 2) << a.falas().toStdString();
+}
