@@ -9,6 +9,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ini/IniFile.h"
@@ -107,6 +108,22 @@ Money soma(const ResultSet& r, const QString& coluna)
 }
 
 Money campoValor(const QLineEdit* e) { return Money::fromString(e->text()); }
+
+// The note's key as its rows name it.
+QVariantMap notaLinhaChave()
+{
+    return {{QStringLiteral("EMPCODIGO"), CupomSATC.CupomEmpresa}, {QStringLiteral("NF"), CupomSATC.CupomNotaCodigo},
+            {QStringLiteral("MODELO"), CupomSATC.CupomModelo}, {QStringLiteral("SERIE"), CupomSATC.CupomSerie}};
+}
+
+// A cell posted to its row. A lost answer is read back by the row's key and
+// every column the post sets: found, the operator is told it was recorded and
+// the cell takes the value; not found or not known, the error says so and
+// the cell keeps what it showed.
+void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
+{
+    Db::EscritaConferida([&] { q.execSql(); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
+}
 
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
@@ -779,8 +796,12 @@ bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const Q
     q.setText(QStringLiteral("Update NOTA_FISCAL_PARCEL set ") + coluna + QStringLiteral("=:VAL") + notaChave()
               + QStringLiteral(" and PARCEL=:PARCEL"));
     q.setParam(QStringLiteral("VAL"), valor);
-    q.setParam(QStringLiteral("PARCEL"), l.value(pagamentos_.indice(QStringLiteral("PARCEL"))));
-    q.execSql();
+    const QVariant parcela = l.value(pagamentos_.indice(QStringLiteral("PARCEL")));
+    q.setParam(QStringLiteral("PARCEL"), parcela);
+    QVariantMap chave = notaLinhaChave();
+    chave.insert(QStringLiteral("PARCEL"), parcela);
+    linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"), chave, {{coluna, valor}}, {{QStringLiteral("NFVAL"), 2}}},
+                QStringLiteral("a alteração do pagamento"));
     auto definir = [&](const QString& c, const QVariant& v) {
         const int i = pagamentos_.indice(c);
         if (i >= 0) l[i] = v;
@@ -837,8 +858,16 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
               + QStringLiteral(" and TIPLAN='P' and ITEM=:ITEM"));
     q.setParam(QStringLiteral("VAL"), valor);
     q.setParam(QStringLiteral("TOT"), total.toSql());
-    q.setParam(QStringLiteral("ITEM"), l.value(itens_.indice(QStringLiteral("ITEM"))));
-    q.execSql();
+    const QVariant item = l.value(itens_.indice(QStringLiteral("ITEM")));
+    q.setParam(QStringLiteral("ITEM"), item);
+    QVariantMap chave = notaLinhaChave();
+    chave.insert(QStringLiteral("TIPLAN"), QStringLiteral("P"));
+    chave.insert(QStringLiteral("ITEM"), item);
+    // Quantity and unit value keep four places, the other amounts two.
+    QHash<QString, int> casas{{QStringLiteral("NFVALTOT"), 2}};
+    if (!kItemTexto.contains(coluna)) casas.insert(coluna, coluna == u"NFQUANT" || coluna == u"NFVALUN" ? 4 : 2);
+    linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{coluna, valor}, {QStringLiteral("NFVALTOT"), total.toSql()}}, casas},
+                QStringLiteral("a alteração do item"));
     MItens->definir(linha, kItemColunas.indexOf(coluna), valor);
     MItens->definir(linha, kItemColunas.indexOf(QStringLiteral("NFVALTOT")), total.toSql());
     CupomTotalizar();

@@ -603,4 +603,78 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
     }
 }
 
+// A cell of the item or payment grid whose post lost its answer: the row is
+// read back from what the server holds. Recorded, the operator is told and
+// the cell shows the value; not recorded, or not known, the operator is told
+// which, and the cell keeps what it showed.
+TEST_F(CupomAutoridadeTela, CelulaComRespostaPerdidaConferidaNoServidor)
+{
+    enum class Perda { Gravada, Derrubada, ConferenciaFalha };
+    struct Celula {
+        const char* grade;
+        int coluna;
+        QString digitado, mostrado, antes, escrita, oQue;
+    };
+    const Celula celulas[] = {
+        {"GItens", 2, "PARAFUSO ZINCADO", "PARAFUSO ZINCADO", "PARAFUSO", "Update NOTA_FISCAL_PROD set DESCRI", "a alteração do item"},
+        {"GPagamentos", 0, "12,5", "12,50", "20,00", "Update NOTA_FISCAL_PARCEL set NFVAL", "a alteração do pagamento"},
+    };
+    for (const Celula& g : celulas)
+        for (const Perda perda : {Perda::Gravada, Perda::Derrubada, Perda::ConferenciaFalha}) {
+            SCOPED_TRACE(std::string(g.grade) + " / " + std::to_string(int(perda)));
+            Db::PendentesLimpar();
+            db.clearCalls();
+            operador.clear();
+            ServidorModelo servidor(db);
+            const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
+            QVariantMap item = nota, parcela = nota;
+            item.insert({{"TIPLAN", "P"}, {"ITEM", 1}, {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}});
+            parcela.insert({{"PARCEL", 1}, {"NFVAL", "20.00"}});
+            servidor.tabela("NOTA_FISCAL_PROD", item.keys(), {}, {item});
+            servidor.tabela("NOTA_FISCAL_PARCEL", parcela.keys(), {}, {parcela});
+            servidor.escrita("Update NOTA_FISCAL_PROD set DESCRI", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
+                                              {{"DESCRI", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+            });
+            servidor.escrita("Update NOTA_FISCAL_PARCEL set NFVAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                t["NOTA_FISCAL_PARCEL"].alterar([&](const QVariantMap& l) { return l.value("PARCEL") == c.binds.value(1); },
+                                                {{"NFVAL", c.binds.value(0)}});
+            });
+            if (perda == Perda::Derrubada) db.on(g.escrita).dropped().once();
+            else db.on(g.escrita).lost().once();
+            if (perda == Perda::ConferenciaFalha)
+                db.on("/*conferencia*/").error(QStringLiteral("Communication link failure")).once();
+            QString mostrado;
+            abrir([&](TFCupomSATC& d) {
+                d.activateWindow();
+                auto* grade = w<Grade>(d, g.grade);
+                QTableView* tabela = grade->tabela();
+                tabela->setFocus();
+                tabela->setCurrentIndex(grade->modelo()->index(0, g.coluna));
+                QTest::keyClick(tabela, g.digitado.at(0).toLatin1());
+                QTest::keyClicks(QApplication::focusWidget(), g.digitado.mid(1));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+                mostrado = grade->modelo()->texto(0, g.coluna);
+                d.reject();
+            });
+            const QString dito = operador.texts().join('\n');
+            EXPECT_EQ(db.callsWith(g.escrita).size(), 1u);
+            switch (perda) {
+            case Perda::Gravada:
+                EXPECT_TRUE(dito.contains(Db::MensagemGravadaAposQueda(g.oQue))) << dito.toStdString();
+                EXPECT_EQ(mostrado, g.mostrado);
+                break;
+            case Perda::Derrubada:
+                EXPECT_TRUE(dito.contains(Db::MensagemNadaGravado(g.oQue))) << dito.toStdString();
+                EXPECT_EQ(mostrado, g.antes);
+                break;
+            case Perda::ConferenciaFalha:
+                EXPECT_TRUE(dito.contains(Db::MensagemDesfechoDesconhecido(g.oQue))) << dito.toStdString();
+                EXPECT_EQ(mostrado, g.antes);
+                break;
+            }
+        }
+}
+
 } // namespace
