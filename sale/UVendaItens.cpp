@@ -7,6 +7,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "UVendaEscritas.h"
+#include "UVendaVida.h"
 #include "core/Sessao.h"
 #include "products/UPesqProd.h"
 #include "products/UTintometria.h"
@@ -446,7 +447,13 @@ void vendaCarregar(ItensTela& t, bool recarga)
     const QString p = QString::number(pedido);
     PassoFinal devido = PassoFinal::Nenhum;
     try {
-        devido = PassoDevidoLer(p);
+        const VendaServidor lido = VendaServidorLer(p);
+        // A cancelled sale stays cancelled: loading it would mark it open again.
+        if (lido.existe && lido.cancelada) {
+            ui::Informar(QStringLiteral("A venda %1 foi cancelada e não pode ser aberta.").arg(p));
+            ui::Abortar();
+        }
+        devido = PassoDevido(lido, p);
         if (devido == PassoFinal::Nenhum) {
             const QString liquido = QStringLiteral("((SAIDPRODQUANT*SAIDPRODVALUN)+(VALJUR+VALJURP)-(SAIDPRODVALDESC+VALDESAD))");
             const QString daVenda = QStringLiteral("EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p;

@@ -6,6 +6,7 @@
 #include "PrincipalSupport.h"
 #include "VendaServidorTeste.h"
 
+#include "history/UPesqV.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UDescJusrusTot.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
@@ -107,6 +109,10 @@ void VvServidorModelar(ServidorModelo& s)
     // The cancel batch of a sale created here: its status and its cancel together.
     s.escrita("EXEC VENDA_CANCELAR", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
         venda(t, vvNumero(c, "EXEC VENDA_CANCELAR (\\d+),"), {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
+    });
+    // A sale loaded again is marked open (not a write of the straight roads).
+    s.escrita("UPDATE SAIDA SET VENDSTAT='A'", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        venda(t, vvNumero(c, "SET VENDSTAT='A' WHERE EMPCODIGO=\\d+ AND PEDIDO=(\\d+)"), {{"VENDSTAT", "A"}});
     });
     s.escrita("VENDA_FINAL", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"VENDSTAT", "S"}}); });
     s.escrita("SP_CAIXA_RECEB_VENDAS_TITUTOS",
@@ -250,6 +256,26 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         a.rows = {{n}};
         return a;
     });
+    // The header a sale picked again is loaded from.
+    db.on("WHERE SAIDA.EMPCODIGO=").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
+                     "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"};
+        const int pedido = c.input("PEDIDO").isValid() ? c.input("PEDIDO").toInt() : c.binds.value(1).toInt();
+        const QVariantMap v = vvVenda(s, pedido);
+        if (v.isEmpty()) return a;
+        const Money total = vvVendaTotal(s, pedido);
+        a.rows = {{v.value("CLIECODIGO"), "5", "", v.value("VALDESCADI"), "JOANA", (total + vvDesconto(s, pedido)).toSql(), "VENDA",
+                   total.toSql(), "0", "0", "MARIA", "Maria", "0", v.value("SAIDTIP"), v.value("SAIDOBS"), v.value("DATPROG")}};
+        return a;
+    });
+    db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
+    db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"MARIA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
+    db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
+    db.on("declare @CLI INT=").row({"saldo"}, {"0"});
+    db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
     // What the finishing reads of the sale before each step.
     db.on(kVendaServidorLeitura).reply([&s](const FakeCall& c) {
         const int pedido = vvNumero(c, "S.PEDIDO=(\\d+)");
@@ -556,6 +582,20 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
     v.leitura(QStringLiteral("VENDA_ALTERAR"));
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    // The program closed and started again, the sale picked in the sales search, F11.
+    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCancelamento&>(e);
+        if (m.parado < 1) return;
+        m.t.telaNova();
+        m.t.iniciar();
+        m.t.operador.onModal("TFPesqV", [](QDialog&) {
+            PesqV.PesqVSelecionou = true;
+            PesqV.PesqVPedido = 15;
+            return 0;
+        });
+        m.f().SBPesqVend->click();
+        if (Venda.VendaAberta) m.tecla(Qt::Key_F11);
+    });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
