@@ -1,12 +1,17 @@
-// The coupon's cancellation swept: an issued coupon opened, "Cancelar" and the
-// cancellation confirmed at the authority's stand-in; each write of the road
-// lost, lost with its read-back failing once, dropped or refused in turn,
-// then the coupon opened again and "Cancelar" pressed while it is offered.
+// The coupon's roads swept on the real dialog: an issued coupon's cancellation
+// confirmed at the authority's stand-in, and an unissued coupon's item edited;
+// each write lost, lost with its read-back failing once, dropped or refused
+// in turn, then the coupon opened again and the same move made.
 #include "CupomAutoridadeApoio.h"
 
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
 
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+
+#include <QApplication>
+#include <QTableView>
 #include <iostream>
 
 namespace {
@@ -47,12 +52,47 @@ void cancelamentoServidorModelar(ServidorModelo& s, const QByteArray& autorizado
     s.escrita("Insert Into nota_fiscal_xml(docemp", [documento](T& t, const FakeCall&) { documento(t, "SUPORTE_XML", "C"); });
 }
 
-struct MundoCancelamento : CupomAutoridadeTela, Varredura::Execucao {
+// The coupon opened as the receipt opens it, with what its opening told kept
+// for the sweep; `f` acts on it while it stays open.
+void cupomAbrir(ScriptedResponder& op, const std::function<void(TFCupomSATC&)>& f)
+{
+    op.onModal("TFCupomSATC", [&f](QDialog& dd) {
+        dd.show();
+        QTest::qWait(5);
+        auto& d = static_cast<TFCupomSATC&>(dd);
+        d.activateWindow();
+        if (d.isVisible()) f(d);
+        if (d.isVisible()) d.reject();
+        return d.result();
+    });
+    TFCupomSATC dialogo;
+    ui::ModalExecutar(dialogo);
+}
+
+// A run's world: the coupon dialog's fixture against the authority's
+// stand-in, with a server model of its own.
+struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     std::unique_ptr<ServidorModelo> modelo;
 
-    MundoCancelamento()
+    MundoCupom()
     {
         SetUp();
+        modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
+    }
+    ~MundoCupom() override
+    {
+        modelo.reset();
+        TearDown();
+    }
+    void TestBody() override {}
+    FakeDatabase& db() override { return CupomAutoridadeTela::db; }
+    ServidorModelo& servidor() override { return *modelo; }
+    ScriptedResponder& operador() override { return CupomAutoridadeTela::operador; }
+};
+
+struct MundoCancelamento : MundoCupom {
+    MundoCancelamento()
+    {
         // Issued and authorised at the stand-in; every mark of the issue and its document on the server.
         const QString chave = chaveDoCupom(24681357);
         sefaz.registrarAutorizada(chave);
@@ -63,7 +103,6 @@ struct MundoCancelamento : CupomAutoridadeTela, Varredura::Execucao {
                                            .arg(chave, nfeProtocolo))
                                           .toUtf8();
         xmlGuardado = autorizado;
-        modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
         cancelamentoServidorModelar(*modelo, autorizado);
         CupomAutoridadeTela::db.on("select CANCELADA,ARQXML,CHAVE").reply([this](const FakeCall&) {
             FakeAnswer a;
@@ -74,35 +113,17 @@ struct MundoCancelamento : CupomAutoridadeTela, Varredura::Execucao {
         });
         cancelamentoConfirmar(QStringLiteral("Cupom emitido para o cliente errado"));
     }
-    ~MundoCancelamento() override
-    {
-        modelo.reset();
-        TearDown();
-    }
-    void TestBody() override {}
-    FakeDatabase& db() override { return CupomAutoridadeTela::db; }
-    ServidorModelo& servidor() override { return *modelo; }
-    ScriptedResponder& operador() override { return CupomAutoridadeTela::operador; }
 
-    // The coupon opened as the receipt opens it, with what its opening told
-    // kept for the sweep; "Cancelar" (Yes) while it is offered.
+    // "Cancelar" (Yes) while it is offered.
     void percorrer() override
     {
         ScriptedResponder& op = CupomAutoridadeTela::operador;
-        op.onModal("TFCupomSATC", [&op](QDialog& dd) {
-            dd.show();
-            QTest::qWait(5);
-            auto& d = static_cast<TFCupomSATC&>(dd);
-            if (d.isVisible() && w<QPushButton>(d, "BBCancelar")->isVisible()) {
-                op.answer(true);    // excluir
-                op.answer(false);   // imprimir
-                w<QPushButton>(d, "BBCancelar")->click();
-            }
-            if (d.isVisible()) d.reject();
-            return d.result();
+        cupomAbrir(op, [&op](TFCupomSATC& d) {
+            if (!w<QPushButton>(d, "BBCancelar")->isVisible()) return;
+            op.answer(true);    // excluir
+            op.answer(false);   // imprimir
+            w<QPushButton>(d, "BBCancelar")->click();
         });
-        TFCupomSATC dialogo;
-        ui::ModalExecutar(dialogo);
     }
 };
 
@@ -118,6 +139,50 @@ TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
     std::cout << "varredura do cancelamento do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
+}
+
+// An unissued coupon's item edited: the description typed in the grid and
+// "Atualizar"; the row the post sets, the recomputations as nothing compared.
+struct MundoEdicao : MundoCupom {
+    MundoEdicao()
+    {
+        using T = ServidorModelo::Tabelas;
+        const QVariantMap item{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"},
+                               {"ITEM", 1},      {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}};
+        modelo->tabela("NOTA_FISCAL_PROD", item.keys(), {}, {item});
+        modelo->escrita("Update NOTA_FISCAL_PROD set DESCRI", [](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
+                                          {{"DESCRI", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+        });
+        modelo->escrita("exec sp_nota_fiscal_totaliza", [](T&, const FakeCall&) {});
+        modelo->escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](T&, const FakeCall&) {});
+    }
+
+    void percorrer() override
+    {
+        cupomAbrir(CupomAutoridadeTela::operador, [](TFCupomSATC& d) {
+            auto* grade = w<Grade>(d, "GItens");
+            grade->tabela()->setFocus();
+            grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 2));
+            QTest::keyClicks(grade->tabela(), "PARAFUSO ZINCADO");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            w<QPushButton>(d, "BBAtualizar")->setFocus();
+            w<QPushButton>(d, "BBAtualizar")->click();
+        });
+    }
+};
+
+TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("item do cupom"), [] { return std::make_unique<MundoEdicao>(); }};
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    v.proximo(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura do item do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
               << " quebras\n";
 }
 
