@@ -57,6 +57,20 @@ struct Linha {
     QVariant documento = {};
 };
 
+// The settlement's globals for customer 11 at company 3, user 7.
+void BaixaPreparar(TDM1& dm)
+{
+    DM1 = &dm;
+    BaixaSelectReiniciar();
+    InfoPagtoReiniciar();
+    SolicitLiberacaoReiniciar();
+    ImpParamReiniciar();
+    Sessao.EmpresaCodigo = 3;
+    Sessao.UsuarioCodigo = 7;
+    BaixaSelect.BaixaCliente = "11";
+    BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+}
+
 class Baixa : public ::testing::Test {
 public:
     SessaoNova sessao;
@@ -69,15 +83,7 @@ public:
 
     void SetUp() override
     {
-        DM1 = &dm;
-        BaixaSelectReiniciar();
-        InfoPagtoReiniciar();
-        SolicitLiberacaoReiniciar();
-        ImpParamReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 7;
-        BaixaSelect.BaixaCliente = "11";
-        BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+        BaixaPreparar(dm);
         BaixaSelect.BaixaClienteDocumento = "123.456.789-09";
         FinanceiroImprimir = [this](FinanceiroImpressao m) {
             if (m == FinanceiroImpressao::ReciboTituloRec)
