@@ -14,6 +14,7 @@ struct MundoBaixa : Varredura::Mundo {
     SessaoNova sessao;
     TDM1 dm;
     std::unique_ptr<TFBaixaSelect> f;
+    bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
 
     static QVariantMap parcela(int emp, int tit, const char* par, const char* saldo)
     {
@@ -301,36 +302,65 @@ struct MundoBaixa : Varredura::Mundo {
         if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
         tecla(Qt::Key_F10);
         tecla(Qt::Key_F1);
-        tecla(Qt::Key_F10);
+        if (!desistir) {
+            tecla(Qt::Key_F10);
+            return;
+        }
+        op.answer(true);   // "Deseja mesmo cancelar esta baixa?"
+        tecla(Qt::Key_F11);
     }
 };
 
-TEST(VarreduraBaixa, ABaixaEmDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir)
 {
-    Varredura v{QStringLiteral("baixa em dinheiro com troco"), [] { return std::make_unique<MundoBaixa>(); }};
+    Varredura v{caminho, [desistir] {
+                    auto m = std::make_unique<MundoBaixa>();
+                    m->desistir = desistir;
+                    return m;
+                }};
     v.leitura(QStringLiteral("SP_TITULO_REC_BLOCO_VERIF"));
     v.leitura(QStringLiteral("SP_TITULO_REC_BOLETO_VERIFIC"));
     v.leitura(QStringLiteral("SP_CLIENTE_COBRACA"));
     v.rascunho(QStringLiteral("CHEC"), [](const QVariantMap&) { return true; });
     // The marks not written: the settlement says it failed and stays on the selection, no batch begun.
     v.avisoAceito(QStringLiteral("Erro ao baixa titulos"));
-    v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) {
+    // The same key again: F10 on the way to the finish, F11 on the way out.
+    v.proximo(desistir ? QStringLiteral("F11 de novo") : QStringLiteral("F10 de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
         if (!m.f->isVisible() || m.concluida()) return;
+        if (desistir) {
+            m.op.answer(true);
+            m.tecla(Qt::Key_F11);
+            return;
+        }
         m.tecla(Qt::Key_F10);
         if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
     });
-    v.proximo(QStringLiteral("fechada e aberta de novo"), [](Varredura::Execucao& e) {
+    v.proximo(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
-        if (m.f->isVisible() && m.concluida()) return;
-        if (!m.f->isVisible() && m.f->result() == QDialog::Accepted) return;
+        if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
         m.f->close();
         m.percorrer();
     });
-    const Varredura::Relatorio r = v.rodar();
+    return v;
+}
+
+TEST(VarreduraBaixa, ABaixaEmDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa em dinheiro com troco"), false).rodar();
     // The marks, the batch, the payment with its change, the finish.
     EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(3), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The same batch paid, then cancelled with F11: the undo takes the batch, its
+// payment and change back, and the server ends as it started.
+TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa paga e desfeita"), true).rodar();
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(3).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
