@@ -1169,6 +1169,31 @@ void TFCadClie::SBGravarClick()
 
     // 10. The save.
     CadClie.CadClieGravacaoOk = false;
+    // A save that fails part way is told as such, never with the driver's
+    // words alone: F3 again sends the same values as a change of the same
+    // customer, which leaves nothing twice.
+    try {
+        if (!gravarEtapas(v)) return;
+    } catch (const DbError& e) {
+        ui::Erro(e.incerto() ? QString::fromUtf8("Não se sabe se o cadastro do cliente foi gravado por inteiro: %1\n"
+                                                 "Grave de novo (F3) para concluir.")
+                                   .arg(e.mensagem())
+                             : QString::fromUtf8("O cadastro do cliente não foi concluído: %1\n"
+                                                 "O que faltou não foi gravado; grave de novo (F3) para concluir.")
+                                   .arg(e.mensagem()));
+        return;
+    }
+    // 14. The export relay never stops the save.
+    ClienteExportar(CadClie.CadClieCodigo);
+    // 15. Results for the opener.
+    CadClie.CadClieGravado = true;
+    PesqClie.PesqClieCodigo = CadClie.CadClieCodigo;
+    PesqClie.PesqClieSelecionou = true;
+    close();
+}
+
+bool TFCadClie::gravarEtapas(const CadClieValores& v)
+{
     if (CadClie.CadClieCodigo == 0) {
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
@@ -1204,7 +1229,7 @@ void TFCadClie::SBGravarClick()
                 PageControl1->setTabVisible(PageControl1->indexOf(TSConsultas), true);
                 PageControl1->setCurrentWidget(TSConsultas);
             }
-            return;
+            return false;
         }
     }
     // 12 and 13. The indicator's PIX data.
@@ -1215,16 +1240,10 @@ void TFCadClie::SBGravarClick()
     pix.parentesco = CBPixParentesco->currentIndex();
     if (const CadClieRecusa r = CadCliePixVerificar(v.tipoCadastro, pix)) {
         recusar(r);
-        return;
+        return false;
     }
     DM1->Executar(CadCliePixSql(CadClie.CadClieCodigo, pix));
-    // 14. The export relay never stops the save.
-    ClienteExportar(CadClie.CadClieCodigo);
-    // 15. Results for the opener.
-    CadClie.CadClieGravado = true;
-    PesqClie.PesqClieCodigo = CadClie.CadClieCodigo;
-    PesqClie.PesqClieSelecionou = true;
-    close();
+    return true;
 }
 
 void TFCadClie::Timer4Timer()

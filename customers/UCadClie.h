@@ -210,6 +210,8 @@ protected:
 
 private:
     CadClieValores valores() const;
+    // The save's writes (the customer, the server's checks, the PIX data); false after a refusal told.
+    bool gravarEtapas(const CadClieValores& v);
     void ClienteCarregar();
     void marcaDefinir(DocumentoMarca m);
     void recusar(const CadClieRecusa& r);

@@ -279,9 +279,19 @@ void TFCadClie::EnderecoConfirmar()
     lateraisGravadas_ = true;
     CadClie.CadClieEnderecoSeq = sequencia;
     CadClie.CadClieCidadeExterior = pais == Brasil ? QString() : EditCidadeExterior->text();
-    DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
-                  SqlTexto(CadClie.CadClieCidadeExterior) + QStringLiteral(" where CLIECODIGO=") +
-                  QString::number(CadClie.CadClieCodigo) + QStringLiteral(" and SEGEND=") + QString::number(CadClie.CadClieEnderecoSeq));
+    // The country goes in a second write: one that fails leaves the address
+    // open, and Confirmar again sends both as a change of the same address.
+    try {
+        DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
+                      SqlTexto(CadClie.CadClieCidadeExterior) + QStringLiteral(" where CLIECODIGO=") +
+                      QString::number(CadClie.CadClieCodigo) + QStringLiteral(" and SEGEND=") + QString::number(CadClie.CadClieEnderecoSeq));
+    } catch (const DbError& e) {
+        ui::Erro((e.incerto() ? QString::fromUtf8("Não se sabe se o país do endereço foi gravado: %1")
+                              : QString::fromUtf8("O país do endereço não foi gravado: %1"))
+                     .arg(e.mensagem()) +
+                 QString::fromUtf8("\nConfirme o endereço de novo."));
+        return;
+    }
     enderecoBloquear(false);
     EnderecosAbrir(CadClie.CadClieEnderecoSeq);
 }

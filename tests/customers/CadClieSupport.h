@@ -21,6 +21,31 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// The lists every record reads, and the stored customer a record opens for change.
+inline void CadClieListasRegrar(FakeDatabase& db)
+{
+    db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"},
+                                     {{1, "CLIENTE", "S", "F"}, {5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
+    db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
+    db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
+    db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
+    db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").row({"CLIECODIGO", "CLIEFISIJUR"}, {20, "F"});
+    db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
+}
+
+// A fresh session of company 1 and user 7 (ANA), nothing pending, the lists ruled.
+inline void CadClieIniciar(FakeDatabase& db)
+{
+    Db::PendentesLimpar();
+    SessaoReiniciar();
+    CadClieReiniciar();
+    PesqClieReiniciar();
+    Sessao.EmpresaCodigo = 1;
+    Sessao.UsuarioCodigo = 7;
+    Sessao.UsuarioNome = "ANA";
+    CadClieListasRegrar(db);   // a test may give the stored customer its own row
+}
+
 class CadClieBase : public ::testing::Test {
 protected:
     FakeDatabase db;
@@ -30,21 +55,7 @@ protected:
     void SetUp() override
     {
         DM1 = &dm;
-        Db::PendentesLimpar();
-        SessaoReiniciar();
-        CadClieReiniciar();
-        PesqClieReiniciar();
-        Sessao.EmpresaCodigo = 1;
-        Sessao.UsuarioCodigo = 7;
-        Sessao.UsuarioNome = "ANA";
-        db.on("FROM TIPO_CADASTRO").rows({"TIPCAD", "DESCAD", "CONFDOC", "FISJUR"},
-                                         {{1, "CLIENTE", "S", "F"}, {5, "INDICADOR", "N", "F"}, {3, "EMPRESA", "S", "J"}});
-        db.on("FROM TIPO_ENDERECO").rows({"TIPEND", "ENDDES"}, {{1, "Principal"}, {2, "Entrega"}});
-        db.on("FROM CADASTRO_PAIS").rows({"CODPAIS", "DESPAIS"}, {{1058, "Brasil"}, {249, "Estados Unidos"}});
-        db.on("FROM TIPO_FONE").rows({"TIPFON", "FONDES", "TIPO"}, {{1, "Celular", "T"}, {2, "E-mail", "E"}});
-        // The stored customer a record opens for change (a test gives its own row).
-        db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").row({"CLIECODIGO", "CLIEFISIJUR"}, {20, "F"});
-        db.on("FROM MUNICIPIOS").rows({"CODIGO", "MUNICIPIO"}, {{3550308, "SAO PAULO"}, {3509502, "CAMPINAS"}});
+        CadClieIniciar(db);
     }
     void TearDown() override { DM1 = nullptr; }
     void chave(int codigo, const char* abilit)

@@ -1,0 +1,389 @@
+// The customer record swept on the real form: a new customer typed with an
+// address, a contact and a sale alert, then saved (F3); and a stored
+// customer's name changed and saved. Each write is lost, dropped or refused
+// in turn, then the operator presses the same button again, or closes the
+// record and types it again.
+#include "CadClieSupport.h"
+#include "customers/UCadClieAlertas.h"
+#include "tests/support/Varredura.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+using Tabelas = ServidorModelo::Tabelas;
+
+QString ClienteTexto(QString v) { return v.replace(QStringLiteral("''"), QStringLiteral("'")); }
+
+struct MundoCliente : Varredura::Mundo {
+    TDM1 dm;
+    std::unique_ptr<TFCadClie> f;
+    QString anterior = Paths::pastaPrograma();
+    bool novo;
+    int feitos = 0;   // the road's steps done
+
+    MundoCliente(bool novoCliente, const QString& pasta) : novo(novoCliente)
+    {
+        // The data module reads its connection before the record gets the program's folder.
+        Paths::definirPastaPrograma(pasta);
+        DM1 = &dm;
+        CadClieIniciar(banco);
+        banco.on(QRegularExpression("Select INCLUIR\\s+From ACESSO Where USUCOD=7 and MODULO=245")).row({"STAT"}, {"S"});
+        banco.proc("SP_FONE_MASK").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"FONE", c.input("FONE")}};
+            return a;
+        });
+        modelar();
+    }
+    ~MundoCliente() override
+    {
+        f.reset();
+        DM1 = nullptr;
+        Paths::definirPastaPrograma(anterior);
+    }
+
+    void modelar()
+    {
+        // The customers: 20 stored; a new one takes the next code.
+        modelo.tabela("CLIENTE", {"CLIECODIGO", "CLIENOME", "USUCOD", "CLIEMP", "CLIEFISIJUR", "TIPCAD", "PIX_TIPO_CHAVE", "PIX_CHAVE"}, {},
+                      {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5}}});
+        const auto proximo = [](Tabelas& t) {
+            qint64 m = 0;
+            for (const QVariantMap& l : t["CLIENTE"].linhas) m = std::max(m, l["CLIECODIGO"].toLongLong());
+            return m + 1;
+        };
+        modelo.escrita("INSERT INTO CLIENTE(", [proximo](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression nome(R"(VALUES\(@CLI,'((?:[^']|'')*)')");
+            const auto m = nome.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CLIENTE"].inserir({{"CLIECODIGO", proximo(t)}, {"CLIENOME", ClienteTexto(m.captured(1))}, {"USUCOD", 7}, {"CLIEMP", 1},
+                                  {"CLIEFISIJUR", "F"}, {"TIPCAD", c.sql.contains(",5,'N',") ? 5 : 0}});
+        });
+        modelo.maximo("INSERT INTO CLIENTE(", "CLIENTE", "CLIECODIGO", "CODIGO");
+        // An unsaved customer closed with "Sim": its rows and those of its side records go in one batch.
+        modelo.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(DELETE FROM (\w+) WHERE (\w+)=(\d+))");
+            for (auto it = d.globalMatch(c.sql); it.hasNext();) {
+                const auto m = it.next();
+                if (t.count(m.captured(1)))
+                    t[m.captured(1)].excluir([&](const QVariantMap& l) { return l.value(m.captured(2)).toLongLong() == m.captured(3).toLongLong(); });
+            }
+        });
+        modelo.escrita("SP_CLIENTE_CADASTRO", [proximo](Tabelas& t, const FakeCall& c) {
+            if (c.procedure != "SP_CLIENTE_CADASTRO") return;
+            const qint64 codigo = c.input("CLIECODIGO").toLongLong();
+            const QVariantMap valores{{"CLIENOME", c.input("CLIENOME")}, {"TIPCAD", c.input("TIPCAD").toInt()}};
+            if (codigo == 0) {
+                QVariantMap l = valores;
+                l.insert({{"CLIECODIGO", proximo(t)}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}});
+                t["CLIENTE"].inserir(l);
+            } else {
+                t["CLIENTE"].alterar([codigo](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == codigo; }, valores);
+            }
+        });
+        banco.proc("SP_CLIENTE_CADASTRO").reply([this](const FakeCall& c) {
+            qint64 codigo = c.input("CLIECODIGO").toLongLong();
+            if (codigo == 0) {
+                const Tabelas t = modelo.estado();
+                for (const QVariantMap& l : t.at("CLIENTE").linhas) codigo = std::max(codigo, l["CLIECODIGO"].toLongLong());
+            }
+            FakeAnswer a;
+            a.outputs = {{"CLIECODIGO", codigo}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+        banco.proc("SP_CLIENTE_CADASTRO_1").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+        modelo.escrita("UPDATE CLIENTE SET PIX_TIPO_CHAVE", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(@COD INT=(\d+)\s+UPDATE CLIENTE SET PIX_TIPO_CHAVE='([^']*)',PIX_CHAVE='((?:[^']|'')*)')");
+            const auto m = d.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CLIENTE"].alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong(); },
+                                 {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))}});
+        });
+        modelo.maximo("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP", "CLIENTE", "CLIECODIGO", "CODIGO");
+        // A new customer read back: the lowest code above the mark of this user with the name (and no document) sent.
+        banco.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall& c) {
+            QVariant achado;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE").linhas)
+                if (l["CLIECODIGO"].toLongLong() > c.binds.value(0).toLongLong() && l["USUCOD"] == c.binds.value(1) &&
+                    l["CLIENOME"] == c.binds.value(2) && (achado.isNull() || l["CLIECODIGO"].toLongLong() < achado.toLongLong()))
+                    achado = l["CLIECODIGO"];
+            FakeAnswer a;
+            a.columns = QStringList{"CODIGO"};
+            a.rows = {{achado}};
+            return a;
+        });
+        banco.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIESITUACAO"};
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE").linhas)
+                if (c.sql.contains(QStringLiteral("C.CLIECODIGO=%1").arg(l["CLIECODIGO"].toLongLong())) || c.binds.contains(l["CLIECODIGO"]))
+                    a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], "L"});
+            return a;
+        });
+
+        // The addresses: the procedure numbers a new one after the customer's highest.
+        modelo.tabela("CLIENTE_ENDERECO", {"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CIDADE", "CEP", "COMPLE", "REFERE", "OBS",
+                                           "ENDUF", "NUMERO", "VALFRET", "PAIS", "CID"});
+        modelo.escrita("SP_CLIENTE_ENDERECO", [](Tabelas& t, const FakeCall& c) {
+            const qint64 cli = c.input("CLI").toLongLong();
+            qint64 seg = c.input("SEG").toLongLong();
+            const QVariantMap valores{{"ENDTIP", c.input("TIP").toInt()}, {"ENDERE", c.input("END")}, {"BAIRRO", c.input("BAI")},
+                                      {"CIDADE", c.input("CID").toInt()}, {"CEP", c.input("CEP")}, {"COMPLE", c.input("COM")},
+                                      {"REFERE", c.input("REF")}, {"OBS", c.input("OBS")}, {"ENDUF", c.input("UF")},
+                                      {"NUMERO", c.input("NUM")}, {"VALFRET", Money::fromVariant(c.input("VAL")).toDouble()}};
+            auto& linhas = t["CLIENTE_ENDERECO"];
+            if (seg == 0) {
+                for (const QVariantMap& l : linhas.linhas)
+                    if (l["CLIECODIGO"].toLongLong() == cli) seg = std::max(seg, l["SEGEND"].toLongLong());
+                QVariantMap l = valores;
+                l.insert({{"CLIECODIGO", cli}, {"SEGEND", seg + 1}});
+                linhas.inserir(l);
+            } else {
+                linhas.alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == cli && l["SEGEND"].toLongLong() == seg; },
+                               valores);
+            }
+        });
+        banco.proc("SP_CLIENTE_ENDERECO").reply([this](const FakeCall& c) {
+            qint64 seg = c.input("SEG").toLongLong();
+            if (seg == 0) {
+                const Tabelas t = modelo.estado();
+                for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+                    if (l["CLIECODIGO"] == c.input("CLI")) seg = std::max(seg, l["SEGEND"].toLongLong());
+            }
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"SEG", seg}, {"CLI", c.input("CLI")}};
+            return a;
+        });
+        modelo.escrita("Update CLIENTE_ENDERECO set PAIS=", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(PAIS=(\d+),CID='((?:[^']|'')*)' where CLIECODIGO=(\d+) and SEGEND=(\d+))");
+            const auto m = d.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CLIENTE_ENDERECO"].alterar(
+                [&](const QVariantMap& l) {
+                    return l["CLIECODIGO"].toLongLong() == m.captured(3).toLongLong() && l["SEGEND"].toLongLong() == m.captured(4).toLongLong();
+                },
+                {{"PAIS", m.captured(1).toInt()}, {"CID", ClienteTexto(m.captured(2))}});
+        });
+        modelo.maximo("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO", "CLIENTE_ENDERECO", "SEGEND", "SEG",
+                      [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
+        // The address read back by every column sent ("ISNULL(COL,'')=''" for an empty text, bound otherwise).
+        modelo.linhas("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=", "CLIENTE_ENDERECO", {"SEGEND"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          static const QRegularExpression parte(R"((?:ISNULL\((\w+),(?:0|'')\)|(\w+))=(''|\?|:\w+))");
+                          int b = 0;
+                          for (auto it = parte.globalMatch(c.sql.section(" ORDER BY", 0, 0)); it.hasNext();) {
+                              const auto m = it.next();
+                              const QString col = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                              if (m.captured(3) == "''") {
+                                  if (!l.value(col).toString().isEmpty()) return false;
+                                  continue;
+                              }
+                              const QVariant v = c.binds.value(b++);
+                              if (!Db::ValorConfere(v, l.value(col).isNull() ? QVariant(0) : l.value(col))) return false;
+                          }
+                          return true;
+                      });
+        banco.on("SET @CHE='N' ELSE SET @CHE='S'").reply([this](const FakeCall& c) {
+            static const QRegularExpression d(R"(CLIECODIGO=(\d+) AND SEGEND<>(\d+))");
+            const auto m = d.match(c.sql);
+            bool outro = false;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+                outro = outro || (l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong() &&
+                                  l["SEGEND"].toLongLong() != m.captured(2).toLongLong() && l["ENDTIP"].toInt() == 1);
+            FakeAnswer a;
+            a.columns = QStringList{"CHE"};
+            a.rows = {{outro ? "N" : "S"}};
+            return a;
+        });
+        banco.on("FROM CLIENTE_ENDERECO E").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CEP", "COMPLE", "REFERE", "CIDADE", "OBS",
+                                    "ENDUF", "ENDDES", "MUNICIPIO", "NUMERO", "VALFRET", "PAIS", "DESPAIS", "CID"};
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+                if (l["CLIECODIGO"] == c.binds.value(0)) {
+                    QVariantList r;
+                    for (const QString& k : a.columns) r << l.value(k);
+                    r[11] = l["ENDTIP"].toInt() == 1 ? "Principal" : "Entrega";
+                    r[12] = "SAO PAULO";
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+
+        // The contacts, numbered by the program after the customer's highest.
+        modelo.tabela("CONTAT_CLIE", {"CLIECODIGO", "CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"});
+        modelo.escrita("Insert Into CONTAT_CLIE(", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(Values\((\d+),(\d+),\d+,'((?:[^']|'')*)')");
+            const auto m = d.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CONTAT_CLIE"].inserir({{"CLIECODIGO", m.captured(1).toLongLong()}, {"CONTCODIGO", m.captured(2).toLongLong()},
+                                      {"CONTNOME", ClienteTexto(m.captured(3))}});
+        });
+        modelo.escrita("Update CONTAT_CLIE Set CONTNOME", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(CONTNOME = '((?:[^']|'')*)'.* Where CLIECODIGO = (\d+) and CONTCODIGO = (\d+))");
+            const auto m = d.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CONTAT_CLIE"].alterar(
+                [&](const QVariantMap& l) {
+                    return l["CLIECODIGO"].toLongLong() == m.captured(2).toLongLong() && l["CONTCODIGO"].toLongLong() == m.captured(3).toLongLong();
+                },
+                {{"CONTNOME", ClienteTexto(m.captured(1))}});
+        });
+        banco.on("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE").reply([this](const FakeCall& c) {
+            qint64 m = 0;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CONTAT_CLIE").linhas)
+                if (l["CLIECODIGO"] == c.binds.value(0)) m = std::max(m, l["CONTCODIGO"].toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"CODIGO"};
+            a.rows = {{m + 1}};
+            return a;
+        });
+        const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); };
+        modelo.linhas("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=", "CONTAT_CLIE", {"CONTCODIGO"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return l["CLIECODIGO"] == c.binds.value(0) && l["CONTCODIGO"] == c.binds.value(1);
+                      });
+        modelo.linhas("From CONTAT_CLIE Where CLIECODIGO=", "CONTAT_CLIE",
+                      {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"}, doCliente);
+
+        // The sale alerts, numbered by the server, with their audit in the same batch.
+        modelo.tabela("CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "TIPVIS", "CONTATO", "USUCOD", "ATIVSN"}, "CODALV");
+        modelo.escrita("INSERT INTO CLIENTE_ALERT_VENDA", [](Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(VALUES\((\d+),'((?:[^']|'')*)','((?:[^']|'')*)',null,(\d+),'((?:[^']|'')*)',(\d+)\))");
+            const auto m = d.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["CLIENTE_ALERT_VENDA"].inserir({{"CLICOD", m.captured(1).toLongLong()}, {"TIPALV", ClienteTexto(m.captured(2))},
+                                              {"MENALV", ClienteTexto(m.captured(3))}, {"TIPVIS", m.captured(4).toInt()},
+                                              {"CONTATO", ClienteTexto(m.captured(5))}, {"USUCOD", m.captured(6).toInt()}, {"ATIVSN", "S"}});
+        });
+        banco.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([this](const FakeCall&) {
+            qint64 m = 0;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ALERT_VENDA").linhas) m = std::max(m, l["CODALV"].toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"codigo", "DATLAN", "DATVEN", "VEN"};
+            a.rows = {{m, "13/12/2026 09:30", "", ""}};
+            return a;
+        });
+        modelo.linhas("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CLICOD=", "CLIENTE_ALERT_VENDA", {"CODALV"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return l["CLICOD"] == c.binds.value(0) && l["USUCOD"] == c.binds.value(1);
+                      });
+        banco.on("from CLIENTE_ALERT_VENDA A").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODALV", "stat", "DATLAN", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "CADASTRO", "can", "VEN"};
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ALERT_VENDA").linhas)
+                if (c.sql.contains(QStringLiteral("CLICOD=%1\n").arg(l["CLICOD"].toLongLong())))
+                    a.rows.push_back({l["CODALV"], "S", "13/12/2026 09:30", l["TIPALV"], l["MENALV"], "", l["TIPVIS"], l["CONTATO"], "ANA", "", ""});
+            return a;
+        });
+    }
+
+    void abrir()
+    {
+        if (f) f->reject();
+        f = std::make_unique<TFCadClie>();
+        CadClie.CadClieInclusao = novo;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieCodigo = novo ? 0 : 20;
+        if (novo) CadClie.CadClieTipoPessoa = "F";
+        f->show();
+        QApplication::processEvents();
+        if (novo) {
+            f->CBTipoCadastro->setCurrentIndex(f->CBTipoCadastro->findText("INDICADOR"));
+            QTest::keyClicks(f->EditNome, "ANA D'AVILA");
+        } else {
+            f->EditNome->selectAll();
+            QTest::keyClicks(f->EditNome, "JOSE D'AVILA");
+        }
+    }
+    // Each step's button, pressed once; whether it ended done.
+    bool passo(int i)
+    {
+        TFCadClie& r = *f;
+        if (!novo) i = 3;
+        switch (i) {
+        case 0:   // the address
+            if (!CadClie.CadClieEnderecoPendente) {
+                QTest::mouseClick(r.BEndNovo, Qt::LeftButton);
+                r.CBTipoEndereco->setCurrentIndex(r.CBTipoEndereco->findText("Principal"));
+                QTest::keyClicks(r.EditEndereco, "RUA A");
+                QTest::keyClicks(r.EditNumero, "10");
+                QTest::keyClicks(r.EditCep, "01001000");
+                r.CBUF->setCurrentText("SP");
+                r.UFSair();
+                r.CBCidade->setCurrentIndex(0);
+            }
+            QTest::mouseClick(r.BEnderecoConfirma, Qt::LeftButton);
+            return !CadClie.CadClieEnderecoPendente;
+        case 1:   // the contact
+            r.PageControl1->setCurrentWidget(r.TSContatos);
+            if (!CadClie.CadClieContatoPendente) {
+                QTest::mouseClick(w<QPushButton>(r, "SBIncCont"), Qt::LeftButton);
+                QTest::keyClicks(w<QLineEdit>(r, "EditContNome"), "JOAO");
+            }
+            QTest::mouseClick(w<QPushButton>(r, "SBSalCont"), Qt::LeftButton);
+            return !CadClie.CadClieContatoPendente;
+        case 2:   // the sale alert
+            r.PageControl1->setCurrentWidget(r.TSAlertas);
+            if (!r.Alertas->novo()) {
+                QTest::mouseClick(w<QPushButton>(r, "BNovoAlerta"), Qt::LeftButton);
+                w<QComboBox>(r, "CBTipoAlerta")->setCurrentText("Restrição");
+                QTest::keyClicks(w<QPlainTextEdit>(r, "MemoAlerta"), "Boleto");
+            }
+            QTest::mouseClick(w<QPushButton>(r, "BConfirmarAlerta"), Qt::LeftButton);
+            return !r.Alertas->novo();
+        default:   // the save
+            r.PageControl1->setCurrentIndex(0);
+            QTest::keyClick(r.EditNome, Qt::Key_F3);
+            return CadClie.CadClieGravado;
+        }
+    }
+    // The steps left, each while the one before ended done.
+    void seguir()
+    {
+        while (feitos < 4 && passo(feitos)) feitos = novo ? feitos + 1 : 4;
+    }
+    void percorrer() override
+    {
+        abrir();
+        seguir();
+    }
+};
+
+void ClienteVarrer(bool novo)
+{
+    QTemporaryDir pasta;   // the program's folder, for every run of the sweep
+    Varredura v{novo ? QStringLiteral("cliente novo") : QStringLiteral("cliente alterado"),
+                [novo, &pasta] { return std::make_unique<MundoCliente>(novo, pasta.path()); }};
+    v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
+    v.leitura(QStringLiteral("SP_FONE_MASK"));
+    v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
+    v.proximo(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        if (m.feitos >= 4) return;
+        m.feitos = 0;
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true); }
+
+TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false); }
+
+} // namespace
