@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
 #include "platform/ui/Ui.h"
+#include "printing/UDMPrint.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -395,9 +396,10 @@ void DanfeSaidaEnviar(report::Report& r, DanfeSaidaModo modo, const QString& imp
 {
     const bool cupom = r.documentName() == QLatin1String("cupom NFCe");
     const QString nome = cupom ? QStringLiteral("o cupom") : QStringLiteral("o DANFE");
+    // Printed straight or previewed, it starts on the same printer.
+    const QString impressora = ImpressoraResolver(impressoraConfigurada);
+    r.setPrinterName(impressora);
     if (modo == DanfeSaidaModo::Direto) {
-        QString impressora = impressoraConfigurada.trimmed();
-        if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
         if (impressora.isEmpty()) {
             ui::Erro(QStringLiteral("Nenhuma impressora disponível para ") + nome + QLatin1Char('.'));
             return;

@@ -204,6 +204,9 @@ enum class ImpressoraDestino {
     Padrao,      // any other document: the workstation's default printer, whatever was
                  // chosen for a sale
 };
+// Where a document goes, printed straight or previewed: the printer it names,
+// else what its destination takes. Nothing is kept for a later document.
+QString ImpressoraResolver(const QString& nomeada, ImpressoraDestino destino = ImpressoraDestino::Padrao);
 
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT

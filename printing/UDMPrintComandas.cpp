@@ -215,9 +215,10 @@ QImage Logo()
 void Saida(TDMPrint& dm, Report& r, const QString& impressora)
 {
     dm.ADOCRelatorio.desconectar();
+    const QString destino = ImpressoraResolver(impressora);
+    // The preview starts on the printer the ticket prints on.
+    r.setPrinterName(destino);
     if (ImpParam.ImpDireto) {
-        QString destino = impressora.trimmed();
-        if (destino.isEmpty()) destino = textprint::printers().defaultPrinter();
         if (destino.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
         QString erro;
         if (!textprint::sendJob(textprint::Job{destino, r.documentName(), r.toPdf(true), textprint::JobFormat::Pdf}, &erro))

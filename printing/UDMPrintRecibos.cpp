@@ -353,7 +353,7 @@ void TDMPrint::ReciboTituloRec40C()
         texto += copia;
     }
     // The printer setting names a print queue, never a file to write.
-    const QString impressora = ImpEst.ImpressoraPadrao.trimmed();
+    const QString impressora = ImpressoraResolver(ImpEst.ImpressoraPadrao);
     if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
     QString erro;
     if (!textprint::sendRaw(impressora, QStringLiteral("Recibo de Recebimento"), textprint::toCp1252(texto), &erro))

@@ -14,17 +14,15 @@ void RelatorioLigar(report::Report& relatorio, const SqlQuery& dados)
     relatorio.setData(dados.result().colunas, dados.result().linhas);
 }
 
-namespace {
-
-// Where the document goes: the printer it names, else the one its kind of
-// document takes. The preview starts on the same printer.
-QString ImpressoraResolver(const report::Report& relatorio, ImpressoraDestino destino)
+QString ImpressoraResolver(const QString& nomeada, ImpressoraDestino destino)
 {
-    QString impressora = relatorio.printerName().trimmed();
+    QString impressora = nomeada.trimmed();
     if (impressora.isEmpty() && destino == ImpressoraDestino::Escolhida) impressora = ImpParam.ImpImpressora.trimmed();
     if (impressora.isEmpty()) impressora = textprint::printers().defaultPrinter();
     return impressora;
 }
+
+namespace {
 
 // The job goes to CUPS as PDF, so that a refused job is known here.
 void Imprimir(const report::Report& relatorio)
@@ -43,7 +41,7 @@ struct ImpressoraDaSaida {
     QString nomeada = r.printerName();
     ImpressoraDaSaida(report::Report& relatorio, ImpressoraDestino destino) : r(relatorio)
     {
-        r.setPrinterName(ImpressoraResolver(r, destino));
+        r.setPrinterName(ImpressoraResolver(r.printerName(), destino));
     }
     ~ImpressoraDaSaida() { r.setPrinterName(nomeada); }
 };

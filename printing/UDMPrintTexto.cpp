@@ -245,9 +245,10 @@ void Impressao40CVDOMontar(const TDMPrint& dm, const QDateTime& agora, bool cond
 
 namespace {
 
-void TextoEnviar(const QString& impressora, const QString& titulo, const QByteArray& bytes)
+void TextoEnviar(const QString& nomeada, const QString& titulo, const QByteArray& bytes)
 {
-    if (impressora.trimmed().isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
+    const QString impressora = ImpressoraResolver(nomeada);
+    if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
     QString erro;
     if (!textprint::sendRaw(impressora, titulo, bytes, &erro)) throw std::runtime_error(erro.toStdString());
 }
@@ -270,8 +271,10 @@ void TDMPrint::Impressao40CM()
 
 void TDMPrint::Impressao40CVDO()
 {
-    if (!ImpParam.ImpImpressora.trimmed().isEmpty()) ImpEst.ImpressoraPadrao = ImpParam.ImpImpressora.trimmed();
-    else CarregarImpressoraPadrao();
+    // The dialog's printer is this document's alone: the shared default stays the company's.
+    const QString escolhida = ImpParam.ImpImpressora.trimmed();
+    if (escolhida.isEmpty()) CarregarImpressoraPadrao();
+    const QString impressora = ImpressoraResolver(escolhida.isEmpty() ? ImpEst.ImpressoraPadrao : escolhida);
     Abrirtabelas();
     VendaExigir();
     ImpParam.ImpVias = 1;
@@ -283,9 +286,10 @@ void TDMPrint::Impressao40CVDO()
         // The condensed font of the printer: SI before the document, DC2 after it.
         QByteArray bytes = t.bytes();
         if (condensada) bytes = QByteArray(1, '\x0f') + bytes + QByteArray(1, '\x12');
-        TextoEnviar(ImpEst.ImpressoraPadrao, QStringLiteral("VDOPrint Document"), bytes);
+        TextoEnviar(impressora, QStringLiteral("VDOPrint Document"), bytes);
     } else {
         report::Report r(QStringLiteral("VDOPrint Document"));
+        r.setPrinterName(impressora);
         report::PageSetup pagina = report::PageSetup::receipt80();
         r.page(pagina);
         std::vector<QVariantList> linhas;

@@ -245,9 +245,10 @@ void TFImpPedido::FormCreate()
     DM1->ADOConnection1.desconectar();
 }
 
-void TFImpPedido::Enviar(const QString& impressora, const QString& titulo, const QByteArray& bytes)
+void TFImpPedido::Enviar(const QString& nomeada, const QString& titulo, const QByteArray& bytes)
 {
-    if (impressora.trimmed().isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
+    const QString impressora = ImpressoraResolver(nomeada);
+    if (impressora.isEmpty()) throw std::runtime_error("Nenhuma impressora disponível.");
     QString erro;
     if (!textprint::sendRaw(impressora, titulo, bytes, &erro)) throw std::runtime_error(erro.toStdString());
 }
@@ -449,7 +450,7 @@ void TFImpPedido::Corpo80(FormularioMatricial& f, int contador, bool venda)
 void TFImpPedido::Enviar80(const FormularioMatricial& f)
 {
     f.excedidasRegistrar(QStringLiteral("VDOPrint Document"));
-    Enviar(textprint::printers().defaultPrinter(), QStringLiteral("VDOPrint Document"), f.w.bytes());
+    Enviar(QString(), QStringLiteral("VDOPrint Document"), f.w.bytes());
 }
 
 void TFImpPedido::SBImpVendaClick()
@@ -771,7 +772,7 @@ void TFImpPedido::SBImprimir40CClick()
 {
     // A printer the workstation does not have gives way to the current one.
     const QString nome = ImpPedido.PedidoImpressora.trimmed();
-    const QString impressora = nome.isEmpty() ? textprint::printers().defaultPrinter() : ImpressoraVerificar(nome);
+    const QString impressora = nome.isEmpty() ? QString() : ImpressoraVerificar(nome);
     ColunasNumericas c;
     const QStringList l = Linhas40C(Rota::Pagina, c);
     c.excedidasRegistrar(QStringLiteral("Nuvar Vendas"));

@@ -4,8 +4,11 @@
 #include "fiscal/UExtratoSAT.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/ComponenteNFe.h"
+#include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
+#include "platform/textprint/TextPrint.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/ScriptedResponder.h"
 
 #include "platform/paths/Paths.h"
 
@@ -485,3 +488,52 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
 }
 
 } // namespace
+
+namespace {
+
+struct ImpressorasDanfe : textprint::PrinterRegistry {
+    QStringList names() override { return {"balcao-a4", "balcao-nfce"}; }
+    bool exists(const QString& n) override { return names().contains(n); }
+    QString defaultPrinter() override { return "balcao-a4"; }
+};
+
+} // namespace
+
+// The DANFE and the SAT extract start their preview on the printer they print
+// on: the one configured for them, else the workstation's default.
+TEST(DanfeSaida, PreviewAndPrintGoToTheSamePrinter)
+{
+    ImpressorasDanfe impressoras;
+    std::vector<textprint::Job> jobs;
+    textprint::setPrinters(&impressoras);
+    textprint::setSender([&](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
+    struct Limpar {
+        ~Limpar()
+        {
+            textprint::setPrinters(nullptr);
+            textprint::setSender({});
+        }
+    } limpar;
+    ScriptedResponder operador;
+    QString previa;
+    operador.onModal("TFrm_Imp_Padrao_Geral", [&](QDialog& d) {
+        previa = static_cast<TFrm_Imp_Padrao_Geral&>(d).PP_Relatorio->printerName();
+        return int(QDialog::Rejected);
+    });
+    for (const char* configurada : {" balcao-nfce ", ""}) {
+        SCOPED_TRACE(configurada);
+        const QString esperada = *configurada ? "balcao-nfce" : "balcao-a4";
+        report::Report r;
+        r.setDocumentName("DANFe");
+        previa.clear();
+        jobs.clear();
+        DanfeSaidaEnviar(r, DanfeSaidaModo::Visualizar, configurada);
+        EXPECT_EQ(previa, esperada);
+        DanfeSaidaEnviar(r, DanfeSaidaModo::Direto, configurada);
+        ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+        EXPECT_EQ(jobs[0].printer, esperada);
+    }
+}

@@ -4,6 +4,7 @@
 #include "TextoImpressoTeste.h"
 
 #include "printing/UDMPrintComandas.h"
+#include "tests/support/CupsPrivado.h"
 
 namespace {
 
@@ -168,4 +169,24 @@ TEST_F(Comandas, RestaurantReceipt)
     const auto lote = db.callsWith("INSERT INTO PARCELSAIDA");
     ASSERT_EQ(lote.size(), 1u);
     EXPECT_EQ(lote[0].sql, Texto(RestauranteParcelaSql(2, 1500)).trimmed());
+}
+
+// A ticket previewed starts on the printer it prints on, at a real queue: the
+// kitchen copy on the kitchen printer, a ticket of no printer of its own on
+// the workstation's default.
+TEST_F(Comandas, PreviewStartsOnTheTicketsPrinter)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-cozinha")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-padrao", true)) << cups.erro().toStdString();
+    cupsUsar();
+    ImpParam.ImpDireto = false;
+    TDMPrint dm;
+    dm.Impressao40CFrxCozinhaDelivery();
+    EXPECT_EQ(previa, "balcao-cozinha");
+    previa.clear();
+    ImpParam.ImpCozinhaItem = "3";
+    dm.Impressao40CFrxCozinhaAdicional();
+    EXPECT_EQ(previa, "balcao-padrao");
 }

@@ -4,6 +4,8 @@
 #include "tests/support/CupsPrivado.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <functional>
 #include <QPrintPreviewDialog>
 #include <QTest>
 
@@ -127,7 +129,7 @@ TEST_F(Texto40Colunas, Model3WithAndWithoutTheCondensedFont)
         EXPECT_EQ(jobs[0].printer, "balcao-matricial");
         EXPECT_EQ(jobs[0].title, "VDOPrint Document");
         EXPECT_EQ(ImpParam.ImpVias, 1);
-        EXPECT_EQ(ImpEst.ImpressoraPadrao, "balcao-matricial") << "kept for later documents";
+        EXPECT_TRUE(ImpEst.ImpressoraPadrao.isEmpty()) << "the chosen printer is not kept for later documents";
         EXPECT_DOURADO(c.dourado, jobs[0].data);
         EXPECT_EQ(jobs[0].data.startsWith('\x0f'), c.condensada);
         EXPECT_EQ(jobs[0].data.contains(QByteArray(53, '-')), c.condensada);
@@ -178,4 +180,95 @@ TEST_F(Texto40Colunas, PrintDialogHandsTheChosenPrinterToModel3)
         EXPECT_EQ(jobs.size(), 1u) << "a preview prints nothing";
     }
     DMPrint = nullptr;
+}
+
+// Two documents in a row through a private CUPS: model 3 on the printer chosen
+// in the sale dialog, then a document of the company's default printer with
+// NOMEIMP1 and [Delivery] Impressora_caixa blank. The second goes to the
+// workstation's default queue, never to the one chosen for the sale.
+TEST_F(Texto40Colunas, TheSaleDialogsPrinterDoesNotReachTheNextDocument)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-escolhida")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-padrao", true)) << cups.erro().toStdString();
+    cupsUsar();
+    ini("[Delivery]\r\nImpressora_caixa=\r\n");
+    db.on("SELECT NOMEIMP1 FROM PARAMPROG").rows({"NOMEIMP1"}, {{""}});
+
+    struct Caso {
+        const char* nome;
+        std::function<void(TDMPrint&)> imprimir;
+        const char* trecho;   // what the second document carries
+    };
+    const Caso casos[] = {
+        {"model 2", [](TDMPrint& dm) { dm.Impressao40CM(); }, "VALOR DA DEVOLUCAO"},
+        {"text settlement receipt",
+         [this](TDMPrint& dm) {
+             ImpParam.ImpReciboCodigo = "314";
+             db.on("CODIGO=151)").row({"IMPRIMIR", "DOCUMENTO", "DESCONTO", "MODELO", "QVIAS"}, {"S", "S", "S", 1, 1});
+             db.on("From RECEB_TIT R").row({"CLIENOME", "DOC", "CLIEENDERECO", "CIDADE", "EMPNOME", "EMPFANTASIA", "LCIDADE", "EMPCNPJ", "DATALAN", "LENDERECO", "RECEBTIT"},
+                                           {"12 - JOSE", "123.456.789-00", "RUA DAS FLORES", "CAMPINAS - SP", "LOJA LTDA", "LOJA CENTRO",
+                                            "CAMPINAS - SP", "00.000.000/0001-00", QDate(2024, 3, 15), "AV BRASIL, 10", 314});
+             db.on("TIT_REC_BAIXA_SIMULADA S,TIT_REC T").rows({"PARCTITREC", "TITRECNUMDOC", "PARTITRECVENC", "VALTOTAL", "TITULO"},
+                                                              {{1, "NF123", QDate(2024, 3, 10), "100.00", 900}});
+             db.on("left join TIT_REC T ON").rows({"PARCTITREC", "TITRECNUMDOC", "PARTITRECVENC", "VALTOTAL"}, {{1, "NF123", QDate(2024, 3, 10), "100.00"}});
+             db.on("from RECEB_TIT_PAGAMENTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {{1, "100.00", "DINHEIRO", "N"}});
+             db.on("from RECEB_TIT_TROCO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {});
+             db.on("FROM PARCEL_TITREC,TIT_REC").rows({"TITRECNUMDOC", "PARCTITREC", "PARTITRECVAL", "PARTITRECVENC"}, {});
+             db.on("FROM LANC_CHEQ").rows({"LANCHEQBANCO", "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR", "LANCHEQCONTA", "LANCHEQAGENCIA"}, {});
+             dm.ReciboTituloRec();
+         },
+         "TOTAL BAIXADO"},
+        {"thermal register report",
+         [this](TDMPrint& dm) {
+             ImpParam.ImpCaixaUsuario = "7";
+             ImpParam.ImpCaixaSituacao = "A";
+             db.proc("SP_CAIXA_MOVIMENTACAO")
+                 .rows({"FORMA", "DAT", "DOC", "TIPO", "HIST", "DEBITO", "CREDITO", "TOTAL"},
+                       {{"DINHEIRO", QDateTime(QDate(2024, 3, 1), QTime(9, 5)), "101", "VENDA", "VENDA 101", "0", "50.00", "50.00"}})
+                 .outputs({{"NOM", "MARIA SILVA"}, {"MEN", ""}});
+             db.on("FN_SAL_CX_FORPAG").rows({"FORMPAG", "FORMPAGTIPO", "VALOR"}, {{1, "DINHEIRO", "50.00"}});
+             db.on("CAIXA_FRENTE_OCORECIA").rows({"CAICOD", "CAIDAT", "CAIDOC", "VALTOT", "HISTORICO"}, {});
+             dm.ImprimirFechamentoCaixa();
+         },
+         "%PDF"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(cups.arquivo("balcao-escolhida"));
+        QFile::remove(cups.arquivo("balcao-padrao"));
+        ImpParam.ImpImpressora = "balcao-escolhida";
+        TDMPrint dm;
+        dm.Impressao40CVDO();
+        const QByteArray venda = cups.aguardarSaida("balcao-escolhida");
+        ASSERT_TRUE(venda.contains("VENDA\r\nFATURA: 0000001500")) << Legivel(venda.left(200)) << cups.log().toStdString();
+
+        c.imprimir(dm);
+        const QByteArray segundo = cups.aguardarSaida("balcao-padrao");
+        EXPECT_TRUE(segundo.contains(c.trecho)) << Legivel(segundo.left(300)) << cups.log().toStdString();
+        EXPECT_EQ(cups.aguardarSaida("balcao-escolhida", 500), venda) << "the sale's queue got only the sale";
+        EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
+    }
+}
+
+// Model 3's preview starts on the printer it prints on: the one chosen in the
+// sale dialog, else the company's, at a real queue.
+TEST_F(Texto40Colunas, Model3PreviewStartsOnItsPrinter)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-escolhida")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-termica")) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-padrao", true)) << cups.erro().toStdString();
+    cupsUsar();
+    ImpParam.ImpDireto = false;
+    for (const char* escolhida : {"balcao-escolhida", ""}) {
+        SCOPED_TRACE(escolhida);
+        previa.clear();
+        ImpParam.ImpImpressora = escolhida;
+        TDMPrint dm;
+        dm.Impressao40CVDO();
+        EXPECT_EQ(previa, *escolhida ? "balcao-escolhida" : "balcao-termica");
+    }
 }

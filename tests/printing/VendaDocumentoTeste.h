@@ -39,8 +39,21 @@ protected:
         ImpressaoTeste::TearDown();
     }
 
+    // From here on the jobs go to the real CUPS client (a private scheduler the
+    // test started), and a preview tells the printer it starts on.
+    void cupsUsar()
+    {
+        textprint::setPrinters(nullptr);
+        textprint::setSender({});
+        operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
+            previa = static_cast<QPrintPreviewDialog&>(d).printer()->printerName();
+            return int(QDialog::Rejected);
+        });
+    }
+
     ImpressorasTeste impressoras;
     std::vector<textprint::Job> jobs;
+    QString previa;   // the printer the last preview started on
 };
 
 class VendaDocumentoTeste : public ImpressaoJobsTeste {
