@@ -2,6 +2,8 @@
 #include "CameraCaptura.h"
 
 #include "core/UDM1.h"
+#include "platform/db/Conferencia.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/PluginCarregar.h"
 #include "platform/ui/Ui.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,6 +33,14 @@ namespace {
 QString cameraPlugin;
 CameraCaptura* cameraTeste = nullptr;
 constexpr int FotcamTamanho = 100;
+constexpr int FotobsTamanho = 50;
+
+// A photo insert whose answer is lost stays with the customer's photos until
+// a read-back settles it, whatever dialog is open then.
+QString FotoRegistro(qint64 cliente) { return Db::Registro(QStringLiteral("foto do cliente"), {cliente}); }
+QString FotoOQue(qint64 cliente) { return QStringLiteral("a foto do cliente %1").arg(cliente); }
+
+QString Resumo(const QByteArray& dados) { return QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Sha1).toHex()); }
 } // namespace
 
 void CameraPluginDefinir(const QString& arquivo) { cameraPlugin = arquivo; }
@@ -90,7 +101,7 @@ void FotoRegistrar(qint64 cliente, int codigo, const QString& caminho, const QSt
     q.setParam(QStringLiteral("CLI"), cliente);
     q.setParam(QStringLiteral("FOT"), codigo);
     q.setParam(QStringLiteral("CAM"), caminho);
-    q.setParam(QStringLiteral("OBS"), observacao.left(50));
+    q.setParam(QStringLiteral("OBS"), observacao.left(FotobsTamanho));
     q.execSql();
 }
 
@@ -265,9 +276,32 @@ QString TFCapFotosWebcam::arquivoPreparar(const QString& extensao)
     return CapFotosWebcam.WebcamArquivo;
 }
 
-void TFCapFotosWebcam::registrar(const QString& observacao)
+bool TFCapFotosWebcam::jaGravada(const QVariantMap& enviado)
 {
-    FotoRegistrar(cliente(), CapFotosWebcam.WebcamFotoCodigo.toInt(), FotoCaminhoGravar(CapFotosWebcam.WebcamArquivo), observacao);
+    const std::optional<Db::Conferencia> antes = Db::JaGravada(FotoRegistro(cliente()), enviado);
+    if (!antes) return false;
+    // The same picture's row is on the server: no second row, no second file.
+    CapFotosWebcam.WebcamFotoCodigo = antes->valor.toString();
+    listaAbrir();
+    CapFotosWebcam.WebcamGravou = true;
+    return true;
+}
+
+void TFCapFotosWebcam::registrar(const QVariantMap& enviado, const QString& documento)
+{
+    const qint64 c = cliente();
+    const int codigo = CapFotosWebcam.WebcamFotoCodigo.toInt();
+    const QString caminho = FotoCaminhoGravar(CapFotosWebcam.WebcamArquivo);
+    const QString observacao = EditObservacao->text().left(FotobsTamanho);
+    const Db::Linha linha{QStringLiteral("CLIENTE_FOTO"), {{QStringLiteral("CLICOD"), c}},
+                          {{QStringLiteral("FOTCOD"), codigo}, {QStringLiteral("FOTCAM"), caminho}, {QStringLiteral("FOTOBS"), observacao}},
+                          {}, QStringLiteral("FOTCOD")};
+    Db::Gravar(FotoRegistro(c), FotoOQue(c), Db::Envio{enviado, documento, Db::MarcaNumero(linha)},
+               [&] {
+                   FotoRegistrar(c, codigo, caminho, observacao);
+                   return QVariant(codigo);
+               },
+               Db::ConferirLinhaAcima(linha));
     listaAbrir();
     CapFotosWebcam.WebcamGravou = true;
 }
@@ -277,9 +311,13 @@ void TFCapFotosWebcam::BFotografarClick()
     if (!previa_ || !camera_) return;
     const QImage quadro = camera_->quadro(previa_);
     if (quadro.isNull()) throw std::runtime_error("A webcam ainda não enviou nenhuma imagem.");
+    // The frame itself names this write: only the same picture stands for it.
+    const QVariantMap enviado{{QStringLiteral("CLICOD"), cliente()},
+                              {QStringLiteral("IMAGEM"), Resumo(QByteArray(reinterpret_cast<const char*>(quadro.constBits()), quadro.sizeInBytes()))}};
+    if (jaGravada(enviado)) return;
     const QString arquivo = arquivoPreparar(QStringLiteral("jpg"));
     if (!quadro.save(arquivo, "JPG")) throw std::runtime_error(QStringLiteral("Não foi possível gravar %1").arg(arquivo).toStdString());
-    registrar(EditObservacao->text());
+    registrar(enviado, QStringLiteral("da webcam"));
 }
 
 void TFCapFotosWebcam::BImportarClick()
@@ -295,13 +333,22 @@ void TFCapFotosWebcam::BImportarClick()
     static const QRegularExpression extensaoValida(QStringLiteral("^[A-Za-z0-9]{0,10}$"));
     const QString extensao = QFileInfo(origem).suffix();
     if (!extensaoValida.match(extensao).hasMatch()) throw std::runtime_error("Extensão de arquivo inválida.");
+    QFile arquivo(origem);
+    if (!arquivo.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("Não foi possível ler %1").arg(origem).toStdString());
+    // The file imported (where and what it holds) names this write: importing
+    // it again after a lost answer finds the row already made, whatever the note.
+    const QVariantMap enviado{{QStringLiteral("CLICOD"), cliente()},
+                              {QStringLiteral("ORIGEM"), QFileInfo(origem).absoluteFilePath()},
+                              {QStringLiteral("IMAGEM"), Resumo(arquivo.readAll())}};
+    arquivo.close();
+    if (jaGravada(enviado)) return;
     const QString destino = arquivoPreparar(extensao);
     if (QFileInfo(origem).absoluteFilePath() != QFileInfo(destino).absoluteFilePath()) {
         QFile::remove(destino);
         if (!QFile::copy(origem, destino))
             throw std::runtime_error(QStringLiteral("Não foi possível copiar %1 para %2").arg(origem, destino).toStdString());
     }
-    registrar(EditObservacao->text());
+    registrar(enviado, QFileInfo(origem).fileName());
 }
 
 void TFCapFotosWebcam::done(int r)

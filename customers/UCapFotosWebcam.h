@@ -4,6 +4,7 @@
 // the folder "FOTOS" beside the executable with its row in CLIENTE_FOTO.
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 #include <vector>
 
@@ -78,7 +79,11 @@ private:
     void webcamDeixar();
     // Steps shared by the webcam and the import: number, file name, row and list.
     QString arquivoPreparar(const QString& extensao);
-    void registrar(const QString& observacao);
+    // Settles an earlier photo of the customer whose answer was lost; true
+    // when it was this same picture and the server holds it (nothing to send).
+    bool jaGravada(const QVariantMap& enviado);
+    // The row under the customer's photos, read back above the mark if its answer is lost.
+    void registrar(const QVariantMap& enviado, const QString& documento);
     qint64 cliente() const;
     struct Linha {
         QString caminho, observacao;

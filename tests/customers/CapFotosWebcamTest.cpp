@@ -6,7 +6,10 @@
 #include "core/UDM1.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +116,30 @@ protected:
     }
 };
 
+// The photos the server holds: the list, the next number and the insert are
+// answered from the table, and so are the frame's mark and read-back.
+void FotosModelar(ServidorModelo& servidor, FakeDatabase& db)
+{
+    servidor.tabela("CLIENTE_FOTO", {"CLICOD", "FOTCOD", "FOTCAM", "FOTOBS"}, {},
+                    {{{"CLICOD", 57}, {"FOTCOD", 3}, {"FOTCAM", "57-3.jpg"}, {"FOTOBS", ""}},
+                     {{"CLICOD", 58}, {"FOTCOD", 9}, {"FOTCAM", "58-9.jpg"}, {"FOTOBS", ""}}});
+    servidor.escrita("insert into CLIENTE_FOTO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CLIENTE_FOTO"].inserir({{"CLICOD", c.binds.value(0)}, {"FOTCOD", c.binds.value(1)}, {"FOTCAM", c.binds.value(2)}, {"FOTOBS", c.binds.value(3)}});
+    });
+    const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l.value("CLICOD").toLongLong() == c.binds.value(0).toLongLong(); };
+    servidor.linhas("Select FOTCAM,FOTOBS from CLIENTE_FOTO", "CLIENTE_FOTO", {"FOTCAM", "FOTOBS"}, doCliente);
+    db.on("ISNULL(max(FOTCOD)+1,1)").reply([&servidor, doCliente](const FakeCall& c) {
+        qint64 m = 0;
+        const ServidorModelo::Tabelas estado = servidor.estado();
+        for (const QVariantMap& l : estado.at("CLIENTE_FOTO").linhas)
+            if (doCliente(l, c)) m = std::max(m, l.value("FOTCOD").toLongLong());
+        FakeAnswer a;
+        a.columns = QStringList{"CODIGO"};
+        a.rows = {{m + 1}};
+        return a;
+    });
+}
+
 TEST_F(Fotos, NavegaDaMaisNovaParaAMaisAntigaEArquivoApagadoFicaSemImagem)
 {
     foto("57-3.png", Qt::blue);
@@ -141,8 +169,8 @@ TEST_F(Fotos, NavegaDaMaisNovaParaAMaisAntigaEArquivoApagadoFicaSemImagem)
 
 TEST_F(Fotos, ImportarPngDoCliente57ComUltimaFoto3GravaO57_4)
 {
-    db.on("Select FOTCAM,FOTOBS from CLIENTE_FOTO").rows({"FOTCAM", "FOTOBS"}, {{"57-3.jpg", ""}});
-    db.on("ISNULL(max(FOTCOD)+1,1)").row({"CODIGO"}, {4});
+    ServidorModelo servidor(db);
+    FotosModelar(servidor, db);
     const QString origem = pasta.filePath("escolhida.png");
     QImage i(8, 8, QImage::Format_RGB32);
     i.fill(Qt::yellow);
@@ -177,6 +205,81 @@ TEST_F(Fotos, ImportarPngDoCliente57ComUltimaFoto3GravaO57_4)
     EXPECT_EQ(db.callsWith("insert into CLIENTE_FOTO").size(), 1u);
 }
 
+// A photo insert whose answer is lost: read back above the mark from what it
+// sent; "Importar" of the same file again, in the same dialog or after it was
+// closed and opened again, never makes a second row, and the earlier outcome
+// is told where the read-back could not tell it.
+TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
+{
+    const QString origem = pasta.filePath("escolhida.png");
+    QImage i(8, 8, QImage::Format_RGB32);
+    i.fill(Qt::yellow);
+    ASSERT_TRUE(i.save(origem));
+    const QString escrita = "insert into CLIENTE_FOTO", leitura = "/*conferencia*/";
+    for (const PerdaCaso& caso : PerdaTabela()) {
+        if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // the photos have one dialog
+        SCOPED_TRACE(PerdaCasoNome(caso));
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        QDir(FotosPasta()).removeRecursively();
+        ServidorModelo servidor(db);
+        FotosModelar(servidor, db);
+        caso.armar(db, db.on(escrita), leitura);
+        operador.onModal("QFileDialog", [&](QDialog& d) {
+            static_cast<QFileDialog&>(d).selectFile(origem);
+            return int(QDialog::Accepted);
+        });
+        auto importar = [&](TFCapFotosWebcam& f) {
+            if (w<QLineEdit>(f, "EditObservacao")->text().isEmpty()) QTest::keyClicks(w<QLineEdit>(f, "EditObservacao"), "frente");
+            QTest::mouseClick(w<QPushButton>(f, "BImportar"), Qt::LeftButton);
+        };
+        auto f = std::make_unique<TFCapFotosWebcam>();
+        abrir(*f);
+        importar(*f);
+        const QString primeiro = operador.texts().join(" | ");
+        switch (caso.desfecho) {
+        case PerdaDesfecho::Recusada: EXPECT_TRUE(primeiro.contains("PRIMARY KEY")) << primeiro.toStdString(); break;
+        case PerdaDesfecho::Gravada: EXPECT_TRUE(primeiro.contains(QString::fromUtf8("mostra que a foto do cliente 57 foi gravado(a)"))) << primeiro.toStdString(); break;
+        case PerdaDesfecho::NaoGravada: EXPECT_TRUE(primeiro.contains(QString::fromUtf8("a foto do cliente 57 não foi gravado(a). Nada foi gravado"))) << primeiro.toStdString(); break;
+        case PerdaDesfecho::Incerta: EXPECT_TRUE(primeiro.contains(QString::fromUtf8("não foi possível saber se a foto do cliente 57"))) << primeiro.toStdString(); break;
+        }
+        EXPECT_EQ(CapFotosWebcam.WebcamGravou, caso.desfecho == PerdaDesfecho::Gravada);
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            operador.clear();
+            if (caso.seguinte == PerdaSeguinte::Reaberto) {
+                f = std::make_unique<TFCapFotosWebcam>();
+                abrir(*f);
+            }
+            importar(*f);
+        }
+        const QString segundo = operador.texts().join(" | ");
+        if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(segundo.contains(QString::fromUtf8("ainda não é conhecido"))) << segundo.toStdString();
+        else if (caso.desfecho == PerdaDesfecho::Incerta)
+            EXPECT_TRUE(segundo.contains(QString::fromUtf8(caso.commitou ? "foi gravado(a)" : "A foto do cliente 57 anterior, escolhida.png, não foi gravado(a)")))
+                << segundo.toStdString();
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
+        EXPECT_EQ(db.committed(escrita), caso.gravadas());
+        int linhas = 0;
+        const ServidorModelo::Tabelas estado = servidor.estado();
+        for (const QVariantMap& l : estado.at("CLIENTE_FOTO").linhas)
+            if (l.value("CLICOD").toLongLong() == 57 && l.value("FOTCOD").toInt() == 4) {
+                ++linhas;
+                EXPECT_EQ(QFileInfo(l.value("FOTCAM").toString()).fileName(), "57-4.png");
+                EXPECT_EQ(l.value("FOTOBS").toString(), "frente");
+            }
+        EXPECT_EQ(linhas, caso.gravadas());
+        if (caso.gravadas() == 1 && !caso.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(CapFotosWebcam.WebcamGravou);
+            EXPECT_EQ(CapFotosWebcam.WebcamFotoCodigo, "4");
+            EXPECT_EQ(f->fotos(), 2) << "the list shows the server's rows";
+        }
+        EXPECT_FALSE(QFileInfo::exists(QDir(FotosPasta()).filePath("57-5.png"))) << "no second file";
+        f.reset();
+    }
+}
+
 TEST_F(Fotos, SemWebcamAvisaEVoltaParaAsFotos)
 {
     db.on("Select FOTCAM,FOTOBS from CLIENTE_FOTO").rows({"FOTCAM", "FOTOBS"});
@@ -200,8 +303,9 @@ TEST_F(Fotos, FotoDaWebcamGravaJpegComObservacaoEGuardaOIndiceDaCamera)
     ASSERT_TRUE(ini.saveAs(WebcamIniArquivo()));
     CameraFalsa camera;
     CameraCapturaDefinir(&camera);
-    db.on("Select FOTCAM,FOTOBS from CLIENTE_FOTO").rows({"FOTCAM", "FOTOBS"});
-    db.on("ISNULL(max(FOTCOD)+1,1)").row({"CODIGO"}, {1});
+    ServidorModelo servidor(db);
+    FotosModelar(servidor, db);
+    servidor.tabela("CLIENTE_FOTO", {"CLICOD", "FOTCOD", "FOTCAM", "FOTOBS"});   // the customer's first photo
     {
         TFCapFotosWebcam f;
         abrir(f);
