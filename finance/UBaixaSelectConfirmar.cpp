@@ -199,7 +199,12 @@ void TFBaixaSelect::BaixaFinalizadaConcluir()
     PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [this] {
         bool imprimir = true;
         if (ParamSistemLer(int(empresa()), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
-        if (imprimir) ReciboBaixaImprimir();
+        if (!imprimir) return;
+        try {
+            ReciboBaixaImprimir();
+        } catch (const ImpressaoParcial& e) {
+            ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
+        }
     });
     if (BaixaSelect.BaixaRenegociacaoTitulo != u"0")
         PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [this] { BoletoRenegociacaoImprimir(); });

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace report { class Report; struct BeforePrint; }
@@ -207,6 +208,15 @@ enum class ImpressoraDestino {
 // Where a document goes, printed straight or previewed: the printer it names,
 // else what its destination takes. Nothing is kept for a later document.
 QString ImpressoraResolver(const QString& nomeada, ImpressoraDestino destino = ImpressoraDestino::Padrao);
+
+// Some copies of a document printed, then the printer refused the next one:
+// the caller says how many went out, never that nothing was printed.
+struct ImpressaoParcial : std::runtime_error {
+    ImpressaoParcial(int impressas, int vias, const QString& documento, const QString& erro);
+    int impressas, vias;
+    QString parte;   // "só 1 das 2 vias do recibo foi impressa"
+    QString erro;    // why the next copy was not
+};
 
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT

@@ -456,10 +456,19 @@ void TDMPrint::ReciboTituloRecTermica()
     }
     ReciboListas(r, pagto, troco, w, 0, QStringLiteral("Pagamento"), QStringLiteral("Troco"), *this);
     if (ImpParam.ImpDireto) {
+        // One job per copy: a refusal after the first copy says how many went out.
         r.copies(1);
+        const int vias = ImpParam.ImpVias;
+        int impressas = 0;
         while (ImpParam.ImpVias > 0) {
             --ImpParam.ImpVias;
-            RelatorioSaida(r);
+            try {
+                RelatorioSaida(r);
+            } catch (const std::exception& e) {
+                if (impressas == 0) throw;
+                throw ImpressaoParcial(impressas, vias, QStringLiteral("do recibo"), QString::fromUtf8(e.what()));
+            }
+            ++impressas;
         }
         return;
     }

@@ -24,6 +24,26 @@ QString ImpressoraResolver(const QString& nomeada, ImpressoraDestino destino)
 
 namespace {
 
+QString ViasTexto(int impressas, int vias, const QString& documento)
+{
+    return impressas == 1 ? QStringLiteral("só 1 das %1 vias %2 foi impressa").arg(vias).arg(documento)
+                          : QStringLiteral("só %1 das %2 vias %3 foram impressas").arg(impressas).arg(vias).arg(documento);
+}
+
+} // namespace
+
+ImpressaoParcial::ImpressaoParcial(int impressas_, int vias_, const QString& documento, const QString& erro_)
+    : std::runtime_error([&] {
+          QString t = ViasTexto(impressas_, vias_, documento);
+          t[0] = t[0].toUpper();
+          return (t + QStringLiteral(":\n") + erro_).toStdString();
+      }()),
+      impressas(impressas_), vias(vias_), parte(ViasTexto(impressas_, vias_, documento)), erro(erro_)
+{
+}
+
+namespace {
+
 // The job goes to CUPS as PDF, so that a refused job is known here.
 void Imprimir(const report::Report& relatorio)
 {

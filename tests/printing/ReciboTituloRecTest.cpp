@@ -156,3 +156,44 @@ TEST_F(ReciboTituloRec, BadReceiptCodeStops)
     EXPECT_FALSE(db.statements().join('\n').contains("RECEB_TIT"));
     EXPECT_EQ(saidas, 0);
 }
+
+// Two copies of the thermal receipt printed straight are two jobs. A queue
+// that takes one job and refuses the next (a quota of one job's size) has the
+// first copy on paper: the error says one of the two printed. A queue that
+// refuses the first says only why, as nothing printed.
+TEST_F(ReciboTituloRec, SecondCopyRefusedSaysOneOfTwoPrinted)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-termica", true)) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.adicionarFila("balcao-parada", false, false)) << cups.erro().toStdString();
+    QProcess lpadmin;
+    lpadmin.start("/usr/sbin/lpadmin", {"-h", cups.servidor(), "-p", "balcao-termica", "-o", "job-k-limit=1"});
+    ASSERT_TRUE(lpadmin.waitForFinished(10000) && lpadmin.exitCode() == 0) << lpadmin.readAll().toStdString();
+    chaves(2, 2);
+    ImpParam.ImpDireto = true;
+    TDMPrint dm;
+    try {
+        dm.ReciboTituloRec();
+        ADD_FAILURE() << "the second copy was not refused";
+    } catch (const ImpressaoParcial& e) {
+        EXPECT_EQ(e.impressas, 1);
+        EXPECT_EQ(e.vias, 2);
+        EXPECT_EQ(e.parte, QString::fromUtf8("só 1 das 2 vias do recibo foi impressa"));
+        EXPECT_TRUE(e.erro.startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-termica\""))) << e.erro.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Só 1 das 2 vias do recibo foi impressa:\n")));
+    }
+    EXPECT_TRUE(cups.aguardarSaida("balcao-termica").startsWith("%PDF")) << cups.log().toStdString();
+
+    ImpParam.ImpImpressora.clear();
+    cups.adicionarFila("balcao-parada", true, false);
+    chaves(2, 2);
+    try {
+        dm.ReciboTituloRec();
+        ADD_FAILURE() << "a refusing queue printed";
+    } catch (const ImpressaoParcial&) {
+        ADD_FAILURE() << "nothing printed, yet told partly printed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-parada\""))) << e.what();
+    }
+}
