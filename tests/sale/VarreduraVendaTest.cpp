@@ -452,6 +452,21 @@ struct MundoVenda : Varredura::Execucao {
         QTest::keyClick(f().cxGrid2, Qt::Key_U, Qt::AltModifier);
     }
     void tecla(int k) { f().teclaTratar(k, Qt::NoModifier); }
+    // The program closed and started again, the sale picked in the sales search (when the server has it).
+    void escolherDeNovo(int pedido)
+    {
+        t.telaNova();
+        t.iniciar();
+        t.clienteEscolher("42", "MARIA");
+        t.f().cxTextEdit2->setText("Maria");
+        if (vvVenda(modelo, pedido).isEmpty()) return;
+        t.operador.onModal("TFPesqV", [pedido](QDialog&) {
+            PesqV.PesqVSelecionou = true;
+            PesqV.PesqVPedido = pedido;
+            return 0;
+        });
+        f().SBPesqVend->click();
+    }
 
     // Each step of a road and what the screen shows when it was done. The
     // operator does not go on past a step the screen does not show done.
@@ -586,14 +601,7 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCancelamento&>(e);
         if (m.parado < 1) return;
-        m.t.telaNova();
-        m.t.iniciar();
-        m.t.operador.onModal("TFPesqV", [](QDialog&) {
-            PesqV.PesqVSelecionou = true;
-            PesqV.PesqVPedido = 15;
-            return 0;
-        });
-        m.f().SBPesqVend->click();
+        m.escolherDeNovo(15);
         if (Venda.VendaAberta) m.tecla(Qt::Key_F11);
     });
     const Varredura::Relatorio r = v.rodar();
@@ -608,19 +616,19 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
     // The open-sale signal of the screen's timer changes no row of the sale.
     v.leitura(QStringLiteral("VENDA_ALTERAR"));
-    // Enter again while the code stays in the field.
-    v.proximo(QStringLiteral("Enter de novo"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoItens&>(e);
-        for (int i = 0; i < 2 && !m.f().Edit1->text().isEmpty(); ++i) QTest::keyClick(m.f().Edit1, Qt::Key_Return);
-    });
     // The operator reads the list and does again what it does not show: the
     // product scanned, its quantity typed, the other line removed.
-    v.proximo(QStringLiteral("a lista conferida, o que falta de novo"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoItens&>(e);
+    auto refazer = [](MundoItens& m) {
         if (m.linhaDe(77) < 0) m.codigo("789");
         if (m.linhaDe(77) >= 0 && Money::fromVariant(m.f().cxGrid2TableView1->valor(m.linhaDe(77), ItemColuna::Quantidade)) != Money(5))
             m.quantidade(77, "5");
         if (m.linhaDe(88) >= 0) m.remover(88);
+    };
+    v.proximo(QStringLiteral("a lista conferida, o que falta de novo"), [refazer](Varredura::Execucao& e) { refazer(static_cast<MundoItens&>(e)); });
+    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, o que falta de novo"), [refazer](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoItens&>(e);
+        m.escolherDeNovo(15);
+        refazer(m);
     });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
