@@ -1,6 +1,6 @@
 // The settlement's road swept: two instalments of customer 11 marked, the
-// batch made, 100.00 in cash against 95.00 (the payment and its change) and
-// the finish, on the real form, each write lost, dropped or refused in turn,
+// batch made, 45.00 by card and 100.00 in cash against 95.00 (the payment and
+// its change) and the finish (or the batch cancelled), on the real form, each write lost, dropped or refused in turn,
 // then the operator's next move as the form invites it.
 #include "BaixaTela.h"
 #include "VarreduraCaixa.h"
@@ -52,6 +52,8 @@ struct MundoBaixa : Varredura::Mundo {
         banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{"0"}});
         banco.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
         banco.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
+        banco.on("TITINT IN('C','E','L')").rows({"FORMPAGTIPO"}, {{"VISA"}});
+        banco.on("Where FORMPAGTIPO='VISA'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {4, 0, 0});
         banco.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
 
         modelo.tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC", "SALDO", "ABFEC"}, {},
@@ -63,7 +65,7 @@ struct MundoBaixa : Varredura::Mundo {
                        {{"EMPCODIGO", 2}, {"TITREC", 610}, {"PARCTITREC", "01/01"}, {"CHEC", 0}}});
         modelo.tabela("TIT_REC_BAIXA_SIMULADA", {"RECEBTIT", "EMPCODIGO", "EMPBAIX", "TITREC", "PARCTITREC", "VALOR"}, {},
                       {{{"RECEBTIT", 54}, {"EMPCODIGO", 3}, {"EMPBAIX", 9}, {"TITREC", 1}, {"PARCTITREC", "01/01"}, {"VALOR", "1.00"}}});
-        modelo.tabela("RECEB_TIT_PAGAMENTO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR"});
+        modelo.tabela("RECEB_TIT_PAGAMENTO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR", "NRODOC"});
         modelo.tabela("RECEB_TIT_TROCO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR"});
         modelo.tabela("TIT_REC_BAIXA", {"RECEBTIT", "EMPCODIGO", "TITREC", "PARCTITREC"});
 
@@ -105,6 +107,17 @@ struct MundoBaixa : Varredura::Mundo {
             a.outputs = {{"CHE", "S"}, {"COD", cod}, {"RES", ""}};
             return a;
         });
+        // The card: its instalments, all or none.
+        modelo.escrita(QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC"),
+                       [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                           static const QRegularExpression linha(QStringLiteral(R"(VALUES\((\d+),(\d+),(\d+),(\d+),([\d.]+),'([^']*)')"));
+                           for (auto it = linha.globalMatch(c.sql); it.hasNext();) {
+                               const auto m = it.next();
+                               t["RECEB_TIT_PAGAMENTO"].inserir({{"RECEBTIT", m.captured(1).toLongLong()}, {"EMPCODIGO", m.captured(2).toLongLong()},
+                                                                 {"PARCEL", m.captured(3).toLongLong()}, {"FROPAG", m.captured(4).toLongLong()},
+                                                                 {"VALPAR", Money::fromString(m.captured(5)).toSql()}, {"NRODOC", m.captured(6)}});
+                           }
+                       });
         // The cash payment: the form's payment row, and the change above the total.
         modelo.escrita(QStringLiteral("SET @ATPAG='S'"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 emp = VarrCaixaNumero(c.sql, "@EMP INT="), cod = VarrCaixaNumero(c.sql, "@COD INT="), forma = VarrCaixaNumero(c.sql, "@FOR INT=");
@@ -224,8 +237,9 @@ struct MundoBaixa : Varredura::Mundo {
                 a.columns = troco ? QStringList{"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}
                                   : QStringList{"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"};
                 for (const QVariantMap& l : linhas(tabela, c.binds.value(0).toLongLong(), c.binds.value(1).toLongLong())) {
-                    QVariantList r{l["PARCEL"], l["VALPAR"], "DINHEIRO", "A"};
-                    if (!troco) r << QVariant() << QVariant() << l["FROPAG"] << QVariant();
+                    const bool cartao = l["FROPAG"].toLongLong() == 4;
+                    QVariantList r{l["PARCEL"], l["VALPAR"], cartao ? "VISA" : "DINHEIRO", cartao ? "C" : "A"};
+                    if (!troco) r << QVariant() << QVariant() << l["FROPAG"] << l.value("NRODOC");
                     a.rows.push_back(r);
                 }
                 return a;
@@ -239,7 +253,7 @@ struct MundoBaixa : Varredura::Mundo {
                     FakeAnswer a;
                     a.columns = QStringList{"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
                     for (const QVariantMap& l : linhas(tabela, VarrCaixaNumero(c.sql, "WHERE RECEBTIT="), VarrCaixaNumero(c.sql, " and EMPCODIGO=")))
-                        a.rows.push_back({l["PARCEL"], l["FROPAG"], l["VALPAR"], QVariant(), 0, "A"});
+                        a.rows.push_back({l["PARCEL"], l["FROPAG"], l["VALPAR"], l.value("NRODOC"), 0, l["FROPAG"].toLongLong() == 4 ? "C" : "A"});
                     return a;
                 });
         banco.on("SELECT COUNT(*) FINALIZADA FROM (VALUES").reply([this](const FakeCall& c) {
@@ -262,14 +276,16 @@ struct MundoBaixa : Varredura::Mundo {
             return a;
         });
 
-        // The payment dialog: 100 in cash, F10.
+        // The payment dialog: 45 by card (approval A1), then 100 in cash, F10.
         op.setDefaultAnswer(false);
         op.onModal("TFInfoPagto", [](QDialog& d) {
+            auto& i = static_cast<TFInfoPagto&>(d);
             d.show();
-            auto* v = d.findChild<ValorEdit*>("EditValor");
-            v->clear();
-            QTest::keyClicks(v, QStringLiteral("100"));
-            QTest::keyClick(v, Qt::Key_F10);
+            const bool cartao = InfoPagto.InfoPagtoClasse == u"C";
+            if (cartao) QTest::keyClicks(i.EditDocumento, QStringLiteral("A1"));
+            i.EditValor->clear();
+            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : QStringLiteral("100"));
+            QTest::keyClick(i.EditValor, Qt::Key_F10);
             return d.result();
         });
     }
@@ -301,6 +317,9 @@ struct MundoBaixa : Varredura::Mundo {
         if (f->Timer2->isActive()) TimerDisparar(f->Timer2);
         if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
         tecla(Qt::Key_F10);
+        tecla(Qt::Key_F2);
+        // A card the list does not show was not recorded: the operator stops there.
+        if (f->GradePagamentos->linhas() == 0) return;
         tecla(Qt::Key_F1);
         if (!desistir) {
             tecla(Qt::Key_F10);
@@ -345,12 +364,12 @@ Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir)
     return v;
 }
 
-TEST(VarreduraBaixa, ABaixaEmDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorSabe)
+TEST(VarreduraBaixa, ABaixaComCartaoEDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa em dinheiro com troco"), false).rodar();
-    // The marks, the batch, the payment with its change, the finish.
-    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_EQ(r.escritasVistas.value(3), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QString::fromUtf8("baixa com cartão e dinheiro com troco"), false).rodar();
+    // The marks, the batch, the card, the cash with its change, the finish.
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.value(4), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
@@ -359,8 +378,8 @@ TEST(VarreduraBaixa, ABaixaEmDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorS
 TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa paga e desfeita"), true).rodar();
-    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.escritasVistas.value(3).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(4).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
