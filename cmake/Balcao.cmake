@@ -46,6 +46,12 @@ function(balcao_test name)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock Qt6::Test)
   # GoogleTest's assertions expand to if-else; an unbraced if around one is fine.
   target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter -Wno-dangling-else)
+  if(BALCAO_SANITIZE)
+    # The tests' own code compiles at -Og: a batch takes about a quarter less time than at -O1
+    # (most of it is code generation for the assertions and fixtures) and the tests run as fast.
+    # The program's libraries and the test support keep the build's -O1.
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   if(BALCAO_UNITY)
     # A fixture in an anonymous namespace is a test's base in a batch whose main file is another.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
