@@ -10,7 +10,11 @@
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UDescJusrusTot.h"
+#include "products/UPesqProd.h"
+#include "platform/widgets/Grade.h"
+#include "sale/UInfoQuantVenda.h"
 #include "sale/UItemEdicao.h"
+#include "sale/UVendaItemJson.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/Varredura.h"
@@ -134,6 +138,20 @@ void VvServidorModelar(ServidorModelo& s)
         t["SAIDA_PROD"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"PRODUTO", p->codigo},
                                  {"SAIDPRODQUANT", Money(1).toSql()}, {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
     });
+    // An item sent from the product search: more of a live line of the product, or a new line.
+    s.escrita("exec sp_venda_produto_pesq_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int pedido = vvNumero(c, "\"codigo\": (\\d+)");
+        const VvProduto* p = vvProduto(vvNumero(c, "\"produto\": (\\d+)"));
+        const Money quantidade = Money::fromString(QRegularExpression("\"quat\": ([0-9.]+)").match(c.sql).captured(1));
+        if (!p) return;
+        for (QVariantMap& l : t["SAIDA_PROD"].linhas)
+            if (l.value("PEDIDO").toInt() == pedido && l.value("PRODUTO").toInt() == p->codigo && l.value("CANCEL") == "N") {
+                l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) + quantidade).toSql();
+                return;
+            }
+        t["SAIDA_PROD"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PRODUTO", p->codigo}, {"SAIDPRODQUANT", quantidade.toSql()},
+                                 {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
+    });
     s.escrita("VENDA_PRODUTO_ALTERAR_TAB", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA_PROD"].alterar(
             [&c](const QVariantMap& l) { return vvDaVenda(l, c.input("EMP"), c.input("PED")) && l.value("ITEM") == c.input("ITE"); },
@@ -254,6 +272,24 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         FakeAnswer a;
         a.columns = QStringList{"N"};
         a.rows = {{n}};
+        return a;
+    });
+    db.on("exec sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "", 0});
+    // The product's lines in the sale, their number and quantity (an item from the search's mark).
+    db.on("Select (Select COUNT(*) From SAIDA_PROD Where").reply([&s](const FakeCall& c) {
+        const int pedido = vvNumero(c, "PEDIDO=(\\d+)");
+        const int produto = vvNumero(c, "PRODUTO=(\\d+)");
+        int n = 0;
+        Money soma;
+        const auto t = s.estado();
+        for (const QVariantMap& l : t.at("SAIDA_PROD").linhas)
+            if (l.value("PEDIDO").toInt() == pedido && l.value("PRODUTO").toInt() == produto) {
+                ++n;
+                soma += Money::fromString(l.value("SAIDPRODQUANT").toString());
+            }
+        FakeAnswer a;
+        a.columns = QStringList{"QTD", "SOMA"};
+        a.rows = {{n, soma.toSql()}};
         return a;
     });
     // The header a sale picked again is loaded from.
@@ -573,6 +609,68 @@ TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorS
     EXPECT_GE(r.escritas, 9) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "pagamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// F4 from the product search: the sale opened by the code, the search opened
+// from the product field's button, "rolo" searched, F4 on its line and the
+// entry dialog confirmed with one unit.
+struct MundoPesquisa : MundoVenda {
+    MundoPesquisa()
+    {
+        // The product search's settings and its one answer.
+        t.db.on("SELECT COUNT(DEPOSITO) QUANT FROM DEPOSITO").row({"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"},
+                                                        {"S", "N", "S", "S", "N", 1, 2, "N", "N", "N"});
+        t.db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
+        t.db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
+        t.db.on("From PRODUTO_GRADE").rows({"GRADE1"});
+        t.db.proc("SP_PESQUISAS_CADASTROS").rows({"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"},
+                                               {{88, "555", "ROLO DE LA", "8", "3", "20", "0", "N", ""}});
+        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+            VendaItemDados d;
+            d.codigo = Sessao.VendaPedido;
+            d.empcod = Sessao.EmpresaCodigo;
+            d.produto = InfoQuant.InfoQuantProduto;
+            d.quat = Money(1);
+            InfoQuant.InfoQuantConfirmado = true;
+            InfoQuant.InfoQuantItemJson = VendaItemJson(d);
+            return int(QDialog::Accepted);
+        });
+        t.operador.onModal("TFPesqProd", [](QDialog& d) {
+            auto& p = static_cast<TFPesqProd&>(d);
+            p.show();
+            p.Timer1.stop();
+            QTest::keyClicks(p.EditQ, "rolo");
+            QTest::keyClick(p.EditQ, Qt::Key_Return);
+            QTest::keyClick(p.EditQ, Qt::Key_Down);
+            QTest::keyClick(p.cxGrid1->tabela(), Qt::Key_F4);
+            p.reject();
+            return int(QDialog::Rejected);
+        });
+    }
+    ~MundoPesquisa() override { PesqProdLiberar(); }
+    std::vector<std::function<bool()>> passos() override
+    {
+        return {
+            [this] { return codigo("789"), linhaDe(77) >= 0; },
+            [this] { return f().findChild<QToolButton*>("Edit1Botao0")->click(), linhaDe(88) >= 0; },
+        };
+    }
+};
+
+TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("F4 da pesquisa de produtos"), [] { return std::make_unique<MundoPesquisa>(); }};
+    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "SP_PESQUISAS_CADASTROS"})
+        v.leitura(QString::fromLatin1(leitura));
+    // The search keeps its grid's layout when it closes: no row of the sale.
+    v.leitura(QStringLiteral("PARAMETRO_GRIDS"));
+    // The search's own words for an item the server refused or did not get.
+    v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "pesquisa: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 // F11: the sale opened with one item, then cancelled (confirmed); the
