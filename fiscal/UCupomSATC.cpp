@@ -125,6 +125,13 @@ void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
     Db::EscritaConferida([&] { q.execSql(); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
 }
 
+// A row deleted by its key: a lost answer is read back as no row of the key left.
+void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& chave, const QString& oQue)
+{
+    const Db::Linha linha{tabela, chave, {}, {}, {}, true};
+    Db::EscritaConferida([&] { DM1->Executar(sql); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
+}
+
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
 // goes as a bound value.
@@ -904,9 +911,14 @@ void TFCupomSATC::CupomItemExcluir(int linha)
     if (linha < 0 || linha >= int(itens_.linhas.size())) return;
     if (!AlteracaoPermitida(true)) return;
     const QVariant item = itens_.linhas[linha].value(itens_.indice(QStringLiteral("ITEM")));
-    if (ui::Confirmar(QStringLiteral("Deseja mesmo excluir este item?")))
-        DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
-                      + QString::number(item.toLongLong()));
+    if (ui::Confirmar(QStringLiteral("Deseja mesmo excluir este item?"))) {
+        QVariantMap chave = notaLinhaChave();
+        chave.insert(QStringLiteral("TIPLAN"), QStringLiteral("P"));
+        chave.insert(QStringLiteral("ITEM"), item.toLongLong());
+        linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
+                         + QString::number(item.toLongLong()),
+                     QStringLiteral("NOTA_FISCAL_PROD"), chave, QStringLiteral("a exclusão do item"));
+    }
     ItensAbrir();
     PagamentosAbrir();
     CupomTotalizar();
@@ -918,8 +930,10 @@ void TFCupomSATC::CupomPagamentoExcluir(int linha)
     if (!AlteracaoPermitida(true)) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excliur este Pagamento?"))) return;
     const QVariant parcela = pagamentos_.linhas[linha].value(pagamentos_.indice(QStringLiteral("PARCEL")));
-    DM1->Executar(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=")
-                  + QString::number(parcela.toLongLong()));
+    QVariantMap chave = notaLinhaChave();
+    chave.insert(QStringLiteral("PARCEL"), parcela.toLongLong());
+    linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=") + QString::number(parcela.toLongLong()),
+                 QStringLiteral("NOTA_FISCAL_PARCEL"), chave, QStringLiteral("a exclusão do pagamento"));
     PagamentosAbrir();
 }
 

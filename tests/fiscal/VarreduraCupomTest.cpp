@@ -142,32 +142,61 @@ TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
               << " quebras\n";
 }
 
-// An unissued coupon's item edited: the description typed in the grid and
-// "Atualizar"; the row the post sets, the recomputations as nothing compared.
+// An unissued coupon's items and payments edited in their grids: the rows the
+// posts and deletions change; the recomputations as nothing compared.
 struct MundoEdicao : MundoCupom {
     MundoEdicao()
     {
         using T = ServidorModelo::Tabelas;
-        const QVariantMap item{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"},
-                               {"ITEM", 1},      {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}};
-        modelo->tabela("NOTA_FISCAL_PROD", item.keys(), {}, {item});
+        const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
+        QVariantMap item = nota, parcela = nota;
+        item.insert({{"TIPLAN", "P"}, {"ITEM", 1}, {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}});
+        QVariantMap segundo = item;
+        segundo.insert("ITEM", 2);
+        parcela.insert({{"PARCEL", 1}, {"NFVAL", "20.00"}});
+        modelo->tabela("NOTA_FISCAL_PROD", item.keys(), {}, {item, segundo});
+        modelo->tabela("NOTA_FISCAL_PARCEL", parcela.keys(), {}, {parcela});
         modelo->escrita("Update NOTA_FISCAL_PROD set DESCRI", [](T& t, const FakeCall& c) {
             t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
                                           {{"DESCRI", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+        });
+        modelo->escrita("Update NOTA_FISCAL_PARCEL set NFVAL", [](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PARCEL"].alterar([&](const QVariantMap& l) { return l.value("PARCEL") == c.binds.value(1); },
+                                            {{"NFVAL", c.binds.value(0)}});
+        });
+        // The deletions name their row's number in the statement.
+        auto numero = [](const FakeCall& c, const char* coluna) {
+            return c.sql.section(QLatin1String(coluna) + QLatin1Char('='), -1).trimmed().toLongLong();
+        };
+        modelo->escrita("DELETE FROM NOTA_FISCAL_PROD", [numero](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PROD"].excluir([&](const QVariantMap& l) { return l.value("ITEM").toLongLong() == numero(c, "ITEM"); });
+        });
+        modelo->escrita("DELETE FROM NOTA_FISCAL_PARCEL", [numero](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PARCEL"].excluir([&](const QVariantMap& l) { return l.value("PARCEL").toLongLong() == numero(c, "PARCEL"); });
         });
         modelo->escrita("exec sp_nota_fiscal_totaliza", [](T&, const FakeCall&) {});
         modelo->escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](T&, const FakeCall&) {});
     }
 
+    // The first item's description and the payment's value typed; the
+    // payment and the second item deleted (Yes); "Atualizar".
     void percorrer() override
     {
-        cupomAbrir(CupomAutoridadeTela::operador, [](TFCupomSATC& d) {
-            auto* grade = w<Grade>(d, "GItens");
-            grade->tabela()->setFocus();
-            grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 2));
-            QTest::keyClicks(grade->tabela(), "PARAFUSO ZINCADO");
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCoreApplication::processEvents();
+        ScriptedResponder& op = CupomAutoridadeTela::operador;
+        cupomAbrir(op, [&op](TFCupomSATC& d) {
+            auto digitar = [](Grade* grade, int coluna, const QString& texto) {
+                grade->tabela()->setFocus();
+                grade->tabela()->setCurrentIndex(grade->modelo()->index(0, coluna));
+                QTest::keyClicks(grade->tabela(), texto);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+            };
+            digitar(w<Grade>(d, "GItens"), 2, QStringLiteral("PARAFUSO ZINCADO"));
+            digitar(w<Grade>(d, "GPagamentos"), 0, QStringLiteral("12,5"));
+            op.answer(true);
+            emit w<Grade>(d, "GPagamentos")->botaoClicado(0, 0, 0);
+            op.answer(true);
+            emit w<Grade>(d, "GItens")->botaoClicado(1, 0, 0);
             w<QPushButton>(d, "BBAtualizar")->setFocus();
             w<QPushButton>(d, "BBAtualizar")->click();
         });
