@@ -11,6 +11,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UDescJusrusTot.h"
 #include "products/UPesqProd.h"
+#include "products/UTintometria.h"
 #include "platform/widgets/Grade.h"
 #include "sale/UInfoQuantVenda.h"
 #include "sale/UItemEdicao.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -151,6 +153,12 @@ void VvServidorModelar(ServidorModelo& s)
             }
         t["SAIDA_PROD"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PRODUTO", p->codigo}, {"SAIDPRODQUANT", quantidade.toSql()},
                                  {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
+    });
+    // A tinted item from the tinting form: a new line of its base.
+    s.escrita("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["SAIDA_PROD"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"PRODUTO", c.input("CODPRO")},
+                                 {"SAIDPRODQUANT", Money::fromVariant(c.input("QUA")).toSql()},
+                                 {"SAIDPRODVALUN", Money::fromVariant(c.input("VAL")).toSql()}, {"CANCEL", "N"}});
     });
     s.escrita("VENDA_PRODUTO_ALTERAR_TAB", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA_PROD"].alterar(
@@ -668,9 +676,68 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     const Varredura::Relatorio r = v.rodar();
-    EXPECT_GE(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "pesquisa: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// A tinted item: "Escolher cor" on the product field with tinting on, the
+// colour "a12b" typed and two cans, Confirmar; the form opens the sale.
+struct MundoTinta : MundoVenda {
+    MundoTinta()
+    {
+        TintometriaReiniciar();
+        t.chaves({{"TINTOMET", "S"}});
+        f().ParametrosEmpresaCarregar();
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_01_COR").rows({"NOME_COR"}, {{"AZUL CEU"}});
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE")
+            .rows({"CODIGO", "COD_BARRAS", "DESCRICAO", "PRODTNOME", "BASE", "MEDIDA"}, {{77, "789", "BASE B1 3,6L", "SUVINIL", "B1", "3,6L"}});
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC")
+            .rows({"PRODCODBARRA", "DESCRICAO", "UNID", "QUANT", "TOTAL", "CUSTO"}, {{"789", "BASE B1 3,6L", "GL", "1", "300", "0"}});
+        t.db.proc("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            qint64 item = 0;
+            for (const QVariantMap& l : vvLinhas(modelo, c.input("PED").toInt())) item = std::max(item, l.value("ITEM").toLongLong());
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", item}};
+            return a;
+        });
+        // The base's highest line in the sale (the tinted item's mark).
+        modelo.maximo("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE", "SAIDA_PROD", "ITEM", "ITEM",
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return l.value("PEDIDO").toInt() == c.binds.value(1).toInt()
+                                 && (c.binds.size() < 3 || l.value("PRODUTO").toInt() == c.binds.value(2).toInt());
+                      });
+        t.operador.onModal("TFTintometria", [](QDialog& d) {
+            d.show();
+            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+            QTest::keyClicks(cor, "a12b");
+            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(cor, &saida);
+            auto* q = d.findChild<QSpinBox*>("cxQuantidade");
+            q->setValue(2);
+            QApplication::sendEvent(q, &saida);
+            d.findChild<QPushButton*>("BConfirmar")->click();
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+    }
+    std::vector<std::function<bool()>> passos() override
+    {
+        return {[this] { return f().Edit1Cor->click(), linhaDe(77) >= 0; }};
+    }
+};
+
+TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("item tingido"), [] { return std::make_unique<MundoTinta>(); }};
+    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "SP_API_VENDAS_TINTOMETRIA_01_COR",
+                                "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
+        v.leitura(QString::fromLatin1(leitura));
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_TRUE(r.escritasVistas.contains("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "tingido: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 // F11: the sale opened with one item, then cancelled (confirmed); the
