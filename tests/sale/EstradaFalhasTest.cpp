@@ -54,7 +54,10 @@ struct EstradaFalha {
         ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << falhas().toStdString();
     }
     void tecla(int k) { f.teclaTratar(k, Qt::NoModifier); }
-    size_t chamadas(const char* trecho) const { return t.db.callsWith(QLatin1String(trecho)).size(); }
+    // The calls are counted from a mark: the server keeps what it holds.
+    size_t marca = 0;
+    void limpar() { marca = t.db.calls().size(); }
+    size_t chamadas(const char* trecho) const { return ChamadasDesde(t.db, marca, QLatin1String(trecho)).size(); }
     bool naTela() const { return Venda.VendaAberta && Sessao.VendaPedido == "15" && f.cxPageControl2->currentWidget() == f.cxTabSheet5; }
 };
 
@@ -92,7 +95,7 @@ TEST(EstradaFalhas, SwitchesThatCannotBeReadRunNoCheckAndLeaveTheSaleUnverifiedU
     // The 3-second repetition reads them again; once they come the four checks run.
     TimerDisparar(&e.f.Timer6);
     EXPECT_FALSE(Verificacao.VendaVerificada);
-    e.t.db.clearCalls();
+    e.limpar();
     TimerDisparar(&e.f.Timer6);
     EXPECT_TRUE(Verificacao.VendaVerificada) << e.falhas().toStdString();
     EXPECT_EQ(e.chamadas("[VENDA_VERIF_CLIE]"), 1u);
@@ -115,11 +118,11 @@ TEST(EstradaFalhas, AStockCheckThatFailsIsToldAsItsErrorAndRunsAgain)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(e.f.cxGrid4TableView1->valor(3, c), linhaE[c]) << c;
     EXPECT_TRUE(e.f.Timer6.isActive()) << "a check that could not run is tried again";
 
-    e.t.db.clearCalls();
+    e.limpar();
     e.tecla(Qt::Key_F10);
     EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("Não foi possível conferir o estoque da venda: Transaction (Process ID 57) was deadlocked"));
     EXPECT_FALSE(e.t.operador.texts().contains("Existem produtos vendidos com estoque insuficiente!"));
-    EXPECT_TRUE(e.t.db.calls().empty());
+    EXPECT_TRUE(ChamadasDesde(e.t.db, e.marca).empty());
     EXPECT_TRUE(e.naTela());
 
     // The repetition runs the stock check again; it passes and F10 finishes.
@@ -148,7 +151,7 @@ TEST(EstradaFalhas, AFailureBeforeTheServerFinishesLeavesF10Ready)
         EstradaFalha e;
         e.verificacaoAbrir();
         e.t.db.on(QLatin1String(trecho)).error("Connection reset by peer").once();
-        e.t.db.clearCalls();
+        e.limpar();
         e.tecla(Qt::Key_F10);
         // The observation is on the sale's road: its dropped link is told as not written.
         const QString dito = std::string_view(trecho).starts_with("Update SAIDA") ? QString::fromUtf8("a observação da venda não foi gravado")
@@ -159,7 +162,7 @@ TEST(EstradaFalhas, AFailureBeforeTheServerFinishesLeavesF10Ready)
         EXPECT_TRUE(e.naTela());
 
         // F10 again runs the whole finishing once.
-        e.t.db.clearCalls();
+        e.limpar();
         e.tecla(Qt::Key_F10);
         EXPECT_EQ(e.chamadas(trecho), 1u);
         EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
@@ -253,7 +256,7 @@ TEST(EstradaFalhas, AStepAfterTheFinishingThatFailsIsToldAndRunAgainByF10)
         e.verificacaoAbrir();
         // Refused by the server: nothing of it stays.
         e.t.db.on(QLatin1String(c.trecho)).error("Deadlock victim").once();
-        e.t.db.clearCalls();
+        e.limpar();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
         EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("VENDA Nº 15 foi finalizada, mas %1: Deadlock victim\rTecle F10 para tentar de novo.")
@@ -291,7 +294,7 @@ TEST(EstradaFalhas, TheCustomerChangesOnScreenOnlyAfterTheSaleHeaderTookIt)
     e.t.db.on("Update SAIDA set CLIECODIGO=43").error("Lock request time out period exceeded").once();
     e.f.cxCurrencyEdit1->setText("42");
     const QString memo = e.f.cxMemo1->toPlainText();
-    e.t.db.clearCalls();
+    e.limpar();
     e.f.ComboBox2->setEditText("jose");
     QTest::keyClick(e.f.ComboBox2->lineEdit(), Qt::Key_Return);
 
@@ -304,17 +307,18 @@ TEST(EstradaFalhas, TheCustomerChangesOnScreenOnlyAfterTheSaleHeaderTookIt)
     EXPECT_EQ(e.chamadas("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"), 0u);
 
     // The sale goes on with the customer its header holds.
-    e.t.db.clearCalls();
+    e.limpar();
     e.verificacaoAbrir();
-    EXPECT_EQ(e.t.db.callsTo("VENDA_VERIF_CLIE").at(0).input("CLI").toInt(), 42);
-    EXPECT_TRUE(e.t.db.callsWith("sp_venda_verificacao_descontos_json").at(0).sql.contains("\"cli\": 42,"));
+    EXPECT_EQ(ChamadasDesde(e.t.db, e.marca, "[VENDA_VERIF_CLIE]").at(0).input("CLI").toInt(), 42);
+    EXPECT_TRUE(ChamadasDesde(e.t.db, e.marca, "sp_venda_verificacao_descontos_json").at(0).sql.contains("\"cli\": 42,"));
 
     // Enter again: the header first, then the screen.
-    e.t.db.clearCalls();
+    e.limpar();
     e.f.ComboBox2->setEditText("jos");
     QTest::keyClick(e.f.ComboBox2->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Sessao.ClienteCodigo, "43") << e.falhas().toStdString();
-    const QStringList s = e.t.db.statements();
+    QStringList s;
+    for (const FakeCall& c : ChamadasDesde(e.t.db, e.marca)) s << c.sql;
     const auto pos = [&](const char* trecho) {
         for (int i = 0; i < s.size(); ++i)
             if (s[i].contains(QLatin1String(trecho))) return i;
@@ -504,7 +508,7 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerFoundOpenGivesBackTheReturnAndTheChec
     // F9 goes back to the payment; F10 there runs the checks again.
     e.tecla(Qt::Key_F9);
     ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4);
-    db.clearCalls();
+    e.limpar();
     db.on("sp_venda_verificacao_descontos_json").row({"che", "men"}, {"N", "Desconto acima do permitido"}).once();
     e.tecla(Qt::Key_F10);
     ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet5) << e.falhas().toStdString();

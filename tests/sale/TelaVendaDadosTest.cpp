@@ -151,11 +151,11 @@ TEST(TelaVendaDados, ProgrammedDeliveryTakesTheTypedTimeInsideTheWindow)
 
     // F10 refuses it as well, before anything is written.
     t.operador.clear();
-    t.db.clearCalls();
+    const size_t marca = t.db.calls().size();
     f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
     EXPECT_EQ(t.operador.last().toStdString(), antes.toStdString());
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
-    EXPECT_TRUE(t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
+    EXPECT_TRUE(ChamadasDesde(t.db, marca, "UPDATE SAIDA SET DATPROG").empty());
 
     digitar("1000");
     t.operador.clear();
@@ -185,19 +185,22 @@ TEST(TelaVendaDados, EmptyOrTodaysDeliveryDateIsNotConfused)
     EXPECT_TRUE(f.cxDateEdit3->vazio());   // the reset leaves it empty again
 
     // Today at 16:00 is a delivery like any other; half a date is refused, not dropped.
+    // The next sale is the server's 16th.
     t.vendaResponder();
+    t.db.proc("VENDA_INICIO").outputs({{"PED", 16}});
+    VendaServidorResponder(t.db, 16);
     t.clienteEscolher("42", "MARIA");
     f.cxTextEdit2->setText("Maria");
     t.produtoDigitar("789");
-    t.db.clearCalls();
+    const size_t marca = t.db.calls().size();
     f.cxDateEdit3->setText(QDate::currentDate().toString("dd/MM/yy"));
     f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
     EXPECT_EQ(t.operador.last(), QString::fromUtf8("Data e hora da entrega programada inválidas!"));
-    EXPECT_TRUE(t.db.callsWith("UPDATE SAIDA SET DATPROG").empty());
+    EXPECT_TRUE(ChamadasDesde(t.db, marca, "UPDATE SAIDA SET DATPROG").empty());
     f.cxDateEdit3->setDateTime(QDateTime(QDate::currentDate(), QTime(16, 0)));
     ASSERT_EQ(t.vendaConcluir().toStdString(), "");
-    EXPECT_EQ(SemCondicao(t.db.callsWith("UPDATE SAIDA SET DATPROG").at(0).sql),
-              "UPDATE SAIDA SET DATPROG='" + QDate::currentDate().toString("yyyyMMdd") + " 16:00' WHERE EMPCODIGO=2 and PEDIDO=15");
+    EXPECT_EQ(SemCondicao(ChamadasDesde(t.db, marca, "UPDATE SAIDA SET DATPROG").at(0).sql, 16),
+              "UPDATE SAIDA SET DATPROG='" + QDate::currentDate().toString("yyyyMMdd") + " 16:00' WHERE EMPCODIGO=2 and PEDIDO=16");
 }
 
 TEST(TelaVendaDados, ASecondSaleAfterAFinishedOneStartsWithNoCustomerAndNoTotals)

@@ -5,18 +5,22 @@
 // finishes the sale, SP_CAIXA_RECEB_VENDAS_TITUTOS sets ENVFIN, the coupon
 // start makes the receipt 88 of company 2, the cancel batch cancels a sale
 // created here (VENDA_CANCELAR) or gives a re-opened one back finished
-// (VENDA_ATUALIZA_PROD). Unless a case says otherwise the server's totals and
-// instalments are the ones the screen was last given. `ajustar` changes the row
-// (another workstation, the sales search, an earlier finishing; it sees every
-// sale read).
+// (VENDA_ATUALIZA_PROD). The sale's total is the one its lines make once an
+// add of them committed (`totalItens`, the test's figure; none before), and
+// its instalments are the ones the committed payment writes left, never the
+// screen's. `ajustar` changes the row (another workstation, the sales search,
+// an earlier finishing; it sees every sale read).
 #include "core/Sessao.h"
 #include "core/VendaAberta.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct VendaServidorLinha {
     // The customer is the screen's unless a case says otherwise.
@@ -24,19 +28,53 @@ struct VendaServidorLinha {
     QString gervend = QStringLiteral("S");
     QVariant caixa, caixaEmpresa;
     QString juros = QStringLiteral("0"), desconto = QStringLiteral("0");
-    QString total = Totais.VendaValorTotal.toSql();
-    int parcelas = Pagamento.VendaTemParcelas ? 1 : 0;
-    QString parcelasValor = Pagamento.VendaValorPago.toSql();
+    QString total = QStringLiteral("0");
+    int parcelas = 0;
+    QString parcelasValor = QStringLiteral("0");
     bool existe = true;
     bool falha = false;   // the read drops its link
 };
 
 inline const QString kVendaServidorLeitura = QStringLiteral("From SAIDA S left join TIPO_SAIDA");
 
-inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
-                                        std::function<void(VendaServidorLinha&)> ajustar = {})
+// The sale's instalments (number, value) as the committed writes left them:
+// a payment document makes `qtdpar` instalments sharing its `valor`, the last
+// one taking the cents; a removal takes one (@PAR) or all of the sale's. The
+// statements of one batch run in their order.
+inline std::vector<std::pair<int, Money>> VendaServidorParcelas(const FakeDatabase& db, int pedido)
 {
-    return db.on(kVendaServidorLeitura).reply([&db, pedido, ajustar](const FakeCall& c) {
+    static const QRegularExpression instrucao(QStringLiteral("DELETE FROM PARCELSAIDA[^\n]*|exec sp_venda_pagamento_json.*?(?=DELETE FROM PARCELSAIDA|$)"),
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto numero = [](const QString& texto, const QString& padrao) {
+        return QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption).match(texto).captured(1);
+    };
+    std::vector<std::pair<int, Money>> ps;
+    int proxima = 1;
+    for (const FakeCall& c : db.held()) {
+        const QString dec = numero(c.sql, QStringLiteral("@COD INT=(\\d+)"));
+        const QString parcela = numero(c.sql, QStringLiteral("@PAR INT=(\\d+)"));
+        for (auto it = instrucao.globalMatch(c.sql); it.hasNext();) {
+            const QString s = it.next().captured(0);
+            if (s.startsWith(QStringLiteral("DELETE"), Qt::CaseInsensitive)) {
+                const QString p = s.contains(QStringLiteral("@COD")) ? dec : numero(s, QStringLiteral("PEDIDO=(\\d+)"));
+                if (p.toInt() != pedido) continue;
+                std::erase_if(ps, [&](const auto& x) { return !s.contains(QStringLiteral("@PAR")) || x.first == parcela.toInt(); });
+                continue;
+            }
+            if (numero(s, QStringLiteral("\"codven\": (\\d+)")).toInt() != pedido) continue;
+            const int qtd = std::max(1, numero(s, QStringLiteral("\"qtdpar\": (\\d+)")).toInt());
+            const Money valor = Money::fromString(numero(s, QStringLiteral("\"valor\": ([0-9.]+)")));
+            const Money parte = valor / Money(qtd);
+            for (int i = 0; i < qtd; ++i) ps.push_back({proxima++, i + 1 < qtd ? parte : valor - parte * Money(qtd - 1)});
+        }
+    }
+    return ps;
+}
+
+inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
+                                        std::function<void(VendaServidorLinha&)> ajustar = {}, Money totalItens = Money(300))
+{
+    return db.on(kVendaServidorLeitura).reply([&db, pedido, ajustar, totalItens](const FakeCall& c) {
         FakeAnswer a;
         a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND", "CAIXA", "CAIXAEMP",
                      "TOTAL", "PARCELAS", "PARCVAL"};
@@ -49,6 +87,12 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
             }
+            if (db.committed("SP_VENDA_PRODUTO") > 0) l.total = totalItens.toSql();
+            Money pago;
+            const auto ps = VendaServidorParcelas(db, pedido);
+            for (const auto& p : ps) pago += p.second;
+            l.parcelas = int(ps.size());
+            l.parcelasValor = pago.toSql();
         } else {
             l.vendstat = "A";
             l.envfin = "N";
@@ -70,6 +114,17 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
                        l.total, l.parcelas, l.parcelasValor}};
         return a;
     });
+}
+
+// The calls containing the text since the mark (the count of calls taken
+// then): clearing the calls would also clear what the server holds.
+inline std::vector<FakeCall> ChamadasDesde(const FakeDatabase& db, size_t marca, const QString& trecho = {})
+{
+    std::vector<FakeCall> r;
+    const std::vector<FakeCall> todas = db.calls();
+    for (size_t i = marca; i < todas.size(); ++i)
+        if (todas[i].contains(trecho)) r.push_back(todas[i]);
+    return r;
 }
 
 // A write of the sale as its statement reads, without the condition that the
