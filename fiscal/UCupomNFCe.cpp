@@ -858,7 +858,7 @@ bool CupomMarcasCompletar(const CupomNotaSituacao& s)
     const QString digitos = NumerosExtrair(s.chave);
     if (digitos.size() != 44 || s.protocolo.isEmpty()) return false;   // nothing here tells the key and protocol
     bool gravou = false;
-    if (!s.marcada) {
+    if (!s.marcada && !s.anulada()) {
         gravou = true;
         const QString arquivo = s.arquivo.isEmpty() ? arquivoXmlWindows(digitos) : s.arquivo;
         marcasGravar(n, Marcas{QStringLiteral("NFe") + digitos, arquivo.left(300), QString(), 1, s.protocolo}, true);
@@ -870,8 +870,10 @@ bool CupomMarcasCompletar(const CupomNotaSituacao& s)
         const QByteArray aqui = ArquivoFiscalLer(arquivoXmlWindows(digitos));
         if (xmlValor(aqui, "chNFe") == digitos && xmlValor(aqui, "nProt") == s.protocolo) xml = aqui;
     }
-    if (s.vendasAbertas || !xml.isEmpty()) {
-        documentoVendasGravar(n, xml, s.vendasAbertas);
+    // A cancelled note's sales were freed by its cancellation: they stay so.
+    const bool vendas = s.vendasAbertas && !s.anulada();
+    if (vendas || !xml.isEmpty()) {
+        documentoVendasGravar(n, xml, vendas);
         gravou = true;
     }
     return gravou;

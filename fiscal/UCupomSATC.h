@@ -88,8 +88,14 @@ struct CupomNotaSituacao {
     bool incerta() const { return existe && !emitida && nfce && nchave != 0; }
     // Issued, live, and some mark of its issue did not land: the authorised
     // document missing counts, whoever completed the rest (the workstation
-    // that holds the file stores it).
-    bool marcasFaltando() const { return existe && emitida && !anulada() && (!marcada || vendasAbertas || !xmlGuardado); }
+    // that holds the file stores it). Cancelled since, only the document is
+    // still owed: its marks and sales are the cancellation's.
+    bool marcasFaltando() const
+    {
+        if (!existe || !emitida) return false;
+        if (anulada()) return cancelada == u"S" && !xmlGuardado;
+        return !marcada || vendasAbertas || !xmlGuardado;
+    }
     // Cancelled, or its number out of use (voided, denied).
     bool anulada() const { return cancelada == u"S" || cancelada == u"I"; }
 };

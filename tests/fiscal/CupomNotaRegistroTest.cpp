@@ -457,14 +457,18 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
 // and its signed copy is not the authorised one, so nothing of it is stored
 // as the note's document, here or in support, whether the rebuild's
 // consultation confirms the authorisation or gets no answer (which changes
-// nothing of the note). A, opened then, stores its own authorised file, once.
+// nothing of the note). A, opened then, stores its own authorised file, once,
+// also when B cancelled the coupon meanwhile (its sales then stay freed).
 TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
 {
     struct Caso {
         const char* nome;
         bool sefazResponde;   // to the rebuild's consultation
+        bool cancela;         // B confirms the cancellation, accepted at the authority
     };
-    const Caso casos[] = {{"a SEFAZ confirma a autorização", true}, {"a consulta da reconstrução fica sem resposta", false}};
+    const Caso casos[] = {{"a SEFAZ confirma a autorização", true, false},
+                          {"a consulta da reconstrução fica sem resposta", false, false},
+                          {"B cancela o cupom na SEFAZ", true, true}};
     qint64 codigo = 55443322;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -493,7 +497,7 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
             QByteArray xml;
             for (const QVariant& b : x.binds)
                 if (b.typeId() == QMetaType::QByteArray) xml = b.toByteArray();
-            const QString tipo = x.contains("'D'") || x.binds.contains(QStringLiteral("D")) ? QStringLiteral("D") : QStringLiteral("?");
+            const QString tipo = x.contains("'D'") || x.binds.contains(QStringLiteral("D")) ? QStringLiteral("D") : QStringLiteral("C");
             ServidorModelo::Tabela& tab = t["NOTA_FISCAL_XML"];
             if (tab.alterar([&](const QVariantMap& l) { return l.value("TIPDOC") == tipo; }, {{"XMLNFE", xml}}) == 0)
                 tab.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", tipo}, {"XMLNFE", xml}});
@@ -504,13 +508,16 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
         auto guardados = [&] {
             std::vector<QByteArray> r;
             const ServidorModelo::Tabelas t = servidor.estado();
-            for (const QVariantMap& l : t.at("NOTA_FISCAL_XML").linhas) r.push_back(l.value("XMLNFE").toByteArray());
+            for (const QVariantMap& l : t.at("NOTA_FISCAL_XML").linhas)
+                if (l.value("TIPDOC").toString() == u"D") r.push_back(l.value("XMLNFE").toByteArray());
             return r;
         };
+        // The calls an opening sent follow those the dialog before it left.
+        size_t desde = 0;
         auto guardadosNaAbertura = [&] {
             std::vector<QByteArray> r;
-            for (const FakeCall& x : abertura)
-                if (servidor.escreve(x))
+            for (size_t i = desde; i < abertura.size(); ++i)
+                if (const FakeCall& x = abertura[i]; servidor.escreve(x))
                     for (const QVariant& b : x.binds)
                         if (b.typeId() == QMetaType::QByteArray) r.push_back(b.toByteArray());
             return r;
@@ -544,9 +551,10 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
             QFile::copy(CertificadosTeste::obter().empresaPfx, raiz + QStringLiteral("/C/Certificados/empresa.pfx"));
             Paths::definirRaizWindows(raiz);
         };
-        // Workstation B: "Cancelar", the cancellation dialog closed without confirming.
+        // Workstation B: "Cancelar", the cancellation dialog closed without confirming, or confirmed.
         estacao("estacaoB");
-        operador.onModal("TFCancelNFeChave", [](QDialog& d) { return int(QDialog::Rejected); });
+        if (c.cancela) cancelamentoConfirmar(QStringLiteral("Cupom emitido para o cliente errado"));
+        else operador.onModal("TFCancelNFeChave", [](QDialog&) { return int(QDialog::Rejected); });
         const size_t antes = sefaz.pedidos().size();
         bool dialogoAberto = false;
         abrir([&](TFCupomSATC& d) {
@@ -570,7 +578,7 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
         for (const FakeCall& x : db.calls()) EXPECT_FALSE(x.contains("nota_fiscal_xml") && x.connection == u"ADOCSuporte") << x.sql.toStdString();
         // No answer about the note leaves its status as it was.
         if (!c.sefazResponde) EXPECT_TRUE(db.callsWith("NFIMP=").empty());
-        EXPECT_TRUE(db.callsWith("SET CANCELADA").empty());
+        EXPECT_EQ(db.committed("SET CANCELADA") > 0, c.cancela);
 
         // Workstation A: the authorised document is in its folder.
         estacao("estacaoA");
@@ -588,6 +596,7 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
             f.write(autorizado);
         }
         QString processos;
+        desde = db.calls().size();
         abrir([&](TFCupomSATC& d) {
             processos = w<QPlainTextEdit>(d, "MProcessos")->toPlainText();
             d.reject();
@@ -595,8 +604,12 @@ TEST_F(CupomAutoridadeTela, CancelarNaEstacaoSemOArquivoNaoGuardaACopiaRefeita)
         EXPECT_TRUE(processos.contains(QStringLiteral("Registro do cupom emitido completado."))) << processos.toStdString();
         ASSERT_EQ(guardadosNaAbertura().size(), 1u);
         EXPECT_EQ(guardadosNaAbertura().front(), autorizado);
+        // Cancelled since: the document goes alone, the sales stay freed.
+        for (size_t i = desde; i < abertura.size(); ++i)
+            if (abertura[i].contains("CONVERT(XML,@XML)")) EXPECT_FALSE(abertura[i].contains("UPDATE SAIDA SET FATSN='S'"));
         // Stored: opened again, nothing more is written.
         xmlGuardado = autorizado;
+        desde = db.calls().size();
         abrir([](TFCupomSATC& d) { d.reject(); });
         EXPECT_TRUE(guardadosNaAbertura().empty());
         xmlGuardado = QVariant();
