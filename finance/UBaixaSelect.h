@@ -280,7 +280,7 @@ public:
     bool BaixaLivre();
     // The batch's bank movements that no row holds are removed (a payment row
     // refused after its movement was written); throws while one is unknown.
-    void MovimentosSoltosRemover();
+    bool MovimentosSoltosRemover();
     bool PixExcluivel(const QString& txid);
     // The batch's PIX payments the bank has paid, pending ones asked of the
     // notifications first; throws when a status cannot be read.

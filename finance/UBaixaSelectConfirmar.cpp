@@ -90,8 +90,7 @@ void TFBaixaSelect::SBSalvarClick()
             return;
         }
         if (chequesSincronizar_) ChequesSincronizar();
-        MovimentosSoltosRemover();
-        if (!RenegociacaoSoltaRemover(baixa(), empresa())) {
+        if (!MovimentosSoltosRemover() || !RenegociacaoSoltaRemover(baixa(), empresa())) {
             aguardarFim();
             return;
         }
@@ -438,7 +437,7 @@ bool TFBaixaSelect::BaixaLivre()
     return true;
 }
 
-void TFBaixaSelect::MovimentosSoltosRemover()
+bool TFBaixaSelect::MovimentosSoltosRemover()
 {
     std::vector<std::pair<qint64, qint64>> movimentos = BaixaSelect.BaixaMovimentos;
     // One whose outcome is still unknown stops the finish (MovimentoPendenteAcertar throws).
@@ -449,7 +448,30 @@ void TFBaixaSelect::MovimentosSoltosRemover()
     const QString sql = MovimentosSoltosExcluirSql(baixa(), empresa(), movimentos);
     // A movement whose row was refused would put the receipt in the account
     // twice, or once with nothing of the batch paid by it.
-    if (!sql.isEmpty()) DM1->Executar(QStringList{sql});
+    if (sql.isEmpty()) return true;
+    QString erro;
+    try {
+        DM1->Executar(QStringList{sql});
+        return true;
+    } catch (const DbError& e) {
+        if (!e.incerto()) erro = e.mensagem();
+    }
+    // Failed or lost: the finish goes on only when the server holds none of them.
+    QStringList restam;
+    try {
+        SqlQuery& q = DM1->Abrir(MovimentoSoltoSql(int(baixa()), QStringLiteral("R"), int(empresa()), movimentos));
+        if (!q.eof()) restam << QString::number(q.field(QStringLiteral("CAIXBANC")).asInt());
+        q.close();
+    } catch (const DbError&) {
+        ui::Erro(QString::fromUtf8("Não foi possível saber se o movimento bancário desta baixa que nenhum pagamento contém foi excluído.\n"
+                                   "A baixa não foi finalizada; confirme de novo quando o servidor responder."));
+        return false;
+    }
+    if (restam.isEmpty()) return true;
+    ui::Erro(QString::fromUtf8("O movimento bancário %1 desta baixa, que nenhum pagamento contém, não pôde ser excluído").arg(restam.join(QStringLiteral(", ")))
+             + (erro.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n") + erro)
+             + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));
+    return false;
 }
 
 int TFBaixaSelect::PixPagosContar()

@@ -2,8 +2,11 @@
 // batch made, 45.00 by card and 100.00 in cash against 95.00 (the payment and
 // its change) and the finish (or the batch cancelled), on the real form, each write lost, dropped or refused in turn,
 // then the operator's next move as the form invites it.
+#include "BaixaServidor.h"
 #include "BaixaTela.h"
 #include "VarreduraCaixa.h"
+
+#include "finance/UInfoPagtoBanc.h"
 
 namespace {
 
@@ -15,6 +18,10 @@ struct MundoBaixa : Varredura::Mundo {
     TDM1 dm;
     std::unique_ptr<TFBaixaSelect> f;
     bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
+    // The bank road: the payment rows, movements and lists are the settlement's
+    // own model (baixa_servidor), and the operator pays with "Banco" (F7).
+    bool bancario = false;
+    QString valorBanco = QStringLiteral("80");
 
     static QVariantMap parcela(int emp, int tit, const char* par, const char* saldo)
     {
@@ -40,10 +47,11 @@ struct MundoBaixa : Varredura::Mundo {
         return r;
     }
 
-    MundoBaixa()
+    explicit MundoBaixa(bool bancos = false) : bancario(bancos)
     {
         Db::PendentesLimpar();
         BaixaPreparar(dm);
+        InfoPagtoBancReiniciar();
         FinanceiroImprimir = [](FinanceiroImpressao) {};
         BaixaProblemasMostrar = [](QWidget*) {};
         banco.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "chave@pix", 9});
@@ -65,8 +73,10 @@ struct MundoBaixa : Varredura::Mundo {
                        {{"EMPCODIGO", 2}, {"TITREC", 610}, {"PARCTITREC", "01/01"}, {"CHEC", 0}}});
         modelo.tabela("TIT_REC_BAIXA_SIMULADA", {"RECEBTIT", "EMPCODIGO", "EMPBAIX", "TITREC", "PARCTITREC", "VALOR"}, {},
                       {{{"RECEBTIT", 54}, {"EMPCODIGO", 3}, {"EMPBAIX", 9}, {"TITREC", 1}, {"PARCTITREC", "01/01"}, {"VALOR", "1.00"}}});
-        modelo.tabela("RECEB_TIT_PAGAMENTO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR", "NRODOC"});
-        modelo.tabela("RECEB_TIT_TROCO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR"});
+        if (!bancario) {
+            modelo.tabela("RECEB_TIT_PAGAMENTO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR", "NRODOC"});
+            modelo.tabela("RECEB_TIT_TROCO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR"});
+        }
         modelo.tabela("TIT_REC_BAIXA", {"RECEBTIT", "EMPCODIGO", "TITREC", "PARCTITREC"});
 
         // The user's marks: the earlier ones cleared, then each instalment marked.
@@ -107,6 +117,7 @@ struct MundoBaixa : Varredura::Mundo {
             a.outputs = {{"CHE", "S"}, {"COD", cod}, {"RES", ""}};
             return a;
         });
+        if (!bancario) {
         // The card: its instalments, all or none.
         modelo.escrita(QStringLiteral("INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC"),
                        [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -153,6 +164,29 @@ struct MundoBaixa : Varredura::Mundo {
                        troco.isZero() ? "N" : "T"}};
             return a;
         });
+        } else {
+            // Another batch's movement 320 is the account's highest before this batch's.
+            baixa_servidor::Modelar(modelo, banco,
+                                    {{{"EMPCODIGO", 3}, {"CAIXBANC", 320}, {"CODBAI", 54}, {"TIPBAI", "R"}, {"BANCO", 237}, {"CONTBAN", "99-1"},
+                                      {"CAIXBANCVALOR", "10"}, {"CAIXBANCNUMOP", "77"}, {"OPFINANC", 21}}});
+            // The undo takes the movements it names with the batch.
+            modelo.escrita(QStringLiteral("DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                const qint64 cod = VarrCaixaNumero(c.sql, "and CODBAI=");
+                static const QRegularExpression par(QStringLiteral(R"(\(EMPCODIGO=(\d+) AND CAIXBANC=(\d+)\))"));
+                for (auto it = par.globalMatch(c.sql); it.hasNext();) {
+                    const auto m = it.next();
+                    t["CAIXA_BANC"].excluir([&](const QVariantMap& l) {
+                        return VarrCaixaCampo(l, "CODBAI").toLongLong() == cod && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == m.captured(1).toLongLong()
+                               && VarrCaixaCampo(l, "CAIXBANC").toLongLong() == m.captured(2).toLongLong();
+                    });
+                }
+            });
+            banco.on("and CODIGO=110)").row({"ABILIT", "VALOR"}, {"S", ""});
+            banco.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}});
+            banco.on("ISNULL(PIXEMP, EMPBAN)").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
+            banco.on("From CONT_BANC C").rows({"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"},
+                                              {{"99-1", "99-1 - FILIAL", 237, 3, "LOJA 3", "BRADESCO"}});
+        }
         // The finish: each simulated instalment settled under the batch.
         const auto fim = [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 emp = c.input("EMP").toLongLong(), cod = c.input("COD").toLongLong();
@@ -231,6 +265,7 @@ struct MundoBaixa : Varredura::Mundo {
             a.rows = {{m}};
             return a;
         });
+        if (!bancario) {
         const auto lista = [this](const char* tabela, bool troco) {
             return [this, tabela, troco](const FakeCall& c) {
                 FakeAnswer a;
@@ -256,6 +291,7 @@ struct MundoBaixa : Varredura::Mundo {
                         a.rows.push_back({l["PARCEL"], l["FROPAG"], l["VALPAR"], l.value("NRODOC"), 0, l["FROPAG"].toLongLong() == 4 ? "C" : "A"});
                     return a;
                 });
+        }
         banco.on("SELECT COUNT(*) FINALIZADA FROM (VALUES").reply([this](const FakeCall& c) {
             const qint64 cod = VarrCaixaNumero(c.sql, "B.RECEBTIT=");
             static const QRegularExpression tupla(QStringLiteral(R"(\((\d+),(\d+),'([^']*)'\))"));
@@ -276,6 +312,18 @@ struct MundoBaixa : Varredura::Mundo {
             return a;
         });
 
+        // "Banco" (F7): the value typed over the one shown (and the document when empty), F10; left open by a failure, "Cancelar".
+        op.onModal("TFInfoPagtoBanc", [this](QDialog& d) {
+            auto& b = static_cast<TFInfoPagtoBanc&>(d);
+            d.show();
+            b.EditValor->setFocus();
+            b.EditValor->selectAll();
+            QTest::keyClicks(b.EditValor, valorBanco);
+            if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
+            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
         // The payment dialog: 45 by card (approval A1), then 100 in cash, F10.
         op.setDefaultAnswer(false);
         op.onModal("TFInfoPagto", [](QDialog& d) {
@@ -317,6 +365,15 @@ struct MundoBaixa : Varredura::Mundo {
         if (f->Timer2->isActive()) TimerDisparar(f->Timer2);
         if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
         tecla(Qt::Key_F10);
+        if (bancario) {
+            // A movement of 80, then "Banco" again changes it to the batch's 95, and the finish.
+            valorBanco = QStringLiteral("80");
+            tecla(Qt::Key_F7);
+            valorBanco = QStringLiteral("95");
+            tecla(Qt::Key_F7);
+            tecla(Qt::Key_F10);
+            return;
+        }
         tecla(Qt::Key_F2);
         // A card the list does not show was not recorded: the operator stops there.
         if (f->GradePagamentos->linhas() == 0) return;
@@ -330,10 +387,10 @@ struct MundoBaixa : Varredura::Mundo {
     }
 };
 
-Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir)
+Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool bancario = false)
 {
-    Varredura v{caminho, [desistir] {
-                    auto m = std::make_unique<MundoBaixa>();
+    Varredura v{caminho, [desistir, bancario] {
+                    auto m = std::make_unique<MundoBaixa>(bancario);
                     m->desistir = desistir;
                     return m;
                 }};
@@ -343,6 +400,9 @@ Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir)
     v.rascunho(QStringLiteral("CHEC"), [](const QVariantMap&) { return true; });
     // The marks not written: the settlement says it failed and stays on the selection, no batch begun.
     v.avisoAceito(QStringLiteral("Erro ao baixa titulos"));
+    // The finish stopped before it was sent, and said so.
+    v.avisoAceito(QString::fromUtf8("A baixa não foi finalizada"));
+    for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) v.numeroDeOutra(QString::fromLatin1(tabela), QStringLiteral("CAIBAN"));
     // The same key again: F10 on the way to the finish, F11 on the way out.
     v.proximo(desistir ? QStringLiteral("F11 de novo") : QStringLiteral("F10 de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
@@ -380,6 +440,20 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
     const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa paga e desfeita"), true).rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Paid by "Banco": movement 321 of 80, changed to 95 by "Banco" again, and
+// the finish; the movement and the row that holds it go together. The
+// removal of movements no row holds, lost or refused, stops the finish only
+// while one is left (read back), and says so.
+TEST(VarreduraBaixa, ABaixaComMovimentoBancarioEASuaAlteracaoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true).rodar();
+    // The marks, the batch, the movement and its row, the change and its row, the removal of movements no row holds, the finish.
+    EXPECT_EQ(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.value(4), "SP_CAIXA_BANC") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 

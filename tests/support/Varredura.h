@@ -97,6 +97,11 @@ public:
         rascunhos_.push_back({tabela, std::move(linha)});
     }
 
+    // A column that holds the number the server gave a row of another table
+    // (a movement's code): a road run again is given the next one, so it is
+    // compared as that table's own numbered column is, not at all.
+    void numeroDeOutra(const QString& tabela, const QString& coluna) { numerosDeOutras_.push_back({tabela, coluna}); }
+
     Relatorio rodar()
     {
         Relatorio r;
@@ -169,6 +174,8 @@ private:
                 for (const auto& [tabela, filtro] : rascunhos_) rascunho = rascunho || (tabela == nome && filtro(l));
                 if (rascunho) continue;
                 if (!tab.identidade.isEmpty()) l.remove(tab.identidade);
+                for (const auto& [tabela, coluna] : numerosDeOutras_)
+                    if (tabela == nome) l.remove(coluna);
                 QStringList partes;
                 for (auto it = l.cbegin(); it != l.cend(); ++it) partes << it.key() + "=" + it.value().toString();
                 ++r[nome][partes.join(QLatin1Char(';'))];
@@ -257,4 +264,5 @@ private:
     QStringList avisos_;
     QStringList leituras_;
     std::vector<std::pair<QString, std::function<bool(const QVariantMap&)>>> rascunhos_;
+    std::vector<std::pair<QString, QString>> numerosDeOutras_;
 };
