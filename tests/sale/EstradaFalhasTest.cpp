@@ -527,3 +527,37 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerFoundOpenGivesBackTheReturnAndTheChec
     EXPECT_EQ(db.committed("VENDA_FINAL"), 1);
     EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
 }
+
+// The payment's instalments whose write dropped before its commit: the screen
+// kept showing the ones it had, the server holds none. F10 compares the
+// server's instalments with the screen's and stops on the payment page
+// without finishing or writing anything; paid again, the sale is finished.
+TEST(EstradaFalhas, F10StopsWhenTheServerLostTheInstalmentsTheScreenShows)
+{
+    EstradaFalha e;
+    e.t.db.on("sp_venda_pagamento_json").dropped().once();
+    e.verificacaoAbrir();
+    ASSERT_EQ(e.t.db.committed("sp_venda_pagamento_json"), 0);
+    ASSERT_TRUE(Pagamento.VendaTemParcelas);
+    ASSERT_EQ(Pagamento.VendaValorPago, Money(300));
+
+    e.t.operador.clear();
+    e.limpar();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.t.operador.last(), QString::fromUtf8("As parcelas de VENDA Nº 15 no servidor (R$ 0,00 para o total de R$ 300,00) não conferem "
+                                                     "com as da tela (R$ 300,00) e foram lidas de novo.\rConfira o pagamento e tecle F10 de novo."));
+    EXPECT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet4);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]") + e.chamadas("Update SAIDA set SAIDOBS") + e.chamadas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 0u);
+    EXPECT_TRUE(Venda.VendaAberta);
+
+    // Paid again, the server holds the instalments and F10 finishes the sale.
+    e.f.cxComboBox3->setCurrentText("CARTAO");
+    e.f.cxButtonEdit1->setText("3X");
+    emit e.f.cxButtonEdit1->returnPressed();
+    ASSERT_EQ(e.t.db.committed("sp_venda_pagamento_json"), 1);
+    e.tecla(Qt::Key_F10);
+    ASSERT_EQ(e.f.cxPageControl2->currentWidget(), e.f.cxTabSheet5) << e.falhas().toStdString();
+    e.tecla(Qt::Key_F10);
+    EXPECT_EQ(e.chamadas("[VENDA_FINAL]"), 1u);
+    EXPECT_FALSE(Venda.VendaAberta) << e.falhas().toStdString();
+}
