@@ -12,6 +12,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaCliente.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,7 +378,15 @@ TEST_F(ClienteAbertura, PhotoButtonOpensThePhotosOfTheSaleCustomer)
 
     CapFotosWebcamReiniciar();
     CameraPluginDefinir(BALCAO_CAMERA_PLUGIN);
-    t.db.on("Select FOTCAM,FOTOBS from CLIENTE_FOTO").rows({"FOTCAM", "FOTOBS"});
+    // The customer's photos as the server holds them (none yet): the list, the insert and the
+    // frame's mark and read-back are answered from the table.
+    ServidorModelo servidor{t.db};
+    servidor.tabela("CLIENTE_FOTO", {"CLICOD", "FOTCOD", "FOTCAM", "FOTOBS"});
+    servidor.escrita("insert into CLIENTE_FOTO", [](ServidorModelo::Tabelas& tab, const FakeCall& c) {
+        tab["CLIENTE_FOTO"].inserir({{"CLICOD", c.binds.value(0)}, {"FOTCOD", c.binds.value(1)},
+                                     {"FOTCAM", c.binds.value(2)}, {"FOTOBS", c.binds.value(3)}});
+    });
+    servidor.linhas("Select FOTCAM,FOTOBS from CLIENTE_FOTO", "CLIENTE_FOTO", {"FOTCAM", "FOTOBS"});
     t.db.on("ISNULL(max(FOTCOD)+1,1)").row({"CODIGO"}, {1});
     const QString origem = t.pasta.filePath("foto.png");
     QImage i(8, 8, QImage::Format_RGB32);
