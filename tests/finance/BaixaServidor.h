@@ -18,6 +18,7 @@ inline std::pair<QString, QString> Forma(qint64 codigo)
 {
     switch (codigo) {
     case 1: return {QStringLiteral("DINHEIRO"), QStringLiteral("A")};
+    case 8: return {QStringLiteral("CHEQUE"), QStringLiteral("H")};
     case 9: return {QStringLiteral("DEPOSITO"), QStringLiteral("B")};
     case 11: return {QStringLiteral("RENEGOCIACAO"), QStringLiteral("R")};
     default: return {QStringLiteral("FORMA %1").arg(codigo), QStringLiteral("X")};
@@ -217,6 +218,25 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
                         a.rows.push_back({m.value(QStringLiteral("CAIXBANC")), m.value(QStringLiteral("CAIXBANCVALOR")), l.value(QStringLiteral("VALPAR"))});
         return a;
     });
+}
+
+// A payment or change row of a form that holds nothing else (a cheque not
+// registered, credit): "INSERT INTO <table>(RECEBTIT,...,OPCOD)VALUES(55,3,1,8,95,null,null,null,null)".
+inline void LinhaSimplesModelar(ServidorModelo& s)
+{
+    for (const bool troco : {false, true}) {
+        const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        s.escrita(QStringLiteral("INSERT INTO ") + tabela + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES("),
+                  [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                      const QStringList v = Capturar(c, QStringLiteral(R"(VALUES\((.*)\)$)")).split(u',');
+                      const auto [nome, classe] = Forma(v.value(3).toLongLong());
+                      t[tabela].inserir({{QStringLiteral("RECEBTIT"), v.value(0).toLongLong()}, {QStringLiteral("EMPCODIGO"), v.value(1).toLongLong()},
+                                         {QStringLiteral("PARCEL"), v.value(2).toLongLong()}, {QStringLiteral("FROPAG"), v.value(3).toLongLong()},
+                                         {QStringLiteral("VALPAR"), v.value(4)}, {QStringLiteral("NRODOC"), QString()},
+                                         {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0},
+                                         {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
+                  });
+    }
 }
 
 // The batch's simulation rows, and the undo that removes them with the

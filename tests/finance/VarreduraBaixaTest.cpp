@@ -21,6 +21,7 @@ struct MundoBaixa : Varredura::Mundo {
     // The bank road: the payment rows, movements and lists are the settlement's
     // own model (baixa_servidor), and the operator pays with "Banco" (F7).
     bool bancario = false;
+    bool cheque = false;   // on the settlement's own model, paid with "Cheque" (F3), not registered
     QString valorBanco = QStringLiteral("80");
 
     static QVariantMap parcela(int emp, int tit, const char* par, const char* saldo)
@@ -47,7 +48,7 @@ struct MundoBaixa : Varredura::Mundo {
         return r;
     }
 
-    explicit MundoBaixa(bool bancos = false) : bancario(bancos)
+    explicit MundoBaixa(bool bancos = false, bool cheques = false) : bancario(bancos || cheques), cheque(cheques)
     {
         Db::PendentesLimpar();
         BaixaPreparar(dm);
@@ -181,6 +182,9 @@ struct MundoBaixa : Varredura::Mundo {
                     });
                 }
             });
+            baixa_servidor::LinhaSimplesModelar(modelo);
+            banco.on("TITINT IN('H')").rows({"FORMPAGTIPO"}, {{"CHEQUE"}});
+            banco.on("Where FORMPAGTIPO='CHEQUE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {8, 0, 0});
             banco.on("and CODIGO=110)").row({"ABILIT", "VALOR"}, {"S", ""});
             banco.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}});
             banco.on("ISNULL(PIXEMP, EMPBAN)").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
@@ -332,7 +336,7 @@ struct MundoBaixa : Varredura::Mundo {
             const bool cartao = InfoPagto.InfoPagtoClasse == u"C";
             if (cartao) QTest::keyClicks(i.EditDocumento, QStringLiteral("A1"));
             i.EditValor->clear();
-            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : QStringLiteral("100"));
+            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : InfoPagto.InfoPagtoClasse == u"H" ? QStringLiteral("95") : QStringLiteral("100"));
             QTest::keyClick(i.EditValor, Qt::Key_F10);
             return d.result();
         });
@@ -365,6 +369,12 @@ struct MundoBaixa : Varredura::Mundo {
         if (f->Timer2->isActive()) TimerDisparar(f->Timer2);
         if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
         tecla(Qt::Key_F10);
+        if (cheque) {
+            // The batch's 95 in one cheque, and the finish.
+            tecla(Qt::Key_F3);
+            tecla(Qt::Key_F10);
+            return;
+        }
         if (bancario) {
             // A movement of 80, then "Banco" again changes it to the batch's 95, and the finish.
             valorBanco = QStringLiteral("80");
@@ -387,10 +397,10 @@ struct MundoBaixa : Varredura::Mundo {
     }
 };
 
-Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool bancario = false)
+Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool bancario = false, bool cheque = false)
 {
-    Varredura v{caminho, [desistir, bancario] {
-                    auto m = std::make_unique<MundoBaixa>(bancario);
+    Varredura v{caminho, [desistir, bancario, cheque] {
+                    auto m = std::make_unique<MundoBaixa>(bancario, cheque);
                     m->desistir = desistir;
                     return m;
                 }};
@@ -453,6 +463,17 @@ TEST(VarreduraBaixa, ABaixaComMovimentoBancarioEASuaAlteracaoTerminaComoAEstrada
     // The marks, the batch, the movement and its row, the change and its row, the removal of movements no row holds, the finish.
     EXPECT_EQ(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(4), "SP_CAIXA_BANC") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Paid with one cheque of 95 (the register off), and the finish.
+TEST(VarreduraBaixa, ABaixaComChequeTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QStringLiteral("baixa com cheque"), false, false, true).rodar();
+    // The marks, the batch, the cheque's row, the finish.
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(2).startsWith("INSERT INTO RECEB_TIT_PAGAMENTO")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
