@@ -77,6 +77,25 @@ inline void MovimentosModelar(ServidorModelo& s, FakeDatabase& db, std::vector<Q
     });
 }
 
+// The rows "INSERT INTO <table><colunas>VALUES(...)" writes, in either table:
+// the movement held (CAIBAN, EMPBAN) is 0 where the statement names none.
+inline void LinhasInserirModelar(ServidorModelo& s, const QString& colunas)
+{
+    for (const bool troco : {false, true}) {
+        const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        s.escrita(QStringLiteral("INSERT INTO ") + tabela + colunas, [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QStringList v = Capturar(c, QStringLiteral(R"(VALUES\((.*)\)$)")).split(u',');
+            const auto [nome, classe] = Forma(v.value(3).toLongLong());
+            const QString documento = v.value(5) == u"null" ? QString() : v.value(5).remove(u'\'');
+            t[tabela].inserir({{QStringLiteral("RECEBTIT"), v.value(0).toLongLong()}, {QStringLiteral("EMPCODIGO"), v.value(1).toLongLong()},
+                               {QStringLiteral("PARCEL"), v.value(2).toLongLong()}, {QStringLiteral("FROPAG"), v.value(3).toLongLong()},
+                               {QStringLiteral("VALPAR"), v.value(4)}, {QStringLiteral("NRODOC"), documento},
+                               {QStringLiteral("CAIBAN"), v.value(9).toLongLong()}, {QStringLiteral("EMPBAN"), v.value(10).toLongLong()},
+                               {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
+        });
+    }
+}
+
 // Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
 inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
 {
@@ -85,18 +104,9 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
     MovimentosModelar(s, db, std::move(movimentos));
 
     // A bank row: "INSERT INTO <table>(RECEBTIT,...,CAIBAN,EMPBAN)VALUES(55,3,1,9,80,'1234',237,'99-1',21,321,3)".
+    LinhasInserirModelar(s, QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"));
     for (const bool troco : {false, true}) {
         const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
-        s.escrita(QStringLiteral("INSERT INTO ") + tabela + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"),
-                  [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
-                      const QStringList v = Capturar(c, QStringLiteral(R"(VALUES\((.*)\)$)")).split(u',');
-                      const auto [nome, classe] = Forma(v.value(3).toLongLong());
-                      t[tabela].inserir({{QStringLiteral("RECEBTIT"), v.value(0).toLongLong()}, {QStringLiteral("EMPCODIGO"), v.value(1).toLongLong()},
-                                         {QStringLiteral("PARCEL"), v.value(2).toLongLong()}, {QStringLiteral("FROPAG"), v.value(3).toLongLong()},
-                                         {QStringLiteral("VALPAR"), v.value(4)}, {QStringLiteral("NRODOC"), v.value(5).remove(u'\'')},
-                                         {QStringLiteral("CAIBAN"), v.value(9).toLongLong()}, {QStringLiteral("EMPBAN"), v.value(10).toLongLong()},
-                                         {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
-                  });
         // The row that holds a movement follows its change.
         s.escrita(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET FROPAG="), [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 forma = Capturar(c, QStringLiteral(R"(SET FROPAG=(\d+))")).toLongLong();
@@ -224,19 +234,7 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
 // registered, credit): "INSERT INTO <table>(RECEBTIT,...,OPCOD)VALUES(55,3,1,8,95,null,null,null,null)".
 inline void LinhaSimplesModelar(ServidorModelo& s)
 {
-    for (const bool troco : {false, true}) {
-        const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
-        s.escrita(QStringLiteral("INSERT INTO ") + tabela + QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES("),
-                  [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
-                      const QStringList v = Capturar(c, QStringLiteral(R"(VALUES\((.*)\)$)")).split(u',');
-                      const auto [nome, classe] = Forma(v.value(3).toLongLong());
-                      t[tabela].inserir({{QStringLiteral("RECEBTIT"), v.value(0).toLongLong()}, {QStringLiteral("EMPCODIGO"), v.value(1).toLongLong()},
-                                         {QStringLiteral("PARCEL"), v.value(2).toLongLong()}, {QStringLiteral("FROPAG"), v.value(3).toLongLong()},
-                                         {QStringLiteral("VALPAR"), v.value(4)}, {QStringLiteral("NRODOC"), QString()},
-                                         {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0},
-                                         {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
-                  });
-    }
+    LinhasInserirModelar(s, QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD)VALUES("));
 }
 
 // The batch's simulation rows, and the undo that removes them with the
