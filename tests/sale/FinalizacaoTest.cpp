@@ -90,9 +90,9 @@ struct Finalizar : ::testing::Test {
         db.proc("VENDA_CONFERI_ESTOQ").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {88, "S", ""});
-        VendaServidorResponder(db, 15, [this](VendaServidorLinha& l) {
+        VendaServidorResponder(db, 15, [](VendaServidorLinha& l) {
             l.juros = "1.5", l.desconto = "10";
-            l.total = t.valorTotal.toSql();
+            l.total = "300";   // the sale the server holds
         });
     }
     ~Finalizar() override

@@ -641,14 +641,11 @@ TEST(VidaVenda, TheSaleIsFinishedWithTheTotalsTheServerHolds)
     EXPECT_TRUE(v.t.db.callsWith("Update SAIDA set SAIDOBS").empty());
     EXPECT_TRUE(Venda.VendaAberta);
 
-    v.ajuste = [](VendaServidorLinha& l) {
-        l.desconto = Totais.VendaDescontoTotal.toSql();
-        l.juros = Totais.VendaJurosTotal.toSql();
-    };
-    const Money desconto = Totais.VendaDescontoTotal;
+    // The screen read the server's again: the sale is finished without the lost discount.
+    EXPECT_EQ(Totais.VendaDescontoTotal, Money(0));
     v.tecla(Qt::Key_F10);
     ASSERT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 1u) << v.falas().toStdString();
-    EXPECT_EQ(Money::fromVariant(v.t.db.callsTo("VENDA_FINAL").front().input("DES")), desconto);
+    EXPECT_EQ(Money::fromVariant(v.t.db.callsTo("VENDA_FINAL").front().input("DES")), Money(0));
     EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
 }
 
@@ -994,21 +991,20 @@ TEST(VidaVenda, F10ComparesTheServersTotalAndInstalmentsWithTheScreens)
     const Caso casos[] = {
         {"discount held, total not shown",
          [](VendaServidorLinha& l) {
-             l.desconto = Totais.VendaDescontoTotal.toSql();
-             l.total = (Totais.VendaValorTotal - Money(30)).toSql();
-             l.parcelas = 3;
+             l.desconto = "30";
+             l.total = "270";
          },
          "Os totais de VENDA Nº 15 no servidor"},
         {"instalments that do not pay the total",
          [](VendaServidorLinha& l) {
-             l.desconto = Totais.VendaDescontoTotal.toSql();
+             l.desconto = "30";
              l.parcelas = 3;
-             l.parcelasValor = (Pagamento.VendaValorPago + Money(30)).toSql();
+             l.parcelasValor = "330";
          },
          "As parcelas de VENDA Nº 15 no servidor"},
         {"instalments removed on the server",
          [](VendaServidorLinha& l) {
-             l.desconto = Totais.VendaDescontoTotal.toSql();
+             l.desconto = "30";
              l.parcelas = 0;
              l.parcelasValor = "0";
          },
