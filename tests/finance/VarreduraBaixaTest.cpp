@@ -320,6 +320,11 @@ struct MundoBaixa : Varredura::Mundo {
         op.onModal("TFInfoPagtoBanc", [this](QDialog& d) {
             auto& b = static_cast<TFInfoPagtoBanc&>(d);
             d.show();
+            // Nothing left to receive, the dialog offers a change: the operator has none to give.
+            if (b.RBTroco->isChecked()) {
+                QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+                return d.result();
+            }
             b.EditValor->setFocus();
             b.EditValor->selectAll();
             QTest::keyClicks(b.EditValor, valorBanco);
@@ -425,6 +430,20 @@ Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool banca
         m.tecla(Qt::Key_F10);
         if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
     });
+    // The payment's own key again, as the list invites it (a cheque only while none shows), then F10.
+    if (bancario || cheque)
+        v.proximo(cheque ? QStringLiteral("Cheque (F3) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"), [cheque](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoBaixa&>(e);
+            if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
+            if (!cheque) {
+                m.valorBanco = QStringLiteral("95");
+                m.tecla(Qt::Key_F7);
+            } else if (m.f->GradePagamentos->linhas() == 0) {
+                m.tecla(Qt::Key_F3);
+            }
+            m.tecla(Qt::Key_F10);
+            if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+        });
     v.proximo(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
         if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
