@@ -87,7 +87,9 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
             }
-            if (db.committed("SP_VENDA_PRODUTO") > 0) l.total = totalItens.toSql();
+            for (const FakeCall& add : db.held())
+                if (add.procedure.compare(QStringLiteral("SP_VENDA_PRODUTO"), Qt::CaseInsensitive) == 0 && add.input("PED").toInt() == pedido)
+                    l.total = totalItens.toSql();
             Money pago;
             const auto ps = VendaServidorParcelas(db, pedido);
             for (const auto& p : ps) pago += p.second;
