@@ -1316,7 +1316,16 @@ void TFCadProd::dxBarLargeButton1Click()
     DocumentoGravado = true;
     PlaceholderExcluir = false;
     CadProd.CadProdCodBarra = cxTextEdit2->text();
-    DM1->Executar(ProdutoCarimboSql(Sessao.UsuarioCodigo, CadProd.CadProdProduto));
+    // The stamp of who changed it is said plainly when it fails: the form stays
+    // open, and F10 again sends the same document and the stamp once more.
+    try {
+        DM1->Executar(ProdutoCarimboSql(Sessao.UsuarioCodigo, CadProd.CadProdProduto));
+    } catch (const DbError& e) {
+        ui::Erro((e.incerto() ? QStringLiteral("Não se sabe se a data e o usuário da alteração do produto foram gravados")
+                              : QStringLiteral("A data e o usuário da alteração do produto não foram gravados")) +
+                 QStringLiteral(". Pressione F10 de novo para concluir a gravação.\n") + e.mensagem());
+        return;
+    }
     // The ICMS row again when it is still being edited; its failure was told above.
     if (TributacaoPostar) TributacaoPostar(true);
     const Money quantidade = valor(cxCurrencyEdit12);
