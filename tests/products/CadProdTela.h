@@ -12,6 +12,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "ProdutoColunas.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -124,16 +125,7 @@ public:
     // The product row as the load reads it; the placeholder as the server makes it, with changes.
     void placeholder(const std::map<QString, QVariant>& mudar)
     {
-        const QStringList colunas = {
-            "TIPOCAD", "PRODCODBARRA", "CODINTERNO", "CODFINAME", "PRODNOME", "PRODDESRED", "ATLICAC", "COMISSINDI", "PRODVOLUME",
-            "PRODPESOL", "PRODPESOB", "PERCENT_PERCA", "PRODCUSTMEDIO", "PRODULTPCCOMP", "VALCOMPATUAL", "PRODMARG", "PRODLUCRO",
-            "PRODPRECVEND", "VLRAVISTA", "VALTAB2", "QTDATACADO", "PRODVALVEND2", "DESCONTMAX", "DESCONTAPP", "GARANTIAMES",
-            "CLASSFFISC", "CEST", "CFOPD", "CFOPF", "PRODFOTO", "GRUPO", "GRUPNOME", "SUBGRUPO", "SUBGNOME", "FABRICANTE",
-            "FABRNOME", "CODCOLECAO", "NOMCOL", "COMISS", "DESCOM", "PERCOM", "COR", "CORDES", "PRODMOEDA", "MOEDA", "CBV", "CBC",
-            "PRODUNDVEND", "UNIVEN", "PRODUNDCOMP", "UNICOM", "EMP", "EMPFANTASIA", "CODMONTAG", "DESTAB", "VALTAB", "FORALINHA",
-            "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV", "TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME",
-            "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT", "EMBALAGE", "INCLUIO", "PRODDATCAD", "ALTEROU",
-            "DATALTER"};
+        const QStringList& colunas = kProdutoCargaColunas;
         std::map<QString, QVariant> v = {{"TIPOCAD", 1}, {"PRODMOEDA", 1}, {"MOEDA", "Reais"}, {"CBV", 1}, {"CBC", 1},
                                          {"EMP", 3}, {"EMPFANTASIA", "LOJA 3"}, {"EMBALAGE", 1}, {"TINTOMETRIA", "N"},
                                          {"EUC_TIP", "N"}};

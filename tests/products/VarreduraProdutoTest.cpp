@@ -10,6 +10,7 @@
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
 #include "tests/support/Varredura.h"
+#include "ProdutoColunas.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,16 +28,7 @@ namespace {
 using VpTabelas = ServidorModelo::Tabelas;
 
 // The columns the form loads, with what a placeholder holds before anything is typed.
-const QStringList kVpCarga = {
-    "TIPOCAD", "PRODCODBARRA", "CODINTERNO", "CODFINAME", "PRODNOME", "PRODDESRED", "ATLICAC", "COMISSINDI", "PRODVOLUME",
-    "PRODPESOL", "PRODPESOB", "PERCENT_PERCA", "PRODCUSTMEDIO", "PRODULTPCCOMP", "VALCOMPATUAL", "PRODMARG", "PRODLUCRO",
-    "PRODPRECVEND", "VLRAVISTA", "VALTAB2", "QTDATACADO", "PRODVALVEND2", "DESCONTMAX", "DESCONTAPP", "GARANTIAMES",
-    "CLASSFFISC", "CEST", "CFOPD", "CFOPF", "PRODFOTO", "GRUPO", "GRUPNOME", "SUBGRUPO", "SUBGNOME", "FABRICANTE",
-    "FABRNOME", "CODCOLECAO", "NOMCOL", "COMISS", "DESCOM", "PERCOM", "COR", "CORDES", "PRODMOEDA", "MOEDA", "CBV", "CBC",
-    "PRODUNDVEND", "UNIVEN", "PRODUNDCOMP", "UNICOM", "EMP", "EMPFANTASIA", "CODMONTAG", "DESTAB", "VALTAB", "FORALINHA",
-    "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV", "TINTOMETRIA", "MEDIDA", "BASE", "PRODTNOME",
-    "CORANTE", "EUC_TIP", "EUC_EMBA", "EUC_BASE", "EUC_PROD", "EUC_CORANT", "EMBALAGE", "INCLUIO", "PRODDATCAD", "ALTEROU",
-    "DATALTER"};
+const QStringList& kVpCarga = kProdutoCargaColunas;
 
 QVariantMap VpPlaceholder(qint64 produto)
 {
