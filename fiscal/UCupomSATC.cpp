@@ -119,13 +119,17 @@ QVariantMap notaLinhaChave()
 // A cell posted to its row. A lost answer is read back by the row's key and
 // every column the post sets: found, the operator is told it was recorded and
 // the cell takes the value; not found or not known, the error says so and
-// the cell keeps what it showed.
+// the cell keeps what it showed. Read back at once rather than kept with the
+// owner: the post sets the row's columns to what was typed, so typing it again
+// after an unknown outcome writes the same row once, never a second one.
 void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
 {
     Db::EscritaConferida([&] { q.execSql(); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
 }
 
 // A row deleted by its key: a lost answer is read back as no row of the key left.
+// Deleting the key again after an unknown outcome removes nothing more, so it
+// needs no owner.
 void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& chave, const QString& oQue)
 {
     const Db::Linha linha{tabela, chave, {}, {}, {}, true};

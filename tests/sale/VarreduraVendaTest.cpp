@@ -3,6 +3,7 @@
 // refused, then the operator's next move as the screen invites it. The server
 // holds the sale's header, its lines and its instalments, changed by the
 // procedures the road calls as the rows they set.
+#include "PesqProdF4.h"
 #include "PrincipalSupport.h"
 #include "VendaServidorTeste.h"
 
@@ -643,17 +644,7 @@ struct MundoPesquisa : MundoVenda {
             InfoQuant.InfoQuantItemJson = VendaItemJson(d);
             return int(QDialog::Accepted);
         });
-        t.operador.onModal("TFPesqProd", [](QDialog& d) {
-            auto& p = static_cast<TFPesqProd&>(d);
-            p.show();
-            p.Timer1.stop();
-            QTest::keyClicks(p.EditQ, "rolo");
-            QTest::keyClick(p.EditQ, Qt::Key_Return);
-            QTest::keyClick(p.EditQ, Qt::Key_Down);
-            QTest::keyClick(p.cxGrid1->tabela(), Qt::Key_F4);
-            p.reject();
-            return int(QDialog::Rejected);
-        });
+        PesqProdF4Responder(t.operador, "rolo");
     }
     ~MundoPesquisa() override { PesqProdLiberar(); }
     std::vector<std::function<bool()>> passos() override

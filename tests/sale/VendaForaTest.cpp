@@ -2,6 +2,7 @@
 // cancels or deletes it on the server. Every move at A that writes to the sale
 // carries "still open" in its own batch: the server model refuses it, nothing
 // of it is held, A is told in plain words and its screen is reset.
+#include "PesqProdF4.h"
 #include "PrincipalSupport.h"
 #include "VendaServidorTeste.h"
 
@@ -208,17 +209,7 @@ struct ForaBalcao {
                 InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
                 return int(QDialog::Accepted);
             });
-            t.operador.onModal("TFPesqProd", [](QDialog& d) {
-                auto& pesquisa = static_cast<TFPesqProd&>(d);
-                pesquisa.show();
-                pesquisa.Timer1.stop();
-                QTest::keyClicks(pesquisa.EditQ, "lixa");
-                QTest::keyClick(pesquisa.EditQ, Qt::Key_Return);
-                QTest::keyClick(pesquisa.EditQ, Qt::Key_Down);
-                QTest::keyClick(pesquisa.cxGrid1->tabela(), Qt::Key_F4);
-                pesquisa.reject();
-                return int(QDialog::Rejected);
-            });
+            PesqProdF4Responder(t.operador, "lixa");
             tela.findChild<QToolButton*>("Edit1Botao0")->click();
             break;
         case ForaMovimento::Tinta:
