@@ -19,6 +19,7 @@ inline std::pair<QString, QString> Forma(qint64 codigo)
     switch (codigo) {
     case 1: return {QStringLiteral("DINHEIRO"), QStringLiteral("A")};
     case 8: return {QStringLiteral("CHEQUE"), QStringLiteral("H")};
+    case 7: return {QStringLiteral("CREDITO CLIENTE"), QStringLiteral("D")};
     case 9: return {QStringLiteral("DEPOSITO"), QStringLiteral("B")};
     case 11: return {QStringLiteral("RENEGOCIACAO"), QStringLiteral("R")};
     default: return {QStringLiteral("FORMA %1").arg(codigo), QStringLiteral("X")};

@@ -23,6 +23,10 @@ struct MundoBaixa : Varredura::Mundo {
     bool bancario = false;
     bool cheque = false;   // on the settlement's own model, paid with "Cheque" (F3), not registered
     QString valorBanco = QStringLiteral("80");
+    // On the settlement's own model, the batch's 95 in one row of another form:
+    // "credito" (F5, the customer's credit) or "deposito" (F7 with the bank
+    // movement off: a deposit row through the entry dialog).
+    QString outra;
 
     static QVariantMap parcela(int emp, int tit, const char* par, const char* saldo)
     {
@@ -48,7 +52,8 @@ struct MundoBaixa : Varredura::Mundo {
         return r;
     }
 
-    explicit MundoBaixa(bool bancos = false, bool cheques = false) : bancario(bancos || cheques), cheque(cheques)
+    explicit MundoBaixa(bool bancos = false, bool cheques = false, QString outraForma = {})
+        : bancario(bancos || cheques || !outraForma.isEmpty()), cheque(cheques), outra(std::move(outraForma))
     {
         Db::PendentesLimpar();
         BaixaPreparar(dm);
@@ -58,7 +63,7 @@ struct MundoBaixa : Varredura::Mundo {
         banco.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "chave@pix", 9});
         banco.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
                               {"15/12/2026", "", "5", "S", "S", "N", "S"});
-        banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{"0"}});
+        banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{outra == u"credito" ? "200" : "0"}});
         banco.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
         banco.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
         banco.on("TITINT IN('C','E','L')").rows({"FORMPAGTIPO"}, {{"VISA"}});
@@ -185,7 +190,12 @@ struct MundoBaixa : Varredura::Mundo {
             baixa_servidor::LinhaSimplesModelar(modelo);
             banco.on("TITINT IN('H')").rows({"FORMPAGTIPO"}, {{"CHEQUE"}});
             banco.on("Where FORMPAGTIPO='CHEQUE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {8, 0, 0});
-            banco.on("and CODIGO=110)").row({"ABILIT", "VALOR"}, {"S", ""});
+            banco.on("and CODIGO=110)").row({"ABILIT", "VALOR"}, {outra == u"deposito" ? "N" : "S", ""});
+            banco.on("TITINT IN('D')").rows({"FORMPAGTIPO"}, {{"CREDITO CLIENTE"}});
+            banco.on("Where FORMPAGTIPO='CREDITO CLIENTE'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {7, 0, 0});
+            banco.on("TITINT IN('B')").rows({"FORMPAGTIPO"}, {{"DEPOSITO"}});
+            banco.on("Where FORMPAGTIPO='DEPOSITO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {9, 21, 0});
+            banco.on("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
             banco.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}});
             banco.on("ISNULL(PIXEMP, EMPBAN)").row({"EMPBAN", "BOLBANCO", "BOLCONTA"}, {3, 237, "99-1"});
             banco.on("From CONT_BANC C").rows({"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"},
@@ -338,10 +348,12 @@ struct MundoBaixa : Varredura::Mundo {
         op.onModal("TFInfoPagto", [](QDialog& d) {
             auto& i = static_cast<TFInfoPagto&>(d);
             d.show();
-            const bool cartao = InfoPagto.InfoPagtoClasse == u"C";
+            const QString classe = InfoPagto.InfoPagtoClasse;
+            const bool cartao = classe == u"C";
             if (cartao) QTest::keyClicks(i.EditDocumento, QStringLiteral("A1"));
+            if (classe == u"B") QTest::keyClicks(i.EditDocumento, QStringLiteral("DEP9"));
             i.EditValor->clear();
-            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : InfoPagto.InfoPagtoClasse == u"H" ? QStringLiteral("95") : QStringLiteral("100"));
+            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : classe == u"A" ? QStringLiteral("100") : QStringLiteral("95"));
             QTest::keyClick(i.EditValor, Qt::Key_F10);
             return d.result();
         });
@@ -374,6 +386,12 @@ struct MundoBaixa : Varredura::Mundo {
         if (f->Timer2->isActive()) TimerDisparar(f->Timer2);
         if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
         tecla(Qt::Key_F10);
+        if (!outra.isEmpty()) {
+            // The batch's 95 in one row of the form, and the finish.
+            tecla(outra == u"credito" ? Qt::Key_F5 : Qt::Key_F7);
+            tecla(Qt::Key_F10);
+            return;
+        }
         if (cheque) {
             // The batch's 95 in one cheque, and the finish.
             tecla(Qt::Key_F3);
@@ -402,10 +420,10 @@ struct MundoBaixa : Varredura::Mundo {
     }
 };
 
-Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool bancario = false, bool cheque = false)
+Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool bancario = false, bool cheque = false, const QString& outra = {})
 {
-    Varredura v{caminho, [desistir, bancario, cheque] {
-                    auto m = std::make_unique<MundoBaixa>(bancario, cheque);
+    Varredura v{caminho, [desistir, bancario, cheque, outra] {
+                    auto m = std::make_unique<MundoBaixa>(bancario, cheque, outra);
                     m->desistir = desistir;
                     return m;
                 }};
@@ -430,6 +448,16 @@ Varredura VarreduraBaixaMontar(const QString& caminho, bool desistir, bool banca
         m.tecla(Qt::Key_F10);
         if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
     });
+    // The form's key again while the list shows no row of it, then F10.
+    if (!outra.isEmpty())
+        v.proximo(outra == u"credito" ? QStringLiteral("Crédito (F5) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"),
+                  [outra](Varredura::Execucao& e) {
+                      auto& m = static_cast<MundoBaixa&>(e);
+                      if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
+                      if (m.f->GradePagamentos->linhas() == 0) m.tecla(outra == u"credito" ? Qt::Key_F5 : Qt::Key_F7);
+                      m.tecla(Qt::Key_F10);
+                      if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+                  });
     // The payment's own key again, as the list invites it (a cheque only while none shows), then F10.
     if (bancario || cheque)
         v.proximo(cheque ? QStringLiteral("Cheque (F3) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"), [cheque](Varredura::Execucao& e) {
@@ -495,6 +523,23 @@ TEST(VarreduraBaixa, ABaixaComChequeTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.escritasVistas.value(2).startsWith("INSERT INTO RECEB_TIT_PAGAMENTO")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The batch's 95 in one row of each form that holds nothing else: the
+// customer's credit (F5) and a deposit typed in the entry dialog (F7 with the
+// bank movement off); then the finish.
+TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    for (const char* forma : {"credito", "deposito"}) {
+        SCOPED_TRACE(forma);
+        const Varredura::Relatorio r =
+            VarreduraBaixaMontar(QStringLiteral("baixa com ") + QLatin1String(forma), false, false, false, QLatin1String(forma)).rodar();
+        // The marks, the batch, the row, the finish.
+        EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.escritasVistas.value(2).startsWith("INSERT INTO RECEB_TIT_PAGAMENTO")) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
 }
 
 } // namespace
