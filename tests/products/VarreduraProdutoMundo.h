@@ -1,0 +1,276 @@
+#pragma once
+// The product record's world for the lost-answer sweep: a fresh fake server
+// whose model holds the product, its deposit stock and its label queue, and
+// the real product form opened on it (a new product typed, or product 101
+// with its price changed). Roads of the product record start from here.
+#include "core/Sessao.h"
+#include "core/UCadGeral.h"
+#include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
+#include "platform/paths/Paths.h"
+#include "platform/widgets/ValorEdit.h"
+#include "products/UCadProd.h"
+#include "products/UPesqProd.h"
+#include "tests/support/Varredura.h"
+#include "ProdutoColunas.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using VpTabelas = ServidorModelo::Tabelas;
+
+// The columns the form loads, with what a placeholder holds before anything is typed.
+inline const QStringList& kVpCarga = kProdutoCargaColunas;
+
+inline QVariantMap VpPlaceholder(qint64 produto)
+{
+    QVariantMap v{{"PRODUTO", produto}, {"TIPOCAD", 1}, {"PRODMOEDA", 1}, {"EMBALAGE", 1}, {"TINTOMETRIA", "N"}, {"EUC_TIP", "N"},
+                  {"FORALINHA", "N"}};
+    for (const char* c : {"GRUPO", "SUBGRUPO", "FABRICANTE", "COR", "COMISS", "CODMONTAG", "CODCOLECAO"}) v[c] = 0;
+    return v;
+}
+
+inline qint64 VpNumero(const FakeCall& c, const char* padrao)
+{
+    return QRegularExpression(QString::fromLatin1(padrao)).match(c.sql).captured(1).toLongLong();
+}
+
+struct MundoProduto : Varredura::Mundo {
+    TDM1 dm;
+    std::unique_ptr<TFCadProd> f;
+    QString anterior = Paths::pastaPrograma();
+    bool novo;
+    QString pasta;
+
+    MundoProduto(bool novoProduto, const QString& p) : novo(novoProduto), pasta(p)
+    {
+        DM1 = &dm;
+        Paths::definirPastaPrograma(pasta);
+        Db::PendentesLimpar();
+        SessaoReiniciar();
+        PesqProdReiniciar();
+        CadProdReiniciar();
+        CadGeralReiniciar();
+        Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.UsuarioNome = "MARIA";
+        Sessao.EmpresaDeposito = "4";
+        const QStringList parametros = {"DEPOSITO", "PIMPOST", "GERACODBARRA", "TRIBUT", "COR", "COMISS", "COMPOS", "APLICA",
+                                        "DESRED", "SIMILSN", "FABRSN", "FATORC", "MARGVEND", "FVVMEDCUT", "TABMONTSN", "COLECAOSN",
+                                        "TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "PRECENTPERCA", "DESCCAMPCOR", "COLECAO",
+                                        "CASDEC", "LANCESTOQ"};
+        banco.on("left join PARAMPROG_PRODUTO")
+            .row(parametros, {2, 0, "N", "S", "N", "N", "N", "N", "N", "N", "S", "N", "P", "M", "N", "N", "Vlr. Venda", "", "", "",
+                              "N", "Cor", QString::fromUtf8("Coleção"), 2, "S"});
+        banco.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "N", "N", "S"});
+        banco.on("Select GRUPNOME from GRUPO").rows({"GRUPNOME"}, {{"FERRAGENS"}, {"TINTAS"}});
+        banco.on("Select SUBGNOME from SUBGRUPO").rows({"SUBGNOME"}, {{"LATEX"}});
+        banco.on("Select FABRNOME from FABRICANTE").rows({"FABRNOME"}, {{"SUVINIL"}});
+        banco.on("Select UNIDNOME from UNIDADE").rows({"UNIDNOME"}, {{"UN"}, {"LT"}});
+        banco.on("Select GRUPO from GRUPO Where GRUPNOME=").row({"GRUPO"}, {4});
+        banco.on("Select SUBGRUPO from SUBGRUPO Where").row({"SUBGRUPO"}, {2});
+        banco.on("Select FABRICANTE from FABRICANTE Where").row({"FABRICANTE"}, {9});
+        banco.on("Select UNIDADE from UNIDADE Where").row({"UNIDADE"}, {"UN"});
+        modelar();
+    }
+    ~MundoProduto() override
+    {
+        f.reset();
+        DM1 = nullptr;
+        Paths::definirPastaPrograma(anterior);
+    }
+
+    void modelar()
+    {
+        QVariantMap guardado = VpPlaceholder(101);
+        guardado.insert({{"PRODCODBARRA", "7890101"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"PRODUNDCOMP", "UN"},
+                         {"GRUPO", 4}, {"SUBGRUPO", 2}, {"FABRICANTE", 9}, {"PRODPRECVEND", "10.00"}, {"EMP", 3}});
+        modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT"}, {}, {guardado});
+        // The procedure numbers a placeholder after the highest product.
+        modelo.escrita("SP_PRODUTO_INCLUIR", [](VpTabelas& t, const FakeCall&) {
+            qint64 m = 0;
+            for (const QVariantMap& l : t["PRODUTO"].linhas) m = std::max(m, l["PRODUTO"].toLongLong());
+            t["PRODUTO"].inserir(VpPlaceholder(m + 1));
+        });
+        banco.proc("SP_PRODUTO_INCLUIR").reply([this](const FakeCall&) {
+            qint64 m = 0;
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas) m = std::max(m, l["PRODUTO"].toLongLong());
+            FakeAnswer a;
+            a.outputs = {{"PRO", m}};
+            return a;
+        });
+        modelo.escrita("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL", [](VpTabelas& t, const FakeCall&) {
+            t["PRODUTO"].alterar([](const QVariantMap& l) { return l["FORALINHA"].isNull(); }, {{"FORALINHA", "N"}});
+        });
+        modelo.escrita("UPDATE PRODUTO SET EMP=", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(Where PRODUTO = (\d+))");
+            t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; },
+                                 {{"EMP", VpNumero(c, R"(EMP=(\d+))")}, {"DESCRVARISN", "N"}, {"ATUALTABELFORN", "N"}});
+        });
+        // The document sets every column it names, as the procedure writes them.
+        modelo.escrita("exec sp_produto_json", [](VpTabelas& t, const FakeCall& c) {
+            QString texto = c.sql.mid(c.sql.indexOf('\'') + 1);
+            const qint64 p = texto.mid(texto.lastIndexOf("',") + 2).toLongLong();
+            texto = texto.left(texto.lastIndexOf("',")).replace("''", "'");
+            const QJsonObject o = QJsonDocument::fromJson(texto.toUtf8()).object();
+            const std::map<QString, QString> outros = {{"valt2", "VALTAB2"}, {"euc_embala", "EUC_EMBA"}, {"euc_pro", "EUC_PROD"}};
+            QVariantMap valores;
+            for (auto i = o.begin(); i != o.end(); ++i) {
+                const auto x = outros.find(i.key());
+                valores.insert(x != outros.end() ? x->second : i.key().toUpper(), i.value().toVariant());
+            }
+            t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; }, valores);
+        });
+        modelo.escrita("Update PRODUTO Set DATALTER=getdate()", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(Where PRODUTO = (\d+))");
+            t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; },
+                                 {{"DATALTER", "hoje"}, {"USUALT", VpNumero(c, R"(USUALT=(\d+))")}});
+        });
+        // Closing: the stock limits summed from no deposit rows with limits.
+        modelo.escrita("UPDATE PRODUTO SET TIPSTA=1", [](VpTabelas&, const FakeCall&) {});
+        modelo.escrita("Delete R from PRODUTO_RELACIONADOS", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(Where PROCOD = (\d+))");
+            t["PRODUTO"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
+            t["PRODUTO_LOCAL"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
+        });
+        // The form's load and every read of the product's columns.
+        banco.on("From PRODUTO P").reply([this](const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(Where PRODUTO=(\d+)\s*$)");
+            FakeAnswer a;
+            a.columns = kVpCarga;
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                if (l["PRODUTO"].toLongLong() == p) {
+                    QVariantList r;
+                    for (const QString& k : kVpCarga) r << l.value(k);
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+        banco.on(QRegularExpression("^SELECT .* FROM PRODUTO WHERE PRODUTO=\\?$")).reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            const QStringList lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7).split(',');
+            for (const QString& k : lista) a.columns << k.trimmed();
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                if (l["PRODUTO"] == c.binds.value(0)) {
+                    QVariantList r;
+                    for (const QString& k : a.columns) r << l.value(k);
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+        banco.on("From PRODUTO Where PRODUTO<>").reply([this](const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(PRODUTO<>(\d+))");
+            const QString barra = QRegularExpression(R"(PRODCODBARRA='([^']*)')").match(c.sql).captured(1);
+            FakeAnswer a;
+            a.columns = QStringList{"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"};
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                if (l["PRODUTO"].toLongLong() != p && !barra.isEmpty() && l["PRODCODBARRA"].toString() == barra)
+                    a.rows.push_back({l["PRODUTO"], l["PRODNOME"], "A", l["PRODCODBARRA"]});
+            return a;
+        });
+
+        // The initial stock: the procedure posts the quantity in the deposit.
+        modelo.tabela("PRODUTO_LOCAL", {"PRODUTO", "DEPOSITO", "QESTOQ"});
+        modelo.escrita("SP_CONTAGEM_ESTOQUE", [](VpTabelas& t, const FakeCall& c) {
+            t["PRODUTO_LOCAL"].inserir({{"PRODUTO", c.input("COD").toLongLong()}, {"DEPOSITO", c.input("DEP").toLongLong()},
+                                        {"QESTOQ", Money::fromVariant(c.input("QUA")).toDouble()}});
+        });
+        banco.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}});
+        banco.on("QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=").reply([this](const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(PRODUTO=(\d+))"), d = VpNumero(c, R"(DEPOSITO=(\d+))");
+            double soma = 0;
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_LOCAL").linhas)
+                if (l["PRODUTO"].toLongLong() == p && l["DEPOSITO"].toLongLong() == d) soma += l["QESTOQ"].toDouble();
+            FakeAnswer a;
+            a.columns = QStringList{"QESTOQ"};
+            a.rows = {{soma}};
+            return a;
+        });
+
+        // The label queue: one row per label, in one batch.
+        const QStringList etiqueta = {"CODIGO", "CODBARRA", "REFERE", "DESCRI", "VALAPR", "VALAVI"};
+        modelo.tabela("ETIQUETA_CODB", etiqueta);
+        modelo.escrita("Insert Into ETIQUETA_CODB", [etiqueta](VpTabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < etiqueta.size(); ++i) l[etiqueta[i]] = c.binds.value(i).toString();
+            for (qint64 n = VpNumero(c, R"(DECLARE @N INT=(\d+))"); n > 0; --n) t["ETIQUETA_CODB"].inserir(l);
+        });
+        banco.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([this, etiqueta](const FakeCall& c) {
+            int n = 0;
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("ETIQUETA_CODB").linhas) {
+                bool igual = true;
+                for (int i = 0; i < etiqueta.size(); ++i) igual = igual && l[etiqueta[i]].toString() == c.binds.value(i).toString();
+                n += igual;
+            }
+            FakeAnswer a;
+            a.columns = QStringList{c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
+            a.rows = {{n}};
+            return a;
+        });
+    }
+
+    void escolher(QComboBox* c, const QString& nome)
+    {
+        c->setFocus();
+        c->lineEdit()->selectAll();
+        QTest::keyClicks(c, nome);
+    }
+    void digitar(ValorEdit* e, const char* valor)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, valor);
+    }
+    void abrir()
+    {
+        if (f) f->reject();
+        f.reset();
+        CadProdReiniciar();
+        CadProd.CadProdInclusao = novo;
+        CadProd.CadProdProduto = novo ? 0 : 101;
+        f = std::make_unique<TFCadProd>();
+        f->show();
+        // The load runs from a timer; a load that failed tells the operator and stays disabled.
+        const qsizetype ditos = op.texts().size();
+        QTest::qWaitFor([&] { return f->cxPageControl1->isEnabled() || op.texts().size() > ditos || !f->isVisible(); }, 2000);
+        if (!f->cxPageControl1->isEnabled()) return;
+        if (novo) {
+            f->cxTextEdit2->setFocus();
+            QTest::keyClicks(f->cxTextEdit2, "7891000");
+            f->cxTextEdit5->setFocus();
+            QTest::keyClicks(f->cxTextEdit5, QString::fromUtf8("TINTA D'ÁGUA"));
+            escolher(f->cxComboBox12, "UN");
+            escolher(f->cxComboBox14, "UN");
+            escolher(f->cxComboBox4, "TINTAS");
+            escolher(f->cxComboBox5, "LATEX");
+            escolher(f->cxComboBox8, "SUVINIL");
+            digitar(f->cxCurrencyEdit32, "2075,50");
+            digitar(f->cxCurrencyEdit12, "3");
+        } else {
+            digitar(f->cxCurrencyEdit32, "20,00");
+        }
+    }
+    void gravar()
+    {
+        if (f && f->isVisible()) QTest::keyClick(novo ? f->cxCurrencyEdit12 : f->cxCurrencyEdit32, Qt::Key_F10);
+    }
+    void percorrer() override
+    {
+        abrir();
+        gravar();
+    }
+};
