@@ -43,6 +43,9 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 BaixaPIXVariaveis BaixaPIX;
 QString PixLogo;
@@ -51,6 +54,59 @@ TFBaixaPIX* FBaixaPIX = nullptr;
 
 namespace {
 constexpr int kTempoRespostaMs = 60000;
+
+// A charge the gateway made whose rows the shop does not hold yet (their
+// write was refused, dropped or is still unknown), kept for the process: the
+// next charge of the same batch asking the same (debtor, amount, key), while
+// it has not expired, is this one. The gateway's reply is kept whole.
+struct CobrancaGuardada {
+    qint64 empresa = 0, baixa = 0;
+    QString pedido, txid, retorno;
+    QDateTime expira;
+};
+std::vector<CobrancaGuardada>& CobrancasGuardadas()
+{
+    static std::vector<CobrancaGuardada> c;
+    return c;
+}
+void CobrancaGuardadaEsquecer(const QString& txid)
+{
+    auto& c = CobrancasGuardadas();
+    c.erase(std::remove_if(c.begin(), c.end(), [&](const CobrancaGuardada& g) { return g.txid == txid; }), c.end());
+}
+void CobrancaGuardar(CobrancaGuardada g)
+{
+    CobrancaGuardadaEsquecer(g.txid);
+    CobrancasGuardadas().push_back(std::move(g));
+}
+std::optional<CobrancaGuardada> CobrancaGuardadaLer(qint64 empresa, qint64 baixa, const QString& pedido)
+{
+    auto& c = CobrancasGuardadas();
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    c.erase(std::remove_if(c.begin(), c.end(), [&](const CobrancaGuardada& g) { return g.expira <= agora; }), c.end());
+    for (const CobrancaGuardada& g : c)
+        if (g.empresa == empresa && g.baixa == baixa && g.pedido == pedido) return g;
+    return std::nullopt;
+}
+
+} // namespace
+
+void PixCobrancasGuardadasLimpar() { CobrancasGuardadas().clear(); }
+
+namespace {
+
+// Whether the server holds the charge's payment row with its value (throws DbError when it cannot tell).
+Db::Conferencia PixLinhaConferir(qint64 baixa, qint64 empresa, const QString& txid, const Money& valor)
+{
+    SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix,VALPAR FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON "
+                                            "X.IdPix=P.pix_idcaixa WHERE P.RECEBTIT=")
+                             + QString::number(baixa) + QStringLiteral(" and P.EMPCODIGO=") + QString::number(empresa)
+                             + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
+    const bool achou = !c.eof() && c.field(QStringLiteral("VALPAR")).asMoney() == valor;
+    const QString id = achou ? c.field(QStringLiteral("IdPix")).asString() : QString();
+    c.close();
+    return Db::Conferencia{achou, id};
+}
 
 void gatewayLer()
 {
@@ -426,10 +482,25 @@ void TFBaixaPIX::GerarPix()
         ui::Avisar(QStringLiteral("O Valor deve ser informado!"));
         ui::Abortar();
     }
+    const qint64 baixa = CodigoNumero(v.PixLancamento), empresa = CodigoNumero(v.PixEmpresa);
+    // A charge the bank already made for this payment, whose rows the shop
+    // does not hold, is this payment's charge: never a second one at the bank.
     const QString json = PixCobrancaJson(v.PixExpiracao, v.PixDocumento, v.PixNome, valor, v.PixChave);
-    MLog->appendPlainText(json);
-    const QString retorno = PixCobrancaEnviar(v.PixIdCompany, json);
-    logar(QStringLiteral("Retorno API PIX NUVAR"), retorno);
+    std::optional<CobrancaGuardada> guardada = CobrancaGuardadaLer(empresa, baixa, json);
+    if (guardada && PixLinhaConferir(baixa, empresa, guardada->txid, valor).gravada) {
+        // Its rows are on the server after all: that payment is recorded, this is another one.
+        CobrancaGuardadaEsquecer(guardada->txid);
+        guardada.reset();
+    }
+    QString retorno;
+    if (guardada) {
+        retorno = guardada->retorno;
+        logar(QString::fromUtf8("PIX já gerado no banco para este pagamento, sem registro na baixa"), retorno);
+    } else {
+        MLog->appendPlainText(json);
+        retorno = PixCobrancaEnviar(v.PixIdCompany, json);
+        logar(QStringLiteral("Retorno API PIX NUVAR"), retorno);
+    }
     const PixResposta r = PixRespostaLer(retorno);
     v.PixTxId = r.txid;
     LId->setText(QStringLiteral("ID: ") + r.txid);
@@ -448,6 +519,7 @@ void TFBaixaPIX::GerarPix()
         throw PixErro(QString::fromUtf8("Resposta JSON inválida: ") + retorno);
     }
     v.PixCopiaECola = r.pixCopiaECola;
+    if (!guardada) CobrancaGuardar({empresa, baixa, json, r.txid, retorno, QDateTime::currentDateTimeUtc().addSecs(v.PixExpiracao)});
 
     // The charge and its payment row are one transaction: a charge without its
     // payment would never be settled, a payment without its charge never paid.
@@ -488,7 +560,6 @@ void TFBaixaPIX::GerarPix()
     // The charge's rows belong to the batch's rows: an outcome still unknown
     // is kept with the batch, past this dialog, and read back (by the charge
     // and its value) before the batch's next payment, deletion or finish.
-    const qint64 baixa = CodigoNumero(v.PixLancamento), empresa = CodigoNumero(v.PixEmpresa);
     const QString txid = r.txid;
     try {
         const Db::Gravacao g = Db::Gravar(
@@ -504,17 +575,9 @@ void TFBaixaPIX::GerarPix()
                 q.open();
                 return QVariant(q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString());
             },
-            [baixa, empresa, txid, valor](const QVariantMap&) {
-                SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix,VALPAR FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON "
-                                                        "X.IdPix=P.pix_idcaixa WHERE P.RECEBTIT=")
-                                         + QString::number(baixa) + QStringLiteral(" and P.EMPCODIGO=") + QString::number(empresa)
-                                         + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
-                const bool achou = !c.eof() && c.field(QStringLiteral("VALPAR")).asMoney() == valor;
-                const QString id = achou ? c.field(QStringLiteral("IdPix")).asString() : QString();
-                c.close();
-                return Db::Conferencia{achou, id};
-            });
+            [baixa, empresa, txid, valor](const QVariantMap&) { return PixLinhaConferir(baixa, empresa, txid, valor); });
         v.PixIdCaixa = g.valor.toString();
+        CobrancaGuardadaEsquecer(txid);
     } catch (const DbError& e) {
         if (e.incerto()) {
             // No second charge from here; the settlement reloads its payments.
@@ -523,7 +586,7 @@ void TFBaixaPIX::GerarPix()
                          .arg(txid, e.mensagem()));
             return;
         }
-        // Nothing of the charge is recorded: a new one may be made.
+        // Nothing of the charge is recorded: F10 records this same charge, kept above.
         v.PixTxId.clear();
         v.PixCopiaECola.clear();
         v.PixIdCaixa.clear();

@@ -53,6 +53,10 @@ struct PixGatewayConfig {
 extern PixGatewayConfig PixGateway;
 inline void PixGatewayReiniciar() { PixGateway = PixGatewayConfig{}; }
 
+// Forgets the charges the bank made whose rows the shop never recorded
+// (tests, a new session): each would be offered again to the same payment.
+void PixCobrancasGuardadasLimpar();
+
 class PixErro : public std::runtime_error {
 public:
     explicit PixErro(const QString& m) : std::runtime_error(m.toStdString()) {}

@@ -56,6 +56,7 @@ protected:
         DM1 = &dm;
         SessaoReiniciar();
         BaixaPIXReiniciar();
+        PixCobrancasGuardadasLimpar();
         ServicosImpressaoDefinir(&central);
         Sessao.ClientePadrao = "1";
         Sessao.UsuarioCodigo = 7;
@@ -297,10 +298,10 @@ TEST_F(Pix, AnExistingChargeIsWatchedUntilPaidThenTheDialogCloses)
 }
 
 // The charge's two rows are one transaction, under the batch's record. A
-// refusal writes nothing and the charge is forgotten; a lost answer is read
-// back by the charge and its value: written, the charge goes on; not written,
-// it is forgotten and F10 charges anew; unknown, the outcome stays with the
-// batch (past the dialog) and no second charge is made.
+// refusal writes nothing; a lost answer is read back by the charge and its
+// value: written, the charge goes on; not written, F10 records the same charge
+// (the bank is not asked for a second one); unknown, the outcome stays with
+// the batch (past the dialog) and no second charge is made.
 TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
 {
     struct Caso {
@@ -373,19 +374,88 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
             // The batch's next move reads it back, by the charge and its value.
             EXPECT_TRUE(Db::Acertar(BaixaLinhasRegistro(3, 55)).value().gravada);
         } else if (!c.gravada) {
-            // Nothing written: the charge is forgotten, and the next F10 charges anew and writes it.
+            // Nothing written: the screen offers F10 again, which writes the charge the bank already made.
             EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
             EXPECT_FALSE(BaixaPIX.PixAlterado);
             EXPECT_EQ(f->LId->text(), " ");
             EXPECT_FALSE(f->EValor->isReadOnly());
             const size_t pedidos = gw->http.pedidos.size();
             QTest::keyClick(f.get(), Qt::Key_F10);
-            EXPECT_EQ(gw->http.pedidos.size(), pedidos + 1);
+            EXPECT_EQ(gw->http.pedidos.size(), pedidos) << "no second charge at the bank";
             EXPECT_EQ(db.committed("INSERT INTO CAIXA_PIX"), 1);
             EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
             EXPECT_TRUE(f->BBGerar->isHidden());
             EXPECT_TRUE(f->TimerPix->isActive());
         }
+    }
+}
+
+// A charge the bank made whose rows were not recorded belongs to that
+// payment: the dialog closed and opened again for the same batch and amount
+// records it, and the bank is asked once. A charge whose rows the server does
+// hold after all, another amount, or another batch is a new charge.
+TEST_F(Pix, AChargeWhoseRowsWereNotWrittenIsTheSamePaymentsChargeWhenAskedAgain)
+{
+    struct Caso {
+        const char* nome;
+        const char* valor;
+        const char* lote;
+        bool linhaNoServidor;   // the first charge's rows are on the server when asked again
+        size_t pedidos;         // charges the bank was asked for in all
+        const char* txid;       // the charge the second write records
+    };
+    const Caso casos[] = {
+        {"same batch and amount", "10,50", "55", false, 1, "TXA1"},
+        {"its rows found written", "10,50", "55", true, 2, "TXB2"},
+        {"another amount", "12,00", "55", false, 2, "TXB2"},
+        {"another batch", "10,50", "56", false, 2, "TXB2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PixCobrancasGuardadasLimpar();
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        gw->http.pedidos.clear();
+        entradas(db);
+        db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
+        const bool achada = c.linhaNoServidor;
+        db.on("JOIN CAIXA_PIX X").reply([achada](const FakeCall& x) {
+            FakeAnswer a;
+            a.columns = {"IdPix", "VALPAR"};
+            if (achada && x.contains("pix_txid='TXA1'")) a.rows = {{501, Money::fromString(u"10.50").toSql()}};
+            return a;
+        });
+        db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
+        gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                     R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+        abrir();
+        f->CBCelular->setCurrentText("");
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O PIX não foi gravado:\nDeadlock victim"));
+        f->BBSair->click();
+        ASSERT_FALSE(f->isVisible());
+
+        // The settlement opens the dialog again.
+        f.reset();
+        entradas(db);
+        BaixaPIX.PixValor = Money::fromString(QString::fromLatin1(c.valor));
+        BaixaPIX.PixLancamento = QString::fromLatin1(c.lote);
+        gw->responder(QStringLiteral(R"({"txid":"TXB2","status":"ATIVA","pixCopiaECola":"%1",)"
+                                     R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+        abrir();
+        f->CBCelular->setCurrentText("");
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        EXPECT_EQ(gw->http.pedidos.size(), c.pedidos);
+        const auto lotes = db.callsWith("INSERT INTO CAIXA_PIX");
+        ASSERT_EQ(lotes.size(), 2u);
+        EXPECT_EQ(lotes[1].binds.value(1).toString(), QString::fromLatin1(c.txid)) << lotes[1].sql.toStdString();
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_PIX"), 1);
+        EXPECT_EQ(BaixaPIX.PixTxId, QString::fromLatin1(c.txid));
+        EXPECT_EQ(f->LId->text(), QStringLiteral("ID: ") + QString::fromLatin1(c.txid));
+        EXPECT_EQ(ZbarLer(f->IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
     }
 }
 

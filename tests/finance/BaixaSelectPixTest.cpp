@@ -21,6 +21,7 @@ public:
     {
         Baixa::SetUp();
         BaixaPIXReiniciar();
+        PixCobrancasGuardadasLimpar();
         ServicosImpressaoDefinir(&central);
         Sessao.ClientePadrao = "1";
         db.on("FROM PIX_CONFIG_EMPRESA\nwhere Ativo='S'").row(
