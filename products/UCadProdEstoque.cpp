@@ -2,6 +2,7 @@
 
 #include "UCadProd.h"
 #include "UCadProdDados.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "core/UDM1.h"
@@ -123,6 +124,7 @@ const Coluna kColunas[] = {
     {"Quant. Ult Compra", "QULTCOMP", Tipo::Numero},
 };
 constexpr int kColunasTotal = int(sizeof kColunas / sizeof kColunas[0]);
+constexpr int kColunaDeposito = 2;   // DEPONOME
 
 class EstocagemModelo : public TabelaModelo {
 public:
@@ -425,21 +427,37 @@ void CadProdEstoque::BBConfClick()
     // The fields may hold another store's prices (the row focused last): without
     // the right they are not this store's to write.
     const bool precos = PrecoGravavel();
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(existe ? EstoqueAtualizarSql(precos) : EstoqueInserirSql(precos));
-    q.setParam(QStringLiteral("LOCALIZ"), Edit15->text().left(15));
-    q.setParam(QStringLiteral("ESTMIN"), QVariant::fromValue(Edit17->valor()));
-    q.setParam(QStringLiteral("ESTMAX"), QVariant::fromValue(Edit19->valor()));
-    q.setParam(QStringLiteral("TEMENT"), Edit16->text());
-    q.setParam(QStringLiteral("MOSTSN"), cxImageComboBox2->currentData().toString());
+    const QString sql = existe ? EstoqueAtualizarSql(precos) : EstoqueInserirSql(precos);
+    Db::Linha linha{QStringLiteral("PRODUTO_LOCAL"),
+                    {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}},
+                    {{QStringLiteral("LOCALIZ"), Edit15->text().left(15)},
+                     {QStringLiteral("ESTMIN"), QVariant::fromValue(Edit17->valor())},
+                     {QStringLiteral("ESTMAX"), QVariant::fromValue(Edit19->valor())},
+                     {QStringLiteral("TEMENT"), Edit16->text()},
+                     {QStringLiteral("MOSTSN"), cxImageComboBox2->currentData().toString()}},
+                    {{QStringLiteral("ESTMIN"), 3}, {QStringLiteral("ESTMAX"), 3}}};
     if (precos) {
-        q.setParam(QStringLiteral("VALVENP"), QVariant::fromValue(cxCurrencyEdit16->valor()));
-        q.setParam(QStringLiteral("VALVENA"), QVariant::fromValue(cxCurrencyEdit13->valor()));
-        q.setParam(QStringLiteral("VLRTAB3"), QVariant::fromValue(cxCurrencyEdit14->valor()));
-        q.setParam(QStringLiteral("VLRTAB4"), QVariant::fromValue(cxCurrencyEdit15->valor()));
+        const std::pair<const char*, ValorEdit*> campos[] = {
+            {"VALVENP", cxCurrencyEdit16}, {"VALVENA", cxCurrencyEdit13}, {"VLRTAB3", cxCurrencyEdit14}, {"VLRTAB4", cxCurrencyEdit15}};
+        for (const auto& [coluna, campo] : campos) {
+            linha.enviado.insert(QString::fromLatin1(coluna), QVariant::fromValue(campo->valor()));
+            linha.casas.insert(QString::fromLatin1(coluna), 2);
+        }
     }
-    bindLinha(q, produto, deposito);
-    q.execSql();
+    // The store's row of the product, made or changed: a lost answer is read
+    // back by every value sent, and an earlier row whose outcome stayed unknown
+    // is settled first (the same values found there stand: nothing is sent).
+    Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a linha do depósito"),
+               Db::Envio{linha.enviado, QStringLiteral("depósito ") + nome, {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(sql);
+                   for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
+                   bindLinha(q, produto, deposito);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
     EstocagemAbrir(deposito);
     if (f_->cxPageControl1->currentWidget() == f_->cxTabSheet2) FocoDefinir(Edit15);
 }
@@ -460,11 +478,20 @@ void CadProdEstoque::LocalEstoqueExcluir()
     const int linha = cxGrid7->linhaAtual();
     if (linha < 0 || linha >= ADOQEstocagem->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
-    const qint64 deposito = depositoDaLinha(linha);
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(EstoqueExcluirSql());
-    bindLinha(q, CadProd.CadProdProduto, deposito);
-    q.execSql();
+    const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
+    Db::Linha excluida{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}};
+    excluida.exclusao = true;
+    // Gone is gone: a lost answer is read back by the row being no longer there.
+    Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
+               Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed(), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(EstoqueExcluirSql());
+                   bindLinha(q, produto, deposito);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(excluida));
     const int proxima = EstoqueLinhaAposExcluir(linha, ADOQEstocagem->rowCount());
     EstocagemAbrir(proxima >= 0 ? depositoDaLinha(proxima) : -1);
 }

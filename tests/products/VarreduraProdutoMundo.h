@@ -88,12 +88,18 @@ struct MundoProduto : Varredura::Mundo {
         Paths::definirPastaPrograma(anterior);
     }
 
+    // Product 101 as the server holds it before the road.
+    static QVariantMap guardado()
+    {
+        QVariantMap g = VpPlaceholder(101);
+        g.insert({{"PRODCODBARRA", "7890101"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"PRODUNDCOMP", "UN"},
+                  {"GRUPO", 4}, {"SUBGRUPO", 2}, {"FABRICANTE", 9}, {"PRODPRECVEND", "10.00"}, {"EMP", 3}});
+        return g;
+    }
+
     void modelar()
     {
-        QVariantMap guardado = VpPlaceholder(101);
-        guardado.insert({{"PRODCODBARRA", "7890101"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"PRODUNDCOMP", "UN"},
-                         {"GRUPO", 4}, {"SUBGRUPO", 2}, {"FABRICANTE", 9}, {"PRODPRECVEND", "10.00"}, {"EMP", 3}});
-        modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT"}, {}, {guardado});
+        modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT"}, {}, {guardado()});
         // The procedure numbers a placeholder after the highest product.
         modelo.escrita("SP_PRODUTO_INCLUIR", [](VpTabelas& t, const FakeCall&) {
             qint64 m = 0;
@@ -107,6 +113,14 @@ struct MundoProduto : Varredura::Mundo {
             FakeAnswer a;
             a.outputs = {{"PRO", m}};
             return a;
+        });
+        // A stored product's load gives it the default ICMS row when it has none.
+        modelo.tabela("PRODUTO_ICMS", {"CODPRO", "CSTICMSS", "CSTICMSE", "ORGIGEM", "MODALBC", "MODBCST"});
+        modelo.escrita("IF NOT EXISTS(SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(WHERE CODPRO=(\d+))");
+            for (const QVariantMap& l : t["PRODUTO_ICMS"].linhas)
+                if (l["CODPRO"].toLongLong() == p) return;
+            t["PRODUTO_ICMS"].inserir({{"CODPRO", p}, {"CSTICMSS", "00"}, {"CSTICMSE", "00"}, {"ORGIGEM", "0"}, {"MODALBC", 4}, {"MODBCST", 5}});
         });
         modelo.escrita("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL", [](VpTabelas& t, const FakeCall&) {
             t["PRODUTO"].alterar([](const QVariantMap& l) { return l["FORALINHA"].isNull(); }, {{"FORALINHA", "N"}});
@@ -235,7 +249,8 @@ struct MundoProduto : Varredura::Mundo {
         e->selectAll();
         QTest::keyClicks(e, valor);
     }
-    void abrir()
+    // The form closed (when open) and opened again on the product, its load waited for; false when the load failed.
+    bool carregar()
     {
         if (f) f->reject();
         f.reset();
@@ -243,11 +258,17 @@ struct MundoProduto : Varredura::Mundo {
         CadProd.CadProdInclusao = novo;
         CadProd.CadProdProduto = novo ? 0 : 101;
         f = std::make_unique<TFCadProd>();
+        // The load runs from a timer, here at once rather than a tenth of a second later;
+        f->TIniciar.setInterval(0);
         f->show();
-        // The load runs from a timer; a load that failed tells the operator and stays disabled.
+        // a load that failed tells the operator and stays disabled.
         const qsizetype ditos = op.texts().size();
-        QTest::qWaitFor([&] { return f->cxPageControl1->isEnabled() || op.texts().size() > ditos || !f->isVisible(); }, 2000);
-        if (!f->cxPageControl1->isEnabled()) return;
+        static_cast<void>(QTest::qWaitFor([&] { return f->cxPageControl1->isEnabled() || op.texts().size() > ditos || !f->isVisible(); }, 2000));
+        return f->cxPageControl1->isEnabled();
+    }
+    void abrir()
+    {
+        if (!carregar()) return;
         if (novo) {
             f->cxTextEdit2->setFocus();
             QTest::keyClicks(f->cxTextEdit2, "7891000");
