@@ -265,15 +265,11 @@ inline bool TituloSeguro(const ServidorModelo::Tabelas& t, const QVariantMap& ti
     return false;
 }
 
-inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase& db)
+// The renegotiation row of batch 55 (form 11) that holds a title by number,
+// and the removal of the batch's titles no row holds: on the tables TIT_REC,
+// PARCEL_TITREC and TIT_REC_CENTCUST the test models.
+inline void RenegociacaoLinhaModelar(ServidorModelo& s)
 {
-    s.tabela(QStringLiteral("TIT_REC"), {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI"}, {},
-             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"RECEBTIT", 55}, {"TITRECSERI", "RN"}},
-              {{"EMPCODIGO", 3}, {"TITREC", 500}, {"RECEBTIT", 0}, {"TITRECSERI", "A"}}});
-    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC"}, {},
-             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "01/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "02/03"}},
-              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}}});
-    s.tabela(QStringLiteral("TIT_REC_CENTCUST"), {"EMPCODIGO", "TITREC", "CENTCUST"}, {}, {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"CENTCUST", 4}}});
     s.escrita(QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)"),
               [](ServidorModelo::Tabelas& t, const FakeCall& c) {
                   const QString valor = Capturar(c, QStringLiteral(R"(@VAL=([\d.]+))"));
@@ -299,6 +295,18 @@ inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase& db)
              [&s](const QVariantMap& l, const FakeCall&) {
                  return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(s.estado(), l);
              });
+}
+
+inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase&)
+{
+    s.tabela(QStringLiteral("TIT_REC"), {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI"}, {},
+             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"RECEBTIT", 55}, {"TITRECSERI", "RN"}},
+              {{"EMPCODIGO", 3}, {"TITREC", 500}, {"RECEBTIT", 0}, {"TITRECSERI", "A"}}});
+    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC"}, {},
+             {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "01/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "02/03"}},
+              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}}});
+    s.tabela(QStringLiteral("TIT_REC_CENTCUST"), {"EMPCODIGO", "TITREC", "CENTCUST"}, {}, {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"CENTCUST", 4}}});
+    RenegociacaoLinhaModelar(s);
 }
 
 // The rows of title 800 (title, instalments, split) the server holds: "1 3 1".
