@@ -1,4 +1,5 @@
 #include "URenegociacao.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 
@@ -15,6 +16,9 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
+
+#include <algorithm>
+#include <optional>
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -686,13 +690,41 @@ void TFRenegociacao::TituloRenegociacaoCriar()
     Renegociacao.RenegociacaoTitulo = QString::number(novo);
 }
 
+namespace {
+
+QString ParcelasSql(int empresa, qint64 titulo)
+{
+    return QStringLiteral("Select PARCTITREC,PARTITRECVENC,PARTITRECVAL From PARCEL_TITREC Where "
+                          "EMPCODIGO=%1 and TITREC=%2 Order by PARCTITREC")
+        .arg(empresa)
+        .arg(titulo);
+}
+
+// Whether the server holds the generation sent: the title's value and exactly
+// these instalments (many rows at once, which no one-row read-back covers).
+bool ParcelasConferem(int empresa, qint64 titulo, const Money& total, const std::vector<RenegociacaoParcela>& enviadas)
+{
+    SqlQuery& t = DM1->Abrir(RenegociacaoTituloSomaSql(empresa, titulo));
+    const bool valor = !t.eof() && t.field(QStringLiteral("TITRECVALOR")).asMoney() == total;
+    t.close();
+    if (!valor) return false;
+    std::vector<RenegociacaoParcela> lidas;
+    SqlQuery& q = DM1->Abrir(ParcelasSql(empresa, titulo));
+    for (q.first(); !q.eof(); q.next())
+        lidas.push_back({q.field(QStringLiteral("PARCTITREC")).asTrimmed(), q.field(QStringLiteral("PARTITRECVAL")).asMoney(),
+                         q.field(QStringLiteral("PARTITRECVENC")).asDate()});
+    q.close();
+    return std::equal(lidas.begin(), lidas.end(), enviadas.begin(), enviadas.end(), [](const RenegociacaoParcela& a, const RenegociacaoParcela& b) {
+        return a.numero == b.numero && a.valor == b.valor && a.vencimento == b.vencimento;
+    });
+}
+
+} // namespace
+
 void TFRenegociacao::ParcelasCarregar()
 {
     std::vector<QVariantList> linhas;
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select PARCTITREC,PARTITRECVENC,PARTITRECVAL From PARCEL_TITREC Where "
-                                            "EMPCODIGO=%1 and TITREC=%2 Order by PARCTITREC")
-                                 .arg(Sessao.EmpresaCodigo)
-                                 .arg(titulo()));
+    SqlQuery& q = DM1->Abrir(ParcelasSql(Sessao.EmpresaCodigo, titulo()));
     for (q.first(); !q.eof(); q.next())
         linhas.push_back({q.field(QStringLiteral("PARCTITREC")).asTrimmed(), q.field(QStringLiteral("PARTITRECVENC")).asDate(),
                           QVariant::fromValue(q.field(QStringLiteral("PARTITRECVAL")).asMoney())});
@@ -745,14 +777,34 @@ void TFRenegociacao::BBGerarParcelaClick()
     const qint64 cobranca = cobrancaCodigo();
 
     const int dia = diaMes.mid(0, 2).toInt();
-    const QStringList lote = RenegociacaoParcelasGerarSql(
-        empresa, Sessao.UsuarioCodigo, Sessao.TerminalNumero, titulo(), CodigoNumero(Renegociacao.RenegociacaoCliente), forma,
-        cobranca, Data, baixa(), total, RenegociacaoParcelasGerar(total, n, tipo, *primeiro, dia));
+    const std::vector<RenegociacaoParcela> parcelas = RenegociacaoParcelasGerar(total, n, tipo, *primeiro, dia);
+    const qint64 tit = titulo();
+    const QStringList lote = RenegociacaoParcelasGerarSql(empresa, Sessao.UsuarioCodigo, Sessao.TerminalNumero, tit,
+                                                          CodigoNumero(Renegociacao.RenegociacaoCliente), forma, cobranca, Data,
+                                                          baixa(), total, parcelas);
+    const QString documento = edDocumento->text().left(15);
+    QVariantList enviadas;
+    for (const RenegociacaoParcela& p : parcelas)
+        enviadas << QVariantMap{{QStringLiteral("PARCTITREC"), p.numero}, {QStringLiteral("PARTITRECVAL"), p.valor.toSql()},
+                                {QStringLiteral("PARTITRECVENC"), p.vencimento}};
     try {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(lote.join(QLatin1Char('\n')));
-        q.setParam(QStringLiteral("DOC"), edDocumento->text().left(15));
-        q.execSql();
+        // A generation whose answer was lost is read back as the title's value
+        // and instalments; the same generation sent again after an unknown outcome stands.
+        Db::Gravar(
+            RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a geração das parcelas"),
+            Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")},
+                       {QStringLiteral("TITRECVALOR"), total.toSql()},
+                       {QStringLiteral("TITRECNUMDOC"), documento},
+                       {QStringLiteral("PARCELAS"), enviadas}},
+                      QString(), {}},
+            [&] {
+                SqlQuery q(&DM1->ADOCExecut);
+                q.setText(lote.join(QLatin1Char('\n')));
+                q.setParam(QStringLiteral("DOC"), documento);
+                q.execSql();
+                return QVariant();
+            },
+            [empresa, tit, total, parcelas](const QVariantMap&) { return Db::Conferencia{ParcelasConferem(empresa, tit, total, parcelas), {}}; });
     } catch (...) {
         // Whatever the server holds now (the old instalments, or the new ones
         // when only the answer was lost) is what the grid shows.
@@ -984,17 +1036,36 @@ void TFRenegociacao::BBConfirmarClick()
     Renegociacao.RenegociacaoCliente = cbCliente->currentData().toString();
     Renegociacao.RenegociacaoAcrescimo = edAcrescimo->valor();
     Renegociacao.RenegociacaoValor = ValorTitulo - edAcrescimo->valor();
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
-                             "TITRECDATA='%4' Where EMPCODIGO=%5 and TITREC=%6")
-                  .arg(CodigoNumero(Renegociacao.RenegociacaoCliente))
-                  .arg(formaCodigo())
-                  .arg(cobrancaCodigo())
-                  .arg(Data.toString(QStringLiteral("yyyyMMdd")))
-                  .arg(Sessao.EmpresaCodigo)
-                  .arg(titulo()));
-    q.setParam(QStringLiteral("DOC"), edDocumento->text());
-    q.execSql();
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 tit = titulo(), cliente = CodigoNumero(Renegociacao.RenegociacaoCliente), forma = formaCodigo(), cobranca = cobrancaCodigo();
+    const QString documento = edDocumento->text();
+    const Db::Linha linha{QStringLiteral("TIT_REC"),
+                          {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), tit}},
+                          {{QStringLiteral("CLIECODIGO"), cliente},
+                           {QStringLiteral("FORMPAG"), forma},
+                           {QStringLiteral("TITRECNUMDOC"), documento},
+                           {QStringLiteral("TITRECSERI"), QStringLiteral("RN")},
+                           {QStringLiteral("TIPCOBRANCA"), cobranca},
+                           {QStringLiteral("TITRECDATA"), Data}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("confirmacao"));
+    Db::Gravar(RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a confirmação da renegociação"),
+               Db::Envio{enviado, QString(), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
+                                            "TITRECDATA='%4' Where EMPCODIGO=%5 and TITREC=%6")
+                                 .arg(cliente)
+                                 .arg(forma)
+                                 .arg(cobranca)
+                                 .arg(Data.toString(QStringLiteral("yyyyMMdd")))
+                                 .arg(empresa)
+                                 .arg(tit));
+                   q.setParam(QStringLiteral("DOC"), documento);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
     Renegociacao.RenegociacaoConfirmou = true;
     accept();
 }
@@ -1008,10 +1079,21 @@ void TFRenegociacao::done(int r)
         // to it reads it back first.
         const int empresa = Sessao.EmpresaCodigo;
         const qint64 tit = titulo();
+        const QString reg = RenegociacaoTituloRegistro(empresa, tit);
         try {
+            // A confirmation of unknown outcome is settled first: found, the
+            // title is confirmed and the dialog closes as confirmed, never deleted.
+            const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
+            if (p && p->enviado.value(QStringLiteral("TIPO")) == QLatin1String("confirmacao")) {
+                const std::optional<Db::Anterior> a = Db::Acertar(reg);
+                if (a && a->gravada) {
+                    Renegociacao.RenegociacaoConfirmou = true;
+                    QDialog::done(QDialog::Accepted);
+                    return;
+                }
+            }
             Db::Gravar(
-                RenegociacaoTituloRegistro(empresa, tit),
-                QString::fromUtf8("a exclusão do título de renegociação %1").arg(tit),
+                reg, QString::fromUtf8("a exclusão do título de renegociação %1").arg(tit),
                 Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}, {QStringLiteral("TITREC"), tit}}, QString(), {}},
                 [&] {
                     DM1->Executar(RenegociacaoTituloExcluirSql(empresa, tit));

@@ -283,6 +283,13 @@ inline void RenegociacaoLinhaModelar(ServidorModelo& s)
                              {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0}, {QStringLiteral("TITINT"), QStringLiteral("R")},
                              {QStringLiteral("FORMPAGTIPO"), QStringLiteral("RENEGOCIACAO")}});
               });
+    // The dialog closed without confirming: the renegotiation row goes with its title.
+    s.escrita(QStringLiteral("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG"),
+              [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                  t[QStringLiteral("RECEB_TIT_PAGAMENTO")].excluir([](const QVariantMap& l) {
+                      return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == 11;
+                  });
+              });
     s.escrita(QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"),
               [](ServidorModelo::Tabelas& t, const FakeCall&) {
                   QStringList soltos;

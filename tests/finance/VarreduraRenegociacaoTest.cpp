@@ -1,0 +1,211 @@
+// The settlement's renegotiation swept: the batch's 95.00 renegotiated with
+// F6 into a new title (made as the dialog opens), its three instalments
+// generated, confirmed, the settlement's renegotiation row, and the finish;
+// each write lost, dropped or refused in turn, then the operator's next move.
+#include "VarreduraBaixa.h"
+
+#include "finance/URenegociacao.h"
+
+namespace {
+
+// The batch's titles of series 'RN' (TIT_REC, numbered by the server), their
+// instalments (PARCEL_TITREC, not open in the model: the customer's list is
+// not what this road reads) and their cost-centre split (TIT_REC_CENTCUST).
+struct MundoRenegociacao : MundoBaixa {
+    // After "Gerar Parcela" the operator cancels the dialog instead of confirming it.
+    bool desiste = false;
+
+    static qint64 Numero(const QString& sql, const char* padrao)
+    {
+        return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toLongLong();
+    }
+    static QDate Data(const QString& sql)
+    {
+        return QDate::fromString(QRegularExpression(R"(TITRECDATA='(\d{8})')").match(sql).captured(1), "yyyyMMdd");
+    }
+    static bool DoTitulo(const QVariantMap& l, qint64 empresa, qint64 titulo)
+    {
+        return l.value("EMPCODIGO").toLongLong() == empresa && l.value("TITREC").toLongLong() == titulo;
+    }
+
+    MundoRenegociacao() : MundoBaixa(true)
+    {
+        RenegociacaoReiniciar();
+        Sessao.TerminalNumero = 2;
+        Sessao.UsuarioNome = "MARIA";
+        // Title 799, another batch's, is the highest before this one's.
+        modelo.tabela("TIT_REC",
+                      {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI", "CLIECODIGO", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "TITRECDATA"},
+                      "TITREC",
+                      {{{"EMPCODIGO", 3}, {"TITREC", 799}, {"RECEBTIT", 54}, {"TITRECSERI", "RN"}, {"CLIECODIGO", 11}, {"TITRECVALOR", "10.00"},
+                        {"FORMPAG", 6}, {"TIPCOBRANCA", 5}, {"TITRECNUMDOC", "799"}, {"TITRECDATA", QDate(2026, 12, 1)}}});
+        modelo.tabela("TIT_REC_CENTCUST", {"EMPCODIGO", "TITREC", "CONTFINANC", "VALOR", "PERCE"});
+        baixa_servidor::RenegociacaoLinhaModelar(modelo);
+
+        // The title made as the dialog opens: this batch's, of the customer and amount.
+        modelo.escrita("Insert Into TIT_REC(EMPCODIGO,TERMI", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression v(R"(Values\((\d+),\d+,\d+,'(\d+)','\d+','A',(\d+),([\d.]+),[\d.]+,'RN',0,'N',0,(\d+),)");
+            const auto m = v.match(c.sql);
+            t["TIT_REC"].inserir({{"EMPCODIGO", m.captured(1).toLongLong()}, {"RECEBTIT", m.captured(5).toLongLong()}, {"TITRECSERI", "RN"},
+                                  {"CLIECODIGO", m.captured(3).toLongLong()}, {"TITRECVALOR", m.captured(4)}, {"FORMPAG", 0},
+                                  {"TIPCOBRANCA", 0}, {"TITRECNUMDOC", ""}, {"TITRECDATA", QDate::fromString(m.captured(2), "yyyyMMdd")}});
+        });
+        // The call is already held when it is answered: the new title is the highest one.
+        banco.on("Select CAST(SCOPE_IDENTITY() AS INT) AS TITREC").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TITREC"};
+            a.rows = {{modelo.estado().at("TIT_REC").proxima - 1}};
+            return a;
+        });
+        modelo.maximo("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=", "TIT_REC", "TITREC", "TITREC", [](const QVariantMap& l, const FakeCall& c) {
+            return l.value("EMPCODIGO").toLongLong() == Numero(c.sql, R"(EMPCODIGO=(\d+))") && l.value("RECEBTIT").toLongLong() == Numero(c.sql, R"(RECEBTIT=(\d+))")
+                   && l.value("CLIECODIGO").toLongLong() == Numero(c.sql, R"(CLIECODIGO=(\d+))")
+                   && Db::ValorConfere(QRegularExpression(R"(TITRECVALOR=([\d.]+))").match(c.sql).captured(1), l.value("TITRECVALOR"), 2);
+        });
+        // "Gerar Parcela": the title's instalments replaced, its header and its split, in one transaction.
+        modelo.escrita("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = Numero(c.sql, R"(EMPCODIGO = (\d+))"), tit = Numero(c.sql, R"(TITREC = (\d+))");
+            const auto doTitulo = [&](const QVariantMap& l) { return DoTitulo(l, emp, tit); };
+            t["PARCEL_TITREC"].excluir(doTitulo);
+            static const QRegularExpression p(R"(@PAR='([^']+)',@VAL=([\d.]+),@DAV='(\d{8})')");
+            for (auto it = p.globalMatch(c.sql); it.hasNext();) {
+                const auto m = it.next();
+                t["PARCEL_TITREC"].inserir({{"EMPCODIGO", emp}, {"TITREC", tit}, {"PARCTITREC", m.captured(1)}, {"PARTITRECVAL", m.captured(2)},
+                                            {"PARTITRECVENC", QDate::fromString(m.captured(3), "yyyyMMdd")}});
+            }
+            const QString total = QRegularExpression(R"(TITRECVALOR=([\d.]+),)").match(c.sql).captured(1);
+            t["TIT_REC"].alterar(doTitulo, {{"CLIECODIGO", Numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", Numero(c.sql, R"(FORMPAG=(\d+))")},
+                                            {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECVALOR", total},
+                                            {"TIPCOBRANCA", Numero(c.sql, R"(TIPCOBRANCA=(\d+))")}, {"TITRECDATA", Data(c.sql)}});
+            t["TIT_REC_CENTCUST"].excluir(doTitulo);
+            t["TIT_REC_CENTCUST"].inserir({{"EMPCODIGO", emp}, {"TITREC", tit}, {"CONTFINANC", "001.00002"}, {"VALOR", total}, {"PERCE", "100"}});
+        });
+        // "Confirmar": the header as the dialog shows it.
+        modelo.escrita("TITRECSERI='RN',TIPCOBRANCA=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = Numero(c.sql, R"(EMPCODIGO=(\d+) and)"), tit = Numero(c.sql, R"(and TITREC=(\d+))");
+            t["TIT_REC"].alterar([&](const QVariantMap& l) { return DoTitulo(l, emp, tit); },
+                                 {{"CLIECODIGO", Numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", Numero(c.sql, R"(FORMPAG=(\d+))")},
+                                  {"TITRECNUMDOC", c.binds.value(0)}, {"TIPCOBRANCA", Numero(c.sql, R"(TIPCOBRANCA=(\d+))")},
+                                  {"TITRECDATA", Data(c.sql)}});
+        });
+        // Closing without confirming: the title with its instalments and split.
+        modelo.escrita("Delete From TIT_REC Where EMPCODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = Numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=(\d+))"), tit = Numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=\d+ and TITREC=(\d+))");
+            for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
+                t[tabela].excluir([&](const QVariantMap& l) { return DoTitulo(l, emp, tit); });
+        });
+
+        // The dialog's reads of what the server holds.
+        modelo.linhas("Left Join USUARIO U On U.USUCOD=T.USUCOD", "TIT_REC", {"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return l.value("EMPCODIGO").toLongLong() == Numero(c.sql, R"(T.EMPCODIGO=(\d+))")
+                                 && l.value("RECEBTIT").toLongLong() == Numero(c.sql, R"(T.RECEBTIT=(\d+))");
+                      });
+        modelo.linhas("Select PARCTITREC,PARTITRECVENC,PARTITRECVAL From PARCEL_TITREC", "PARCEL_TITREC", {"PARCTITREC", "PARTITRECVENC", "PARTITRECVAL"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return DoTitulo(l, Numero(c.sql, R"(EMPCODIGO=(\d+))"), Numero(c.sql, R"(TITREC=(\d+))"));
+                      });
+        modelo.linhas("Select CONTFINANC,DESCCONTA,VALOR,PERCE From TIT_REC_CENTCUST", "TIT_REC_CENTCUST", {"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"},
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return DoTitulo(l, Numero(c.sql, R"(EMPCODIGO=(\d+))"), Numero(c.sql, R"(TITREC=(\d+))"));
+                      });
+        modelo.contagem("SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=", "TIT_REC", "N", [](const QVariantMap& l, const FakeCall& c) {
+            return DoTitulo(l, Numero(c.sql, R"(EMPCODIGO=(\d+))"), Numero(c.sql, R"(TITREC=(\d+))"));
+        });
+        banco.on("SOMA,(Select COUNT(*)").reply([this](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = modelo.estado();
+            const qint64 emp = Numero(c.sql, R"(T.EMPCODIGO=(\d+))"), tit = Numero(c.sql, R"(T.TITREC=(\d+))");
+            FakeAnswer a;
+            a.columns = QStringList{"TITRECVALOR", "SOMA", "N"};
+            for (const QVariantMap& l : t.at("TIT_REC").linhas) {
+                if (!DoTitulo(l, emp, tit)) continue;
+                Money soma;
+                int n = 0;
+                for (const QVariantMap& p : t.at("PARCEL_TITREC").linhas)
+                    if (DoTitulo(p, emp, tit)) {
+                        soma += Money::fromString(p.value("PARTITRECVAL").toString());
+                        ++n;
+                    }
+                a.rows.push_back({l.value("TITRECVALOR"), QVariant::fromValue(soma), n});
+            }
+            return a;
+        });
+        banco.on("From FORMA_PAGTO Order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO"}, {{4, "BOLETO"}, {6, "CARNE"}});
+        banco.on("From TIPO_COB Order by nom_tip").rows({"cod_tip", "nom_tip"}, {{2, "CARTEIRA"}, {5, "SIMPLES"}});
+        banco.on("From ACESSO Where USUCOD=7 and MODULO=172").rows({"ALTERAR"}, {{"N"}});
+        banco.on("SELECT QGRAU,FORMPAG FROM PARAMPROG").row({"QGRAU", "FORMPAG"}, {0, 4});
+        banco.on("Select CLIECODIGO,CLIENOME from CLIENTE").rows({"CLIECODIGO", "CLIENOME"}, {{11, "JOSE SILVA"}});
+
+        // The dialog as the operator fills it: the form and the charge, three
+        // monthly instalments from the 10th, "Gerar Parcela", then "Confirmar"
+        // (or "Cancelar"); left open by a failure, "Cancelar".
+        op.onModal("TFRenegociacao", [this](QDialog& d) {
+            auto& r = static_cast<TFRenegociacao&>(d);
+            d.show();
+            if (d.isVisible() && r.BBGerarParcela->isEnabled()) {
+                r.cbFormaPagto->setCurrentIndex(r.cbFormaPagto->findText("CARNE"));
+                r.cbTipoCobranca->setCurrentIndex(r.cbTipoCobranca->findText("SIMPLES"));
+                r.edDiaPagamento->setText("10/01");
+                r.edParcelas->setText("3");
+                QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+                QTest::mouseClick(desiste ? r.BBCancelar : r.BBConfirmar, Qt::LeftButton);
+            }
+            if (d.isVisible()) QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    void pagar() override
+    {
+        tecla(Qt::Key_F6);
+        tecla(Qt::Key_F10);
+    }
+};
+
+Varredura VarreduraRenegociacaoMontar(const QString& caminho, bool desiste)
+{
+    Varredura v{caminho, [desiste] {
+                    auto m = std::make_unique<MundoRenegociacao>();
+                    m->desiste = desiste;
+                    return m;
+                }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    // A title made again after its first one went is given the next number:
+    // its instalments, split and renegotiation row hold it.
+    v.numeroDeOutra("PARCEL_TITREC", "TITREC");
+    v.numeroDeOutra("TIT_REC_CENTCUST", "TITREC");
+    v.numeroDeOutra("RECEB_TIT_PAGAMENTO", "NRODOC");
+    v.numeroDeOutra("TIT_REC", "TITRECNUMDOC");   // the document is the title's number unless typed
+    // F6 again, as the list invites it while it shows no renegotiation, then F10.
+    v.proximo(QString::fromUtf8("Renegociar (F6) de novo e F10"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoRenegociacao&>(e);
+        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
+        if (m.f->GradePagamentos->linhas() == 0) m.tecla(Qt::Key_F6);
+        m.tecla(Qt::Key_F10);
+        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    });
+    return v;
+}
+
+// The batch's 95 renegotiated into title 800 of three instalments, and the finish.
+TEST(VarreduraRenegociacao, ARenegociacaoConfirmadaEABaixaFinalizadaTerminamComoAEstradaRetaOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraRenegociacaoMontar(QString::fromUtf8("baixa renegociada"), false).rodar();
+    // The marks, the batch, the title, its instalments, the confirmation, the settlement's row, the finish.
+    EXPECT_EQ(r.escritas, 7) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(2).contains("@BLOCO=MAX(BLOCO)")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The dialog cancelled after its instalments were generated: the title goes
+// with them, nothing is renegotiated, and the batch is left unpaid.
+TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
+{
+    const Varredura::Relatorio r = VarreduraRenegociacaoMontar(QString::fromUtf8("renegociação cancelada"), true).rodar();
+    // The marks, the batch, the title, its instalments, its deletion, the settlement's renegotiation row's.
+    EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(4).startsWith("SET XACT_ABORT ON BEGIN TRAN Delete From PARCEL_TITREC")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+} // namespace
