@@ -487,9 +487,12 @@ QWidget* TFCadProd::campo(CadProdCampo c) const
 void TFCadProd::preparoFalhou(const DbError& e)
 {
     // What was not read cannot be written back: the form closes, and a new
-    // product's placeholder goes with it.
+    // product's placeholder goes with it. A write of the opening whose outcome
+    // is unknown is not told as nothing written: the next opening settles it.
     ui::Erro(QStringLiteral("Não foi possível carregar o cadastro do produto: ") + e.mensagem() +
-             QStringLiteral("\nNada foi gravado; abra o cadastro de novo."));
+             (e.incerto() ? QStringLiteral("\nNão se sabe se o que a abertura gravou ficou no servidor; abra o cadastro de novo, "
+                                           "ele confere antes de gravar.")
+                          : QStringLiteral("\nNada foi gravado; abra o cadastro de novo.")));
     QTimer::singleShot(0, this, &QDialog::reject);
 }
 
@@ -673,11 +676,25 @@ void TFCadProd::ProdutoCarregar()
     }
 
     if (CadProd.CadProdInclusao) {
-        ADOSPIncluir.set(QStringLiteral("COD"), Parametros.geraCodBarra.left(1));
-        ADOSPIncluir.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-        ADOSPIncluir.set(QStringLiteral("PRO"), 0);
-        ADOSPIncluir.executar();
-        CadProd.CadProdProduto = int(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+        // The server numbers the placeholder: a lost answer is read back as a
+        // row of this user above the highest product before it, and one still
+        // unknown is settled by the next new-product form, which takes it as
+        // its own instead of leaving it behind.
+        const int usuario = Sessao.UsuarioCodigo;
+        const QString gera = Parametros.geraCodBarra.left(1);
+        const Db::Linha linha = ProdutoNovoLinha(usuario);
+        const Db::Gravacao g = Db::Gravar(
+            ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"),
+            Db::Envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, Db::MarcaNumero(linha)},
+            [&] {
+                ADOSPIncluir.set(QStringLiteral("COD"), gera);
+                ADOSPIncluir.set(QStringLiteral("USU"), usuario);
+                ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                ADOSPIncluir.executar();
+                return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+            },
+            Db::ConferirLinhaAcima(linha));
+        CadProd.CadProdProduto = g.valor.toInt();
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);

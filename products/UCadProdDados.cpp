@@ -424,6 +424,16 @@ QString ProdutoRegistro(qint64 produto)
     return Db::Registro(QStringLiteral("produto.documento"), {produto});
 }
 
+QString ProdutoNovoRegistro(int empresa, int usuario)
+{
+    return Db::Registro(QStringLiteral("produto.novo"), {empresa, usuario});
+}
+
+Db::Linha ProdutoNovoLinha(int usuario)
+{
+    return Db::Linha{QStringLiteral("PRODUTO"), {}, {{QStringLiteral("USUCOD"), usuario}}, {}, QStringLiteral("PRODUTO")};
+}
+
 namespace {
 
 // How a column of the document compares with the row: texts trimmed, codes as

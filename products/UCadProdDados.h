@@ -2,6 +2,7 @@
 // What the product form decides without its widgets: the settings and load
 // statements, the code lists, the save's checks, the product document, the
 // label rows and the close batch. The form (UCadProd) only wires widgets to it.
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
@@ -133,6 +134,10 @@ QString ProdutoJson(const ProdutoDocumento& d);
 QString ProdutoJsonSql(const QString& documento, qint64 produto);
 // The record of a product's document: the product's code.
 QString ProdutoRegistro(qint64 produto);
+// The record of a new product's placeholder: the company and the user who opens the form.
+QString ProdutoNovoRegistro(int empresa, int usuario);
+// The placeholder's row as SP_PRODUTO_INCLUIR makes it: numbered by the server, registered by the user.
+Db::Linha ProdutoNovoLinha(int usuario);
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);

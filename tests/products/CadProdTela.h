@@ -107,6 +107,7 @@ public:
         db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"},
                                                                            {"S", "S", "N", "N", "S"});
         db.proc("SP_PRODUTO_INCLUIR").outputs({{"PRO", 5501}});
+        db.on("/*marca*/ ISNULL(MAX(PRODUTO),0) M FROM PRODUTO").row({"M"}, {5500});
         db.on("Select GRUPNOME from GRUPO").rows({"GRUPNOME"}, {{"FERRAGENS"}, {"TINTAS"}});
         db.on("Select SUBGNOME from SUBGRUPO").rows({"SUBGNOME"}, {{"LATEX"}});
         db.on("Select FABRNOME from FABRICANTE").rows({"FABRNOME"}, {{"SUVINIL"}});

@@ -30,10 +30,10 @@ using VpTabelas = ServidorModelo::Tabelas;
 // The columns the form loads, with what a placeholder holds before anything is typed.
 inline const QStringList& kVpCarga = kProdutoCargaColunas;
 
-inline QVariantMap VpPlaceholder(qint64 produto)
+inline QVariantMap VpPlaceholder(qint64 produto, int usuario)
 {
     QVariantMap v{{"PRODUTO", produto}, {"TIPOCAD", 1}, {"PRODMOEDA", 1}, {"EMBALAGE", 1}, {"TINTOMETRIA", "N"}, {"EUC_TIP", "N"},
-                  {"FORALINHA", "N"}};
+                  {"FORALINHA", "N"}, {"PRODATIV", "A"}, {"USUCOD", usuario}};
     for (const char* c : {"GRUPO", "SUBGRUPO", "FABRICANTE", "COR", "COMISS", "CODMONTAG", "CODCOLECAO"}) v[c] = 0;
     return v;
 }
@@ -91,7 +91,7 @@ struct MundoProduto : Varredura::Mundo {
     // Product 101 as the server holds it before the road.
     static QVariantMap guardado()
     {
-        QVariantMap g = VpPlaceholder(101);
+        QVariantMap g = VpPlaceholder(101, 5);
         g.insert({{"PRODCODBARRA", "7890101"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"PRODUNDCOMP", "UN"},
                   {"GRUPO", 4}, {"SUBGRUPO", 2}, {"FABRICANTE", 9}, {"PRODPRECVEND", "10.00"}, {"EMP", 3}});
         return g;
@@ -99,12 +99,20 @@ struct MundoProduto : Varredura::Mundo {
 
     void modelar()
     {
-        modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT"}, {}, {guardado()});
-        // The procedure numbers a placeholder after the highest product.
-        modelo.escrita("SP_PRODUTO_INCLUIR", [](VpTabelas& t, const FakeCall&) {
+        modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT", "USUCOD", "PRODATIV"}, {}, {guardado()});
+        // The procedure numbers a placeholder after the highest product, registered by the user it is given.
+        modelo.escrita("SP_PRODUTO_INCLUIR", [](VpTabelas& t, const FakeCall& c) {
             qint64 m = 0;
             for (const QVariantMap& l : t["PRODUTO"].linhas) m = std::max(m, l["PRODUTO"].toLongLong());
-            t["PRODUTO"].inserir(VpPlaceholder(m + 1));
+            t["PRODUTO"].inserir(VpPlaceholder(m + 1, c.input("USU").toInt()));
+        });
+        // A stored product without its default tax row gets one.
+        modelo.tabela("PRODUTO_ICMS", {"CODPRO", "CSTICMSS", "CSTICMSE", "ORGIGEM", "MODALBC", "MODBCST"});
+        modelo.escrita("IF NOT EXISTS(SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(WHERE CODPRO=(\d+))");
+            for (const QVariantMap& l : t["PRODUTO_ICMS"].linhas)
+                if (l["CODPRO"].toLongLong() == p) return;
+            t["PRODUTO_ICMS"].inserir({{"CODPRO", p}, {"CSTICMSS", "00"}, {"CSTICMSE", "00"}, {"ORGIGEM", "0"}, {"MODALBC", 4}, {"MODBCST", 5}});
         });
         banco.proc("SP_PRODUTO_INCLUIR").reply([this](const FakeCall&) {
             qint64 m = 0;
@@ -162,10 +170,24 @@ struct MundoProduto : Varredura::Mundo {
             FakeAnswer a;
             a.columns = kVpCarga;
             const VpTabelas t = modelo.estado();
+            // The names the load joins to the codes.
+            const std::map<QString, std::pair<QString, std::map<qint64, QString>>> nomes = {
+                {"GRUPNOME", {"GRUPO", {{4, "TINTAS"}}}}, {"SUBGNOME", {"SUBGRUPO", {{2, "LATEX"}}}},
+                {"FABRNOME", {"FABRICANTE", {{9, "SUVINIL"}}}}};
             for (const QVariantMap& l : t.at("PRODUTO").linhas)
                 if (l["PRODUTO"].toLongLong() == p) {
                     QVariantList r;
-                    for (const QString& k : kVpCarga) r << l.value(k);
+                    for (const QString& k : kVpCarga) {
+                        if (const auto n = nomes.find(k); n != nomes.end()) {
+                            const auto& [codigo, porCodigo] = n->second;
+                            const auto x = porCodigo.find(l.value(codigo).toLongLong());
+                            r << (x != porCodigo.end() ? QVariant(x->second) : QVariant());
+                        } else if (k == "UNIVEN" || k == "UNICOM") {
+                            r << l.value(k == "UNIVEN" ? "PRODUNDVEND" : "PRODUNDCOMP");
+                        } else {
+                            r << l.value(k);
+                        }
+                    }
                     a.rows.push_back(r);
                 }
             return a;
@@ -191,7 +213,7 @@ struct MundoProduto : Varredura::Mundo {
             const VpTabelas t = modelo.estado();
             for (const QVariantMap& l : t.at("PRODUTO").linhas)
                 if (l["PRODUTO"].toLongLong() != p && !barra.isEmpty() && l["PRODCODBARRA"].toString() == barra)
-                    a.rows.push_back({l["PRODUTO"], l["PRODNOME"], "A", l["PRODCODBARRA"]});
+                    a.rows.push_back({l["PRODUTO"], l["PRODNOME"], l["PRODATIV"], l["PRODCODBARRA"]});
             return a;
         });
 

@@ -1,8 +1,10 @@
 // The product record swept on the real form: a new product typed with its
-// price and saved (F10). Each write is lost, dropped or refused in turn, then
-// the operator presses F10 again.
+// price and saved (F10), and a stored product's price changed and saved. Each
+// write is lost, dropped or refused in turn, then the operator presses F10
+// again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,11 +16,61 @@ void ProdutoVarrer(bool novo)
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
                 [novo, &pasta] { return std::make_unique<MundoProduto>(novo, pasta.path()); }};
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
+    v.proximo(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 TEST(VarreduraProduto, UmProdutoNovoComPrecoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(true); }
+
+// The placeholder's answer lost: the form takes the row the server numbered,
+// at once when the read-back finds it, or at the next opening when the
+// read-back failed; the operator is never told that nothing was written.
+TEST(VarreduraProduto, UmNovoProdutoDeRespostaPerdidaEOMesmoProdutoNaAberturaSeguinte)
+{
+    for (const bool leituraFalha : {false, true}) {
+        SCOPED_TRACE(leituraFalha ? "conferência falha uma vez" : "conferência responde");
+        QTemporaryDir pasta;
+        MundoProduto m(true, pasta.path());
+        bool perdeu = false, falhou = false;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (!perdeu && c.procedure.startsWith("SP_PRODUTO_INCLUIR")) {
+                perdeu = true;
+                a = FakeAnswer{};
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            } else if (perdeu && leituraFalha && !falhou && c.contains("/*conferencia*/")) {
+                falhou = true;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera esgotado");
+            }
+        });
+        auto produtos = [&m] {
+            QStringList l;
+            const VpTabelas t = m.modelo.estado();
+            for (const QVariantMap& r : t.at("PRODUTO").linhas)
+                l << r["PRODUTO"].toString() + ":" + r["PRODNOME"].toString();
+            return l.join(' ');
+        };
+        m.abrir();
+        if (leituraFalha) {
+            ASSERT_FALSE(m.op.texts().isEmpty());
+            EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o novo produto foi gravado"))) << m.op.last().toStdString();
+            EXPECT_FALSE(m.op.last().contains("Nada foi gravado")) << m.op.last().toStdString();
+            QTest::qWaitFor([&] { return !m.f->isVisible(); }, 1000);
+            EXPECT_EQ(produtos(), "101:TINTA ACRILICA 102:");   // the placeholder stays, told as unknown
+            m.abrir();   // the same product typed again in a new form
+        }
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_EQ(m.f->Label2->text(), "102");
+        m.gravar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);
+        EXPECT_EQ(produtos(), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+        m.banco.intercept({});
+    }
+}
+TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
 
 } // namespace
