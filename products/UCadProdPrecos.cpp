@@ -4,6 +4,8 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
+#include "platform/db/Conferencia.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -515,15 +517,30 @@ void CadProdPrecos::BBConfirmarClick()
     }
     const CondPagtoValores v = CondPagtoMontar(cxSpinEdit1->value(), lido(cxCurrencyEdit1), lido(cxCurrencyEdit2),
                                                cxSpinEdit2->value(), lido(cxCurrencyEdit3));
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(CondPagtoGravarSql());
-    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
-    q.setParam(QStringLiteral("FOR"), cxLookupComboBox1->currentData());
-    q.setParam(QStringLiteral("JURAPA"), v.jurapa);
-    q.setParam(QStringLiteral("TAXJUR"), v.taxjur);
-    q.setParam(QStringLiteral("JURAP2"), v.jurap2);
-    q.setParam(QStringLiteral("TAXESP"), v.taxesp);
-    q.setParam(QStringLiteral("PERENT"), v.perent);
-    q.execSql();
+    const qint64 produto = CadProd.CadProdProduto;
+    const QVariant forma = cxLookupComboBox1->currentData();
+    Db::Linha linha{QStringLiteral("PRODUTO_COND_PAG"),
+                    {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("FORPAG"), forma}},
+                    {{QStringLiteral("JURAPA"), v.jurapa},
+                     {QStringLiteral("TAXJUR"), v.taxjur},
+                     {QStringLiteral("JURAP2"), v.jurap2},
+                     {QStringLiteral("TAXESP"), v.taxesp},
+                     {QStringLiteral("PERENT"), v.perent}},
+                    {{QStringLiteral("TAXJUR"), 4}, {QStringLiteral("TAXESP"), 4}, {QStringLiteral("PERENT"), 4}}};
+    // The product's row of the payment form, made or changed: a lost answer is
+    // read back by every value sent, and an earlier one still unknown is
+    // settled first (the same values found there stand: nothing is sent).
+    Db::Gravar(Db::Registro(QStringLiteral("produto.condicao"), {produto, forma}), QStringLiteral("a condição de pagamento"),
+               Db::Envio{linha.enviado, cxLookupComboBox1->currentText(), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(CondPagtoGravarSql());
+                   q.setParam(QStringLiteral("PRO"), produto);
+                   q.setParam(QStringLiteral("FOR"), forma);
+                   for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
     cxTabSheet17Show();
 }

@@ -3,18 +3,83 @@
 // write is lost, dropped or refused in turn, then the operator presses F10
 // again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
+#include "products/UCadProdPrecos.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+// A new product's road also sets its price on a payment form ("Condição de
+// Pagto") before F10: the row is written under the product at once.
+struct MundoProdutoCondicao : MundoProduto {
+    MundoProdutoCondicao(bool novoProduto, const QString& p) : MundoProduto(novoProduto, p)
+    {
+        const QStringList colunas = {"PROCOD", "FORPAG", "JURAPA", "TAXJUR", "JURAP2", "TAXESP", "PERENT"};
+        modelo.tabela("PRODUTO_COND_PAG", colunas);
+        // The upsert: the product's row of the payment form takes every value bound.
+        modelo.escrita("INSERT INTO PRODUTO_COND_PAG(", [colunas](VpTabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < colunas.size(); ++i) l[colunas[i]] = c.binds.value(i);
+            auto chave = [&l](const QVariantMap& x) { return x["PROCOD"].toLongLong() == l["PROCOD"].toLongLong() && x["FORPAG"].toInt() == l["FORPAG"].toInt(); };
+            if (t["PRODUTO_COND_PAG"].alterar(chave, l) == 0) t["PRODUTO_COND_PAG"].inserir(l);
+        });
+        // The unsaved product's rows go with its placeholder.
+        modelo.escrita("Delete R from PRODUTO_RELACIONADOS", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(Where PROCOD = (\d+))");
+            t["PRODUTO_COND_PAG"].excluir([p](const QVariantMap& l) { return l["PROCOD"].toLongLong() == p; });
+        });
+        banco.on("FROM FORMA_PAGTO Order by").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "BOLETO"}, {2, "CARTAO"}});
+        banco.on("FROM PRODUTO_COND_PAG INNER JOIN FORMA_PAGTO").reply([this, colunas](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = colunas + QStringList{"FORMPAGTIPO"};
+            const VpTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_COND_PAG").linhas)
+                if (l["PROCOD"].toLongLong() == c.binds.value(0).toLongLong()) {
+                    QVariantList r;
+                    for (const QString& k : colunas) r << l.value(k);
+                    r << (l["FORPAG"].toInt() == 1 ? "BOLETO" : "CARTAO");
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+    }
+    void aba(QWidget* pagina)
+    {
+        QTabBar* barra = f->cxPageControl1->tabBar();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(f->cxPageControl1->indexOf(pagina)).center());
+    }
+    void condicao()
+    {
+        if (!f || !f->isVisible() || !f->cxPageControl1->isEnabled()) return;
+        aba(f->cxTabSheet17);
+        CadProdPrecos* p = f->Precos;
+        p->cxLookupComboBox1->setFocus();
+        QTest::keyClicks(p->cxLookupComboBox1, "CARTAO");
+        p->cxSpinEdit1->setFocus();
+        p->cxSpinEdit1->selectAll();
+        QTest::keyClicks(p->cxSpinEdit1, "3");
+        digitar(p->cxCurrencyEdit1, "2,5");
+        QTest::mouseClick(p->BBConfirmar, Qt::LeftButton);
+        aba(f->cxTabSheet1);
+    }
+    void percorrer() override
+    {
+        abrir();
+        if (novo) condicao();
+        gravar();
+    }
+};
+
 void ProdutoVarrer(bool novo)
 {
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
-                [novo, &pasta] { return std::make_unique<MundoProduto>(novo, pasta.path()); }};
+                [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
     v.proximo(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
     const Varredura::Relatorio r = v.rodar();
