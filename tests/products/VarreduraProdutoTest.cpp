@@ -136,6 +136,43 @@ TEST(VarreduraProduto, UmNovoProdutoDeRespostaPerdidaEOMesmoProdutoNaAberturaSeg
         m.banco.intercept({});
     }
 }
+// The document's answer lost and its read-back failing at F10 and again at
+// F11: the product is kept and said so, and the same product typed again in a
+// new form is held once, whether the lost document had reached the server or not.
+TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoDaUmProdutoSo)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "documento gravado, resposta perdida" : "link caiu antes do commit");
+        QTemporaryDir pasta;
+        MundoProduto m(true, pasta.path());
+        bool perdeu = false;
+        int falhas = 0;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (!perdeu && c.contains("exec sp_produto_json")) {
+                perdeu = true;
+                a = FakeAnswer{};
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = commitou;
+            } else if (perdeu && falhas < 2 && c.contains("SELECT PRODNOME,") && c.contains(" FROM PRODUTO WHERE PRODUTO=")) {
+                ++falhas;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera esgotado");
+            }
+        });
+        m.percorrer();
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o produto foi gravado"))) << m.op.last().toStdString();
+        m.percorrer();   // F11, then the same product typed again and F10
+        EXPECT_EQ(falhas, 2);
+        EXPECT_TRUE(m.op.texts().join('\n').contains("O produto 102 foi mantido.")) << m.op.texts().join('\n').toStdString();
+        int vezes = 0;
+        const VpTabelas t = m.modelo.estado();
+        for (const QVariantMap& r : t.at("PRODUTO").linhas) vezes += r["PRODNOME"].toString() == QString::fromUtf8("TINTA D'ÁGUA");
+        EXPECT_EQ(vezes, 1);
+        m.banco.intercept({});
+    }
+}
+
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
 
 } // namespace
