@@ -8,6 +8,7 @@
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ini/IniFile.h"
@@ -238,22 +239,39 @@ CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela&
 {
     const auto memo = tela.memo;
     // 2. The numeric code of the key, kept with the note so every attempt sends the same key.
+    bool tem = false;
     {
         SqlQuery q(&DM1->ADOCExecut);
         q.setText(QStringLiteral("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL AND EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
         NotaVincular(q, CupomNotaChave());
         q.open();
-        const bool tem = !q.isEmpty();
+        tem = !q.isEmpty();
         CupomNFCe.CupomNChave = tem ? q.field(QStringLiteral("NCHAVE")).asInt() : CupomCodigoNumericoNovo(CupomSATC.CupomNotaCodigo);
         q.close();
     }
     memo(QStringLiteral("N chave ") + QString::number(CupomNFCe.CupomNChave));
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro + QStringLiteral(" AND NCHAVE IS NULL"));
-        q.setParam(QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave);
-        NotaVincular(q, CupomNotaChave());
-        q.execSql();
+    if (!tem) {
+        // Kept before the first sending, under the owner on the note: a lost
+        // answer is read back from the note's row; a code kept meanwhile by
+        // another workstation is never overwritten, and is read back as not written.
+        const NotaFiscalChave n = CupomNotaChave();
+        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                              {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+                               {QStringLiteral("SERIE"), n.serie}},
+                              {{QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave}}};
+        QVariantMap enviado = linha.enviado;
+        enviado.insert(QStringLiteral("TIPO"), QStringLiteral("código da chave"));
+        Db::Gravar(CupomNotaRegistro(n), QStringLiteral("o código da chave do cupom"),
+                   Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+                   [&] {
+                       SqlQuery q(&DM1->ADOCExecut);
+                       q.setText(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro + QStringLiteral(" AND NCHAVE IS NULL"));
+                       q.setParam(QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave);
+                       NotaVincular(q, n);
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
     }
     memo(QStringLiteral("Código da chave"));
 
@@ -349,12 +367,16 @@ struct Marcas {
 
 // The issue writes the key's row whole; a completion adds a missing row
 // whole, but of one that exists sets only the key and protocol (its file,
-// receipt and form of issue are the issue's own).
-QString marcasSql(bool completar)
+// receipt and form of issue are the issue's own). A note authorised just now
+// is dated today; otherwise only a note without dates is. One batch: an
+// issued note never lacks its dates.
+QString marcasSql(bool completar, bool agora = false)
 {
     return QStringLiteral(
                "SET XACT_ABORT ON\nBEGIN TRAN\n"
-               "update NOTA_FISCAL set NFIMP='S' where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
+               "update NOTA_FISCAL set NFIMP='S',")
+        + (agora ? QStringLiteral("NFDATA=getdate(),DATFAT=getdate()") : QStringLiteral("NFDATA=isnull(NFDATA,getdate()),DATFAT=isnull(DATFAT,getdate())"))
+        + QStringLiteral(" where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
                "if not exists(select CODNF from NOTA_FISCAL_NFe Where EMPCODIGO=:EMP and CODNF=:NF and MODELO=:MOD and SERIE=:SER)\n"
                "begin Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,RECIBO,TIPENV,PROTOCOLO)"
                " Values(:EMP,:NF,:MOD,:SER,:CHAVE,:ARQ,:REC,:TIP,:PROT) end\n")
@@ -366,7 +388,7 @@ QString marcasSql(bool completar)
 // Under the owner of unknown outcomes on the note. A lost answer is read
 // back by every column the batch sets; one that cannot be read back stays
 // pending on the note, and the next move on it settles it first.
-void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar)
+void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar, bool agora = false)
 {
     QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("marcas")},
                         {QStringLiteral("CHAVE"), m.chave},
@@ -381,7 +403,7 @@ void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar)
         Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
         [&] {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(marcasSql(completar));
+            q.setText(marcasSql(completar, agora));
             NotaVincular(q, n);
             q.setParam(QStringLiteral("CHAVE"), m.chave);
             q.setParam(QStringLiteral("ARQ"), m.arquivo);
@@ -494,11 +516,14 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     try {
         marcasGravar(n, Marcas{CupomNFCe.CupomChave, CupomNFCe.CupomArquivoXml.left(300), CupomNFCe.CupomRecibo, CupomNFCe.CupomTipoEnvio,
                                CupomNFCe.CupomProtocolo},
-                     false);
+                     false, g.enviadoAgora);
     } catch (const DbError& e) {
-        erroRegistrar(marcasSql(false), QStringLiteral("Envio Status"));
-        ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!")
-                 + (e.incerto() ? QStringLiteral("\n") + e.mensagem() : QString()));
+        erroRegistrar(marcasSql(false, g.enviadoAgora), QStringLiteral("Envio Status"));
+        // Authorised all the same: the next opening or Confirm completes the marks.
+        ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!\n")
+                 + QStringLiteral("O cupom foi autorizado pela SEFAZ, mas a sua marcação como emitido não foi gravada: será gravada ao abrir ou "
+                                  "confirmar de novo.\n")
+                 + e.mensagem());
     }
 
     // 12.3 The authorised document, bound as its UTF-8 bytes, and the receipt's
@@ -513,9 +538,10 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         erroRegistrar(documentoVendasSql(comDocumento), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
         memo(QStringLiteral("Erro ao armazenar o arquivo!"));
         // The next opening or Confirm stores it again while the sales are not invoiced.
-        tela.status(QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir ou confirmar de novo."),
-                    false);
+        const QString aviso = QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir ou confirmar de novo.");
+        tela.status(aviso, false);
         if (e.incerto()) memo(e.mensagem());
+        ui::Erro(aviso + QLatin1Char('\n') + e.mensagem());
     }
 
     // 12.4 The support copy, when the maker's support database is set up.
@@ -620,8 +646,11 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
         tela.ocupadoLimpar();
         return;
     } catch (const DbError& e) {
+        // Nothing was sent: the operator is told, and confirms again.
         memo(e.mensagem());
         tela.ocupadoLimpar();
+        tela.status(e.mensagem(), true);
+        ui::Erro(QStringLiteral("O cupom não foi emitido: nada foi enviado à SEFAZ. Confirme de novo.\n") + e.mensagem());
         return;
     }
     CupomNFCe.XmlAssinado = xml;
@@ -690,7 +719,6 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             CupomNFCe.CupomAutorizado = true;
             g.enviadoAgora = true;
             g.resposta = env.conteudo;
-            notaUpdate(QStringLiteral("Update NOTA_FISCAL SET NFDATA=getdate(),DATFAT=getdate()\r") + kNotaFiltro);
             CupomNFCe.CupomRecibo = env.nRec.left(20);
             CupomNFCe.CupomProtocolo = env.nProt.left(70);
             memo(QStringLiteral("Recibo: ") + CupomNFCe.CupomRecibo);

@@ -136,23 +136,73 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
     Db::EscritaConferida([&] { DM1->Executar(sql); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
 }
 
+// The condition a write to an unissued note carries in its own batch: the
+// server refuses it when the note was issued meanwhile (by another
+// workstation). Literal values: they are the note's key, never typed text.
+QString notaNaoEmitidaSql()
+{
+    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+        + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo)
+        + QStringLiteral(" AND SERIE=") + SqlTexto(CupomSATC.CupomSerie)
+        + QStringLiteral(" AND NFIMP='S') THROW 50001,'Este cupom já foi emitido e não pode ser alterado.',1;\n");
+}
+
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
-// goes as a bound value.
-QString CupomDocumentoGravar(const QString& documento)
+// goes as a bound value. Under the owner on the note: a lost answer is read
+// back from the note's row. `naoEmitida`: the server refuses it on a note
+// issued meanwhile.
+QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
 {
-    SqlQuery& q = DM1->ADOQExecut;
-    q.clear();
-    q.add(QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
-          + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=")
-          + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(CupomSATC.CupomSerie));
-    q.add(QStringLiteral("SELECT ABILIT FROM PARAM_SISTEM WHERE EMP=") + QString::number(CupomSATC.CupomEmpresa)
-          + QStringLiteral(" AND CODIGO=197"));
-    q.setParam(QStringLiteral("DOC"), documento);
-    q.open();
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(), {{QStringLiteral("NFCNPJCPF"), documento}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("documento do consumidor"));
+    Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o documento do consumidor no cupom"),
+               Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText((naoEmitida ? notaNaoEmitidaSql() : QString()) + QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=")
+                             + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo)
+                             + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=")
+                             + SqlTexto(CupomSATC.CupomSerie));
+                   q.setParam(QStringLiteral("DOC"), documento);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+    // The switch is only read: apart, so that the write's read-back stands on its own.
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ABILIT FROM PARAM_SISTEM WHERE EMP=") + QString::number(CupomSATC.CupomEmpresa)
+                             + QStringLiteral(" AND CODIGO=197"));
     const QString abilit = q.isEmpty() ? QString() : q.field(QStringLiteral("ABILIT")).asTrimmed();
     q.close();
     return abilit;
+}
+
+// The note's header built by the server from what the operator typed, on a
+// note still unissued. A lost answer is read back from the columns the
+// header names: the customer's name and document.
+void CupomCabecalhoGravar(const CupomFinalCampos& campos)
+{
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(),
+                          {{QStringLiteral("NFNOME"), CaracteresControleRemover(campos.clienteNome)},
+                           {QStringLiteral("NFCNPJCPF"), CaracteresControleRemover(campos.documento)}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("cabeçalho"));
+    enviado.insert(QStringLiteral("TOTAL"), campos.total.toSql());
+    Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o cabeçalho do cupom"),
+               Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}},
+               [&] {
+                   DM1->Abrir(notaNaoEmitidaSql() + QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos)))
+                       .close();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+}
+
+// What the operator is told when Confirm stops before the authority was asked.
+QString CupomNaoEmitido(const QString& motivo)
+{
+    return QStringLiteral("O cupom não foi emitido: nada foi enviado à SEFAZ. Confirme de novo.\n") + motivo;
 }
 
 // The live note already made for this cash receipt, 0 when there is none:
@@ -1223,8 +1273,14 @@ void TFCupomSATC::BBConfirmarClick()
         return;
     }
     c.CupomDocumento = digitos;
-    // 4.
-    BBAtualizarClick();
+    // 4. The totals recomputed on the server: a failure stops Confirm before anything of it is sent.
+    try {
+        BBAtualizarClick();
+    } catch (const DbError& e) {
+        StatusMostrar(e.mensagem(), true);
+        ui::Erro(CupomNaoEmitido(e.mensagem()));
+        return;
+    }
     // 5.
     if (campoValor(ETotal) != pagamentoTotal()) {
         ui::Informar(QStringLiteral("O pagamento informado esta diferente do total do cupom!"));
@@ -1247,8 +1303,9 @@ void TFCupomSATC::BBConfirmarClick()
     try {
         // 7.
         const CupomFinalCampos campos{ECliente->text(), documento, campoValor(ETotal), campoValor(ESubtotal)};
-        DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos))).close();
-        // 8.
+        CupomCabecalhoGravar(campos);
+        // 8. The checks rebuild the note's criticisms from its rows: nothing
+        // of what they write was sent, and running them again rebuilds the same.
         DM1->Executar(QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
                       + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
         CriticasAbrir();
@@ -1261,11 +1318,13 @@ void TFCupomSATC::BBConfirmarClick()
         // 9.
         PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
         PCPrincipal->setCurrentWidget(TSRetorno);
-        cotaEmissor = CupomDocumentoGravar(documento) == u"S";
-    } catch (const std::exception& e) {
-        // The note keeps what the server stored; the operator confirms again.
+        cotaEmissor = CupomDocumentoGravar(documento, true) == u"S";
+    } catch (const DbError& e) {
+        // The note keeps what the server stored; nothing was sent to the
+        // authority, and the operator confirms again.
         c.CupomOcupado = false;
-        StatusMostrar(QString::fromUtf8(e.what()), true);
+        StatusMostrar(e.mensagem(), true);
+        ui::Erro(CupomNaoEmitido(e.mensagem()));
         return;
     }
     // 10.
@@ -1284,7 +1343,22 @@ void TFCupomSATC::BBConfirmarClick()
     entrada.imprimirDireto = CBDireto->isChecked();
     entrada.visualizarCupom = CBVisualizar->isChecked();
     CupomNFCeEmitir(entrada, tela());
-    CupomDocumentoGravar(documento);
-    DM1->Executar(QStringLiteral("Update EMPRESA_SAT SET PREVIE=") + QString(CBDireto->isChecked() ? QLatin1Char('0') : QLatin1Char('1'))
-                  + QStringLiteral(" Where EMPCOD=") + QString::number(c.CupomEmpresa));
+    // The buyer's document again and the print choice: each sets a value, so
+    // a lost answer is read back from its row; a failure is told and the
+    // issue stands.
+    try {
+        CupomDocumentoGravar(documento, false);
+        const int previe = CBDireto->isChecked() ? 0 : 1;
+        const Db::Linha escolha{QStringLiteral("EMPRESA_SAT"), {{QStringLiteral("EMPCOD"), c.CupomEmpresa}}, {{QStringLiteral("PREVIE"), previe}}};
+        Db::Gravar(Db::Registro(QStringLiteral("impressão do cupom"), {c.CupomEmpresa}), QStringLiteral("a escolha de impressão do cupom"),
+                   Db::Envio{escolha.enviado, QString(), {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("Update EMPRESA_SAT SET PREVIE=") + QString::number(previe) + QStringLiteral(" Where EMPCOD=")
+                                     + QString::number(c.CupomEmpresa));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(escolha));
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+    }
 }

@@ -430,7 +430,7 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
 
     ordemConferir(db, {"SELECT NCHAVE FROM NOTA_FISCAL", "SET NCHAVE=", "from EMPRESA_NFE_AUTORIZADO", "from FORMA_PAGTO",
-                       "SET NFDATA=getdate(),DATFAT=getdate()", "set NFIMP='S'", "NOTA_FISCAL_XML", "nota_fiscal_xml"});
+                       "set NFIMP='S',NFDATA=getdate(),DATFAT=getdate()", "NOTA_FISCAL_XML", "nota_fiscal_xml"});
     const auto nfe = db.callsWith("Insert Into NOTA_FISCAL_NFe");
     ASSERT_EQ(nfe.size(), 1u);
     EXPECT_TRUE(nfe[0].binds.contains(QStringLiteral("NFe") + chave));
@@ -527,8 +527,9 @@ TEST_F(CupomEmissao, Duplicidade539GuardaOCodigoESegundaVezNaoReenvia)
     EXPECT_EQ(sefaz.pedidos().back().cStat, 539);
     ASSERT_TRUE(nchave);
     EXPECT_EQ(*nchave, 87654321);
+    // The code kept before is not written again; the one the authority holds replaces it.
     const auto upd = db.callsWith("SET NCHAVE=");
-    ASSERT_EQ(upd.size(), 2u);
+    ASSERT_EQ(upd.size(), 1u);
     EXPECT_FALSE(upd.back().contains("IS NULL"));
     EXPECT_FALSE(upd.back().contains("87654321"));   // bound, never composed
     EXPECT_GE(r.ocupadoLimpo, 1);
@@ -548,7 +549,7 @@ TEST_F(CupomEmissao, Duplicidade539GuardaOCodigoESegundaVezNaoReenvia)
     EXPECT_EQ(r.status.back(), std::make_pair(QStringLiteral("Este cupom já foi emitido."), true));
     EXPECT_EQ(CupomNFCe.CupomChave, QStringLiteral("NFe") + existente);
     EXPECT_EQ(CupomNFCe.CupomProtocolo, sefaz.notas()[existente].nProt);
-    EXPECT_TRUE(db.callsWith("SET NFDATA").empty());   // not sent by this issue
+    EXPECT_TRUE(db.callsWith("NFDATA=getdate()").empty());   // not sent by this issue
     EXPECT_EQ(db.callsWith("set NFIMP='S'").size(), 1u);
     // The sales are invoiced; the document authorised under that key is not
     // here, and the one built now is never stored in its place.
@@ -617,7 +618,7 @@ TEST_F(CupomEmissao, SemRespostaConsultaAChaveEGravaSemReenviar)
     EXPECT_EQ(envios(), 1);
     const QString chave = sefaz.pedidos()[1].chave;
     EXPECT_EQ(r.status.back(), std::make_pair(QStringLiteral("Cupom emitido. Chave NFe") + chave, true));
-    EXPECT_EQ(db.callsWith("SET NFDATA=getdate()").size(), 1u);
+    EXPECT_EQ(db.callsWith("set NFIMP='S',NFDATA=getdate(),DATFAT=getdate()").size(), 1u);
     EXPECT_EQ(CupomNFCe.CupomProtocolo, sefaz.notas()[chave].nProt);
     // The stored document is the one the authority holds, with the protocol its consultation gave.
     const QByteArray xml = xmlGravado("NOTA_FISCAL_XML");
@@ -649,7 +650,7 @@ TEST_F(CupomEmissao, JaAutorizadoGravaODocumentoQueAAutoridadeTem)
     EXPECT_EQ(xml, xmlGravado("nota_fiscal_xml"));
     EXPECT_TRUE(xml.contains("<nProt>" + sefaz.notas()[chave].nProt.toUtf8() + "</nProt>"));
     EXPECT_EQ(xml.count("<protNFe"), 1);
-    EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
+    EXPECT_TRUE(db.callsWith("NFDATA=getdate()").empty());
 
     // Its file lost too (another workstation): the document rebuilt now is not
     // the one authorised, so it is never stored nor written over the file; the
@@ -675,7 +676,11 @@ TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)
     db.on("docxml").error("Login failed");
     emitir();
     ASSERT_TRUE(CupomNFCe.CupomAutorizado);
-    EXPECT_EQ(operador.texts(), QStringList{"Ocorreu um erro ao gravar os numeros de recibo de envio!"});
+    // Told plainly that the issue stands and its marks are still owed.
+    ASSERT_EQ(operador.texts().size(), 1);
+    EXPECT_TRUE(operador.texts()[0].startsWith("Ocorreu um erro ao gravar os numeros de recibo de envio!\n")) << operador.texts()[0].toStdString();
+    EXPECT_TRUE(operador.texts()[0].contains("não foi gravada: será gravada ao abrir ou confirmar de novo")) << operador.texts()[0].toStdString();
+    EXPECT_TRUE(operador.texts()[0].contains("Deadlock")) << operador.texts()[0].toStdString();
     EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
     subsequencia(r.memo, {"Arquivo armazenado com sucesso!", "armazenamento código retorno 214", "Cupom processado com sucesso!"});
     EXPECT_TRUE(log().contains("Envio Status"));

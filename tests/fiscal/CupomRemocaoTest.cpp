@@ -109,16 +109,6 @@ protected:
             return int(QDialog::Rejected);
         });
     }
-    // The note's item as the NFC-e needs it.
-    void itensDoCupom()
-    {
-        db.on("from NOTA_FISCAL_PROD").rows(
-            {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
-             "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
-             "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
-            {{1, "7891000100103", "PARAFUSO D'ÁVILA", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
-              "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
-    }
     // The requests of that service the stand-in received, from the `desde`-th on.
     int pedidos(const char* servico, size_t desde = 0) const
     {
@@ -290,12 +280,7 @@ TEST_F(CupomRemocao, CupomAutorizadoNuncaEExcluidoPeloCancelar)
         {"arquivo e vendas recusados: gravados na abertura seguinte", 125, false, true, true},
     };
     CupomSATC.CupomModelo = QStringLiteral("65");
-    db.on("from NOTA_FISCAL_PROD").rows(
-        {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
-         "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
-         "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
-        {{1, "7891000100103", "PARAFUSO", "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
-          "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    itensDoCupom(QStringLiteral("PARAFUSO"));
     textprint::setSender([](const textprint::Job&, QString*) { return true; });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -481,10 +466,10 @@ TEST_F(CupomRemocao, CupomCanceladoOuDenegadoNaAutoridadeRegistradoComoEla)
             EXPECT_TRUE(nfe[0].binds.contains(QStringLiteral("NFe") + chave));
             EXPECT_TRUE(nfe[0].binds.contains(sefaz.notas()[chave].nProt));
         } else {
-            EXPECT_TRUE(db.callsWith("NFIMP='S'").empty());
+            EXPECT_TRUE(db.callsWith("set NFIMP='S'").empty());
         }
         EXPECT_TRUE(db.callsWith("FATSN='S'").empty());
-        EXPECT_TRUE(db.callsWith("SET NFDATA").empty());
+        EXPECT_TRUE(db.callsWith("NFDATA=getdate()").empty());
         EXPECT_FALSE(confirmarVisivel);
         EXPECT_FALSE(cancelarVisivel);
         EXPECT_FALSE(editavel);

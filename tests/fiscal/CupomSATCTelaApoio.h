@@ -222,6 +222,16 @@ protected:
         if (db.committed("SET CANCELADA=?") > 0) return false;
         return (nfImp == QLatin1String("S") && !vendasAbertas) || vendasFaturadas_ || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
     }
+    // The note's item as the NFC-e needs it.
+    void itensDoCupom(const QString& descricao = QStringLiteral("PARAFUSO D'ÁVILA"))
+    {
+        db.on("from NOTA_FISCAL_PROD").rows(
+            {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
+             "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
+             "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
+            {{1, "7891000100103", descricao, "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+              "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
+    }
     template <class T>
     static T* w(QDialog& d, const char* nome)
     {

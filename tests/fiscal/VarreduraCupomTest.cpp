@@ -2,10 +2,7 @@
 // confirmed at the authority's stand-in, and an unissued coupon's item edited;
 // each write lost, lost with its read-back failing once, dropped or refused
 // in turn, then the coupon opened again and the same move made.
-#include "CupomAutoridadeApoio.h"
-
-#include "tests/support/ServidorModelo.h"
-#include "tests/support/Varredura.h"
+#include "VarreduraCupomApoio.h"
 
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -51,44 +48,6 @@ void cancelamentoServidorModelar(ServidorModelo& s, const QByteArray& autorizado
     // The maker's support copy of the event.
     s.escrita("Insert Into nota_fiscal_xml(docemp", [documento](T& t, const FakeCall&) { documento(t, "SUPORTE_XML", "C"); });
 }
-
-// The coupon opened as the receipt opens it, with what its opening told kept
-// for the sweep; `f` acts on it while it stays open.
-void cupomAbrir(ScriptedResponder& op, const std::function<void(TFCupomSATC&)>& f)
-{
-    op.onModal("TFCupomSATC", [&f](QDialog& dd) {
-        dd.show();
-        QTest::qWait(5);
-        auto& d = static_cast<TFCupomSATC&>(dd);
-        d.activateWindow();
-        if (d.isVisible()) f(d);
-        if (d.isVisible()) d.reject();
-        return d.result();
-    });
-    TFCupomSATC dialogo;
-    ui::ModalExecutar(dialogo);
-}
-
-// A run's world: the coupon dialog's fixture against the authority's
-// stand-in, with a server model of its own.
-struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
-    std::unique_ptr<ServidorModelo> modelo;
-
-    MundoCupom()
-    {
-        SetUp();
-        modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
-    }
-    ~MundoCupom() override
-    {
-        modelo.reset();
-        TearDown();
-    }
-    void TestBody() override {}
-    FakeDatabase& db() override { return CupomAutoridadeTela::db; }
-    ServidorModelo& servidor() override { return *modelo; }
-    ScriptedResponder& operador() override { return CupomAutoridadeTela::operador; }
-};
 
 struct MundoCancelamento : MundoCupom {
     MundoCancelamento()

@@ -102,6 +102,20 @@ public:
     // compared as that table's own numbered column is, not at all.
     void numeroDeOutra(const QString& tabela, const QString& coluna) { numerosDeOutras_.push_back({tabela, coluna}); }
 
+    // A rule of the run's world beyond the server's rows (what an outside
+    // service, the tax authority, holds): a non-empty text breaks the run,
+    // whatever the operator was told.
+    void condicao(std::function<QString(Execucao&)> regra) { condicoes_.push_back(std::move(regra)); }
+
+    // Sweeps only the writes of the straight road from `primeira` up to
+    // before `fim` (0-based; -1: to the end), so that a long road is split
+    // into cases run side by side. The straight run still counts them all.
+    void trecho(int primeira, int fim = -1)
+    {
+        primeira_ = primeira;
+        fim_ = fim;
+    }
+
     Relatorio rodar()
     {
         Relatorio r;
@@ -127,6 +141,9 @@ public:
             db.intercept({});
             reta = s.estado();
             ++r.execucoes;
+            for (const auto& regra : condicoes_)
+                if (const QString q = regra(*e); !q.isEmpty())
+                    r.quebras.push_back({caminho_, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), q});
             for (const QString& d : desconhecidas)
                 r.quebras.push_back({caminho_, d, QStringLiteral("-"), QStringLiteral("-"),
                                      QStringLiteral("escrita que o modelo do servidor não conhece")});
@@ -138,7 +155,7 @@ public:
 
         std::vector<std::pair<QString, Passo>> passos{{QStringLiteral("nenhum"), Passo{}}};
         passos.insert(passos.end(), proximos_.begin(), proximos_.end());
-        for (int alvo = 0; alvo < r.escritas; ++alvo)
+        for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo)
             for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
                 for (const auto& [nomeProximo, passo] : passos) {
                     ++r.execucoes;
@@ -237,6 +254,8 @@ private:
         if (passo) passo(*e);
         db.intercept({});
         if (!atingida) return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
+        for (const auto& regra : condicoes_)
+            if (const QString q = regra(*e); !q.isEmpty()) return q;
         const auto final_ = contar(s.estado());
         const auto esperado = contar(reta);
         if (final_ == esperado) return {};
@@ -265,4 +284,6 @@ private:
     QStringList leituras_;
     std::vector<std::pair<QString, std::function<bool(const QVariantMap&)>>> rascunhos_;
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
+    std::vector<std::function<QString(Execucao&)>> condicoes_;
+    int primeira_ = 0, fim_ = -1;
 };

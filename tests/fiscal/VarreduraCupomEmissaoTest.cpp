@@ -1,0 +1,257 @@
+// The coupon's issue swept on the real dialog: the consumer's document typed,
+// F10, the header, the checks, the key's code, the NFC-e authorised at the
+// stand-in and every mark of it stored; each write lost, lost with its
+// read-back failing once, dropped or refused in turn, then the coupon opened
+// again and F10 pressed, or "Cancelar" pressed.
+#include "VarreduraCupomApoio.h"
+
+#include "platform/textprint/TextPrint.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <iostream>
+
+namespace {
+
+using Tabs = ServidorModelo::Tabelas;
+
+// A value of the note's key in a statement: the binds carry EMP, NF, MOD, SER.
+bool emissaoDaNota(const QVariantMap& l) { return l.value("EMPCODIGO").toInt() == 7 && l.value("NF").toInt() == 123; }
+
+// What the XML kept holds: its key and protocol.
+QString emissaoXmlCampo(const QByteArray& xml, const char* tag)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
+    return re.match(QString::fromUtf8(xml)).captured(1).trimmed();
+}
+
+// The note's rows as the issue changes them: the header the server builds
+// from the JSON, the consumer's document, the key's code, the dates, the
+// marks of the issue, the authorised document and the receipt's sales, the
+// company's print choice. The key's code is random at each run: it and what
+// carries it (the key, the file's name) are not compared.
+void emissaoServidorModelar(ServidorModelo& s)
+{
+    const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
+    QVariantMap cab = nota;
+    cab.insert({{"CANCELADA", "N"}, {"NFIMP", "N"}, {"NFNOME", "MARIA D'ÁVILA"}, {"CLIECODIGO", 55}, {"NFCNPJCPF", ""}, {"NCHAVE", QVariant()},
+                {"NFDATA", QVariant()}, {"DATFAT", QVariant()}, {"NFVALTOTAL", "20.00"}, {"CAIREC", 88}, {"USUCOD", QVariant()}});
+    s.tabela("NOTA_FISCAL", cab.keys(), {}, {cab});
+    s.tabela("NOTA_FISCAL_NFe", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"});
+    s.tabela("NOTA_FISCAL_XML", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "TIPDOC", "CHAVE", "PROTOCOLO"});
+    s.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "FATSN", "NFE_COD", "NFE_EMP"}, {},
+             {{{"EMPCODIGO", 7}, {"PEDIDO", 501}, {"FATSN", "N"}, {"NFE_COD", QVariant()}, {"NFE_EMP", QVariant()}}});
+    s.tabela("EMPRESA_SAT", {"EMPCOD", "PREVIE"}, {}, {{{"EMPCOD", 7}, {"PREVIE", 0}}});
+    s.tabela("SUPORTE_XML", {"TIPDOC"});
+
+    // The header as the procedure stores it from the JSON sent.
+    s.escrita("exec sp_nota_fiscal_final_json", [](Tabs& t, const FakeCall& c) {
+        QString texto = c.sql.section(QStringLiteral("sp_nota_fiscal_final_json '"), 1);
+        texto = texto.left(texto.lastIndexOf(QLatin1Char('\''))).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QJsonObject j = QJsonDocument::fromJson(texto.toUtf8()).object();
+        t["NOTA_FISCAL"].alterar(
+            [&](const QVariantMap& l) { return l.value("NF").toInt() == j.value("nfe").toInt() && l.value("EMPCODIGO").toInt() == j.value("empcod").toInt(); },
+            {{"NFNOME", j.value("clinom").toString()}, {"NFCNPJCPF", j.value("clidoc").toString()}, {"NFVALTOTAL", j.value("valtot").toVariant()},
+             {"USUCOD", j.value("usucod").toInt()}});
+    });
+    // The checks rebuild the note's criticisms: none for this note.
+    s.escrita("SP_NOTA_FISCAL_CRITICA_PROD", [](Tabs&, const FakeCall&) {});
+    s.escrita("Update NOTA_FISCAL SET NFCNPJCPF", [](Tabs& t, const FakeCall& c) {
+        t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFCNPJCPF", c.binds.value(0)}});
+    });
+    s.escrita("SET NCHAVE=", [](Tabs& t, const FakeCall& c) {
+        t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NCHAVE").isNull(); }, {{"NCHAVE", c.binds.value(0)}});
+    });
+    s.escrita("set NFIMP='S'", [](Tabs& t, const FakeCall& c) {
+        t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFIMP", "S"}});
+        t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NFDATA").isNull(); }, {{"NFDATA", "hoje"}, {"DATFAT", "hoje"}});
+        QVariantMap e{{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
+        const bool completar = c.contains("set CHAVE=?,PROTOCOLO=?");
+        for (const QVariant& b : c.binds) {
+            const QString v = b.toString();
+            if (v.startsWith(QLatin1String("NFe")) && v.size() == 47) e["CHAVE"] = v;
+            else if (v.size() == 15 && v.toLongLong() > 0) e["PROTOCOLO"] = v;
+            else if (v.endsWith(QLatin1String("-nfe.xml"))) e["ARQXML"] = v;
+        }
+        ServidorModelo::Tabela& n = t["NOTA_FISCAL_NFe"];
+        if (n.linhas.empty()) n.inserir(e);
+        else if (completar) n.alterar([](const QVariantMap&) { return true; }, {{"CHAVE", e["CHAVE"]}, {"PROTOCOLO", e["PROTOCOLO"]}});
+        else n.alterar([](const QVariantMap&) { return true; }, e);
+    });
+    s.escrita("UPDATE SAIDA SET FATSN='S'", [](Tabs& t, const FakeCall& c) {
+        for (const QVariant& b : c.binds)
+            if (b.typeId() == QMetaType::QByteArray) {
+                const QByteArray x = b.toByteArray();
+                ServidorModelo::Tabela& d = t["NOTA_FISCAL_XML"];
+                d.excluir([](const QVariantMap& l) { return l.value("TIPDOC") == "D"; });
+                d.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", "D"},
+                           {"CHAVE", emissaoXmlCampo(x, "chNFe")}, {"PROTOCOLO", emissaoXmlCampo(x, "nProt")}});
+            }
+        t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"FATSN", "S"}, {"NFE_COD", 123}, {"NFE_EMP", 7}});
+    });
+    s.escrita("Insert Into nota_fiscal_xml(docemp", [](Tabs& t, const FakeCall&) {
+        ServidorModelo::Tabela& x = t["SUPORTE_XML"];
+        if (x.linhas.empty()) x.inserir({{"TIPDOC", "D"}});
+    });
+    s.escrita("Update EMPRESA_SAT SET PREVIE=", [](Tabs& t, const FakeCall& c) {
+        const int p = c.sql.section(QStringLiteral("PREVIE="), 1).trimmed().left(1).toInt();
+        t["EMPRESA_SAT"].alterar([](const QVariantMap&) { return true; }, {{"PREVIE", p}});
+    });
+    // Recomputed from the note's rows at every opening and Refresh: nothing the road compares changes.
+    s.escrita("exec sp_nota_fiscal_totaliza", [](Tabs&, const FakeCall&) {});
+    s.escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](Tabs&, const FakeCall&) {});
+}
+
+struct MundoEmissao : MundoCupom {
+    MundoEmissao()
+    {
+        ServidorModelo& s = *modelo;
+        emissaoServidorModelar(s);
+        FakeDatabase& d = CupomAutoridadeTela::db;
+        textprint::setSender([](const textprint::Job&, QString*) { return true; });
+        itensDoCupom();
+        auto nota = [this] {
+            const Tabs t = modelo->estado();
+            const auto& l = t.at("NOTA_FISCAL").linhas;
+            return l.empty() ? QVariantMap{} : l.front();
+        };
+        d.on("left join EMPRESA_SAT").reply([this, nota](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
+            const QVariantMap n = nota();
+            if (!n.isEmpty())
+                a.rows.push_back({n["CANCELADA"], "maria@exemplo.com.br", n["NFIMP"], n["NFNOME"], n["CLIECODIGO"], n["NFCNPJCPF"],
+                                  modelo->estado().at("EMPRESA_SAT").linhas.front().value("PREVIE")});
+            return a;
+        });
+        d.on("exec sp_nota_fiscal_totaliza").reply([nota](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
+            const QVariantMap n = nota();
+            if (!n.isEmpty())
+                a.rows.push_back({"0.00", "20.00", "20.00", "0.00", n["CANCELADA"], "maria@exemplo.com.br", n["NFIMP"], n["NFNOME"], n["CLIECODIGO"]});
+            return a;
+        });
+        d.on("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL").reply([nota](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"NCHAVE"};
+            if (const QVariantMap n = nota(); !n.isEmpty() && !n["NCHAVE"].isNull()) a.rows.push_back({n["NCHAVE"]});
+            return a;
+        });
+        // The note's situation and the read-backs of its marks, from what the server holds.
+        d.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this, nota](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"};
+            const QVariantMap n = nota();
+            if (n.isEmpty()) return a;
+            const Tabs t = modelo->estado();
+            const QVariantMap e = t.at("NOTA_FISCAL_NFe").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_NFe").linhas.front();
+            const QVariantMap x = t.at("NOTA_FISCAL_XML").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_XML").linhas.front();
+            const bool abertas = t.at("SAIDA").linhas.front().value("FATSN").toString() != u"S";
+            const QVariant hoje = n["DATFAT"].isNull() ? QVariant() : QVariant(QDate::currentDate());
+            a.rows.push_back({n["NFIMP"], n["CANCELADA"], n["NCHAVE"], hoje, hoje, e["CHAVE"], e["PROTOCOLO"], e["ARQXML"],
+                              x.isEmpty() ? QVariant() : QVariant(emissaoXml(x)), "N", abertas ? "S" : "N"});
+            return a;
+        });
+        d.on("select N.NFIMP as EMITIDA").reply([this, nota](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+            const Tabs t = modelo->estado();
+            const QVariantMap e = t.at("NOTA_FISCAL_NFe").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_NFe").linhas.front();
+            a.rows.push_back({nota()["NFIMP"], e["CHAVE"], e["ARQXML"], e["RECIBO"], e["TIPENV"], e["PROTOCOLO"]});
+            return a;
+        });
+        d.on("select (select count(*) from SAIDA V").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"ABERTAS", "XMLNFE"};
+            const Tabs t = modelo->estado();
+            const QVariantMap x = t.at("NOTA_FISCAL_XML").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_XML").linhas.front();
+            int abertas = 0;
+            for (const QVariantMap& l : t.at("SAIDA").linhas) abertas += l.value("FATSN").toString() != u"S" || l.value("NFE_COD").toInt() != 123;
+            a.rows.push_back({abertas, x.isEmpty() ? QVariant() : QVariant(emissaoXml(x))});
+            return a;
+        });
+        s.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
+    }
+    ~MundoEmissao() override { textprint::setSender({}); }
+    // The kept document as far as the reads look into it.
+    static QByteArray emissaoXml(const QVariantMap& x)
+    {
+        return (QStringLiteral("<nfeProc><protNFe><infProt><chNFe>%1</chNFe><nProt>%2</nProt></infProt></protNFe></nfeProc>")
+                    .arg(x.value("CHAVE").toString(), x.value("PROTOCOLO").toString()))
+            .toUtf8();
+    }
+
+    // The consumer's CPF typed, F10; the dialog closed.
+    void percorrer() override
+    {
+        cupomAbrir(CupomAutoridadeTela::operador, [](TFCupomSATC& d) {
+            auto* documento = w<QLineEdit>(d, "EDocumento");
+            documento->setFocus();
+            documento->selectAll();
+            QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
+            QTest::keyClick(documento, Qt::Key_F10);
+        });
+    }
+    // What the stand-in holds against the server: the note authorised once at
+    // most, and an authorised note never deleted.
+    QString autoridadeConferir() const
+    {
+        const auto& notas = sefaz.notas();
+        if (notas.size() > 1) return QStringLiteral("a SEFAZ autorizou o cupom %1 vezes").arg(notas.size());
+        if (notas.size() == 1 && modelo->estado().at("NOTA_FISCAL").linhas.empty())
+            return QStringLiteral("o cupom autorizado pela SEFAZ foi excluído do servidor");
+        return {};
+    }
+    // "Cancelar" while it is offered, answered Yes.
+    void cancelar()
+    {
+        ScriptedResponder& op = CupomAutoridadeTela::operador;
+        cupomAbrir(op, [&op](TFCupomSATC& d) {
+            if (!w<QPushButton>(d, "BBCancelar")->isVisible()) return;
+            op.answer(true);
+            w<QPushButton>(d, "BBCancelar")->click();
+        });
+    }
+};
+
+// What the key's random code reaches is not compared; the rest is.
+void emissaoPreparar(Varredura& v)
+{
+    v.numeroDeOutra(QStringLiteral("NOTA_FISCAL"), QStringLiteral("NCHAVE"));
+    v.numeroDeOutra(QStringLiteral("NOTA_FISCAL_NFe"), QStringLiteral("CHAVE"));
+    v.numeroDeOutra(QStringLiteral("NOTA_FISCAL_NFe"), QStringLiteral("ARQXML"));
+    v.numeroDeOutra(QStringLiteral("NOTA_FISCAL_XML"), QStringLiteral("CHAVE"));
+    // A failure of the maker's support copy is logged, never the operator's concern.
+    v.rascunho(QStringLiteral("SUPORTE_XML"), [](const QVariantMap&) { return true; });
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    v.avisoAceito(QStringLiteral("não foi emitido"));
+    v.avisoAceito(QStringLiteral("não foram gravados"));
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoEmissao&>(e).autoridadeConferir(); });
+    v.proximo(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { static_cast<MundoEmissao&>(e).cancelar(); });
+}
+
+// One part of the road's writes, from `primeira` to before `fim`: the parts
+// run side by side.
+void emissaoVarrer(int primeira, int fim)
+{
+    Varredura v{QStringLiteral("emissão do cupom"), [] { return std::make_unique<MundoEmissao>(); }};
+    emissaoPreparar(v);
+    v.trecho(primeira, fim);
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 10) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura da emissão do cupom, escritas " << primeira << " a " << (fim < 0 ? r.escritas : fim) - 1 << " de " << r.escritas
+              << ": " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// The totals, the header, the checks and the buyer's document: nothing sent to the authority yet.
+TEST(VarreduraCupomEmissao, AntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(0, 5); }
+// The key's code, and the marks of the authorised issue.
+TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(5, 7); }
+// The document and sales, the support copy, the buyer's document again, the print choice.
+TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(7, -1); }
+
+} // namespace
