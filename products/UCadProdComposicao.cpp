@@ -563,24 +563,27 @@ void CadProdComposicao::SBGravMatPriClick()
     // lost is read back by every column it sets, an earlier one still unknown
     // stands for this one only when it sent the same.
     const QString registro = Db::Registro(QStringLiteral("produto.composicao"), {l.produto, l.materia});
-    const QString linhaSql = QStringLiteral("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=") + num(l.produto) +
-                             QStringLiteral(" AND PRODMAT=") + num(l.materia) + QStringLiteral(" AND PRODMATQUANT=") +
-                             ValorSqlFormatar(l.quantidade) + QStringLiteral(" AND ISNULL(UNIDADE,'')=") + SqlTexto(l.unidade.trimmed()) +
-                             QStringLiteral(" AND SETOR=") + num(l.setor) + QStringLiteral(" AND ISNULL(APLMAT,0)=") +
-                             (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("0")) + QStringLiteral(" AND PERCENT_PERCAMAT=") +
-                             ValorSqlFormatar(l.perca);
+    const Db::Linha linha{QStringLiteral("MATPRIM_PROD"),
+                          {{QStringLiteral("PRODUTO"), l.produto}, {QStringLiteral("PRODMAT"), l.materia}},
+                          {{QStringLiteral("PRODMATQUANT"), QVariant::fromValue(l.quantidade)},
+                           {QStringLiteral("UNIDADE"), l.unidade.trimmed()},
+                           {QStringLiteral("SETOR"), l.setor},
+                           {QStringLiteral("APLMAT"), l.aplicacao ? QVariant(*l.aplicacao) : QVariant()},
+                           {QStringLiteral("PERCENT_PERCAMAT"), QVariant::fromValue(l.perca)}},
+                          {{QStringLiteral("PRODMATQUANT"), 6}, {QStringLiteral("PERCENT_PERCAMAT"), 3}}};
     // An earlier insert of this line still unknown is settled first: found
     // there, this one changes it instead of inserting the line again.
     bool nova = NovaLinha;
     if (nova)
         if (const auto a = Db::Acertar(registro); a && a->gravada) nova = false;
-    const QVariantMap enviado{{QStringLiteral("TIPO"), nova ? QStringLiteral("incluir") : QStringLiteral("alterar")},
-                              {QStringLiteral("PRODMATQUANT"), ValorSqlFormatar(l.quantidade)},
-                              {QStringLiteral("UNIDADE"), l.unidade.trimmed()},
-                              {QStringLiteral("SETOR"), l.setor},
-                              {QStringLiteral("APLMAT"), l.aplicacao ? *l.aplicacao : 0},
-                              {QStringLiteral("PERCENT_PERCAMAT"), ValorSqlFormatar(l.perca)}};
-    const QString sql = nova ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l);
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), nova ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+    // The line and the sector its raw material takes go together or not at
+    // all: a line found on the server after a lost answer carries its sector,
+    // and Confirmar again after a failure never finds half of it written.
+    const QStringList sql{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                          nova ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l), MateriaSetorSql(l),
+                          QStringLiteral("COMMIT TRAN")};
     ProdutoLinhaGravar(
         registro, nova ? QString::fromUtf8("a linha da composição") : QString::fromUtf8("a alteração da linha da composição"),
         Db::Envio{enviado, QStringLiteral("matéria prima ") + Edit32->text().trimmed(), {}},
@@ -588,8 +591,7 @@ void CadProdComposicao::SBGravMatPriClick()
             DM1->Executar(sql);
             return QVariant();
         },
-        ProdutoLinhaConferir(linhaSql));
-    DM1->Executar(MateriaSetorSql(l));
+        Db::ConferirLinhaAcima(linha));
     ComposicaoAbrir(l.materia);
     // The composition's total is the product's cost.
     const Money total = Money::fromString(IBQMatPrim->resumoTexto(5));
@@ -603,9 +605,20 @@ void CadProdComposicao::SBExcMatPriClick()
     if (IBQMatPrim->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta materia prima?"))) return;
     const qint64 materia = IBQMatPrim->origemValor(linha, colunaMateria_).toLongLong();
-    // An earlier write of the line still unknown is settled (and told) before it goes.
-    Db::Acertar(Db::Registro(QStringLiteral("produto.composicao"), {qint64(CadProd.CadProdProduto), materia}));
-    DM1->Executar(ComposicaoExcluirSql(materia, CadProd.CadProdProduto));
+    const qint64 produto = CadProd.CadProdProduto;
+    Db::Linha excluida{QStringLiteral("MATPRIM_PROD"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("PRODMAT"), materia}}, {}};
+    excluida.exclusao = true;
+    // An earlier write of the line still unknown is settled (and told) before
+    // it goes; a lost answer is read back by the line being gone.
+    ProdutoLinhaGravar(Db::Registro(QStringLiteral("produto.composicao"), {produto, materia}),
+                       QString::fromUtf8("a exclusão da linha da composição"),
+                       Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}},
+                                 QStringLiteral("matéria prima ") + IBQMatPrim->valor(linha, 0).toString().trimmed(), {}},
+                       [&] {
+                           DM1->Executar(ComposicaoExcluirSql(materia, produto));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(excluida));
     const int n = IBQMatPrim->rowCount();
     const int proxima = n <= 1 ? -1 : (linha + 1 < n ? linha + 1 : linha - 1);
     ComposicaoAbrir(proxima >= 0 ? IBQMatPrim->origemValor(proxima, colunaMateria_).toLongLong() : -1);
@@ -629,7 +642,15 @@ void CadProdComposicao::SBAtualSubClick()
         FocoDefinir(grupo <= 0 ? static_cast<QWidget*>(f_->cxComboBox4) : f_->cxComboBox5);
         return;
     }
-    DM1->Executar(ComposicaoModeloSql(CadProd.CadProdProduto, grupo, sub));
+    // The template adds only what the product lacks, so taking it again is safe;
+    // a failure is told and the list shows what the server holds.
+    try {
+        DM1->Executar(ComposicaoModeloSql(CadProd.CadProdProduto, grupo, sub));
+    } catch (const DbError& e) {
+        ui::Erro((e.incerto() ? QString::fromUtf8("Não se sabe se o modelo de matéria prima do subgrupo foi gravado")
+                              : QString::fromUtf8("O modelo de matéria prima do subgrupo não foi gravado")) +
+                 QString::fromUtf8(". Use \"Baixa Materia Prima do Subgrupo\" para tentar de novo.\n") + e.mensagem());
+    }
     ComposicaoAbrir();
 }
 

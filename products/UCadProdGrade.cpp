@@ -1,6 +1,8 @@
 #include "UCadProdGrade.h"
 
 #include "UCadProd.h"
+#include "UCadProdDados.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -133,6 +135,32 @@ QString GradeCodigoExcluirSql(qint64 produto, const QString& posicao, const QStr
 }
 
 // --- The page ---------------------------------------------------------------------------------
+
+namespace {
+
+// The product's sizes are one row: every write to it (generated, a label
+// left, all removed) belongs to one record, settled before the next.
+QString tamanhosRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.grade"), {produto}); }
+
+// A write of the sizes' row under the write owner, read back by `linha`.
+void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Linha& linha)
+{
+    ProdutoLinhaGravar(tamanhosRegistro(produto), oQue, Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
+                       [&] {
+                           DM1->Executar(sql);
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha));
+}
+
+Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
+{
+    Db::Linha l{QStringLiteral("PRODUTO_GRADE"), {{QStringLiteral("PRODUTO"), produto}}, std::move(enviado)};
+    l.exclusao = l.enviado.isEmpty();
+    return l;
+}
+
+}  // namespace
 
 CadProdGrade::CadProdGrade(TFCadProd* form) : QObject(form), f_(form)
 {
@@ -269,7 +297,9 @@ void CadProdGrade::Carregar()
 void CadProdGrade::BBExcluirClick()
 {
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir das as grade deste Produto?"))) return;
-    DM1->Executar(GradeExcluirSql(CadProd.CadProdProduto));
+    const qint64 produto = CadProd.CadProdProduto;
+    tamanhosGravar(produto, QString::fromUtf8("a exclusão das grades"), {{QStringLiteral("TIPO"), QStringLiteral("excluir")}},
+                   {GradeExcluirSql(produto)}, tamanhosLinha(produto));
     GradesExcluidas = true;
     Rotulos = GradeRotulos{};
     rotulosMostrar();
@@ -297,7 +327,13 @@ void CadProdGrade::BBGeraGClick()
     BBExcluir->show();
     Rotulos = GradeGerar(cxCurrencyEdit9->text().trimmed().toInt(), cxCurrencyEdit10->text().trimmed().toInt(),
                          cxCurrencyEdit11->text().trimmed().toInt());
-    if (!CadProd.CadProdInclusao) DM1->Executar(GradeInserirSql(CadProd.CadProdProduto, Rotulos));
+    if (!CadProd.CadProdInclusao) {
+        const qint64 produto = CadProd.CadProdProduto;
+        QVariantMap rotulos;
+        for (int i = 0; i < 13; ++i) rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), Rotulos[size_t(i)]);
+        tamanhosGravar(produto, QString::fromUtf8("a grade gerada"), rotulos, {GradeInserirSql(produto, Rotulos)},
+                       tamanhosLinha(produto, rotulos));
+    }
     rotulosMostrar();
 }
 
@@ -320,7 +356,9 @@ void CadProdGrade::RotuloSair(int n)
         }
         Rotulos[0] = e->text().trimmed();
         q.open();
-        DM1->Executar(GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()));
+        const QVariantMap rotulo{{QStringLiteral("GRADE1"), Rotulos[0]}};
+        tamanhosGravar(produto, QString::fromUtf8("a grade 1"), rotulo, GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()),
+                       tamanhosLinha(produto, rotulo));
         GradeCodigosCarregar();
         return;
     }
@@ -332,7 +370,9 @@ void CadProdGrade::RotuloSair(int n)
         return;
     }
     Rotulos[size_t(n - 1)] = e->text().trimmed();
-    DM1->Executar(GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]));
+    const QVariantMap rotulo{{QStringLiteral("GRADE%1").arg(n), Rotulos[size_t(n - 1)]}};
+    tamanhosGravar(produto, QStringLiteral("a grade %1").arg(n), rotulo, GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]),
+                   tamanhosLinha(produto, rotulo));
     GradeCodigosCarregar();
 }
 
@@ -340,8 +380,13 @@ void CadProdGrade::GradeGravar()
 {
     if (!CadProd.CadProdInclusao || EG[0]->text().trimmed().isEmpty()) return;
     GradeRotulos r;
-    for (int i = 0; i < 13; ++i) r[size_t(i)] = EG[size_t(i)]->text();
-    DM1->Executar(GradeGravarSql(CadProd.CadProdProduto, r));
+    QVariantMap rotulos;
+    for (int i = 0; i < 13; ++i) {
+        r[size_t(i)] = EG[size_t(i)]->text();
+        rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), r[size_t(i)].trimmed());
+    }
+    const qint64 produto = CadProd.CadProdProduto;
+    tamanhosGravar(produto, QString::fromUtf8("a grade"), rotulos, GradeGravarSql(produto, r), tamanhosLinha(produto, rotulos));
 }
 
 void CadProdGrade::GradeCodigosCarregar()
@@ -393,6 +438,10 @@ void CadProdGrade::GradeCodigoIncluir()
     const QString posicao = cxImageComboBox3->currentData().toString();
     const qint64 produto = CadProd.CadProdProduto;
     const QString sql = GradeCodigoIncluirSql(codigo, posicao, produto, cor);
+    // A code without a colour is read back by its size alone: the procedure may keep no colour as 0 or as NULL.
+    Db::Linha codigoLinha{QStringLiteral("PRODUTO_GRADE_COD"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("CODIGO"), codigo}},
+                          {{QStringLiteral("GRADE"), posicao}}};
+    if (cor != 0) codigoLinha.enviado.insert(QStringLiteral("CODCOR"), cor);
     // A code is the product's in one size and colour: after a lost answer the
     // server is read for the code in that size and colour, and the list then
     // shows what the server holds instead of being patched on a guess.
@@ -407,10 +456,7 @@ void CadProdGrade::GradeCodigoIncluir()
             q.close();
             return QVariant(r);
         },
-        ProdutoLinhaConferir(QStringLiteral("SELECT CODIGO FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRO AND CODIGO=:COD AND GRADE=:GRA "
-                                            "AND ISNULL(CODCOR,0)=:COR"),
-                             {{QStringLiteral("PRO"), produto}, {QStringLiteral("COD"), codigo}, {QStringLiteral("GRA"), posicao},
-                              {QStringLiteral("COR"), cor}})).valor;
+        Db::ConferirLinhaAcima(codigoLinha)).valor;
     const QVariantList resposta = operacao.toList();
     const QVariantList linha = {posicao, resposta.value(1), cor == 0 ? QString() : cxLookupComboBox8->currentText(), codigo};
     const int editada = cxGrid2->isEnabled() ? -1 : cxGrid2->linhaAtual();
@@ -439,8 +485,19 @@ void CadProdGrade::GradeCodigoExcluir()
     const int linha = cxGrid2->linhaAtual();
     if (Codigos->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-    const QString codigo = Codigos->valor(linha, 3).toString().trimmed();
-    Db::Acertar(Db::Registro(QStringLiteral("produto.grade.codigo"), {qint64(CadProd.CadProdProduto), codigo}));
-    DM1->Executar(GradeCodigoExcluirSql(CadProd.CadProdProduto, Codigos->valor(linha, 0).toString().trimmed(), codigo));
+    const QString codigo = Codigos->valor(linha, 3).toString().trimmed(), posicao = Codigos->valor(linha, 0).toString().trimmed();
+    const qint64 produto = CadProd.CadProdProduto;
+    Db::Linha excluida{QStringLiteral("PRODUTO_GRADE_COD"),
+                       {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("GRADE"), posicao}, {QStringLiteral("CODIGO"), codigo}}, {}};
+    excluida.exclusao = true;
+    // An earlier write of the code still unknown is settled (and told) before
+    // it goes; a lost answer is read back by the code being gone.
+    ProdutoLinhaGravar(Db::Registro(QStringLiteral("produto.grade.codigo"), {produto, codigo}), QString::fromUtf8("a exclusão do código de tamanho"),
+                       Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}}, QStringLiteral("código ") + codigo, {}},
+                       [&] {
+                           DM1->Executar(GradeCodigoExcluirSql(produto, posicao, codigo));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(excluida));
     Codigos->remover(linha);
 }

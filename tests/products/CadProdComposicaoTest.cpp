@@ -114,10 +114,12 @@ TEST_F(CadProdComposicaoTela, TemplateThenARawMaterialByBarcodeBecomesTheProduct
     EXPECT_EQ(c->cxCurrencyEdit21->valor(), *Money::parse(u"1.25"));
     lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "26.25", "100", QVariant(), QVariant(), "5", 3}});
     QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
+    // The line and the material's sector in one transaction.
     const QStringList s = db.statements();
-    EXPECT_TRUE(s.contains("Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(77,900,'KG',2.5,3,null,5)"))
+    EXPECT_TRUE(s.contains("SET XACT_ABORT ON\nBEGIN TRAN\n"
+                           "Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(77,900,'KG',2.5,3,null,5)\n"
+                           "UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77\nCOMMIT TRAN"))
         << s.join("\n").toStdString();
-    EXPECT_TRUE(s.contains("UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77"));
     ASSERT_EQ(c->IBQMatPrim->rowCount(), 1);
     EXPECT_EQ(c->IBQMatPrim->texto(0, 3), "2,500000");
     EXPECT_EQ(c->IBQMatPrim->texto(0, 7), "100,000%");
@@ -225,7 +227,7 @@ TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
 TEST_F(CadProdComposicaoTela, ALineWhoseAnswerWasLostIsInsertedOnce)
 {
     const QString escrita = "PERCENT_PERCAMAT)Values(77,900";
-    const QString leitura = "SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77";
+    const QString leitura = "/*conferencia*/";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one product form writes its composition
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -235,11 +237,11 @@ TEST_F(CadProdComposicaoTela, ALineWhoseAnswerWasLostIsInsertedOnce)
         db.on("From PRODUTO Where PRODCODBARRA='MP1'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODCUSTMEDIO", "PRODUNDVEND", "SETOR",
                                                             "PERCENT_PERCA"},
                                                            {77, "TABUA", "MP1", "10", "KG", 3, "5"});
-        db.on(leitura).reply([this, escrita](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PRODMAT"};
-            if (db.committed(escrita)) a.rows = {{77}};
-            return a;
+        ServidorModelo servidor(db);
+        servidor.tabela("MATPRIM_PROD", {"PRODUTO", "PRODMAT", "PRODMATQUANT", "UNIDADE", "SETOR", "APLMAT", "PERCENT_PERCAMAT"});
+        servidor.escrita(escrita, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["MATPRIM_PROD"].inserir({{"PRODUTO", 900}, {"PRODMAT", 77}, {"PRODMATQUANT", "2.5"}, {"UNIDADE", "KG"}, {"SETOR", 3},
+                                       {"APLMAT", QVariant()}, {"PERCENT_PERCAMAT", "5"}});
         });
         caso.armar(db, db.on(escrita), leitura);
         auto linha = [this](TFCadProd& f) {
@@ -282,11 +284,12 @@ TEST_F(CadProdComposicaoTela, AChangedLineWhoseAnswerWasLostIsReadBack)
 {
     lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "25", "100", "", 0, "5", 3}});
     const QString escrita = "Update MatPrim_Prod Set PRODMATQUANT=4";
-    db.on("SELECT PRODMAT FROM MATPRIM_PROD WHERE PRODUTO=900 AND PRODMAT=77 AND PRODMATQUANT=4").reply([this, escrita](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = {"PRODMAT"};
-        if (db.committed(escrita)) a.rows = {{77}};
-        return a;
+    ServidorModelo servidor(db);
+    servidor.tabela("MATPRIM_PROD", {"PRODUTO", "PRODMAT", "PRODMATQUANT", "UNIDADE", "SETOR", "APLMAT", "PERCENT_PERCAMAT"}, {},
+                    {{{"PRODUTO", 900}, {"PRODMAT", 77}, {"PRODMATQUANT", "2.5"}, {"UNIDADE", "KG"}, {"SETOR", 3}, {"APLMAT", QVariant()},
+                      {"PERCENT_PERCAMAT", "5"}}});
+    servidor.escrita(escrita, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["MATPRIM_PROD"].alterar([](const QVariantMap& l) { return l["PRODMAT"] == 77; }, {{"PRODMATQUANT", "4"}});
     });
     db.on(escrita).lost().once();
     TFCadProd f;

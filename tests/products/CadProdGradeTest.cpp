@@ -7,6 +7,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdGrade.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,46 +262,50 @@ namespace {
 
 // The product's size codes as the server holds them; the procedure inserts a
 // new code or changes the one it already has, as the table would. `perda` is
-// the fate of the next call.
+// the fate of the next call; the read-backs are answered from the model.
 struct CodigosServidor {
     PerdaProxima perda;
-    std::vector<QStringList> linhas;   // GRADE, CODIGO, DESGRADE, CORDES
+    std::vector<QStringList> inicio;   // GRADE, CODIGO, DESGRADE, CORDES
+    std::unique_ptr<ServidorModelo> modelo;
 
+    // The codes as the server holds them now: GRADE, CODIGO, DESGRADE, CORDES.
+    std::vector<QStringList> linhas() const
+    {
+        std::vector<QStringList> r;
+        const ServidorModelo::Tabelas t = modelo->estado();
+        for (const QVariantMap& l : t.at("PRODUTO_GRADE_COD").linhas)
+            r.push_back({l["GRADE"].toString(), l["CODIGO"].toString(), l["DESGRADE"].toString(),
+                         l["CODCOR"].toInt() == 5 ? "VERDE" : (l["CODCOR"].toInt() == 1 ? "AZUL" : "")});
+        return r;
+    }
     void instalar(FakeDatabase& db)
     {
-        db.on("From PRODUTO_GRADE_COD").reply([this](const FakeCall&) {
+        modelo = std::make_unique<ServidorModelo>(db);
+        std::vector<QVariantMap> iniciais;
+        for (const QStringList& l : inicio)
+            iniciais.push_back({{"PRODUTO", 900}, {"GRADE", l[0]}, {"CODIGO", l[1]}, {"DESGRADE", l[2]}, {"CODCOR", l[3] == "AZUL" ? 1 : 0}});
+        modelo->tabela("PRODUTO_GRADE_COD", {"PRODUTO", "GRADE", "CODIGO", "DESGRADE", "CODCOR"}, {}, iniciais);
+        modelo->escrita("SP_PRODUTO_GRADE_CODIGO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QRegularExpressionMatch m = QRegularExpression("'([^']*)','([^']*)',900,'',(\\d+)").match(c.sql);
+            const QVariantMap l{{"PRODUTO", 900}, {"GRADE", m.captured(2)}, {"CODIGO", m.captured(1)}, {"DESGRADE", "P"},
+                                {"CODCOR", m.captured(3).toInt()}};
+            if (!t["PRODUTO_GRADE_COD"].alterar([&](const QVariantMap& x) { return x["CODIGO"] == m.captured(1); }, l))
+                t["PRODUTO_GRADE_COD"].inserir(l);
+        });
+        db.on("From PRODUTO_GRADE_COD left join").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"GRADE", "CODIGO", "DESGRADE", "CORDES"};
-            for (const QStringList& l : linhas) a.rows.push_back({l[0], l[1], l[2], l[3]});
+            for (const QStringList& l : linhas()) a.rows.push_back({l[0], l[1], l[2], l[3]});
             return a;
         });
         db.proc("SP_PRODUTO_GRADE_CODIGO").reply([this](const FakeCall& c) {
-            const QRegularExpressionMatch m = QRegularExpression("'([^']*)','([^']*)',900,'',(\\d+)").match(c.sql);
-            const QString codigo = m.captured(1), grade = m.captured(2), cor = m.captured(3) == "0" ? "" : "VERDE";
+            const QString codigo = QRegularExpression("'([^']*)'").match(c.sql).captured(1);
+            bool achou = false;
+            for (const QStringList& l : linhas()) achou = achou || l[1] == codigo;
             FakeAnswer a;
             a.columns = {"OPERACAO", "DESCRICAO"};
-            QString operacao = "I";
-            if (perda.grava()) {
-                bool achou = false;
-                for (QStringList& l : linhas)
-                    if (l[1] == codigo) {
-                        l = QStringList{grade, codigo, "P", cor};
-                        achou = true;
-                    }
-                if (achou) operacao = "A";
-                else linhas.push_back({grade, codigo, "P", cor});
-            }
-            a.rows = {{operacao, "P"}};
+            a.rows = {{achou ? "A" : "I", "P"}};
             return perda.responder(a);
-        });
-        db.on("FROM PRODUTO_GRADE_COD WHERE PRODUTO=? AND CODIGO=?").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"CODIGO"};
-            for (const QStringList& l : linhas)
-                if (l[1] == c.binds.value(1).toString() && l[0] == c.binds.value(2).toString() &&
-                    (l[3].isEmpty() ? 0 : 5) == c.binds.value(3).toInt())
-                    a.rows.push_back({l[1]});
-            return a;
         });
     }
 };
@@ -312,13 +317,14 @@ struct CodigosServidor {
 // server's rows, the code of the row that had the focus untouched.
 TEST_F(CadProdGradeTela, ACodeWhoseAnswerWasLostIsReadBackAndNeverOverwritesAnotherRow)
 {
-    const QString leitura = "FROM PRODUTO_GRADE_COD WHERE PRODUTO=? AND CODIGO=?";
+    const QString leitura = "/*conferencia*/";
     for (const PerdaCaso& caso : CadProdPerdas()) {
         SCOPED_TRACE(caso.nome);
         Db::PendentesLimpar();
         operador.clear();
+        db.clearCalls();   // the server starts anew: no earlier case's codes
         CodigosServidor servidor;
-        servidor.linhas = {{"01", "7891-P", "P", "AZUL"}};
+        servidor.inicio = {{"01", "7891-P", "P", "AZUL"}};
         servidor.instalar(db);
         TFCadProd f;
         abrir(f);
@@ -331,19 +337,20 @@ TEST_F(CadProdGradeTela, ACodeWhoseAnswerWasLostIsReadBackAndNeverOverwritesAnot
         QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
         for (const QString& t : operador.texts()) EXPECT_FALSE(t.contains("Read from the server failed")) << t.toStdString();
         if (caso.desfecho != PerdaDesfecho::Gravada) {
-            EXPECT_EQ(g->cxButtonEdit1->text(), "7891-X");   // kept for the retry
+            EXPECT_EQ(g->cxButtonEdit1->text(), "7891-X") << operador.texts().join(" | ").toStdString();   // kept for the retry
             QTest::keyClick(g->cxButtonEdit1, Qt::Key_Return);
         }
         const QString dito = operador.texts().join(" | ");
         for (const QString& t : operador.texts()) EXPECT_FALSE(t.contains("Read from the server failed")) << t.toStdString();
         if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
         int x = 0;
-        for (const QStringList& l : servidor.linhas) x += l[1] == "7891-X" ? 1 : 0;
+        const std::vector<QStringList> linhas = servidor.linhas();
+        for (const QStringList& l : linhas) x += l[1] == "7891-X" ? 1 : 0;
         EXPECT_EQ(x, caso.conferenciaFalhaDeNovo && !caso.commitou ? 0 : 1);
-        EXPECT_EQ(servidor.linhas[0][1], "7891-P");
+        EXPECT_EQ(linhas[0][1], "7891-P");
         if (!caso.conferenciaFalhaDeNovo) {
-            ASSERT_EQ(g->Codigos->rowCount(), int(servidor.linhas.size())) << dito.toStdString();
-            for (int i = 0; i < g->Codigos->rowCount(); ++i) EXPECT_EQ(g->Codigos->valor(i, 3).toString(), servidor.linhas[size_t(i)][1]);
+            ASSERT_EQ(g->Codigos->rowCount(), int(linhas.size())) << dito.toStdString();
+            for (int i = 0; i < g->Codigos->rowCount(); ++i) EXPECT_EQ(g->Codigos->valor(i, 3).toString(), linhas[size_t(i)][1]);
         } else {
             EXPECT_EQ(g->Codigos->valor(0, 3).toString(), "7891-P");
         }

@@ -68,7 +68,7 @@ struct MundoPartes : MundoProduto {
             t["MATPRIM_PROD"].inserir({{"PRODUTO", p}, {"PRODMAT", 56}, {"PRODMATQUANT", "1"}, {"UNIDADE", "LT"}, {"SETOR", 1},
                                        {"APLMAT", QVariant()}, {"PERCENT_PERCAMAT", QVariant()}});
         });
-        modelo.escrita("Insert Into MatPrim_Prod(", [](PtTabelas& t, const FakeCall& c) {
+        modelo.escrita("Insert Into MatPrim_Prod(PRODMAT", [](PtTabelas& t, const FakeCall& c) {
             static const QRegularExpression v(R"(Values\((\d+),(\d+),'((?:[^']|'')*)',([-\d.]+),(\d+),(null|\d+),([-\d.]+)\))");
             const auto m = v.match(c.sql);
             ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
@@ -264,10 +264,11 @@ struct MundoPartes : MundoProduto {
             t["PRODUTO_LOCAL"].inserir(linha(binds(c)));
         });
         modelo.escrita("Update PRODUTO_LOCAL set", [binds, linha](PtTabelas& t, const FakeCall& c) {
+            if (!c.contains("Where PRODUTO=?")) return;   // the save's clean-up of zero prices, not a deposit's row
             QVariantMap v = binds(c);
             QVariantMap l = linha(v);
             const QVariant p = l.take("PRODUTO"), d = l.take("DEPOSITO");
-            t["PRODUTO_LOCAL"].alterar([&](const QVariantMap& x) { return PtProduto(x, p) && x["DEPOSITO"] == d; }, l);
+            t["PRODUTO_LOCAL"].alterar([&](const QVariantMap& x) { return PtProduto(x, p) && x["DEPOSITO"].toLongLong() == d.toLongLong(); }, l);
         });
         modelo.escrita("Delete from PRODUTO_LOCAL Where", [binds](PtTabelas& t, const FakeCall& c) {
             const QVariantMap v = binds(c);
@@ -384,8 +385,8 @@ struct MundoPartes : MundoProduto {
                 digitarTexto(c.Edit34, "3");
             }
             QTest::keyClick(setor, Qt::Key_Return);
-            return !c.Editores->isEnabled() && materia("7895555") >= 0 &&
-                   Money::fromVariant(c.IBQMatPrim->valor(materia("7895555"), 3)) == Money(3);
+            // A changed row stays in the editors until Cancelar.
+            return materia("7895555") >= 0 && Money::fromVariant(c.IBQMatPrim->valor(materia("7895555"), 3)) == Money(3);
         default:   // the template's solvent removed
             if (editando && mesma) QTest::mouseClick(c.SBCancMatPri, Qt::LeftButton);
             if (materia("7895656") < 0) return true;
@@ -510,6 +511,16 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+TEST(VarreduraProdutoPartes, AComposicaoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    PartesVarrer(Parte::Composicao, QString::fromUtf8("composição: modelo, matéria prima incluída, alterada, a do modelo excluída"), 5);
+}
+
+TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
+{
+    PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4);
 }
 
 TEST(VarreduraProdutoPartes, OsDepositosTerminamComoAEstradaRetaOuOOperadorSabe)
