@@ -122,14 +122,6 @@ struct MundoProduto : Varredura::Mundo {
             a.outputs = {{"PRO", m}};
             return a;
         });
-        // A stored product's load gives it the default ICMS row when it has none.
-        modelo.tabela("PRODUTO_ICMS", {"CODPRO", "CSTICMSS", "CSTICMSE", "ORGIGEM", "MODALBC", "MODBCST"});
-        modelo.escrita("IF NOT EXISTS(SELECT CODPRO FROM PRODUTO_ICMS WHERE CODPRO=", [](VpTabelas& t, const FakeCall& c) {
-            const qint64 p = VpNumero(c, R"(WHERE CODPRO=(\d+))");
-            for (const QVariantMap& l : t["PRODUTO_ICMS"].linhas)
-                if (l["CODPRO"].toLongLong() == p) return;
-            t["PRODUTO_ICMS"].inserir({{"CODPRO", p}, {"CSTICMSS", "00"}, {"CSTICMSE", "00"}, {"ORGIGEM", "0"}, {"MODALBC", 4}, {"MODBCST", 5}});
-        });
         modelo.escrita("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL", [](VpTabelas& t, const FakeCall&) {
             t["PRODUTO"].alterar([](const QVariantMap& l) { return l["FORALINHA"].isNull(); }, {{"FORALINHA", "N"}});
         });

@@ -507,7 +507,12 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     v.proximo(QStringLiteral("a mesma tecla de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::MesmaTecla); });
     v.proximo(QStringLiteral("cadastro fechado e aberto de novo"),
               [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
-    v.proximo(QStringLiteral("o passo feito de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::DeNovo); });
+    // Typing the same values again before the same key sends what the key alone
+    // sends, except in the composition, where the step anew starts a new line.
+    if (parte == Parte::Composicao)
+        v.proximo(QStringLiteral("o passo feito de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::DeNovo); });
+    // The load's two repairs of the stored product are swept by its price change road.
+    v.trecho(2);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
