@@ -484,6 +484,8 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
         auto& m = static_cast<MundoBaixa&>(e);
         if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
         m.f->close();
+        // A form that refused to close (a paid PIX is never undone) stays: nothing to open again.
+        if (m.f->isVisible()) return;
         m.percorrer();
     });
 }
