@@ -526,6 +526,7 @@ void TFCadProd::preparar()
     CadProd.CadProdGravado = false;
     CodBarraDuplicado = false;
     DocumentoGravado = false;
+    DocumentoEnviado.reset();
     EstoqueInicialLancado = false;
     EtiquetasGravadas = false;
     EtiquetasTotal = 0;
@@ -1316,11 +1317,24 @@ void TFCadProd::dxBarLargeButton1Click()
     if (TributacaoPostar && !TributacaoPostar(false)) ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));
 
     const ProdutoDocumento doc = documento();
+    // A new product of this user whose document was still unknown when its
+    // form closed is settled first: found with these same values, this is that
+    // product typed again, and it is not made twice.
+    if (CadProd.CadProdInclusao) {
+        const auto a = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+        if (a && a->gravada && ProdutoMesmoDocumento(a->enviado, ProdutoDocumentoEnviado(doc), Parametros.geraCodBarra == QLatin1String("S"))) {
+            ui::Informar(QStringLiteral("Este produto já está gravado com o código %1; não foi gravado outro.")
+                             .arg(a->enviado.value(QStringLiteral("PRODUTO")).toLongLong()));
+            reject();
+            return;
+        }
+    }
     const QString sql = ProdutoJsonSql(ProdutoJson(doc), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
     // The document is the product's: after a lost answer the server's row is
     // read for every column it sets before anything else (the placeholder's
     // delete) goes; an earlier document still unknown is settled and told first.
+    DocumentoEnviado = doc;
     Db::Gravar(ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
                Db::Envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(),
                          ProdutoDocumentoMarcar(doc)},
@@ -1459,6 +1473,11 @@ void TFCadProd::FormClose()
         } catch (const DbError& e) {
             ui::Avisar(e.mensagem() + QString::fromUtf8("\nO produto %1 foi mantido.").arg(produto));
             DocumentoGravado = true;
+            if (const auto p = Db::PendenteLer(ProdutoRegistro(produto)); p && DocumentoEnviado) {
+                Db::Pendente novo = *p;
+                novo.conferir = ProdutoGuardadoConferir(*DocumentoEnviado, p->marca);
+                Db::PendenteGuardar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), novo);
+            }
         }
     }
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {

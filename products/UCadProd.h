@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -135,6 +136,7 @@ public:
     bool DescricaoVerificar = false;      // switch 233
     bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
     bool DocumentoGravado = false;        // the product document reached the server
+    std::optional<ProdutoDocumento> DocumentoEnviado;   // the last document F10 sent
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
     bool EtiquetasGravadas = false;       // the label queue was sent and is on the server

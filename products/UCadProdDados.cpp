@@ -532,6 +532,20 @@ bool colunaIgual(const ColunaDocumento& c, const Field& f, const QVariant& valor
     return false;
 }
 
+// Whether the row is as the mark read it just before the document went.
+bool comoNaMarca(const std::vector<ColunaDocumento>& colunas, const std::vector<Field>& linha, const QVariantMap& marca)
+{
+    if (!marca.contains(QStringLiteral("LINHA"))) return false;
+    const QVariantMap antes = marca.value(QStringLiteral("LINHA")).toMap();
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        const QVariant v = antes.value(QLatin1String(colunas[i].coluna));
+        if (!colunaIgual(colunas[i], linha[i], colunas[i].tipo == ColunaTipo::Valor ? QVariant(ValorSqlFormatar(Field(v, {}).asMoney()))
+                                                                                   : QVariant(Field(v, {}).asTrimmed())))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& enviado)
@@ -553,22 +567,38 @@ Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
     return [produto, colunas](const QVariantMap& marca) {
         const auto linha = linhaLer(produto, colunas, false);
         if (!linha) return Db::Conferencia{};
-        bool escrita = true, comoAntes = marca.contains(QStringLiteral("LINHA"));
-        const QVariantMap antes = marca.value(QStringLiteral("LINHA")).toMap();
-        for (size_t i = 0; i < colunas.size(); ++i) {
-            const Field& f = (*linha)[i];
-            escrita = escrita && colunaIgual(colunas[i], f, colunas[i].valor);
-            const QVariant v = antes.value(QLatin1String(colunas[i].coluna));
-            comoAntes = comoAntes && colunaIgual(colunas[i], f, colunas[i].tipo == ColunaTipo::Valor
-                                                                    ? QVariant(ValorSqlFormatar(Field(v, {}).asMoney()))
-                                                                    : QVariant(Field(v, {}).asTrimmed()));
-        }
+        bool escrita = true;
+        for (size_t i = 0; i < colunas.size(); ++i) escrita = escrita && colunaIgual(colunas[i], (*linha)[i], colunas[i].valor);
         if (escrita) return Db::Conferencia{true, {}};
-        if (comoAntes) return Db::Conferencia{};
+        if (comoNaMarca(colunas, *linha, marca)) return Db::Conferencia{};
         // Neither what was sent nor what was there: another write, or the
         // server kept it its own way; nothing can tell.
         throw DbError(QStringLiteral("O produto no servidor não corresponde ao que foi enviado nem ao que havia antes."), {}, {}, true);
     };
+}
+
+Db::Conferir ProdutoGuardadoConferir(const ProdutoDocumento& enviado, const QVariantMap& marca)
+{
+    const qint64 produto = enviado.produto;
+    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
+    return [produto, colunas, marca] {
+        const auto linha = linhaLer(produto, colunas, false);
+        return Db::Conferencia{linha && !comoNaMarca(colunas, *linha, marca), {}};
+    };
+}
+
+QString ProdutoNovoDocumentoRegistro(int empresa, int usuario)
+{
+    return Db::Registro(QStringLiteral("produto.novo.documento"), {empresa, usuario});
+}
+
+bool ProdutoMesmoDocumento(QVariantMap a, QVariantMap b, bool codBarraGerado)
+{
+    for (QVariantMap* m : {&a, &b}) {
+        m->remove(QStringLiteral("PRODUTO"));
+        if (codBarraGerado) m->remove(QStringLiteral("PRODCODBARRA"));
+    }
+    return a == b;
 }
 
 Db::ConferirAcima ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros)

@@ -148,6 +148,18 @@ std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& envi
 // 20); not written when the row is as the mark had it; anything else cannot
 // tell and throws (incerto). Keeps only what was sent.
 Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
+// A new product's document still unknown when its form closed belongs to the
+// next new product of the same user and company, which settles it before it
+// writes: the same product typed again is not made twice.
+QString ProdutoNovoDocumentoRegistro(int empresa, int usuario);
+// Its read-back: the product stands when its row holds anything but the
+// placeholder the mark read (the document, or a later change of it); it does
+// not when the row is gone or still as the mark had it. Never "cannot tell"
+// while the server answers, so it cannot hold the next products back.
+Db::Conferir ProdutoGuardadoConferir(const ProdutoDocumento& enviado, const QVariantMap& marca);
+// Whether two documents sent are the same product typed again: every column
+// but the code, and the barcode when the server generates it.
+bool ProdutoMesmoDocumento(QVariantMap a, QVariantMap b, bool codBarraGerado);
 // A read-back that answers whether `sql` finds a row, with `parametros` and the
 // mark's values bound (the mark's keys the text names as ":KEY"): the statement
 // names what the write sent, so the closure keeps only it.
