@@ -756,10 +756,15 @@ void CadProdComposicao::ServicoIniciar(bool novo)
     const int linha = cxGrid1->linhaAtual();
     if (!novo && linha < 0) return;
     // A service whose outcome is still unknown is settled before the next is
-    // numbered: the list then shows what the server holds.
-    if (Db::Acertar(servicosRegistro())) {
+    // numbered: the list then shows what the server holds, and a new one found
+    // written there is not started again (the operator looks at the list first).
+    if (const std::optional<Db::Anterior> a = Db::Acertar(servicosRegistro())) {
         const qint64 antes = novo ? -1 : ADOQServExtr->valor(linha, 5).toLongLong();
         cxTabSheet13Show();
+        if (novo && a->gravada && a->enviado.value(QStringLiteral("TIPO")) == QStringLiteral("incluir")) {
+            ServicosMostrar(a->enviado.value(QStringLiteral("SER")).toLongLong());
+            return;
+        }
         if (!novo) {
             int achada = -1;
             for (int i = 0; i < ADOQServExtr->rowCount(); ++i)
@@ -877,10 +882,21 @@ void CadProdComposicao::ServicoExcluir()
         cxTabSheet13Show();
         return;   // the list changed under the question: the operator looks again
     }
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(ServicoExcluirSql());
-    q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
-    q.setParam(QStringLiteral("SER"), ADOQServExtr->valor(linha, 5).toLongLong());
-    q.execSql();
+    const qint64 produto = CadProd.CadProdProduto, numero = ADOQServExtr->valor(linha, 5).toLongLong();
+    Db::Linha excluido{QStringLiteral("PRODUTO_SERV_EXT"), {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("SERCOD"), numero}}, {}};
+    excluido.exclusao = true;
+    // A lost answer is read back by the service being gone.
+    ProdutoLinhaGravar(servicosRegistro(), QString::fromUtf8("a exclusão do serviço"),
+                       Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}, {QStringLiteral("SER"), numero}},
+                                 QStringLiteral("serviço %1").arg(numero), {}},
+                       [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(ServicoExcluirSql());
+                           q.setParam(QStringLiteral("PRO"), produto);
+                           q.setParam(QStringLiteral("SER"), numero);
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(excluido));
     cxTabSheet13Show();
 }

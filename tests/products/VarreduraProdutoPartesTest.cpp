@@ -21,7 +21,7 @@ namespace {
 
 using PtTabelas = ServidorModelo::Tabelas;
 
-enum class Parte { Composicao, Tamanhos, Depositos };
+enum class Parte { Composicao, Servicos, Tamanhos, Depositos };
 
 // The next move after a road stopped at a step that was not done.
 enum class Retomar { MesmaTecla, Reaberto, DeNovo };
@@ -29,6 +29,23 @@ enum class Retomar { MesmaTecla, Reaberto, DeNovo };
 QString PtTexto(QString v) { return v.replace(QStringLiteral("''"), QStringLiteral("'")); }
 
 bool PtProduto(const QVariantMap& l, const QVariant& p) { return l.value("PRODUTO").toLongLong() == p.toLongLong(); }
+
+// A bound statement's values by column: an insert's in the order of its
+// column list, the others' as "COLUMN=?" in the order they are written.
+QVariantMap PtBinds(const FakeCall& c)
+{
+    QStringList nomes;
+    if (c.contains("Insert into")) {
+        const int i = c.sql.indexOf('(');
+        nomes = c.sql.mid(i + 1, c.sql.indexOf(')', i) - i - 1).split(',');
+    } else {
+        static const QRegularExpression nome(R"((\w+)=\?)");
+        for (auto it = nome.globalMatch(c.sql); it.hasNext();) nomes << it.next().captured(1);
+    }
+    QVariantMap v;
+    for (int i = 0; i < nomes.size(); ++i) v[nomes[i].trimmed()] = c.binds.value(i);
+    return v;
+}
 
 struct MundoPartes : MundoProduto {
     Parte parte;
@@ -50,6 +67,7 @@ struct MundoPartes : MundoProduto {
                              {"PRODCUSTMEDIO", "2.00"}, {"SETOR", 1}, {"PERCENT_PERCA", "0"}, {"PRODATIV", "A"}};
         modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT", "SETOR"}, {}, {guardado(), pigmento, solvente});
         composicao();
+        servicos();
         tamanhos();
         depositos();
     }
@@ -138,6 +156,48 @@ struct MundoPartes : MundoProduto {
                     for (const QString& k : a.columns) r << l.value(k);
                     a.rows.push_back(r);
                 }
+            return a;
+        });
+    }
+
+    // --- The outsourced services ---------------------------------------------------------
+    void servicos()
+    {
+        const QStringList colunas{"PROCOD", "SERCOD", "DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"};
+        modelo.tabela("PRODUTO_SERV_EXT", colunas);
+        auto deste = [](const QVariantMap& v) {
+            return [v](const QVariantMap& l) {
+                return l["PROCOD"].toLongLong() == v["PROCOD"].toLongLong() && l["SERCOD"].toLongLong() == v["SERCOD"].toLongLong();
+            };
+        };
+        modelo.escrita("Insert into PRODUTO_SERV_EXT(", [](PtTabelas& t, const FakeCall& c) { t["PRODUTO_SERV_EXT"].inserir(PtBinds(c)); });
+        modelo.escrita("Update PRODUTO_SERV_EXT set", [deste](PtTabelas& t, const FakeCall& c) {
+            const QVariantMap v = PtBinds(c);
+            t["PRODUTO_SERV_EXT"].alterar(deste(v), v);
+        });
+        modelo.escrita("Delete from PRODUTO_SERV_EXT Where", [deste](PtTabelas& t, const FakeCall& c) {
+            t["PRODUTO_SERV_EXT"].excluir(deste(PtBinds(c)));
+        });
+        banco.on("From PRODUTO_SERV_EXT Where PROCOD = ?").reply([this, colunas](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = colunas;
+            const PtTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_SERV_EXT").linhas)
+                if (l["PROCOD"].toLongLong() == c.binds.value(0).toLongLong()) {
+                    QVariantList r;
+                    for (const QString& k : colunas) r << l.value(k);
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+        banco.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").reply([this](const FakeCall& c) {
+            qint64 m = 0;
+            const PtTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_SERV_EXT").linhas)
+                if (l["PROCOD"].toLongLong() == c.binds.value(0).toLongLong()) m = std::max(m, l["SERCOD"].toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"SERCOD"};
+            a.rows = {{m + 1}};
             return a;
         });
     }
@@ -237,22 +297,7 @@ struct MundoPartes : MundoProduto {
                       {{{"PRODUTO", 101}, {"DEPOSITO", 2}, {"QESTOQ", "10"}, {"LOCALIZ", "A1"}, {"ESTMIN", "1"}, {"ESTMAX", "20"},
                         {"TEMENT", ""}, {"MOSTSN", "N"}, {"VALVENP", "10.00"}}});
         banco.on("from DEPOSITO Where DEPOSITO <> 0").rows({"DEPOSITO", "DEPONOME"}, {{5, "GALPAO"}, {2, "LOJA"}});
-        // The row of the statement's deposit: each column with the value bound in
-        // its place, the insert's in the order of its column list, the others' as
-        // "COLUMN=?" in the order they are written.
-        auto binds = [](const FakeCall& c) {
-            QStringList nomes;
-            if (c.contains("Insert into")) {
-                const int i = c.sql.indexOf('(');
-                nomes = c.sql.mid(i + 1, c.sql.indexOf(')', i) - i - 1).split(',');
-            } else {
-                static const QRegularExpression nome(R"((\w+)=\?)");
-                for (auto it = nome.globalMatch(c.sql); it.hasNext();) nomes << it.next().captured(1);
-            }
-            QVariantMap v;
-            for (int i = 0; i < nomes.size(); ++i) v[nomes[i].trimmed()] = c.binds.value(i);
-            return v;
-        };
+        const auto binds = PtBinds;
         auto valor = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(Money::fromVariant(v).toSql()); };
         auto linha = [valor](QVariantMap v) {
             QVariantMap l{{"PRODUTO", v.take("PRODUTO").toLongLong()}, {"DEPOSITO", v.take("DEPOSITO").toLongLong()}};
@@ -309,12 +354,13 @@ struct MundoPartes : MundoProduto {
     {
         switch (parte) {
         case Parte::Composicao: return f->cxTabSheet7;
+        case Parte::Servicos: return f->cxTabSheet13;
         case Parte::Tamanhos: return f->cxTabSheet21;
         case Parte::Depositos: return f->cxTabSheet2;
         }
         return nullptr;
     }
-    int passos() const { return parte == Parte::Composicao ? 3 : 4; }
+    int passos() const { return parte == Parte::Composicao || parte == Parte::Servicos ? 3 : 4; }
     bool erroNovo(qsizetype antes) const
     {
         for (size_t i = size_t(antes); i < op.messages().size(); ++i)
@@ -354,6 +400,7 @@ struct MundoPartes : MundoProduto {
     {
         switch (parte) {
         case Parte::Composicao: return passoComposicao(i, mesma);
+        case Parte::Servicos: return passoServicos(i, mesma);
         case Parte::Tamanhos: return passoTamanhos(i, mesma);
         case Parte::Depositos: return passoDepositos(i, mesma);
         }
@@ -393,6 +440,47 @@ struct MundoPartes : MundoProduto {
             clicarLinha(c.cxGrid13, materia("7895656"));
             QTest::mouseClick(c.SBExcMatPri, Qt::LeftButton);
             return materia("7895656") < 0;
+        }
+    }
+    // The service's row on the list whose description is this; -1 when none.
+    int servico(const char* descricao) const
+    {
+        const TabelaModelo* m = f->Composicao->ADOQServExtr;
+        for (int l = 0; l < m->rowCount(); ++l)
+            if (m->valor(l, 0).toString().trimmed() == descricao) return l;
+        return -1;
+    }
+    bool passoServicos(int i, bool mesma)
+    {
+        CadProdComposicao& c = *f->Composicao;
+        const bool editando = c.cxBConfirmar->isVisible();
+        if (editando && !mesma) QTest::mouseClick(c.cxBCancelar, Qt::LeftButton);
+        switch (i) {
+        case 0:   // a new one
+            if (!mesma || !editando) {
+                QTest::mouseClick(c.dxBarButton1, Qt::LeftButton);
+                if (!c.cxBConfirmar->isVisible()) return servico("PINTURA ESPECIAL") >= 0;   // the list shows it written
+                digitarTexto(c.ServDESCRI, "PINTURA ESPECIAL");
+                digitarTexto(c.ServTITD01, "COR");
+            }
+            QTest::mouseClick(c.cxBConfirmar, Qt::LeftButton);
+            return servico("PINTURA ESPECIAL") >= 0 && !c.cxBConfirmar->isVisible();
+        case 1:   // its first description
+            if (!mesma || !editando) {
+                if (servico("PINTURA ESPECIAL") < 0) return false;
+                clicarLinha(c.cxGrid1, servico("PINTURA ESPECIAL"));
+                QTest::mouseClick(c.dxBarButton2, Qt::LeftButton);
+                digitarTexto(c.ServDESC01, "AZUL");
+            }
+            QTest::mouseClick(c.cxBConfirmar, Qt::LeftButton);
+            return servico("PINTURA ESPECIAL") >= 0 && c.ADOQServExtr->valor(servico("PINTURA ESPECIAL"), 3) == "AZUL" &&
+                   !c.cxBConfirmar->isVisible();
+        default:   // removed
+            if (editando) QTest::mouseClick(c.cxBCancelar, Qt::LeftButton);
+            if (servico("PINTURA ESPECIAL") < 0) return true;
+            clicarLinha(c.cxGrid1, servico("PINTURA ESPECIAL"));
+            QTest::mouseClick(c.dxBarButton3, Qt::LeftButton);
+            return servico("PINTURA ESPECIAL") < 0;
         }
     }
     bool passoTamanhos(int i, bool mesma)
@@ -508,8 +596,8 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     v.proximo(QStringLiteral("cadastro fechado e aberto de novo"),
               [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
     // Typing the same values again before the same key sends what the key alone
-    // sends, except in the composition, where the step anew starts a new line.
-    if (parte == Parte::Composicao)
+    // sends, except in the composition and the services, where the step anew starts a new row.
+    if (parte == Parte::Composicao || parte == Parte::Servicos)
         v.proximo(QStringLiteral("o passo feito de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::DeNovo); });
     // The load's two repairs of the stored product are swept by its price change road.
     v.trecho(2);
@@ -521,6 +609,11 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
 TEST(VarreduraProdutoPartes, AComposicaoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     PartesVarrer(Parte::Composicao, QString::fromUtf8("composição: modelo, matéria prima incluída, alterada, a do modelo excluída"), 5);
+}
+
+TEST(VarreduraProdutoPartes, OsServicosTerminamComoAEstradaRetaOuOOperadorSabe)
+{
+    PartesVarrer(Parte::Servicos, QString::fromUtf8("serviços tercerizados: incluído, alterado, excluído"), 5);
 }
 
 TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
