@@ -1246,6 +1246,27 @@ bool TFCupomSATC::AlteracaoPermitida(bool avisar)
     return false;
 }
 
+void TFCupomSATC::ConfirmarFalhou(const DbError& e)
+{
+    StatusMostrar(e.mensagem(), true);
+    // A note issued meanwhile (another workstation) refuses the header: it is
+    // shown as issued, with nothing more to confirm.
+    bool emitida = false;
+    try {
+        emitida = CupomSituacaoLer(CupomNotaChave()).emitida;
+    } catch (const DbError&) {
+    }
+    if (emitida) {
+        SomenteLeituraDefinir(true);
+        EmitidaMostrar();
+        ui::Informar(QStringLiteral("Este cupom já foi emitido.\n") + e.mensagem());
+        return;
+    }
+    // The note keeps what the server stored; nothing was sent to the
+    // authority, and the operator confirms again.
+    ui::Erro(CupomNaoEmitido(e.mensagem()));
+}
+
 void TFCupomSATC::BBConfirmarClick()
 {
     CupomSATCVariaveis& c = CupomSATC;
@@ -1277,8 +1298,7 @@ void TFCupomSATC::BBConfirmarClick()
     try {
         BBAtualizarClick();
     } catch (const DbError& e) {
-        StatusMostrar(e.mensagem(), true);
-        ui::Erro(CupomNaoEmitido(e.mensagem()));
+        ConfirmarFalhou(e);
         return;
     }
     // 5.
@@ -1320,11 +1340,8 @@ void TFCupomSATC::BBConfirmarClick()
         PCPrincipal->setCurrentWidget(TSRetorno);
         cotaEmissor = CupomDocumentoGravar(documento, true) == u"S";
     } catch (const DbError& e) {
-        // The note keeps what the server stored; nothing was sent to the
-        // authority, and the operator confirms again.
         c.CupomOcupado = false;
-        StatusMostrar(e.mensagem(), true);
-        ui::Erro(CupomNaoEmitido(e.mensagem()));
+        ConfirmarFalhou(e);
         return;
     }
     // 10.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class DbError;
 class Grade;
 namespace ui { class Abertura; }
 class QCheckBox;
@@ -205,6 +206,9 @@ private:
     // may have reached it.
     bool ConfirmarPermitido();
     void EmitidaMostrar();   // Confirm hidden, "Imprimir" shown
+    // Confirm stopped by the server before the authority was asked: the
+    // operator is told, and a note issued meanwhile is shown as issued.
+    void ConfirmarFalhou(const DbError& e);
     void CupomVendasCarregar();
     void CupomTotalizar();
     void ItensAbrir();

@@ -186,14 +186,22 @@ struct MundoEmissao : MundoCupom {
     // The consumer's CPF typed, F10; the dialog closed.
     void percorrer() override
     {
-        cupomAbrir(CupomAutoridadeTela::operador, [](TFCupomSATC& d) {
+        cupomAbrir(CupomAutoridadeTela::operador, [this](TFCupomSATC& d) {
+            if (antesDoF10) antesDoF10();
             auto* documento = w<QLineEdit>(d, "EDocumento");
             documento->setFocus();
             documento->selectAll();
             QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
             QTest::keyClick(documento, Qt::Key_F10);
+            confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
+            imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
         });
     }
+    std::function<void()> antesDoF10;   // runs on the open dialog before the document is typed
+    // The dialog as the road left it: Confirm and "Imprimir" shown.
+    bool confirmarVisivel = false, imprimirVisivel = false;
+    int autorizacoesPedidas() const { return pedidosDe("NFeAutorizacao4"); }
+
     // What the stand-in holds against the server: the note authorised once at
     // most, and an authorised note never deleted.
     QString autoridadeConferir() const
@@ -217,7 +225,8 @@ struct MundoEmissao : MundoCupom {
 };
 
 // What the key's random code reaches is not compared; the rest is.
-void emissaoPreparar(Varredura& v)
+// `cancelar`: "Cancelar" is one of the next moves.
+void emissaoPreparar(Varredura& v, bool cancelar)
 {
     v.numeroDeOutra(QStringLiteral("NOTA_FISCAL"), QStringLiteral("NCHAVE"));
     v.numeroDeOutra(QStringLiteral("NOTA_FISCAL_NFe"), QStringLiteral("CHAVE"));
@@ -230,15 +239,16 @@ void emissaoPreparar(Varredura& v)
     v.avisoAceito(QStringLiteral("não foram gravados"));
     v.condicao([](Varredura::Execucao& e) { return static_cast<MundoEmissao&>(e).autoridadeConferir(); });
     v.proximo(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); });
-    v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { static_cast<MundoEmissao&>(e).cancelar(); });
+    if (cancelar)
+        v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { static_cast<MundoEmissao&>(e).cancelar(); });
 }
 
 // One part of the road's writes, from `primeira` to before `fim`: the parts
 // run side by side.
-void emissaoVarrer(int primeira, int fim)
+void emissaoVarrer(int primeira, int fim, bool cancelar)
 {
     Varredura v{QStringLiteral("emissão do cupom"), [] { return std::make_unique<MundoEmissao>(); }};
-    emissaoPreparar(v);
+    emissaoPreparar(v, cancelar);
     v.trecho(primeira, fim);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 10) << r.escritasVistas.join('\n').toStdString();
@@ -247,11 +257,64 @@ void emissaoVarrer(int primeira, int fim)
               << ": " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
-// The totals, the header, the checks and the buyer's document: nothing sent to the authority yet.
-TEST(VarreduraCupomEmissao, AntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(0, 5); }
+// The first write, the opening's totals, is every coupon road's and is swept
+// with the grids' road. Then the Refresh's totals, the header, the checks and
+// the buyer's document: nothing sent to the authority yet.
+TEST(VarreduraCupomEmissao, AntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(1, 5, true); }
 // The key's code, and the marks of the authorised issue.
-TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(5, 7); }
-// The document and sales, the support copy, the buyer's document again, the print choice.
-TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(7, -1); }
+TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(5, 7, true); }
+// The document and sales, the support copy, the buyer's document again, the
+// print choice. The marks have landed: the note reads as issued, and
+// "Cancelar" only settles and completes it as F10 does before it opens the
+// cancellation at the authority, which the cancellation's road sweeps.
+TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(7, -1, false); }
+
+// Another workstation issues the note after Confirm read its situation: the
+// header, or the buyer's document, carries the condition and the server
+// refuses it. Nothing reaches the authority, nothing of the header or the
+// document is written, and the dialog shows the note as issued.
+TEST(CupomEmissaoConcorrente, NotaEmitidaPorOutraEstacaoRecusaOCabecalhoOuODocumento)
+{
+    struct Caso {
+        const char* nome;
+        const char* leitura;   // the read just before the refused write
+        bool cabecalho;        // the header was written before the note was issued
+    };
+    const Caso casos[] = {
+        {"emitida antes do cabeçalho", "From NOTA_FISCAL_PARCEL,FORMA_PAGTO", false},
+        {"emitida antes do documento do consumidor", "FROM NOTA_FISCAL_CRITICA", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MundoEmissao m;
+        ServidorModelo& s = *m.modelo;
+        m.antesDoF10 = [&] {
+            m.db().on(QString::fromUtf8(c.leitura)).reply([&s](const FakeCall& x) {
+                QVariantMap nota = s.inicio().at("NOTA_FISCAL").linhas.front();
+                nota["NFIMP"] = "S";
+                s.tabela("NOTA_FISCAL", nota.keys(), {}, {nota});
+                FakeAnswer a;
+                if (x.contains("NOTA_FISCAL_PARCEL")) {
+                    a.columns = kPagamentos;
+                    a.rows.push_back({7, 123, "65", "1", 1, "20.00", "1", 1, "DINHEIRO", "A"});
+                }
+                return a;
+            });
+        };
+        m.percorrer();
+        const QString dito = m.operador().texts().join('\n');
+        EXPECT_TRUE(dito.contains("Este cupom já foi emitido.")) << dito.toStdString();
+        EXPECT_TRUE(dito.contains("Este cupom já foi emitido e não pode ser alterado.")) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("não foi emitido")) << dito.toStdString();
+        EXPECT_EQ(m.autorizacoesPedidas(), 0);
+        const QVariantMap nota = s.estado().at("NOTA_FISCAL").linhas.front();
+        EXPECT_EQ(nota.value("NFCNPJCPF").toString(), c.cabecalho ? "123.456.789-09" : "");
+        EXPECT_TRUE(nota.value("NCHAVE").isNull());
+        EXPECT_EQ(m.db().committed("Update NOTA_FISCAL SET NFCNPJCPF"), 0);
+        EXPECT_EQ(m.db().committed("sp_nota_fiscal_final_json"), c.cabecalho ? 1 : 0);
+        EXPECT_FALSE(m.confirmarVisivel);
+        EXPECT_TRUE(m.imprimirVisivel);
+    }
+}
 
 } // namespace
