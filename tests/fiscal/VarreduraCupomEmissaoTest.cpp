@@ -98,6 +98,14 @@ void emissaoServidorModelar(ServidorModelo& s)
         const int p = c.sql.section(QStringLiteral("PREVIE="), 1).trimmed().left(1).toInt();
         t["EMPRESA_SAT"].alterar([](const QVariantMap&) { return true; }, {{"PREVIE", p}});
     });
+    // "Cancelar" on an unissued note: the note goes with its lines, when it is
+    // still unissued with the key's code it was read with.
+    s.escrita("DELETE FROM NOTA_FISCAL_PROD", [](Tabs& t, const FakeCall& c) {
+        const QVariant lido = c.binds.value(int(c.sql.left(c.sql.indexOf(QStringLiteral("ISNULL(NCHAVE,0)=?"))).count(QLatin1Char('?'))));
+        t["NOTA_FISCAL"].excluir([&](const QVariantMap& l) {
+            return emissaoDaNota(l) && l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").toLongLong() == lido.toLongLong();
+        });
+    });
     // Recomputed from the note's rows at every opening and Refresh: nothing the road compares changes.
     s.escrita("exec sp_nota_fiscal_totaliza", [](Tabs&, const FakeCall&) {});
     s.escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](Tabs&, const FakeCall&) {});
