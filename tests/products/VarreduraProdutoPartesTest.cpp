@@ -1,7 +1,8 @@
 // The product record's tabs swept on the real form of a stored product: a raw
-// material added to its composition, changed and the template's removed; its
-// sizes generated, one typed, a size code added and removed; a deposit's row
-// confirmed, changed, its store price typed in the grid and the row deleted.
+// material added to its composition, changed and the template's removed; an
+// outsourced service added, changed and removed; its sizes generated, one
+// typed, a size code added and removed; a deposit's row confirmed, changed,
+// its store price typed in the grid and the row deleted.
 // Each write is lost, dropped or refused in turn; then the operator does
 // nothing, presses the same key again, closes the record and opens it again,
 // or does the step anew.
