@@ -277,6 +277,7 @@ struct MundoProduto : Varredura::Mundo {
         f->show();
         // a load that failed tells the operator and stays disabled.
         const qsizetype ditos = op.texts().size();
+        QCoreApplication::processEvents();   // the load's timer fires now, not after a wait
         static_cast<void>(QTest::qWaitFor([&] { return f->cxPageControl1->isEnabled() || op.texts().size() > ditos || !f->isVisible(); }, 2000));
         return f->cxPageControl1->isEnabled();
     }
