@@ -21,6 +21,7 @@ inline std::pair<QString, QString> Forma(qint64 codigo)
     case 8: return {QStringLiteral("CHEQUE"), QStringLiteral("H")};
     case 7: return {QStringLiteral("CREDITO CLIENTE"), QStringLiteral("D")};
     case 9: return {QStringLiteral("DEPOSITO"), QStringLiteral("B")};
+    case 10: return {QStringLiteral("COMISSAO"), QStringLiteral("S")};
     case 11: return {QStringLiteral("RENEGOCIACAO"), QStringLiteral("R")};
     default: return {QStringLiteral("FORMA %1").arg(codigo), QStringLiteral("X")};
     }

@@ -65,4 +65,80 @@ TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperado
     }
 }
 
+// Customer 11's referral commission (100.00 to draw on) pays the batch's 95:
+// its payment row, the finish, and the payout the finish makes of it
+// (COMISSAO_INDICACAO, numbered by the server), read back above the mark.
+struct MundoComissao : MundoBaixa {
+    static QString Campo(const FakeCall& c, const char* nome)
+    {
+        return QRegularExpression(QStringLiteral("\"%1\": ([\\d.]+)").arg(QLatin1String(nome))).match(c.sql).captured(1);
+    }
+    MundoComissao() : MundoBaixa(true)
+    {
+        banco.on("and CODIGO=376)").row({"ABILIT", "VALOR"}, {"N", ""});
+        banco.on("CODIGO=319").row({"COMISSNTROC"}, {"S"});
+        banco.on("TITINT IN('S')").rows({"FORMPAGTIPO"}, {{"COMISSAO"}});
+        banco.on("Where FORMPAGTIPO='COMISSAO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {10, 0, 0});
+        modelo.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD", "CODBAI", "VALOR"}, "CODCOM",
+                      {{{"CODCOM", 40}, {"EMPCOD", 3}, {"CODVEN", 12}, {"USUCOD", 7}, {"CODBAI", 50}, {"VALOR", "5.00"}}});
+        modelo.escrita("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", Campo(c, "emp").toLongLong()}, {"CODVEN", Campo(c, "ind").toLongLong()},
+                                             {"USUCOD", Campo(c, "usu").toLongLong()}, {"CODBAI", Campo(c, "cod").toLongLong()},
+                                             {"VALOR", Campo(c, "valor")}});
+        });
+        // The call is already held when it is answered: the payout is the highest one.
+        banco.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            a.rows = {{modelo.estado().at("COMISSAO_INDICACAO").proxima - 1}};
+            return a;
+        });
+        modelo.maximo("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          if (l.value("EMPCOD").toLongLong() != c.binds.value(0).toLongLong()) return false;
+                          return !c.contains("CODVEN=")
+                                 || (l.value("CODVEN").toLongLong() == c.binds.value(1).toLongLong()
+                                     && l.value("USUCOD").toLongLong() == c.binds.value(2).toLongLong()
+                                     && l.value("CODCOM").toLongLong() > c.binds.value(3).toLongLong());
+                      });
+        // What the customer has left to draw: 100 less what was paid out to them.
+        banco.on("FN_COMISS_INDICADOR_SALDO").reply([this](const FakeCall&) {
+            Money saldo(100);
+            const ServidorModelo::Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("COMISSAO_INDICACAO").linhas)
+                if (l.value("CODVEN").toLongLong() == 11) saldo -= Money::fromString(l.value("VALOR").toString());
+            FakeAnswer a;
+            a.columns = QStringList{"SALDO"};
+            a.rows = {{QVariant::fromValue(saldo)}};
+            return a;
+        });
+    }
+    void pagar() override
+    {
+        if (f->BBComissao->isVisible()) f->BBComissao->click();
+        tecla(Qt::Key_F10);
+    }
+};
+
+TEST(VarreduraBaixa, ABaixaComComissaoDoIndicadorTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QString::fromUtf8("baixa com comissão do indicador"), [] { return std::make_unique<MundoComissao>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    // The commission again while the list shows no row of it, then F10.
+    v.proximo(QString::fromUtf8("Comissão de novo e F10"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoComissao&>(e);
+        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
+        if (m.f->GradePagamentos->linhas() == 0 && m.f->BBComissao->isVisible()) m.f->BBComissao->click();
+        m.tecla(Qt::Key_F10);
+        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    });
+    const Varredura::Relatorio r = v.rodar();
+    // The marks, the batch, the commission's row, the finish, the payout.
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(2).startsWith("DECLARE @EMP INT=3,@COD INT=55,@FOR INT=10")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.value(3), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.escritasVistas.value(4).contains("SP_COMISSAO_INICADOR_BAIXA_JSON")) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
 } // namespace
