@@ -76,6 +76,9 @@ void PaginaMostrada(TFPrincipal& f, PagamentoPagina& p)
     if (f.cxButtonEdit1->text().trimmed().isEmpty()) f.cxButtonEdit1->setText(QStringLiteral("1X"));
     f.FinalizacaoExecutar([](TelaFinalizacao& t) { ClienteCondicaoCarregar(t); });
     p.FormasPagamentoCarregar();
+    // The page shows the instalments the server holds: a sale picked again
+    // (or paid on another workstation) is not offered as unpaid.
+    if (Venda.VendaAberta) p.ParcelasCarregar();
     if (!Sessao.ClienteCodigo.trimmed().isEmpty() && Venda.ClienteCondicaoCadastrada && Venda.PagamentoGravado &&
         ParamSistemLer(Sessao.EmpresaCodigo, 212) == QLatin1String("S"))
         f.cxButtonEdit1->setText(QString::number(f.cxGrid1TableView2->rowCount()) + QLatin1Char('X'));

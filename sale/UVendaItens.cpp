@@ -515,11 +515,10 @@ void vendaCarregar(ItensTela& t, bool recarga)
         clienteNome = f("CLIENOME").asTrimmed();
     }
     q.close();
-    // The steps a finished sale owes follow the rules of its own type.
-    if (devido != PassoFinal::Nenhum) {
-        if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
-        else ::TipoSaidaCarregar();
-    }
+    // The sale follows the rules of its own type (its checks, its finishing,
+    // the steps it owes), not those of whatever sale the screen held before.
+    if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
+    else ::TipoSaidaCarregar();
 
     Venda.VendaAberta = true;
     // A refresh keeps how the sale came to the screen: one created here is

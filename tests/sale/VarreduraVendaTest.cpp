@@ -301,7 +301,8 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         a.rows = {{n, soma.toSql()}};
         return a;
     });
-    // The header a sale picked again is loaded from.
+    // The header a sale picked again is loaded from, and its seller (the user's) by the name it shows.
+    db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME='JOANA'").row({"VENDEDOR"}, {5});
     db.on("WHERE SAIDA.EMPCODIGO=").reply([&s](const FakeCall& c) {
         FakeAnswer a;
         a.columns = {"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
@@ -515,12 +516,22 @@ struct MundoVenda : Varredura::Execucao {
 
     // Each step of a road and what the screen shows when it was done. The
     // operator does not go on past a step the screen does not show done.
-    virtual std::vector<std::function<bool()>> passos() { return {}; }
+    struct Passo {
+        std::function<void()> fazer;
+        std::function<bool()> feito;   // what the screen shows when it was done
+    };
+    virtual std::vector<Passo> passos() { return {}; }
     size_t parado = 0;   // the first step the screen did not show done
+    // The road on from the step the screen did not show done; a step the
+    // screen shows done already (a sale picked again) is not done twice.
     void seguir()
     {
         const auto p = passos();
-        while (parado < p.size() && p[parado]()) ++parado;
+        for (; parado < p.size(); ++parado) {
+            if (p[parado].feito()) continue;
+            p[parado].fazer();
+            if (!p[parado].feito()) break;
+        }
     }
     void percorrer() override { seguir(); }
 };
@@ -546,6 +557,7 @@ struct MundoItens : MundoVenda {
 struct MundoPagamento : MundoVenda {
     MundoPagamento()
     {
+        t.operador.answerTo(QStringLiteral("A Vista ?"), false);
         t.operador.onModal("TFDescJusrusTot", [](QDialog& d) {
             auto& j = static_cast<TFDescJusrusTot&>(d);
             j.cxCurrencyEdit1->selectAll();
@@ -559,7 +571,6 @@ struct MundoPagamento : MundoVenda {
     void paraOPagamento()
     {
         if (!naPagina(f().cxTabSheet3) && !naPagina(f().cxTabSheet2)) return;
-        t.operador.answer(false);   // "A Vista ?"
         tecla(Qt::Key_F10);
     }
     void descontar()
@@ -591,33 +602,62 @@ struct MundoPagamento : MundoVenda {
             soma += Money::fromVariant(f().cxGrid1TableView2->valor(i, ColValor));
         return soma;
     }
-    std::vector<std::function<bool()>> passos() override
+    std::vector<Passo> passos() override
     {
         return {
-            [this] { return codigo("789"), linhaDe(77) >= 0 && f().Edit1->text().isEmpty(); },
-            [this] { return paraOPagamento(), naPagina(f().cxTabSheet4); },
-            [this] { return descontar(), Totais.VendaDescontoTotal == Money(10); },
-            [this] { return pagar("3X"), f().cxGrid1TableView2->rowCount() == 3; },
-            [this] { return parcelaExcluir(2), f().cxGrid1TableView2->rowCount() == 2; },
-            [this] { return pagar("1X", "30"), f().cxGrid1TableView2->rowCount() == 3 && parcelasNaTela() == Money(90); },
-            [this] { return tecla(Qt::Key_F10), naPagina(f().cxTabSheet5); },
-            [this] { return tecla(Qt::Key_F10), !Venda.VendaAberta; },
+            {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0 && f().Edit1->text().isEmpty(); }},
+            {[this] { paraOPagamento(); }, [this] { return naPagina(f().cxTabSheet4); }},
+            {[this] { descontar(); }, [this] { return Totais.VendaDescontoTotal == Money(10); }},
+            {[this] { pagar("3X"); }, [this] { return f().cxGrid1TableView2->rowCount() == 3; }},
+            {[this] { parcelaExcluir(2); }, [this] { return f().cxGrid1TableView2->rowCount() == 2; }},
+            {[this] { pagar("1X", "30"); }, [this] { return f().cxGrid1TableView2->rowCount() == 3 && parcelasNaTela() == Money(90); }},
+            {[this] { tecla(Qt::Key_F10); }, [this] { return naPagina(f().cxTabSheet5); }},
+            {[this] { tecla(Qt::Key_F10); }, [this] { return !Venda.VendaAberta; }},
         };
     }
 };
 
-TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraPagamento()
 {
     Varredura v{QStringLiteral("pagamento e finalização"), [] { return std::make_unique<MundoPagamento>(); }};
-    // The step the screen did not show done, again, and the road on from it.
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
                                 "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
         v.leitura(QString::fromLatin1(leitura));
+    return v;
+}
+
+TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraPagamento();
+    // The step the screen did not show done, again, and the road on from it.
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 9) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "pagamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// The same road's runs with the program closed after the loss and started
+// again: the sale picked in the sales search and the road on from the step
+// the screen did not show done (the runs with no next move are the test above's).
+TEST(VarreduraVenda, OPagamentoRetomadoPelaPesquisaDeVendasTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraPagamento();
+    v.semProximoNenhum();
+    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoPagamento&>(e);
+        m.escolherDeNovo(15);
+        // A sale picked again opens on its items: past them, the operator goes
+        // to the payment first, and the pages' F10s are pressed again.
+        if (m.parado >= 2) {
+            m.paraOPagamento();
+            m.parado = std::min<size_t>(m.parado, 6);
+        }
+        m.seguir();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "pagamento retomado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 // F4 from the product search: the sale opened by the code, the search opened
@@ -647,11 +687,11 @@ struct MundoPesquisa : MundoVenda {
         PesqProdF4Responder(t.operador, "rolo");
     }
     ~MundoPesquisa() override { PesqProdLiberar(); }
-    std::vector<std::function<bool()>> passos() override
+    std::vector<Passo> passos() override
     {
         return {
-            [this] { return codigo("789"), linhaDe(77) >= 0; },
-            [this] { return f().findChild<QToolButton*>("Edit1Botao0")->click(), linhaDe(88) >= 0; },
+            {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0; }},
+            {[this] { f().findChild<QToolButton*>("Edit1Botao0")->click(); }, [this] { return linhaDe(88) >= 0; }},
         };
     }
 };
@@ -712,9 +752,9 @@ struct MundoTinta : MundoVenda {
             return d.result();
         });
     }
-    std::vector<std::function<bool()>> passos() override
+    std::vector<Passo> passos() override
     {
-        return {[this] { return f().Edit1Cor->click(), linhaDe(77) >= 0; }};
+        return {{[this] { f().Edit1Cor->click(); }, [this] { return linhaDe(77) >= 0; }}};
     }
 };
 
@@ -738,11 +778,11 @@ struct MundoCancelamento : MundoVenda {
     {
         t.operador.onModal("TFPesqProd", [](QDialog&) { return int(QDialog::Rejected); });
     }
-    std::vector<std::function<bool()>> passos() override
+    std::vector<Passo> passos() override
     {
         return {
-            [this] { return codigo("789"), linhaDe(77) >= 0; },
-            [this] { return tecla(Qt::Key_F11), !Venda.VendaAberta && Sessao.VendaPedido == "0"; },
+            {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0; }},
+            {[this] { tecla(Qt::Key_F11); }, [this] { return !Venda.VendaAberta && Sessao.VendaPedido == "0"; }},
         };
     }
 };

@@ -27,6 +27,8 @@ public:
     // Answers for the next questions, in order; when they run out the default answers.
     void answer(bool yes) { answers_.push_back(yes); }
     void setDefaultAnswer(bool yes) { default_ = yes; }
+    // Every question containing this text is answered so, before the ones in order.
+    void answerTo(const QString& trecho, bool yes) { answersTo_.push_back({trecho, yes}); }
     // A dialog of this class (or object name) runs this instead of showing itself.
     void onModal(const QString& classOrObjectName, std::function<int(QDialog&)> handler);
 
@@ -42,6 +44,7 @@ private:
     std::vector<QString> questions_;
     std::vector<QString> dialogs_;
     std::deque<bool> answers_;
+    std::vector<std::pair<QString, bool>> answersTo_;
     bool default_ = true;
     std::map<QString, std::function<int(QDialog&)>> handlers_;
 };

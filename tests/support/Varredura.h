@@ -85,6 +85,9 @@ public:
 
     // A move the operator may make after the road, as the screen invites it.
     void proximo(const QString& nome, Passo passo) { proximos_.push_back({nome, std::move(passo)}); }
+    // The runs with no next move are left out: another sweep of the same road
+    // runs them (a road's next moves split over several tests, run apart).
+    void semProximoNenhum() { semNenhum_ = true; }
     // Texts that tell the operator a write was not done or is not known
     // (lower case, matched without case); the frame's own are there already.
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
@@ -153,7 +156,8 @@ public:
         for (const ServidorModelo::Tabelas& t : etapas) tetos.push_back(contar(t));
         for (const QString& l : rotulos) r.escritasVistas << l;
 
-        std::vector<std::pair<QString, Passo>> passos{{QStringLiteral("nenhum"), Passo{}}};
+        std::vector<std::pair<QString, Passo>> passos;
+        if (!semNenhum_) passos.push_back({QStringLiteral("nenhum"), Passo{}});
         passos.insert(passos.end(), proximos_.begin(), proximos_.end());
         for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo)
             for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
@@ -286,4 +290,5 @@ private:
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
     std::vector<std::function<QString(Execucao&)>> condicoes_;
     int primeira_ = 0, fim_ = -1;
+    bool semNenhum_ = false;
 };
