@@ -166,6 +166,20 @@ void VvServidorModelar(ServidorModelo& s)
             [&c](const QVariantMap& l) { return vvDaVenda(l, c.input("EMP"), c.input("PED")) && l.value("ITEM") == c.input("ITE"); },
             {{"SAIDPRODQUANT", Money::fromVariant(c.input("QUA")).toSql()}});
     });
+    // F3's removal of one unit: the line's quantity as it was read, less one;
+    // a line left at none is deleted.
+    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const auto m = QRegularExpression("Where EMPCODIGO=(\\d+) and PEDIDO=(\\d+) and ITEM=(\\d+) and SAIDPRODQUANT=([0-9.]+)").match(c.sql);
+        auto& linhas = t["SAIDA_PROD"].linhas;
+        for (QVariantMap& l : linhas)
+            if (vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
+                && Money::fromString(l.value("SAIDPRODQUANT").toString()) == Money::fromString(m.captured(4)))
+                l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) - Money(1)).toSql();
+        std::erase_if(linhas, [&](const QVariantMap& l) {
+            return vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
+                   && Money::fromString(l.value("SAIDPRODQUANT").toString()) <= Money();
+        });
+    });
     s.escrita("SP_VENDA_PRODUTO_ITEM_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA_PROD"].alterar(
             [&c](const QVariantMap& l) { return vvDaVenda(l, c.input("EMP"), c.input("PED")) && l.value("ITEM") == c.input("ITE"); },
@@ -354,6 +368,31 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         return a;
     });
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    // F3: the products by barcode, the first live line of the product and a line's quantity.
+    db.on("SELECT PEDIDOCOMGRADE FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
+    db.on("Select PRODUTO From PRODUTO  Where PRODCODBARRA=").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"PRODUTO"};
+        if (const VvProduto* p = vvProduto(QRegularExpression("PRODCODBARRA='([^']*)'").match(c.sql).captured(1))) a.rows = {{p->codigo}};
+        return a;
+    });
+    db.on("Select ITEM,SAIDPRODQUANT From SAIDA_PROD Where").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"ITEM", "SAIDPRODQUANT"};
+        QVariantMap primeira;
+        for (const QVariantMap& l : vvLinhas(s, vvNumero(c, "PEDIDO=(\\d+)")))
+            if (l.value("PRODUTO").toInt() == vvNumero(c, "PRODUTO=(\\d+)") && (primeira.isEmpty() || l.value("ITEM").toInt() < primeira.value("ITEM").toInt()))
+                primeira = l;
+        if (!primeira.isEmpty()) a.rows = {{primeira.value("ITEM"), primeira.value("SAIDPRODQUANT")}};
+        return a;
+    });
+    db.on("Select SAIDPRODQUANT From SAIDA_PROD Where").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"SAIDPRODQUANT"};
+        for (const QVariantMap& l : vvLinhas(s, vvNumero(c, "PEDIDO=(\\d+)")))
+            if (l.value("ITEM").toInt() == vvNumero(c, "ITEM=(\\d+)")) a.rows = {{l.value("SAIDPRODQUANT")}};
+        return a;
+    });
     s.maximo("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=", "SAIDA", "PEDIDO", "PEDIDO");
     // The opening this user left above the mark, still without lines.
     db.on("Select ISNULL(MIN(PEDIDO),0) PEDIDO From SAIDA S").reply([&s](const FakeCall& c) {
@@ -804,6 +843,53 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_GE(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "cancelamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// F3: the barcode scanned twice, then F3 and the same code scanned in the
+// removal dialog, which the operator then closes with F9.
+struct MundoUnidade : MundoVenda {
+    MundoUnidade()
+    {
+        t.operador.onModal("TFExcProd", [](QDialog& d) {
+            d.show();
+            auto* codigo = d.findChild<QLineEdit*>("cxTextEdit1");
+            QTest::keyClicks(codigo, "789");
+            QTest::keyClick(codigo, Qt::Key_Return);
+            QTest::keyClick(&d, Qt::Key_F9);
+            return d.result();
+        });
+    }
+    Money quantidadeNaTela(int produto)
+    {
+        const int r = linhaDe(produto);
+        return r < 0 ? Money() : Money::fromVariant(f().cxGrid2TableView1->valor(r, ItemColuna::Quantidade));
+    }
+    std::vector<Passo> passos() override
+    {
+        return {
+            {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0 && f().Edit1->text().isEmpty(); }},
+            {[this] { codigo("789"); }, [this] { return quantidadeNaTela(77) == Money(2); }},
+            {[this] { tecla(Qt::Key_F3); }, [this] { return quantidadeNaTela(77) == Money(1); }},
+        };
+    }
+};
+
+TEST(VarreduraVenda, AUnidadeRemovidaPorF3TerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("unidade removida (F3)"), [] { return std::make_unique<MundoUnidade>(); }};
+    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
+    v.leitura(QStringLiteral("VENDA_ALTERAR"));
+    v.proximo(QStringLiteral("a lista conferida, o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoUnidade&>(e);
+        m.escolherDeNovo(15);
+        m.seguir();
+    });
+    const Varredura::Relatorio r = v.rodar();
+    // The opening, the two scans and the unit's removal.
+    EXPECT_GE(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "unidade: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
