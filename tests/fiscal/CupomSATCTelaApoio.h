@@ -240,12 +240,13 @@ protected:
         return x;
     }
     static void confirmar(QDialog& d) { w<QPushButton>(d, "BBConfirmar")->click(); }
-    QString emissorCriar()
+    // The emitter program: by default it notes how many arguments it got and keeps running a while.
+    QString emissorCriar(const QByteArray& corpo = "echo \"$#\" >> iniciado.txt\nsleep 3\n")
     {
         const QString caminho = pasta.filePath(QStringLiteral("EmissorFiscal"));
         QFile f(caminho);
         f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\necho \"$#\" >> iniciado.txt\nsleep 3\n");
+        f.write("#!/bin/sh\n" + corpo);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return pasta.filePath(QStringLiteral("iniciado.txt"));

@@ -3,6 +3,7 @@
 // stand-in and every mark of it stored; each write lost, lost with its
 // read-back failing once, dropped or refused in turn, then the coupon opened
 // again and F10 pressed, or "Cancelar" pressed.
+#include "ComandoFilaApoio.h"
 #include "VarreduraCupomApoio.h"
 
 #include "platform/textprint/TextPrint.h"
@@ -158,8 +159,12 @@ struct MundoEmissao : MundoCupom {
             const QVariantMap x = t.at("NOTA_FISCAL_XML").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_XML").linhas.front();
             const bool abertas = t.at("SAIDA").linhas.front().value("FATSN").toString() != u"S";
             const QVariant hoje = n["DATFAT"].isNull() ? QVariant() : QVariant(QDate::currentDate());
+            // A command of the note the emitter has not finished with.
+            bool fila = false;
+            if (const auto c = t.find("NOTA_FISCAL_COMANDO"); c != t.end())
+                for (const QVariantMap& l : c->second.linhas) fila = fila || !QStringList{"F", "C", "E", "X"}.contains(l.value("STATUS").toString());
             a.rows.push_back({n["NFIMP"], n["CANCELADA"], n["NCHAVE"], hoje, hoje, e["CHAVE"], e["PROTOCOLO"], e["ARQXML"],
-                              x.isEmpty() ? QVariant() : QVariant(emissaoXml(x)), "N", abertas ? "S" : "N"});
+                              x.isEmpty() ? QVariant() : QVariant(emissaoXml(x)), fila ? "S" : "N", abertas ? "S" : "N"});
             return a;
         });
         d.on("select N.NFIMP as EMITIDA").reply([this, nota](const FakeCall&) {
@@ -232,6 +237,17 @@ struct MundoEmissao : MundoCupom {
     }
 };
 
+// The company issues through the emitter program (switch 197 'S'): F10 queues
+// the note's command; the emitter started is one that ends at once.
+struct MundoFila : MundoEmissao {
+    MundoFila()
+    {
+        chave197 = QStringLiteral("S");
+        comandoFilaModelar(*modelo);
+        emissorCriar("exit 0\n");
+    }
+};
+
 // What the key's random code reaches is not compared; the rest is.
 // `cancelar`: "Cancelar" is one of the next moves.
 void emissaoPreparar(Varredura& v, bool cancelar)
@@ -276,6 +292,24 @@ TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSa
 // "Cancelar" only settles and completes it as F10 does before it opens the
 // cancellation at the authority, which the cancellation's road sweeps.
 TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(7, -1, false); }
+
+// F10 queuing the note for the emitter program: its command. The writes
+// before it (the totals, the header, the checks, the buyer's document) are
+// the issue's own, run by the same code, and swept with it.
+TEST(VarreduraCupomEmissao, AFilaDoEmissorTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("cupom na fila do emissor"), [] { return std::make_unique<MundoFila>(); }};
+    emissaoPreparar(v, true);
+    v.trecho(5);
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
+    // The last write is the command's batch, which adds none while one waits.
+    EXPECT_TRUE(!r.escritasVistas.isEmpty() && r.escritasVistas.last().contains("IF NOT EXISTS(select 1 from NOTA_F"))
+        << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura do cupom na fila do emissor: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
+}
 
 // Another workstation issues the note after Confirm read its situation: the
 // header, or the buyer's document, carries the condition and the server
