@@ -74,7 +74,7 @@ void VvServidorModelar(ServidorModelo& s)
     s.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "CODVEN", "EMPVEN", "CANCELADO"}, "CODIGO",
              {{{"CODIGO", 87}, {"EMPCOD", 2}, {"CODVEN", 14}, {"EMPVEN", 2}, {"CANCELADO", "N"}}});
     // Lines are numbered by the server (the sweep compares them without their numbers).
-    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "SAIDPRODVALUN", "CANCEL"}, "ITEM");
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "SAIDPRODVALUN", "CANCEL", "COR", "NOME_COR", "PERCOR"}, "ITEM");
     s.escrita("VENDA_INICIO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCODSAID", c.input("USU")}, {"SAIDTIP", c.input("TIP")},
                             {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
@@ -155,11 +155,21 @@ void VvServidorModelar(ServidorModelo& s)
         t["SAIDA_PROD"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PRODUTO", p->codigo}, {"SAIDPRODQUANT", quantidade.toSql()},
                                  {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
     });
-    // A tinted item from the tinting form: a new line of its base.
+    // A tinted item from the tinting form: a new line of its base, or the
+    // change of its line (ITE): the quantity, the unit value and the colour,
+    // which the line keeps for the item's own procedure.
     s.escrita("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        t["SAIDA_PROD"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"PRODUTO", c.input("CODPRO")},
-                                 {"SAIDPRODQUANT", Money::fromVariant(c.input("QUA")).toSql()},
-                                 {"SAIDPRODVALUN", Money::fromVariant(c.input("VAL")).toSql()}, {"CANCEL", "N"}});
+        const QVariantMap valores{{"SAIDPRODQUANT", Money::fromVariant(c.input("QUA")).toSql()},
+                                  {"SAIDPRODVALUN", Money::fromVariant(c.input("VAL")).toSql()},
+                                  {"COR", c.input("COR")}, {"NOME_COR", c.input("NOM")}, {"PERCOR", c.input("PER")}};
+        if (c.input("ITE").toInt() > 0) {
+            t["SAIDA_PROD"].alterar(
+                [&c](const QVariantMap& l) { return vvDaVenda(l, c.input("EMP"), c.input("PED")) && l.value("ITEM") == c.input("ITE"); }, valores);
+            return;
+        }
+        QVariantMap linha{{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"PRODUTO", c.input("CODPRO")}, {"CANCEL", "N"}};
+        linha.insert(valores);
+        t["SAIDA_PROD"].inserir(linha);
     });
     s.escrita("VENDA_PRODUTO_ALTERAR_TAB", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA_PROD"].alterar(
@@ -515,6 +525,11 @@ struct MundoVenda : Varredura::Execucao {
             if (m->valor(i, ItemColuna::Produto).toInt() == produto) return i;
         return -1;
     }
+    Money quantidadeNaTela(int produto)
+    {
+        const int r = linhaDe(produto);
+        return r < 0 ? Money() : Money::fromVariant(f().cxGrid2TableView1->valor(r, ItemColuna::Quantidade));
+    }
     bool focar(int produto)
     {
         const int r = linhaDe(produto);
@@ -656,6 +671,38 @@ struct MundoPagamento : MundoVenda {
     }
 };
 
+// A sweep of a road on the sale screen: the totals and the open-sale signal
+// only read, and the operator's first next move is the step the screen did
+// not show done, again, and the road on from it.
+Varredura VarreduraDaVenda(const QString& caminho, Varredura::Fabrica fabrica)
+{
+    Varredura v{caminho, std::move(fabrica)};
+    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
+    v.leitura(QStringLiteral("VENDA_ALTERAR"));
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    return v;
+}
+
+// The next move after a restart: the program started again, the sale picked
+// in the sales search and the road on from the step the screen did not show done.
+void RetomadaPelaPesquisa(Varredura& v)
+{
+    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoVenda&>(e);
+        m.escolherDeNovo(15);
+        m.seguir();
+    });
+}
+
+// The sweep run: at least `escritas` writes swept, none breaking; its figures printed.
+void VarreduraConferir(Varredura& v, const char* nome, int escritas)
+{
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << nome << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
 Varredura VarreduraPagamento()
 {
     Varredura v{QStringLiteral("pagamento e finalização"), [] { return std::make_unique<MundoPagamento>(); }};
@@ -737,14 +784,12 @@ struct MundoPesquisa : MundoVenda {
 
 TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v{QStringLiteral("F4 da pesquisa de produtos"), [] { return std::make_unique<MundoPesquisa>(); }};
-    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "SP_PESQUISAS_CADASTROS"})
-        v.leitura(QString::fromLatin1(leitura));
+    Varredura v = VarreduraDaVenda(QStringLiteral("F4 da pesquisa de produtos"), [] { return std::make_unique<MundoPesquisa>(); });
+    v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
     // The search keeps its grid's layout when it closes: no row of the sale.
     v.leitura(QStringLiteral("PARAMETRO_GRIDS"));
     // The search's own words for an item the server refused or did not get.
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
@@ -766,8 +811,10 @@ struct MundoTinta : MundoVenda {
             .rows({"PRODCODBARRA", "DESCRICAO", "UNID", "QUANT", "TOTAL", "CUSTO"}, {{"789", "BASE B1 3,6L", "GL", "1", "300", "0"}});
         t.db.proc("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            qint64 item = 0;
-            for (const QVariantMap& l : vvLinhas(modelo, c.input("PED").toInt())) item = std::max(item, l.value("ITEM").toLongLong());
+            // A change answers its own line; a new item the highest.
+            qint64 item = c.input("ITE").toLongLong();
+            if (item <= 0)
+                for (const QVariantMap& l : vvLinhas(modelo, c.input("PED").toInt())) item = std::max(item, l.value("ITEM").toLongLong());
             a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", item}};
             return a;
         });
@@ -779,12 +826,16 @@ struct MundoTinta : MundoVenda {
                       });
         t.operador.onModal("TFTintometria", [](QDialog& d) {
             d.show();
-            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
-            QTest::keyClicks(cor, "a12b");
             QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
-            QApplication::sendEvent(cor, &saida);
+            // A new item: the colour typed and two cans; the item's change: three cans.
+            const bool alteracao = Tintometria.TintometriaModo == QLatin1String("A");
+            if (!alteracao) {
+                auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+                QTest::keyClicks(cor, "a12b");
+                QApplication::sendEvent(cor, &saida);
+            }
             auto* q = d.findChild<QSpinBox*>("cxQuantidade");
-            q->setValue(2);
+            q->setValue(alteracao ? 3 : 2);
             QApplication::sendEvent(q, &saida);
             d.findChild<QPushButton*>("BConfirmar")->click();
             if (d.isVisible()) d.reject();
@@ -799,15 +850,51 @@ struct MundoTinta : MundoVenda {
 
 TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v{QStringLiteral("item tingido"), [] { return std::make_unique<MundoTinta>(); }};
-    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "SP_API_VENDAS_TINTOMETRIA_01_COR",
-                                "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
+    Varredura v = VarreduraDaVenda(QStringLiteral("item tingido"), [] { return std::make_unique<MundoTinta>(); });
+    for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
         v.leitura(QString::fromLatin1(leitura));
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "tingido: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// A tinted item changed: the tinted item of two cans made, then its line
+// focused and its description clicked, the cans typed as three and
+// Confirmar. The item's own procedure gives the colour the line keeps.
+struct MundoTintaAlterar : MundoTinta {
+    MundoTintaAlterar()
+    {
+        t.db.proc("SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"CODIGO", "COD_BARRAS", "DESCRICAO", "PRODTNOME", "BASE", "MEDIDA", "COR", "NOME_COR", "PERCOR"};
+            for (const QVariantMap& l : vvLinhas(modelo, c.input("PED").toInt()))
+                if (l.value("ITEM").toInt() == c.input("ITE").toInt())
+                    a.rows = {{l.value("PRODUTO"), "789", "BASE B1 3,6L", "SUVINIL", "B1", "3,6L", l.value("COR"), l.value("NOME_COR"), l.value("PERCOR")}};
+            return a;
+        });
+    }
+    std::vector<Passo> passos() override
+    {
+        return {
+            {[this] { f().Edit1Cor->click(); }, [this] { return linhaDe(77) >= 0; }},
+            {[this] {
+                 if (focar(77)) f().Label1Descricao->click();
+             },
+             [this] { return quantidadeNaTela(77) == Money(3); }},
+        };
+    }
+};
+
+TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraDaVenda(QStringLiteral("item tingido alterado"), [] { return std::make_unique<MundoTintaAlterar>(); });
+    for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE",
+                                "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
+        v.leitura(QString::fromLatin1(leitura));
+    RetomadaPelaPesquisa(v);
+    // The opening, the tinted item and its change.
+    VarreduraConferir(v, "tingido alterado", 3);
 }
 
 // F11: the sale opened with one item, then cancelled (confirmed); the
@@ -828,10 +915,7 @@ struct MundoCancelamento : MundoVenda {
 
 TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v{QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }};
-    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    Varredura v = VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); });
     // The program closed and started again, the sale picked in the sales search, F11.
     v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCancelamento&>(e);
@@ -859,11 +943,6 @@ struct MundoUnidade : MundoVenda {
             return d.result();
         });
     }
-    Money quantidadeNaTela(int produto)
-    {
-        const int r = linhaDe(produto);
-        return r < 0 ? Money() : Money::fromVariant(f().cxGrid2TableView1->valor(r, ItemColuna::Quantidade));
-    }
     std::vector<Passo> passos() override
     {
         return {
@@ -876,20 +955,10 @@ struct MundoUnidade : MundoVenda {
 
 TEST(VarreduraVenda, AUnidadeRemovidaPorF3TerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v{QStringLiteral("unidade removida (F3)"), [] { return std::make_unique<MundoUnidade>(); }};
-    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
-    v.proximo(QStringLiteral("a lista conferida, o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
-    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoUnidade&>(e);
-        m.escolherDeNovo(15);
-        m.seguir();
-    });
-    const Varredura::Relatorio r = v.rodar();
+    Varredura v = VarreduraDaVenda(QStringLiteral("unidade removida (F3)"), [] { return std::make_unique<MundoUnidade>(); });
+    RetomadaPelaPesquisa(v);
     // The opening, the two scans and the unit's removal.
-    EXPECT_GE(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "unidade: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+    VarreduraConferir(v, "unidade", 4);
 }
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
