@@ -74,7 +74,7 @@ void VvServidorModelar(ServidorModelo& s)
     s.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "CODVEN", "EMPVEN", "CANCELADO"}, "CODIGO",
              {{{"CODIGO", 87}, {"EMPCOD", 2}, {"CODVEN", 14}, {"EMPVEN", 2}, {"CANCELADO", "N"}}});
     // Lines are numbered by the server (the sweep compares them without their numbers).
-    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "SAIDPRODVALUN", "CANCEL", "COR", "NOME_COR", "PERCOR"}, "ITEM");
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "PRODUTO", "SAIDPRODQUANT", "SAIDPRODVALUN", "SAIDPRODVALDESC", "CANCEL", "COR", "NOME_COR", "PERCOR"}, "ITEM");
     s.escrita("VENDA_INICIO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCODSAID", c.input("USU")}, {"SAIDTIP", c.input("TIP")},
                             {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
@@ -141,19 +141,34 @@ void VvServidorModelar(ServidorModelo& s)
         t["SAIDA_PROD"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"PRODUTO", p->codigo},
                                  {"SAIDPRODQUANT", Money(1).toSql()}, {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
     });
-    // An item sent from the product search: more of a live line of the product, or a new line.
+    // An item sent from the product search: the change of its line (item),
+    // more of a live line of the product, or a new line; at the unit price and
+    // discount it sends.
     s.escrita("exec sp_venda_produto_pesq_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const int pedido = vvNumero(c, "\"codigo\": (\\d+)");
+        const int item = vvNumero(c, "\"item\": (\\d+)");
         const VvProduto* p = vvProduto(vvNumero(c, "\"produto\": (\\d+)"));
-        const Money quantidade = Money::fromString(QRegularExpression("\"quat\": ([0-9.]+)").match(c.sql).captured(1));
+        const auto valor = [&c](const char* chave) {
+            return Money::fromString(QRegularExpression(QStringLiteral("\"%1\": ([0-9.]+)").arg(QLatin1String(chave))).match(c.sql).captured(1));
+        };
+        const Money quantidade = valor("quat");
         if (!p) return;
-        for (QVariantMap& l : t["SAIDA_PROD"].linhas)
-            if (l.value("PEDIDO").toInt() == pedido && l.value("PRODUTO").toInt() == p->codigo && l.value("CANCEL") == "N") {
+        for (QVariantMap& l : t["SAIDA_PROD"].linhas) {
+            if (l.value("PEDIDO").toInt() != pedido || l.value("CANCEL") != "N") continue;
+            if (item > 0 && l.value("ITEM").toInt() == item) {
+                l["SAIDPRODQUANT"] = quantidade.toSql();
+                l["SAIDPRODVALUN"] = valor("val_unit").toSql();
+                l["SAIDPRODVALDESC"] = valor("val_desc").toSql();
+                return;
+            }
+            if (item <= 0 && l.value("PRODUTO").toInt() == p->codigo) {
                 l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) + quantidade).toSql();
                 return;
             }
+        }
+        if (item > 0) return;
         t["SAIDA_PROD"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PRODUTO", p->codigo}, {"SAIDPRODQUANT", quantidade.toSql()},
-                                 {"SAIDPRODVALUN", p->valor}, {"CANCEL", "N"}});
+                                 {"SAIDPRODVALUN", valor("val_unit").toSql()}, {"SAIDPRODVALDESC", valor("val_desc").toSql()}, {"CANCEL", "N"}});
     });
     // A tinted item from the tinting form: a new line of its base, or the
     // change of its line (ITE): the quantity, the unit value and the colour,
@@ -209,7 +224,8 @@ std::vector<QVariantMap> vvLinhas(const ServidorModelo& s, int pedido)
 
 Money vvTotal(const QVariantMap& l)
 {
-    return Money::fromString(l.value("SAIDPRODQUANT").toString()) * Money::fromString(l.value("SAIDPRODVALUN").toString());
+    return Money::fromString(l.value("SAIDPRODQUANT").toString()) * Money::fromString(l.value("SAIDPRODVALUN").toString())
+           - Money::fromString(l.value("SAIDPRODVALDESC").toString());
 }
 
 QVariantMap vvVenda(const ServidorModelo& s, int pedido)
@@ -437,7 +453,7 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
     auto linha = [](const QVariantMap& l) {
         const VvProduto* p = vvProduto(l.value("PRODUTO").toInt());
         return QVariantList{"V", l.value("PRODUTO"), l.value("ITEM"), p->barra, p->nome, "UN", l.value("SAIDPRODQUANT"),
-                            l.value("SAIDPRODVALUN"), "0", "0", vvTotal(l).toSql(), "N", 1, "N"};
+                            l.value("SAIDPRODVALUN"), "0", Money::fromString(l.value("SAIDPRODVALDESC").toString()).toSql(), vvTotal(l).toSql(), "N", 1, "N"};
     };
     const QStringList colunas{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
                               "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
@@ -747,8 +763,9 @@ TEST(VarreduraVenda, OPagamentoRetomadoPelaPesquisaDeVendasTerminaComoAEstradaRe
 }
 
 // F4 from the product search: the sale opened by the code, the search opened
-// from the product field's button, "rolo" searched, F4 on its line and the
-// entry dialog confirmed with one unit.
+// from the product field's button, "rolo" searched, F4 on its line and two
+// units typed in the entry dialog, F10; then the same again on the line the
+// sale now holds, changed to five units at a total of 90.
 struct MundoPesquisa : MundoVenda {
     MundoPesquisa()
     {
@@ -760,15 +777,44 @@ struct MundoPesquisa : MundoVenda {
         t.db.on("From PRODUTO_GRADE").rows({"GRADE1"});
         t.db.proc("SP_PESQUISAS_CADASTROS").rows({"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"},
                                                {{88, "555", "ROLO DE LA", "8", "3", "20", "0", "N", ""}});
-        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
-            VendaItemDados d;
-            d.codigo = Sessao.VendaPedido;
-            d.empcod = Sessao.EmpresaCodigo;
-            d.produto = InfoQuant.InfoQuantProduto;
-            d.quat = Money(1);
-            InfoQuant.InfoQuantConfirmado = true;
-            InfoQuant.InfoQuantItemJson = VendaItemJson(d);
-            return int(QDialog::Accepted);
+        // The entry dialog's figures for the product: table 1 at its price, the stock.
+        // (The line it was asked about comes back as the line to change.)
+        t.db.proc("SP_API_VENDAS_PRODUTO_VALORES_TAB").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"TB1", "VAREJO"}, {"VAL1", "20"}, {"OPT", "V"},   {"ESTQL", "8"},  {"ESTQR", "3"}, {"CHE", "S"},
+                         {"MEN", ""},       {"VERQTD", "N"}, {"DESCSN", "N"}, {"PRSN", "N"}, {"ITEM", c.input("ITEM")}};
+            return a;
+        });
+        // The product's lines in the sale, as the dialog lists them.
+        t.db.on("SELECT ITEM,SAIDPRODQUANT QTD,DESCRICAO DESCR,SAIDPRODVALUN,SAIDPRODVALDESC FROM SAIDA_PROD").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"ITEM", "QTD", "DESCR", "SAIDPRODVALUN", "SAIDPRODVALDESC"};
+            for (const QVariantMap& l : vvLinhas(modelo, vvNumero(c, "PEDIDO=(\\d+)")))
+                if (l.value("PRODUTO").toInt() == vvNumero(c, "PRODUTO=(\\d+)"))
+                    a.rows.push_back({l.value("ITEM"), l.value("SAIDPRODQUANT"), "", l.value("SAIDPRODVALUN"), l.value("SAIDPRODVALDESC")});
+            return a;
+        });
+        // The operator on the real entry dialog: a new line of two units; on a
+        // product the sale holds, "Alterar Quantidde", five units and the total
+        // typed as 90 (a discount of 10), then F10.
+        t.operador.onModal("TFInfoQuantVenda", [](QDialog& d) {
+            d.show();
+            auto* alterar = d.findChild<QComboBox*>("cxImageComboBox1");
+            auto* quantidade = d.findChild<QLineEdit*>("cxCurrencyEdit1");
+            const bool linhaExiste = !alterar->isHidden();
+            if (linhaExiste) QTest::keyClick(alterar, Qt::Key_Down);
+            quantidade->selectAll();
+            QTest::keyClicks(quantidade, linhaExiste ? "5" : "2");
+            if (linhaExiste) {
+                auto* total = d.findChild<QLineEdit*>("cxCurrencyEdit5");
+                total->selectAll();
+                QTest::keyClicks(total, "90");
+                QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(total, &saida);
+            }
+            QTest::keyClick(&d, Qt::Key_F10);
+            if (d.isVisible()) d.reject();
+            return d.result();
         });
         PesqProdF4Responder(t.operador, "rolo");
     }
@@ -777,7 +823,8 @@ struct MundoPesquisa : MundoVenda {
     {
         return {
             {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0; }},
-            {[this] { f().findChild<QToolButton*>("Edit1Botao0")->click(); }, [this] { return linhaDe(88) >= 0; }},
+            {[this] { f().findChild<QToolButton*>("Edit1Botao0")->click(); }, [this] { return quantidadeNaTela(88) == Money(2); }},
+            {[this] { f().findChild<QToolButton*>("Edit1Botao0")->click(); }, [this] { return quantidadeNaTela(88) == Money(5); }},
         };
     }
 };
@@ -786,6 +833,7 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("F4 da pesquisa de produtos"), [] { return std::make_unique<MundoPesquisa>(); });
     v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
+    v.leitura(QStringLiteral("SP_API_VENDAS_PRODUTO_VALORES_TAB"));
     // The search keeps its grid's layout when it closes: no row of the sale.
     v.leitura(QStringLiteral("PARAMETRO_GRIDS"));
     // The search's own words for an item the server refused or did not get.
