@@ -728,39 +728,42 @@ Varredura VarreduraPagamento()
     return v;
 }
 
-TEST(VarreduraVenda, OPagamentoEAFinalizacaoTerminamComoAEstradaRetaOuOOperadorSabe)
+// The road's writes from `primeira` up to before `fim`, each followed by the
+// step the screen did not show done, again, and the road on from it; or
+// (`retomada`) by the program closed and started again, the sale picked in the
+// sales search and the road on from that step (the runs with no next move are
+// the first kind's). Split so that CI runs the parts side by side.
+void PagamentoVarrer(int primeira, int fim, bool retomada)
 {
     Varredura v = VarreduraPagamento();
-    // The step the screen did not show done, again, and the road on from it.
-    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_GE(r.escritas, 9) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "pagamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+    v.trecho(primeira, fim);
+    if (!retomada) {
+        v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    } else {
+        v.semProximoNenhum();
+        v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoPagamento&>(e);
+            m.escolherDeNovo(15);
+            // A sale picked again opens on its items: past them, the operator goes
+            // to the payment first, and the pages' F10s are pressed again.
+            if (m.parado >= 2) {
+                m.paraOPagamento();
+                m.parado = std::min<size_t>(m.parado, 6);
+            }
+            m.seguir();
+        });
+    }
+    // The opening, the item, the delivery date, the discount, three payment
+    // writes, the finishing with its observation, the receivables and the coupon start.
+    VarreduraConferir(v, retomada ? "pagamento retomado" : "pagamento", 11);
 }
 
-// The same road's runs with the program closed after the loss and started
-// again: the sale picked in the sales search and the road on from the step
-// the screen did not show done (the runs with no next move are the test above's).
-TEST(VarreduraVenda, OPagamentoRetomadoPelaPesquisaDeVendasTerminaComoAEstradaRetaOuOOperadorSabe)
-{
-    Varredura v = VarreduraPagamento();
-    v.semProximoNenhum();
-    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoPagamento&>(e);
-        m.escolherDeNovo(15);
-        // A sale picked again opens on its items: past them, the operator goes
-        // to the payment first, and the pages' F10s are pressed again.
-        if (m.parado >= 2) {
-            m.paraOPagamento();
-            m.parado = std::min<size_t>(m.parado, 6);
-        }
-        m.seguir();
-    });
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "pagamento retomado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
-}
+// Up to the payment: the opening, the item, the page's F10, the discount, 3X, the removal.
+TEST(VarreduraVenda, OPagamentoTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(0, 6, false); }
+TEST(VarreduraVenda, OPagamentoRetomadoPelaPesquisaDeVendasTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(0, 6, true); }
+// From the rest paid 1X on: the finishing, the receivables and the coupon start.
+TEST(VarreduraVenda, AFinalizacaoTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(6, -1, false); }
+TEST(VarreduraVenda, AFinalizacaoRetomadaPelaPesquisaDeVendasTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(6, -1, true); }
 
 // F4 from the product search: the sale opened by the code, the search opened
 // from the product field's button, "rolo" searched, F4 on its line and two
