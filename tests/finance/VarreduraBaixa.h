@@ -432,6 +432,19 @@ struct MundoBaixa : Varredura::Mundo {
     }
 };
 
+// The payment's own button again while the list shows no payment row (the
+// earlier one not recorded), then F10: as the screen invites it.
+void VarreduraBaixaFormaDeNovo(Varredura& v, const QString& nome, std::function<void(MundoBaixa&)> apertar)
+{
+    v.proximo(nome, [apertar](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoBaixa&>(e);
+        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
+        if (m.f->GradePagamentos->linhas() == 0) apertar(m);
+        m.tecla(Qt::Key_F10);
+        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    });
+}
+
 // The settlement's reads, scratch rows and next moves, on a sweep whose world is a MundoBaixa.
 void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool cheque, const QString& outra)
 {
@@ -458,14 +471,8 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
     });
     // The form's key again while the list shows no row of it, then F10.
     if (!outra.isEmpty())
-        v.proximo(outra == u"credito" ? QStringLiteral("Crédito (F5) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"),
-                  [outra](Varredura::Execucao& e) {
-                      auto& m = static_cast<MundoBaixa&>(e);
-                      if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
-                      if (m.f->GradePagamentos->linhas() == 0) m.tecla(outra == u"credito" ? Qt::Key_F5 : Qt::Key_F7);
-                      m.tecla(Qt::Key_F10);
-                      if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
-                  });
+        VarreduraBaixaFormaDeNovo(v, outra == u"credito" ? QString::fromUtf8("Crédito (F5) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"),
+                                  [outra](MundoBaixa& m) { m.tecla(outra == u"credito" ? Qt::Key_F5 : Qt::Key_F7); });
     // The payment's own key again, as the list invites it (a cheque only while none shows), then F10.
     if (bancario || cheque)
         v.proximo(cheque ? QStringLiteral("Cheque (F3) de novo e F10") : QStringLiteral("Banco (F7) de novo e F10"), [cheque](Varredura::Execucao& e) {

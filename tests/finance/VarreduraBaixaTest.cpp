@@ -125,12 +125,8 @@ TEST(VarreduraBaixa, ABaixaComComissaoDoIndicadorTerminaComoAEstradaRetaOuOOpera
     Varredura v{QString::fromUtf8("baixa com comissão do indicador"), [] { return std::make_unique<MundoComissao>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});
     // The commission again while the list shows no row of it, then F10.
-    v.proximo(QString::fromUtf8("Comissão de novo e F10"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoComissao&>(e);
-        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
-        if (m.f->GradePagamentos->linhas() == 0 && m.f->BBComissao->isVisible()) m.f->BBComissao->click();
-        m.tecla(Qt::Key_F10);
-        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("Comissão de novo e F10"), [](MundoBaixa& m) {
+        if (m.f->BBComissao->isVisible()) m.f->BBComissao->click();
     });
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the commission's row, the finish, the payout.

@@ -162,13 +162,7 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
     Varredura v{QString::fromUtf8("baixa paga com PIX"), [] { return std::make_unique<MundoPix>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});
     // "PIX (F2)" again while the list shows no charge, then F10.
-    v.proximo(QString::fromUtf8("PIX (F2) de novo e F10"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoPix&>(e);
-        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
-        if (m.f->GradePagamentos->linhas() == 0) m.f->BBPix->click();
-        m.tecla(Qt::Key_F10);
-        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
-    });
+    VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the charge's rows, the notification read and settled, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();

@@ -176,13 +176,7 @@ Varredura VarreduraRenegociacaoMontar(const QString& caminho, bool desiste)
     v.numeroDeOutra("RECEB_TIT_PAGAMENTO", "NRODOC");
     v.numeroDeOutra("TIT_REC", "TITRECNUMDOC");   // the document is the title's number unless typed
     // F6 again, as the list invites it while it shows no renegotiation, then F10.
-    v.proximo(QString::fromUtf8("Renegociar (F6) de novo e F10"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoRenegociacao&>(e);
-        if (!m.f->isVisible() || m.concluida() || m.f->cxPageControl1->currentWidget() != m.f->TabPagamento) return;
-        if (m.f->GradePagamentos->linhas() == 0) m.tecla(Qt::Key_F6);
-        m.tecla(Qt::Key_F10);
-        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
-    });
+    VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("Renegociar (F6) de novo e F10"), [](MundoBaixa& m) { m.tecla(Qt::Key_F6); });
     return v;
 }
 
