@@ -841,6 +841,7 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
     v.leitura(QStringLiteral("PARAMETRO_GRIDS"));
     // The search's own words for an item the server refused or did not get.
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
+    RetomadaPelaPesquisa(v);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
@@ -904,6 +905,7 @@ TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
     Varredura v = VarreduraDaVenda(QStringLiteral("item tingido"), [] { return std::make_unique<MundoTinta>(); });
     for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
         v.leitura(QString::fromLatin1(leitura));
+    // (The restart after each of these writes is swept by the change's road below, which starts with them.)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
