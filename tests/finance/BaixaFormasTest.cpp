@@ -75,20 +75,7 @@ public:
             EXPECT_EQ(c.EditCliente->text(), "11");
             EXPECT_EQ(c.EditNome->text(), "JOSE SILVA");
             EXPECT_EQ(c.EditValor->text(), QString::fromLatin1(sugerido)) << "what is still to receive";
-            auto digitar = [](QLineEdit* e, const QString& t) {
-                e->setFocus(Qt::OtherFocusReason);
-                e->selectAll();
-                QTest::keyClicks(e, t);
-                QTest::keyClick(e, Qt::Key_Return);
-            };
-            digitar(c.EditBanco, "341");
-            digitar(c.EditComp, "18");
-            digitar(c.EditAgencia, "0001");
-            digitar(c.EditConta, "123-4");
-            digitar(c.EditNumero, "850123");
-            digitar(c.EditValor, QString::fromLatin1(valor));
-            digitar(c.EditVencimento, QDate::currentDate().toString("dd/MM/yyyy"));
-            QTest::mouseClick(c.BBConfirmar, Qt::LeftButton);
+            ChequeDigitar(c, QString::fromLatin1(valor));
             return d.result();
         });
     }

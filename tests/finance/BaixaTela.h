@@ -7,6 +7,7 @@
 #include "tests/support/ModulosTeste.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UBaixaSelect.h"
+#include "finance/UCadCheq.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "finance/UInfoPagto.h"
 #include "platform/widgets/Grade.h"
@@ -56,6 +57,26 @@ struct Linha {
     int codigo;   // FROPAG
     QVariant documento = {};
 };
+
+// Cheque 850123 of bank 341, agency 0001, account 123-4, typed into the real
+// register field by field with Enter, then "Confirmar".
+inline void ChequeDigitar(TFCadCheq& c, const QString& valor)
+{
+    auto digitar = [](QLineEdit* e, const QString& t) {
+        e->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+        QTest::keyClicks(e, t);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    digitar(c.EditBanco, "341");
+    digitar(c.EditComp, "18");
+    digitar(c.EditAgencia, "0001");
+    digitar(c.EditConta, "123-4");
+    digitar(c.EditNumero, "850123");
+    digitar(c.EditValor, valor);
+    digitar(c.EditVencimento, QDate::currentDate().toString("dd/MM/yyyy"));
+    QTest::mouseClick(c.BBConfirmar, Qt::LeftButton);
+}
 
 // The settlement's globals for customer 11 at company 3, user 7.
 void BaixaPreparar(TDM1& dm)

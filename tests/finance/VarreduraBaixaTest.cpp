@@ -137,4 +137,129 @@ TEST(VarreduraBaixa, ABaixaComComissaoDoIndicadorTerminaComoAEstradaRetaOuOOpera
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+// The batch's 95 in one cheque on the cheque register (LANC_CHEQ, numbered by
+// the register): the cheque stored, its fiscal note, the batch's cheque
+// payment made from the cheques it holds, and the finish.
+struct MundoChequeRegistrado : MundoBaixa {
+    static QString Trecho(const FakeCall& c, const QString& padrao) { return QRegularExpression(padrao).match(c.sql).captured(1); }
+    // The conditions a register read names, against a stored cheque.
+    static bool Onde(const QVariantMap& l, const FakeCall& c)
+    {
+        for (const char* coluna : {"EMPCODIGO", "RECEBCHEQ", "LANCHEQBANCO", "LANCHEQAGENCIA", "LANCHEQCONTA", "LANCHEQNUMCHEQ"}) {
+            const QString v = Trecho(c, QStringLiteral(R"(\b%1='?([^' ]*)'?)").arg(QLatin1String(coluna)));
+            if (c.contains(QLatin1String(coluna) + QLatin1Char('=')) && l.value(QLatin1String(coluna)).toString() != v) return false;
+        }
+        const QString acima = Trecho(c, QStringLiteral(R"(LANCCHEQ > (\d+))"));
+        return acima.isEmpty() || l.value("LANCCHEQ").toLongLong() > acima.toLongLong();
+    }
+    MundoChequeRegistrado() : MundoBaixa(false, true)
+    {
+        CadCheqReiniciar();
+        banco.on("and CODIGO=190)").row({"ABILIT", "VALOR"}, {"S", ""});
+        banco.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
+        banco.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE SILVA"});
+        modelo.tabela("LANC_CHEQ",
+                      {"LANCCHEQ", "EMPCODIGO", "RECEBCHEQ", "LANCHEQBANCO", "LANCHEQAGENCIA", "LANCHEQCONTA", "LANCHEQNUMCHEQ", "LANCHEQVALOR",
+                       "LANCHEQTIPCHEQ", "FORPAG", "CODNFE"},
+                      "LANCCHEQ",
+                      {{{"LANCCHEQ", 899}, {"EMPCODIGO", 3}, {"RECEBCHEQ", 54}, {"LANCHEQBANCO", 1}, {"LANCHEQAGENCIA", "1"}, {"LANCHEQCONTA", "1"},
+                        {"LANCHEQNUMCHEQ", 1}, {"LANCHEQVALOR", "10.00"}, {"LANCHEQTIPCHEQ", "A"}, {"FORPAG", 8}, {"CODNFE", QVariant()}}});
+        modelo.escrita("SP_CADASTRO_CHEQUES_CAIXA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["LANC_CHEQ"].inserir({{"EMPCODIGO", c.input("EMPCODIGO").toLongLong()}, {"RECEBCHEQ", c.input("RECEBCHEQ").toLongLong()},
+                                    {"LANCHEQBANCO", c.input("LANCHEQBANCO").toLongLong()}, {"LANCHEQAGENCIA", c.input("LANCHEQAGENCIA").toString()},
+                                    {"LANCHEQCONTA", c.input("LANCHEQCONTA").toString()}, {"LANCHEQNUMCHEQ", c.input("LANCHEQNUMCHEQ").toLongLong()},
+                                    {"LANCHEQVALOR", Money::fromVariant(c.input("LANCHEQVALOR")).toSql()},
+                                    {"LANCHEQTIPCHEQ", c.input("LANCHEQTIPCHEQ").toString()}, {"FORPAG", c.input("FORPAG").toLongLong()},
+                                    {"CODNFE", QVariant()}});
+        });
+        // The call is already held when it is answered: the cheque is the highest one.
+        banco.proc("SP_CADASTRO_CHEQUES_CAIXA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"LANCCHEQ", modelo.estado().at("LANC_CHEQ").proxima - 1}, {"CHE", "S"}, {"RES", ""}};
+            return a;
+        });
+        modelo.escrita("UPDATE LANC_CHEQ SET CODNFE=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QString nota = Trecho(c, R"(CODNFE=(\w+))");
+            t["LANC_CHEQ"].alterar([&](const QVariantMap& l) { return l.value("LANCCHEQ").toString() == Trecho(c, R"(LANCCHEQ=(\d+))"); },
+                                   {{"CODNFE", nota == u"null" ? QVariant() : QVariant(nota.toLongLong())}});
+        });
+        // The batch's cheque payment is the sum of the cheques it holds (all at sight here).
+        modelo.escrita("SELECT @VALA=SUM(LANCHEQVALOR) FROM LANC_CHEQ", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = Trecho(c, R"(SELECT @EMP=(\d+))").toLongLong(), baixa = Trecho(c, R"(@RECB=(\d+))").toLongLong();
+            Money soma;
+            const auto daBaixa = [&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == emp && l.value("RECEBCHEQ").toLongLong() == baixa; };
+            t["LANC_CHEQ"].alterar(daBaixa, {{"FORPAG", 8}});
+            for (const QVariantMap& l : t["LANC_CHEQ"].linhas)
+                if (daBaixa(l)) soma += Money::fromString(l.value("LANCHEQVALOR").toString());
+            if (soma <= Money()) return;
+            ServidorModelo::Tabela& p = t["RECEB_TIT_PAGAMENTO"];
+            const auto cheque = [&](const QVariantMap& l) {
+                return l.value("RECEBTIT").toLongLong() == baixa && l.value("EMPCODIGO").toLongLong() == emp && l.value("FROPAG").toLongLong() == 8;
+            };
+            if (p.alterar(cheque, {{"VALPAR", soma.toSql()}}) > 0) return;
+            qint64 parcela = 0;
+            for (const QVariantMap& l : p.linhas)
+                if (l.value("RECEBTIT").toLongLong() == baixa) parcela = std::max(parcela, l.value("PARCEL").toLongLong());
+            p.inserir({{"RECEBTIT", baixa}, {"EMPCODIGO", emp}, {"PARCEL", parcela + 1}, {"FROPAG", 8}, {"VALPAR", soma.toSql()}, {"NRODOC", ""},
+                       {"CAIBAN", 0}, {"EMPBAN", 0}, {"TITINT", "H"}, {"FORMPAGTIPO", "CHEQUE"}});
+        });
+        // The register's reads: the highest cheque, one of this batch's bank, agency, account and number.
+        modelo.maximo("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE", "LANC_CHEQ", "LANCCHEQ", "COD", Onde);
+        modelo.linhas("SELECT TOP 1 LANCCHEQ COD,LANCHEQVALOR FROM LANC_CHEQ WHERE", "LANC_CHEQ", {"LANCCHEQ", "LANCHEQVALOR"}, Onde);
+        // The batch's credit rows and the cheques it holds, at sight and post-dated.
+        banco.on("SALCHEQA,").reply([this](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = modelo.estado();
+            const QString emp = Trecho(c, R"(@EMP INT=(\d+))"), baixa = Trecho(c, R"(@COD INT=(\d+))");
+            Money credito, vista, prazo;
+            for (const QVariantMap& l : t.at("RECEB_TIT_PAGAMENTO").linhas)
+                if (l.value("RECEBTIT").toString() == baixa && l.value("TITINT") == "D") credito += Money::fromString(l.value("VALPAR").toString());
+            for (const QVariantMap& l : t.at("LANC_CHEQ").linhas)
+                if (l.value("EMPCODIGO").toString() == emp && l.value("RECEBCHEQ").toString() == baixa)
+                    (l.value("LANCHEQTIPCHEQ") == "A" ? vista : prazo) += Money::fromString(l.value("LANCHEQVALOR").toString());
+            FakeAnswer a;
+            a.columns = QStringList{"SALCRED", "SALCHEQA", "SALCHEQP"};
+            a.rows = {{QVariant::fromValue(credito), QVariant::fromValue(vista), QVariant::fromValue(prazo)}};
+            return a;
+        });
+        // The finish's check of the cheque payments against the cheques.
+        banco.on("TITINT='H'),0) CHEQA,").reply([this](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = modelo.estado();
+            Money vista;
+            for (const QVariantMap& l : t.at("RECEB_TIT_PAGAMENTO").linhas)
+                if (l.value("RECEBTIT").toString() == Trecho(c, R"(RECEBTIT=(\d+))") && l.value("TITINT") == "H")
+                    vista += Money::fromString(l.value("VALPAR").toString());
+            FakeAnswer a;
+            a.columns = QStringList{"CHEQA", "CHEQP"};
+            a.rows = {{QVariant::fromValue(vista), QVariant::fromValue(Money())}};
+            return a;
+        });
+        op.onModal("TFCadCheq", [](QDialog& d) {
+            auto& c = static_cast<TFCadCheq&>(d);
+            d.show();
+            ChequeDigitar(c, QStringLiteral("95"));
+            if (d.isVisible()) QTest::mouseClick(c.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    void pagar() override
+    {
+        tecla(Qt::Key_F3);
+        tecla(Qt::Key_F10);
+    }
+};
+
+TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QString::fromUtf8("baixa com cheque cadastrado"), [] { return std::make_unique<MundoChequeRegistrado>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    // "Cheque" again while the list shows no cheque (it stores one, or brings the list up to date), then F10.
+    VarreduraBaixaFormaDeNovo(v, QStringLiteral("Cheque (F3) de novo e F10"), [](MundoBaixa& m) { m.tecla(Qt::Key_F3); });
+    const Varredura::Relatorio r = v.rodar();
+    // The marks, the batch, the cheque, its note, the batch's cheque payment, the finish.
+    EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.value(2), "SP_CADASTRO_CHEQUES_CAIXA") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
 } // namespace
