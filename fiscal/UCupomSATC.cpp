@@ -1246,9 +1246,9 @@ bool TFCupomSATC::AlteracaoPermitida(bool avisar)
     return false;
 }
 
-void TFCupomSATC::ConfirmarFalhou(const DbError& e)
+void TFCupomSATC::ConfirmarFalhou(const QString& motivo)
 {
-    StatusMostrar(e.mensagem(), true);
+    StatusMostrar(motivo, true);
     // A note issued meanwhile (another workstation) refuses the header: it is
     // shown as issued, with nothing more to confirm.
     bool emitida = false;
@@ -1259,12 +1259,12 @@ void TFCupomSATC::ConfirmarFalhou(const DbError& e)
     if (emitida) {
         SomenteLeituraDefinir(true);
         EmitidaMostrar();
-        ui::Informar(QStringLiteral("Este cupom já foi emitido.\n") + e.mensagem());
+        ui::Informar(QStringLiteral("Este cupom já foi emitido.\n") + motivo);
         return;
     }
     // The note keeps what the server stored; nothing was sent to the
     // authority, and the operator confirms again.
-    ui::Erro(CupomNaoEmitido(e.mensagem()));
+    ui::Erro(CupomNaoEmitido(motivo));
 }
 
 void TFCupomSATC::BBConfirmarClick()
@@ -1298,7 +1298,7 @@ void TFCupomSATC::BBConfirmarClick()
     try {
         BBAtualizarClick();
     } catch (const DbError& e) {
-        ConfirmarFalhou(e);
+        ConfirmarFalhou(e.mensagem());
         return;
     }
     // 5.
@@ -1339,9 +1339,10 @@ void TFCupomSATC::BBConfirmarClick()
         PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
         PCPrincipal->setCurrentWidget(TSRetorno);
         cotaEmissor = CupomDocumentoGravar(documento, true) == u"S";
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         c.CupomOcupado = false;
-        ConfirmarFalhou(e);
+        const auto* erro = dynamic_cast<const DbError*>(&e);
+        ConfirmarFalhou(erro ? erro->mensagem() : QString::fromUtf8(e.what()));
         return;
     }
     // 10.

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class DbError;
 class Grade;
 namespace ui { class Abertura; }
 class QCheckBox;
@@ -208,7 +207,7 @@ private:
     void EmitidaMostrar();   // Confirm hidden, "Imprimir" shown
     // Confirm stopped by the server before the authority was asked: the
     // operator is told, and a note issued meanwhile is shown as issued.
-    void ConfirmarFalhou(const DbError& e);
+    void ConfirmarFalhou(const QString& motivo);
     void CupomVendasCarregar();
     void CupomTotalizar();
     void ItensAbrir();
