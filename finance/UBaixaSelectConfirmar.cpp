@@ -6,6 +6,7 @@
 #include "UBaixaSelectSql.h"
 #include "UFinanceiroImpressao.h"
 #include "UInfoPagtoBanc.h"
+#include "URenegociacao.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -47,6 +48,9 @@ QString MovimentosDivergentes(qint64 baixa, qint64 empresa)
 // the finish, read back after a lost answer. False (told) while it stays.
 bool RenegociacaoSoltaRemover(qint64 baixa, qint64 empresa)
 {
+    // A title whose creation is still unknown is settled first: once removed,
+    // its read-back would find nothing and say it was never written.
+    const std::optional<Db::Anterior> criado = Db::Acertar(RenegociacaoCriacaoRegistro(int(empresa), baixa));
     const auto soltos = [&] {
         SqlQuery& q = DM1->Abrir(RenegociacaoSoltaSql(baixa, empresa));
         QStringList t;
@@ -54,16 +58,24 @@ bool RenegociacaoSoltaRemover(qint64 baixa, qint64 empresa)
         q.close();
         return t;
     };
-    if (soltos().isEmpty()) return true;
+    const QStringList antes = soltos();
+    if (antes.isEmpty()) return true;
+    // That title, written and now gone, is told as such.
+    const auto excluidos = [&] {
+        const QString titulo = criado && criado->gravada ? QString::number(criado->valor.toLongLong()) : QString();
+        if (antes.contains(titulo))
+            ui::Informar(QString::fromUtf8("O título de renegociação %1, que nenhum pagamento desta baixa contém, foi excluído.").arg(titulo));
+        return true;
+    };
     QString erro;
     try {
         DM1->Executar(RenegociacaoSoltaExcluirSql(baixa, empresa));
-        return true;
+        return excluidos();
     } catch (const DbError& e) {
         if (!e.incerto()) erro = e.mensagem();
     }
     const QStringList restam = erro.isEmpty() ? soltos() : QStringList{};
-    if (erro.isEmpty() && restam.isEmpty()) return true;
+    if (erro.isEmpty() && restam.isEmpty()) return excluidos();
     ui::Erro(QString::fromUtf8("O título de renegociação desta baixa que nenhum pagamento contém não pôde ser excluído")
              + (erro.isEmpty() ? QString::fromUtf8(" (título %1).").arg(restam.join(QStringLiteral(", "))) : QStringLiteral(":\n") + erro)
              + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));

@@ -202,4 +202,61 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+// The title's creation written but its answer lost and its read-back failing:
+// the finish removes it as loose (no payment holds it), and the operator is
+// told it was written and then removed, never that it was not written; F6
+// again makes the next title and the finish ends with that one alone.
+TEST(VarreduraRenegociacao, OTituloDeCriacaoIncertaExcluidoPelaFinalizacaoEDitoComoFoi)
+{
+    MundoRenegociacao m;
+    int escrita = -1;
+    bool perdida = false, leituraFalhou = false;
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+        if (m.modelo.escreve(c)) {
+            // The marks, the batch, then the title.
+            if (++escrita != 2) return;
+            EXPECT_TRUE(c.sql.contains("Insert Into TIT_REC(EMPCODIGO,TERMI")) << c.sql.toStdString();
+            perdida = true;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = true;
+            return;
+        }
+        if (perdida && !leituraFalhou) {
+            leituraFalhou = true;
+            a = FakeAnswer{};
+            a.error = QStringLiteral("Tempo de espera da conferência esgotado");
+        }
+    });
+    m.percorrer();
+    m.banco.intercept({});
+    ASSERT_TRUE(leituraFalhou);
+    const QStringList primeiro = m.op.texts();
+    const auto posicao = [&](const QString& trecho) {
+        for (int i = 0; i < primeiro.size(); ++i)
+            if (primeiro[i].contains(trecho)) return i;
+        return -1;
+    };
+    const int desconhecido = posicao(QString::fromUtf8("não foi possível saber se o título de renegociação foi gravado"));
+    const int gravado = posicao(QString::fromUtf8("O título de renegociação anterior foi gravado(a)."));
+    const int excluido = posicao(QString::fromUtf8("O título de renegociação 800, que nenhum pagamento desta baixa contém, foi excluído."));
+    EXPECT_GE(desconhecido, 0) << primeiro.join('\n').toStdString();
+    EXPECT_GT(gravado, desconhecido) << primeiro.join('\n').toStdString();
+    EXPECT_GT(excluido, gravado) << primeiro.join('\n').toStdString();
+    EXPECT_FALSE(m.concluida());
+
+    m.op.clear();
+    m.tecla(Qt::Key_F6);
+    m.tecla(Qt::Key_F10);
+    if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    for (const QString& t : m.op.texts())
+        EXPECT_FALSE(t.contains(QString::fromUtf8("não foi gravad"))) << t.toStdString();
+    EXPECT_TRUE(m.concluida()) << m.op.texts().join('\n').toStdString();
+    QStringList titulos;
+    const ServidorModelo::Tabelas fim = m.modelo.estado();
+    for (const QVariantMap& l : fim.at("TIT_REC").linhas)
+        if (l.value("TITREC").toLongLong() != 799) titulos << l.value("TITREC").toString() + " " + Money::fromString(l.value("TITRECVALOR").toString()).toBr(2);
+    EXPECT_EQ(titulos.join(" / ").toStdString(), "801 95,00");
+}
+
 } // namespace
