@@ -202,61 +202,78 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
-// The title's creation written but its answer lost and its read-back failing:
-// the finish removes it as loose (no payment holds it), and the operator is
-// told it was written and then removed, never that it was not written; F6
-// again makes the next title and the finish ends with that one alone.
+// The title's creation written but its answer lost and its read-back failing
+// (once, or again at the finish's F10, which then removes nothing, says the
+// outcome is still unknown and is pressed again): the finish removes the
+// title as loose (no payment holds it) and the operator is told it was
+// written and then removed, never that it was not written; F6 again makes the
+// next title and the finish ends with that one alone.
 TEST(VarreduraRenegociacao, OTituloDeCriacaoIncertaExcluidoPelaFinalizacaoEDitoComoFoi)
 {
-    MundoRenegociacao m;
-    int escrita = -1;
-    bool perdida = false, leituraFalhou = false;
-    m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
-        if (m.modelo.escreve(c)) {
-            // The marks, the batch, then the title.
-            if (++escrita != 2) return;
-            EXPECT_TRUE(c.sql.contains("Insert Into TIT_REC(EMPCODIGO,TERMI")) << c.sql.toStdString();
-            perdida = true;
-            a = FakeAnswer{};
-            a.linkState = QStringLiteral("08S01");
-            a.lostAfterCommit = true;
-            return;
+    for (const int falhas : {1, 2}) {
+        SCOPED_TRACE(falhas);
+        MundoRenegociacao m;
+        int escrita = -1, falhou = 0;
+        bool perdida = false;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (m.modelo.escreve(c)) {
+                // The marks, the batch, then the title.
+                if (++escrita != 2) return;
+                EXPECT_TRUE(c.sql.contains("Insert Into TIT_REC(EMPCODIGO,TERMI")) << c.sql.toStdString();
+                perdida = true;
+                a = FakeAnswer{};
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+                return;
+            }
+            // The title's read-back.
+            if (perdida && falhou < falhas && c.sql.startsWith("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=")) {
+                ++falhou;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera da conferência esgotado");
+            }
+        });
+        const auto titulos = [&] {
+            QStringList t;
+            const ServidorModelo::Tabelas agora = m.modelo.estado();
+            for (const QVariantMap& l : agora.at("TIT_REC").linhas)
+                if (l.value("TITREC").toLongLong() != 799)
+                    t << l.value("TITREC").toString() + " " + Money::fromString(l.value("TITRECVALOR").toString()).toBr(2);
+            return t.join(" / ").toStdString();
+        };
+        m.percorrer();
+        ASSERT_EQ(falhou, falhas);
+        QStringList vistos = m.op.texts();
+        if (falhas == 2) {
+            EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("ainda não é conhecido (o título de renegociação)"))) << m.op.last().toStdString();
+            EXPECT_EQ(titulos(), "800 95,00");
+            m.tecla(Qt::Key_F10);
+            vistos = m.op.texts();
         }
-        if (perdida && !leituraFalhou) {
-            leituraFalhou = true;
-            a = FakeAnswer{};
-            a.error = QStringLiteral("Tempo de espera da conferência esgotado");
-        }
-    });
-    m.percorrer();
-    m.banco.intercept({});
-    ASSERT_TRUE(leituraFalhou);
-    const QStringList primeiro = m.op.texts();
-    const auto posicao = [&](const QString& trecho) {
-        for (int i = 0; i < primeiro.size(); ++i)
-            if (primeiro[i].contains(trecho)) return i;
-        return -1;
-    };
-    const int desconhecido = posicao(QString::fromUtf8("não foi possível saber se o título de renegociação foi gravado"));
-    const int gravado = posicao(QString::fromUtf8("O título de renegociação anterior foi gravado(a)."));
-    const int excluido = posicao(QString::fromUtf8("O título de renegociação 800, que nenhum pagamento desta baixa contém, foi excluído."));
-    EXPECT_GE(desconhecido, 0) << primeiro.join('\n').toStdString();
-    EXPECT_GT(gravado, desconhecido) << primeiro.join('\n').toStdString();
-    EXPECT_GT(excluido, gravado) << primeiro.join('\n').toStdString();
-    EXPECT_FALSE(m.concluida());
+        m.banco.intercept({});
+        const auto posicao = [&](const QString& trecho) {
+            for (int i = 0; i < vistos.size(); ++i)
+                if (vistos[i].contains(trecho)) return i;
+            return -1;
+        };
+        const int desconhecido = posicao(QString::fromUtf8("não foi possível saber se o título de renegociação foi gravado"));
+        const int gravado = posicao(QString::fromUtf8("O título de renegociação anterior foi gravado(a)."));
+        const int excluido = posicao(QString::fromUtf8("O título de renegociação 800, que nenhum pagamento desta baixa contém, foi excluído."));
+        EXPECT_GE(desconhecido, 0) << vistos.join('\n').toStdString();
+        EXPECT_GT(gravado, desconhecido) << vistos.join('\n').toStdString();
+        EXPECT_GT(excluido, gravado) << vistos.join('\n').toStdString();
+        EXPECT_EQ(titulos(), "");
+        EXPECT_FALSE(m.concluida());
 
-    m.op.clear();
-    m.tecla(Qt::Key_F6);
-    m.tecla(Qt::Key_F10);
-    if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
-    for (const QString& t : m.op.texts())
-        EXPECT_FALSE(t.contains(QString::fromUtf8("não foi gravad"))) << t.toStdString();
-    EXPECT_TRUE(m.concluida()) << m.op.texts().join('\n').toStdString();
-    QStringList titulos;
-    const ServidorModelo::Tabelas fim = m.modelo.estado();
-    for (const QVariantMap& l : fim.at("TIT_REC").linhas)
-        if (l.value("TITREC").toLongLong() != 799) titulos << l.value("TITREC").toString() + " " + Money::fromString(l.value("TITRECVALOR").toString()).toBr(2);
-    EXPECT_EQ(titulos.join(" / ").toStdString(), "801 95,00");
+        m.op.clear();
+        m.tecla(Qt::Key_F6);
+        m.tecla(Qt::Key_F10);
+        if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+        for (const QString& t : m.op.texts())
+            EXPECT_FALSE(t.contains(QString::fromUtf8("não foi gravad"))) << t.toStdString();
+        EXPECT_TRUE(m.concluida()) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(titulos(), "801 95,00");
+    }
 }
 
 } // namespace
