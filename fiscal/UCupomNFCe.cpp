@@ -575,19 +575,6 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
     else if (ent.visualizarCupom) tela.imprimir(false);
 }
 
-void notaUpdate(const QString& sql, const std::function<void(SqlQuery&)>& extra = {})
-{
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(sql);
-    NotaVincular(q, CupomNotaChave());
-    if (extra) extra(q);
-    try {
-        q.execSql();
-    } catch (const DbError&) {
-        erroRegistrar(q.text(), QStringLiteral("Envio"));
-    }
-}
-
 void retornoMemo(const CupomNFCeTela& tela, const Retorno& r, int status, const QString& motivo)
 {
     tela.memo(QString());
@@ -750,12 +737,24 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             memo(QStringLiteral("xMsg: ") + motivo);
             tela.status(rotulo, false);
             erroRegistrar(rotulo, QStringLiteral("Envio"));
+            // What the refusal leaves on the note goes under the owner on the
+            // note: when it is not written, or not known, the operator is told.
+            QString aviso;
+            auto recusaGravar = [&](const QString& oQue, const std::function<void()>& gravar) {
+                try {
+                    gravar();
+                } catch (const DbError& e) {
+                    erroRegistrar(e.mensagem(), QStringLiteral("Envio"));
+                    aviso = e.incerto() ? e.mensagem() : oQue + QStringLiteral(" não foi gravado: ") + e.mensagem();
+                    memo(aviso);
+                }
+            };
             if (status == 539) {
                 // The authority holds this number under another key: take that key's code.
                 const QString codigo = CupomCodigoDaDuplicidade(motivo);
                 if (codigo.size() == 8) {
-                    notaUpdate(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro,
-                               [&](SqlQuery& q) { q.setParam(QStringLiteral("NCHAVE"), codigo.toLongLong()); });
+                    recusaGravar(QStringLiteral("O código da chave que a SEFAZ já tem para este cupom"),
+                                 [&] { CupomChaveDaSefazGravar(codigo.toLongLong()); });
                     memo(QStringLiteral("NChave: ") + codigo);
                     memo(QStringLiteral("Chave atual: ") + identificador);
                     erroRegistrar(QStringLiteral("NChave: ") + codigo + QLatin1Char('\r') + QStringLiteral("Chave atual: ") + identificador,
@@ -765,9 +764,9 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
                                   QStringLiteral("Duclicidade de Chave de Acesso"));
                 }
             } else if (status == 206) {
-                notaUpdate(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='I'") + kNotaFiltro);
+                recusaGravar(QStringLiteral("O número deste cupom, inutilizado na SEFAZ,"), [] { CupomNumeroInutilizadoGravar(); });
             }
-            ui::Erro(rotulo);
+            ui::Erro(aviso.isEmpty() ? rotulo : rotulo + QLatin1Char('\n') + aviso);
         }
     }
 

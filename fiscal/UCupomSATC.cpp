@@ -227,6 +227,43 @@ int notaDoRecebimento(int empresa, const QString& modelo, const QString& serie, 
 
 } // namespace
 
+namespace {
+
+// What the authority's refusal of the sending leaves on the note, on a note
+// still unissued, under the owner on the note: a lost answer is read back
+// from the note's row.
+void recusaGravar(const QString& coluna, const QVariant& valor, const QString& sql, const QString& oQue)
+{
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(), {{coluna, valor}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("recusa da SEFAZ"));
+    const NotaFiscalChave n = CupomNotaChave();
+    Db::Gravar(CupomNotaRegistro(n), oQue, Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(notaNaoEmitidaSql() + sql + QStringLiteral(" WHERE EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
+                   if (sql.contains(QStringLiteral(":VALOR"))) q.setParam(QStringLiteral("VALOR"), valor);
+                   NotaVincular(q, n);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+}
+
+} // namespace
+
+void CupomChaveDaSefazGravar(qint64 codigo)
+{
+    recusaGravar(QStringLiteral("NCHAVE"), codigo, QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:VALOR"),
+                 QStringLiteral("o código da chave que a SEFAZ já tem para o cupom"));
+}
+
+void CupomNumeroInutilizadoGravar()
+{
+    recusaGravar(QStringLiteral("CANCELADA"), QStringLiteral("I"), QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='I'"),
+                 QStringLiteral("a marcação do número do cupom como inutilizado"));
+}
+
 void CupomComprovanteTentar()
 {
     const NotaFiscalChave nota = CupomNotaChave();

@@ -60,6 +60,12 @@ struct NotaFiscalChave;
 NotaFiscalChave CupomNotaChave();
 // The note as the owner of unknown write outcomes names it.
 QString CupomNotaRegistro(const NotaFiscalChave& n);
+// What the authority's refusal of the sending leaves on the note, still
+// unissued, under the owner on the note: a 539 the code of the key it already
+// holds, a 206 the number out of use. Throws DbError when it was not written
+// or its outcome is unknown.
+void CupomChaveDaSefazGravar(qint64 codigo);
+void CupomNumeroInutilizadoGravar();
 
 // What the server holds of the coupon's note right now: the one rule of "is
 // this note issued", which every road asks (the opening, Confirm by button,

@@ -9,6 +9,7 @@
 #include "platform/textprint/TextPrint.h"
 
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <iostream>
@@ -61,9 +62,14 @@ void emissaoServidorModelar(ServidorModelo& s)
     s.escrita("Update NOTA_FISCAL SET NFCNPJCPF", [](Tabs& t, const FakeCall& c) {
         t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFCNPJCPF", c.binds.value(0)}});
     });
+    // The code kept before the first sending only where none is; the one a
+    // 539 names replaces it.
     s.escrita("SET NCHAVE=", [](Tabs& t, const FakeCall& c) {
-        t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NCHAVE").isNull(); }, {{"NCHAVE", c.binds.value(0)}});
+        const bool soNulo = c.contains("NCHAVE IS NULL");
+        t["NOTA_FISCAL"].alterar([soNulo](const QVariantMap& l) { return emissaoDaNota(l) && (!soNulo || l.value("NCHAVE").isNull()); },
+                                 {{"NCHAVE", c.binds.value(0)}});
     });
+    s.escrita("SET CANCELADA='I'", [](Tabs& t, const FakeCall&) { t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"CANCELADA", "I"}}); });
     s.escrita("set NFIMP='S'", [](Tabs& t, const FakeCall& c) {
         t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFIMP", "S"}});
         t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NFDATA").isNull(); }, {{"NFDATA", "hoje"}, {"DATFAT", "hoje"}});
@@ -309,6 +315,54 @@ TEST(VarreduraCupomEmissao, AFilaDoEmissorTerminaComoAEstradaRetaOuOOperadorSabe
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
     std::cout << "varredura do cupom na fila do emissor: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
               << " quebras\n";
+}
+
+// The authority refuses the sending: a 539 (it holds the number under the
+// key of code 87654321), a 206 (the number is voided there). The note keeps
+// the code 11111111 from an earlier attempt, so its keys are known.
+struct MundoRecusa : MundoEmissao {
+    explicit MundoRecusa(int cStat, int vezes) : confirmacoes(vezes)
+    {
+        QVariantMap nota = modelo->inicio().at("NOTA_FISCAL").linhas.front();
+        nota["NCHAVE"] = 11111111;
+        modelo->tabela("NOTA_FISCAL", nota.keys(), {}, {nota});
+        if (cStat == 539) sefaz.registrarAutorizada(chaveDoCupom(87654321));
+        else sefaz.rejeitar(chaveDoCupom(11111111), 206, QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"));
+    }
+    // The document typed and F10, as often as the road asks.
+    void percorrer() override
+    {
+        for (int i = 0; i < confirmacoes; ++i) MundoEmissao::percorrer();
+    }
+    int confirmacoes;
+};
+
+// The refusal's write, swept with the next moves of the issue; `cancelar`:
+// "Cancelar" is one of them.
+void recusaVarrer(const QString& caminho, int cStat, int vezes, const char* escrita, bool cancelar)
+{
+    Varredura v{caminho, [cStat, vezes] { return std::make_unique<MundoRecusa>(cStat, vezes); }};
+    emissaoPreparar(v, cancelar);
+    v.escritasCom(QString::fromUtf8(escrita));
+    QElapsedTimer relogio;
+    relogio.start();
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.varridas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura de " << caminho.toStdString() << ": " << r.varridas << " escrita(s) varrida(s) de " << r.escritas << ", "
+              << r.execucoes << " execuções, " << r.quebras.size() << " quebras, " << relogio.elapsed() / 1000.0 << " s\n";
+}
+
+// 539 then F10 again: the code the authority holds is kept, the consultation
+// of its key answers 100 and the note is recorded without a second sending.
+TEST(VarreduraCupomRecusa, Duplicidade539TerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    recusaVarrer(QStringLiteral("cupom recusado por duplicidade (539)"), 539, 2, "SET NCHAVE=", false);
+}
+// 206: the number is marked out of use; F10 again is refused, "Cancelar" is not offered.
+TEST(VarreduraCupomRecusa, Inutilizada206TerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    recusaVarrer(QStringLiteral("cupom de número inutilizado (206)"), 206, 1, "SET CANCELADA='I'", true);
 }
 
 // Another workstation issues the note after Confirm read its situation: the

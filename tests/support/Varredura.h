@@ -68,6 +68,7 @@ public:
     };
     struct Relatorio {
         int escritas = 0;
+        int varridas = 0;   // the writes swept (a part, or those escritasCom chose)
         int execucoes = 0;
         std::vector<Linha> quebras;
         QStringList escritasVistas;
@@ -118,12 +119,16 @@ public:
         primeira_ = primeira;
         fim_ = fim;
     }
+    // Sweeps only the writes of the straight road whose statement holds
+    // `texto` (a road that runs long to reach one write).
+    void escritasCom(const QString& texto) { escritasCom_ = texto; }
 
     Relatorio rodar()
     {
         Relatorio r;
         // The straight road.
         std::vector<QString> rotulos;
+        std::vector<bool> escolhidas;
         ServidorModelo::Tabelas reta;
         // The tables after each write of the straight road: a write not done
         // leaves its rows as the road held them before it.
@@ -137,6 +142,7 @@ public:
                 if (s.escreve(c)) {
                     rotulos.push_back(rotulo(c));
                     etapas.push_back(s.estado());
+                    escolhidas.push_back(escritasCom_.isEmpty() || c.contains(escritasCom_));
                 }
                 else if (escritaProvavel(c)) desconhecidas << rotulo(c);
             });
@@ -159,13 +165,16 @@ public:
         std::vector<std::pair<QString, Passo>> passos;
         if (!semNenhum_) passos.push_back({QStringLiteral("nenhum"), Passo{}});
         passos.insert(passos.end(), proximos_.begin(), proximos_.end());
-        for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo)
+        for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
+            if (!escolhidas[size_t(alvo)]) continue;
+            ++r.varridas;
             for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
                 for (const auto& [nomeProximo, passo] : passos) {
                     ++r.execucoes;
                     const QString d = executar(alvo, perda, passo, reta, tetos);
                     if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
                 }
+        }
         return r;
     }
 
@@ -290,5 +299,6 @@ private:
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
     std::vector<std::function<QString(Execucao&)>> condicoes_;
     int primeira_ = 0, fim_ = -1;
+    QString escritasCom_;
     bool semNenhum_ = false;
 };
