@@ -255,8 +255,9 @@ struct MundoFila : MundoEmissao {
 };
 
 // What the key's random code reaches is not compared; the rest is.
-// `cancelar`: "Cancelar" is one of the next moves.
-void emissaoPreparar(Varredura& v, bool cancelar)
+// `cancelar`: "Cancelar" is one of the next moves; `f10`: F10 again is
+// (not where the road itself ends with it).
+void emissaoPreparar(Varredura& v, bool cancelar, bool f10 = true)
 {
     v.numeroDeOutra(QStringLiteral("NOTA_FISCAL"), QStringLiteral("NCHAVE"));
     v.numeroDeOutra(QStringLiteral("NOTA_FISCAL_NFe"), QStringLiteral("CHAVE"));
@@ -268,7 +269,7 @@ void emissaoPreparar(Varredura& v, bool cancelar)
     v.avisoAceito(QStringLiteral("não foi emitido"));
     v.avisoAceito(QStringLiteral("não foram gravados"));
     v.condicao([](Varredura::Execucao& e) { return static_cast<MundoEmissao&>(e).autoridadeConferir(); });
-    v.proximo(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); });
+    if (f10) v.proximo(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); });
     if (cancelar)
         v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { static_cast<MundoEmissao&>(e).cancelar(); });
 }
@@ -338,11 +339,11 @@ struct MundoRecusa : MundoEmissao {
 };
 
 // The refusal's write, swept with the next moves of the issue; `cancelar`:
-// "Cancelar" is one of them.
+// "Cancelar" is one of them. A road of two F10s has its retry in itself.
 void recusaVarrer(const QString& caminho, int cStat, int vezes, const char* escrita, bool cancelar)
 {
     Varredura v{caminho, [cStat, vezes] { return std::make_unique<MundoRecusa>(cStat, vezes); }};
-    emissaoPreparar(v, cancelar);
+    emissaoPreparar(v, cancelar, vezes == 1);
     v.escritasCom(QString::fromUtf8(escrita));
     QElapsedTimer relogio;
     relogio.start();
