@@ -336,6 +336,7 @@ struct MundoRecusa : MundoEmissao {
         for (int i = 0; i < confirmacoes; ++i) MundoEmissao::percorrer();
     }
     int confirmacoes;
+    int ultimoStatus() const { return sefaz.pedidos().empty() ? 0 : sefaz.pedidos().back().cStat; }
 };
 
 // The refusal's write, swept with the next moves of the issue; `cancelar`:
@@ -364,6 +365,46 @@ TEST(VarreduraCupomRecusa, Duplicidade539TerminaComoAEstradaRetaOuOOperadorSabe)
 TEST(VarreduraCupomRecusa, Inutilizada206TerminaComoAEstradaRetaOuOOperadorSabe)
 {
     recusaVarrer(QStringLiteral("cupom de número inutilizado (206)"), 206, 1, "SET CANCELADA='I'", true);
+}
+
+// Another workstation issues the note while this one sends it and the
+// authority refuses the sending: what the refusal would leave on the note
+// carries "not issued" in its own batch, the server refuses it, the note keeps
+// what it held, and the error box says it was not written and why.
+TEST(CupomRecusaConcorrente, NotaEmitidaPorOutraEstacaoRecusaOQueARecusaDaSefazDeixaria)
+{
+    struct Caso {
+        int cStat;
+        const char* escrita;
+        const char* coluna;
+        QVariant antes;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {539, "SET NCHAVE=", "NCHAVE", 11111111, "O código da chave que a SEFAZ já tem para este cupom não foi gravado: "},
+        {206, "SET CANCELADA='I'", "CANCELADA", "N", "O número deste cupom, inutilizado na SEFAZ, não foi gravado: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        MundoRecusa m(c.cStat, 1);
+        ServidorModelo& s = *m.modelo;
+        // Read after Confirm read the note's situation, before the sending.
+        m.db().on("from EMPRESA_NFE_AUTORIZADO").reply([&s](const FakeCall&) {
+            QVariantMap nota = s.estado().at("NOTA_FISCAL").linhas.front();
+            nota["NFIMP"] = "S";
+            s.tabela("NOTA_FISCAL", nota.keys(), {}, {nota});
+            return FakeAnswer{};
+        });
+        m.percorrer();
+        ASSERT_EQ(m.ultimoStatus(), c.cStat);
+        const QStringList dito = m.operador().texts();
+        ASSERT_EQ(dito.size(), 1) << dito.join('\n').toStdString();
+        EXPECT_TRUE(dito[0].startsWith(QStringLiteral("Código do Status %1 - Rejeição").arg(c.cStat))) << dito[0].toStdString();
+        EXPECT_TRUE(dito[0].contains(QString::fromUtf8(c.dito) + "Este cupom já foi emitido e não pode ser alterado.")) << dito[0].toStdString();
+        EXPECT_EQ(m.db().committed(c.escrita), 0);
+        EXPECT_EQ(s.estado().at("NOTA_FISCAL").linhas.front().value(c.coluna), c.antes);
+        EXPECT_EQ(m.autoridadeConferir(), QString());
+    }
 }
 
 // Another workstation issues the note after Confirm read its situation: the
