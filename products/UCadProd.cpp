@@ -1457,11 +1457,16 @@ void TFCadProd::FormClose()
 {
     TIniciar.stop();
     const qint64 produto = CadProd.CadProdProduto;
+    // The server computes what this batch writes from the deposit rows, so
+    // nothing sent can be read back; it only recomputes, so running it again
+    // (the next close of the product) does no harm.
+    std::optional<DbError> limitesFalha;
     if (produto > 0) {
+        cxPageControl1->setCurrentWidget(cxTabSheet1);
         try {
-            cxPageControl1->setCurrentWidget(cxTabSheet1);
             DM1->Executar(FecharSql(produto));
-        } catch (...) {
+        } catch (const DbError& e) {
+            limitesFalha = e;
         }
     }
     // Apart from the batch above, so that its failure leaves no empty product behind.
@@ -1480,13 +1485,17 @@ void TFCadProd::FormClose()
             }
         }
     }
+    bool excluido = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
             DM1->Executar(PlaceholderExcluirSql(produto));
             PlaceholderExcluir = false;
+            excluido = true;
         } catch (...) {
         }
     }
+    // A product that stays is told its limits were not brought up to date.
+    if (limitesFalha && !excluido) ui::Avisar(LimitesFalhaMensagem(produto, *limitesFalha));
     try {
         CamposLimpar();
     } catch (...) {

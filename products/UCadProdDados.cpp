@@ -168,11 +168,26 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
 QStringList FecharSql(qint64 produto)
 {
     const QString c = n(produto);
-    return {QStringLiteral("UPDATE PRODUTO SET TIPSTA=1 WHERE PRODUTO=") + c +
+    // One transaction: a failure leaves the product's limits as they were, never half of them.
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("UPDATE PRODUTO SET TIPSTA=1 WHERE PRODUTO=") + c +
                 QStringLiteral(" AND EXISTS(SELECT DEPOSITO FROM PRODUTO_LOCAL WHERE PRODUTO.PRODUTO=PRODUTO_LOCAL.PRODUTO AND MOSTSN='S')"),
             QStringLiteral("DECLARE @QMIN NUMERIC(15,3),@QMAX NUMERIC(15,3)"),
             QStringLiteral("SELECT @QMIN=SUM(ESTMIN),@QMAX=SUM(ESTMAX) FROM PRODUTO_LOCAL WHERE PRODUTO=") + c,
-            QStringLiteral("UPDATE PRODUTO SET QMINIMA=@QMIN,QMAXIMA=@QMAX WHERE PRODUTO=") + c};
+            QStringLiteral("UPDATE PRODUTO SET QMINIMA=@QMIN,QMAXIMA=@QMAX WHERE PRODUTO=") + c, QStringLiteral("COMMIT TRAN")};
+}
+
+QString LimitesFalhaMensagem(qint64 produto, const DbError& e)
+{
+    if (e.incerto())
+        return QString::fromUtf8("Não se sabe se os estoques mínimo e máximo e o mostruário do produto %1 foram atualizados.\n%2\n"
+                                 "Abra e feche o produto de novo: a atualização é refeita sem dano.")
+            .arg(produto)
+            .arg(e.mensagem());
+    return QString::fromUtf8("Os estoques mínimo e máximo e o mostruário do produto %1 não foram atualizados.\n%2\n"
+                             "Abra e feche o produto de novo para atualizá-los.")
+        .arg(produto)
+        .arg(e.mensagem());
 }
 
 QStringList PlaceholderExcluirSql(qint64 produto)

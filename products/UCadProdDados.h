@@ -60,6 +60,8 @@ QString CadProdFotoCaminho(const QString& pasta, const QString& arquivo);
 QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);
 // The close batch: showroom state and the minimum and maximum stock.
 QStringList FecharSql(qint64 produto);
+// What the operator is told when that batch failed (refused) or its outcome is unknown.
+QString LimitesFalhaMensagem(qint64 produto, const DbError& e);
 QStringList PlaceholderExcluirSql(qint64 produto);
 
 // The change log and the promotions of the product (read-only tabs), keyed :COD and :PRO.

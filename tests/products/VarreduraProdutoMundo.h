@@ -149,8 +149,29 @@ struct MundoProduto : Varredura::Mundo {
             t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; },
                                  {{"DATALTER", "hoje"}, {"USUALT", VpNumero(c, R"(USUALT=(\d+))")}});
         });
-        // Closing: the stock limits summed from no deposit rows with limits.
-        modelo.escrita("UPDATE PRODUTO SET TIPSTA=1", [](VpTabelas&, const FakeCall&) {});
+        // Closing: a product in some deposit's showroom gets TIPSTA 1, and its
+        // stock limits become the sums over its deposits (NULL with none set).
+        modelo.escrita("UPDATE PRODUTO SET TIPSTA=1", [](VpTabelas& t, const FakeCall& c) {
+            const qint64 p = VpNumero(c, R"(UPDATE PRODUTO SET TIPSTA=1 WHERE PRODUTO=(\d+))");
+            bool mostruario = false;
+            QVariant minima, maxima;
+            auto somar = [](QVariant& soma, const QVariant& v) {
+                if (!v.isNull()) soma = soma.toDouble() + v.toDouble();
+            };
+            for (const QVariantMap& l : t["PRODUTO_LOCAL"].linhas)
+                if (l["PRODUTO"].toLongLong() == p) {
+                    mostruario = mostruario || l["MOSTSN"].toString() == "S";
+                    somar(minima, l.value("ESTMIN"));
+                    somar(maxima, l.value("ESTMAX"));
+                }
+            for (QVariantMap& l : t["PRODUTO"].linhas) {
+                if (l["PRODUTO"].toLongLong() != p) continue;
+                if (mostruario) l["TIPSTA"] = 1;
+                // A column set to NULL is held as one never set.
+                for (const auto& [coluna, soma] : {std::pair{"QMINIMA", minima}, std::pair{"QMAXIMA", maxima}})
+                    soma.isNull() ? void(l.remove(coluna)) : void(l.insert(coluna, soma));
+            }
+        });
         modelo.escrita("Delete R from PRODUTO_RELACIONADOS", [](VpTabelas& t, const FakeCall& c) {
             const qint64 p = VpNumero(c, R"(Where PROCOD = (\d+))");
             t["PRODUTO"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
@@ -210,7 +231,10 @@ struct MundoProduto : Varredura::Mundo {
         });
 
         // The initial stock: the procedure posts the quantity in the deposit.
-        modelo.tabela("PRODUTO_LOCAL", {"PRODUTO", "DEPOSITO", "QESTOQ"});
+        // Product 101 is in the showroom of deposit 4, with limits in two deposits.
+        modelo.tabela("PRODUTO_LOCAL", {"PRODUTO", "DEPOSITO", "QESTOQ", "ESTMIN", "ESTMAX", "MOSTSN"}, {},
+                      {{{"PRODUTO", 101}, {"DEPOSITO", 4}, {"QESTOQ", 5.0}, {"ESTMIN", 2.0}, {"ESTMAX", 10.0}, {"MOSTSN", "S"}},
+                       {{"PRODUTO", 101}, {"DEPOSITO", 1}, {"QESTOQ", 0.0}, {"ESTMIN", 1.0}, {"ESTMAX", 4.0}, {"MOSTSN", "N"}}});
         modelo.escrita("SP_CONTAGEM_ESTOQUE", [](VpTabelas& t, const FakeCall& c) {
             t["PRODUTO_LOCAL"].inserir({{"PRODUTO", c.input("COD").toLongLong()}, {"DEPOSITO", c.input("DEP").toLongLong()},
                                         {"QESTOQ", Money::fromVariant(c.input("QUA")).toDouble()}});

@@ -593,6 +593,7 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
 {
     QTemporaryDir pasta;
     Varredura v{caminho, [parte, &pasta] { return std::make_unique<MundoPartes>(parte, pasta.path()); }};
+    v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("a mesma tecla de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::MesmaTecla); });
     v.proximo(QStringLiteral("cadastro fechado e aberto de novo"),
               [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });

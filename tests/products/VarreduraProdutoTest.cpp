@@ -80,6 +80,7 @@ void ProdutoVarrer(bool novo)
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
                 [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
+    v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
     v.proximo(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
     const Varredura::Relatorio r = v.rodar();
@@ -123,7 +124,7 @@ TEST(VarreduraProduto, UmNovoProdutoDeRespostaPerdidaEOMesmoProdutoNaAberturaSeg
             ASSERT_FALSE(m.op.texts().isEmpty());
             EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o novo produto foi gravado"))) << m.op.last().toStdString();
             EXPECT_FALSE(m.op.last().contains("Nada foi gravado")) << m.op.last().toStdString();
-            QTest::qWaitFor([&] { return !m.f->isVisible(); }, 1000);
+            static_cast<void>(QTest::qWaitFor([&] { return !m.f->isVisible(); }, 1000));
             EXPECT_EQ(produtos(), "101:TINTA ACRILICA 102:");   // the placeholder stays, told as unknown
             m.abrir();   // the same product typed again in a new form
         }
@@ -202,5 +203,74 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
 }
 
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
+
+// Closing recomputes the product's showroom mark and stock limits from its
+// deposits. Refused, or its answer lost, the operator is told which, the
+// saved change stands whole, and the next close brings them up to date.
+TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamentoSeguinte)
+{
+    auto produto = [](MundoProduto& m) {
+        const VpTabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("PRODUTO").linhas)
+            if (l["PRODUTO"].toLongLong() == 101) return l;
+        return QVariantMap{};
+    };
+    auto semLimites = [](QVariantMap l) {
+        for (const char* c : {"TIPSTA", "QMINIMA", "QMAXIMA"}) l.remove(c);
+        return l;
+    };
+    const QVariantMap esperado = [&produto] {
+        QTemporaryDir pasta;
+        MundoProduto reta(false, pasta.path());
+        reta.percorrer();
+        return produto(reta);
+    }();
+    ASSERT_EQ(esperado["QMINIMA"].toDouble(), 3.0);
+    ASSERT_EQ(esperado["QMAXIMA"].toDouble(), 14.0);
+    ASSERT_EQ(esperado["TIPSTA"].toInt(), 1);
+
+    struct Caso {
+        const char* nome;
+        bool recusa, commitou;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"recusada", true, false, "Os estoques mínimo e máximo e o mostruário do produto 101 não foram atualizados."},
+        {"link caiu antes do commit", false, false, "Não se sabe se os estoques mínimo e máximo e o mostruário do produto 101"},
+        {"resposta perdida", false, true, "Não se sabe se os estoques mínimo e máximo e o mostruário do produto 101"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        MundoProduto m(false, pasta.path());
+        bool falhou = false;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (falhou || !c.contains("UPDATE PRODUTO SET TIPSTA=1")) return;
+            falhou = true;
+            a = FakeAnswer{};
+            if (k.recusa) {
+                a.error = QStringLiteral("Tempo de bloqueio excedido");
+            } else {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = k.commitou;
+            }
+        });
+        m.percorrer();   // the price changed and F10: saved, then closed
+        ASSERT_TRUE(falhou);
+        EXPECT_FALSE(m.f->isVisible());
+        ASSERT_FALSE(m.op.texts().isEmpty());
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8(k.aviso))) << m.op.last().toStdString();
+        EXPECT_TRUE(m.op.last().contains(k.recusa ? "Tempo de bloqueio excedido" : "Abra e feche o produto de novo")) << m.op.last().toStdString();
+        EXPECT_EQ(semLimites(produto(m)), semLimites(esperado));
+        EXPECT_EQ(produto(m) == esperado, k.commitou);
+
+        const qsizetype ditos = m.op.texts().size();
+        ASSERT_TRUE(m.carregar());   // opened again and closed
+        m.f->reject();
+        EXPECT_EQ(produto(m), esperado);
+        EXPECT_EQ(m.op.texts().size(), ditos) << m.op.texts().join('\n').toStdString();
+        m.banco.intercept({});
+    }
+}
 
 } // namespace

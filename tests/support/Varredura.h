@@ -106,6 +106,13 @@ public:
     // compared as that table's own numbered column is, not at all.
     void numeroDeOutra(const QString& tabela, const QString& coluna) { numerosDeOutras_.push_back({tabela, coluna}); }
 
+    // Columns the server recomputes from other rows (a product's stock limits
+    // summed over its deposits): a run the operator was told about may leave
+    // them computed from the rows it holds, so they are left out of the count
+    // of rows held more often than the straight road held them; a run that
+    // must end as the straight road ended still compares them.
+    void derivadas(const QString& tabela, const QStringList& colunas) { derivadas_.push_back({tabela, colunas}); }
+
     // A rule of the run's world beyond the server's rows (what an outside
     // service, the tax authority, holds): a non-empty text breaks the run,
     // whatever the operator was told.
@@ -159,7 +166,7 @@ public:
         }
         r.escritas = int(rotulos.size());
         std::vector<std::map<QString, std::map<QString, int>>> tetos;
-        for (const ServidorModelo::Tabelas& t : etapas) tetos.push_back(contar(t));
+        for (const ServidorModelo::Tabelas& t : etapas) tetos.push_back(contar(t, true));
         for (const QString& l : rotulos) r.escritasVistas << l;
 
         std::vector<std::pair<QString, Passo>> passos;
@@ -195,7 +202,7 @@ private:
     }
 
     // Each table's rows without the column the server numbers, counted.
-    std::map<QString, std::map<QString, int>> contar(const ServidorModelo::Tabelas& t) const
+    std::map<QString, std::map<QString, int>> contar(const ServidorModelo::Tabelas& t, bool semDerivadas = false) const
     {
         std::map<QString, std::map<QString, int>> r;
         for (const auto& [nome, tab] : t)
@@ -206,6 +213,10 @@ private:
                 if (!tab.identidade.isEmpty()) l.remove(tab.identidade);
                 for (const auto& [tabela, coluna] : numerosDeOutras_)
                     if (tabela == nome) l.remove(coluna);
+                if (semDerivadas)
+                    for (const auto& [tabela, colunas] : derivadas_)
+                        if (tabela == nome)
+                            for (const QString& c : colunas) l.remove(c);
                 QStringList partes;
                 for (auto it = l.cbegin(); it != l.cend(); ++it) partes << it.key() + "=" + it.value().toString();
                 ++r[nome][partes.join(QLatin1Char(';'))];
@@ -274,10 +285,10 @@ private:
         if (final_ == esperado) return {};
         const bool contado = avisado(e->operador(), perda == Perda::Recusada ? kRecusa : QString());
         std::vector<std::map<QString, std::map<QString, int>>> tetos = etapas;
-        tetos.push_back(esperado);
-        tetos.push_back(contar(s.inicio()));
+        tetos.push_back(contar(reta, true));
+        tetos.push_back(contar(s.inicio(), true));
         // Told: each row is held at most as often as the straight road held it at one of its steps.
-        for (const auto& [tabela, linhas] : final_)
+        for (const auto& [tabela, linhas] : contar(s.estado(), true))
             for (const auto& [linha, n] : linhas) {
                 int teto = 0;
                 for (const auto& t : tetos)
@@ -297,6 +308,7 @@ private:
     QStringList leituras_;
     std::vector<std::pair<QString, std::function<bool(const QVariantMap&)>>> rascunhos_;
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
+    std::vector<std::pair<QString, QStringList>> derivadas_;
     std::vector<std::function<QString(Execucao&)>> condicoes_;
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
