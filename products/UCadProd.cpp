@@ -1485,17 +1485,26 @@ void TFCadProd::FormClose()
             }
         }
     }
-    bool excluido = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
+        // A lost answer is read back by the product's row being gone.
+        const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
         try {
-            DM1->Executar(PlaceholderExcluirSql(produto));
+            Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+                       Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
+                       [&] {
+                           DM1->Executar(PlaceholderExcluirSql(produto));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha));
             PlaceholderExcluir = false;
-            excluido = true;
-        } catch (...) {
+        } catch (const DbError& e) {
+            ui::Avisar(e.incerto() ? e.mensagem()
+                                   : QString::fromUtf8("O produto %1, não gravado, não foi excluído.\n").arg(produto) + e.mensagem());
         }
+    } else if (limitesFalha) {
+        // A product that stays is told its limits were not brought up to date.
+        ui::Avisar(LimitesFalhaMensagem(produto, *limitesFalha));
     }
-    // A product that stays is told its limits were not brought up to date.
-    if (limitesFalha && !excluido) ui::Avisar(LimitesFalhaMensagem(produto, *limitesFalha));
     try {
         CamposLimpar();
     } catch (...) {

@@ -204,6 +204,67 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
 
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
 
+// A statement refused by the server, or its answer lost (committed or not).
+FakeAnswer VpFalha(bool recusa, bool commitou)
+{
+    FakeAnswer a;
+    if (recusa) {
+        a.error = QStringLiteral("Tempo de bloqueio excedido");
+    } else {
+        a.linkState = QStringLiteral("08S01");
+        a.lostAfterCommit = commitou;
+    }
+    return a;
+}
+
+// A new product closed unsaved is removed whole at the close. Refused, or its
+// answer lost, the operator is told whether it is gone, and it is sent once.
+TEST(VarreduraProduto, UmProdutoNovoFechadoSemGravarSaiOuOOperadorSabe)
+{
+    struct Caso {
+        const char* nome;
+        bool recusa, commitou, leituraFalha;
+        const char* aviso;
+        const char* produtos;
+    };
+    const Caso casos[] = {
+        {"recusada", true, false, false, "O produto 102, não gravado, não foi excluído.\nTempo de bloqueio excedido", "101 102"},
+        {"link caiu antes do commit", false, false, false, "O produto 102, não gravado, não foi excluído.", "101 102"},
+        {"resposta perdida", false, true, false, "A resposta do servidor se perdeu, mas a conferência no servidor mostra que a exclusão do produto não gravado", "101"},
+        {"perdida, conferência falha", false, true, true, "não foi possível saber se a exclusão do produto não gravado", "101"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        MundoProduto m(true, pasta.path());
+        bool falhou = false, leu = false;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (!falhou && c.contains("Delete R from PRODUTO_RELACIONADOS")) {
+                falhou = true;
+                a = VpFalha(k.recusa, k.commitou);
+            } else if (falhou && k.leituraFalha && !leu && c.contains("/*conferencia*/")) {
+                leu = true;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera esgotado");
+            }
+        });
+        m.abrir();
+        ASSERT_TRUE(m.f->isVisible());
+        const qsizetype ditos = m.op.texts().size();
+        QTest::keyClick(m.f->cxCurrencyEdit12, Qt::Key_F11);
+        EXPECT_FALSE(m.f->isVisible());
+        ASSERT_TRUE(falhou);
+        ASSERT_EQ(m.op.texts().size(), ditos + 1) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8(k.aviso))) << m.op.last().toStdString();
+        EXPECT_EQ(m.banco.callsWith("Delete R from PRODUTO_RELACIONADOS").size(), 1u);
+        QStringList produtos;
+        const VpTabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("PRODUTO").linhas) produtos << l["PRODUTO"].toString();
+        EXPECT_EQ(produtos.join(' '), k.produtos);
+        m.banco.intercept({});
+    }
+}
+
 // Closing recomputes the product's showroom mark and stock limits from its
 // deposits. Refused, or its answer lost, the operator is told which, the
 // saved change stands whole, and the next close brings them up to date.
@@ -247,13 +308,7 @@ TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamento
         m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
             if (falhou || !c.contains("UPDATE PRODUTO SET TIPSTA=1")) return;
             falhou = true;
-            a = FakeAnswer{};
-            if (k.recusa) {
-                a.error = QStringLiteral("Tempo de bloqueio excedido");
-            } else {
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = k.commitou;
-            }
+            a = VpFalha(k.recusa, k.commitou);
         });
         m.percorrer();   // the price changed and F10: saved, then closed
         ASSERT_TRUE(falhou);
