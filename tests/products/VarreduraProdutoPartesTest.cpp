@@ -570,6 +570,9 @@ struct MundoPartes : MundoProduto {
             ++feitos;
             mesma = false;
         }
+        // The deposits' road ends as the operator leaves the record: its close
+        // recomputes the product's limits from the deposits the road left.
+        if (parte == Parte::Depositos && feitos == passos() && f && f->isVisible()) f->reject();
     }
     bool entrar()
     {
