@@ -90,15 +90,7 @@ public:
     void SetUp() override
     {
         DM1 = &dm;
-        Paths::definirPastaPrograma(pasta.path());
-        SessaoReiniciar();
-        PesqProdReiniciar();
-        CadProdReiniciar();
-        CadGeralReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 7;
-        Sessao.UsuarioNome = "MARIA";
-        Sessao.EmpresaDeposito = "4";
+        CadProdSessaoPreparar(pasta.path());
         parametros = {{"DEPOSITO", 2}, {"PIMPOST", 0}, {"GERACODBARRA", "N"}, {"TRIBUT", "S"}, {"COR", "N"}, {"COMISS", "N"},
                       {"COMPOS", "N"}, {"APLICA", "N"}, {"DESRED", "N"}, {"SIMILSN", "N"}, {"FABRSN", "S"}, {"FATORC", "N"},
                       {"MARGVEND", "P"}, {"FVVMEDCUT", "M"}, {"TABMONTSN", "N"}, {"COLECAOSN", "N"}, {"TAB1NOME", "Vlr. Venda"},

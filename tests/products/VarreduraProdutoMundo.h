@@ -53,16 +53,8 @@ struct MundoProduto : Varredura::Mundo {
     MundoProduto(bool novoProduto, const QString& p) : novo(novoProduto), pasta(p)
     {
         DM1 = &dm;
-        Paths::definirPastaPrograma(pasta);
         Db::PendentesLimpar();
-        SessaoReiniciar();
-        PesqProdReiniciar();
-        CadProdReiniciar();
-        CadGeralReiniciar();
-        Sessao.EmpresaCodigo = 3;
-        Sessao.UsuarioCodigo = 7;
-        Sessao.UsuarioNome = "MARIA";
-        Sessao.EmpresaDeposito = "4";
+        CadProdSessaoPreparar(pasta);
         const QStringList parametros = {"DEPOSITO", "PIMPOST", "GERACODBARRA", "TRIBUT", "COR", "COMISS", "COMPOS", "APLICA",
                                         "DESRED", "SIMILSN", "FABRSN", "FATORC", "MARGVEND", "FVVMEDCUT", "TABMONTSN", "COLECAOSN",
                                         "TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "PRECENTPERCA", "DESCCAMPCOR", "COLECAO",
