@@ -10,6 +10,8 @@
 #include "printing/UDMPrint.h"
 #include "sale/Principal.h"
 #include "sale/UDMPE.h"
+#include "platform/db/Pendencia.h"
+#include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@ void ProgramaCriar(const QStringList& argumentos)
     QApplication::setApplicationName(QStringLiteral("Balcão"));
     QApplication::setApplicationDisplayName(QStringLiteral("Balcão"));
     Sessao.UsuarioNome = argumentos.size() > 1 ? argumentos.at(1) : QString();
+    // The writes whose outcome was still unknown when the program last ended.
+    Db::DiarioAbrir(Paths::arquivoPrograma(QStringLiteral("Pendencias.json")));
     FPrincipal = new TFPrincipal;
     DM1 = new TDM1;
     DMS1 = new TDMS1;

@@ -869,10 +869,10 @@ void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transfer
                    },
                    conferir);
     } catch (const DbError& e) {
-        if (!e.incerto()) Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento});
+        if (!e.incerto()) Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento, {}});
         throw;
     } catch (const std::exception&) {
-        Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento});
+        Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento, {}});
         throw;
     }
 }

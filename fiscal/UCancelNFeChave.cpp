@@ -201,7 +201,7 @@ void cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
                    conferir);
     } catch (const DbError& e) {
         if (!e.incerto())
-            Db::PendenteGuardar(registro, Db::Pendente{oQue, enviadoDe(c), {}, [conferir] { return conferir({}); }, documento(n)});
+            Db::PendenteGuardar(registro, Db::Pendente{oQue, enviadoDe(c), {}, [conferir] { return conferir({}); }, documento(n), {}});
         throw;
     }
 }

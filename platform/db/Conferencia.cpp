@@ -40,6 +40,13 @@ bool numerico(const QVariant& v)
 
 bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// The row's own places first, then the program's table of columns.
+int casasDe(const Linha& l, const QString& coluna)
+{
+    const int propria = l.casas.value(coluna.toUpper(), l.casas.value(coluna, -1));
+    return propria >= 0 ? propria : CasasColuna(coluna);
+}
+
 // SQL Server compares texts without their trailing blanks.
 QString texto(const QVariant& v)
 {
@@ -141,7 +148,7 @@ Conferencia ConferenciaAvaliar(const Linha& l, const ResultSet& lido)
         for (auto it = l.enviado.cbegin(); it != l.enviado.cend() && todas; ++it) {
             const int i = lido.indice(it.key());
             if (i < 0) throw DbError(QStringLiteral("A conferência não leu a coluna %1.").arg(it.key()), {}, {}, true);
-            todas = ValorConfere(it.value(), r.value(i), l.casas.value(it.key().toUpper(), l.casas.value(it.key(), -1)));
+            todas = ValorConfere(it.value(), r.value(i), casasDe(l, it.key()));
         }
         if (!todas) continue;
         if (l.numero.isEmpty()) return Conferencia{true, {}};
@@ -157,12 +164,34 @@ Conferencia ConferirLinha(const Linha& l, const QVariantMap& marca)
     return ConferenciaAvaliar(l, LeituraExecutar(sql, p));
 }
 
-ConferirAcima ConferirLinhaAcima(Linha l)
+Leitura ConferirLinhaAcima(Linha l)
 {
     // Checked now, not when a lost answer first needs it.
     QVariantMap p;
     ConferenciaSql(l, {}, &p);
-    return [l = std::move(l)](const QVariantMap& marca) { return ConferirLinha(l, marca); };
+    return Leitura(std::move(l));
+}
+
+Conferencia LeituraConferir(const Leitura& l, const QVariantMap& marca)
+{
+    if (!l.tipo.nome.isEmpty()) {
+        const TipoConferir t = TipoLeitura(l.tipo.nome);
+        if (!t) throw DbError(QStringLiteral("A conferência %1 não é conhecida.").arg(l.tipo.nome), {}, {}, true);
+        return t(l.tipo.parametros, marca);
+    }
+    // Every row must hold what was sent; a new row's number is the write's answer.
+    Conferencia r{true, {}};
+    for (const Linha& linha : l.linhas) {
+        const Conferencia c = ConferirLinha(linha, marca);
+        if (!c.gravada) return Conferencia{false, {}};
+        if (!r.valor.isValid() && c.valor.isValid()) r.valor = c.valor;
+    }
+    return r;
+}
+
+Leitura::operator ConferirAcima() const
+{
+    return [l = *this](const QVariantMap& marca) { return LeituraConferir(l, marca); };
 }
 
 std::function<QVariantMap()> MarcaNumero(Linha l)

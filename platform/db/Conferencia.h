@@ -28,14 +28,6 @@
 
 namespace Db {
 
-struct Linha {
-    QString tabela;
-    QVariantMap chave;          // the columns that name the row (equality; a null value is IS NULL)
-    QVariantMap enviado;        // every column the write sets, with the value sent
-    QHash<QString, int> casas;  // decimal places an amount column keeps
-    QString numero;             // a new row: the column the server numbers (empty: the row exists)
-    bool exclusao = false;      // the write deletes the rows of the key
-};
 
 // How a read-back reaches the server: a statement with ":NAME" parameters,
 // read whole. The program's goes through the general data module.
@@ -50,8 +42,8 @@ QString ConferenciaSql(const Linha& l, const QVariantMap& marca, QVariantMap* pa
 Conferencia ConferenciaAvaliar(const Linha& l, const ResultSet& lido);
 // Reads back now (throws DbError when the server cannot be read).
 Conferencia ConferirLinha(const Linha& l, const QVariantMap& marca = {});
-// For Db::Gravar: keeps the row by value, so it outlives the form.
-ConferirAcima ConferirLinhaAcima(Linha l);
+// For Db::Gravar: the row as data (the frame derives the read-back).
+Leitura ConferirLinhaAcima(Linha l);
 // The mark for a new row: the highest `numero` of the key before the write.
 std::function<QVariantMap()> MarcaNumero(Linha l);
 

@@ -1,9 +1,19 @@
 #include "Pendencia.h"
 
+#include "Conferencia.h"
 #include "Escrita.h"
+#include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
 
+#include <QDate>
+#include <QDebug>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStringList>
 #include <map>
 #include <stdexcept>
@@ -17,11 +27,217 @@ std::map<QString, Pendente>& pendentes()
     static std::map<QString, Pendente> m;
     return m;
 }
+// The order the outcomes were kept in, for the start's settling.
+QStringList& ordem()
+{
+    static QStringList o;
+    return o;
+}
+QString& diarioArquivo()
+{
+    static QString a;
+    return a;
+}
+
+// --- the journal: values as tagged JSON, so a type comes back as it went
+QJsonValue valorJson(const QVariant& v)
+{
+    QJsonObject o;
+    if (!v.isValid() || v.isNull()) {
+        o[QStringLiteral("t")] = QStringLiteral("nulo");
+        return o;
+    }
+    if (v.metaType() == QMetaType::fromType<Money>()) {
+        o[QStringLiteral("t")] = QStringLiteral("dinheiro");
+        o[QStringLiteral("v")] = v.value<Money>().toSql();
+        return o;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        o[QStringLiteral("t")] = QStringLiteral("logico");
+        o[QStringLiteral("v")] = v.toBool();
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        o[QStringLiteral("t")] = QStringLiteral("inteiro");
+        o[QStringLiteral("v")] = QString::number(v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        o[QStringLiteral("t")] = QStringLiteral("real");
+        o[QStringLiteral("v")] = v.toDouble();
+        break;
+    case QMetaType::QDate:
+        o[QStringLiteral("t")] = QStringLiteral("data");
+        o[QStringLiteral("v")] = v.toDate().toString(Qt::ISODate);
+        break;
+    case QMetaType::QDateTime:
+        o[QStringLiteral("t")] = QStringLiteral("datahora");
+        o[QStringLiteral("v")] = v.toDateTime().toString(Qt::ISODateWithMs);
+        break;
+    case QMetaType::QByteArray:
+        o[QStringLiteral("t")] = QStringLiteral("bytes");
+        o[QStringLiteral("v")] = QString::fromLatin1(v.toByteArray().toBase64());
+        break;
+    case QMetaType::QVariantMap: {
+        QJsonObject m;
+        const QVariantMap vm = v.toMap();
+        for (auto it = vm.cbegin(); it != vm.cend(); ++it) m[it.key()] = valorJson(it.value());
+        o[QStringLiteral("t")] = QStringLiteral("mapa");
+        o[QStringLiteral("v")] = m;
+        break;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray a;
+        for (const QVariant& x : v.toList()) a.append(valorJson(x));
+        o[QStringLiteral("t")] = QStringLiteral("lista");
+        o[QStringLiteral("v")] = a;
+        break;
+    }
+    default:
+        o[QStringLiteral("t")] = QStringLiteral("texto");
+        o[QStringLiteral("v")] = v.toString();
+    }
+    return o;
+}
+
+QVariant valorDeJson(const QJsonValue& j)
+{
+    const QJsonObject o = j.toObject();
+    const QString t = o.value(QStringLiteral("t")).toString();
+    const QJsonValue v = o.value(QStringLiteral("v"));
+    if (t == u"dinheiro") return QVariant::fromValue(Money::fromString(v.toString()));
+    if (t == u"logico") return v.toBool();
+    if (t == u"inteiro") return v.toString().toLongLong();
+    if (t == u"real") return v.toDouble();
+    if (t == u"data") return QDate::fromString(v.toString(), Qt::ISODate);
+    if (t == u"datahora") return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (t == u"bytes") return QByteArray::fromBase64(v.toString().toLatin1());
+    if (t == u"texto") return v.toString();
+    if (t == u"mapa") {
+        QVariantMap m;
+        const QJsonObject jm = v.toObject();
+        for (auto it = jm.begin(); it != jm.end(); ++it) m.insert(it.key(), valorDeJson(it.value()));
+        return m;
+    }
+    if (t == u"lista") {
+        QVariantList l;
+        for (const QJsonValue& x : v.toArray()) l << valorDeJson(x);
+        return l;
+    }
+    return {};
+}
+
+QJsonObject mapaJson(const QVariantMap& m) { return valorJson(m).toObject(); }
+QVariantMap mapaDeJson(const QJsonValue& j) { return valorDeJson(j).toMap(); }
+
+QJsonObject linhaJson(const Linha& l)
+{
+    QJsonObject o;
+    o[QStringLiteral("tabela")] = l.tabela;
+    o[QStringLiteral("chave")] = mapaJson(l.chave);
+    o[QStringLiteral("enviado")] = mapaJson(l.enviado);
+    QJsonObject c;
+    for (auto it = l.casas.cbegin(); it != l.casas.cend(); ++it) c[it.key()] = it.value();
+    o[QStringLiteral("casas")] = c;
+    o[QStringLiteral("numero")] = l.numero;
+    o[QStringLiteral("exclusao")] = l.exclusao;
+    return o;
+}
+
+Linha linhaDeJson(const QJsonObject& o)
+{
+    Linha l;
+    l.tabela = o.value(QStringLiteral("tabela")).toString();
+    l.chave = mapaDeJson(o.value(QStringLiteral("chave")));
+    l.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
+    const QJsonObject c = o.value(QStringLiteral("casas")).toObject();
+    for (auto it = c.begin(); it != c.end(); ++it) l.casas.insert(it.key(), it.value().toInt());
+    l.numero = o.value(QStringLiteral("numero")).toString();
+    l.exclusao = o.value(QStringLiteral("exclusao")).toBool();
+    return l;
+}
+
+Conferir conferirDe(const Leitura& leitura, const QVariantMap& marca)
+{
+    return [leitura, marca] { return LeituraConferir(leitura, marca); };
+}
+
+// Rewritten whole under the lock; QSaveFile renames only a complete file.
+void diarioGravarTravado()
+{
+    const QString arquivo = diarioArquivo();
+    if (arquivo.isEmpty()) return;
+    QJsonArray itens;
+    for (const QString& registro : std::as_const(ordem())) {
+        const auto it = pendentes().find(registro);
+        if (it == pendentes().end() || it->second.leitura.vazia()) continue;
+        const Pendente& p = it->second;
+        QJsonObject o;
+        o[QStringLiteral("registro")] = registro;
+        o[QStringLiteral("oQue")] = p.oQue;
+        o[QStringLiteral("documento")] = p.documento;
+        o[QStringLiteral("enviado")] = mapaJson(p.enviado);
+        o[QStringLiteral("marca")] = mapaJson(p.marca);
+        QJsonArray linhas;
+        for (const Linha& l : p.leitura.linhas) linhas.append(linhaJson(l));
+        o[QStringLiteral("linhas")] = linhas;
+        o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
+        o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
+        o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
+        itens.append(o);
+    }
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly)) {
+        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser aberto (%1): %2").arg(arquivo, f.errorString())));
+        return;
+    }
+    f.write(QJsonDocument(itens).toJson(QJsonDocument::Indented));
+    if (!f.commit())
+        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(arquivo, f.errorString())));
+}
+
+void diarioLerTravado()
+{
+    const QString arquivo = diarioArquivo();
+    if (arquivo.isEmpty()) return;
+    QFile f(arquivo);
+    if (!f.exists()) return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser lido (%1): %2").arg(arquivo, f.errorString())));
+        return;
+    }
+    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
+        const QJsonObject o = v.toObject();
+        const QString registro = o.value(QStringLiteral("registro")).toString();
+        if (registro.isEmpty()) continue;
+        Pendente p;
+        p.oQue = o.value(QStringLiteral("oQue")).toString();
+        p.documento = o.value(QStringLiteral("documento")).toString();
+        p.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
+        p.marca = mapaDeJson(o.value(QStringLiteral("marca")));
+        for (const QJsonValue& l : o.value(QStringLiteral("linhas")).toArray()) p.leitura.linhas.push_back(linhaDeJson(l.toObject()));
+        p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
+        p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
+        p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
+        if (p.leitura.vazia()) continue;
+        p.conferir = conferirDe(p.leitura, p.marca);
+        pendentes()[registro] = std::move(p);
+        ordem().removeAll(registro);
+        ordem() << registro;
+    }
+}
 
 void esquecer(const QString& registro)
 {
     QMutexLocker l(&mutex);
     pendentes().erase(registro);
+    ordem().removeAll(registro);
+    diarioGravarTravado();
 }
 
 // Settles without telling: the callers tell in their own words.
@@ -67,13 +283,72 @@ std::optional<Pendente> PendenteLer(const QString& registro)
 void PendenteGuardar(const QString& registro, Pendente p)
 {
     QMutexLocker l(&mutex);
+    if (!p.leitura.vazia() && !p.conferir) p.conferir = conferirDe(p.leitura, p.marca);
     pendentes()[registro] = std::move(p);
+    ordem().removeAll(registro);
+    ordem() << registro;
+    diarioGravarTravado();
 }
 
 void PendentesLimpar()
 {
     QMutexLocker l(&mutex);
     pendentes().clear();
+    ordem().clear();
+    diarioGravarTravado();
+}
+
+QStringList PendentesRegistros()
+{
+    QMutexLocker l(&mutex);
+    return ordem();
+}
+
+void DiarioAbrir(const QString& arquivo)
+{
+    QMutexLocker l(&mutex);
+    diarioArquivo() = arquivo;
+    diarioLerTravado();
+}
+
+void DiarioFechar()
+{
+    QMutexLocker l(&mutex);
+    diarioArquivo().clear();
+}
+
+QString DiarioArquivo()
+{
+    QMutexLocker l(&mutex);
+    return diarioArquivo();
+}
+
+void DiarioRecarregar()
+{
+    QMutexLocker l(&mutex);
+    pendentes().clear();
+    ordem().clear();
+    diarioLerTravado();
+}
+
+int DiarioAcertar()
+{
+    int restantes = 0;
+    for (const QString& registro : PendentesRegistros()) {
+        try {
+            Acertar(registro);
+        } catch (const DbError&) {
+            ++restantes;
+        }
+    }
+    return restantes;
+}
+
+QString MensagemNadaMudou(const QString& oQue)
+{
+    QString s = oQue + QStringLiteral(" já está assim no servidor: nada foi alterado.");
+    if (!s.isEmpty()) s[0] = s[0].toUpper();
+    return s;
 }
 
 QString MensagemAindaDesconhecido(const QString& oQue)
@@ -144,7 +419,75 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         if (!lida) throw DbError(QString(), {}, {}, true);
         c = lida();
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento});
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}});
+        throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+    }
+    if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
+    ui::Informar(MensagemGravadaAposQueda(oQue));
+    g.valor = c.valor;
+    return g;
+}
+
+} // namespace Db
+
+namespace Db {
+
+Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
+                const std::function<QVariant()>& escrever, const Leitura& leitura)
+{
+    if (envio.enviado.isEmpty()) throw std::logic_error("Db::Gravar sem o que é enviado");
+    if (leitura.vazia()) throw std::logic_error("Db::Gravar sem o que a escrita grava");
+    if (!leitura.tipo.nome.isEmpty() && !TipoDeclarado(leitura.tipo.nome))
+        throw std::logic_error("Db::Gravar com uma conferência não declarada");
+    for (const Linha& l : leitura.linhas) {
+        QVariantMap p;
+        ConferenciaSql(l, {}, &p);   // a malformed row is a fault of the code, found before anything is sent
+    }
+    Gravacao g;
+    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado)) {
+        g.jaGravada = true;
+        g.valor = antes->valor;
+        return g;
+    }
+    // The mark, and the rows as they stand, before anything is sent: a read
+    // that fails is a plain refusal.
+    QVariantMap marca;
+    bool jaComoEnviado = false;
+    try {
+        if (envio.marcar) marca = envio.marcar();
+        for (const Linha& l : leitura.linhas)
+            if (!l.numero.isEmpty() && !marca.contains(l.numero)) marca.insert(MarcaNumero(l)());
+        if (leitura.soLinhasExistentes()) {
+            jaComoEnviado = true;
+            for (const Linha& l : leitura.linhas)
+                if (!ConferirLinha(l, marca).gravada) {
+                    jaComoEnviado = false;
+                    break;
+                }
+        }
+    } catch (const DbError& e) {
+        throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
+    }
+    if (jaComoEnviado && leitura.alemDasLinhas.isEmpty()) {
+        ui::Informar(MensagemNadaMudou(oQue));
+        g.nadaMudou = true;
+        return g;
+    }
+    try {
+        g.valor = escrever();
+        return g;
+    } catch (const DbError& e) {
+        if (!e.incerto()) throw;
+    }
+    g.respostaPerdida = true;
+    // The rows held what was sent before the write: reading them proves
+    // nothing, and nothing ever could, so no read-back is kept for it.
+    if (jaComoEnviado) throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+    Conferencia c;
+    try {
+        c = LeituraConferir(leitura, marca);
+    } catch (const DbError&) {
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe(leitura, marca), envio.documento, leitura});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));

@@ -31,6 +31,7 @@
 // throws DbError (the outcome stays unknown); it never answers "written" for a
 // row as it stood before.
 #include "DbError.h"
+#include "Leitura.h"
 
 #include <QString>
 #include <QVariant>
@@ -41,15 +42,8 @@
 
 namespace Db {
 
-// What a read-back found on the server.
-struct Conferencia {
-    bool gravada = false;
-    QVariant valor;   // what the write made there, when the caller needs it (a code)
-};
 // Reads the server back; throws DbError when it cannot.
 using Conferir = std::function<Conferencia()>;
-// Reads the server back above the mark taken just before the write.
-using ConferirAcima = std::function<Conferencia(const QVariantMap& marca)>;
 
 // The key of a record: its kind and the values that name it. Writes that must
 // wait for each other, or could be taken one for another, share one record.
@@ -78,6 +72,9 @@ struct Pendente {
     QVariantMap marca;     // the mark read just before it
     Conferir conferir;     // bound to that mark
     QString documento;     // how the operator knows it
+    // The read-back as data (rows or a named kind): only such an outcome is
+    // kept in the workstation's journal and outlives the program.
+    Leitura leitura;
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -115,6 +112,7 @@ struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
     QVariant valor;           // what the write made
     bool respostaPerdida = false;   // the answer was lost and the read-back found the write
+    bool nadaMudou = false;   // the rows already held every value: nothing was sent (the operator was told)
 };
 
 // A write under the rule: the record's pending outcome is settled first (the
@@ -126,6 +124,36 @@ struct Gravacao {
 // and DbError (incerto).
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const ConferirAcima& conferir);
+
+// The write says what it sets (rows, or a named kind) and the frame derives its
+// read-back. Before the write it reads the rows it will compare (an existing
+// row's columns; a new row's mark, when the caller gives none): a read-back
+// that would have matched before the write proves nothing. When every row
+// already holds what is sent and the rows are all the write sets, nothing is
+// sent and the operator is told (nadaMudou); when the write does more
+// (Leitura::alemDasLinhas), it is sent, and a lost answer stays unknown.
+// An outcome left unknown is kept in the workstation's journal.
+Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
+                const std::function<QVariant()>& escrever, const Leitura& leitura);
+
+// "O alerta já está assim no servidor: nada foi alterado."
+QString MensagemNadaMudou(const QString& oQue);
+
+// The workstation's journal of unknown outcomes: a file in the program
+// folder, rewritten whole and atomically at every change, so a crash mid-write
+// leaves the previous one. Opening it loads what it holds (an outcome it holds
+// is settled at its record's next move, as any other).
+void DiarioAbrir(const QString& arquivo);
+void DiarioFechar();                 // no journal (the outcomes stay in memory only)
+QString DiarioArquivo();
+// Forgets what is in memory and loads the journal again (a restart, in tests).
+void DiarioRecarregar();
+// Settles at start every outcome the server can already tell, telling each
+// in its own words; those the server still cannot tell stay. Answers how many
+// are still unknown.
+int DiarioAcertar();
+// Every record with an unknown outcome (its key), oldest first.
+QStringList PendentesRegistros();
 
 QString MensagemAindaDesconhecido(const QString& oQue);
 // "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)."

@@ -162,8 +162,10 @@ void StoredProc::preparar(SqlQuery& q)
     for (const auto& p : params_)
         if (p.direcao == ParamDirecao::Input || p.direcao == ParamDirecao::InputOutput) {
             QVariant v = p.valor;
-            if (p.tipo == ParamTipo::Decimal && v.isValid() && !v.isNull())
-                v = Money::fromVariant(v).rounded(p.escala).toSql();
+            // Sent as given: an amount is rounded once, where it is taken, to its
+            // column's places; the declared parameter would round a finer one as
+            // the server rounds a decimal (ties away from zero).
+            if (p.tipo == ParamTipo::Decimal && v.isValid() && !v.isNull()) v = Money::fromVariant(v).toSql();
             q.setParam(QStringLiteral("P__%1").arg(k++), v);
         }
 }

@@ -79,7 +79,9 @@ TEST(Channel, StoredProcedureRunsAsOneTypedBatch)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].input("EMP").toInt(), 1);
     EXPECT_EQ(calls[0].input("PED").toInt(), 1234);
-    EXPECT_EQ(calls[0].input("CER").toString(), "10");          // declared scale 2, ties to even
+    // Sent as given: the amount was rounded where it was taken, and the declared
+    // decimal(12,2) rounds a finer one as the server does, never a second rule here.
+    EXPECT_EQ(calls[0].input("CER").toString(), "10.005");
     EXPECT_EQ(calls[0].input("NOM").toString(), QString::fromUtf8("D'Ávila"));  // bound, never composed
     EXPECT_EQ(calls[0].input("CHE").toString(), "S");
     EXPECT_TRUE(calls[0].sql.contains("DECLARE @CER decimal(12,2) = ?;"));

@@ -254,7 +254,7 @@ TEST(Pendencia, ASettlingOfAnotherKindIsToldAndNeverAnswersForTheCaller)
     int escritas = 0;
     try {
         Db::Gravar(reg, "o pagamento", Db::Envio{{{"TIPO", "pagamento"}}, {}, {}}, [&] { ++escritas; return QVariant(); },
-                   {});
+                   Db::Linha{"VENDA", {{"PEDIDO", 15}}, {{"TIPO", "pagamento"}}});
         ADD_FAILURE() << "sent while the earlier outcome is unknown";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.incerto());
@@ -263,7 +263,9 @@ TEST(Pendencia, ASettlingOfAnotherKindIsToldAndNeverAnswersForTheCaller)
     EXPECT_EQ(escritas, 0);
     EXPECT_TRUE(Db::HaPendente(reg));
     // A write that does not say what it sends is refused before anything is read.
-    EXPECT_THROW(Db::Gravar(Db::Registro("x", {1}), "x", Db::Envio{}, [] { return QVariant(); }, {}), std::logic_error);
+    EXPECT_THROW(Db::Gravar(Db::Registro("x", {1}), "x", Db::Envio{}, [] { return QVariant(); },
+                            Db::Linha{"VENDA", {{"PEDIDO", 15}}, {{"TIPO", "x"}}}),
+                 std::logic_error);
 }
 
 TEST(Pendencia, AResultWhoseRowsStopArrivingIsAnUnknownOutcomeNotAShorterList)

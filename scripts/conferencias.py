@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Every write says what it sets; no read-back is written at the call.
+
+A write under the owner names its rows (Db::Linha) or a named kind declared
+once with DB_CONFERENCIA_TIPO and its reason; the type of Db::Gravar accepts
+nothing else. This check keeps the ways around it closed in the program's
+sources (tests may build what they like): the function types a read-back
+could be smuggled through, the old frame, an outcome kept by hand, and a named
+kind missing from docs/architecture.md.
+"""
+import pathlib
+import re
+import sys
+
+raiz = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+pastas = ["app", "core", "sale", "products", "customers", "finance", "printing", "fiscal", "history"]
+proibidos = [
+    (re.compile(r"\bDb::ConferirAcima\b|\bConferirAcima\b"), "uma conferência escrita como função"),
+    (re.compile(r"\bDb::Conferir\b(?!Linha)"), "uma conferência escrita como função"),
+    (re.compile(r"\bEscritaConferida\s*\(|\bDb::Escrever\s*\("), "a moldura antiga, com a conferência escrita na chamada"),
+    (re.compile(r"\bPendenteGuardar\s*\("), "um desfecho guardado à mão, fora de Db::Gravar"),
+]
+tipo = re.compile(r'DB_CONFERENCIA_TIPO\(\s*"([^"]+)"')
+
+arquitetura = (raiz / "docs" / "architecture.md").read_text(encoding="utf-8")
+falhas = []
+tipos = {}
+for pasta in pastas:
+    for arq in sorted((raiz / pasta).rglob("*")):
+        if arq.suffix not in (".cpp", ".h"):
+            continue
+        texto = arq.read_text(encoding="utf-8", errors="replace")
+        for n, linha in enumerate(texto.splitlines(), 1):
+            codigo = linha.split("//", 1)[0]
+            for padrao, porque in proibidos:
+                if padrao.search(codigo):
+                    falhas.append(f"{arq.relative_to(raiz)}:{n}: {porque}: {linha.strip()}")
+        for m in tipo.finditer(texto):
+            nome = m.group(1)
+            if nome in tipos:
+                falhas.append(f"{arq.relative_to(raiz)}: a conferência {nome} já foi declarada em {tipos[nome]}")
+            tipos[nome] = arq.relative_to(raiz)
+            if f"`{nome}`" not in arquitetura:
+                falhas.append(f"{arq.relative_to(raiz)}: a conferência {nome} não está listada em docs/architecture.md")
+
+for f in falhas:
+    print(f)
+if falhas:
+    print(f"\n{len(falhas)} lugar(es) fora da regra: uma gravação diz o que grava (Db::Linha) ou nomeia uma "
+          "conferência declarada com DB_CONFERENCIA_TIPO e listada em docs/architecture.md.")
+    sys.exit(1)
+print(f"conferências: {len(tipos)} tipo(s) nomeado(s), nenhuma escrita na chamada")

@@ -1,0 +1,223 @@
+// A write that says what it sets: the frame reads the rows before the write,
+// sends nothing when they already hold it, never takes a row as it stood for
+// the write, and keeps an unknown outcome in the workstation's journal so it
+// outlives the program.
+#include "platform/db/Conferencia.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A count across rows: no single row shows the write.
+DB_CONFERENCIA_TIPO("teste.obs.contagem", "o teste conta as linhas de uma observação",
+                    [](const QVariantMap& p, const QVariantMap&) {
+                        const ResultSet r = Db::LeituraExecutar(
+                            QStringLiteral("SELECT COUNT(*) N FROM PARCELA WHERE OBS=:O"),
+                            {{QStringLiteral("O"), p.value(QStringLiteral("OBS"))}});
+                        return Db::Conferencia{!r.linhas.empty() && r.linhas.front().value(0).toInt() > 0, {}};
+                    });
+
+struct GravacaoDados : ::testing::Test {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    ServidorModelo servidor{db};
+    SqlConnection c{"ADOCExecut", specTeste()};
+    QTemporaryDir pasta;
+    bool conferenciaFalha = false;   // the read-back after the write fails once
+
+    void SetUp() override
+    {
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        LeitorDaConexao(&c);
+        servidor.tabela("PARCELA", {"NUM", "EMPRESA", "VALOR", "OBS"}, "NUM",
+                        {{{"NUM", 1}, {"EMPRESA", 3}, {"VALOR", QStringLiteral("10.00")}, {"OBS", QStringLiteral("a")}}});
+        servidor.escrita("update PARCELA", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            t["PARCELA"].alterar([&](const QVariantMap& l) { return l.value("NUM") == call.binds.value(1); },
+                                 {{"OBS", call.binds.value(0)}});
+        });
+        servidor.escrita("insert into PARCELA", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            t["PARCELA"].inserir({{"EMPRESA", 3}, {"VALOR", QStringLiteral("1.00")}, {"OBS", call.binds.value(0)}});
+        });
+    }
+    void TearDown() override
+    {
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        Db::LeitorDefinir({});
+    }
+
+    void alterar(int num, const QString& obs)
+    {
+        SqlQuery q(&c);
+        q.setText("update PARCELA set OBS=:O where NUM=:N");
+        q.setParam("O", obs);
+        q.setParam("N", num);
+        q.execSql();
+    }
+    Db::Gravacao gravarObs(const QString& obs, Db::Leitura leitura = {})
+    {
+        const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", obs}}};
+        if (leitura.vazia()) leitura = l;
+        return Db::Gravar("parcela|1", "a observação", Db::Envio{l.enviado, {}, {}},
+                          [&] {
+                              if (conferenciaFalha) db.on("/*conferencia*/").error("deadlock").once();
+                              alterar(1, obs);
+                              return QVariant();
+                          },
+                          leitura);
+    }
+    QString ultimaMensagem() const { return operador.texts().isEmpty() ? QString() : operador.texts().constLast(); }
+};
+
+TEST_F(GravacaoDados, RowsAlreadyHoldingWhatIsSentSendNothingAndSaySo)
+{
+    const Db::Gravacao g = gravarObs("a");
+    EXPECT_TRUE(g.nadaMudou);
+    EXPECT_TRUE(db.callsWith("update PARCELA").empty());
+    EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("A observação já está assim no servidor: nada foi alterado."));
+
+    // Another value is sent, and read before it as it stood.
+    EXPECT_FALSE(gravarObs("b").nadaMudou);
+    EXPECT_EQ(db.committed("update PARCELA"), 1);
+}
+
+// A write that does more than its rows show is sent even when they hold the
+// values; its lost answer is then unknown, never "written" for the row as it stood.
+TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
+{
+    Db::Leitura mais{Db::Linha{"PARCELA", {{"NUM", 1}}, {{"OBS", "a"}}}};
+    mais.alemDasLinhas = QStringLiteral("o procedimento também refaz os totais");
+    db.on("update PARCELA").dropped().once();
+    try {
+        gravarObs("a", mais);
+        FAIL() << "uma gravação que não chegou foi dada como feita";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+        EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido("a observação"));
+    }
+    EXPECT_EQ(db.committed("update PARCELA"), 0);
+
+    // The same row, a value it did not hold: dropped, it is read back as not written.
+    db.on("update PARCELA").dropped().once();
+    try {
+        gravarObs("b");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.incerto());
+        EXPECT_EQ(e.mensagem(), Db::MensagemNadaGravado("a observação"));
+    }
+}
+
+// An unknown outcome is kept in the journal: the program started again still
+// holds it, settles it from the server at start and tells it.
+TEST_F(GravacaoDados, AnUnknownOutcomeOutlivesTheProgram)
+{
+    const QString arquivo = pasta.filePath("Pendencias.json");
+    for (const bool gravou : {true, false}) {
+        SCOPED_TRACE(gravou);
+        Db::DiarioAbrir(arquivo);
+        db.clearCalls();
+        if (gravou)
+            db.on("update PARCELA").lost().once();
+        else
+            db.on("update PARCELA").dropped().once();
+        const QString obs = gravou ? QStringLiteral("gravada") : QStringLiteral("perdida");
+        conferenciaFalha = true;
+        EXPECT_THROW(gravarObs(obs), DbError);
+        conferenciaFalha = false;
+        ASSERT_TRUE(Db::HaPendente("parcela|1"));
+        EXPECT_TRUE(QFile::exists(arquivo));
+
+        // The program ends: memory is gone, the journal stays.
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        ASSERT_FALSE(Db::HaPendente("parcela|1"));
+        Db::DiarioAbrir(arquivo);
+        ASSERT_TRUE(Db::HaPendente("parcela|1"));
+        EXPECT_EQ(Db::PendenteLer("parcela|1")->enviado.value("OBS").toString(), obs);
+
+        EXPECT_EQ(Db::DiarioAcertar(), 0);
+        EXPECT_FALSE(Db::HaPendente("parcela|1"));
+        EXPECT_EQ(ultimaMensagem(), Db::MensagemAnterior("a observação", {}, gravou));
+        Db::DiarioRecarregar();
+        EXPECT_FALSE(Db::HaPendente("parcela|1")) << "o diário ainda guarda o que foi acertado";
+        Db::DiarioFechar();
+    }
+}
+
+// The server still cannot tell at start: the outcome stays, nothing is sent,
+// and the record's next move settles it.
+TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
+{
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    db.on("update PARCELA").lost().once();
+    conferenciaFalha = true;
+    EXPECT_THROW(gravarObs("x"), DbError);
+    conferenciaFalha = false;
+    Db::DiarioRecarregar();
+    db.on("/*conferencia*/").error("deadlock").once();
+    EXPECT_EQ(Db::DiarioAcertar(), 1);
+    EXPECT_TRUE(Db::HaPendente("parcela|1"));
+    const int antes = db.committed("update PARCELA");
+    const Db::Gravacao g = gravarObs("x");
+    EXPECT_TRUE(g.jaGravada);
+    EXPECT_EQ(db.committed("update PARCELA"), antes);
+}
+
+// A named kind is data too: its parameters go to the journal and its
+// declared read-back settles it after a restart.
+TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
+{
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    servidor.contagem("COUNT(*) N FROM PARCELA", "PARCELA", "N",
+                      [](const QVariantMap& l, const FakeCall& c) { return l.value("OBS") == c.binds.value(0); });
+    const Db::Tipo tipo{"teste.obs.contagem", {{"OBS", QStringLiteral("nova")}}};
+    auto inserir = [&] {
+        return Db::Gravar("parcela|nova", "a parcela", Db::Envio{{{"OBS", "nova"}}, {}, {}},
+                          [&] {
+                              SqlQuery q(&c);
+                              q.setText("insert into PARCELA (OBS) values (:O)");
+                              q.setParam("O", QStringLiteral("nova"));
+                              q.execSql();
+                              return QVariant();
+                          },
+                          tipo);
+    };
+    db.on("insert into PARCELA").lost().once();
+    db.on("COUNT(*) N FROM PARCELA").error("deadlock").once();
+    EXPECT_THROW(inserir(), DbError);
+    Db::DiarioRecarregar();
+    EXPECT_EQ(Db::PendenteLer("parcela|nova")->leitura.tipo.nome, "teste.obs.contagem");
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_EQ(ultimaMensagem(), Db::MensagemAnterior("a parcela", {}, true));
+
+    // A kind nobody declared is a fault of the code, found before anything is sent.
+    db.clearCalls();
+    EXPECT_THROW(Db::Gravar("x", "x", Db::Envio{{{"A", 1}}, {}, {}}, [] { return QVariant(); }, Db::Tipo{"ninguem", {}}),
+                 std::logic_error);
+    EXPECT_TRUE(db.calls().empty());
+}
+
+TEST(CasasColuna, OneTableForTheColumnsPlaces)
+{
+    EXPECT_EQ(Db::CasasColuna("SAIDPRODVALDESC"), 4);
+    EXPECT_EQ(Db::CasasColuna("saidprodquant"), 3);
+    EXPECT_EQ(Db::CasasColuna("NAOEXISTE"), -1);
+    // A row's read-back takes the table's places when it names none.
+    EXPECT_TRUE(Db::ValorConfere(QVariant::fromValue(Money::fromString(u"1.23456")), QStringLiteral("1.2346"),
+                                 Db::CasasColuna("SAIDPRODVALDESC")));
+}
+
+} // namespace
