@@ -95,7 +95,22 @@ Money ValorColuna(const Money& valor, int casas)
     return casas < 0 ? valor : valor.rounded(casas, Arredondamento::MetadeAcima);
 }
 
-bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas)
+QString TextoComoServidor(const QString& texto, int tamanho)
+{
+    // The characters of Windows-1252 above Latin-1's printable range.
+    static const QString acima = QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        const bool cabe = u < 0x80 || (u >= 0xA0 && u <= 0xFF) || acima.contains(c);
+        r += cabe ? c : QLatin1Char('?');
+    }
+    if (tamanho >= 0 && r.size() > tamanho) r.truncate(tamanho);
+    return r;
+}
+
+bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas, int tamanho)
 {
     if (casas >= 0 || numerico(enviado)) {
         if (nulo(enviado) || nulo(lido)) return nulo(enviado) && nulo(lido);
@@ -110,7 +125,7 @@ bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas)
         // A datetime column keeps thirds of a hundredth of a second.
         return std::abs(enviado.toDateTime().msecsTo(lido.toDateTime())) <= 3;
     }
-    return texto(enviado) == texto(lido);
+    return texto(TextoComoServidor(texto(enviado), tamanho)) == texto(lido);
 }
 
 QString ConferenciaSql(const Linha& l, const QVariantMap& marca, QVariantMap* parametros)
@@ -148,7 +163,8 @@ Conferencia ConferenciaAvaliar(const Linha& l, const ResultSet& lido)
         for (auto it = l.enviado.cbegin(); it != l.enviado.cend() && todas; ++it) {
             const int i = lido.indice(it.key());
             if (i < 0) throw DbError(QStringLiteral("A conferência não leu a coluna %1.").arg(it.key()), {}, {}, true);
-            todas = ValorConfere(it.value(), r.value(i), casasDe(l, it.key()));
+            todas = ValorConfere(it.value(), r.value(i), casasDe(l, it.key()),
+                                 l.tamanhos.value(it.key().toUpper(), l.tamanhos.value(it.key(), -1)));
         }
         if (!todas) continue;
         if (l.numero.isEmpty()) return Conferencia{true, {}};

@@ -47,8 +47,12 @@ Leitura ConferirLinhaAcima(Linha l);
 // The mark for a new row: the highest `numero` of the key before the write.
 std::function<QVariantMap()> MarcaNumero(Linha l);
 
-// One column as the server stores it against the value sent (casas < 0: as sent).
-bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas = -1);
+// One column as the server stores it against the value sent (casas < 0: as
+// sent; tamanho < 0: no length). A text is compared as a varchar column keeps
+// it: cut at its length, a character its code page (Windows-1252) lacks as '?'.
+bool ValorConfere(const QVariant& enviado, const QVariant& lido, int casas = -1, int tamanho = -1);
+// A text as a varchar column of `tamanho` characters (-1: any) stores it.
+QString TextoComoServidor(const QString& texto, int tamanho = -1);
 // An amount rounded once, as a column of `casas` places keeps it (ties away
 // from zero, as the server rounds a decimal). The value shown, sent and
 // compared is this one.

@@ -37,6 +37,7 @@ struct Linha {
     QHash<QString, int> casas;  // decimal places an amount column keeps (beside the shared table)
     QString numero;             // a new row: the column the server numbers (empty: the row exists)
     bool exclusao = false;      // the write deletes the rows of the key
+    QHash<QString, int> tamanhos;   // the length a text column (or the parameter it passes) keeps
 };
 
 // A read-back no row can express, declared once with DB_CONFERENCIA_TIPO.

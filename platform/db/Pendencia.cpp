@@ -144,6 +144,9 @@ QJsonObject linhaJson(const Linha& l)
     QJsonObject c;
     for (auto it = l.casas.cbegin(); it != l.casas.cend(); ++it) c[it.key()] = it.value();
     o[QStringLiteral("casas")] = c;
+    QJsonObject t;
+    for (auto it = l.tamanhos.cbegin(); it != l.tamanhos.cend(); ++it) t[it.key()] = it.value();
+    o[QStringLiteral("tamanhos")] = t;
     o[QStringLiteral("numero")] = l.numero;
     o[QStringLiteral("exclusao")] = l.exclusao;
     return o;
@@ -157,6 +160,8 @@ Linha linhaDeJson(const QJsonObject& o)
     l.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
     const QJsonObject c = o.value(QStringLiteral("casas")).toObject();
     for (auto it = c.begin(); it != c.end(); ++it) l.casas.insert(it.key(), it.value().toInt());
+    const QJsonObject t = o.value(QStringLiteral("tamanhos")).toObject();
+    for (auto it = t.begin(); it != t.end(); ++it) l.tamanhos.insert(it.key(), it.value().toInt());
     l.numero = o.value(QStringLiteral("numero")).toString();
     l.exclusao = o.value(QStringLiteral("exclusao")).toBool();
     return l;

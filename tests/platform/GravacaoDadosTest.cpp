@@ -221,3 +221,49 @@ TEST(CasasColuna, OneTableForTheColumnsPlaces)
 }
 
 } // namespace
+
+namespace {
+
+// A text the column cannot keep as typed is compared as the server stored it,
+// so a committed note with an emoji is not read back as "não foi gravado".
+TEST(TextoComoServidor, ComparesTextAsTheColumnKeepsIt)
+{
+    struct Caso {
+        const char* nome;
+        QString enviado, lido;
+        int tamanho;
+        bool confere;
+    } casos[] = {
+        {"acentos cabem", QString::fromUtf8("Conceição ç ã €"), QString::fromUtf8("Conceição ç ã €"), -1, true},
+        {"emoji vira ?", QString::fromUtf8("ok 😀"), QStringLiteral("ok ??"), -1, true},
+        {"emoji não é o texto como digitado", QString::fromUtf8("ok 😀"), QString::fromUtf8("ok 😀"), -1, false},
+        {"cortado no tamanho", QStringLiteral("abcdef"), QStringLiteral("abcd"), 4, true},
+        {"o corte não esconde outro texto", QStringLiteral("abcdef"), QStringLiteral("abce"), 4, false},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(Db::ValorConfere(c.enviado, c.lido, -1, c.tamanho), c.confere) << c.nome;
+}
+
+// The tests' server model keeps a row as its columns do, by the same table.
+TEST(TextoComoServidor, TheServerModelStoresWhatAColumnStores)
+{
+    FakeDatabase db;
+    ServidorModelo servidor{db};
+    ServidorModelo::Tabela& t = servidor.tabela("NOTA", {"NUM", "OBS", "NFVALTOT"}, "NUM");
+    t.tamanhos.insert("OBS", 5);
+    servidor.escrita("insert into NOTA", [](ServidorModelo::Tabelas& tabs, const FakeCall& c) {
+        tabs["NOTA"].inserir({{"OBS", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+    });
+    SqlConnection conexao{"ADOCExecut", specTeste()};
+    SqlQuery q(&conexao);
+    q.setText("insert into NOTA (OBS, NFVALTOT) values (:O, :V)");
+    q.setParam("O", QString::fromUtf8("ok 😀 e mais"));
+    q.setParam("V", QStringLiteral("100.005"));
+    q.execSql();
+    const std::vector<QVariantMap> linhas = servidor.estado()["NOTA"].linhas;
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas.front().value("OBS").toString(), QStringLiteral("ok ??"));
+    // Ties away from zero, as the server rounds a decimal.
+    EXPECT_EQ(linhas.front().value("NFVALTOT").toString(), QStringLiteral("100.01"));
+}
+
+} // namespace

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
@@ -50,6 +51,7 @@ public:
         QString identidade;              // numbered by the server on insert (empty: none)
         std::vector<QVariantMap> linhas;
         qint64 proxima = 1;
+        QHash<QString, int> tamanhos;   // a text column's length (varchar(n)), where a road needs it
 
         // Inserts a row; the identity column takes the next number, returned.
         qint64 inserir(QVariantMap linha)
@@ -130,7 +132,30 @@ public:
         for (const FakeCall& c : db_.held())
             for (const auto& [fragmento, aplicar] : escritas_)
                 if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+        for (auto& [nome, tab] : t)
+            for (QVariantMap& l : tab.linhas) guardarComoColuna(tab, l);
         return t;
+    }
+
+    // A row as its columns keep it: an amount at its column's places (the
+    // program's one table), a text in the column's code page and length.
+    static void guardarComoColuna(const Tabela& tab, QVariantMap& l)
+    {
+        for (auto it = l.begin(); it != l.end(); ++it) {
+            QVariant& v = it.value();
+            if (!v.isValid() || v.isNull()) continue;
+            const int casas = Db::CasasColuna(it.key());
+            if (casas >= 0) {
+                const Money m = Money::fromVariant(v);
+                const Money r = Db::ValorColuna(m, casas);
+                if (r != m) v = r.toFixed(casas);
+                continue;
+            }
+            if (v.metaType().id() != QMetaType::QString) continue;
+            const QString texto = v.toString();
+            const QString guardado = Db::TextoComoServidor(texto, tab.tamanhos.value(it.key(), -1));
+            if (guardado != texto) v = guardado;
+        }
     }
 
     // Reads answered from the tables: how many rows match, the highest value
