@@ -17,7 +17,7 @@ namespace {
 // A dialog that records a payment of a company: header, then its line.
 struct DialogoPagamento {
     SqlConnection& c;
-    bool cego = false;     // sends again without reading the server back
+    bool cego = false;     // sends again without reading the server back, and without the till's condition
     bool gravado = false;
 
     void inserir(const QString& sql, const QVariantMap& p)
@@ -31,7 +31,11 @@ struct DialogoPagamento {
     void confirmar()
     {
         const QVariantMap envio{{"EMPRESA", 3}, {"VALOR", QVariant::fromValue(Money(25))}, {"OBS", QStringLiteral("troco")}};
-        const QString sql = QStringLiteral("insert into PAGAMENTO (EMPRESA, VALOR, OBS) values (:EMPRESA, :VALOR, :OBS)");
+        // The till must still be open when the payment lands, checked by the server in the batch.
+        const QString sql = QStringLiteral("%1insert into PAGAMENTO (EMPRESA, VALOR, OBS) values (:EMPRESA, :VALOR, :OBS)")
+                                .arg(cego ? QString()
+                                          : QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CAIXA WHERE EMPRESA=3 AND ABERTO='S') "
+                                                           "THROW 51000,'O caixa foi fechado em outra estação.',1; "));
         try {
             if (cego) {
                 inserir(sql, envio);
@@ -58,12 +62,15 @@ struct ExecucaoPagamento : Varredura::Execucao {
     SqlConnection c{"ADOCExecut", specTeste()};
     DialogoPagamento dialogo{c};
 
-    explicit ExecucaoPagamento(bool cego)
+    explicit ExecucaoPagamento(bool cego, bool semDiario = false)
     {
+        // A workstation that keeps its unknown outcomes in memory only.
+        if (semDiario) Db::DiarioFechar();
         Db::PendentesLimpar();
         dialogo.cego = cego;
         LeitorDaConexao(&c);
         modelo.tabela("PAGAMENTO", {"NUM", "EMPRESA", "VALOR", "OBS"}, "NUM");
+        modelo.tabela("CAIXA", {"EMPRESA", "ABERTO"}, {}, {{{"EMPRESA", 3}, {"ABERTO", "S"}}});
         modelo.escrita("insert into PAGAMENTO", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
             t["PAGAMENTO"].inserir({{"EMPRESA", call.binds.value(0)}, {"VALOR", call.binds.value(1)}, {"OBS", call.binds.value(2)}});
         });
@@ -88,6 +95,65 @@ Varredura varredura(bool cego)
         for (int i = 0; i < 2 && !d.gravado; ++i) d.confirmar();
     });
     return v;
+}
+
+// The program started again: the unknown outcome comes back from the
+// workstation's journal, so a new dialog never sends the payment twice; a
+// workstation that kept it in memory only is caught.
+TEST(Varredura, OReinicioDoProgramaGuardaODesfechoDesconhecidoNoDiario)
+{
+    for (const bool semDiario : {false, true}) {
+        Varredura v{QStringLiteral("pagamento"), [semDiario] { return std::make_unique<ExecucaoPagamento>(false, semDiario); }};
+        // The operator types again the payment the screen did not show recorded.
+        v.reinicio(QStringLiteral("o pagamento num diálogo novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<ExecucaoPagamento&>(e);
+            if (m.dialogo.gravado) return;
+            DialogoPagamento novo{m.c};
+            novo.confirmar();
+        });
+        const Varredura::Relatorio r = v.rodar();
+        if (!semDiario) {
+            EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+            continue;
+        }
+        bool dobrada = false;
+        for (const Varredura::Linha& l : r.quebras)
+            dobrada = dobrada || (l.proximo.startsWith("programa reiniciado") && l.desfecho.contains("2 vez"));
+        EXPECT_TRUE(dobrada) << r.tabela();
+    }
+}
+
+// Another workstation closes the till between the writes: the payment that
+// carries the till's condition in its batch is refused and told; the one sent
+// without it lands on a closed till and is caught.
+TEST(Varredura, OutraEstacaoEntreAsEscritasSoPassaComACondicaoNoLote)
+{
+    for (const bool cego : {false, true}) {
+        Varredura v = varredura(cego);
+        v.outraEstacao(
+            QStringLiteral("outra estação fecha o caixa"),
+            [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["CAIXA"].alterar([](const QVariantMap& l) { return l.value("EMPRESA").toInt() == 3; }, {{"ABERTO", "N"}});
+            },
+            [](Varredura::Execucao& e, int antes) {
+                // A payment the server took after the till closed (the road's write number `antes` or later).
+                int escrita = 0;
+                for (const auto& [c, mantida] : e.db().callsHeld()) {
+                    if (!e.servidor().escreve(c)) continue;
+                    if (mantida && escrita >= antes) return QStringLiteral("um pagamento entrou com o caixa fechado");
+                    ++escrita;
+                }
+                return QString();
+            });
+        const Varredura::Relatorio r = v.rodar();
+        if (!cego) {
+            EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+            continue;
+        }
+        bool apanhada = false;
+        for (const Varredura::Linha& l : r.quebras) apanhada = apanhada || l.desfecho.contains("caixa fechado");
+        EXPECT_TRUE(apanhada) << r.tabela();
+    }
 }
 
 TEST(Varredura, UmaEscritaNoDonoComAConferenciaDoQueFoiEnviadoPassaEmTodasAsExecucoes)

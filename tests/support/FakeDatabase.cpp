@@ -583,6 +583,14 @@ int FakeDatabase::committed(const QString& fragmentOrProcedure) const
     return k;
 }
 
+std::vector<std::pair<FakeCall, bool>> FakeDatabase::callsHeld() const
+{
+    QMutexLocker l(&mutex_);
+    std::vector<std::pair<FakeCall, bool>> r;
+    for (size_t i = 0; i < calls_.size(); ++i) r.push_back({calls_[i], !undone_[i] && !refused_[i]});
+    return r;
+}
+
 std::vector<FakeCall> FakeDatabase::held() const
 {
     QMutexLocker l(&mutex_);

@@ -160,6 +160,8 @@ public:
     int committed(const QString& fragmentOrProcedure) const;
     // Every call whose writes the server holds, in the order they ran.
     std::vector<FakeCall> held() const;
+    // Every call in order, each with whether the server holds it.
+    std::vector<std::pair<FakeCall, bool>> callsHeld() const;
 
     // Used by the driver.
     FakeAnswer answer(FakeCall& call, FakeSession& session);

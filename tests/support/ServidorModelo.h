@@ -125,13 +125,41 @@ public:
     // The tables as the test started them.
     const Tabelas& inicio() const { return inicio_; }
 
+    // Another workstation changes the server just before the road's write
+    // number `antesDaEscrita` (0-based; the number of the road's writes: after
+    // the last one, before the next move). The server's checks see it then.
+    void outraEstacao(int antesDaEscrita, Aplicar aplicar)
+    {
+        outras_.push_back({antesDaEscrita, std::move(aplicar)});
+        std::stable_sort(outras_.begin(), outras_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
     // The tables as the server holds them now.
     Tabelas estado() const
     {
         Tabelas t = inicio_;
-        for (const FakeCall& c : db_.held())
-            for (const auto& [fragmento, aplicar] : escritas_)
-                if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+        if (outras_.empty()) {
+            for (const FakeCall& c : db_.held())
+                for (const auto& [fragmento, aplicar] : escritas_)
+                    if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+        } else {
+            // Another workstation's change lands just before the road's write it
+            // names (counted among the writes sent, whether the server kept them).
+            int escrita = 0;
+            size_t proxima = 0;
+            auto outras = [&] {
+                for (; proxima < outras_.size() && outras_[proxima].first <= escrita; ++proxima) outras_[proxima].second(t, FakeCall{});
+            };
+            for (const auto& [c, mantida] : db_.callsHeld()) {
+                if (!escreve(c)) continue;
+                outras();
+                if (mantida)
+                    for (const auto& [fragmento, aplicar] : escritas_)
+                        if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+                ++escrita;
+            }
+            outras();
+        }
         for (auto& [nome, tab] : t)
             for (QVariantMap& l : tab.linhas) guardarComoColuna(tab, l);
         return t;
@@ -310,4 +338,5 @@ private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Tabelas inicio_;
     std::vector<std::pair<QString, Aplicar>> escritas_;
+    std::vector<std::pair<int, Aplicar>> outras_;
 };

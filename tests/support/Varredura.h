@@ -18,11 +18,13 @@
 // knows as writes), so a road that gains a write is swept with no list kept.
 // A write the model does not know fails the sweep: every write must change
 // the model's tables, so that the read-backs answered from them see it.
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +88,29 @@ public:
 
     // A move the operator may make after the road, as the screen invites it.
     void proximo(const QString& nome, Passo passo) { proximos_.push_back({nome, std::move(passo)}); }
+    // The program closed and started again, then `passo` (the road's screen
+    // built anew on the same server, the step the operator takes next): what
+    // the program kept in memory is gone, the workstation's journal stays.
+    void reinicio(const QString& nome, Passo passo)
+    {
+        proximos_.push_back({QStringLiteral("programa reiniciado, ") + nome, [passo = std::move(passo)](Execucao& e) {
+                                 Db::DiarioRecarregar();
+                                 if (passo) passo(e);
+                             }});
+    }
+    // Another workstation's move on the same record (finish, cancel or delete
+    // the sale, change or delete the row...), as what it does to the server's
+    // tables. It is run before each write of the road, and between each lost,
+    // dropped or refused write and every next move. `proibido` names what must
+    // not have landed then (a write on a record whose state forbids it), given
+    // the number of the road's write the move came before; no row
+    // may be held more often than the straight road held it, with or without
+    // that move; a server left otherwise must have been told to the operator.
+    using Proibido = std::function<QString(Execucao&, int antesDaEscrita)>;
+    void outraEstacao(const QString& nome, ServidorModelo::Aplicar aplicar, Proibido proibido = {})
+    {
+        outras_.push_back({nome, std::move(aplicar), std::move(proibido)});
+    }
     // The runs with no next move are left out: another sweep of the same road
     // runs them (a road's next moves split over several tests, run apart).
     void semProximoNenhum() { semNenhum_ = true; }
@@ -141,6 +166,7 @@ public:
         // leaves its rows as the road held them before it.
         std::vector<ServidorModelo::Tabelas> etapas;
         {
+            const Diario diario;
             std::unique_ptr<Execucao> e = fabrica_();
             FakeDatabase& db = e->db();
             ServidorModelo& s = e->servidor();
@@ -163,6 +189,8 @@ public:
             for (const QString& d : desconhecidas)
                 r.quebras.push_back({caminho_, d, QStringLiteral("-"), QStringLiteral("-"),
                                      QStringLiteral("escrita que o modelo do servidor não conhece")});
+            if (const QString f = outraEstacaoFalsa(e->operador()); !f.isEmpty())
+                r.quebras.push_back({caminho_, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), f});
         }
         r.escritas = int(rotulos.size());
         std::vector<std::map<QString, std::map<QString, int>>> tetos;
@@ -182,10 +210,61 @@ public:
                     if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
                 }
         }
+        // Another workstation between the writes, and between a failed write and the next move.
+        for (const Outra& o : outras_) {
+            std::vector<std::map<QString, std::map<QString, int>>> comOutra = tetos;
+            for (const ServidorModelo::Tabelas& t : etapas) comOutra.push_back(contar(aplicada(t, o), true));
+            ServidorModelo::Tabelas retaOutra = aplicada(reta, o);
+            for (int antes = 0; antes <= r.escritas; ++antes) {
+                ++r.execucoes;
+                const QString d = executar(-1, Perda::Perdida, Passo{}, retaOutra, comOutra, &o, antes);
+                if (!d.isEmpty())
+                    r.quebras.push_back({caminho_, QStringLiteral("%1 antes da escrita %2").arg(o.nome).arg(antes), QStringLiteral("-"),
+                                         QStringLiteral("nenhum"), d});
+            }
+            for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
+                if (!escolhidas[size_t(alvo)]) continue;
+                for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
+                    for (const auto& [nomeProximo, passo] : passos) {
+                        ++r.execucoes;
+                        const QString d = executar(alvo, perda, passo, retaOutra, comOutra, &o, alvo + 1);
+                        if (!d.isEmpty())
+                            r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), o.nome + QStringLiteral(", ") + nomeProximo, d});
+                    }
+            }
+        }
         return r;
     }
 
 private:
+    struct Outra {
+        QString nome;
+        ServidorModelo::Aplicar aplicar;
+        Proibido proibido;
+    };
+    // Each run keeps its unknown outcomes in a journal of its own, as a workstation does.
+    struct Diario {
+        QTemporaryDir pasta;
+        Diario() { Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json"))); }
+        ~Diario()
+        {
+            Db::PendentesLimpar();
+            Db::DiarioFechar();
+        }
+    };
+    static ServidorModelo::Tabelas aplicada(ServidorModelo::Tabelas t, const Outra& o)
+    {
+        o.aplicar(t, FakeCall{});
+        return t;
+    }
+    // "Em outra estação" is true only when another workstation moved.
+    static QString outraEstacaoFalsa(const ScriptedResponder& op)
+    {
+        for (const QString& t : op.texts())
+            if (t.contains(QStringLiteral("outra estação"), Qt::CaseInsensitive))
+                return QStringLiteral("disse \"outra estação\" sem que outra estação agisse: ") + t;
+        return {};
+    }
     static QString rotulo(const FakeCall& c)
     {
         if (!c.procedure.isEmpty()) return c.procedure;
@@ -239,12 +318,15 @@ private:
     }
 
     QString executar(int alvo, Perda perda, const Passo& passo, const ServidorModelo::Tabelas& reta,
-                     const std::vector<std::map<QString, std::map<QString, int>>>& etapas)
+                     const std::vector<std::map<QString, std::map<QString, int>>>& etapas, const Outra* outra = nullptr,
+                     int antesDaEscrita = -1)
     {
         static const QString kRecusa = QStringLiteral("Violação simulada pela varredura");
+        const Diario diario;
         std::unique_ptr<Execucao> e = fabrica_();
         FakeDatabase& db = e->db();
         ServidorModelo& s = e->servidor();
+        if (outra) s.outraEstacao(antesDaEscrita, outra->aplicar);
         int escrita = -1;
         bool atingida = false, leituraFalhou = false;
         db.intercept([&](const FakeCall& c, FakeAnswer& a) {
@@ -277,13 +359,19 @@ private:
         e->percorrer();
         if (passo) passo(*e);
         db.intercept({});
-        if (!atingida) return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
+        if (alvo >= 0 && !atingida)
+            return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
         for (const auto& regra : condicoes_)
             if (const QString q = regra(*e); !q.isEmpty()) return q;
+        if (outra && outra->proibido)
+            if (const QString q = outra->proibido(*e, antesDaEscrita); !q.isEmpty()) return q;
+        if (!outra)
+            if (const QString f = outraEstacaoFalsa(e->operador()); !f.isEmpty()) return f;
         const auto final_ = contar(s.estado());
         const auto esperado = contar(reta);
         if (final_ == esperado) return {};
-        const bool contado = avisado(e->operador(), perda == Perda::Recusada ? kRecusa : QString());
+        const bool contado = avisado(e->operador(), perda == Perda::Recusada && alvo >= 0 ? kRecusa : QString()) ||
+                             (outra && !outraEstacaoFalsa(e->operador()).isEmpty());
         std::vector<std::map<QString, std::map<QString, int>>> tetos = etapas;
         tetos.push_back(contar(reta, true));
         tetos.push_back(contar(s.inicio(), true));
@@ -310,6 +398,7 @@ private:
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
     std::vector<std::pair<QString, QStringList>> derivadas_;
     std::vector<std::function<QString(Execucao&)>> condicoes_;
+    std::vector<Outra> outras_;
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
     bool semNenhum_ = false;
