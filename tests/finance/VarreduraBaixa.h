@@ -487,7 +487,7 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
             m.tecla(Qt::Key_F10);
             if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
         });
-    v.proximo(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
         if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
         m.f->close();

@@ -138,7 +138,7 @@ TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSab
         if (m.f->Gravado || !m.f->isVisible()) return;
         m.campo<QPushButton>("BBConfirma")->click();
     });
-    v.proximo(QStringLiteral("diálogo fechado e aberto de novo, o mesmo lançamento"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("diálogo fechado e aberto de novo, o mesmo lançamento"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoMovimento&>(e);
         if (m.f->Gravado) return;
         m.f->close();
@@ -281,7 +281,7 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
         if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;
         m.confirmar()->click();
     });
-    v.proximo(QStringLiteral("Sair, abrir de novo e contar de novo"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("Sair, abrir de novo e contar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoFechamento&>(e);
         if (FechamentoCaixa.FechamentoConferido) return;
         m.f->close();

@@ -93,7 +93,7 @@ TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     v.rascunho(QStringLiteral("SUPORTE_XML"), [](const QVariantMap&) { return true; });
     // The opening that could not read the note closes and says so: nothing of the road was done.
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
-    v.proximo(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.reinicio(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { e.percorrer(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
@@ -166,7 +166,7 @@ TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("item do cupom"), [] { return std::make_unique<MundoEdicao>(); }};
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
-    v.proximo(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();

@@ -133,7 +133,7 @@ TEST(VarreduraCompromisso, UmProcedimentoNovoEAlteradoTerminaComoAEstradaRetaOuO
         ++m.feitos;
         m.seguir();
     });
-    v.proximo(QStringLiteral("formulário fechado e aberto de novo"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("formulário fechado e aberto de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCompromisso&>(e);
         if (m.feitos >= 2) return;
         m.percorrer();

@@ -199,7 +199,7 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
         auto& m = static_cast<MundoEntrega&>(e);
         if (m.f->isVisible()) m.confirmar();
     });
-    v.proximo(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoEntrega&>(e);
         if (!EntregaVendaFutura.EntregaGravada) m.percorrer();
     });

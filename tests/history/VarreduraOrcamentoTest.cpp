@@ -85,7 +85,7 @@ TEST(VarreduraOrcamento, OStatusDoOrcamentoTerminaComoAEstradaRetaOuOOperadorSab
         m.pasta->activateWindow();
         m.tecla(Qt::Key_F2);
     });
-    v.proximo(QStringLiteral("pasta fechada e aberta de novo, F2"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("pasta fechada e aberta de novo, F2"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoOrcamento&>(e);
         if (StatusOrc.StatusOrcConfirmado) return;
         m.percorrer();

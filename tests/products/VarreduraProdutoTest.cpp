@@ -82,7 +82,7 @@ void ProdutoVarrer(bool novo)
                 [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
-    v.proximo(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
+    v.reinicio(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -703,7 +703,7 @@ Varredura VarreduraDaVenda(const QString& caminho, Varredura::Fabrica fabrica)
 // in the sales search and the road on from the step the screen did not show done.
 void RetomadaPelaPesquisa(Varredura& v)
 {
-    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoVenda&>(e);
         m.escolherDeNovo(15);
         m.seguir();
@@ -741,7 +741,7 @@ void PagamentoVarrer(int primeira, int fim, bool retomada)
         v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     } else {
         v.semProximoNenhum();
-        v.proximo(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
+        v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoPagamento&>(e);
             m.escolherDeNovo(15);
             // A sale picked again opens on its items: past them, the operator goes
@@ -970,7 +970,7 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); });
     // The program closed and started again, the sale picked in the sales search, F11.
-    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCancelamento&>(e);
         if (m.parado < 1) return;
         m.escolherDeNovo(15);
@@ -1029,7 +1029,7 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
         if (m.linhaDe(88) >= 0) m.remover(88);
     };
     v.proximo(QStringLiteral("a lista conferida, o que falta de novo"), [refazer](Varredura::Execucao& e) { refazer(static_cast<MundoItens&>(e)); });
-    v.proximo(QStringLiteral("tela nova, a venda escolhida de novo, o que falta de novo"), [refazer](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo, o que falta de novo"), [refazer](Varredura::Execucao& e) {
         auto& m = static_cast<MundoItens&>(e);
         m.escolherDeNovo(15);
         refazer(m);
