@@ -194,6 +194,7 @@ void diarioGravarTravado()
         o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
         o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
         o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
+        o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
         itens.append(o);
     }
     QSaveFile f(arquivo);
@@ -229,6 +230,7 @@ void diarioLerTravado()
         p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
         p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
         p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
+        p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
         if (p.leitura.vazia()) continue;
         p.conferir = conferirDe(p.leitura, p.marca);
         pendentes()[registro] = std::move(p);
@@ -340,6 +342,11 @@ int DiarioAcertar()
 {
     int restantes = 0;
     for (const QString& registro : PendentesRegistros()) {
+        const std::optional<Pendente> p = PendenteLer(registro);
+        if (p && p->acertarNoProximo) {
+            ++restantes;
+            continue;
+        }
         try {
             Acertar(registro);
         } catch (const DbError&) {
@@ -424,7 +431,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         if (!lida) throw DbError(QString(), {}, {}, true);
         c = lida();
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}});
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}, envio.acertarNoProximo});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
@@ -492,7 +499,8 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     try {
         c = LeituraConferir(leitura, marca);
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe(leitura, marca), envio.documento, leitura});
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe(leitura, marca), envio.documento, leitura,
+                                           envio.acertarNoProximo});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));

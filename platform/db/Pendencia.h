@@ -64,6 +64,9 @@ struct Envio {
     // Reads the mark just before the write, after any earlier write of the
     // record was settled (may be empty: no mark).
     std::function<QVariantMap()> marcar;
+    // The record's next move does more than tell the outcome (offers to
+    // remove a half-made record): the start of the program leaves it to that move.
+    bool acertarNoProximo = false;
 };
 
 struct Pendente {
@@ -75,6 +78,7 @@ struct Pendente {
     // The read-back as data (rows or a named kind): only such an outcome is
     // kept in the workstation's journal and outlives the program.
     Leitura leitura;
+    bool acertarNoProximo = false;   // see Envio
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -149,8 +153,9 @@ QString DiarioArquivo();
 // Forgets what is in memory and loads the journal again (a restart, in tests).
 void DiarioRecarregar();
 // Settles at start every outcome the server can already tell, telling each
-// in its own words; those the server still cannot tell stay. Answers how many
-// are still unknown.
+// in its own words; those the server still cannot tell stay, and so do those
+// whose record's next move settles them itself (Envio::acertarNoProximo).
+// Answers how many are still pending.
 int DiarioAcertar();
 // Every record with an unknown outcome (its key), oldest first.
 QStringList PendentesRegistros();

@@ -176,6 +176,32 @@ TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
     EXPECT_EQ(db.committed("update PARCELA"), antes);
 }
 
+// A record whose next move does more than tell (offers to remove a half-made
+// customer) is left to that move by the start, and the journal keeps it.
+TEST_F(GravacaoDados, TheStartLeavesToItsRecordAnOutcomeWithAFollowUp)
+{
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", "y"}}};
+    Db::Envio envio{l.enviado, {}, {}};
+    envio.acertarNoProximo = true;
+    EXPECT_THROW(Db::Gravar("parcela|1", "a observação", envio,
+                            [&] {
+                                db.on("/*conferencia*/").error("deadlock").once();
+                                db.on("update PARCELA").lost().once();
+                                alterar(1, "y");
+                                return QVariant();
+                            },
+                            l),
+                 DbError);
+    Db::DiarioRecarregar();
+    EXPECT_EQ(Db::DiarioAcertar(), 1);
+    EXPECT_TRUE(Db::HaPendente("parcela|1"));
+    EXPECT_TRUE(Db::PendenteLer("parcela|1")->acertarNoProximo);
+    // Its record's move settles it.
+    ASSERT_TRUE(Db::Acertar("parcela|1").has_value());
+    EXPECT_FALSE(Db::HaPendente("parcela|1"));
+}
+
 // A named kind is data too: its parameters go to the journal and its
 // declared read-back settles it after a restart.
 TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
