@@ -97,6 +97,14 @@ ValorEdit* moeda(QWidget* pai, const char* nome, int casas = 2)
 
 Money valor(const ValorEdit* e) { return e->valor(); }
 
+// A new product's initial stock in the company's deposit, and its shelf labels:
+// records whose unknown outcome outlives the form that sent them.
+QString EstoqueInicialRegistro(qint64 produto, qint64 deposito)
+{
+    return Db::Registro(QStringLiteral("produto.estoque.inicial"), {produto, deposito});
+}
+QString EtiquetasRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.etiquetas"), {produto}); }
+
 }  // namespace
 
 TFCadProd::TFCadProd(QWidget* parent) : QDialog(parent)
@@ -676,7 +684,7 @@ void TFCadProd::ProdutoCarregar()
             Tributacao->SituacaoPadrao = q.field(QStringLiteral("STICMSPADR")).asTrimmed();
     }
 
-    if (CadProd.CadProdInclusao) {
+    if (ProdutoNovo()) {
         // The server numbers the placeholder: a lost answer is read back as a
         // row of this user above the highest product before it, and one still
         // unknown is settled by the next new-product form, which takes it as
@@ -791,7 +799,7 @@ void TFCadProd::ProdutoCarregar()
         Tintometria->Carregar();
         cxSpinEdit9->setValue(int(q.field(QStringLiteral("EMBALAGE")).asInt()));
         Label2->setText(QString::number(CadProd.CadProdProduto));
-        if (!CadProd.CadProdInclusao) {
+        if (!ProdutoNovo()) {
             Label3->setText(s("INCLUIO"));
             Label4->setText(q.field(QStringLiteral("PRODDATCAD")).asDate().toString(QStringLiteral("dd/MM/yyyy")));
             Label5->setText(s("ALTEROU"));
@@ -810,11 +818,12 @@ void TFCadProd::ProdutoCarregar()
     Carregado = true;
     dxBarLargeButton1->setEnabled(true);
     cxTextEdit2->setFocus();
-    if (CadProd.CadProdInclusao) {
+    if (ProdutoNovo()) {
         // A barcode the server generated is compared with the others when the field is left.
         CodBarraAceito.clear();
         if (Parametros.geraCodBarra == QLatin1String("S") && Parametros.similar) FocoDefinir(cxTextEdit4);
-    }
+    }    // An initial stock or labels an earlier form of this product left unknown.
+    if (!ProdutoNovo()) EstoqueEtiquetasAcertar();
 }
 
 // --- Lists ------------------------------------------------------------------------------
@@ -1045,7 +1054,7 @@ void TFCadProd::ProdutoCopiar()
     if (CopiaOrigem == QString::number(origem)) return;
     // An existing product's description, prices, sizes, composition, services and
     // options are replaced only when the operator says so.
-    if (!CadProd.CadProdInclusao &&
+    if (!ProdutoNovo() &&
         !ui::Confirmar(QStringLiteral("Copiar os dados do produto similar \"") + q.field(QStringLiteral("PRODNOME")).asTrimmed() +
                        QStringLiteral("\"? Descrição, preços, grades, composição, serviços e opcionais deste produto serão substituídos."))) {
         SimilarCarregado = texto;
@@ -1320,7 +1329,7 @@ void TFCadProd::dxBarLargeButton1Click()
     // A new product of this user whose document was still unknown when its
     // form closed is settled first: found with these same values, this is that
     // product typed again, and it is not made twice.
-    if (CadProd.CadProdInclusao) {
+    if (ProdutoNovo()) {
         const auto a = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
         if (a && a->gravada && ProdutoMesmoDocumento(a->enviado, ProdutoDocumentoEnviado(doc), Parametros.geraCodBarra == QLatin1String("S"))) {
             ui::Informar(QStringLiteral("Este produto já está gravado com o código %1; não foi gravado outro.")
@@ -1360,7 +1369,7 @@ void TFCadProd::dxBarLargeButton1Click()
     // The ICMS row again when it is still being edited; its failure was told above.
     if (TributacaoPostar) TributacaoPostar(true);
     const Money quantidade = valor(cxCurrencyEdit12);
-    if (CadProd.CadProdInclusao && quantidade > Money() && !EstoqueInicialLancado) {
+    if (ProdutoNovo() && quantidade > Money() && !EstoqueInicialLancado) {
         StoredProc& sp = ADOStoredProc1;
         sp.set(QStringLiteral("COD"), CadProd.CadProdProduto);
         sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
@@ -1375,8 +1384,10 @@ void TFCadProd::dxBarLargeButton1Click()
         const QString quantidadeTexto = ValorSqlFormatar(quantidade);
         bool respondeu = false;
         Db::Gravar(
-            Db::Registro(QStringLiteral("produto.estoque.inicial"), {produto, deposito}), QStringLiteral("o estoque inicial"),
-            Db::Envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto}},
+            EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"),
+            // The labels it owes go with it, for a later form that finds it posted.
+            Db::Envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
+                       {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
                       QStringLiteral("quantidade ") + quantidadeTexto, {}},
             [&] {
                 sp.executar();
@@ -1426,7 +1437,7 @@ void TFCadProd::etiquetasGerar()
     };
     QVariantMap enviado = valores;
     enviado.insert(QStringLiteral("QUANTAS"), quantas);
-    Db::Gravar(Db::Registro(QStringLiteral("produto.etiquetas"), {CadProd.CadProdProduto}), QStringLiteral("as etiquetas"),
+    Db::Gravar(EtiquetasRegistro(CadProd.CadProdProduto), QStringLiteral("as etiquetas"),
                Db::Envio{enviado, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
                          [contar] { return QVariantMap{{QStringLiteral("N"), contar(QStringLiteral("ANTES"))}}; }},
                [&] {
@@ -1443,6 +1454,39 @@ void TFCadProd::etiquetasGerar()
 }
 
 // --- Close -----------------------------------------------------------------------------------
+
+void TFCadProd::EstoqueEtiquetasAcertar()
+{
+    const qint64 produto = CadProd.CadProdProduto;
+    if (produto <= 0) return;
+    const QString estoque = EstoqueInicialRegistro(produto, CodigoNumero(Parametros.deposito));
+    const QString etiquetas = EtiquetasRegistro(produto);
+    if (!Db::HaPendente(estoque) && !Db::HaPendente(etiquetas)) return;
+    // The labels follow a posted stock: owed when the stock is found posted
+    // (they go after it) or when their own queue is found not sent.
+    int devidas = 0;
+    try {
+        if (const auto a = Db::Acertar(estoque); a && a->gravada) {
+            EstoqueInicialLancado = true;
+            devidas = a->enviado.value(QStringLiteral("ETIQUETAS")).toInt();
+        }
+        if (const auto a = Db::Acertar(etiquetas)) devidas = a->gravada ? 0 : a->enviado.value(QStringLiteral("QUANTAS")).toInt();
+    } catch (const DbError& e) {
+        ui::Avisar(e.mensagem() + QStringLiteral("\nSerá conferido na próxima abertura do produto %1.").arg(produto));
+        return;
+    }
+    if (devidas <= 0) return;
+    if (!ui::Confirmar(QStringLiteral("As %1 etiqueta(s) do estoque inicial do produto %2 não foram geradas. Deseja gerá-las agora?")
+                           .arg(devidas)
+                           .arg(produto)))
+        return;
+    EtiquetasTotal = devidas;
+    try {
+        etiquetasGerar();
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem());
+    }
+}
 
 void TFCadProd::done(int r)
 {
@@ -1505,6 +1549,9 @@ void TFCadProd::FormClose()
         // A product that stays is told its limits were not brought up to date.
         ui::Avisar(LimitesFalhaMensagem(produto, *limitesFalha));
     }
+    // A product that stays settles the initial stock and labels its save left
+    // unknown, or says they still are.
+    if (DocumentoGravado && !EtiquetasGravadas) EstoqueEtiquetasAcertar();
     try {
         CamposLimpar();
     } catch (...) {

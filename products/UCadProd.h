@@ -142,6 +142,10 @@ public:
     bool EtiquetasGravadas = false;       // the label queue was sent and is on the server
     int EtiquetasTotal = 0;               // labels of the stock posted
     bool Reativado = false;
+    // Whether the form treats its product as new: the one reading of the opener's
+    // switch for every tab. Reactivation turns it off; what a tab left for the
+    // save is kept by that tab, never by this switch.
+    bool ProdutoNovo() const { return CadProd.CadProdInclusao; }
     bool Carregado = false;               // the set-up read everything: only then may the form write
     QString Direitos[2];                  // INCLUIR, ALTERAR of module 190
     bool DireitoPreco = false;            // prices may change: the one of the two this opening needs
@@ -208,6 +212,9 @@ private:
     bool teclaTratar(QKeyEvent* e);
     // Queues the labels not yet queued of the stock posted.
     void etiquetasGerar();
+    // Settles the initial stock and the labels a save of this product left
+    // unknown; the labels the posted stock still owes are offered.
+    void EstoqueEtiquetasAcertar();
     void escolhaMostrar(CadProdListaTipo t, const QString& nome);
     bool fechando_ = false;
     bool listasLidas_ = false;

@@ -326,7 +326,7 @@ void CadProdEstoque::Abrir()
         cxLookupComboBox7->setEditText(QString());
     }
     for (ValorEdit* e : {cxCurrencyEdit16, cxCurrencyEdit13, cxCurrencyEdit14, cxCurrencyEdit15}) e->setEnabled(PrecoGravavel());
-    if (CadProd.CadProdInclusao) BBCancelClick();
+    if (f_->ProdutoNovo()) BBCancelClick();
     EstocagemAbrir();
 }
 

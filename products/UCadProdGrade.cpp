@@ -143,14 +143,18 @@ namespace {
 QString tamanhosRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.grade"), {produto}); }
 
 // A write of the sizes' row under the write owner, read back by `linha`.
-void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Linha& linha)
+void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::ConferirAcima& conferir)
 {
     ProdutoLinhaGravar(tamanhosRegistro(produto), oQue, Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
                        [&] {
                            DM1->Executar(sql);
                            return QVariant();
                        },
-                       Db::ConferirLinhaAcima(linha));
+                       conferir);
+}
+void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Linha& linha)
+{
+    tamanhosGravar(produto, oQue, enviado, sql, Db::ConferirLinhaAcima(linha));
 }
 
 Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
@@ -158,6 +162,26 @@ Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
     Db::Linha l{QStringLiteral("PRODUTO_GRADE"), {{QStringLiteral("PRODUTO"), produto}}, std::move(enviado)};
     l.exclusao = l.enviado.isEmpty();
     return l;
+}
+
+// A label left: its column of the sizes' row and the description of every code
+// of that size, both read back.
+Db::ConferirAcima GradeRotuloConferir(qint64 produto, int n, const QString& rotulo)
+{
+    // A size has any number of codes, none possibly: the write shows as none left with another description.
+    const Db::Linha linha = tamanhosLinha(produto, {{QStringLiteral("GRADE%1").arg(n), rotulo}});
+    const QString outros = QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRODUTO AND GRADE=:GRADE AND "
+                                          "ISNULL(DESGRADE,'')<>:DESGRADE");
+    const QVariantMap p{{QStringLiteral("PRODUTO"), produto},
+                        {QStringLiteral("GRADE"), QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))},
+                        {QStringLiteral("DESGRADE"), rotulo}};
+    return [linha, outros, p](const QVariantMap&) {
+        const Db::Conferencia c = Db::ConferirLinha(linha);
+        if (!c.gravada) return c;
+        const ResultSet r = Db::LeituraExecutar(outros, p);
+        const int i = r.indice(QStringLiteral("N"));
+        return Db::Conferencia{!r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toInt() == 0, {}};
+    };
 }
 
 }  // namespace
@@ -274,6 +298,7 @@ void CadProdGrade::Limpar()
     Rotulos = GradeRotulos{};
     rotulosMostrar();
     GradesExcluidas = false;
+    GravarNaSaida = false;
     BBExcluir->hide();
     Codigos->limpar();
     cxButtonEdit1->clear();
@@ -327,7 +352,8 @@ void CadProdGrade::BBGeraGClick()
     BBExcluir->show();
     Rotulos = GradeGerar(cxCurrencyEdit9->text().trimmed().toInt(), cxCurrencyEdit10->text().trimmed().toInt(),
                          cxCurrencyEdit11->text().trimmed().toInt());
-    if (!CadProd.CadProdInclusao) {
+    GravarNaSaida = f_->ProdutoNovo();
+    if (!GravarNaSaida) {
         const qint64 produto = CadProd.CadProdProduto;
         QVariantMap rotulos;
         for (int i = 0; i < 13; ++i) rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), Rotulos[size_t(i)]);
@@ -341,6 +367,8 @@ void CadProdGrade::RotuloSair(int n)
 {
     QLineEdit* e = EG[size_t(n - 1)];
     const qint64 produto = CadProd.CadProdProduto;
+    // A new product's labels go again, all together, with the save.
+    if (f_->ProdutoNovo()) GravarNaSaida = true;
     if (n == 1) {
         SqlQuery q(&f_->ADOCTabelas);
         q.setText(GradeLerSql());
@@ -358,7 +386,7 @@ void CadProdGrade::RotuloSair(int n)
         q.open();
         const QVariantMap rotulo{{QStringLiteral("GRADE1"), Rotulos[0]}};
         tamanhosGravar(produto, QString::fromUtf8("a grade 1"), rotulo, GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()),
-                       tamanhosLinha(produto, rotulo));
+                       GradeRotuloConferir(produto, 1, Rotulos[0]));
         GradeCodigosCarregar();
         return;
     }
@@ -372,13 +400,13 @@ void CadProdGrade::RotuloSair(int n)
     Rotulos[size_t(n - 1)] = e->text().trimmed();
     const QVariantMap rotulo{{QStringLiteral("GRADE%1").arg(n), Rotulos[size_t(n - 1)]}};
     tamanhosGravar(produto, QStringLiteral("a grade %1").arg(n), rotulo, GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]),
-                   tamanhosLinha(produto, rotulo));
+                   GradeRotuloConferir(produto, n, Rotulos[size_t(n - 1)]));
     GradeCodigosCarregar();
 }
 
 void CadProdGrade::GradeGravar()
 {
-    if (!CadProd.CadProdInclusao || EG[0]->text().trimmed().isEmpty()) return;
+    if (!GravarNaSaida || EG[0]->text().trimmed().isEmpty()) return;
     GradeRotulos r;
     QVariantMap rotulos;
     for (int i = 0; i < 13; ++i) {
@@ -387,6 +415,7 @@ void CadProdGrade::GradeGravar()
     }
     const qint64 produto = CadProd.CadProdProduto;
     tamanhosGravar(produto, QString::fromUtf8("a grade"), rotulos, GradeGravarSql(produto, r), tamanhosLinha(produto, rotulos));
+    GravarNaSaida = false;
 }
 
 void CadProdGrade::GradeCodigosCarregar()

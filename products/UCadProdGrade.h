@@ -58,6 +58,10 @@ public:
     TabelaModelo* Codigos;
     GradeRotulos Rotulos;                // the labels last generated or typed
     bool GradesExcluidas = false;
+    // The sizes' row the save still writes: labels generated or typed while the
+    // product was new. It outlives a reactivation, which makes the product an
+    // existing one before the save.
+    bool GravarNaSaida = false;
 
     void Limpar();
     // The product's labels, read with the product.

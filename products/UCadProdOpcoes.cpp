@@ -2,6 +2,7 @@
 
 #include "UCadProd.h"
 #include "UCadProdDados.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -229,9 +230,18 @@ void CadProdOpcoes::OpcaoExcluir(OpcaoTipo t, int linha)
     TabelaModelo* m = Modelos[int(t)];
     if (m->rowCount() == 0 || linha < 0) return;
     if (!ui::Confirmar(L(OpcaoDefinicao(t).pergunta))) return;
-    const qint64 codigo = m->origemValor(linha, chave_[int(t)]).toLongLong();
-    Db::Acertar(opcaoRegistro(t, codigo));
-    DM1->Executar(OpcaoExcluirSql(t, codigo, CadProd.CadProdProduto));
+    const qint64 codigo = m->origemValor(linha, chave_[int(t)]).toLongLong(), produto = CadProd.CadProdProduto;
+    const OpcaoDef& d = OpcaoDefinicao(t);
+    // A lost answer is read back by the option's row being gone.
+    Db::Linha gone{L(d.tabela), {{QStringLiteral("CODPRO"), produto}, {L(d.chave), codigo}}};
+    gone.exclusao = true;
+    Db::Gravar(opcaoRegistro(t, codigo), QStringLiteral("a exclusão do item"),
+               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}}, QStringLiteral("código %1").arg(codigo), {}},
+               [&] {
+                   DM1->Executar(OpcaoExcluirSql(t, codigo, produto));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(gone));
     ListaAbrir(t);
 }
 

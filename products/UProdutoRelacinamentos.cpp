@@ -1,4 +1,5 @@
 #include "UProdutoRelacinamentos.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 
@@ -214,6 +215,28 @@ void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
             q.open();
             return Db::Conferencia{!q.isEmpty(), {}};
         });
+}
+
+Db::ConferirAcima RelacUnidosConferir(qint64 principal, const QList<QPair<qint64, qint64>>& escolhidos, bool soAtivos)
+{
+    // No row named before the write shows a merge: the server picks the group number that stays.
+    // Written when the principal has a group and every chosen product the batch takes shares one with it.
+    QStringList pares;
+    for (const auto& [grupo, produto] : escolhidos) pares << QStringLiteral("(TAB1.CODREL=%1 AND TAB1.PROCOD=%2)").arg(grupo).arg(produto);
+    const QString p = n(principal);
+    const QString sql =
+        QStringLiteral("SELECT CASE WHEN EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS WHERE PROCOD=%1) AND NOT EXISTS(SELECT TAB1.PROCOD "
+                       "FROM PRODUTO_RELACIONADOS AS TAB1,PRODUTO WHERE TAB1.PROCOD=PRODUTO AND (%2)%3 AND NOT EXISTS(SELECT TAB2.CODREL "
+                       "FROM PRODUTO_RELACIONADOS AS TAB2,PRODUTO_RELACIONADOS AS TAB3 WHERE TAB2.PROCOD=TAB1.PROCOD AND "
+                       "TAB3.CODREL=TAB2.CODREL AND TAB3.PROCOD=%1)) THEN 'S' ELSE 'N' END UNIDOS")
+            .arg(p, pares.join(QStringLiteral(" OR ")),
+                 soAtivos ? QStringLiteral(" AND PRODATIV='A' AND TAB1.ATIVSN='S'") : QString());
+    return [sql](const QVariantMap&) {
+        SqlQuery q(&DM1->ADOCExecut);
+        q.setText(sql);
+        q.open();
+        return Db::Conferencia{!q.isEmpty() && q.field(QStringLiteral("UNIDOS")).asTrimmed() == QLatin1String("S"), {}};
+    };
 }
 
 QString RelacRetirarSql(qint64 principal, qint64 membro)
@@ -593,6 +616,33 @@ void TFProdutoRelacinamentos::MarcarTodos(bool marcar)
         ADOQProdRelacionados->definir(r, 0, marcar ? QStringLiteral("S") : QStringLiteral("N"));
 }
 
+namespace {
+
+// The group writes of a product go under its record: one whose answer was
+// lost is read back before the next.
+void relacGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QString& sql, const Db::ConferirAcima& conferir)
+{
+    Db::Gravar(Db::Registro(QStringLiteral("produto.relacao.grupos"), {produto}), oQue,
+               Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               conferir);
+}
+
+// A product out of one group: read back by its row there being gone.
+void relacRetirar(qint64 grupo, qint64 produto)
+{
+    Db::Linha fora{QStringLiteral("PRODUTO_RELACIONADOS"), {{QStringLiteral("CODREL"), grupo}, {QStringLiteral("PROCOD"), produto}}};
+    fora.exclusao = true;
+    relacGravar(produto, QStringLiteral("a retirada do produto do grupo"),
+                {{QStringLiteral("TIPO"), QStringLiteral("retirar")}, {QStringLiteral("CODREL"), grupo}}, RelacGrupoRetirarSql(grupo, produto),
+                Db::ConferirLinhaAcima(fora));
+}
+
+}  // namespace
+
 void TFProdutoRelacinamentos::Confirmar()
 {
     const qint64 principal = ProdRelac.ProdRelacProdutoPrincipal;
@@ -606,10 +656,21 @@ void TFProdutoRelacinamentos::Confirmar()
     if (escolhidos.isEmpty()) {
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo confirmar sem nenhum produto selecionado?"))) return;
         RelacParGravar(principal, outro, ProdRelac.ProdRelacTipo);
-    } else if (escolhidos.size() == total) {
-        DM1->Executar(RelacUnirTodosSql(principal, outro, escolhidos.first().first, ProdRelac.ProdRelacTipo));
     } else {
-        DM1->Executar(RelacUnirAlgunsSql(principal, ProdRelac.ProdRelacTipo, escolhidos));
+        // Every item joins: the two groups become one; some: they join the principal's.
+        const bool todos = escolhidos.size() == total;
+        const QString sql = todos ? RelacUnirTodosSql(principal, outro, escolhidos.first().first, ProdRelac.ProdRelacTipo)
+                                  : RelacUnirAlgunsSql(principal, ProdRelac.ProdRelacTipo, escolhidos);
+        QStringList itens;
+        for (const auto& [grupo, produto] : escolhidos) itens << QStringLiteral("%1:%2").arg(grupo).arg(produto);
+        relacGravar(principal, QStringLiteral("a união dos grupos"),
+                    {{QStringLiteral("TIPO"), todos ? QStringLiteral("unir todos") : QStringLiteral("unir alguns")},
+                     {QStringLiteral("OUTRO"), outro},
+                     {QStringLiteral("TIPRELAC"), QString(ProdRelac.ProdRelacTipo)},
+                     {QStringLiteral("ITENS"), itens.join(QLatin1Char(','))}},
+                    sql,
+                    todos ? RelacUnidosConferir(principal, {{escolhidos.first().first, outro}}, false)
+                          : RelacUnidosConferir(principal, escolhidos, true));
     }
     ProdRelac.ProdRelacAlterado = true;
     if (ProdRelac.ProdRelacModo == QLatin1Char('P')) {
@@ -660,7 +721,7 @@ void TFProdutoRelacinamentos::GrupoExcluir(int linha)
 {
     if (linha < 0 || linha >= ADOQGrupos->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo retirar este grupo?"))) return;
-    DM1->Executar(RelacGrupoRetirarSql(ADOQGrupos->valor(linha, 0).toLongLong(), CodigoNumero(ProdRelac.ProdRelacProdutoGrupos)));
+    relacRetirar(ADOQGrupos->valor(linha, 0).toLongLong(), CodigoNumero(ProdRelac.ProdRelacProdutoGrupos));
     ProdRelac.ProdRelacAlterado = true;
     GruposCarregar();
 }
@@ -671,14 +732,19 @@ void TFProdutoRelacinamentos::GrupoMembroRetirar(int linha)
     const int g = cxGrid4->linhaAtual();
     if (g < 0 || linha < 0 || linha >= ADOQProdGrupos->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo retirar este Produto do grupo de similares a estes produtos?"))) return;
-    DM1->Executar(RelacGrupoRetirarSql(ADOQGrupos->valor(g, 0).toLongLong(), ADOQProdGrupos->valor(linha, Lista::Produto).toLongLong()));
+    relacRetirar(ADOQGrupos->valor(g, 0).toLongLong(), ADOQProdGrupos->valor(linha, Lista::Produto).toLongLong());
     ProdRelac.ProdRelacAlterado = true;
     GrupoMembrosCarregar();
 }
 
 void TFProdutoRelacinamentos::ExcluirTodos()
 {
-    DM1->Executar(RelacDissolverSql(CodigoNumero(ProdRelac.ProdRelacProdutoGrupos)));
+    const qint64 produto = CodigoNumero(ProdRelac.ProdRelacProdutoGrupos);
+    // A lost answer is read back by none of the product's group rows being left.
+    Db::Linha fora{QStringLiteral("PRODUTO_RELACIONADOS"), {{QStringLiteral("PROCOD"), produto}}};
+    fora.exclusao = true;
+    relacGravar(produto, QStringLiteral("a exclusão dos grupos do produto"), {{QStringLiteral("TIPO"), QStringLiteral("dissolver")}},
+                RelacDissolverSql(produto), Db::ConferirLinhaAcima(fora));
     ProdRelac.ProdRelacAlterado = true;
     Voltar();
 }

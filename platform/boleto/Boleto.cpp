@@ -137,8 +137,8 @@ void Bb(const Conta& c, const Titulo& t, const QString& carteira, QString& livre
 
 // Itaú. The nosso número's check digit is modulo 10 of agency, account,
 // portfolio and number, except for the escritural portfolios and, among the
-// direct ones, 126, 131, 145, 146, 150 and 168, where it covers portfolio and number
-// only. Portfolios 107, 122, 142, 143, 196 and 198 identify the title by 15
+// direct ones, 126, 131, 146, 150 and 168 (the bank's manual), where it covers
+// portfolio and number only. Portfolios 107, 122, 142, 143, 196 and 198 identify the title by 15
 // digits (nosso número and seu número) and the client code the bank gives,
 // with one modulo-10 digit over the free field and a final zero.
 void Itau(const Conta& c, const Titulo& t, const QString& carteira, QString& livre, QString& nosso)
@@ -151,8 +151,7 @@ void Itau(const Conta& c, const Titulo& t, const QString& carteira, QString& liv
         QStringLiteral("104"), QStringLiteral("112"), QStringLiteral("115"), QStringLiteral("138"), QStringLiteral("147"),
         QStringLiteral("188"),
         // direct
-        QStringLiteral("126"), QStringLiteral("131"), QStringLiteral("145"), QStringLiteral("146"), QStringLiteral("150"),
-        QStringLiteral("168")};
+        QStringLiteral("126"), QStringLiteral("131"), QStringLiteral("146"), QStringLiteral("150"), QStringLiteral("168")};
     static const QStringList quinzePosicoes{QStringLiteral("107"), QStringLiteral("122"), QStringLiteral("142"),
                                             QStringLiteral("143"), QStringLiteral("196"), QStringLiteral("198")};
     const QString dac = QString::number(Modulo10(soCarteira.contains(cart) ? cart + nn : ag + ct + cart + nn));

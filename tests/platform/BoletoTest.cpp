@@ -504,7 +504,7 @@ TEST(Boleto, Refusals)
 }
 
 // Itaú: the nosso número's digit covers portfolio and number alone for the
-// escritural portfolios and for the direct 126, 131, 145, 146, 150 and 168, and
+// escritural portfolios and for the direct 126, 131, 146, 150 and 168, and
 // agency, account, portfolio and number for the others; the 15-digit
 // portfolios carry seu número and the client code, or are refused by name.
 TEST(Boleto, ItauPortfolios)
@@ -526,9 +526,11 @@ TEST(Boleto, ItauPortfolios)
         // escritural
         {"104", true}, {"112", true}, {"115", true}, {"138", true}, {"147", true}, {"188", true},
         // direct, the manual's exceptions; 146 as the bank's own slips print it
-        {"126", true}, {"131", true}, {"145", true}, {"146", true}, {"150", true}, {"168", true},
+        {"126", true}, {"131", true}, {"146", true}, {"150", true}, {"168", true},
         // direct and without registration
         {"108", false}, {"109", false}, {"121", false}, {"175", false}, {"180", false},
+        // not among the manual's exceptions: the general rule
+        {"145", false},
     };
     const std::string ag = "3551", ct = "66401";
     for (const Caso& c : casos) {

@@ -1,7 +1,9 @@
 // Every result of a batch is read, through QODBC and the real FreeTDS driver,
 // against a peer that answers the batch with a scripted token stream: an error
 // after a row count, rows or a commit followed by a dropped link. What the
-// channel raises says whether anything of the batch may stand.
+// channel raises says whether anything of the batch may stand. A statement
+// with bound parameters goes out as a remote procedure call and raises on a
+// refusal after a count inside the procedure just as a batch does.
 #include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -17,8 +19,34 @@ const char* fimTexto(Fim f) { return f == Fim::Ok ? "ok" : f == Fim::Recusa ? "r
 
 // The peer answers the batch with the token stream its "/*par:...*/" names.
 const QString kDuasEscritas = QStringLiteral("UPDATE A SET X=1 /*par:%1*/\nUPDATE B SET Y=2 WHERE Z=1");
+const QString kChamada = QStringLiteral("UPDATE B SET Y=:Y WHERE Z=1 /*par=%1*/");
 const QString kTransacao = QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE A SET X=1 /*par:%1*/\n"
                                           "UPDATE B SET Y=2 WHERE Z=1\nINSERT INTO C (K) VALUES (1)\nCOMMIT TRAN");
+
+// Runs the statement on a connection of its own, its parameters bound, and
+// says how it ended (the error's text and code in `erro`).
+Fim executar(const ConnectionSpec& destino, const QString& texto, const QVariantMap& parametros, bool abrir, QString& erro)
+{
+    Fim fim = Fim::Ok;
+    SqlConnection c(QStringLiteral("ADOCExecut"), destino);
+    SqlQuery q(&c);
+    q.setText(texto);
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it) q.setParam(it.key(), it.value());
+    try {
+        if (abrir) {
+            q.open();
+            EXPECT_EQ(q.recordCount(), 1);
+            EXPECT_EQ(q.field("N").asInt(), 7);
+        } else {
+            q.execSql();
+        }
+    } catch (const DbError& e) {
+        fim = e.incerto() ? Fim::Incerto : Fim::Recusa;
+        erro = e.mensagem() + QStringLiteral(" [") + e.codigo() + QLatin1Char(']');
+    }
+    c.fechar();
+    return fim;
+}
 
 struct CasoLote {
     const char* nome;
@@ -26,6 +54,9 @@ struct CasoLote {
     QString texto;
     bool abrir;     // open() rather than execSql()
     Fim fim;
+    // A parameter bound: the driver sends a remote procedure call, not a
+    // batch, and the text names its scenario as "/*par=...*/".
+    bool chamada = false;
 };
 
 } // namespace
@@ -52,35 +83,26 @@ TEST(LoteTds, EveryResultIsReadAndAnErrorInAnyOfThemRaises)
         {"rows of a transaction, then the link drops", "linhas-queda",
          kTransacao + QStringLiteral("\nSELECT N FROM A"), false, Fim::Incerto},
         {"the commit's answer, then the link closed", "commit-queda", kTransacao, false, Fim::Incerto},
+        {"a call: a count inside the procedure, done", "rpc-contagem", kChamada, false, Fim::Ok, true},
+        {"a call: a count inside the procedure, then refused", "rpc-contagem-erro", kChamada, false, Fim::Recusa, true},
     };
     tdstls::ParLotes par;
     const ConnectionSpec destino = par.iniciar();
     ASSERT_FALSE(destino.server.isEmpty()) << "python3";
     for (const CasoLote& k : casos) {
         SCOPED_TRACE(k.nome);
-        Fim fim = Fim::Ok;
         QString erro;
-        {
-            SqlConnection c(QStringLiteral("ADOCExecut"), destino);
-            SqlQuery q(&c);
-            q.setText(k.texto.arg(QString::fromUtf8(k.roteiro)));
-            try {
-                if (k.abrir) {
-                    q.open();
-                    EXPECT_EQ(q.recordCount(), 1);
-                    EXPECT_EQ(q.field("N").asInt(), 7);
-                } else {
-                    q.execSql();
-                }
-            } catch (const DbError& e) {
-                fim = e.incerto() ? Fim::Incerto : Fim::Recusa;
-                erro = e.mensagem() + QStringLiteral(" [") + e.codigo() + QLatin1Char(']');
-            }
-            c.fechar();
-        }
+        const QVariantMap parametros = k.chamada ? QVariantMap{{QStringLiteral("Y"), 2}} : QVariantMap{};
+        const Fim fim = executar(destino, k.texto.arg(QString::fromUtf8(k.roteiro)), parametros, k.abrir, erro);
         const QStringList lotes = par.lotes();
         EXPECT_FALSE(lotes.join("\n").contains("PAR: ")) << lotes.join("\n").toStdString();
         EXPECT_STREQ(fimTexto(fim), fimTexto(k.fim)) << erro.toStdString() << "\n" << lotes.join("\n---\n").toStdString();
+        if (fim == Fim::Recusa) EXPECT_TRUE(erro.contains(QLatin1String("FOREIGN KEY"))) << erro.toStdString();
+        if (k.chamada) {
+            // It went as a call, and the call named the scenario.
+            EXPECT_TRUE(lotes.contains(QStringLiteral("RPC ") + QString::fromUtf8(k.roteiro))) << lotes.join("\n---\n").toStdString();
+            continue;
+        }
         // The batch as sent: counts off whatever the session had before.
         int i = 0;
         while (i < lotes.size() && !lotes[i].contains(QLatin1String("/*par:"))) ++i;
@@ -91,6 +113,6 @@ TEST(LoteTds, EveryResultIsReadAndAnErrorInAnyOfThemRaises)
         if (k.fim == Fim::Recusa || (k.fim == Fim::Incerto && QString::fromUtf8(k.roteiro).endsWith("erro")))
             EXPECT_TRUE(restaurou) << lotes.join("\n---\n").toStdString();
         if (QString::fromUtf8(k.roteiro).endsWith("queda")) EXPECT_EQ(i + 1, lotes.size());
-        if (fim == Fim::Recusa) EXPECT_TRUE(erro.contains(QLatin1String("FOREIGN KEY"))) << erro.toStdString();
     }
 }
+

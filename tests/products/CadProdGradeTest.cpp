@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -357,5 +358,152 @@ TEST_F(CadProdGradeTela, ACodeWhoseAnswerWasLostIsReadBackAndNeverOverwritesAnot
         f.reject();
         db.clearRules();
         SetUp();
+    }
+}
+
+namespace {
+
+// The sizes' row and the size codes as the server holds them, changed by the
+// tab's statements: the row the save writes, a label's insert or update and
+// the codes' description, the removal.
+void GradeServidorInstalar(ServidorModelo& modelo, std::vector<QVariantMap> codigos = {})
+{
+    QStringList colunas{"PRODUTO"};
+    for (int i = 1; i <= 13; ++i) colunas << QString("GRADE%1").arg(i);
+    modelo.tabela("PRODUTO_GRADE", colunas);
+    modelo.tabela("PRODUTO_GRADE_COD", {"PRODUTO", "GRADE", "CODIGO", "DESGRADE"}, {}, std::move(codigos));
+    modelo.escrita("PRODUTO_GRADE", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (c.sql.trimmed().startsWith("select", Qt::CaseInsensitive) || c.sql.contains("/*conferencia*/")) return;
+        auto& linhas = t["PRODUTO_GRADE"];
+        const QString texto = "'((?:[^']|'')*)'";
+        auto textos = [&](const QString& s) {
+            QStringList r;
+            for (auto i = QRegularExpression(texto).globalMatch(s); i.hasNext();) r << i.next().captured(1).replace("''", "'");
+            return r;
+        };
+        auto doProduto = [](qint64 p) { return [p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; }; };
+        const auto linha = QRegularExpression::MultilineOption;
+        QRegularExpressionMatch m;
+        if ((m = QRegularExpression("PRODUTO_GRADE\\(PRODUTO[^)]*\\) ?Values ?\\((\\d+),(.*?)\\)( end|$)", linha).match(c.sql)).hasMatch()) {
+            const qint64 p = m.captured(1).toLongLong();
+            const QStringList v = textos(m.captured(2));
+            QVariantMap l{{"PRODUTO", p}};
+            for (int i = 0; i < v.size(); ++i) l[QString("GRADE%1").arg(i + 1)] = v[i];
+            if (!linhas.alterar(doProduto(p), l)) linhas.inserir(l);
+        } else if ((m = QRegularExpression("Update PRODUTO_GRADE Set GRADE(\\d+)=(" + texto + ") Where PRODUTO=(\\d+)").match(c.sql)).hasMatch()) {
+            linhas.alterar(doProduto(m.captured(4).toLongLong()), {{"GRADE" + m.captured(1), textos(m.captured(2)).value(0)}});
+        } else if ((m = QRegularExpression("Delete from PRODUTO_GRADE Where PRODUTO = (\\d+)").match(c.sql)).hasMatch()) {
+            linhas.excluir(doProduto(m.captured(1).toLongLong()));
+        }
+        if ((m = QRegularExpression("Update PRODUTO_GRADE_COD Set DESGRADE=(" + texto + ") Where PRODUTO=(\\d+) and GRADE='(\\d+)'").match(c.sql)).hasMatch()) {
+            const QString desgrade = textos(m.captured(1)).value(0), grade = m.captured(4);
+            const qint64 p = m.captured(3).toLongLong();
+            t["PRODUTO_GRADE_COD"].alterar([&](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p && l["GRADE"] == grade; },
+                                           {{"DESGRADE", desgrade}});
+        }
+    });
+    modelo.linhas("From PRODUTO_GRADE Where PRODUTO = ", "PRODUTO_GRADE", colunas.mid(1),
+                  [](const QVariantMap& l, const FakeCall& c) { return l["PRODUTO"].toLongLong() == c.binds.value(0).toLongLong(); });
+    modelo.linhas("From PRODUTO_GRADE_COD left join", "PRODUTO_GRADE_COD", {"GRADE", "CODIGO", "DESGRADE", "CORDES"});
+    // Bound as the statement names them: product, size, description.
+    modelo.contagem("FROM PRODUTO_GRADE_COD WHERE PRODUTO=", "PRODUTO_GRADE_COD", "N", [](const QVariantMap& l, const FakeCall& c) {
+        return l["PRODUTO"].toLongLong() == c.binds.value(0).toLongLong() && l["GRADE"] == c.binds.value(1).toString() &&
+               l["DESGRADE"].toString() != c.binds.value(2).toString();
+    });
+}
+
+}  // namespace
+
+// A new product's sizes generated and a label typed before the product is
+// reactivated (the barcode left, or F10's own check of it) are still written
+// by the save: reactivation makes the product an existing one, not its sizes.
+TEST_F(CadProdGradeTela, SizesLeftForTheSaveOutliveAReactivation)
+{
+    struct Caso {
+        const char* nome;
+        bool peloF10;
+    };
+    for (const Caso c : {Caso{"barcode left", false}, Caso{"F10's barcode check", true}}) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::PendentesLimpar();
+        SetUp();
+        ServidorModelo modelo(db);
+        GradeServidorInstalar(modelo);
+        modelo.tabela("PRODUTO", {"PRODUTO"}, {}, {{{"PRODUTO", 5500}}});   // the products before the placeholder
+        CadProd.CadProdInclusao = true;
+        TFCadProd f;
+        abrir(f);
+        preencher(f);
+        CadProdGrade* g = aba(f);
+        gerar(g, "38", "42", "2");
+        digitar(g->EG[3], "GG");
+        g->EG[4]->setFocus();
+        const auto inativo = [this] {
+            db.on("From PRODUTO Where PRODUTO<>").row({"PRODUTO", "PRODNOME", "PRODATIV", "PRODCODBARRA"}, {77, "VELHO", "I", "111"});
+        };
+        operador.answer(true);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet1);
+        digitar(f.cxTextEdit2, "111");
+        inativo();
+        if (!c.peloF10) {
+            f.cxTextEdit5->setFocus();
+            EXPECT_EQ(f.Label1->text(), " Reativar");
+            QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        } else {
+            QTest::keyClick(f.cxTextEdit2, Qt::Key_F10);
+        }
+        EXPECT_TRUE(operador.questions().back().contains("Deseja Reativar este produto?"));
+        EXPECT_FALSE(f.isVisible()) << operador.texts().join(" / ").toStdString();
+        EXPECT_TRUE(CadProd.CadProdGravado);
+        const ServidorModelo::Tabelas t = modelo.estado();
+        ASSERT_EQ(t.at("PRODUTO_GRADE").linhas.size(), 1u);
+        const QVariantMap& l = t.at("PRODUTO_GRADE").linhas[0];
+        EXPECT_EQ(l["PRODUTO"].toInt(), 5501);
+        QStringList r;
+        for (int i = 1; i <= 5; ++i) r << l[QString("GRADE%1").arg(i)].toString();
+        EXPECT_EQ(r, (QStringList{"38", "40", "42", "GG", ""}));
+        EXPECT_EQ(db.callsWith("if not exists(select PRODUTO from PRODUTO_GRADE").size(), 1u);
+    }
+}
+
+// A label left whose batch went unanswered is read back by its column and by
+// the description of the codes of that size: a column that already read so
+// (typed at another station) never passes a batch that did not reach the
+// codes for written.
+TEST_F(CadProdGradeTela, ALabelIsReadBackByItsColumnAndItsCodesDescription)
+{
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        db.clearRules();
+        SetUp();
+        ServidorModelo modelo(db);
+        GradeServidorInstalar(modelo, {{{"PRODUTO", 900}, {"GRADE", "02"}, {"CODIGO", "7891-M"}, {"DESGRADE", "M"}},
+                                       {{"PRODUTO", 900}, {"GRADE", "02"}, {"CODIGO", "7892-M"}, {"DESGRADE", "M"}}});
+        modelo.tabela("PRODUTO_GRADE", modelo.inicio().at("PRODUTO_GRADE").colunas, {},
+                      {{{"PRODUTO", 900}, {"GRADE1", "P"}, {"GRADE2", "MED"}}});
+        TFCadProd f;
+        abrir(f);
+        CadProdGrade* g = aba(f);
+        ASSERT_EQ(g->EG[1]->text(), "MED");
+        caso.armar(db, db.on("Update PRODUTO_GRADE Set GRADE2='MED'"), "/*conferencia*/");
+        digitar(g->EG[1], "MED");
+        g->EG[2]->setFocus();
+        if (caso.desfecho != PerdaDesfecho::Gravada) {
+            digitar(g->EG[1], "MED");   // the operator leaves the label again
+            g->EG[2]->setFocus();
+        }
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
+        const bool gravado = !(caso.conferenciaFalhaDeNovo && !caso.commitou);
+        for (const ServidorModelo::Tabelas t = modelo.estado(); const QVariantMap& l : t.at("PRODUTO_GRADE_COD").linhas)
+            EXPECT_EQ(l["DESGRADE"].toString(), gravado ? "MED" : "M") << dito.toStdString();
+        if (!caso.commitou && !caso.conferenciaFalha) EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+        f.reject();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdOpcoes.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -153,6 +154,60 @@ TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsReadBackNotRefusedAsRepeat
         EXPECT_EQ(tem, fica);
         if (!caso.conferenciaFalhaDeNovo) EXPECT_EQ(couros->modelo()->rowCount(), 1) << dito.toStdString();
         else EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// A colour removed whose answer was lost: read back by its row being gone, so
+// the operator reads what the server holds, the retry deletes nothing twice
+// and the list shows the server's rows.
+TEST_F(CadProdOpcoesTela, ARemovalWhoseAnswerWasLostIsReadBackByTheRowBeingGone)
+{
+    for (const PerdaCaso& caso : CadProdPerdas()) {
+        SCOPED_TRACE(caso.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        ServidorModelo servidor(db);
+        servidor.tabela("PRODUTO_COR", {"CODPRO", "CORCOD", "ATIVO"}, {},
+                        {{{"CODPRO", 900}, {"CORCOD", 3}, {"ATIVO", "S"}}, {{"CODPRO", 900}, {"CORCOD", 8}, {"ATIVO", "S"}}});
+        servidor.escrita("Delete From PRODUTO_COR", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QRegularExpressionMatch m = QRegularExpression("CORCOD=(\\d+) and CODPRO=(\\d+)").match(c.sql);
+            t["PRODUTO_COR"].excluir([&](const QVariantMap& l) {
+                return l["CORCOD"].toString() == m.captured(1) && l["CODPRO"].toString() == m.captured(2);
+            });
+        });
+        db.on("FROM PRODUTO_COR,MAQCOR").reply([&servidor](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CORCOD", "CODPRO", "CORDES", "ATIVO"};
+            for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_COR").linhas)
+                a.rows.push_back({l["CORCOD"], l["CODPRO"], l["CORCOD"].toInt() == 3 ? "AZUL" : "PRETO", l["ATIVO"]});
+            return a;
+        });
+        caso.armar(db, db.on("Delete From PRODUTO_COR Where CORCOD=3"), "/*conferencia*/");
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet15);
+        auto* cores = f.findChild<Grade*>("cxGrid9Cor");
+        ASSERT_EQ(cores->modelo()->rowCount(), 2);
+        auto excluir = [&] {
+            operador.answer(true);
+            QTest::mouseClick(cores->tabela()->viewport(), Qt::LeftButton, {}, cores->botaoRetangulo(0, 2, 0).center());
+        };
+        excluir();
+        if (cores->modelo()->rowCount() == 2) excluir();   // the operator's next move
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
+        const auto linhas = servidor.estado().at("PRODUTO_COR").linhas;
+        const bool foi = !(caso.conferenciaFalhaDeNovo && !caso.commitou);
+        ASSERT_EQ(linhas.size(), foi ? 1u : 2u) << dito.toStdString();
+        EXPECT_EQ(linhas.back()["CORCOD"].toInt(), 8);
+        if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        else EXPECT_EQ(cores->modelo()->rowCount(), 1) << dito.toStdString();
+        // Never a delete sent again after the server holds one.
+        EXPECT_LE(db.committed("Delete From PRODUTO_COR Where CORCOD=3"), 1);
         f.reject();
         db.clearRules();
         SetUp();

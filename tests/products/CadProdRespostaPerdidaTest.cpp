@@ -308,3 +308,76 @@ TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEONemOEnviadoNemOAnteriorFicaDescon
     EXPECT_FALSE(excluido(5501));
     EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u);
 }
+
+// The initial stock or the labels whose answer F10 lost and could not read
+// back: the close settles them, or says they are still unknown and the next
+// opening of the product settles them; the labels a posted stock still owes
+// are offered, and nothing reaches the server twice.
+TEST_F(CadProdRespostaPerdida, EstoqueEEtiquetasIncertosAcertadosNoFechamentoOuNaAberturaSeguinte)
+{
+    struct Caso {
+        bool estoque;             // the stock's answer lost (else the labels')
+        bool commitou;            // the lost write reached the server
+        bool naAbertura;          // the close could not read it back either
+    };
+    std::vector<Caso> casos;
+    for (bool estoque : {true, false})
+        for (bool commitou : {true, false})
+            for (bool naAbertura : {false, true}) casos.push_back({estoque, commitou, naAbertura});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.estoque ? "stock" : "labels") + (c.commitou ? ", committed" : ", dropped") +
+                     (c.naAbertura ? ", settled by the next opening" : ", settled by the close"));
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadProdReiniciar();
+        SetUp();
+        servidor();
+        FakeRule& escrita = c.estoque ? db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}}) : db.on("Insert Into ETIQUETA_CODB");
+        (c.commitou ? escrita.lost() : escrita.dropped()).once();
+        FakeRule& leitura = db.on(c.estoque ? "QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=5501" : "SELECT COUNT(*) N FROM ETIQUETA_CODB").dropped();
+        if (c.naAbertura) leitura.then().dropped();
+        leitura.once();
+        const bool devidas = c.estoque ? c.commitou : !c.commitou;
+        {
+            TFCadProd f;
+            CadProd.CadProdInclusao = true;
+            abrir(f);
+            preencher(f);
+            QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+            ASSERT_TRUE(f.isVisible());
+            EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+            EXPECT_FALSE(CadProd.CadProdGravado);
+            operador.clear();
+            operador.answerTo("etiqueta(s) do estoque inicial", true);
+            QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
+            EXPECT_FALSE(f.isVisible());
+        }
+        EXPECT_FALSE(excluido(5501));
+        if (c.naAbertura) {
+            EXPECT_TRUE(contou("Será conferido na próxima abertura do produto 5501")) << operador.texts().join(" | ").toStdString();
+            EXPECT_TRUE(operador.questions().empty());
+            EXPECT_EQ(db.committed("DECLARE @N INT=3"), !c.estoque && c.commitou ? 1 : 0);
+            operador.clear();
+            operador.answerTo("etiqueta(s) do estoque inicial", true);
+            // The product as its document left it.
+            placeholder({{"PRODCODBARRA", "7891000"}, {"PRODNOME", QString::fromUtf8("TINTA D'ÁGUA \"PREMIUM\"")}, {"PRODPRECVEND", 2075.5}});
+            CadProdReiniciar();
+            CadProd.CadProdInclusao = false;
+            CadProd.CadProdProduto = 5501;
+            TFCadProd g;
+            abrir(g);
+            EXPECT_TRUE(g.isVisible());
+            g.reject();
+        }
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_EQ(contou("não foi gravado"), !c.commitou) << dito.toStdString();
+        EXPECT_TRUE(contou("foi gravado")) << dito.toStdString();
+        EXPECT_FALSE(contou("ainda não é conhecido")) << dito.toStdString();
+        EXPECT_EQ(operador.questions().size(), devidas ? 1u : 0u) << dito.toStdString();
+        EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), c.estoque && !c.commitou ? 0 : 1);
+        EXPECT_EQ(db.committed("DECLARE @N INT=3"), c.estoque && !c.commitou ? 0 : 1);
+        for (const FakeCall& e : db.callsWith("DECLARE @N INT=3")) EXPECT_EQ(e.binds.value(1).toString(), "7891000");
+    }
+}

@@ -10,6 +10,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -312,4 +313,115 @@ TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
         EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
         EXPECT_EQ(db.committed(escrita), caso.gravadas());
     }
+}
+
+// The group writes whose answer was lost, on the dialog as the operator uses
+// it: a product taken out of one group and every group of a product removed,
+// read back by their rows being gone; a union of groups, read back by the
+// chosen products sharing a group with the principal. The next click never
+// sends a write the server holds, and the server ends with it once.
+TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
+{
+    enum class Escrita { Retirar, Dissolver, Unir };
+    for (Escrita e : {Escrita::Retirar, Escrita::Dissolver, Escrita::Unir})
+        for (const PerdaCaso& caso : PerdaTabela()) {
+            if (caso.seguinte != PerdaSeguinte::MesmoDialogo || caso.recusada) continue;
+            SCOPED_TRACE(std::string(e == Escrita::Retirar ? "out of a group" : e == Escrita::Dissolver ? "every group" : "union") + ": " +
+                         PerdaCasoNome(caso));
+            Db::PendentesLimpar();
+            db.clearCalls();
+            db.clearRules();
+            operador.clear();
+            SetUp();
+            ServidorModelo servidor(db);
+            auto linha = [](int grupo, int produto) { return QVariantMap{{"CODREL", grupo}, {"PROCOD", produto}, {"TIPRELAC", "S"}, {"ATIVSN", "S"}}; };
+            servidor.tabela("PRODUTO_RELACIONADOS", {"CODREL", "PROCOD", "TIPRELAC", "ATIVSN"}, {},
+                            {linha(7, 31), linha(7, 50), linha(9, 31), linha(9, 51)});
+            auto grupoDe = [&servidor](int produto) {
+                for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
+                    if (l["PROCOD"].toInt() == produto) return l["CODREL"].toInt();
+                return 0;
+            };
+            QString sql;
+            if (e == Escrita::Retirar) {
+                sql = RelacGrupoRetirarSql(9, 51);
+                servidor.escrita(sql, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                    t["PRODUTO_RELACIONADOS"].excluir([](const QVariantMap& l) { return l["CODREL"] == 9 && l["PROCOD"] == 51; });
+                });
+            } else if (e == Escrita::Dissolver) {
+                sql = RelacDissolverSql(31);
+                servidor.escrita(sql, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                    t["PRODUTO_RELACIONADOS"].excluir([](const QVariantMap& l) { return l["PROCOD"] == 31; });
+                });
+            } else {
+                // The principal 10 joins the group of PINCEL (21): a new row of 10 in group 7.
+                sql = RelacUnirTodosSql(10, 21, 7, 'S');
+                servidor.escrita(sql, [linha](ServidorModelo::Tabelas& t, const FakeCall&) { t["PRODUTO_RELACIONADOS"].inserir(linha(7, 10)); });
+                db.on("THEN 'S' ELSE 'N' END UNIDOS").reply([grupoDe](const FakeCall&) {
+                    FakeAnswer a;
+                    a.columns = {"UNIDOS"};
+                    a.rows = {{grupoDe(10) == 7 ? "S" : "N"}};
+                    return a;
+                });
+            }
+            // The group page of 31 as the server holds it.
+            db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").reply([&servidor](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"Codigo"};
+                for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
+                    if (l["PROCOD"] == 31) a.rows.push_back({l["CODREL"]});
+                return a;
+            });
+            for (int grupo : {7, 9})
+                db.on(QString("ATIVSN='S' AND CODREL=%1").arg(grupo)).reply([&servidor, grupo](const FakeCall&) {
+                    FakeAnswer a;
+                    a.columns = kLista;
+                    for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
+                        if (l["CODREL"] == grupo) a.rows.push_back(produto(l["PROCOD"].toInt(), "P" + l["PROCOD"].toString(), "S", "N"));
+                    return a;
+                });
+            db.on("SELECT CODREL As CODR").rows({"CODR", "PRODUTO", "PRODCODBARRA", "PRODNOME"}, {{7, 50, "7850", "FUNDO"}});   // PINCEL's group
+            caso.armar(db, db.on(sql), "/*conferencia*/");
+            if (e == Escrita::Unir && caso.conferenciaFalha) {
+                FakeRule& r = db.on("THEN 'S' ELSE 'N' END UNIDOS").dropped();
+                if (caso.conferenciaFalhaDeNovo) r.then().dropped();
+                r.once();
+            }
+            if (e == Escrita::Dissolver) {
+                ProdRelac.ProdRelacModo = 'E';
+                ProdRelac.ProdRelacProdutoGrupos = "31";
+            }
+            ProdRelac.ProdRelacTipo = 'S';
+            TFProdutoRelacinamentos d;
+            abrir(d);
+            std::function<void()> clicar;
+            if (e == Escrita::Retirar) {
+                operador.answer(true);
+                d.cxGrid2->botaoClicado(1, 0, 0);   // SELADOR (31), in two groups
+                ASSERT_EQ(d.cxPageControl1->currentWidget(), d.cxTabSheet3);
+                d.cxGrid4->linhaDefinir(1);
+                clicar = [&] {
+                    operador.answer(true);
+                    d.cxGrid5->botaoClicado(1, 0, 0);
+                };
+            } else if (e == Escrita::Dissolver) {
+                clicar = [&] { d.cxButton4->click(); };
+            } else {
+                clicar = [&] {
+                    if (d.cxPageControl1->currentWidget() != d.cxTabSheet2) d.cxGrid1->botaoClicado(1, 0, 0);   // PINCEL: to the item page
+                    d.cxButton1->click();
+                };
+            }
+            clicar();
+            const bool aberto = e == Escrita::Dissolver ? d.isVisible() : true;
+            if (caso.desfecho != PerdaDesfecho::Gravada && aberto) clicar();   // the operator's next move
+            const QString dito = operador.texts().join(" | ");
+            EXPECT_EQ(db.callsWith(sql).size(), caso.escritas()) << dito.toStdString();
+            EXPECT_EQ(db.committed(sql), caso.gravadas()) << dito.toStdString();
+            if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+            EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
+            if (d.isVisible()) d.reject();
+            ProdRelacReiniciar();
+            ProdRelac.ProdRelacProdutoPrincipal = 10;
+        }
 }

@@ -103,6 +103,11 @@ except Exception as e:
 // scenario that ends in a dropped link closes the socket mid-answer. It serves
 // one connection after another; each batch received is printed on a line
 // "LOTE <text>" (line breaks as "\n"), and the end of each connection as "FIM".
+// A remote procedure call (what the driver sends for a statement with bound
+// parameters) is printed as "RPC <the scenario it names, or ->" and answered
+// the same way when its text carries "/*par=<scenario>*/" of the "rpc-" kind
+// (an equals sign: a colon there would be taken for a parameter), else with a
+// bare done as any other packet.
 inline const char* const kParLotes = R"PY(
 import socket, struct, sys
 srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
@@ -131,6 +136,8 @@ def us(t): return struct.pack("<H", len(t)) + t.encode("utf-16-le")
 def bv(t): return struct.pack("<B", len(t)) + t.encode("utf-16-le")
 MAIS, ERRO, CONTA = 0x1, 0x2, 0x10
 def done(status, n=0): return struct.pack("<BHHQ", 0xFD, status, 0xC1, n)
+def donein(status, n=0): return struct.pack("<BHHQ", 0xFF, status, 0xC1, n)
+def doneproc(status, n=0): return struct.pack("<BHHQ", 0xFE, status, 0, n)
 def erro(num, texto):
     corpo = struct.pack("<IBB", num, 1, 16) + us(texto) + bv("par") + bv("") + struct.pack("<I", 1)
     return struct.pack("<BH", 0xAA, len(corpo)) + corpo
@@ -148,7 +155,17 @@ roteiros = {
     "linhas-erro": (colunas("N") + linha(7) + done(MAIS | CONTA, 1) + recusa + done(ERRO), False),
     "linhas-queda": (colunas("N") + linha(7) + linha(8), True),
     "commit-queda": (done(MAIS | CONTA, 1) + done(MAIS | CONTA, 1) + done(MAIS), True),
+    # a call: a count inside the procedure, then a refusal, its return status and the procedure's done
+    "rpc-contagem-erro": (donein(MAIS | CONTA, 1) + recusa + struct.pack("<Bi", 0x79, -6) + doneproc(ERRO), False),
+    "rpc-contagem": (donein(MAIS | CONTA, 1) + struct.pack("<Bi", 0x79, 0) + doneproc(0), False),
 }
+def roteiroRpc(d):
+    # the statement travels as a UTF-16 parameter of the call
+    marca = "/*par=".encode("utf-16-le")
+    i = d.find(marca)
+    if i < 0: return None
+    fim = d.find("*/".encode("utf-16-le"), i + len(marca))
+    return d[i + len(marca):fim].decode("utf-16-le", "replace") if fim > i else None
 def servir(c):
     mensagem(c)
     opts = [(0, b"\x10\x00\x07\xd0\x00\x00"), (1, b"\x02"), (2, b"\x00"), (3, b""), (4, b"\x00")]
@@ -170,6 +187,13 @@ def servir(c):
                 if cai:
                     c.shutdown(socket.SHUT_RDWR)
                     return
+                continue
+        if t == 3:
+            nome = roteiroRpc(d)
+            print("RPC " + (nome or "-"), flush=True)
+            if nome in roteiros and nome.startswith("rpc-"):
+                fluxo, cai = roteiros[nome]
+                enviar(c, fluxo, not cai)
                 continue
         enviar(c, done(0x20 if t == 6 else 0))
 while True:
@@ -291,6 +315,7 @@ public:
             if (l == QLatin1String("FIM")) return r;
             if (l.isEmpty()) continue;
             if (l.startsWith(QLatin1String("LOTE "))) r << l.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            else if (l.startsWith(QLatin1String("RPC "))) r << l;
             else r << QStringLiteral("PAR: ") + l;
         }
     }
