@@ -100,14 +100,21 @@ protected:
                 for (const QVariant& b : gravadas.back().binds)
                     if (b.typeId() == QMetaType::QByteArray) xml = b;
             const bool impressa = db.committed("set NFIMP='S'") > 0;
-            // The key's code as the last committed write left it.
-            QVariant codigo = nchave;
-            if (const auto escritas = db.callsWith("SET NCHAVE="); db.committed("SET NCHAVE=") > 0 && !escritas.empty())
-                codigo = escritas.back().binds.value(0);
+            const QVariant codigo = nchaveAgora();
             const LinhaNFe e = linhaNFe();
             a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, canceladaAgora(), codigo, datfat, QVariant(), e.chave, e.protocolo, e.arquivo,
                               xml, comando || db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0 ? QStringLiteral("S") : QStringLiteral("N"),
                               vendasFaturadas() ? QStringLiteral("N") : QStringLiteral("S")});
+            return a;
+        });
+        // The key's code kept just before the first sending: only a note
+        // without one takes it; the batch answers its count and the code the
+        // note holds.
+        db.on("SELECT @N AS N,NCHAVE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"N", "NCHAVE"};
+            const QVariant antes = nchaveAgora(true), agora = nchaveAgora();
+            a.rows.push_back({antes.isNull() && !agora.isNull() ? 1 : 0, agora});
             return a;
         });
         // The read-backs of the note's marks and of its cancellation, from what the server holds.
@@ -195,6 +202,20 @@ protected:
         }
         return e;
     }
+    // NCHAVE as the server holds it: the fixture's, then each committed write
+    // in turn (one that sets it only where there is none leaves another's);
+    // `semAUltima` leaves out the latest write, as the row stood before it.
+    QVariant nchaveAgora(bool semAUltima = false) const
+    {
+        QVariant codigo = nchave;
+        std::vector<FakeCall> escritas;
+        for (const FakeCall& c : db.held())
+            if (c.contains("SET NCHAVE=")) escritas.push_back(c);
+        if (semAUltima && !escritas.empty()) escritas.pop_back();
+        for (const FakeCall& c : escritas)
+            if (!c.contains("NCHAVE IS NULL") || codigo.isNull()) codigo = c.binds.value(0);
+        return codigo;
+    }
     // The read-back of the note's marks: NFIMP and the key's row as the server holds them.
     FakeAnswer marcasLidas() const
     {
@@ -223,13 +244,13 @@ protected:
         return (nfImp == QLatin1String("S") && !vendasAbertas) || vendasFaturadas_ || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
     }
     // The note's item as the NFC-e needs it.
-    void itensDoCupom(const QString& descricao = QStringLiteral("PARAFUSO D'ÁVILA"))
+    void itensDoCupom(const QString& descricao = QStringLiteral("PARAFUSO D'ÁVILA"), const QString& ncm = QStringLiteral("73181500"))
     {
         db.on("from NOTA_FISCAL_PROD").rows(
             {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
              "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
              "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
-            {{1, "7891000100103", descricao, "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+            {{1, "7891000100103", descricao, ncm, "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
               "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
     }
     template <class T>
