@@ -39,6 +39,16 @@ protected:
         QTest::keyClicks(campo, documento);
         QTest::keyClick(campo, Qt::Key_F10);
     }
+    // DESCONTO typed over and left with `tecla`; the field.
+    static QLineEdit* descontoDigitar(TFCupomSATC& d, const char* valor, Qt::Key tecla = Qt::Key_Return)
+    {
+        auto* desconto = w<QLineEdit>(d, "EDesconto");
+        desconto->setFocus();
+        desconto->selectAll();
+        QTest::keyClicks(desconto, valor);
+        QTest::keyClick(desconto, tecla);
+        return desconto;
+    }
 };
 
 // A Confirm that stops before anything is sent (the certificate cannot be
@@ -72,11 +82,7 @@ TEST_F(CupomEnvio, ConfirmarQueParaAntesDoEnvioNaoDeixaChave)
             EXPECT_TRUE(w<QPushButton>(d, "BBConfirmar")->isVisible());
             operador.clear();
             // The next move on the note: a discount typed and left.
-            auto* desconto = w<QLineEdit>(d, "EDesconto");
-            desconto->setFocus();
-            desconto->selectAll();
-            QTest::keyClicks(desconto, "1,00");
-            QTest::keyClick(desconto, Qt::Key_Tab);
+            descontoDigitar(d, "1,00", Qt::Key_Tab);
             depois = operador.texts().join('\n');
             d.reject();
         });
@@ -286,22 +292,14 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
         size_t deNovo = 0;
         abrir([&](TFCupomSATC& d) {
             d.activateWindow();
-            auto* desconto = w<QLineEdit>(d, "EDesconto");
-            desconto->setFocus();
-            desconto->selectAll();
-            QTest::keyClicks(desconto, "2,50");
-            QTest::keyClick(desconto, Qt::Key_Return);
+            auto* desconto = descontoDigitar(d, "2,50");
             dito = operador.texts().join('\n');
             mostrado = desconto->text();
             // Left again as it shows.
             desconto->setFocus();
             QTest::keyClick(desconto, Qt::Key_Return);
             deNovo = db.callsTo("SP_NOTA_FISCAL_FRETE_SEGURO_NFe").size();
-            if (!c.gravado) {
-                desconto->selectAll();
-                QTest::keyClicks(desconto, "2,50");
-                QTest::keyClick(desconto, Qt::Key_Return);
-            }
+            if (!c.gravado) descontoDigitar(d, "2,50");
             depois = desconto->text();
             d.reject();
         });
