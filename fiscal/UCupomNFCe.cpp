@@ -234,46 +234,70 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
 
 namespace {
 
-// Builds the document of the note (steps 2 and 3). Throws on anything that stops the issue.
-CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
+// The numeric code of the note's key as the server keeps it (step 2): the
+// code of an earlier attempt, so every attempt sends the same key; none yet,
+// a new one, kept only in memory until the document is about to go.
+struct ChaveCodigo {
+    qint64 codigo = 0;
+    bool guardado = false;
+};
+
+ChaveCodigo chaveCodigoLer()
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL AND EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
+    NotaVincular(q, CupomNotaChave());
+    q.open();
+    ChaveCodigo c;
+    c.guardado = !q.isEmpty();
+    c.codigo = c.guardado ? q.field(QStringLiteral("NCHAVE")).asInt() : CupomCodigoNumericoNovo(CupomSATC.CupomNotaCodigo);
+    q.close();
+    return c;
+}
+
+// Keeps the key's code with the note just before its first sending, under the
+// owner on the note, and answers the code the note goes with. Only a note
+// without one takes it: the batch says from its count whether this update set
+// it; when another workstation set one first, that one is the note's. A lost
+// answer is read back from the note's row. Throws DbError.
+qint64 chaveCodigoGravar(qint64 codigo)
+{
+    const NotaFiscalChave n = CupomNotaChave();
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
+                          {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+                           {QStringLiteral("SERIE"), n.serie}},
+                          {{QStringLiteral("NCHAVE"), codigo}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("código da chave"));
+    const Db::Gravacao g = Db::Gravar(
+        CupomNotaRegistro(n), QStringLiteral("o código da chave do cupom"), Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+        [&] {
+            SqlQuery q(&DM1->ADOCExecut);
+            q.setText(QStringLiteral("DECLARE @N INT\nUpdate NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro
+                      + QStringLiteral(" AND NCHAVE IS NULL\nSET @N=@@ROWCOUNT\nSELECT @N AS N,NCHAVE FROM NOTA_FISCAL") + kNotaFiltro);
+            q.setParam(QStringLiteral("NCHAVE"), codigo);
+            NotaVincular(q, n);
+            q.open();
+            if (q.isEmpty())
+                throw DbError(QStringLiteral("A nota ") + QString::number(n.numero) + QStringLiteral(" não está mais no servidor."), q.text(), {}, false);
+            const bool gravou = q.field(QStringLiteral("N")).asInt() > 0;
+            const QVariant atual = q.field(QStringLiteral("NCHAVE")).value();
+            q.close();
+            if (gravou) return QVariant(codigo);
+            if (atual.isNull()) throw DbError(QStringLiteral("O código da chave do cupom não foi gravado."), {}, {}, false);
+            return QVariant(atual.toLongLong());
+        },
+        Db::ConferirLinhaAcima(linha));
+    // Found after a lost answer, or this same write found earlier: the row holds this code.
+    return g.valor.isValid() && !g.valor.isNull() ? g.valor.toLongLong() : codigo;
+}
+
+// Builds the document of the note with the key's code `codigo` (step 3).
+// Throws on anything that stops the issue.
+CupomDocumento documentoMontar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela, qint64 codigo)
 {
     const auto memo = tela.memo;
-    // 2. The numeric code of the key, kept with the note so every attempt sends the same key.
-    bool tem = false;
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL AND EMPCODIGO=:EMP AND NF=:NF AND MODELO=:MOD AND SERIE=:SER"));
-        NotaVincular(q, CupomNotaChave());
-        q.open();
-        tem = !q.isEmpty();
-        CupomNFCe.CupomNChave = tem ? q.field(QStringLiteral("NCHAVE")).asInt() : CupomCodigoNumericoNovo(CupomSATC.CupomNotaCodigo);
-        q.close();
-    }
-    memo(QStringLiteral("N chave ") + QString::number(CupomNFCe.CupomNChave));
-    if (!tem) {
-        // Kept before the first sending, under the owner on the note: a lost
-        // answer is read back from the note's row; a code kept meanwhile by
-        // another workstation is never overwritten, and is read back as not written.
-        const NotaFiscalChave n = CupomNotaChave();
-        const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
-                              {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
-                               {QStringLiteral("SERIE"), n.serie}},
-                              {{QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave}}};
-        QVariantMap enviado = linha.enviado;
-        enviado.insert(QStringLiteral("TIPO"), QStringLiteral("código da chave"));
-        Db::Gravar(CupomNotaRegistro(n), QStringLiteral("o código da chave do cupom"),
-                   Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
-                   [&] {
-                       SqlQuery q(&DM1->ADOCExecut);
-                       q.setText(QStringLiteral("Update NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro + QStringLiteral(" AND NCHAVE IS NULL"));
-                       q.setParam(QStringLiteral("NCHAVE"), CupomNFCe.CupomNChave);
-                       NotaVincular(q, n);
-                       q.execSql();
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(linha));
-    }
-    memo(QStringLiteral("Código da chave"));
+    CupomNFCe.CupomNChave = codigo;
 
     // 3. The document.
     const nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
@@ -521,8 +545,8 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         erroRegistrar(marcasSql(false, g.enviadoAgora), QStringLiteral("Envio Status"));
         // Authorised all the same: the next opening or Confirm completes the marks.
         ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!\n")
-                 + QStringLiteral("O cupom foi autorizado pela SEFAZ, mas a sua marcação como emitido não foi gravada: será gravada ao abrir ou "
-                                  "confirmar de novo.\n")
+                 + QStringLiteral("O cupom foi autorizado pela SEFAZ, mas a sua marcação como emitido não foi gravada: será gravada ao abrir o cupom "
+                                  "de novo ou ao pressionar F10.\n")
                  + e.mensagem());
     }
 
@@ -538,7 +562,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         erroRegistrar(documentoVendasSql(comDocumento), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
         memo(QStringLiteral("Erro ao armazenar o arquivo!"));
         // The next opening or Confirm stores it again while the sales are not invoiced.
-        const QString aviso = QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir ou confirmar de novo.");
+        const QString aviso = QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir o cupom de novo ou ao pressionar F10.");
         tela.status(aviso, false);
         if (e.incerto()) memo(e.mensagem());
         ui::Erro(aviso + QLatin1Char('\n') + e.mensagem());
@@ -597,12 +621,15 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     CupomNFCe.XmlAssinado.clear();
     memo(QStringLiteral("Criar cupom fiscal - NFCe"));
 
-    // 2 to 5: build, sign, validate. Nothing stored when this fails.
+    // 2 to 5: build, sign, validate with the key in memory. Nothing is
+    // stored when this fails: a note never sent keeps no key's code, so it
+    // never counts as possibly sent.
     CupomDocumento doc;
     QByteArray xml;
     QString chave;
-    try {
-        doc = documentoMontar(ent, tela);
+    // False when the document did not validate (the memo says why).
+    auto montar = [&](qint64 codigo) {
+        doc = documentoMontar(ent, tela, codigo);
         chave = doc.chave();
         // TIPENV keeps the form of issue the document carries: the coupon has no contingency road.
         CupomNFCe.CupomTipoEnvio = doc.tpEmis;
@@ -625,9 +652,26 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
             if (!nfe::XmlValidar(xml, QStringLiteral("nfe_v4.00.xsd"), &erros)) {
                 memo(QStringLiteral("Falha na validação: ") + erros.join(QStringLiteral("; ")));
                 tela.ocupadoLimpar();
-                return;
+                return false;
             }
         }
+        return true;
+    };
+    try {
+        const ChaveCodigo codigo = chaveCodigoLer();
+        memo(QStringLiteral("N chave ") + QString::number(codigo.codigo));
+        if (!montar(codigo.codigo)) return;
+        if (!codigo.guardado) {
+            // Kept with the note now, just before the document may go.
+            const qint64 daNota = chaveCodigoGravar(codigo.codigo);
+            if (daNota != codigo.codigo) {
+                // Another workstation gave the note its code first: the note
+                // goes with that key, which the authority is asked about below.
+                memo(QStringLiteral("N chave ") + QString::number(daNota) + QStringLiteral(" (gravado por outra estação)"));
+                if (!montar(daNota)) return;
+            }
+        }
+        memo(QStringLiteral("Código da chave"));
     } catch (const nfe::NFeErro& e) {
         memo(e.mensagem());
         tela.ocupadoLimpar();
@@ -878,6 +922,30 @@ void CupomAutorizacaoRegistrar(const QString& chave, const NFeRetorno& r, const 
 
 QString CupomArquivoXml(const QString& chave) { return arquivoXmlWindows(NumerosExtrair(chave)); }
 
+namespace {
+
+// The authorised document of the key as this workstation keeps it: the
+// processed file as it is; the signed document alone (its sending's answer
+// was lost here) joined with the protocol the authority answers for it, which
+// holds only when the digest is the one authorised. Empty when there is none.
+QByteArray documentoAutorizadoAqui(const QString& digitos, const QString& protocolo)
+{
+    const QString caminho = arquivoXmlWindows(digitos);
+    const QByteArray aqui = ArquivoFiscalLer(caminho);
+    if (aqui.isEmpty()) return {};
+    if (xmlValor(aqui, "chNFe") == digitos && xmlValor(aqui, "nProt") == protocolo) return aqui;
+    if (aqui.contains("<protNFe") || !aqui.contains(QByteArray("Id=\"NFe") + digitos.toLatin1() + '"')) return {};
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    const NFeRetorno c = NFeConsultar(comp, comp.webServices.ambiente, digitos);
+    if (!c.ok) return {};
+    const QByteArray processado = nfe::NFeProcessada(aqui, c.conteudo);
+    if (processado.isEmpty() || xmlValor(processado, "nProt") != protocolo) return {};
+    ArquivoFiscalGravar(caminho, processado);
+    return processado;
+}
+
+} // namespace
+
 bool CupomMarcasCompletar(const CupomNotaSituacao& s)
 {
     if (!s.marcasFaltando()) return false;
@@ -892,11 +960,7 @@ bool CupomMarcasCompletar(const CupomNotaSituacao& s)
     }
     // The document is stored only when the file here is the one authorised;
     // a document already stored is left as it is.
-    QByteArray xml;
-    if (!s.xmlGuardado) {
-        const QByteArray aqui = ArquivoFiscalLer(arquivoXmlWindows(digitos));
-        if (xmlValor(aqui, "chNFe") == digitos && xmlValor(aqui, "nProt") == s.protocolo) xml = aqui;
-    }
+    const QByteArray xml = s.xmlGuardado ? QByteArray() : documentoAutorizadoAqui(digitos, s.protocolo);
     // A cancelled note's sales were freed by its cancellation: they stay so.
     const bool vendas = s.vendasAbertas && !s.anulada();
     if (vendas || !xml.isEmpty()) {

@@ -90,7 +90,8 @@ QString CupomArquivoXml(const QString& chave);
 // issue's marking batch or the batch of its document and sales refused or
 // lost): NFIMP 'S' and the key's row from the key and protocol the situation
 // has; the receipt's sales invoiced, with the authorised document when the
-// file here is that one. Each batch goes under the owner of unknown outcomes
+// file here is that one (a signed file without its protocol is joined with
+// the one the authority answers for it, when its digest is the authorised one). Each batch goes under the owner of unknown outcomes
 // on the note and is idempotent. Answers whether anything was written: an
 // authorised document missing here as well is left for the workstation that
 // holds its file. Throws DbError.

@@ -178,25 +178,25 @@ QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
     return abilit;
 }
 
+// The read-back of the note's header: no row shows what sp_nota_fiscal_final_json stores, so a lost answer stays unknown.
+[[noreturn]] void CupomCabecalhoConferir()
+{
+    throw DbError(QStringLiteral("A conexão com o servidor caiu e não se sabe se o cabeçalho do cupom foi gravado. "
+                                 "Ao confirmar de novo, o cabeçalho é enviado outra vez."),
+                  {}, {}, true);
+}
+
 // The note's header built by the server from what the operator typed, on a
-// note still unissued. A lost answer is read back from the columns the
-// header names: the customer's name and document.
+// note still unissued. Sent again it builds the same header, so it is kept
+// with no owner: a lost answer is told as unknown and Confirm stops there.
 void CupomCabecalhoGravar(const CupomFinalCampos& campos)
 {
-    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(),
-                          {{QStringLiteral("NFNOME"), CaracteresControleRemover(campos.clienteNome)},
-                           {QStringLiteral("NFCNPJCPF"), CaracteresControleRemover(campos.documento)}}};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("cabeçalho"));
-    enviado.insert(QStringLiteral("TOTAL"), campos.total.toSql());
-    Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o cabeçalho do cupom"),
-               Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}},
-               [&] {
-                   DM1->Abrir(notaNaoEmitidaSql() + QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos)))
-                       .close();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        DM1->Abrir(notaNaoEmitidaSql() + QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos))).close();
+    } catch (const DbError& e) {
+        if (!e.incerto()) throw;
+        CupomCabecalhoConferir();
+    }
 }
 
 // What the operator is told when Confirm stops before the authority was asked.
@@ -816,10 +816,12 @@ void TFCupomSATC::CupomTotalizar()
     CupomSATC.CupomCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
     CupomSATC.CupomClienteNome = q.field(QStringLiteral("NFNOME")).asString();
     CupomSATC.CupomClienteCodigo = q.field(QStringLiteral("CLIECODIGO")).asTrimmed();
-    EDesconto->setText(q.field(QStringLiteral("desco")).asMoney().toBr());
+    descontoLido_ = q.field(QStringLiteral("desco")).asMoney();
+    freteLido_ = q.field(QStringLiteral("frete")).asMoney();
+    EDesconto->setText(descontoLido_.toBr());
     ESubtotal->setText(q.field(QStringLiteral("prod")).asMoney().toBr());
     ETotal->setText(q.field(QStringLiteral("total")).asMoney().toBr());
-    EFrete->setText(q.field(QStringLiteral("frete")).asMoney().toBr());
+    EFrete->setText(freteLido_.toBr());
     q.close();
 }
 
@@ -1127,13 +1129,37 @@ void TFCupomSATC::CupomPagamentoIncluir()
     PagamentosAbrir();
 }
 
+// No row shows all the discount and freight procedure sets (it spreads the
+// value over the note's lines too): a lost answer is told as unknown.
+[[noreturn]] void CupomDescontoFreteConferir(bool desconto)
+{
+    throw DbError(QStringLiteral("A conexão com o servidor caiu e não se sabe se ") + (desconto ? QStringLiteral("o desconto") : QStringLiteral("o frete"))
+                      + QStringLiteral(" foi aplicado ao cupom. Os valores mostrados foram lidos de novo do servidor: confira-os antes de confirmar."),
+                  {}, {}, true);
+}
+
 void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
 {
     // The field of an issued note takes no typing; leaving it writes nothing.
-    if (somenteLeitura_ || !AlteracaoPermitida(true)) return;
-    const Money subtotal = campoValor(ESubtotal), valor = campoValor(desconto ? EDesconto : EFrete);
+    if (somenteLeitura_) return;
+    QLineEdit* campo = desconto ? EDesconto : EFrete;
+    const QString digitado = campo->text();
+    // After an outcome that could not be read back, what the server holds is
+    // read first: a value it already holds is not sent again.
+    if (descontoFreteRecarregar_) {
+        CupomTotalizar();
+        descontoFreteRecarregar_ = false;
+        campo->setText(digitado);
+    }
+    const Money subtotal = campoValor(ESubtotal), valor = campoValor(campo);
     ETotal->setText((campoValor(EFrete) + subtotal - campoValor(EDesconto)).toBr());
     if (CupomSATC.CupomModelo != u"65") return;
+    // The value the note holds, as last read: leaving the field unchanged sends nothing.
+    if (valor == (desconto ? descontoLido_ : freteLido_)) return;
+    // A write of the note whose outcome is unknown is settled first.
+    const NotaFiscalChave nota = CupomNotaChave();
+    if (!CancelamentoDevido(nota)) Db::Acertar(CupomNotaRegistro(nota));
+    if (!AlteracaoPermitida(true)) return;
     StoredProc sp(&ADOConnection1, QStringLiteral("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"));
     sp.retorno()
         .entrada(QStringLiteral("CNF"), ParamTipo::Integer)
@@ -1149,10 +1175,27 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     sp.set(QStringLiteral("VAL"), valor.toSql());
     sp.set(QStringLiteral("PRO"), subtotal.toSql());
     sp.set(QStringLiteral("TIP"), desconto ? QStringLiteral("D") : QStringLiteral("F"));
-    sp.executar();
+    try {
+        sp.executar();
+    } catch (const DbError& e) {
+        // Refused or unknown, the fields and lines show what the server holds,
+        // never the typed value as if it were applied.
+        try {
+            CupomTotalizar();
+            ItensAbrir();
+        } catch (const DbError&) {
+            descontoFreteRecarregar_ = true;
+        }
+        if (!e.incerto()) throw;
+        descontoFreteRecarregar_ = true;
+        CupomDescontoFreteConferir(desconto);
+    }
     const QString men = sp.get(QStringLiteral("MEN")).asString();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") ItensAbrir();
+    if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") {
+        (desconto ? descontoLido_ : freteLido_) = valor;
+        ItensAbrir();
+    }
 }
 
 void TFCupomSATC::EmitidaMostrar()
@@ -1243,7 +1286,7 @@ void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
                                                        "estação que tem o arquivo."));
     } catch (const DbError& e) {
         MProcessos->appendPlainText(QStringLiteral("Erro ao completar o registro do cupom emitido: ") + e.mensagem());
-        StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir ou confirmar de novo."), true);
+        StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir o cupom de novo ou ao pressionar F10."), true);
     }
     s = CupomSituacaoLer(CupomNotaChave());
 }
@@ -1309,8 +1352,11 @@ void TFCupomSATC::BBConfirmarClick()
     CupomSATCVariaveis& c = CupomSATC;
     // An issued note is never confirmed, rebuilt or stored again, whatever
     // the buttons show (Enter and F10 reach here too). A write to the note
-    // whose outcome is still unknown is settled first.
-    if (c.CupomOcupado) return;
+    // whose outcome is still unknown is settled first. While a Confirm runs
+    // the next does nothing; once this showing has the authorisation, F10
+    // and Enter complete the marks that did not land and say the coupon is
+    // issued.
+    if (c.CupomOcupado && !CupomNFCe.CupomAutorizado) return;
     CupomComprovanteTentar();
     if (!CancelamentoDevido(CupomNotaChave())) Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
     if (!ConfirmarPermitido()) return;

@@ -239,6 +239,10 @@ private:
     QPushButton *BBConfirmar, *BBSair, *BBAtualizar, *BBImprimir, *BBCancelar;
     QPlainTextEdit* MProcessos;
     bool somenteLeitura_ = false;
+    // DESCONTO and VALOR FRETE as the note held them when last read or applied.
+    Money descontoLido_, freteLido_;
+    // A discount or freight whose outcome is unknown: the next leave reads the server first.
+    bool descontoFreteRecarregar_ = false;
 };
 
 extern TFCupomSATC* FCupomSATC;

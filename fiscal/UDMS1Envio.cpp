@@ -527,7 +527,9 @@ void TDMS1::notafiscalenviar()
 
     // 8. An answer that says nothing of the note (no answer, 217 for the
     // rebuilt key, a paralysed service, a refused certificate) leaves an
-    // issued or cancelled note as it is.
+    // issued or cancelled note as it is. A document built now that the
+    // authority does not hold is dated as sent, for the emitter program or a
+    // new issue; never a note the server holds as issued.
     {
         SqlQuery q(&DM1->ADOCExecut);
         if (situacao) {
@@ -536,7 +538,8 @@ void TDMS1::notafiscalenviar()
             q.setParam(QStringLiteral("NFIMP"), situacao->nfimp);
             q.setParam(QStringLiteral("CAN"), situacao->cancelada);
         } else {
-            q.setText(QStringLiteral("update NOTA_FISCAL set VALIDSN='S'\nwhere EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
+            q.setText(QStringLiteral("update NOTA_FISCAL set VALIDSN='S'\n") + (v.NFeEnviada && !autorizada ? QStringLiteral(",DATENVIO=getdate()\n") : QString())
+                      + QStringLiteral("where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
         }
         NotaVincular(q, n);
         q.execSql();

@@ -291,11 +291,14 @@ protected:
             if (nchave) a.rows.push_back({*nchave});
             return a;
         });
+        // Only a note without a code takes one; the batch answers its count and the code the note holds.
         db.on("SET NCHAVE=").reply([this](const FakeCall& c) {
             FakeAnswer a;
             const bool soNulo = c.sql.contains(QLatin1String("NCHAVE IS NULL"));
-            if (!soNulo || !nchave) nchave = c.binds.at(0).toLongLong();
-            a.affected = 1;
+            const bool muda = !soNulo || !nchave;
+            if (muda) nchave = c.binds.at(0).toLongLong();
+            a.columns = QStringList{"N", "NCHAVE"};
+            a.rows.push_back({muda ? 1 : 0, *nchave});
             return a;
         });
         entrada.itens = itens({{}, {{"NFQUANT", "0.5"}, {"NFVALUN", "0.25"}, {"NFVALDESC", "0.125"}, {"STICMS", "500"}}});
@@ -429,7 +432,8 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     EXPECT_EQ(r.impressoes, std::vector<bool>{false});   // "Visualizar cupom": previewed
     EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
 
-    ordemConferir(db, {"SELECT NCHAVE FROM NOTA_FISCAL", "SET NCHAVE=", "from EMPRESA_NFE_AUTORIZADO", "from FORMA_PAGTO",
+    // The code is kept with the note once the document is built, just before it goes.
+    ordemConferir(db, {"SELECT NCHAVE FROM NOTA_FISCAL", "from EMPRESA_NFE_AUTORIZADO", "from FORMA_PAGTO", "SET NCHAVE=",
                        "set NFIMP='S',NFDATA=getdate(),DATFAT=getdate()", "NOTA_FISCAL_XML", "nota_fiscal_xml"});
     const auto nfe = db.callsWith("Insert Into NOTA_FISCAL_NFe");
     ASSERT_EQ(nfe.size(), 1u);
@@ -480,13 +484,13 @@ TEST_F(CupomEmissao, Autorizado100GravaTudoNaOrdem)
     const QString invalido = ProcNFeInvalido(xml, arq);
     EXPECT_TRUE(invalido.isEmpty()) << invalido.toStdString();
 
-    subsequencia(r.memo, {"Criar cupom fiscal - NFCe", "N chave ", "Código da chave", "Cabeçalho do cupom", "Autorização",
+    subsequencia(r.memo, {"Criar cupom fiscal - NFCe", "N chave ", "Cabeçalho do cupom", "Autorização",
                           "Adicionar itens", "informar itens do cupom", "Valor do Unitario 10,00", "Valor do Quant 2,00",
                           "Valor do Desconto 0,00", "Valor do Total$ 20,00", "Valor acumulado do Produto 20,00",
                           "informar itens do cupom", "Valor do Unitario 0,25", "Valor do Quant 0,50", "Valor do Desconto 0,12",
                           "Valor do Total$ 0,13", "Valor acumulado do Produto 20,12", "Valor acumulado do Desconto 0,12",
                           "Valor do Produto 20,12", "Valor do Desconto 0,12", "Valor do Total TB 20,00", "Valor do Total 20,00",
-                          "Envio NFCe", "tpAmb: 2", "verAplic: SP_NFE", "cUF: 35", "Enviar status: 100", "xMsg: Autorizado",
+                          "Código da chave", "Envio NFCe", "tpAmb: 2", "verAplic: SP_NFE", "cUF: 35", "Enviar status: 100", "xMsg: Autorizado",
                           "Recibo: ", "Protocolo: " + sefaz.notas()[chave].nProt, "Arquivo " + arquivo, "Cupom NFCe envido!",
                           "Arquivo armazenado com sucesso!", "Arquivo armazenar em cloud com sucesso!", "Cupom processado com sucesso!"});
     // The same document is kept in the NFC-e folder.
@@ -679,7 +683,7 @@ TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)
     // Told plainly that the issue stands and its marks are still owed.
     ASSERT_EQ(operador.texts().size(), 1);
     EXPECT_TRUE(operador.texts()[0].startsWith("Ocorreu um erro ao gravar os numeros de recibo de envio!\n")) << operador.texts()[0].toStdString();
-    EXPECT_TRUE(operador.texts()[0].contains("não foi gravada: será gravada ao abrir ou confirmar de novo")) << operador.texts()[0].toStdString();
+    EXPECT_TRUE(operador.texts()[0].contains("não foi gravada: será gravada ao abrir o cupom de novo ou ao pressionar F10")) << operador.texts()[0].toStdString();
     EXPECT_TRUE(operador.texts()[0].contains("Deadlock")) << operador.texts()[0].toStdString();
     EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
     subsequencia(r.memo, {"Arquivo armazenado com sucesso!", "armazenamento código retorno 214", "Cupom processado com sucesso!"});
@@ -699,6 +703,9 @@ TEST_F(CupomEmissao, DocumentoQueNaoSeMontaNaoEnviaNemGrava)
     EXPECT_EQ(r.ocupadoLimpo, 1);
     EXPECT_TRUE(r.memo.back().contains("Item 1")) << r.memo.join('\n').toStdString();
     EXPECT_TRUE(db.callsWith("NFIMP").empty());
+    // Never sent: the note keeps no key's code, so nothing counts it as possibly sent.
+    EXPECT_TRUE(db.callsWith("SET NCHAVE=").empty());
+    EXPECT_FALSE(nchave);
     EXPECT_TRUE(operador.texts().isEmpty());
 }
 

@@ -1409,7 +1409,7 @@ TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
         EXPECT_TRUE(processos.contains(c.memo)) << processos.toStdString();
         EXPECT_EQ(operador.texts().contains(Db::MensagemGravadaAposQueda(oQue)), c.gravado) << operador.texts().join('\n').toStdString();
         // Not stored: the operator reads that the next opening or Confirm stores it.
-        EXPECT_EQ(rotulo.contains(QStringLiteral("serão gravados ao abrir ou confirmar de novo")), !c.gravado) << rotulo.toStdString();
+        EXPECT_EQ(rotulo.contains(QStringLiteral("serão gravados ao abrir o cupom de novo ou ao pressionar F10")), !c.gravado) << rotulo.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QDialog>
 #include <QFile>
@@ -48,6 +49,7 @@ protected:
         CupomSATC.CupomSerie = QStringLiteral("1");
         CupomSATC.CupomCodFat = 88;
 
+        marcasModelar();
         db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
         db.on("left join EMPRESA_SAT").reply([this](const FakeCall&) {
             FakeAnswer a;
@@ -99,15 +101,22 @@ protected:
             if (const auto gravadas = db.callsWith(guardado); db.committed(guardado) > 0 && !gravadas.empty())
                 for (const QVariant& b : gravadas.back().binds)
                     if (b.typeId() == QMetaType::QByteArray) xml = b;
-            const bool impressa = db.committed("set NFIMP='S'") > 0;
-            // The key's code as the last committed write left it.
-            QVariant codigo = nchave;
-            if (const auto escritas = db.callsWith("SET NCHAVE="); db.committed("SET NCHAVE=") > 0 && !escritas.empty())
-                codigo = escritas.back().binds.value(0);
+            const bool impressa = notaModelo().at("NOTA_FISCAL").linhas.front().value("NFIMP").toString() == u"S";
+            const QVariant codigo = nchaveAgora();
             const LinhaNFe e = linhaNFe();
             a.rows.push_back({impressa ? QStringLiteral("S") : nfImp, canceladaAgora(), codigo, datfat, QVariant(), e.chave, e.protocolo, e.arquivo,
                               xml, comando || db.committed("INSERT INTO  NOTA_FISCAL_COMANDO") > 0 ? QStringLiteral("S") : QStringLiteral("N"),
                               vendasFaturadas() ? QStringLiteral("N") : QStringLiteral("S")});
+            return a;
+        });
+        // The key's code kept just before the first sending: only a note
+        // without one takes it; the batch answers its count and the code the
+        // note holds.
+        db.on("SELECT @N AS N,NCHAVE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"N", "NCHAVE"};
+            const QVariant antes = nchaveAgora(true), agora = nchaveAgora();
+            a.rows.push_back({antes.isNull() && !agora.isNull() ? 1 : 0, agora});
             return a;
         });
         // The read-backs of the note's marks and of its cancellation, from what the server holds.
@@ -168,40 +177,85 @@ protected:
     };
     LinhaNFe linhaNFe() const
     {
-        // The fixture's row belongs to a note issued before the test.
-        const bool antes = nfImp == QLatin1String("S") && !nfeChave.isEmpty();
-        LinhaNFe e{antes ? QVariant(nfeChave) : QVariant(), antes ? QVariant(nfeProtocolo) : QVariant(), antes ? QVariant(nfeArquivo) : QVariant(),
-                   antes ? nfeRecibo : QVariant(), antes ? nfeTipEnv : QVariant()};
-        std::vector<FakeCall> escritas;
-        for (const FakeCall& c : db.callsWith("NOTA_FISCAL_NFe("))
-            if (c.contains("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE")) escritas.push_back(c);
-        if (escritas.empty() || db.committed("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE") == 0) return e;
-        const FakeCall& c = escritas.back();
-        const bool existia = !e.chave.isNull();
-        const bool completar = c.contains("Update NOTA_FISCAL_NFe set CHAVE=:CHAVE,PROTOCOLO=:PROT") || c.contains("set CHAVE=?,PROTOCOLO=?");
-        for (const QVariant& b : c.binds) {
-            const QString t = b.toString();
-            if (t.startsWith(QLatin1String("NFe")) && t.size() == 47) e.chave = t;
-            else if (t.size() == 15 && t.toLongLong() > 0) e.protocolo = t;
-            else if (t.endsWith(QLatin1String("-nfe.xml")) && !(existia && completar)) e.arquivo = t;
-        }
-        // The receipt and the form of issue follow the key in the insert's values (CHAVE,ARQ,REC,TIP,PROT).
-        const auto k = std::find_if(c.binds.cbegin(), c.binds.cend(), [](const QVariant& b) {
-            return b.toString().startsWith(QLatin1String("NFe")) && b.toString().size() == 47;
+        const ServidorModelo::Tabelas t = notaModelo();
+        const auto& linhas = t.at("NOTA_FISCAL_NFe").linhas;
+        if (linhas.empty()) return {};
+        const QVariantMap& l = linhas.front();
+        return LinhaNFe{l.value("CHAVE"), l.value("PROTOCOLO"), l.value("ARQXML"), l.value("RECIBO"), l.value("TIPENV")};
+    }
+    // The note's flag and its key's row on the server model: the fixture's
+    // (a key's row belongs to a note issued before the test), changed by every
+    // marks batch the server holds.
+    ServidorModelo::Tabelas notaModelo() const
+    {
+        const QVariantMap nota{{"EMPCODIGO", CupomSATC.CupomEmpresa}, {"NF", CupomSATC.CupomNotaCodigo}, {"MODELO", CupomSATC.CupomModelo.trimmed()},
+                               {"SERIE", CupomSATC.CupomSerie.trimmed()}};
+        QVariantMap cab = nota;
+        cab.insert("NFIMP", nfImp);
+        servidor->tabela("NOTA_FISCAL", cab.keys(), {}, {cab});
+        std::vector<QVariantMap> nfe;
+        if (nfImp == QLatin1String("S") && !nfeChave.isEmpty())
+            nfe.push_back({{"EMPCODIGO", nota["EMPCODIGO"]}, {"CODNF", nota["NF"]}, {"MODELO", nota["MODELO"]}, {"SERIE", nota["SERIE"]},
+                           {"CHAVE", nfeChave}, {"PROTOCOLO", nfeProtocolo}, {"ARQXML", nfeArquivo}, {"RECIBO", nfeRecibo}, {"TIPENV", nfeTipEnv}});
+        servidor->tabela("NOTA_FISCAL_NFe", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "CHAVE", "PROTOCOLO", "ARQXML", "RECIBO", "TIPENV"}, {},
+                         nfe);
+        return servidor->estado();
+    }
+    // The marks batch: the note issued, its key's row added whole, or of one
+    // that exists the key and protocol (a completion) or every column (the
+    // issue). The rebuild of a note sets its key's row's key, file and, when
+    // the authority gave one, protocol.
+    void marcasModelar()
+    {
+        servidor->escrita("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,ARQPDF", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap linha;
+            for (const QVariant& b : c.binds) {
+                const QString v = b.toString();
+                if (v.startsWith(QLatin1String("NFe")) && v.size() == 47) linha["CHAVE"] = v;
+                else if (v.endsWith(QLatin1String("-nfe.xml"))) linha["ARQXML"] = v;
+                else if (v.size() == 15 && v.toLongLong() > 0) linha["PROTOCOLO"] = v;
+            }
+            ServidorModelo::Tabela& e = t["NOTA_FISCAL_NFe"];
+            if (e.linhas.empty()) e.inserir(linha);
+            else e.alterar([](const QVariantMap&) { return true; }, linha);
         });
-        if (!(existia && completar) && c.binds.cend() - k > 3) {
-            e.recibo = *(k + 2);
-            e.tipEnv = *(k + 3);
-        }
-        return e;
+        servidor->escrita("update NOTA_FISCAL set NFIMP='S',", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; }, {{"NFIMP", "S"}});
+            // Bound as EMP,NF,MOD,SER (the flag), then the key's row: CHAVE,ARQ,REC,TIP,PROT.
+            const auto k = std::find_if(c.binds.cbegin(), c.binds.cend(), [](const QVariant& b) {
+                return b.toString().startsWith(QLatin1String("NFe")) && b.toString().size() == 47;
+            });
+            if (c.binds.cend() - k < 5) return;
+            const QVariantMap linha{{"CHAVE", *k}, {"ARQXML", *(k + 1)}, {"RECIBO", *(k + 2)}, {"TIPENV", *(k + 3)}, {"PROTOCOLO", *(k + 4)}};
+            ServidorModelo::Tabela& e = t["NOTA_FISCAL_NFe"];
+            const bool completar = c.contains("set CHAVE=:CHAVE,PROTOCOLO=:PROT") || c.contains("set CHAVE=?,PROTOCOLO=?");
+            if (e.linhas.empty()) e.inserir(linha);
+            else if (completar) e.alterar([](const QVariantMap&) { return true; }, {{"CHAVE", linha["CHAVE"]}, {"PROTOCOLO", linha["PROTOCOLO"]}});
+            else e.alterar([](const QVariantMap&) { return true; }, linha);
+        });
+    }
+    // NCHAVE as the server holds it: the fixture's, then each committed write
+    // in turn (one that sets it only where there is none leaves another's);
+    // `semAUltima` leaves out the latest write, as the row stood before it.
+    QVariant nchaveAgora(bool semAUltima = false) const
+    {
+        QVariant codigo = nchave;
+        std::vector<FakeCall> escritas;
+        for (const FakeCall& c : db.held())
+            if (c.contains("SET NCHAVE=")) escritas.push_back(c);
+        if (semAUltima && !escritas.empty()) escritas.pop_back();
+        for (const FakeCall& c : escritas)
+            if (!c.contains("NCHAVE IS NULL") || codigo.isNull()) codigo = c.binds.value(0);
+        return codigo;
     }
     // The read-back of the note's marks: NFIMP and the key's row as the server holds them.
     FakeAnswer marcasLidas() const
     {
         FakeAnswer a;
         a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+        const ServidorModelo::Tabelas t = notaModelo();
         const LinhaNFe e = linhaNFe();
-        a.rows.push_back({db.committed("set NFIMP='S'") > 0 ? QStringLiteral("S") : nfImp, e.chave, e.arquivo, e.recibo, e.tipEnv, e.protocolo});
+        a.rows.push_back({t.at("NOTA_FISCAL").linhas.front().value("NFIMP"), e.chave, e.arquivo, e.recibo, e.tipEnv, e.protocolo});
         return a;
     }
     // CANCELADA as the server holds it.
@@ -223,13 +277,13 @@ protected:
         return (nfImp == QLatin1String("S") && !vendasAbertas) || vendasFaturadas_ || db.committed("UPDATE SAIDA SET FATSN='S'") > 0;
     }
     // The note's item as the NFC-e needs it.
-    void itensDoCupom(const QString& descricao = QStringLiteral("PARAFUSO D'ÁVILA"))
+    void itensDoCupom(const QString& descricao = QStringLiteral("PARAFUSO D'ÁVILA"), const QString& ncm = QStringLiteral("73181500"))
     {
         db.on("from NOTA_FISCAL_PROD").rows(
             {"ITEM", "CODBARRA", "DESCRI", "NCM", "CFOP", "NFUNID", "NFQUANT", "NFVALUN", "FRETE", "NFVALDESC", "NFCEST", "STICMS", "ORIGSTICM",
              "CBENEF", "TIPCBCICM", "NFICMS", "NFVALICMS", "BASEICMS", "REDICMS", "ICMSCREDS", "ICMSVCRED", "TIPCBCICMST", "IVA", "BASEICMST",
              "ALICMSST", "NFVALICMST", "REDCBST", "NFVALTOT"},
-            {{1, "7891000100103", descricao, "73181500", "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
+            {{1, "7891000100103", descricao, ncm, "5.102", "UN", "2.0000", "10.0000", "0.00", "0.00", "", "102", "0", "", 4,
               "0", "0", "0", "0", "0", "0", 5, "0", "0", "0", "0", "0", "20.00"}});
     }
     template <class T>
@@ -260,6 +314,8 @@ protected:
 
     QTemporaryDir pasta;
     FakeDatabase db;
+    // What the server holds of the note's marks (see notaModelo).
+    std::unique_ptr<ServidorModelo> servidor = std::make_unique<ServidorModelo>(db);
     ScriptedResponder operador;
     TDM1 dm;
     TDMS1 s1;

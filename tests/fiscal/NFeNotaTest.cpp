@@ -431,14 +431,16 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
     // never stored as the note's document. A note the server holds as issued
     // gets the same, whatever the authority answered.
     const std::vector<Caso> casos{
-        // 217 tells nothing of the note: its status stays as recorded.
-        {"217: a autoridade não a conhece", [] {}, 217, "", "", false, false, true},
+        // 217 tells nothing of the note: its status stays as recorded, and
+        // the document built now is dated as sent.
+        {"217: a autoridade não a conhece", [] {}, 217, "", "", true, false, true},
         {"100: autorizada, com o seu protocolo", [&] { sefaz.registrarAutorizada(chave); }, 100, "S", "N", false, true, false},
         {"101: cancelada", [&] { sefaz.registrarCancelada(chave); }, 101, "S", "S", false, true, false},
-        // Answers that say nothing of the note leave an issued or cancelled note as it is.
+        // Answers that say nothing of the note leave an issued or cancelled
+        // note as it is; the document built now is not known to be held.
         {"108: serviço paralisado", [&] { sefaz.responderConsultas(108, QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)")); },
-         108, "", "", false, false, true},
-        {"656: consumo indevido", [&] { sefaz.responderConsultas(656, QStringLiteral("Rejeição: Consumo Indevido")); }, 656, "", "", false, false,
+         108, "", "", true, false, true},
+        {"656: consumo indevido", [&] { sefaz.responderConsultas(656, QStringLiteral("Rejeição: Consumo Indevido")); }, 656, "", "", true, false,
          true},
         {"999, mas emitida no servidor", [&] {
              sefaz.responderConsultas(999, QStringLiteral("Rejeição: Erro não catalogado"));
@@ -462,7 +464,10 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
             EXPECT_EQ(st[0].contains("DATENVIO=getdate()"), c.datEnvio);
         } else {
             EXPECT_TRUE(st.empty());
-            EXPECT_EQ(db.callsWith("update NOTA_FISCAL set VALIDSN='S'").size(), 1u);
+            const auto v = db.callsWith("update NOTA_FISCAL set VALIDSN='S'");
+            ASSERT_EQ(v.size(), 1u);
+            // Dated as sent only when the server does not hold it as issued.
+            EXPECT_EQ(v[0].contains("DATENVIO=getdate()"), c.datEnvio) << v[0].sql.toStdString();
         }
         // The signed document stored as 'D' here and in support when it may
         // be the note's; always in its file, for the DANFE.

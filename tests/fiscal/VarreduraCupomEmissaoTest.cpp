@@ -154,6 +154,15 @@ struct MundoEmissao : MundoCupom {
             if (const QVariantMap n = nota(); !n.isEmpty() && !n["NCHAVE"].isNull()) a.rows.push_back({n["NCHAVE"]});
             return a;
         });
+        // The key's code kept only where none is: the batch answers its count
+        // and the code the note holds. The code is random: the note holds this
+        // one only when this update set it.
+        d.on("SELECT @N AS N,NCHAVE").reply([nota](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"N", "NCHAVE"};
+            if (const QVariantMap n = nota(); !n.isEmpty()) a.rows.push_back({n["NCHAVE"] == c.binds.value(0) ? 1 : 0, n["NCHAVE"]});
+            return a;
+        });
         // The note's situation and the read-backs of its marks, from what the server holds.
         d.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this, nota](const FakeCall&) {
             FakeAnswer a;
@@ -202,21 +211,25 @@ struct MundoEmissao : MundoCupom {
             .toUtf8();
     }
 
-    // The consumer's CPF typed, F10; the dialog closed.
+    // The consumer's CPF typed (or nothing: the name and document stay as
+    // the note was loaded), F10; the dialog closed.
     void percorrer() override
     {
         cupomAbrir(CupomAutoridadeTela::operador, [this](TFCupomSATC& d) {
             if (antesDoF10) antesDoF10();
             auto* documento = w<QLineEdit>(d, "EDocumento");
             documento->setFocus();
-            documento->selectAll();
-            QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
+            if (digitar) {
+                documento->selectAll();
+                QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
+            }
             QTest::keyClick(documento, Qt::Key_F10);
             confirmarVisivel = w<QPushButton>(d, "BBConfirmar")->isVisible();
             imprimirVisivel = w<QPushButton>(d, "BBImprimir")->isVisible();
         });
     }
     std::function<void()> antesDoF10;   // runs on the open dialog before the document is typed
+    bool digitar = true;                 // the CPF is typed before F10
     // The dialog as the road left it: Confirm and "Imprimir" shown.
     bool confirmarVisivel = false, imprimirVisivel = false;
     int autorizacoesPedidas() const { return pedidosDe("NFeAutorizacao4"); }
@@ -276,9 +289,13 @@ void emissaoPreparar(Varredura& v, bool cancelar, bool f10 = true)
 
 // One part of the road's writes, from `primeira` to before `fim`: the parts
 // run side by side.
-void emissaoVarrer(int primeira, int fim, bool cancelar)
+void emissaoVarrer(int primeira, int fim, bool cancelar, bool digitar = true)
 {
-    Varredura v{QStringLiteral("emissão do cupom"), [] { return std::make_unique<MundoEmissao>(); }};
+    Varredura v{digitar ? QStringLiteral("emissão do cupom") : QStringLiteral("emissão do cupom sem nada digitado"), [digitar] {
+                    auto m = std::make_unique<MundoEmissao>();
+                    m->digitar = digitar;
+                    return m;
+                }};
     emissaoPreparar(v, cancelar);
     v.trecho(primeira, fim);
     const Varredura::Relatorio r = v.rodar();
@@ -292,6 +309,9 @@ void emissaoVarrer(int primeira, int fim, bool cancelar)
 // with the grids' road. Then the Refresh's totals, the header, the checks and
 // the buyer's document: nothing sent to the authority yet.
 TEST(VarreduraCupomEmissao, AntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(1, 5, true); }
+// The same with nothing typed: the header sends the name and document the
+// note was loaded with, so no row can tell whether the header was stored.
+TEST(VarreduraCupomEmissao, SemNadaDigitadoAntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(2, 5, true, false); }
 // The key's code, and the marks of the authorised issue.
 TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(5, 7, true); }
 // The document and sales, the support copy, the buyer's document again, the

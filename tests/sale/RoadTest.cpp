@@ -135,6 +135,13 @@ void CupomRespostas(FakeDatabase& db, const QTemporaryDir& pasta, SefazFalsa& se
     db.on("CODIGO=197").rows({"ABILIT"});
     db.on("from EMPRESA_NFE_AUTORIZADO").rows({"CNPJ"});
     db.on("SELECT NCHAVE FROM NOTA_FISCAL").rows({"NCHAVE"});
+    // The key's code kept by this issue: the batch answers its count and the code the note holds.
+    db.on("SELECT @N AS N,NCHAVE").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"N", "NCHAVE"};
+        a.rows.push_back({1, c.binds.value(0)});
+        return a;
+    });
     // The note's marks as the server holds them: not issued, no command queued.
     db.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe")
         .rows({"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"},
