@@ -116,24 +116,37 @@ QVariantMap notaLinhaChave()
             {QStringLiteral("MODELO"), CupomSATC.CupomModelo}, {QStringLiteral("SERIE"), CupomSATC.CupomSerie}};
 }
 
-// A cell posted to its row. A lost answer is read back by the row's key and
-// every column the post sets: found, the operator is told it was recorded and
-// the cell takes the value; not found or not known, the error says so and
-// the cell keeps what it showed. Read back at once rather than kept with the
-// owner: the post sets the row's columns to what was typed, so typing it again
-// after an unknown outcome writes the same row once, never a second one.
+// A row of the note's grids (a line, an instalment): its own record, so an
+// unknown post or deletion of it is settled at its next move, also after a restart.
+QString linhaRegistro(const Db::Linha& linha)
+{
+    QStringList partes{linha.tabela};
+    for (auto it = linha.chave.cbegin(); it != linha.chave.cend(); ++it) partes << it.key() + QLatin1Char('=') + it.value().toString();
+    return Db::Registro(QStringLiteral("nota.linha"), {partes.join(QLatin1Char(';'))});
+}
+
+// A cell posted to its row, read back by the row's key and every column the
+// post sets; a cell typed as the row already holds it sends nothing.
 void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
 {
-    Db::EscritaConferida([&] { q.execSql(); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
+    Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{linha.enviado, {}, {}},
+               [&] {
+                   q.execSql();
+                   return QVariant();
+               },
+               linha);
 }
 
 // A row deleted by its key: a lost answer is read back as no row of the key left.
-// Deleting the key again after an unknown outcome removes nothing more, so it
-// needs no owner.
 void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& chave, const QString& oQue)
 {
     const Db::Linha linha{tabela, chave, {}, {}, {}, true};
-    Db::EscritaConferida([&] { DM1->Executar(sql); }, [&linha] { return Db::ConferirLinha(linha).gravada; }, oQue);
+    Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{{{QStringLiteral("EXCLUSAO"), tabela}}, {}, {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               linha);
 }
 
 // The condition a write to an unissued note carries in its own batch: the
