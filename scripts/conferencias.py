@@ -17,10 +17,31 @@ pastas = ["app", "core", "sale", "products", "customers", "finance", "printing",
 proibidos = [
     (re.compile(r"\bDb::ConferirAcima\b|\bConferirAcima\b"), "uma conferência escrita como função"),
     (re.compile(r"\bDb::Conferir\b(?!Linha)"), "uma conferência escrita como função"),
+    (re.compile(r"std::function<\s*Db::Conferencia\b"), "uma conferência escrita como função"),
     (re.compile(r"\bEscritaConferida\s*\(|\bDb::Escrever\s*\("), "a moldura antiga, com a conferência escrita na chamada"),
     (re.compile(r"\bPendenteGuardar\s*\("), "um desfecho guardado à mão, fora de Db::Gravar"),
 ]
 tipo = re.compile(r'DB_CONFERENCIA_TIPO\(\s*"([^"]+)"')
+gravar = re.compile(r"\bDb::Gravar\s*\(")
+
+
+def argumentos(texto, inicio):
+    """The arguments of the call whose '(' ends at `inicio`, split at depth one."""
+    profundidade, atual, args, i = 1, "", [], inicio
+    while i < len(texto) and profundidade > 0:
+        c = texto[i]
+        if c in "([{":
+            profundidade += 1
+        elif c in ")]}":
+            profundidade -= 1
+        if profundidade == 1 and c == ",":
+            args.append(atual)
+            atual = ""
+        elif profundidade > 0:
+            atual += c
+        i += 1
+    args.append(atual)
+    return args
 
 arquitetura = (raiz / "docs" / "architecture.md").read_text(encoding="utf-8")
 falhas = []
@@ -35,6 +56,11 @@ for pasta in pastas:
             for padrao, porque in proibidos:
                 if padrao.search(codigo):
                     falhas.append(f"{arq.relative_to(raiz)}:{n}: {porque}: {linha.strip()}")
+        for m in gravar.finditer(texto):
+            args = argumentos(texto, m.end())
+            if args and args[-1].strip().startswith("["):
+                n = texto.count("\n", 0, m.start()) + 1
+                falhas.append(f"{arq.relative_to(raiz)}:{n}: uma conferência escrita na chamada de Db::Gravar")
         for m in tipo.finditer(texto):
             nome = m.group(1)
             if nome in tipos:
