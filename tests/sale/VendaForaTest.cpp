@@ -8,10 +8,12 @@
 
 #include "core/VendaAberta.h"
 #include "platform/db/Pendencia.h"
+#include "platform/money/Money.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UPesqProd.h"
 #include "products/UTintometria.h"
+#include "sale/UEstoqInfo.h"
 #include "sale/UInfoQuantVenda.h"
 #include "sale/ULiberarDevolucao.h"
 #include "sale/UVendaEscritas.h"
@@ -494,4 +496,76 @@ TEST(VendaFora, TheReturnReleaseWritesNothingOnASaleFinishedElsewhere)
         EXPECT_EQ(Sessao.VendaPedido, "0");
         EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
     }
+}
+
+// The transfers' check of the finishing is open ("Confirmar F10" closes the
+// sale's stock) when counter B finishes the sale: VENDA_CONFERI_ESTOQ_FECHA
+// carries the condition, the server refuses it, the dialog closes with the
+// screen and A is told once.
+TEST(VendaFora, TheStockClosingOfTheTransfersCheckWritesNothingOnASaleFinishedElsewhere)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    a.t.db.proc("VENDA_CONFERI_ESTOQ_FECHA").outputs({{"CHE", "S"}, {"MEN", ""}});
+    bool aberto = true;
+    a.t.operador.onModal("TFConfVenda", [&a, &aberto](QDialog& d) {
+        d.show();
+        a.outra(ForaOutra::Finalizou);
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().TransferenciaVisualizar();
+    const auto chamadas = a.t.db.callsTo("VENDA_CONFERI_ESTOQ_FECHA");
+    ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas[0].sql.toStdString();
+    EXPECT_EQ(a.t.db.committed("VENDA_CONFERI_ESTOQ_FECHA"), 0);
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
+    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "0");
+}
+
+// "Estoque" of the line: another shop's stock is withdrawn for it while
+// counter B finishes the sale. The withdrawals' batch carries the condition:
+// refused, nothing of it stays, the dialog closes with the screen.
+TEST(VendaFora, TheStockWithdrawalsWriteNothingOnASaleFinishedElsewhere)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    // The line of three units; two in this shop: one comes from another.
+    ASSERT_EQ(Money::fromString(a.f().Edit2->text()), Money(3)) << a.f().Edit2->text().toStdString();
+    a.t.db.on("WITH PLOC AS")
+        .rows({"DEPOSITO", "DEPONOME", "QESTOQ", "TRANSF", "TIPTRANS", "RETIRAR", "TOTRETIRADO", "STATUS_RET"},
+              {{1, "LOJA CENTRO", "2", 0, "N", 0, 0, "N"}, {4, "LOJA D'OESTE", "10", 0, "E", 0, 0, "N"}});
+    bool aberto = true;
+    a.t.operador.onModal("TFEstoqInfo", [&a, &aberto](QDialog& d) {
+        d.show();
+        a.outra(ForaOutra::Finalizou);
+        auto* grade = d.findChild<QTableView*>("cxGrid1");
+        const QModelIndex i = grade->model()->index(1, EstoqInfoModelo::Retirar);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+        QWidget* editor = grade->indexWidget(i) ? grade->indexWidget(i) : grade->viewport()->findChild<QLineEdit*>();
+        EXPECT_TRUE(editor) << "the cell did not open for typing";
+        if (editor) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, "1");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        d.findChild<QPushButton*>("cxButton1")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().BBVisuEstoque->click();
+    const auto chamadas = a.t.db.callsWith("INSERT INTO SAIDA_PROD_RETIRADA");
+    ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas[0].sql.toStdString();
+    EXPECT_EQ(a.t.db.committed("INSERT INTO SAIDA_PROD_RETIRADA"), 0);
+    EXPECT_FALSE(aberto);
+    EXPECT_FALSE(EstoqInfo.EstoqInfoGerou);
+    EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
+    EXPECT_FALSE(Venda.VendaAberta);
 }
