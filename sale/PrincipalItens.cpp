@@ -186,10 +186,12 @@ void ItensVendaLigar(TFPrincipal& f)
         InfoQuantVendaGanchos = {};
         TintometriaGanchos = {};
         VendaEscritasTela.ItensMarcar = nullptr;
+        VendaEscritasTela.Acertada = nullptr;
         delete t;
     });
     // A write of the sale settled by any move: the list and totals are read again before finishing.
     VendaEscritasTela.ItensMarcar = [t](const QString& motivo) { ListaDesatualizadaMarcar(t->cxGrid2, motivo); };
+    VendaEscritasTela.Acertada = [t](const QVariantMap& enviado) { CodigoAcertadoLimpar(*t, enviado); };
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
     t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
     t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;
@@ -307,7 +309,9 @@ void ItensVendaLigar(TFPrincipal& f)
         l.produto = t->cxGrid2TableView1->valor(linha, ItemColuna::Produto).toInt();
         l.tipo = t->cxGrid2TableView1->valor(linha, ItemColuna::Tipo).toString();
         // The line chosen stays the one removed, whatever the read-back shows.
-        VendaItensAcertar(*t);
+        // A removal left unknown is settled by the removal itself, so the
+        // same line again is that removal, never a second one.
+        if (VendaPendenteEscrita(Sessao.EmpresaCodigo, Sessao.VendaPedido) != VendaEscrita::ItemExclusao) VendaItensAcertar(*t);
         ItemExcluir(l);
     });
     QObject::connect(f.cxGrid2Grade, &Grade::botaoClicado, &f, ui::guardado([&f](int, int coluna, int) {

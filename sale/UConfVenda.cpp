@@ -1,5 +1,7 @@
 #include "UConfVenda.h"
 
+#include "core/VendaAberta.h"
+
 #include "UDMPE.h"
 #include "UEstoqInfo.h"
 #include "UTabelaModelo.h"
@@ -179,8 +181,19 @@ void TFConfVenda::BBConfirmarClick()
 {
     StoredProc& sp = *ADOSPConfEstoq;
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("PED"), Sessao.VendaPedido.trimmed().toLongLong());
-    sp.executar();
+    const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
+    sp.set(QStringLiteral("PED"), pedido);
+    // The stock of a sale finished or cancelled elsewhere is not closed: the
+    // server refuses the batch and the dialog leaves with the screen.
+    try {
+        VendaAbertaEscrever(Sessao.EmpresaCodigo, pedido, [&sp] {
+            sp.executar();
+            return QVariant();
+        });
+    } catch (const ui::Abort&) {
+        reject();
+        throw;
+    }
     if (!sp.men().trimmed().isEmpty()) ui::Erro(sp.men());
     if (sp.che() == QLatin1String("N")) return;
     ProdutosAbrir();

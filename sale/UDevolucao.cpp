@@ -1,7 +1,11 @@
 #include "UDevolucao.h"
 
+#include "UVendaEscritas.h"
 #include "core/UDM1.h"
+#include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
+#include "platform/ui/Ui.h"
 
 const char* const kSemSaldoDevolucao = "Você não tem saldo pra esta devolução";
 
@@ -131,6 +135,91 @@ LiberacaoResposta DevolucaoLiberar(const QString& alteracao, const QString& usua
     q.clear();
     q.close();
     return r;
+}
+
+namespace {
+QVariantMap devolucaoChave(const DevolucaoChave& c)
+{
+    return {{QStringLiteral("EMPCODIGO"), c.empresa}, {QStringLiteral("PEDIDO"), c.pedido}, {QStringLiteral("PRODUTO"), c.produto}};
+}
+
+// No row shows which supervisor released a line (only the server knows the
+// code the user and password name): a release sets it where there was none.
+Db::Conferencia supervisorConferir(const DevolucaoChave& c)
+{
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("SELECT 1 AS N FROM SAIDA_PROD_ENT WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND PRODUTO=:PRO AND USUDEVLIB IS NOT NULL"),
+        {{QStringLiteral("EMP"), c.empresa}, {QStringLiteral("PED"), c.pedido}, {QStringLiteral("PRO"), c.produto}});
+    return Db::Conferencia{!r.linhas.empty(), {}};
+}
+} // namespace
+
+LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString& alteracao, const QVariantMap& enviado,
+                                          const QString& usuario, const QString& senha)
+{
+    LiberacaoResposta r{QStringLiteral("S"), QString()};
+    QVariantMap envio = enviado;
+    envio.insert(QStringLiteral("PRODUTO"), c.produto);
+    const Db::Linha linha{QStringLiteral("SAIDA_PROD_ENT"), devolucaoChave(c), enviado, {}, {}, false};
+    const Db::ConferirAcima conferir = enviado.isEmpty()
+        ? Db::ConferirAcima([c](const QVariantMap&) { return supervisorConferir(c); })
+        : Db::ConferirLinhaAcima(linha);
+    VendaGravar(c.empresa, QString::number(c.pedido),
+                VendaEnvio{VendaEscrita::DevolucaoLiberacao, QStringLiteral("a liberação da devolução do produto %1").arg(c.produto), envio,
+                           QString(), {}},
+                [&]() -> QVariant {
+                    r = DevolucaoLiberar(alteracao, usuario, senha);
+                    return {};
+                },
+                conferir);
+    return r;
+}
+
+void DevolucaoLinhaExcluir(const DevolucaoChave& c)
+{
+    const QVariantMap chave = devolucaoChave(c);
+    VendaGravar(c.empresa, QString::number(c.pedido),
+                VendaEnvio{VendaEscrita::DevolucaoExclusao, QStringLiteral("a retirada da devolução do produto %1").arg(c.produto), chave,
+                           QString(), {}},
+                [&c]() -> QVariant {
+                    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_ENT WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3")
+                                      .arg(c.empresa)
+                                      .arg(c.pedido)
+                                      .arg(c.produto));
+                    return {};
+                },
+                Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA_PROD_ENT"), chave, {}, {}, {}, true}));
+}
+
+bool DevolucaoLiberacaoExigida(int empresa)
+{
+    try {
+        return ParamSistemLer(empresa, 372) == u"S";
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
+bool DevolucoesLiberadas(int empresa, qint64 pedido)
+{
+    if (!DevolucaoLiberacaoExigida(empresa)) return true;
+    QStringList produtos;
+    try {
+        SqlQuery& q = DM1->Abrir(QStringLiteral("Select S.PRODUTO,P.PRODNOME From SAIDA_PROD_ENT S left join PRODUTO P on P.PRODUTO=S.PRODUTO "
+                                                "Where S.EMPCODIGO=%1 and S.PEDIDO=%2 and S.CANCEL='N' and S.USUDEVLIB IS NULL")
+                                     .arg(empresa)
+                                     .arg(pedido));
+        for (int i = 0; i < q.recordCount(); ++i)
+            produtos << q.fieldAt(i, QStringLiteral("PRODUTO")).asTrimmed() + QStringLiteral(" ") + q.fieldAt(i, QStringLiteral("PRODNOME")).asTrimmed();
+        q.close();
+    } catch (const DbError& e) {
+        ui::Erro(QString::fromUtf8("Não foi possível conferir a liberação das devoluções da venda: %1\rTente de novo.").arg(e.mensagem().trimmed()));
+        return false;
+    }
+    if (produtos.isEmpty()) return true;
+    ui::Informar(QString::fromUtf8("A devolução de %1 não foi liberada.\rLibere-a ou remova-a antes de continuar.")
+                     .arg(produtos.join(QStringLiteral(", "))));
+    return false;
 }
 
 SaldoAviso SaldoDevolucaoAvaliar(const Money& saldo, const Money& quantidade, const QString& verQtd, const QString& devVen)

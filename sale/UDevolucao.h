@@ -36,6 +36,32 @@ struct LiberacaoResposta {
 // Runs the batch on the shared query with the user and password bound.
 LiberacaoResposta DevolucaoLiberar(const QString& alteracao, const QString& usuario, const QString& senha);
 
+// A return line of the sale on the screen.
+struct DevolucaoChave {
+    int empresa = 0;
+    qint64 pedido = 0;
+    qint64 produto = 0;
+};
+// The release as a write of the sale, on its one road: only while the sale is
+// still open on the server, an unknown outcome read back before anything is
+// sent again. `enviado` holds the columns `alteracao` sets besides the
+// supervisor (empty when it sets the supervisor only). A release found written
+// answers 'S'.
+LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString& alteracao, const QVariantMap& enviado,
+                                          const QString& usuario, const QString& senha);
+// A return line that was not released leaves the sale, on the same road.
+void DevolucaoLinhaExcluir(const DevolucaoChave& c);
+
+// Whether a return line must be released by a supervisor (switch 372). A
+// switch that cannot be read asks for the release: nothing is let through on
+// a guess.
+bool DevolucaoLiberacaoExigida(int empresa);
+// Before a sale holding return lines goes on to its payment or its
+// finishing: a return line the release was required for and that was not
+// released (its release refused, its line unread, its removal refused) stops
+// it, told which; so does a list that cannot be read. False when it stops it.
+bool DevolucoesLiberadas(int empresa, qint64 pedido);
+
 // The balance of the chosen sale against the quantity.
 struct SaldoAviso {
     bool mostrar = false;          // the message panel

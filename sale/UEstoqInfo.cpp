@@ -1,5 +1,7 @@
 #include "UEstoqInfo.h"
 
+#include "core/VendaAberta.h"
+
 #include "UVendaEstado.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -293,9 +295,21 @@ void TFEstoqInfo::cxButton1Click()
         ui::Informar(erro);
         return;
     }
-    DM1->Executar(RetiradasGravarLote(Inteiro(EstoqInfo.EstoqInfoEmpresa, "empresa"), Inteiro(EstoqInfo.EstoqInfoPedido, "venda"),
-                                      Inteiro(EstoqInfo.EstoqInfoItem, "item"), Inteiro(EstoqInfo.EstoqInfoProduto, "produto"),
-                                      linhas));
+    const int empresa = Inteiro(EstoqInfo.EstoqInfoEmpresa, "empresa");
+    const int pedido = Inteiro(EstoqInfo.EstoqInfoPedido, "venda");
+    const QStringList lote =
+        RetiradasGravarLote(empresa, pedido, Inteiro(EstoqInfo.EstoqInfoItem, "item"), Inteiro(EstoqInfo.EstoqInfoProduto, "produto"), linhas);
+    // Only a sale still open on the server takes withdrawals; one finished
+    // or cancelled elsewhere closes this dialog with the screen it came from.
+    try {
+        VendaAbertaEscrever(empresa, pedido, [&lote] {
+            DM1->Executar(lote);
+            return QVariant();
+        });
+    } catch (const ui::Abort&) {
+        reject();
+        throw;
+    }
     EstoqInfo.EstoqInfoGerou = true;
     accept();
 }

@@ -66,6 +66,14 @@ bool LinhaNaVenda(int empresa, qint64 pedido, const ItemLinha& linha)
 
 bool ItemExcluir(const ItemLinha& linha)
 {
+    const QVariantMap enviado{{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}};
+    // The same removal again after its answer was lost is that removal: found
+    // written it stands (told), nothing is asked or sent again.
+    if (VendaJaGravada(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaEscrita::ItemExclusao, enviado)) {
+        const bool restam = VendaItensRecarregar();
+        if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
+        return true;
+    }
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este item?"))) return false;
     StoredProc& sp = DMPE->ADOSPProdutoExcluirItem;
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
@@ -81,9 +89,7 @@ bool ItemExcluir(const ItemLinha& linha)
         // first; a lost answer is read back by the line being gone.
         const Db::Gravacao g = VendaGravar(
             Sessao.EmpresaCodigo, Sessao.VendaPedido,
-            VendaEnvio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item),
-                       {{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}},
-                       {}, {}},
+            VendaEnvio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item), enviado, {}, {}},
             [&sp] {
                 sp.executar();
                 return QVariant();

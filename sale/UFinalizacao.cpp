@@ -978,6 +978,9 @@ void VendaCancelarPerguntar(TelaFinalizacao& t)
     if (!ui::Confirmar(QStringLiteral("Deseja Cancelar esta %1?").arg(Venda.Tipo.VendaTipoNome))) return;
     chamar(t.Timer6Parar);
     VendaPendenteCancelar(t);
+    // A cancel that did not go through (refused, unknown, not allowed) ends
+    // the key: nothing after it runs on the sale still on the screen.
+    if (Venda.VendaAberta) ui::Abortar();
 }
 
 void VendaReabertaExcluir(TelaFinalizacao& t)
@@ -999,10 +1002,15 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
     const QString venda = vendaNome(tipoNome, pedido);
     const QString oQue = QStringLiteral("a exclusão da ") + venda;
     const QVariantMap chave{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}};
+    // The delete and the update of the sale's products go in one batch, under
+    // the sale's condition: both stand or neither does.
+    const QStringList lote =
+        QStringList{QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql()}
+        + cancelamentoLote(t);
     try {
         VendaGravar(emp, pedido, VendaEnvio{VendaEscrita::Exclusao, oQue, chave, QString(), {}},
-                    [&pedido]() -> QVariant {
-                        DM1->Executar(QStringLiteral("Delete from SAIDA Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresaSql());
+                    [&lote]() -> QVariant {
+                        DM1->Executar(lote);
                         return {};
                     },
                     Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true}));
@@ -1011,15 +1019,6 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
                                                                              : venda + QStringLiteral(" não foi excluida: ") + e.mensagem());
         return;
     }
-    // The server no longer holds the sale: whatever its batch answers, it
-    // leaves the screen and the operator is told it was deleted.
-    QString falha;
-    try {
-        DM1->Executar(cancelamentoLote(t));
-    } catch (const DbError& e) {
-        falha = e.mensagem().trimmed();
-    }
     canceladaLimpar(t);
-    ui::Informar(venda + QStringLiteral(" foi excluida!")
-                 + (falha.isEmpty() ? QString() : QStringLiteral("\rA atualização dos produtos da venda não foi confirmada: ") + falha));
+    ui::Informar(venda + QStringLiteral(" foi excluida!"));
 }

@@ -1139,12 +1139,14 @@ void TFInfoQuantVenda::cxButton1Click()
                 FocoDefinir(cxTextEdit2);
                 ui::Abortar();
             }
-            const LiberacaoResposta r = DevolucaoLiberar(
+            const DevolucaoChave chave{Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), CodigoNumero(InfoQuant.InfoQuantProduto)};
+            const LiberacaoResposta r = DevolucaoLiberarNaVenda(
+                chave,
                 QStringLiteral("  UPDATE SAIDA_PROD_ENT SET USUDEVLIB=@USU WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3")
-                    .arg(Sessao.EmpresaCodigo)
-                    .arg(CodigoNumero(Sessao.VendaPedido))
-                    .arg(CodigoNumero(InfoQuant.InfoQuantProduto)),
-                cxTextEdit1->text(), cxTextEdit2->text());
+                    .arg(chave.empresa)
+                    .arg(chave.pedido)
+                    .arg(chave.produto),
+                {}, cxTextEdit1->text(), cxTextEdit2->text());
             if (r.che == u"N") {
                 ui::Informar(r.men);
                 FocoDefinir(cxTextEdit1);

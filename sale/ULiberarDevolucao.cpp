@@ -151,6 +151,13 @@ void TFLiberarDevolucao::VendaPesquisar()
     DevolucaoVerificar();
 }
 
+namespace {
+DevolucaoChave linhaChave()
+{
+    return {Sessao.EmpresaCodigo, CodigoNumero(LiberarDev.LiberarDevPedido), CodigoNumero(LiberarDev.LiberarDevProduto)};
+}
+} // namespace
+
 void TFLiberarDevolucao::cxButton1Click()
 {
     if (cxButtonEdit1->text().trimmed().isEmpty()) {
@@ -173,7 +180,19 @@ void TFLiberarDevolucao::cxButton1Click()
             .arg(Sessao.EmpresaCodigo)
             .arg(CodigoNumero(LiberarDev.LiberarDevPedido))
             .arg(CodigoNumero(LiberarDev.LiberarDevProduto));
-    const LiberacaoResposta r = DevolucaoLiberar(alteracao, cxTextEdit3->text(), cxTextEdit4->text());
+    const QVariantMap enviado{{QStringLiteral("DEVPEDIDO"), VerificadoPedido},
+                              {QStringLiteral("QTPERMITIDA"), QVariant::fromValue(QuantidadePermitida)},
+                              {QStringLiteral("CODINDICADOR"), LiberarDev.LiberarDevIndicador},
+                              {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(ValorUnitario)}};
+    LiberacaoResposta r;
+    try {
+        r = DevolucaoLiberarNaVenda(linhaChave(), alteracao, enviado, cxTextEdit3->text(), cxTextEdit4->text());
+    } catch (const ui::Abort&) {
+        // The sale is no longer open (told, the screen reset): nothing more
+        // goes to it from here.
+        reject();
+        throw;
+    }
     if (r.che == u"N") {
         ui::Informar(r.men);
         FocoDefinir(cxTextEdit3);
@@ -194,11 +213,10 @@ void TFLiberarDevolucao::done(int r)
 void TFLiberarDevolucao::FormClose()
 {
     if (LiberarDev.LiberarDevConfirmado) return;
+    // A sale the screen has left (finished or cancelled elsewhere) takes nothing more.
+    if (CodigoNumero(Sessao.VendaPedido) != CodigoNumero(LiberarDev.LiberarDevPedido)) return;
     // A return that was not released does not stay in the sale.
-    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_ENT WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3")
-                      .arg(Sessao.EmpresaCodigo)
-                      .arg(CodigoNumero(LiberarDev.LiberarDevPedido))
-                      .arg(CodigoNumero(LiberarDev.LiberarDevProduto)));
+    DevolucaoLinhaExcluir(linhaChave());
 }
 
 DevolucaoLiberacao DevolucaoLiberacaoPedir(QWidget* dono, const DevolucaoLinha& linha)

@@ -319,7 +319,10 @@ void TClienteVenda::ClienteInformar()
                     return Db::Conferencia{gravado, {}};
                 });
         } catch (const ui::Abort&) {
-            // The sale was no longer open: told, and the screen reset.
+            // The sale takes no edit (finished here, told what it owes) or was
+            // no longer open (told, the screen reset): the customer stays.
+            manter();
+            if (t_.cxCurrencyEdit1) t_.cxCurrencyEdit1->setText(Sessao.ClienteCodigo);
             throw;
         } catch (const std::exception& e) {
             manter();

@@ -1,8 +1,10 @@
 #include "UVendaEscritas.h"
 
 #include "UVendaEstado.h"
+#include "UVendaVida.h"
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
+#include "platform/ui/Ui.h"
 
 VendaEscritasGanchos VendaEscritasTela;
 
@@ -15,6 +17,7 @@ void VendaListasMarcar(const QString& motivo)
 namespace {
 void marcar(const Db::Anterior& a)
 {
+    if (VendaEscritasTela.Acertada) VendaEscritasTela.Acertada(a.enviado);
     // A payment found recorded is recorded: a change of the total records it again.
     if (a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
     // The finishing changes no line: its lists stand.
@@ -53,6 +56,30 @@ void acertarAberta(int empresa, const QString& pedido)
 }
 } // namespace
 
+namespace {
+// The way into the sale a kind of write belongs to.
+EntradaVenda entradaDaEscrita(const QString& escrita)
+{
+    if (escrita == VendaEscrita::Finalizacao) return EntradaVenda::Finalizar;
+    if (escrita == kVendaCancelamento) return EntradaVenda::Cancelar;
+    if (escrita == VendaEscrita::Exclusao) return EntradaVenda::Excluir;
+    if (escrita == VendaEscrita::Entrega) return EntradaVenda::Avancar;
+    if (escrita == VendaEscrita::Pagamento || escrita == VendaEscrita::ParcelaExclusao || escrita == VendaEscrita::ParcelaAlteracao)
+        return EntradaVenda::Pagamento;
+    return EntradaVenda::Item;
+}
+
+// A write to the sale on the screen asks the sale's state first, whatever
+// control it came from: a sale this counter finished (or may have) takes no
+// edit, and the operator is told the step it owes rather than a refusal of
+// the server's.
+void portaoPassar(int empresa, const QString& pedido, const QString& escrita)
+{
+    if (empresa != Sessao.EmpresaCodigo || CodigoNumero(pedido) != CodigoNumero(Sessao.VendaPedido)) return;
+    if (!VidaEntrar(entradaDaEscrita(escrita))) ui::Abortar();
+}
+} // namespace
+
 bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
 
 QString VendaPendenteEscrita(int empresa, const QString& pedido)
@@ -63,6 +90,7 @@ QString VendaPendenteEscrita(int empresa, const QString& pedido)
 
 std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido, const QString& escrita, const QVariantMap& enviado)
 {
+    portaoPassar(empresa, pedido, escrita);
     const QString registro = VendaEscritaRegistro(empresa, pedido);
     const QVariantMap completo = comEscrita(VendaEnvio{escrita, {}, enviado, {}, {}});
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != completo) acertarAberta(empresa, pedido);
@@ -74,6 +102,7 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
 {
+    portaoPassar(empresa, pedido, envio.escrita);
     const QString registro = VendaEscritaRegistro(empresa, pedido);
     const QVariantMap enviado = comEscrita(envio);
     // Another write of the sale is settled here, so the screen learns of it;
@@ -97,6 +126,7 @@ VendaFormularioVigia::~VendaFormularioVigia()
     // write pending in its place: the earlier one was settled in the form.
     const std::optional<Db::Pendente> agora = Db::PendenteLer(registro_);
     if (agora && agora->enviado == antes_->enviado) return;
+    if (VendaEscritasTela.Acertada) VendaEscritasTela.Acertada(antes_->enviado);
     // A cancel settled there: written, the form's write reset the screen; not
     // written, the sale still on the screen is open again, and so is its signal.
     if (antes_->enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento && Venda.VendaAberta

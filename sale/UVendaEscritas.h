@@ -45,6 +45,8 @@ inline const QString Vendedor = QStringLiteral("vendedor");            // the sa
 inline const QString Observacao = QStringLiteral("observacao");        // the sale header's observation
 inline const QString Entrega = QStringLiteral("entrega");              // the programmed delivery date (F10 of the items)
 inline const QString Finalizacao = QStringLiteral("finalizacao");      // VENDA_FINAL
+inline const QString DevolucaoLiberacao = QStringLiteral("devolucao.liberacao");  // a return line released by a supervisor
+inline const QString DevolucaoExclusao = QStringLiteral("devolucao.exclusao");    // a return line not released, removed
 inline const QString Exclusao = kVendaExclusao;                       // a re-opened sale deleted with its last line
 } // namespace VendaEscrita
 
@@ -56,6 +58,10 @@ struct VendaEscritasGanchos {
     std::function<void(const QString& motivo)> ItensMarcar;      // the item list and totals
     std::function<void(const QString& motivo)> ParcelasMarcar;   // the instalment list
     std::function<void()> AbertaDeNovo;   // a cancel found not written: the sale is open again (its open-sale signal)
+    // An earlier write of the sale settled, by whatever move (what it sent,
+    // "escrita" its kind): the screen clears what it left for a retry, so
+    // the retry never goes out beside it.
+    std::function<void(const QVariantMap& enviado)> Acertada;
 };
 extern VendaEscritasGanchos VendaEscritasTela;
 // Marks both lists as not current, with the reason shown on them.
@@ -90,7 +96,11 @@ struct VendaEnvio {
 // whether this same write (kind and values) was found written.
 std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido, const QString& escrita, const QVariantMap& enviado);
 
-// Db::Gravar on the sale's record. An earlier write of the sale that is not
+// Db::Gravar on the sale's record. A write to the sale on the screen asks the
+// sale's state table first (VidaEntrar, for the way into the sale its kind
+// belongs to): a sale finished here, or whose finishing is unknown, takes no
+// edit from any control; the operator is told what it owes and the move ends
+// with nothing sent. An earlier write of the sale that is not
 // this one is settled first as VendaAcertar does (told, the lists marked);
 // this same write found written stands (jaGravada, nothing sent). Each batch
 // the write sends carries the sale's condition (core/VendaAberta.h): a sale

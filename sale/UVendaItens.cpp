@@ -2,6 +2,7 @@
 #include "UFinalizacao.h"
 
 #include "UDMPE.h"
+#include "UDevolucao.h"
 #include "UParametrosEmpresa.h"
 #include "UListaLeitura.h"
 #include "UTabelaModelo.h"
@@ -99,24 +100,37 @@ void totaisDaVendaReiniciar()
 // ends the add silently (the dialog has removed the line).
 void DevolucaoLiberarLinha(ItensTela& t)
 {
-    SqlQuery& q = DM1->Abrir(
-        QStringLiteral("Select S.PRODUTO,SAIDPRODVALUN,PRODCODBARRA,SAIDPRODQUANT,PRODNOME From SAIDA_PROD_ENT S "
-                       "left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
-        + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
-        + QStringLiteral(" and S.PRODUTO=") + QString::number(numero(Itens.ItemProduto)));
+    // A line left unreleased (its read or its removal failed) shows in the
+    // list; the payment and the finishing wait until it is released or removed.
+    auto naoLiberada = [&t] {
+        ui::Protegido([&t] { ItensCarregar(t); });
+        ui::Abortar();
+    };
     DevolucaoLinha d;
     d.produto = Itens.ItemProduto;
     d.cliente = Sessao.ClienteCodigo;
     d.pedido = Sessao.VendaPedido;
-    if (!q.isEmpty()) {
-        d.codBarra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
-        d.nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
-        d.valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
-        d.quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+    try {
+        SqlQuery& q = DM1->Abrir(
+            QStringLiteral("Select S.PRODUTO,SAIDPRODVALUN,PRODCODBARRA,SAIDPRODQUANT,PRODNOME From SAIDA_PROD_ENT S "
+                           "left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
+            + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + QString::number(numero(Sessao.VendaPedido))
+            + QStringLiteral(" and S.PRODUTO=") + QString::number(numero(Itens.ItemProduto)));
+        if (!q.isEmpty()) {
+            d.codBarra = q.field(QStringLiteral("PRODCODBARRA")).asTrimmed();
+            d.nome = q.field(QStringLiteral("PRODNOME")).asTrimmed();
+            d.valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
+            d.quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+        }
+        q.close();
+    } catch (const DbError& e) {
+        ui::Erro(QString::fromUtf8("A devolução do produto %1 não pôde ser lida para a liberação: %2\r"
+                                   "Libere-a ou remova-a antes de continuar a venda.")
+                     .arg(d.produto, e.mensagem().trimmed()));
+        naoLiberada();
     }
-    q.close();
     const DevolucaoLiberacao r = t.DevolucaoLiberar ? t.DevolucaoLiberar(d) : DevolucaoLiberacao{};
-    if (!r.liberada) ui::Abortar();
+    if (!r.liberada) naoLiberada();
     int indicador = 0;
     if (codigoLer(r.indicador, indicador) && indicador != 0) {
         SqlQuery& c = DM1->Abrir(
@@ -290,20 +304,15 @@ void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
 
 } // namespace
 
-namespace {
-// An add settled by another move leaves its code in the product field; moving
-// the focus to the list would leave the field and add that code once more.
-void codigoAcertadoLimpar(ItensTela& t, const std::optional<Db::Anterior>& antes)
+void CodigoAcertadoLimpar(ItensTela& t, const QVariantMap& enviado)
 {
-    if (!antes || !t.Edit1 || antes->enviado.value(QStringLiteral("escrita")).toString() != VendaEscrita::Item) return;
-    if (t.Edit1->text() == antes->enviado.value(QStringLiteral("codigo")).toString()) t.Edit1->clear();
+    if (!t.Edit1 || enviado.value(QStringLiteral("escrita")).toString() != VendaEscrita::Item) return;
+    if (t.Edit1->text() == enviado.value(QStringLiteral("codigo")).toString()) t.Edit1->clear();
 }
-} // namespace
 
 bool VendaItensAcertar(ItensTela& t)
 {
     const std::optional<Db::Anterior> antes = VendaAcertar();
-    codigoAcertadoLimpar(t, antes);
     if (!antes) return false;
     // A cancel or delete of the sale found written: nothing more goes to it.
     if (VendaEncerrada(*antes)) VendaForaEncerrar(QString());
@@ -325,9 +334,14 @@ bool ItensAtuaisConferir(ItensTela& t)
         ui::Erro(e.mensagem());
         return false;
     }
-    codigoAcertadoLimpar(t, antes);
     if (antes && VendaEncerrada(*antes)) VendaForaEncerrar(QString());
-    if (!antes && !ListaDesatualizada(t.cxGrid2)) return true;
+    if (!antes && !ListaDesatualizada(t.cxGrid2)) {
+        // Return lines must all be released before the sale goes on.
+        for (int i = 0; t.cxGrid2TableView1 && i < t.cxGrid2TableView1->rowCount(); ++i)
+            if (t.cxGrid2TableView1->valor(i, ItemColuna::Tipo).toString() == u"D")
+                return DevolucoesLiberadas(Sessao.EmpresaCodigo, numero(Sessao.VendaPedido));
+        return true;
+    }
     ItensCarregar(t);
     if (!ListaDesatualizada(t.cxGrid2)) ui::Informar(QStringLiteral("A lista de itens foi lida de novo do servidor.\r") + confira);
     return false;
@@ -468,7 +482,16 @@ void vendaCarregar(ItensTela& t, bool recarga)
                 QStringLiteral(" EXEC SP_SOMA_VENDA_PRODUTO ") + e + QStringLiteral(",") + p + QStringLiteral(",0,0,0,0,0"),
                 QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p};
             if (!recarga) lote << QStringLiteral("DELETE FROM SAIDA_PROD_RETIRADA WHERE EMPCOD=") + e + QStringLiteral(" AND PEDIDO=") + p;
-            DM1->Executar(lote);
+            // The refresh of the sale on the screen marks it open only while
+            // it still is: one finished or cancelled elsewhere since the read
+            // above is told and leaves the screen.
+            if (recarga)
+                VendaAbertaEscrever(Sessao.EmpresaCodigo, pedido, [&lote] {
+                    DM1->Executar(lote);
+                    return QVariant();
+                });
+            else
+                DM1->Executar(lote);
         }
     } catch (...) {
         // Not loaded: a sale that was not on the screen stays off it.
@@ -666,7 +689,7 @@ void ProdutoIncluir(ItensTela& t)
     visivel(t.BBVisuEstoque, !Venda.Param.EstoqueLojasOculto);
     Itens.VendaItemAdicionado = true;
 
-    if (devolucao && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) DevolucaoLiberarLinha(t);
+    if (devolucao && DevolucaoLiberacaoExigida(Sessao.EmpresaCodigo)) DevolucaoLiberarLinha(t);
 
     // An earlier write of the sale settled on the way marked the list: it is
     // read whole, with the totals, once.

@@ -40,6 +40,9 @@ void ProdutoIncluir(ItensTela& t);
 // totals are read again. Returns whether one was. Throws, sending nothing,
 // while the server still cannot tell.
 bool VendaItensAcertar(ItensTela& t);
+// An add settled by any move leaves its code in the product field; leaving
+// the field would add that code once more: it is cleared.
+void CodigoAcertadoLimpar(ItensTela& t, const QVariantMap& enviado);
 
 
 // Before a finishing: whether the item list is what the server holds. Any

@@ -458,7 +458,11 @@ TEST_F(Finalizar, ReopenedSaleWithoutItemsIsDeleted)
     Venda.VendaReaberta = true;
     t.vendaCriadaAqui = false;
     ASSERT_TRUE(rodar([&] { VendaReabertaExcluir(t); }));
-    EXPECT_EQ(SemCondicao(db.statements().first()), "Delete from SAIDA Where PEDIDO=15 and EMPCODIGO=2");
+    // The delete and the products' update of the re-opened sale: one batch.
+    const QString lote = SemCondicao(db.statements().first());
+    EXPECT_TRUE(lote.startsWith("Delete from SAIDA Where PEDIDO=15 and EMPCODIGO=2\n")) << lote.toStdString();
+    EXPECT_TRUE(lote.contains("\nEXEC VENDA_ATUALIZA_PROD 2,15,")) << lote.toStdString();
+    EXPECT_EQ(db.statements().size(), 1);
     EXPECT_EQ(operador.last(), QString::fromUtf8("Venda Nº 15 foi excluida!"));
 
     // Switch 136 with the server unreachable: nothing is sent, nothing told as deleted.

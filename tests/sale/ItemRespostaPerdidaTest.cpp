@@ -3,6 +3,7 @@
 // read before it, so removals and adds of other products in between (here or
 // at another workstation) never make it say the item was written; a product
 // whose quantity must be asked gets its dialog as after an answered add.
+#include "PesqProdF4.h"
 #include "PrincipalSupport.h"
 
 #include "platform/widgets/TabelaModelo.h"
@@ -668,12 +669,14 @@ TEST(ItemRespostaPerdida, AnotherCodeAfterAnUnknownAddTellsTheEarlierOutcome)
 // "789" typed and Enter on the screen shown and active; its answer is lost and
 // the read-back fails, so the code stays in the product field, which keeps
 // the focus. F3, Alt+U or F10 settle it and read the list again, which takes
-// the focus to the list: leaving the field must not add the settled code once
-// more, written or not.
+// the focus to the list; F1's observation and the field's search button then
+// F4 settle it with a write of their own: leaving the field must not add the
+// settled code once more, written or not.
 TEST(ItemRespostaPerdida, ASettledAddIsNotAddedAgainWhenTheFocusLeavesTheField)
 {
-    enum class Mov { F3, AltU, F10 };
-    const std::pair<Mov, const char*> movimentos[] = {{Mov::F3, "F3"}, {Mov::AltU, "Alt+U"}, {Mov::F10, "F10"}};
+    enum class Mov { F3, AltU, F10, F1, PesquisaF4 };
+    const std::pair<Mov, const char*> movimentos[] = {
+        {Mov::F3, "F3"}, {Mov::AltU, "Alt+U"}, {Mov::F10, "F10"}, {Mov::F1, "F1's observation"}, {Mov::PesquisaF4, "search then F4"}};
     for (const auto& [mov, nome] : movimentos)
         for (bool commitou : {true, false}) {
             SCOPED_TRACE(std::string(nome) + (commitou ? ", the add committed" : ", the add dropped"));
@@ -704,6 +707,14 @@ TEST(ItemRespostaPerdida, ASettledAddIsNotAddedAgainWhenTheFocusLeavesTheField)
             case Mov::F3: QTest::keyClick(f.Edit1, Qt::Key_F3); break;
             case Mov::AltU: QTest::keyClick(f.Edit1, Qt::Key_U, Qt::AltModifier); break;
             case Mov::F10: QTest::keyClick(f.Edit1, Qt::Key_F10); break;
+            case Mov::F1:
+                ObservacaoResponder(t.operador, "Entregar de tarde");
+                QTest::keyClick(f.Edit1, Qt::Key_F1);
+                break;
+            case Mov::PesquisaF4:
+                PesqProdF4Regras(t.db);
+                PesqProdF4Clicar(t.operador, f);
+                break;
             }
             QApplication::processEvents();
             const QString contado = dito(t.operador);
@@ -720,5 +731,6 @@ TEST(ItemRespostaPerdida, ASettledAddIsNotAddedAgainWhenTheFocusLeavesTheField)
             f.cxGrid2->setFocus();
             QApplication::processEvents();
             EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 2u);
+            if (mov == Mov::PesquisaF4) PesqProdLiberar();
         }
 }

@@ -115,8 +115,9 @@ TEST(ItensLigacao, ReturnNeedingReleaseOpensTheReleaseDialog)
     ui::Protegido([&f] { f.ProdutoIncluir(); });
     ASSERT_EQ(t.operador.dialogs().size(), 1u);
     EXPECT_EQ(t.operador.dialogs().front(), "TFLiberarDevolucao");
-    // Not released: the add stops before the totals.
-    EXPECT_TRUE(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").empty());
+    // Not released: the add ends there, and the list is read again so that a
+    // line the server kept (its removal refused) shows.
+    EXPECT_FALSE(t.db.callsWith("FROM SAIDA_PROD_ENT S WITH (NOLOCK)").empty());
 }
 
 TEST(ItensLigacao, RemovingTheLastLineRefreshesTheScreenAndDeletesTheReopenedSale)

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <map>
 #include <memory>
 
@@ -66,6 +68,19 @@ inline void TotaisResponder(FakeDatabase& db, const QVariant& total = 0)
     linha[0] = total;
     linha[3] = "G";
     db.on("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").rows(colunas, {linha});
+}
+
+// The observation dialog (F1): the operator types the text and clicks "Confirmar".
+inline void ObservacaoResponder(ScriptedResponder& operador, const QString& texto)
+{
+    operador.onModal("TFObserv", [texto](QDialog& d) {
+        auto* memo = d.findChild<QPlainTextEdit*>("cxMemo1");
+        memo->setFocus();
+        QTest::keyClicks(memo, texto);
+        for (QToolButton* b : d.findChildren<QToolButton*>())
+            if (b->text() == "Confirmar") b->click();
+        return d.result();
+    });
 }
 
 class TelaVenda {

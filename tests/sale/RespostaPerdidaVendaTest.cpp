@@ -133,6 +133,17 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
     db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
 }
 
+// The screen started, customer 42 chosen, the sale's lines (of kind `tipo`)
+// answered from what the server holds.
+TFPrincipal& VendaComLinhas(TelaVenda& t, const QString& tipo)
+{
+    t.iniciar();
+    t.vendaResponder();
+    t.clienteEscolher("42", "MARIA");
+    linhasResponder(t.db, tipo);
+    return t.f();
+}
+
 } // namespace
 
 // A code typed and Enter: the item procedure's answer is lost or refused, then
@@ -376,6 +387,81 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
     }
 }
 
+// A return under the release switch whose release cannot be asked: the
+// switch's read refused (the release is asked all the same), the line's read
+// refused, or the dialog's removal of the unreleased line refused on close.
+// A line left unreleased shows in the list, F10 stops at it, told which, and
+// once the operator removes it F10 goes on.
+TEST(RespostaPerdidaVenda, AReturnWhoseReleaseCannotBeAskedStopsTheSaleUntilRemoved)
+{
+    enum class Falha372 { ChaveRecusada, LinhaRecusada, ExclusaoRecusada };
+    const std::pair<Falha372, const char*> casos[] = {
+        {Falha372::ChaveRecusada, "switch read refused"},
+        {Falha372::LinhaRecusada, "line read refused"},
+        {Falha372::ExclusaoRecusada, "removal on close refused"},
+    };
+    for (const auto& [falha, nome] : casos) {
+        SCOPED_TRACE(nome);
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "D");
+        FakeDatabase& db = t.db;
+        db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
+        db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}, {"IDI", 0}});
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        auto linhas = [&db] {
+            return db.committed("[SP_VENDA_PRODUTO]") - db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]")
+                   - db.committed("DELETE FROM SAIDA_PROD_ENT");
+        };
+        // No line of the sale is ever released here.
+        db.on("USUDEVLIB IS NULL").reply([linhas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"PRODUTO", "PRODNOME"};
+            if (linhas() > 0) a.rows.push_back({77, "TINTA BRANCA"});
+            return a;
+        });
+        int liberacoes = 0;
+        t.operador.onModal("TFLiberarDevolucao", [&liberacoes](QDialog& d) {
+            ++liberacoes;
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        switch (falha) {
+        case Falha372::ChaveRecusada: db.on("CODIGO=372)").error("Login failed").once(); break;
+        case Falha372::LinhaRecusada: db.on("left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=").error("Login failed").once(); break;
+        case Falha372::ExclusaoRecusada: db.on("DELETE FROM SAIDA_PROD_ENT").error("Lock request time out period exceeded").once(); break;
+        }
+        f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
+        t.operador.clear();
+        t.produtoDigitar("789");
+        ASSERT_EQ(db.committed("[SP_VENDA_PRODUTO]"), 1) << dito(t.operador).toStdString();
+        EXPECT_EQ(liberacoes, falha == Falha372::LinhaRecusada ? 0 : 1) << dito(t.operador).toStdString();
+        if (falha == Falha372::ChaveRecusada) {
+            // Asked and not released: the dialog removed the line.
+            EXPECT_EQ(linhas(), 0);
+            continue;
+        }
+        ASSERT_EQ(linhas(), 1);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1) << "the unreleased line shows";
+
+        t.operador.clear();
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("não foi liberada"))) << dito(t.operador).toStdString();
+        EXPECT_TRUE(t.operador.questions().empty());
+        EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
+
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.cxGrid2->selectRow(0);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(linhas(), 0) << dito(t.operador).toStdString();
+        t.operador.clear();
+        t.operador.answer(false);
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_FALSE(dito(t.operador).contains(QString::fromUtf8("não foi liberada"))) << dito(t.operador).toStdString();
+    }
+}
+
 // Alt+U on the focused line of a sale of two lines: the removal's answer is
 // lost or refused; the list shows the lines the server holds.
 TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
@@ -383,12 +469,8 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
     for (Falha falha : {Falha::RespostaPerdida, Falha::QuedaAntes, Falha::Recusada, Falha::ConferenciaFalha}) {
         SCOPED_TRACE(int(falha));
         TelaVenda t;
-        TFPrincipal& f = t.f();
-        t.iniciar();
-        t.vendaResponder();
-        t.clienteEscolher("42", "MARIA");
+        TFPrincipal& f = VendaComLinhas(t, "V");
         FakeDatabase& db = t.db;
-        linhasResponder(db, "V");
         auto removidas = [&] { return db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]"); };
         t.produtoDigitar("789");
         t.produtoDigitar("789");
@@ -417,6 +499,50 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
         EXPECT_EQ(f.cxGrid2TableView1->rowCount(), servidor);
         EXPECT_TRUE(Venda.VendaAberta);
     }
+}
+
+// Alt+U: the removal's answer is lost, its read-back and the list's reload
+// fail, so the line still shows. Alt+U on it again is that same removal: the
+// server is asked first and, found written, the operator is told so; nothing
+// is asked or sent a second time, and the list shows the one line left.
+TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
+{
+    TelaVenda t;
+    TFPrincipal& f = VendaComLinhas(t, "V");
+    FakeDatabase& db = t.db;
+    const QString remocao = QStringLiteral("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]");
+    t.produtoDigitar("789");
+    t.produtoDigitar("789");
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+    bool conferenciaFalhou = false;
+    db.on("Select count(*) N From SAIDA_PROD Where").reply([&](const FakeCall&) {
+        if (!conferenciaFalhou) {
+            conferenciaFalhou = true;
+            FakeAnswer a;
+            a.error = "Login failed";
+            return a;
+        }
+        return valor("N", db.committed(remocao) == 0 ? 1 : 0);
+    });
+    db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").lost().once();
+    for (const char* lista : {"TABPRECO,INFOQTDV", "SELECT 'V' TIPO, S.ITEM"}) db.on(lista).error("Login failed").once();
+    t.operador.clear();
+    t.operador.setDefaultAnswer(true);
+    f.cxGrid2->selectRow(1);
+    f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+    ASSERT_TRUE(dito(t.operador).contains(QString::fromUtf8("não foi possível saber"))) << dito(t.operador).toStdString();
+    ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << "the reload failed: the line still shows";
+    ASSERT_EQ(db.committed(remocao), 1);
+
+    t.operador.clear();
+    f.cxGrid2->selectRow(1);
+    f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+    EXPECT_TRUE(t.operador.questions().empty()) << dito(t.operador).toStdString();
+    EXPECT_EQ(db.callsWith(remocao).size(), 1u);
+    EXPECT_EQ(db.committed(remocao), 1);
+    EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1);
+    EXPECT_TRUE(Venda.VendaAberta);
 }
 
 // "Fechar Caixa" of the sale screen's till menu, without the blind count: the

@@ -8,11 +8,14 @@
 
 #include "core/VendaAberta.h"
 #include "platform/db/Pendencia.h"
+#include "platform/money/Money.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UPesqProd.h"
 #include "products/UTintometria.h"
+#include "sale/UEstoqInfo.h"
 #include "sale/UInfoQuantVenda.h"
+#include "sale/ULiberarDevolucao.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaVida.h"
 #include "tests/support/ServidorModelo.h"
@@ -108,6 +111,12 @@ struct ForaBalcao {
                 l.falha = true;
                 return;
             }
+            // A read taken before counter B's move, answered after it.
+            if (leiturasAntigas > 0) {
+                --leiturasAntigas;
+                l.vendstat = "A";
+                return;
+            }
             const auto saida = servidor.estado().at("SAIDA").linhas;
             l.existe = !saida.empty();
             if (!saida.empty()) {
@@ -126,16 +135,7 @@ struct ForaBalcao {
         t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").row({"VENDENOME"}, {"BIA"});
         t.db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
         // The product search finding one product, the tinting form one base.
-        t.db.on("from PARAM_SISTEM where EMP=@EMP")
-            .row({"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"},
-                 {"S", "N", "S", "S", "N", 1, 2, "N", "N", "N"});
-        t.db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
-        t.db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
-        t.db.on("From PRODUTO_GRADE").rows({"GRADE1"});
-        t.db.proc("SP_PESQUISAS_CADASTROS")
-            .rows({"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"},
-                  {{55, "7890055", "LIXA 120", "8", "3", "2.5", "0", "N", ""}});
-        t.db.on("exec sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "", 2});
+        PesqProdF4Regras(t.db);
         t.db.proc("SP_API_VENDAS_TINTOMETRIA_01_COR").rows({"NOME_COR"}, {{"AZUL CEU"}});
         t.db.proc("SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE")
             .rows({"CODIGO", "COD_BARRAS", "DESCRICAO", "PRODTNOME", "BASE", "MEDIDA"}, {{77, "789", "BASE B1 3,6L", "SUVINIL", "B1", "3,6L"}});
@@ -146,6 +146,7 @@ struct ForaBalcao {
     }
     ~ForaBalcao() { PesqProdLiberar(); }
     int leiturasFalham = 0;   // reads of the sale that fail once this counter's cancel went out
+    int leiturasAntigas = 0;  // reads of the sale that still see it open, as before B moved
 
     TFPrincipal& f() { return t.f(); }
     QString falas() const { return t.operador.texts().join('|'); }
@@ -179,14 +180,7 @@ struct ForaBalcao {
             break;
         }
         case ForaMovimento::Observacao:
-            t.operador.onModal("TFObserv", [](QDialog& d) {
-                auto* memo = d.findChild<QPlainTextEdit*>("cxMemo1");
-                memo->setFocus();
-                QTest::keyClicks(memo, "Entregar de tarde");
-                for (QToolButton* b : d.findChildren<QToolButton*>())
-                    if (b->text() == "Confirmar") b->click();
-                return d.result();
-            });
+            ObservacaoResponder(t.operador, "Entregar de tarde");
             tela.teclaTratar(Qt::Key_F1, Qt::NoModifier);
             break;
         case ForaMovimento::ItensF10:
@@ -202,16 +196,7 @@ struct ForaBalcao {
             tela.cxButtonEdit1->setText("3X");
             QTest::keyClick(tela.cxButtonEdit1, Qt::Key_Return);
             break;
-        case ForaMovimento::Pesquisa:
-            PesqProdVenda.Atualizar();
-            t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
-                InfoQuant.InfoQuantConfirmado = true;
-                InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
-                return int(QDialog::Accepted);
-            });
-            PesqProdF4Responder(t.operador, "lixa");
-            tela.findChild<QToolButton*>("Edit1Botao0")->click();
-            break;
+        case ForaMovimento::Pesquisa: PesqProdF4Clicar(t.operador, tela); break;
         case ForaMovimento::Tinta:
             t.operador.onModal("TFTintometria", [](QDialog& d) {
                 d.show();
@@ -397,4 +382,190 @@ TEST(VendaFora, AProcedureThatRollsBackItsOwnTransactionLeavesNothingAndNothingP
     ASSERT_EQ(depois.size(), 3u) << a.falas().toStdString();
     EXPECT_FALSE(depois.back().inTransaction);
     EXPECT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 2) << a.falas().toStdString();
+}
+
+// "Atualizar" reads the sale, then marks it open again with its lines' costs;
+// counter B finishes or cancels it in between. The reload's batch carries the
+// condition: the server refuses it whole, the sale stays as B left it, A is
+// told and its screen reset.
+TEST(VendaFora, TheRefreshDoesNotReopenASaleFinishedElsewhereAfterItsRead)
+{
+    const std::pair<ForaOutra, const char*> outras[] = {
+        {ForaOutra::Finalizou, "A venda 15 foi finalizada em outra estação."},
+        {ForaOutra::Cancelou, "A venda 15 foi cancelada em outra estação."},
+    };
+    for (const auto& [outra, texto] : outras) {
+        SCOPED_TRACE(texto);
+        Db::PendentesLimpar();
+        ForaBalcao a;
+        a.outra(outra);
+        const auto antes = a.servidor.estado().at("SAIDA").linhas;
+        // Every read of the refresh was taken before B's move.
+        a.leiturasAntigas = 1000;
+        a.t.operador.clear();
+        a.f().sSpeedButton2->click();
+        a.leiturasAntigas = 0;
+        const auto recarga = a.t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A'");
+        ASSERT_EQ(recarga.size(), 1u) << a.falas().toStdString();
+        EXPECT_TRUE(recarga[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << recarga[0].sql.toStdString();
+        EXPECT_EQ(a.t.db.committed("UPDATE SAIDA SET VENDSTAT='A'"), 0);
+        EXPECT_EQ(a.servidor.estado().at("SAIDA").linhas, antes);
+        EXPECT_TRUE(a.falas().contains(QString::fromUtf8(texto))) << a.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+    }
+}
+
+// F11 and Yes: the cancel is refused or its link drops before the commit.
+// The sale stays open on the screen, the operator is told, and the same key
+// does not go on to the product search; the next F11 cancels it once.
+TEST(VendaFora, ACancelThatDidNotGoThroughEndsF11)
+{
+    const std::pair<bool, const char*> casos[] = {{true, "Lock request time out period exceeded"}, {false, "Nada foi gravado"}};
+    for (const auto& [recusado, texto] : casos) {
+        SCOPED_TRACE(texto);
+        Db::PendentesLimpar();
+        ForaBalcao a;
+        const QString lote = QStringLiteral("EXEC VENDA_CANCELAR 15,2");
+        if (recusado) a.t.db.on(lote).error("Lock request time out period exceeded").once();
+        else a.t.db.on(lote).dropped().once();
+        a.t.operador.clear();
+        a.f().teclaTratar(Qt::Key_F11, Qt::NoModifier);
+        EXPECT_TRUE(a.falas().contains(QString::fromUtf8(texto))) << a.falas().toStdString();
+        EXPECT_EQ(std::count(a.t.operador.dialogs().begin(), a.t.operador.dialogs().end(), QString("TFPesqProd")), 0);
+        ASSERT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        EXPECT_EQ(a.t.db.committed(lote), 0);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+
+        a.t.operador.clear();
+        a.f().teclaTratar(Qt::Key_F11, Qt::NoModifier);
+        EXPECT_EQ(a.t.db.committed(lote), 1) << a.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta);
+    }
+}
+
+// Switch 372 on: A scans a return of product 77 and its supervisor is in the
+// release dialog when counter B finishes the sale. A's confirm (the release
+// batch) or its cancel (the unreleased line's removal) carries the condition:
+// the server refuses it, nothing of it lands on the finished sale, A is told
+// once and its screen reset.
+TEST(VendaFora, TheReturnReleaseWritesNothingOnASaleFinishedElsewhere)
+{
+    for (bool confirmar : {true, false}) {
+        SCOPED_TRACE(confirmar ? "Confirmar" : "Cancelar");
+        Db::PendentesLimpar();
+        ForaBalcao a;
+        a.t.db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
+        a.t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}, {"PRO", 77}, {"IDI", 0}});
+        a.t.db.on("left join PRODUTO P on P.PRODUTO=S.PRODUTO Where EMPCODIGO=")
+            .row({"PRODUTO", "SAIDPRODVALUN", "PRODCODBARRA", "SAIDPRODQUANT", "PRODNOME"}, {77, "10", "789", "1", "TINTA"});
+        a.t.db.on("QUANTDEV").row({"SAIDPRODQUANT", "INDICADOR", "VLR_UNIT", "QUANTDEV"}, {"5.000", 8, "11.50", "0"});
+        a.t.db.on("from ACESSO where USUCOD=@USU").row({"che", "men"}, {"S", ""});
+        std::vector<QVariantMap> antes;
+        a.t.operador.onModal("TFLiberarDevolucao", [&a, &antes, confirmar](QDialog& d) {
+            auto& f = static_cast<TFLiberarDevolucao&>(d);
+            f.show();
+            a.outra(ForaOutra::Finalizou);
+            antes = a.servidor.estado().at("SAIDA").linhas;
+            if (!confirmar) {
+                f.cxButton2->click();
+                return f.result();
+            }
+            f.cxButtonEdit1->setText("1200");
+            f.DevolucaoVerificar();
+            QTest::keyClicks(f.cxTextEdit3, "chefe");
+            QTest::keyClicks(f.cxTextEdit4, "123");
+            f.cxButton1->click();
+            return f.result();
+        });
+        a.f().cxImageComboBox1->setCurrentIndex(a.f().cxImageComboBox1->findData("D"));
+        a.t.operador.clear();
+        a.t.produtoDigitar("789");
+        ASSERT_EQ(std::count(a.t.operador.dialogs().begin(), a.t.operador.dialogs().end(), QString("TFLiberarDevolucao")), 1)
+            << a.falas().toStdString();
+        const QString escrita = confirmar ? QStringLiteral("from ACESSO where USUCOD=@USU") : QStringLiteral("DELETE FROM SAIDA_PROD_ENT");
+        const auto chamadas = a.t.db.callsWith(escrita);
+        ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+        EXPECT_TRUE(chamadas[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas[0].sql.toStdString();
+        EXPECT_EQ(a.t.db.committed(escrita), 0);
+        EXPECT_TRUE(a.t.db.callsWith(confirmar ? "DELETE FROM SAIDA_PROD_ENT" : "from ACESSO where USUCOD=@USU").empty());
+        EXPECT_EQ(a.servidor.estado().at("SAIDA").linhas, antes);
+        EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+    }
+}
+
+// The transfers' check of the finishing is open ("Confirmar F10" closes the
+// sale's stock) when counter B finishes the sale: VENDA_CONFERI_ESTOQ_FECHA
+// carries the condition, the server refuses it, the dialog closes with the
+// screen and A is told once.
+TEST(VendaFora, TheStockClosingOfTheTransfersCheckWritesNothingOnASaleFinishedElsewhere)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    a.t.db.proc("VENDA_CONFERI_ESTOQ_FECHA").outputs({{"CHE", "S"}, {"MEN", ""}});
+    bool aberto = true;
+    a.t.operador.onModal("TFConfVenda", [&a, &aberto](QDialog& d) {
+        d.show();
+        a.outra(ForaOutra::Finalizou);
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().TransferenciaVisualizar();
+    const auto chamadas = a.t.db.callsTo("VENDA_CONFERI_ESTOQ_FECHA");
+    ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas[0].sql.toStdString();
+    EXPECT_EQ(a.t.db.committed("VENDA_CONFERI_ESTOQ_FECHA"), 0);
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
+    EXPECT_FALSE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "0");
+}
+
+// "Estoque" of the line: another shop's stock is withdrawn for it while
+// counter B finishes the sale. The withdrawals' batch carries the condition:
+// refused, nothing of it stays, the dialog closes with the screen.
+TEST(VendaFora, TheStockWithdrawalsWriteNothingOnASaleFinishedElsewhere)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    // The line of three units; two in this shop: one comes from another.
+    ASSERT_EQ(Money::fromString(a.f().Edit2->text()), Money(3)) << a.f().Edit2->text().toStdString();
+    a.t.db.on("WITH PLOC AS")
+        .rows({"DEPOSITO", "DEPONOME", "QESTOQ", "TRANSF", "TIPTRANS", "RETIRAR", "TOTRETIRADO", "STATUS_RET"},
+              {{1, "LOJA CENTRO", "2", 0, "N", 0, 0, "N"}, {4, "LOJA D'OESTE", "10", 0, "E", 0, 0, "N"}});
+    bool aberto = true;
+    a.t.operador.onModal("TFEstoqInfo", [&a, &aberto](QDialog& d) {
+        d.show();
+        a.outra(ForaOutra::Finalizou);
+        auto* grade = d.findChild<QTableView*>("cxGrid1");
+        const QModelIndex i = grade->model()->index(1, EstoqInfoModelo::Retirar);
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+        QWidget* editor = grade->indexWidget(i) ? grade->indexWidget(i) : grade->viewport()->findChild<QLineEdit*>();
+        EXPECT_TRUE(editor) << "the cell did not open for typing";
+        if (editor) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, "1");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        d.findChild<QPushButton*>("cxButton1")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().BBVisuEstoque->click();
+    const auto chamadas = a.t.db.callsWith("INSERT INTO SAIDA_PROD_RETIRADA");
+    ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
+    EXPECT_TRUE(chamadas[0].contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamadas[0].sql.toStdString();
+    EXPECT_EQ(a.t.db.committed("INSERT INTO SAIDA_PROD_RETIRADA"), 0);
+    EXPECT_FALSE(aberto);
+    EXPECT_FALSE(EstoqInfo.EstoqInfoGerou);
+    EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
+    EXPECT_FALSE(Venda.VendaAberta);
 }

@@ -6,7 +6,9 @@
 #include "PrincipalSupport.h"
 #include "VendaServidorTeste.h"
 
+#include "customers/UCadClie.h"
 #include "history/UPesqV.h"
+#include "products/UPromocao.h"
 #include "fiscal/UCupomSATC.h"
 #include "sale/UFinalizacao.h"
 #include "sale/UTabelaModelo.h"
@@ -20,6 +22,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -684,6 +687,65 @@ TEST(VidaVenda, TheToolbarAndTheRefreshFollowTheSalesLife)
     }
 }
 
+// This counter finished sale 15 and the coupon start was refused: the sale
+// owes its coupon. No control writes to it, whatever road it takes to the
+// sale's writes (the verification page's "Alterar Cliente", the toolbar's
+// "Promoção" taking the seller typed so far): the operator is told what the
+// sale owes, never that another workstation finished it; nothing is sent, the
+// sale stays on the screen and F10 still starts its coupon, once.
+TEST(VidaVenda, NoControlWritesToASaleThisCounterFinishedWithItsCouponOwed)
+{
+    enum class Controle { AlterarCliente, Promocao };
+    for (Controle c : {Controle::AlterarCliente, Controle::Promocao}) {
+        SCOPED_TRACE(c == Controle::AlterarCliente ? "Alterar Cliente" : "Promocao");
+        Vida15 v;
+        v.verificacaoAbrir();
+        v.t.db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").error("Deadlock victim").once();
+        v.tecla(Qt::Key_F10);
+        ASSERT_EQ(v.feitas("VENDA_FINAL"), 1);
+        ASSERT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+        ASSERT_TRUE(Venda.VendaAberta);
+        v.t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=43").row({"CLIENOME"}, {"JOSE"});
+        v.t.db.on("SELECT VENDEDOR FROM VENDEDOR WHERE VENDENOME=").row({"VENDEDOR"}, {13});
+        v.t.db.on("SELECT VENDENOME FROM VENDEDOR WHERE VENDEDOR=").row({"VENDENOME"}, {"BIA"});
+        v.t.operador.clear();
+        const size_t desde = v.t.db.calls().size();
+        if (c == Controle::AlterarCliente) {
+            Venda.AcessoClienteAlterar = "S";
+            v.t.operador.onModal("TFCadClie", [](QDialog&) {
+                CadClie.CadClieGravado = true;
+                CadClie.CadClieCodigo = 43;
+                return int(QDialog::Accepted);
+            });
+            auto* alterar = v.f().findChild<QAction*>("cxVerticalGrid4EditorRow2Botao0");
+            ASSERT_NE(alterar, nullptr);
+            alterar->trigger();
+        } else {
+            v.f().cxComboBox1->lineEdit()->selectAll();
+            QTest::keyClicks(v.f().cxComboBox1, "BIA");
+            v.t.operador.onModal("TFPromocao", [](QDialog&) {
+                Promocao.PromocaoSelecionou = true;
+                Promocao.PromocaoProduto = "789";
+                return int(QDialog::Accepted);
+            });
+            v.f().sSpeedButton4->click();
+        }
+        EXPECT_TRUE(v.falas().contains("falta iniciar o cupom fiscal")) << v.falas().toStdString();
+        EXPECT_FALSE(v.falas().contains(QString::fromUtf8("em outra estação"))) << v.falas().toStdString();
+        EXPECT_EQ(v.escritasDepois(desde).join("\n").toStdString(), "");
+        EXPECT_EQ(Sessao.ClienteCodigo, "42");
+        ASSERT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        EXPECT_TRUE(VidaFinalizada());
+
+        v.t.operador.clear();
+        v.concluir();
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.feitas("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1) << v.falas().toStdString();
+        EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    }
+}
+
 // The status line tells the sale's state as it changes (open, verified,
 // released, none), and the shop cannot be changed while a sale is on the
 // screen, opened here or loaded from the search; the reset after finishing
@@ -768,9 +830,9 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         {"answer lost, read-back failing", Falha::PerdidaSemConferencia, false,
          "A conexão com o servidor caiu e não foi possível saber se a exclusão da VENDA Nº 16 foi gravado(a). "
          "Nada será repetido antes de conferir o que o servidor tem."},
-        // The server holds no sale any more: it leaves the screen whatever its batch answers.
-        {"deleted, then its batch refused", Falha::LoteRecusado, true,
-         "VENDA Nº 16 foi excluida!\rA atualização dos produtos da venda não foi confirmada: Lock request time out period exceeded"},
+        // The products' update goes with the delete: refused, nothing is deleted.
+        {"its products' update refused", Falha::LoteRecusado, false,
+         "VENDA Nº 16 não foi excluida: Lock request time out period exceeded"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -819,7 +881,9 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         if (c.excluida) EXPECT_EQ(db.committed(apagar), 1);
         EXPECT_EQ(Venda.VendaAberta, !c.excluida);
         EXPECT_EQ(Sessao.VendaPedido, c.excluida ? "0" : "16");
-        EXPECT_EQ(db.callsWith("VENDA_ATUALIZA_PROD").size(), c.excluida ? 1u : 0u);
+        // The update of the products stands exactly where the delete does.
+        EXPECT_EQ(db.callsWith("VENDA_ATUALIZA_PROD").size(), 1u);
+        EXPECT_EQ(db.committed("VENDA_ATUALIZA_PROD"), db.committed(apagar));
     }
 }
 
