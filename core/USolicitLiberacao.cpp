@@ -1,6 +1,7 @@
 #include "USolicitLiberacao.h"
 
 #include "UDM1.h"
+#include "platform/db/Leitura.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
@@ -65,7 +66,7 @@ ResultSet MensagensLer(int codigo, int empresa, int usuario, const QString& mens
     return rs;
 }
 
-// The highest message key among `rs`, and whether one above `acima` holds `texto`.
+// The highest message key among `rs`, and whether one above `acima` holds `texto` (as stored).
 qint64 MensagemMaior(const ResultSet& rs, qint64 acima = 0, const QString& texto = QString(), bool* achou = nullptr)
 {
     const int iCod = rs.indice(QStringLiteral("COD")), iMen = rs.indice(QStringLiteral("MEN"));
@@ -73,12 +74,32 @@ qint64 MensagemMaior(const ResultSet& rs, qint64 acima = 0, const QString& texto
     for (const QVariantList& l : rs.linhas) {
         const qint64 cod = iCod >= 0 ? l.value(iCod).toLongLong() : 0;
         maior = std::max(maior, cod);
-        if (achou && cod > acima && iMen >= 0 && l.value(iMen).toString().trimmed() == texto) *achou = true;
+        if (achou && cod > acima && iMen >= 0 && l.value(iMen).toString().trimmed() == LiberacaoMensagemGuardada(texto).trimmed())
+            *achou = true;
     }
     return maior;
 }
 
+DB_CONFERENCIA_TIPO("liberacao.mensagem",
+                    "a request's messages are read only through the release procedure's listing, no table row of this program's",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const QString texto = p.value(QStringLiteral("MEN")).toString();
+                        bool achou = false;
+                        MensagemMaior(MensagensLer(p.value(QStringLiteral("CODLIB")).toInt(), p.value(QStringLiteral("EMPCOD")).toInt(),
+                                                   p.value(QStringLiteral("USU")).toInt(), QString()),
+                                      marca.value(QStringLiteral("COD")).toLongLong(), texto, &achou);
+                        return Db::Conferencia{achou, texto};
+                    });
+
 } // namespace
+
+QString LiberacaoMensagemGuardada(const QString& texto)
+{
+    QString s = texto.left(2000);
+    for (QChar& c : s)
+        if (c.unicode() > 0xFF) c = QLatin1Char('?');
+    return s;
+}
 
 TFSolicitLiberacao::TFSolicitLiberacao(QWidget* parent) : QDialog(parent)
 {
@@ -275,11 +296,10 @@ void TFSolicitLiberacao::sBitBtn1Click()
             respondeu = true;
             return QVariant(texto);
         },
-        [codigo, empresa, usuario, texto](const QVariantMap& marca) {
-            bool achou = false;
-            MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()), marca.value(QStringLiteral("COD")).toLongLong(), texto, &achou);
-            return Db::Conferencia{achou, texto};
-        });
+        Db::Tipo{QStringLiteral("liberacao.mensagem"), {{QStringLiteral("CODLIB"), codigo},
+                                                        {QStringLiteral("EMPCOD"), empresa},
+                                                        {QStringLiteral("USU"), usuario},
+                                                        {QStringLiteral("MEN"), texto}}});
     if (respondeu) Mostrar(rs);
     Memo1->clear();
     if (respondeu) StatusLer(che);

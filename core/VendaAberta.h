@@ -50,5 +50,8 @@ QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVa
 // the sale holds is settled first (a cancel or delete found written ends the
 // move: the screen is reset, nothing sent); a refusal because the sale is no
 // longer open is told and ends the move.
+// The write says what it sets (rows or a named kind); rows already holding it send nothing.
+Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
+                               const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
 Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
                                const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);

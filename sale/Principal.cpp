@@ -8,7 +8,9 @@
 
 #include "UPagamento.h"
 #include "UTabelaModelo.h"
+#include "platform/db/Leitura.h"
 #include "platform/widgets/Grade.h"
+#include "platform/widgets/ValorEdit.h"
 #include "UTimers.h"
 #include "UVendaEstado.h"
 #include "platform/ui/Ui.h"
@@ -733,7 +735,9 @@ QWidget* TFPrincipal::pagamentoMontar()
     cxComboBox3->setEditable(true);
     cxComboBox4 = criar<QComboBox>(QStringLiteral("cxComboBox4"));
     cxComboBox4->setEditable(true);
-    cxCurrencyEdit3 = edit(QStringLiteral("cxCurrencyEdit3"), true);
+    // The payment amount: one money field, at the places the instalments keep.
+    cxCurrencyEdit3 = criar<ValorEdit>(QStringLiteral("cxCurrencyEdit3"));
+    static_cast<ValorEdit*>(cxCurrencyEdit3)->definirCasas(Db::CasasColuna(QStringLiteral("PARCVAL")));
     SBCalcParcel = botao(QStringLiteral("SBCalcParcel"), QStringLiteral("Calculo de Juros"));
     SBCalcParcel->hide();
     campos->addWidget(item(QStringLiteral("dxLayoutCondicao"), QStringLiteral("Condição de pagamento (Alt+C)"), cxButtonEdit1), 0, 0);

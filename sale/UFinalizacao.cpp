@@ -207,7 +207,7 @@ void VendaAvancar(TelaFinalizacao& t)
                                       + QStringLiteral(" and PEDIDO=") + PedidoSql());
                         return {};
                     },
-                    Db::ConferirLinhaAcima(linha));
+                    Db::ConferirAcima(Db::ConferirLinhaAcima(linha)));
     }
     // 9.
     chamar(t.VendedorNomeMostrar);
@@ -794,7 +794,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
                         });
                         return {};
                     },
-                    Db::ConferirLinhaAcima(linha));
+                    Db::ConferirAcima(Db::ConferirLinhaAcima(linha)));
     }
     // 9. The server finishes the sale. A lost answer is read back from the
     // sale's status before anything is said or tried again.
@@ -1013,7 +1013,7 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
                         DM1->Executar(lote);
                         return {};
                     },
-                    Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true}));
+                    Db::ConferirAcima(Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true})));
     } catch (const DbError& e) {
         ui::Erro(e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue) ? e.mensagem()
                                                                              : venda + QStringLiteral(" não foi excluida: ") + e.mensagem());

@@ -121,11 +121,10 @@ std::optional<Db::Linha> VendaItemLinhaAlterada(const VendaItemDados& d)
                {QStringLiteral("PEDIDO"), d.codigo.trimmed().toLongLong()},
                {devolucao ? QStringLiteral("ITEMD") : QStringLiteral("ITEM"), item}};
     l.enviado = {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(d.quat)}};
-    l.casas = {{QStringLiteral("SAIDPRODQUANT"), 3}};
+    // The places of each column come from the program's one table.
     if (!devolucao) {
         l.enviado[QStringLiteral("SAIDPRODVALUN")] = QVariant::fromValue(d.valUnit);
         l.enviado[QStringLiteral("SAIDPRODVALDESC")] = QVariant::fromValue(d.valDesc);
-        l.casas[QStringLiteral("SAIDPRODVALDESC")] = 2;
         // Without a custom description the line keeps the one it has.
         if (!d.nome.trimmed().isEmpty()) l.enviado[QStringLiteral("DESCRICAO")] = d.nome;
     }
@@ -1177,8 +1176,9 @@ void TFInfoQuantVenda::cxButton1Click()
     d.quat = q;
     d.qtdAtacado = Money(AtacadoLimite);
     d.qtdTotal = q + InfoQuant.InfoQuantQuantidadeInicial;
-    d.valUnit = PrecoUnitario + TabelaDesconto;
-    d.valDesc = Money::fromString(cxCurrencyEdit4->text()) + TabelaDesconto * q;
+    // Rounded once, to the places of the columns they go to: sent, kept and compared alike.
+    d.valUnit = Db::ValorColuna(PrecoUnitario + TabelaDesconto, Db::CasasColuna(QStringLiteral("SAIDPRODVALUN")));
+    d.valDesc = Db::ValorColuna(Money::fromString(cxCurrencyEdit4->text()) + TabelaDesconto * q, Db::CasasColuna(QStringLiteral("SAIDPRODVALDESC")));
     d.valPromo = V.VALP;
     d.valCusmed = V.CUSMED;
     d.valUltcus = V.ULTCUS;
@@ -1211,7 +1211,7 @@ bool TFInfoQuantVenda::LinhaJaTem(const Db::Linha& l) const
         for (const auto& [coluna, c] : colunas) {
             const QString nome = QString::fromLatin1(coluna);
             if (l.enviado.contains(nome)
-                && !Db::ValorConfere(l.enviado.value(nome), cxGrid4CardView1->valor(i, c), l.casas.value(nome, -1)))
+                && !Db::ValorConfere(l.enviado.value(nome), cxGrid4CardView1->valor(i, c), l.casas.value(nome, Db::CasasColuna(nome))))
                 return false;
         }
         return true;

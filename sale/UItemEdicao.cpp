@@ -7,6 +7,7 @@
 #include "UTabelaModelo.h"
 #include "UVendaEstado.h"
 #include "UVendaEscritas.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -446,34 +447,62 @@ void ItemFocadoMostrar(ItensTela& t)
 
 namespace {
 
-// What the server holds of a change of a line: the column that kind of change
-// sets must hold the value sent (the field typed differs from the line as it
-// was read, so the row as it stood before never reads as written). A kind
-// whose column cannot be compared stays unknown.
-Db::Conferencia alteracaoConferir(const QString& sql, const QVariantMap& enviado)
+// A percentage or a line total is turned into the line's discount by the
+// procedure: the line's quantity, price and discount together show it, read
+// at the places their columns keep.
+Db::Conferencia alteracaoDerivadaConferir(const QVariantMap& p)
 {
+    const QString sql = ItemLinhaSql(p.value(QStringLiteral("TIP")).toString(), p.value(QStringLiteral("EMP")).toInt(),
+                                     p.value(QStringLiteral("PED")).toInt(), p.value(QStringLiteral("ITE")).toInt(),
+                                     p.value(QStringLiteral("PRO")).toInt(), p.value(QStringLiteral("TIPOVENDA")).toInt());
     SqlQuery& q = DM1->Abrir(sql);
     if (q.isEmpty()) {
         q.close();
         return Db::Conferencia{};
     }
-    const Money quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
-    const Money unitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
-    const Money desconto = q.field(QStringLiteral("SAIDPRODVALDESC")).asMoney();
+    auto coluna = [&q](const QString& nome) { return Db::ValorColuna(q.field(nome).asMoney(), Db::CasasColuna(nome)); };
+    const Money quantidade = coluna(QStringLiteral("SAIDPRODQUANT"));
+    const Money unitario = coluna(QStringLiteral("SAIDPRODVALUN"));
+    const Money desconto = coluna(QStringLiteral("SAIDPRODVALDESC"));
     const Money total = q.field(QStringLiteral("VLRTOTAL")).asMoney();
-    const QString nome = q.field(QStringLiteral("DESCRICAO")).asTrimmed();
     q.close();
-    auto m = [&enviado](const char* k) { return Money::fromString(enviado.value(QLatin1String(k)).toString()); };
+    auto m = [&p](const char* k) { return Money::fromString(p.value(QLatin1String(k)).toString()); };
+    const QString ope = p.value(QStringLiteral("OPE")).toString();
+    if (ope == u"P") return Db::Conferencia{descontoPercentual(quantidade, unitario, desconto).rounded(2) == m("PDE").rounded(2), {}};
+    return Db::Conferencia{total.rounded(2) == m("TOT").rounded(2), {}};
+}
+
+DB_CONFERENCIA_TIPO("venda.item.derivado",
+                    "a percentage or a line total becomes the line's discount inside the procedure: no column holds the value sent",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia { return alteracaoDerivadaConferir(p); });
+
+// What a change of a line sets: the one column of its kind, at the places
+// the column keeps; a percentage or a total, the kind above.
+Db::Leitura alteracaoLeitura(const QVariantMap& enviado, int empresa, int pedido, int item, int produto, int tipoVenda)
+{
     const QString ope = enviado.value(QStringLiteral("OPE")).toString();
-    bool gravada = false;
-    if (ope == u"Q") gravada = quantidade == m("QUA");
-    else if (ope == u"V") gravada = unitario == m("VPR");
-    else if (ope == u"D") gravada = desconto == m("VDE");
-    else if (ope == u"P") gravada = descontoPercentual(quantidade, unitario, desconto).rounded(2) == m("PDE").rounded(2);
-    else if (ope == u"T") gravada = total == m("TOT");
-    else if (ope == u"N") gravada = nome == enviado.value(QStringLiteral("NOM")).toString().trimmed();
-    else throw DbError(QString(), {}, {}, true);
-    return Db::Conferencia{gravada, {}};
+    const QString operacao = enviado.value(QStringLiteral("TIP")).toString();
+    if (ope == u"P" || ope == u"T") {
+        QVariantMap p = enviado;
+        p.insert({{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}, {QStringLiteral("TIPOVENDA"), tipoVenda}});
+        return Db::Tipo{QStringLiteral("venda.item.derivado"), p};
+    }
+    const bool venda = operacao != u"D";
+    QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}};
+    if (venda) chave.insert(QStringLiteral("ITEM"), item);
+    else chave.insert(QStringLiteral("PRODUTO"), produto);
+    static const QHash<QString, std::pair<QString, QString>> colunas{
+        {QStringLiteral("Q"), {QStringLiteral("SAIDPRODQUANT"), QStringLiteral("QUA")}},
+        {QStringLiteral("V"), {QStringLiteral("SAIDPRODVALUN"), QStringLiteral("VPR")}},
+        {QStringLiteral("D"), {QStringLiteral("SAIDPRODVALDESC"), QStringLiteral("VDE")}},
+        {QStringLiteral("N"), {QStringLiteral("DESCRICAO"), QStringLiteral("NOM")}},
+    };
+    const auto it = colunas.find(ope);
+    if (it == colunas.end()) throw std::logic_error("alteração de item de tipo desconhecido");
+    const QVariant valor = ope == u"N" ? enviado.value(it->second)
+                                       : QVariant::fromValue(Money::fromString(enviado.value(it->second).toString()));
+    return Db::ConferirLinhaAcima(
+        Db::Linha{venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"), chave, {{it->first, valor}}});
 }
 
 // The line changed is read again with the totals, the same line focused; a
@@ -504,17 +533,24 @@ QString ProdutoAlterar(ItensTela& t)
     const int item = numero(Venda.VendaItem);
     const int produto = numero(Itens.ItemProduto);
     const QString operacao = Venda.ItemOperacao;
+    // Each amount rounded once, to the places of the column it goes to: the
+    // value sent is the one read back and compared.
+    const Money quantidade = Db::ValorColuna(campo(t.Edit2), Db::CasasColuna(QStringLiteral("SAIDPRODQUANT")));
+    const Money preco = Db::ValorColuna(campo(t.Edit3), Db::CasasColuna(QStringLiteral("SAIDPRODVALUN")));
+    const Money desconto = Db::ValorColuna(campo(t.Edit5), Db::CasasColuna(QStringLiteral("SAIDPRODVALDESC")));
+    const Money percentual = Db::ValorColuna(campo(t.Edit4), 2);
+    const Money total = Db::ValorColuna(campo(t.Edit6), 2);
     const QVariantMap enviado{{QStringLiteral("TIP"), operacao},
                               {QStringLiteral("ITE"), item},
                               {QStringLiteral("PRO"), produto},
                               {QStringLiteral("OPE"), Itens.ItemAlteracao},
                               {QStringLiteral("TAB"), Itens.ItemTabelaPreco},
                               {QStringLiteral("NOM"), descricao},
-                              {QStringLiteral("QUA"), campo(t.Edit2).toSql()},
-                              {QStringLiteral("VPR"), campo(t.Edit3).toSql()},
-                              {QStringLiteral("VDE"), campo(t.Edit5).toSql()},
-                              {QStringLiteral("PDE"), campo(t.Edit4).toSql()},
-                              {QStringLiteral("TOT"), campo(t.Edit6).toSql()}};
+                              {QStringLiteral("QUA"), quantidade.toSql()},
+                              {QStringLiteral("VPR"), preco.toSql()},
+                              {QStringLiteral("VDE"), desconto.toSql()},
+                              {QStringLiteral("PDE"), percentual.toSql()},
+                              {QStringLiteral("TOT"), total.toSql()}};
     StoredProc& sp = DMPE->ADOSPProdutoAlterar;
     sp.set(QStringLiteral("EMP"), empresa);
     sp.set(QStringLiteral("PED"), pedido);
@@ -526,18 +562,18 @@ QString ProdutoAlterar(ItensTela& t)
     sp.set(QStringLiteral("TAB"), Itens.ItemTabelaPreco);
     sp.set(QStringLiteral("FUT"), 0);
     sp.set(QStringLiteral("NOM"), descricao);
-    sp.set(QStringLiteral("QUA"), QVariant::fromValue(campo(t.Edit2)));
-    sp.set(QStringLiteral("VPR"), QVariant::fromValue(campo(t.Edit3)));
-    sp.set(QStringLiteral("VDE"), QVariant::fromValue(campo(t.Edit5)));
-    sp.set(QStringLiteral("PDE"), QVariant::fromValue(campo(t.Edit4)));
+    sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
+    sp.set(QStringLiteral("VPR"), QVariant::fromValue(preco));
+    sp.set(QStringLiteral("VDE"), QVariant::fromValue(desconto));
+    sp.set(QStringLiteral("PDE"), QVariant::fromValue(percentual));
     sp.set(QStringLiteral("VJR"), QVariant::fromValue(Money()));
     sp.set(QStringLiteral("PJR"), QVariant::fromValue(Money()));
-    sp.set(QStringLiteral("TOT"), QVariant::fromValue(campo(t.Edit6)));
+    sp.set(QStringLiteral("TOT"), QVariant::fromValue(total));
     sp.set(QStringLiteral("CHE"), descrVari);
     sp.set(QStringLiteral("RES"), descricao);
     if (!t.conexao()) return QStringLiteral("N");
     const QString tipo = operacao == u"D" ? QStringLiteral("D") : QStringLiteral("V");
-    const QString linhaSql = ItemLinhaSql(operacao, empresa, pedido, item, produto, numero(Venda.VendaTipo));
+    const int tipoVenda = numero(Venda.VendaTipo);
     Db::Gravacao g;
     try {
         g = VendaGravar(empresa, Sessao.VendaPedido,
@@ -546,13 +582,13 @@ QString ProdutoAlterar(ItensTela& t)
                             sp.executar();
                             return QVariant();
                         },
-                        [linhaSql, enviado](const QVariantMap&) { return alteracaoConferir(linhaSql, enviado); });
+                        alteracaoLeitura(enviado, empresa, pedido, item, produto, tipoVenda));
     } catch (const DbError&) {
         // Not written, or not known: the line and totals show what the server holds.
         ui::Protegido([&] { linhaReler(t, tipo, QString::number(item)); });
         throw;
     }
-    if (g.respostaPerdida || g.jaGravada) {
+    if (g.respostaPerdida || g.jaGravada || g.nadaMudou) {
         Itens.VendaItemAdicionado = false;
         linhaReler(t, tipo, QString::number(item));
         Venda.ProcStatus = QStringLiteral("S");

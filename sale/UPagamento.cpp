@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
@@ -323,7 +324,11 @@ QString PagamentoPagina::clienteCodigo() const
 
 void PagamentoPagina::foco(QWidget* w) { FocoDefinir(w); }
 
-Money PagamentoPagina::valorPagamento() const { return Money::fromString(tela_.cxCurrencyEdit3->text()); }
+// Rounded once, to the places the instalments keep: the amount shown, sent and read back.
+Money PagamentoPagina::valorPagamento() const
+{
+    return Db::ValorColuna(Money::fromString(tela_.cxCurrencyEdit3->text()), Db::CasasColuna(QStringLiteral("PARCVAL")));
+}
 
 void PagamentoPagina::valorPagamentoMostrar(const Money& v) { tela_.cxCurrencyEdit3->setText(v.toBr(2)); }
 

@@ -1,6 +1,7 @@
 #include "USolicitLiberaV.h"
 
 #include "core/Sessao.h"
+#include "core/USolicitLiberacao.h"
 #include "core/UDM1.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Pendencia.h"
@@ -62,10 +63,19 @@ int mensagensIguais(qint64 pedido, int empresa, int usuario, const QString& text
     const int iMen = rs.indice(QStringLiteral("MEN"));
     int n = 0;
     if (iMen >= 0)
-        for (const QVariantList& l : rs.linhas) n += l.value(iMen).toString().trimmed() == texto;
+        for (const QVariantList& l : rs.linhas) n += l.value(iMen).toString().trimmed() == LiberacaoMensagemGuardada(texto).trimmed();
     sp.fechar();
     return n;
 }
+
+DB_CONFERENCIA_TIPO("venda.liberacao.mensagens",
+                    "the request's messages carry no number of their own: those of this text are counted through the release procedure",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        return Db::Conferencia{mensagensIguais(p.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("EMPCODIGO")).toInt(),
+                                                               p.value(QStringLiteral("USU")).toInt(), p.value(QStringLiteral("MEN")).toString())
+                                                   > marca.value(QStringLiteral("vezes")).toInt(),
+                                               {}};
+                    });
 
 QIcon iconeStatus(QStyle* s, const QString& st)
 {
@@ -254,9 +264,10 @@ void TFSolicitLiberaV::cxButton1Click()
             acompanhar(texto, QString());
             return {};
         },
-        [=](const QVariantMap& marca) {
-            return Db::Conferencia{mensagensIguais(pedido, empresa, usuario, texto) > marca.value(QStringLiteral("vezes")).toInt(), {}};
-        });
+        Db::Tipo{QStringLiteral("venda.liberacao.mensagens"), {{QStringLiteral("PEDIDO"), pedido},
+                                                               {QStringLiteral("EMPCODIGO"), empresa},
+                                                               {QStringLiteral("USU"), usuario},
+                                                               {QStringLiteral("MEN"), texto}}});
     // Found on the server: the list shows it.
     if (g.jaGravada || g.respostaPerdida) acompanhar(QString(), QString());
     cxMemo1->clear();

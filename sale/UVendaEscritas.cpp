@@ -99,8 +99,10 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
     return c;
 }
 
-Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
-                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
+namespace {
+template <class L>
+Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio, const std::function<QVariant()>& escrever,
+                    const L& leitura)
 {
     portaoPassar(empresa, pedido, envio.escrita);
     const QString registro = VendaEscritaRegistro(empresa, pedido);
@@ -111,7 +113,20 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
         acertarAberta(empresa, pedido);
     const qint64 numero = CodigoNumero(pedido);
     return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
-                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, conferir);
+                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, leitura);
+}
+} // namespace
+
+Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
+                         const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
+{
+    return gravar(empresa, pedido, envio, escrever, leitura);
+}
+
+Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
+                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
+{
+    return gravar(empresa, pedido, envio, escrever, conferir);
 }
 
 VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))

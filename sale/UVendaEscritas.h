@@ -106,6 +106,10 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 // the write sends carries the sale's condition (core/VendaAberta.h): a sale
 // finished, cancelled or deleted elsewhere, or a cancel of it found written,
 // writes nothing, is told and resets the screen (the move ends silently).
+// The write says what it sets (Db::Leitura: rows or a named kind): rows that
+// already hold every value send nothing (Gravacao::nadaMudou, a done move).
+Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
+                         const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
 

@@ -15,6 +15,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
@@ -210,6 +211,19 @@ std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, const QVariantM
         if (l.tipo == tipo && (!r || l.item > r->item)) r = l;
     return r;
 }
+
+DB_CONFERENCIA_TIPO("venda.item",
+                    "an add by code makes a new line or adds to the product's line the server merges it into: only the product's lines against those before it show which",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const std::optional<LinhaDoProduto> l = LinhaIncluida(
+                            p.value(QStringLiteral("OPERACAO")).toString(), marca,
+                            LinhasDoProduto(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toInt(),
+                                            p.value(QStringLiteral("CODIGO")).toString(), p.value(QStringLiteral("GRADE")).toBool()));
+                        if (!l) return Db::Conferencia{};
+                        return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
+                                                                 {QStringLiteral("item"), QString::number(l->item)},
+                                                                 {QStringLiteral("produto"), QString::number(l->produto)}}};
+                    });
 
 // Focuses the list's row of this kind and item; whether it is there.
 bool LinhaFocar(ItensTela& t, const QString& tipo, const QString& item)
@@ -656,14 +670,11 @@ void ProdutoIncluir(ItensTela& t)
             sp.executar();
             return QVariant();
         },
-        [empresa, pedido, codigo, comGrade, operacao](const QVariantMap& marca) {
-            const std::optional<LinhaDoProduto> l =
-                LinhaIncluida(operacao, marca, LinhasDoProduto(empresa, pedido, codigo, comGrade));
-            if (!l) return Db::Conferencia{};
-            return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
-                                                     {QStringLiteral("item"), QString::number(l->item)},
-                                                     {QStringLiteral("produto"), QString::number(l->produto)}}};
-        });
+        Db::Tipo{QStringLiteral("venda.item"), {{QStringLiteral("EMPCODIGO"), empresa},
+                                                 {QStringLiteral("PEDIDO"), pedido},
+                                                 {QStringLiteral("CODIGO"), codigo},
+                                                 {QStringLiteral("GRADE"), comGrade},
+                                                 {QStringLiteral("OPERACAO"), operacao}}});
     if (g.respostaPerdida || g.jaGravada) {
         ItemGravadoAposPerda(t, g.valor.toMap(), codigo);
         return;

@@ -190,12 +190,11 @@ PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido)
     if (!v.existe || !v.finalizada || !v.geraVenda) return PassoFinal::Nenhum;
     if (!v.titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == u"S") return PassoFinal::Titulos;
     if (!Venda.Param.ParamEmiteCupom) return PassoFinal::Nenhum;
-    // Started and not issued; or not started by a finishing of this program
-    // that has not concluded (or whose start is still unknown). A sale that
-    // concluded without a coupon on purpose owes none.
-    const int antes = caixaAntesLembrado(pedido);
-    if (v.caixaReceber > std::max(antes, 0)) return v.cupomEmitido ? PassoFinal::Nenhum : PassoFinal::Cupom;
-    return antes >= 0 || Db::HaPendente(CupomRegistro(Sessao.EmpresaCodigo, pedido)) ? PassoFinal::Cupom : PassoFinal::Nenhum;
+    // The server's rows tell it, whatever this program remembers (it may have
+    // started again since): a finished sale whose coupon is not issued owes
+    // it, started or not. One the server declines on purpose is declined
+    // again when offered, and the sale concludes then.
+    return v.cupomEmitido ? PassoFinal::Nenhum : PassoFinal::Cupom;
 }
 
 PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido), pedido); }

@@ -86,6 +86,8 @@ int CasasColuna(const QString& coluna)
         {QStringLiteral("NFVALUN"), 4},
         {QStringLiteral("VALPRO"), 2},
         {QStringLiteral("VALAVI"), 2},
+        // a sale's instalments
+        {QStringLiteral("PARCVAL"), 2},
     };
     return casas.value(coluna.toUpper(), -1);
 }

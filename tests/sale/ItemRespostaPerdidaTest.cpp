@@ -153,6 +153,25 @@ public:
                 if (l.item == n && l.tipo == QLatin1String("V")) a.rows.push_back(linha(l));
             return a;
         });
+        // The frame's read of a line by its key (company, item, sale), as the line change's read-back.
+        db_.on(QRegularExpression(QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM SAIDA_PROD WHERE)"))).reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            if (falhasRestantes > 0) {
+                --falhasRestantes;
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            const auto m = QRegularExpression(QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM)")).match(c.sql);
+            a.columns = m.captured(1).split(QLatin1Char(','));
+            for (const LinhaServidor& l : linhas) {
+                if (l.tipo != QLatin1String("V") || l.item != c.binds.value(1).toInt()) continue;
+                const QVariantMap valores{{"ITEM", l.item}, {"PRODUTO", l.produto}, {"SAIDPRODQUANT", l.quantidade}};
+                QVariantList r;
+                for (const QString& k : a.columns) r << valores.value(k);
+                a.rows.push_back(r);
+            }
+            return a;
+        });
         // The sale's list.
         db_.on("SELECT 'V' TIPO, S.ITEM").reply([this](const FakeCall&) {
             FakeAnswer a = colunas();

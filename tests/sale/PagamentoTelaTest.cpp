@@ -4,11 +4,15 @@
 #include "sale/UPagamento.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaTotais.h"
+#include "platform/db/Conferencia.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,4 +137,55 @@ TEST(PagamentoTela, F10ReadsAgainInstalmentsThatCouldNotBeReadAndWaitsWhileTheyC
     EXPECT_EQ(p.t.db.callsWith("conferido").size(), 1u);
     EXPECT_EQ(Pagamento.VendaValorPago, Money(90));
     EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet5) << p.t.operador.texts().join('|').toStdString();
+}
+
+// "100,005" typed as the amount: the amount is taken once, at the places the
+// instalments keep (100,01, ties away from zero), and that is what the
+// document sends and what the read-back compares after a lost answer. The
+// payment found on the server is told as written, never "nada foi gravado",
+// and nothing is sent a second time.
+TEST(PagamentoTela, AnAmountWithMorePlacesIsSentAndReadBackAsTheInstalmentsKeepIt)
+{
+    TelaPagamento p;
+    TFPrincipal& f = p.t.f();
+    Totais.VendaValorTotal = Money::fromString(QStringLiteral("100.01"));
+    ServidorModelo servidor(p.t.db);
+    servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "PARCVAL", "VALDES", "VALJUR"}, "PARCEL");
+    servidor.escrita("exec sp_venda_pagamento_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const auto m = QRegularExpression(QStringLiteral("\"valor\": ([0-9.]+)")).match(c.sql);
+        // The column keeps two places, as the server rounds a decimal.
+        t["PARCELSAIDA"].inserir({{"EMPCODIGO", Sessao.EmpresaCodigo}, {"PEDIDO", 15},
+                                  {"PARCVAL", Db::ValorColuna(Money::fromString(m.captured(1)), 2).toSql()}, {"VALDES", "0"}, {"VALJUR", "0"}});
+    });
+    p.t.db.on("Select COUNT(*) QTD").reply([&servidor](const FakeCall&) {
+        Money soma;
+        int n = 0;
+        const ServidorModelo::Tabelas agora = servidor.estado();
+        for (const QVariantMap& l : agora.at("PARCELSAIDA").linhas) {
+            soma += Money::fromVariant(l["PARCVAL"]);
+            ++n;
+        }
+        FakeAnswer a;
+        a.columns = QStringList{"QTD", "SOMA"};
+        a.rows = {{n, soma.toSql()}};
+        return a;
+    });
+    p.t.db.on("MAX_PARCELA").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
+    p.t.db.on("exec sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"100.01", "0", "100.01", "0"});
+    p.t.db.on("exec sp_venda_pagamento_json").lost().once();
+    f.cxComboBox3->setCurrentText("CARTAO");
+    f.cxCurrencyEdit3->setFocus();
+    f.cxCurrencyEdit3->clear();
+    QTest::keyClicks(f.cxCurrencyEdit3, "100,005");
+    f.cxButtonEdit1->setText("1X");
+    emit f.cxButtonEdit1->returnPressed();
+    const QString dito = p.t.operador.texts().join('|');
+    const auto chamadas = p.t.db.callsWith("exec sp_venda_pagamento_json");
+    ASSERT_EQ(chamadas.size(), 1u) << dito.toStdString();
+    EXPECT_TRUE(chamadas[0].sql.contains("\"valor\": 100.01,")) << chamadas[0].sql.toStdString();
+    EXPECT_FALSE(dito.contains("nada foi gravado")) << dito.toStdString();
+    EXPECT_TRUE(Venda.PagamentoGravado) << dito.toStdString();
+    const ServidorModelo::Tabelas depois = servidor.estado();
+    ASSERT_EQ(depois.at("PARCELSAIDA").linhas.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(depois.at("PARCELSAIDA").linhas[0].value("PARCVAL")), Money::fromString(QStringLiteral("100.01")));
 }

@@ -569,3 +569,37 @@ TEST(VendaFora, TheStockWithdrawalsWriteNothingOnASaleFinishedElsewhere)
     EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
     EXPECT_FALSE(Venda.VendaAberta);
 }
+
+// The sale's observation confirmed as the server already holds it: nothing
+// is sent (a lost answer could never tell whether it went), the operator is
+// told, and the move ends as done. Changed, the write goes out once and, its
+// answer lost after the commit, is read back from the header's row.
+TEST(VendaFora, AnObservationConfirmedAsTheServerHoldsItSendsNothing)
+{
+    const ForaMovimento m = ForaMovimento::Observacao;
+    for (bool igual : {true, false}) {
+        SCOPED_TRACE(igual ? "unchanged" : "changed, answer lost");
+        Db::PendentesLimpar();
+        ForaBalcao a;
+        a.servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDSTAT", "CANCELADO", "CLIECODIGO", "VENDEDOR", "SAIDOBS", "DATPROG"}, {},
+                          {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"VENDSTAT", "A"}, {"CANCELADO", "N"}, {"CLIECODIGO", 42}, {"VENDEDOR", 12},
+                            {"SAIDOBS", igual ? "Entregar de tarde" : ""}}});
+        a.servidor.escrita("update SAIDA Set SAIDOBS='Entregar de tarde'", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"SAIDOBS", "Entregar de tarde"}});
+        });
+        if (!igual) a.t.db.on(foraEscrita(m)).lost();
+        a.t.operador.clear();
+        a.mover(m);
+        if (igual) {
+            EXPECT_TRUE(a.t.db.callsWith(foraEscrita(m)).empty()) << a.falas().toStdString();
+            EXPECT_TRUE(a.falas().contains(QString::fromUtf8("A observação da venda já está assim no servidor: nada foi alterado.")))
+                << a.falas().toStdString();
+        } else {
+            EXPECT_EQ(a.t.db.callsWith(foraEscrita(m)).size(), 1u) << a.falas().toStdString();
+            EXPECT_EQ(a.t.db.committed(foraEscrita(m)), 1);
+            EXPECT_FALSE(a.falas().contains("nada foi")) << a.falas().toStdString();
+        }
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}

@@ -5,8 +5,9 @@
 // finishes the sale, SP_CAIXA_RECEB_VENDAS_TITUTOS sets ENVFIN, the coupon
 // start makes the receipt 88 of company 2, the cancel batch cancels a sale
 // created here (VENDA_CANCELAR) or gives a re-opened one back finished
-// (VENDA_ATUALIZA_PROD). The sale's total is the one its lines make once an
-// add of them committed (`totalItens`, the test's figure; none before), and
+// (VENDA_ATUALIZA_PROD). The sale's total is what its committed adds make
+// (`valorItem` each, the test's figure; none before: an add committed twice
+// makes twice the total, as the server would hold it), and
 // its instalments are the ones the committed payment writes left, never the
 // screen's. `ajustar` changes the row (another workstation, the sales search,
 // an earlier finishing; it sees every sale read).
@@ -72,9 +73,9 @@ inline std::vector<std::pair<int, Money>> VendaServidorParcelas(const FakeDataba
 }
 
 inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
-                                        std::function<void(VendaServidorLinha&)> ajustar = {}, Money totalItens = Money(300))
+                                        std::function<void(VendaServidorLinha&)> ajustar = {}, Money valorItem = Money(300))
 {
-    return db.on(kVendaServidorLeitura).reply([&db, pedido, ajustar, totalItens](const FakeCall& c) {
+    return db.on(kVendaServidorLeitura).reply([&db, pedido, ajustar, valorItem](const FakeCall& c) {
         FakeAnswer a;
         a.columns = {"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND", "CAIXA", "CAIXAEMP",
                      "TOTAL", "PARCELAS", "PARCVAL"};
@@ -87,9 +88,11 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
             }
+            Money total;
             for (const FakeCall& add : db.held())
                 if (add.procedure.compare(QStringLiteral("SP_VENDA_PRODUTO"), Qt::CaseInsensitive) == 0 && add.input("PED").toInt() == pedido)
-                    l.total = totalItens.toSql();
+                    total += valorItem;
+            if (!total.isZero()) l.total = total.toSql();
             Money pago;
             const auto ps = VendaServidorParcelas(db, pedido);
             for (const auto& p : ps) pago += p.second;

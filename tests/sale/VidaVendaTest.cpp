@@ -247,15 +247,11 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                 }
                 EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
                 EXPECT_EQ(Sessao.VendaPedido, "15");
-                // A new program cannot tell a coupon never started from one
-                // declined on purpose: with the receivables on the server and
-                // no receipt, the sale re-opens as any concluded sale does.
-                const bool semCupomNoServidor = (modo == Modo::Caiu && p.alvo == QLatin1String("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"))
-                                                || (modo == Modo::PerdidoSemConferencia && p.alvo == QLatin1String("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
-                if (caminho == Caminho::Reiniciar && semCupomNoServidor) {
-                    EXPECT_FALSE(VidaFinalizada());
-                    continue;
-                }
+                // Whatever way it comes back, a new program too: the server's
+                // rows (finished, no coupon) say what it owes, so it is never
+                // re-opened and its coupon is offered.
+                EXPECT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+                for (const FakeCall& c : v.t.db.callsWith("VENDSTAT='A'")) EXPECT_FALSE(c.contains(" AND PEDIDO=15")) << c.sql.toStdString();
                 v.concluir();
                 EXPECT_TRUE(!v.t.operador.dialogs().empty() && v.t.operador.dialogs().back() == "TFContImpVendas");
 
