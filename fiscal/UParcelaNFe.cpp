@@ -172,16 +172,24 @@ void TFParcelaNFe::BBConfirmarClick()
                               {QStringLiteral("RATEAR"), ratear}};
     const QString filtro = nota();
     int numero = p.ParcelaNFeNova ? 0 : int(p.Parcela.trimmed().toLongLong());
+    // A new instalment takes the next number of the note, read just before it is written.
     auto marcar = [&]() -> QVariantMap {
         if (!p.ParcelaNFeNova) return {};
         SqlQuery& m = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL") + filtro);
         numero = m.isEmpty() ? 1 : std::max(1, int(m.field(QStringLiteral("PAR")).asInt()));
         m.close();
-        return {{QStringLiteral("PAR"), numero}};
+        return {{QStringLiteral("PARCEL"), numero - 1}};
     };
-    const QString forma = p.ParcelaNFeFormaPagto, vencimento = p.ParcelaNFeVencimento;
-    const bool nova = p.ParcelaNFeNova;
-    const int editada = numero;
+    Db::Linha parcela{QStringLiteral("NOTA_FISCAL_PARCEL"),
+                      {{QStringLiteral("EMPCODIGO"), chave.empresa}, {QStringLiteral("NF"), chave.numero},
+                       {QStringLiteral("MODELO"), chave.modelo}, {QStringLiteral("SERIE"), chave.serie}},
+                      {{QStringLiteral("NFVAL"), QVariant::fromValue(valor)}, {QStringLiteral("FROMPAG"), p.ParcelaNFeFormaPagto.toLongLong()},
+                       {QStringLiteral("NFVENC"), QDate::fromString(p.ParcelaNFeVencimento, QStringLiteral("yyyyMMdd"))}},
+                      {{QStringLiteral("NFVAL"), 2}}};
+    if (p.ParcelaNFeNova) parcela.numero = QStringLiteral("PARCEL");
+    else parcela.chave.insert(QStringLiteral("PARCEL"), numero);
+    Db::Leitura leitura = Db::ConferirLinhaAcima(parcela);
+    if (ratear) leitura.alemDasLinhas = QStringLiteral("o rateio reescreve as demais parcelas da nota");
     Db::Gravar(
         NotaRegistro(chave), QStringLiteral("a parcela"),
         Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
@@ -193,21 +201,7 @@ void TFParcelaNFe::BBConfirmarClick()
             DM1->Executar(lote);
             return QVariant(numero);
         },
-        [filtro, nova, editada, valor, forma, vencimento](const QVariantMap& marca) {
-            const int parcela = nova ? marca.value(QStringLiteral("PAR")).toInt() : editada;
-            return Db::Conferencia{gravada(filtro, parcela, valor, forma, vencimento), parcela};
-        });
+        leitura);
     p.ParcelaNFeGravou = true;
     accept();
-}
-
-bool TFParcelaNFe::gravada(const QString& filtro, int parcela, const Money& valor, const QString& forma, const QString& vencimento)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL") + filtro + QStringLiteral(" and PARCEL=")
-                             + QString::number(parcela));
-    const bool igual = !q.isEmpty() && q.field(QStringLiteral("NFVAL")).asMoney() == valor
-        && QString::number(q.field(QStringLiteral("FROMPAG")).asInt()) == forma
-        && q.field(QStringLiteral("NFVENC")).asDate().toString(QStringLiteral("yyyyMMdd")) == vencimento;
-    q.close();
-    return igual;
 }

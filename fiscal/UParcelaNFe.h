@@ -49,9 +49,6 @@ public:
 
 private:
     void FormShow();
-    // The note's instalment as the server holds it, compared with what was
-    // sent; throws DbError when it cannot be read.
-    static bool gravada(const QString& filtro, int parcela, const Money& valor, const QString& forma, const QString& vencimento);
 
     QLabel *LParcela, *LVencimento;
     QLineEdit *EParcela, *EValor;

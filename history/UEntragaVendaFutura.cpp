@@ -5,6 +5,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
@@ -33,6 +34,25 @@ TFEntragaVendaFutura* FEntragaVendaFutura = nullptr;
 namespace {
 
 QString n(qint64 v) { return QString::number(v); }
+
+// What the sale has delivered so far, over all its lines.
+Money entregueLer(qint64 emp, qint64 ped)
+{
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"),
+        {{QStringLiteral("EMP"), emp}, {QStringLiteral("PED"), ped}});
+    if (r.linhas.empty()) throw DbError(QStringLiteral("o que a venda já entregou não foi lido"), {}, {}, true);
+    return Money::fromVariant(r.linhas.front().value(0));
+}
+
+DB_CONFERENCIA_TIPO("historico.entrega.quantidade",
+    "the delivery procedure adds to the delivered quantity of several lines of the sale and returns no row of its own: only the sale's total delivered against the total before shows it",
+    [](const QVariantMap& p, const QVariantMap& marca) {
+        const Money quantidade = Money::fromVariant(p.value(QStringLiteral("QUANT")));
+        const Money antes = Money::fromVariant(marca.value(QStringLiteral("ENTREGUE")));
+        const Money agora = entregueLer(p.value(QStringLiteral("EMP")).toLongLong(), p.value(QStringLiteral("PED")).toLongLong());
+        return Db::Conferencia{!quantidade.isZero() && agora >= antes + quantidade, {}};
+    });
 
 // The grid's columns, in the order the statement gives them; the last three
 // are the line's keys and are not shown.
@@ -431,21 +451,6 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         if (modelo_->valor(r, CONFIR).toString() == u"S")
             entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
 
-    // What the sale has delivered so far: the procedure's own guard against a
-    // second delivery is unknown, so a lost answer is read back here: the
-    // delivery is written when the sale holds what was delivered before it
-    // and the quantities sent.
-    const auto entregue = [emp, ped] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"));
-        q.setParam(QStringLiteral("EMP"), emp);
-        q.setParam(QStringLiteral("PED"), ped);
-        q.open();
-        if (q.isEmpty()) throw DbError(QStringLiteral("o que a venda já entregou não foi lido"), {}, {}, true);
-        const Money m = q.field(QStringLiteral("ENTREGUE")).asMoney();
-        q.close();
-        return m;
-    };
     bool respondeu = false;
     EntregaVendaFutura.EntregaGravada = true;
     try {
@@ -470,17 +475,15 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         EntregaVendaFutura.EntregaNumero = 0;
         Db::Gravar(
             reg, QStringLiteral("a entrega"),
-            Db::Envio{enviado, QString(), [entregue] { return QVariantMap{{QStringLiteral("ENTREGUE"), entregue().toSql()}}; }},
+            Db::Envio{enviado, QString(), [emp, ped] { return QVariantMap{{QStringLiteral("ENTREGUE"), QVariant::fromValue(entregueLer(emp, ped))}}; }},
             [&] {
                 sp.executar();
                 EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
                 respondeu = true;
                 return QVariant();
             },
-            [entregue, quantidade](const QVariantMap& marca) {
-                const Money antes = Money::fromVariant(marca.value(QStringLiteral("ENTREGUE")));
-                return Db::Conferencia{entregue() >= antes + quantidade && !quantidade.isZero(), {}};
-            });
+            Db::Tipo{QStringLiteral("historico.entrega.quantidade"),
+                     {{QStringLiteral("EMP"), emp}, {QStringLiteral("PED"), ped}, {QStringLiteral("QUANT"), QVariant::fromValue(quantidade)}}});
     } catch (const DbError& e) {
         // Nothing was recorded, or it cannot be known yet: then Confirm again
         // (here or in the dialog opened again) reads the sale first.

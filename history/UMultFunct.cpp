@@ -7,6 +7,7 @@
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
@@ -60,30 +61,68 @@ void MultFunctNotasIncertasLimpar()
 }
 
 namespace {
-// One row of numbers the server holds now, read on the execution connection.
-// No row cannot tell anything: the outcome stays unknown.
-QVariantMap LinhaLer(const QString& sql, const QStringList& colunas, const QVariantMap& parametros = {})
+// The sale's seller or indicator as the server holds it now: the sale's own
+// column, and how many of its lines (sold, returned) still name another.
+QVariantMap VendaNomeLer(const QString& sql, const QVariantMap& p)
 {
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(sql);
-    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it) q.setParam(it.key(), it.value());
-    q.open();
-    if (q.isEmpty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
-    QVariantMap r;
-    for (const QString& c : colunas) r[c] = q.field(c).asInt();
-    q.close();
-    return r;
+    // Only numbers of the code go into the statement.
+    const ResultSet r = Db::LeituraExecutar(QString(sql).arg(QString::number(p.value(QStringLiteral("EMP")).toLongLong()),
+                                                             QString::number(p.value(QStringLiteral("PED")).toLongLong()),
+                                                             QString::number(p.value(QStringLiteral("COD")).toLongLong())),
+                                            {});
+    if (r.linhas.empty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
+    QVariantMap v;
+    for (int i = 0; i < r.colunas.size(); ++i) v[r.colunas.at(i).toUpper()] = r.linhas.front().value(i).toLongLong();
+    return v;
 }
 
+bool VendedorVale(const QVariantMap& p)
+{
+    const QVariantMap v = VendaNomeLer(
+        QStringLiteral("select isnull(VENDEDOR,0) V,"
+                       "(select count(*) from SAIDA_PROD P where P.EMPCODIGO=%1 and P.PEDIDO=%2 and isnull(P.VENDCOD,0)<>%3) I,"
+                       "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and isnull(E.VENDCOD,0)<>%3) D "
+                       "from SAIDA where EMPCODIGO=%1 and PEDIDO=%2"),
+        p);
+    return v[QStringLiteral("V")].toLongLong() == p.value(QStringLiteral("COD")).toLongLong() && v[QStringLiteral("I")].toLongLong() == 0
+           && (!p.value(QStringLiteral("DEVOLVIDOS")).toBool() || v[QStringLiteral("D")].toLongLong() == 0);
+}
+
+bool IndicadorVale(const QVariantMap& p)
+{
+    const QVariantMap v = VendaNomeLer(
+        QStringLiteral("select isnull(VENDEXTR,0) V,case when isnull(COMISSIND,0)=0 then 0 else 1 end C,"
+                       "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and "
+                       "isnull(E.CODINDICADOR,0)<>%3) D from SAIDA where EMPCODIGO=%1 and PEDIDO=%2"),
+        p);
+    const qint64 codigo = p.value(QStringLiteral("COD")).toLongLong();
+    return v[QStringLiteral("V")].toLongLong() == codigo && (!p.value(QStringLiteral("DEVOLVIDOS")).toBool() || v[QStringLiteral("D")].toLongLong() == 0)
+           && (codigo != 0 || v[QStringLiteral("C")].toLongLong() == 0);
+}
+
+// Where the sale held the values already before the write, nothing can tell
+// whether it ran (only its audit line would differ): the outcome stays unknown.
+Db::Conferencia VendaAlteracaoConferir(bool vale, const QVariantMap& marca)
+{
+    if (marca.value(QStringLiteral("JA")).toBool())
+        throw DbError(Db::MensagemAindaDesconhecido(marca.value(QStringLiteral("OQUE")).toString()), {}, {}, true);
+    return Db::Conferencia{vale, {}};
+}
+
+DB_CONFERENCIA_TIPO("historico.venda.vendedor",
+    "the seller is set on the sale and on every one of its lines: only a count of the lines naming another shows it",
+    [](const QVariantMap& p, const QVariantMap& marca) { return VendaAlteracaoConferir(VendedorVale(p), marca); });
+DB_CONFERENCIA_TIPO("historico.venda.indicador",
+    "the indicator is set on the sale and on every returned line: only a count of the lines naming another shows it",
+    [](const QVariantMap& p, const QVariantMap& marca) { return VendaAlteracaoConferir(IndicadorVale(p), marca); });
+
 // A change of the sale's seller or indicator and its audit line, one
-// transaction under the sale's record. `vale` says whether the server holds
-// every column the change sets. The audit's own table cannot be read, so where
-// the sale held those values already before the write, nothing can tell
-// whether it ran: the outcome stays unknown.
+// transaction under the sale's record, read back by `tipo`.
 void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                          const QString& lote, const std::function<bool()>& vale)
+                          const QString& lote, const Db::Tipo& tipo)
 {
     const QString reg = Db::VendaRegistro(empresa, pedido);
+    const auto vale = [tipo] { return tipo.nome == u"historico.venda.vendedor" ? VendedorVale(tipo.parametros) : IndicadorVale(tipo.parametros); };
     // A sale that already holds what is sent needs no change: sent anyway, a
     // lost answer could never be read back (only its audit line would differ)
     // and would hold every later move on the sale.
@@ -93,18 +132,34 @@ void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const
         return;
     }
     Db::Gravar(
-        reg, oQue, Db::Envio{enviado, documento, [vale] { return QVariantMap{{QStringLiteral("JA"), vale()}}; }},
+        reg, oQue,
+        Db::Envio{enviado, documento, [vale, oQue] { return QVariantMap{{QStringLiteral("JA"), vale()}, {QStringLiteral("OQUE"), oQue}}; }},
         [&] {
             DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
             return QVariant();
         },
-        [vale, oQue](const QVariantMap& marca) {
-            const bool agora = vale();
-            if (marca.value(QStringLiteral("JA")).toBool())
-                throw DbError(Db::MensagemAindaDesconhecido(oQue), {}, {}, true);
-            return Db::Conferencia{agora, {}};
-        });
+        tipo);
 }
+
+// How many releases of the sale by this user with this reason the server holds.
+qint64 LiberacoesContar(const QVariantMap& p)
+{
+    // Only numbers of the code go into the statement; the reason is bound.
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("select count(*) N from SAIDA_LIBERAR_EXCLUIR where PEDIDO=%1 and EMPCODIGO=%2 and USUCOD=%3 and MOTIVO=:MOT")
+            .arg(p.value(QStringLiteral("PED")).toLongLong())
+            .arg(p.value(QStringLiteral("EMP")).toLongLong())
+            .arg(p.value(QStringLiteral("USU")).toLongLong()),
+        {{QStringLiteral("MOT"), p.value(QStringLiteral("MOT"))}});
+    if (r.linhas.empty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
+    return r.linhas.front().value(0).toLongLong();
+}
+
+DB_CONFERENCIA_TIPO("historico.venda.liberacao",
+    "the release row has no number of its own and its date is the server's: only the count of the same release against the count before shows it",
+    [](const QVariantMap& p, const QVariantMap& marca) {
+        return Db::Conferencia{LiberacoesContar(p) > marca.value(QStringLiteral("N")).toLongLong(), {}};
+    });
 } // namespace
 
 namespace {
@@ -693,16 +748,13 @@ void TFMultFunct::SBSalvarClick()
         // The sale's own mark, read from the server: a sale cancelled already
         // (an earlier answer lost, another workstation) is never cancelled twice.
         const qint64 empresa = Sessao.EmpresaCodigo;
-        const auto cancelada = [empresa, venda] {
-            SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("select CANCELADO from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
-            q.setParam(QStringLiteral("EMP"), empresa);
-            q.setParam(QStringLiteral("PED"), venda);
-            q.open();
-            const bool s = !q.isEmpty() && q.field(QStringLiteral("CANCELADO")).asTrimmed() == u"S";
-            q.close();
-            return s;
-        };
+        // The cancelling procedure also returns the stock and the payments;
+        // the sale's mark is the column only it sets.
+        Db::Leitura cancelamento(Db::Linha{QStringLiteral("SAIDA"),
+                                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}},
+                                           {{QStringLiteral("CANCELADO"), QStringLiteral("S")}}});
+        cancelamento.alemDasLinhas = QStringLiteral("o cancelamento devolve o estoque e os pagamentos da venda");
+        const auto cancelada = [cancelamento] { return Db::LeituraConferir(cancelamento, {}).gravada; };
         const QString reg = Db::VendaRegistro(int(empresa), venda);
         const QVariantMap enviado = VendaEnviado("cancelamento", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}});
         // The sale's unknown outcome is settled first, whatever dialog left it:
@@ -733,7 +785,7 @@ void TFMultFunct::SBSalvarClick()
                 respondeu = true;
                 return QVariant();
             },
-            [cancelada](const QVariantMap&) { return Db::Conferencia{cancelada(), {}}; });
+            cancelamento);
         if (respondeu && sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;
@@ -831,23 +883,16 @@ void TFMultFunct::SBSalvarClick()
         a.devolvidos = cxCheckGroup1->isChecked();
         a.usuario = usuario;
         a.referencia = MultFunct.MultFunctLogReferencia;
-        const QString emp = n(a.empresa), ped = n(a.pedido), ind = n(a.codigo);
-        const bool devolvidos = a.devolvidos, nenhum = a.codigo == 0;
-        const QString ler = QStringLiteral("select isnull(VENDEXTR,0) V,case when isnull(COMISSIND,0)=0 then 0 else 1 end C,"
-                                           "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and "
-                                           "isnull(E.CODINDICADOR,0)<>%3) D from SAIDA where EMPCODIGO=%1 and PEDIDO=%2")
-                                .arg(emp, ped, ind);
+        const bool devolvidos = a.devolvidos;
         VendaAlteracaoGravar(
             a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
             VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
                                        {QStringLiteral("DEVOLVIDOS"), devolvidos},
                                        {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
             a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome, MultFunctIndicadorSql(a),
-            [ler, codigo = a.codigo, devolvidos, nenhum] {
-                const QVariantMap v = LinhaLer(ler, {QStringLiteral("V"), QStringLiteral("C"), QStringLiteral("D")});
-                return v[QStringLiteral("V")].toLongLong() == codigo && (!devolvidos || v[QStringLiteral("D")].toLongLong() == 0)
-                       && (!nenhum || v[QStringLiteral("C")].toLongLong() == 0);
-            });
+            Db::Tipo{QStringLiteral("historico.venda.indicador"),
+                     {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
+                      {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
         fechar(true);
     } else if (m == u"AltVend" || m == u"VendProd") {
         if (cxLookupComboBox2->currentIndex() < 0) {
@@ -867,22 +912,16 @@ void TFMultFunct::SBSalvarClick()
             a.devolvidos = cxCheckGroup1->isChecked();
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
-            const QString ler = QStringLiteral("select isnull(VENDEDOR,0) V,"
-                                               "(select count(*) from SAIDA_PROD P where P.EMPCODIGO=%1 and P.PEDIDO=%2 and isnull(P.VENDCOD,0)<>%3) I,"
-                                               "(select count(*) from SAIDA_PROD_ENT E where E.EMPCODIGO=%1 and E.PEDIDO=%2 and isnull(E.VENDCOD,0)<>%3) D "
-                                               "from SAIDA where EMPCODIGO=%1 and PEDIDO=%2")
-                                    .arg(n(a.empresaSessao), n(a.pedido), n(vendedor));
             const bool devolvidos = a.devolvidos;
             VendaAlteracaoGravar(
                 a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
                 VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
                                           {QStringLiteral("DEVOLVIDOS"), devolvidos},
                                           {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
-                QStringLiteral("vendedor ") + a.nome, MultFunctVendedorSql(a), [ler, vendedor, devolvidos] {
-                    const QVariantMap v = LinhaLer(ler, {QStringLiteral("V"), QStringLiteral("I"), QStringLiteral("D")});
-                    return v[QStringLiteral("V")].toLongLong() == vendedor && v[QStringLiteral("I")].toLongLong() == 0
-                           && (!devolvidos || v[QStringLiteral("D")].toLongLong() == 0);
-                });
+                QStringLiteral("vendedor ") + a.nome, MultFunctVendedorSql(a),
+                Db::Tipo{QStringLiteral("historico.venda.vendedor"),
+                         {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
+                          {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
         } else {
             const bool vendido = MultFunct.MultFunctItemTipo == u"V";
             DM1->Executar(MultFunctVendedorProdutoSql(Sessao.EmpresaCodigo, pedido(), vendedor, vendido,
@@ -940,65 +979,46 @@ void TFMultFunct::SBSalvarClick()
                                   {QStringLiteral("CLI"), cliente},
                                   {QStringLiteral("VAL"), valor.toSql()},
                                   {QStringLiteral("TIP"), tipo}};
-        const auto lancamento = [empresa, codigo, cliente, valor, tipo](const QVariantMap* marca) {
-            SqlQuery q(&DM1->ADOCExecut);
-            const QString coluna = tipo == 0 ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB");
-            q.setText(QStringLiteral("select isnull(max(CODCRED),0) COD from CLIENTE_CRED_DEB where EMPCODIGO=:EMP")
-                      + (marca ? QStringLiteral(" and CLIECODIGO=:CLI and TIPLAC=:TIP and %1=%2").arg(coluna, ValorSqlFormatar(valor))
-                                     + (codigo == 0 ? QStringLiteral(" and CODCRED>:ACIMA") : QStringLiteral(" and CODCRED=:COD"))
-                               : QString()));
-            q.setParam(QStringLiteral("EMP"), empresa);
-            if (marca) {
-                q.setParam(QStringLiteral("CLI"), cliente);
-                q.setParam(QStringLiteral("TIP"), tipo == 0 ? QStringLiteral("C") : QStringLiteral("D"));
-                if (codigo == 0) q.setParam(QStringLiteral("ACIMA"), marca->value(QStringLiteral("COD")));
-                else q.setParam(QStringLiteral("COD"), codigo);
-            }
-            q.open();
-            if (q.isEmpty()) throw DbError(QStringLiteral("os lançamentos de crédito não foram lidos"), {}, {}, true);
-            const qint64 c = q.field(QStringLiteral("COD")).asInt();
-            q.close();
-            return c;
-        };
+        // A new entry is numbered by the server above the company's highest.
+        Db::Linha lancamento{QStringLiteral("CLIENTE_CRED_DEB"),
+                             {{QStringLiteral("EMPCODIGO"), empresa}},
+                             {{QStringLiteral("CLIECODIGO"), cliente},
+                              {QStringLiteral("TIPLAC"), tipo == 0 ? QStringLiteral("C") : QStringLiteral("D")},
+                              {tipo == 0 ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB"), QVariant::fromValue(valor)}},
+                             {{QStringLiteral("VALCRE"), 2}, {QStringLiteral("VALDEB"), 2}}};
+        if (codigo == 0) lancamento.numero = QStringLiteral("CODCRED");
+        else lancamento.chave.insert(QStringLiteral("CODCRED"), codigo);
         const Db::Gravacao g = Db::Gravar(
             reg, QStringLiteral("o lançamento de crédito do cliente"),
-            Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)),
-                      [codigo, lancamento] {
-                          return codigo == 0 ? QVariantMap{{QStringLiteral("COD"), lancamento(nullptr)}} : QVariantMap();
-                      }},
+            Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
             [&] {
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("COD")).asInt());
             },
-            [lancamento](const QVariantMap& marca) {
-                const qint64 c = lancamento(&marca);
-                return Db::Conferencia{c > 0, c};
-            });
+            Db::ConferirLinhaAcima(lancamento));
+        // A change found already as sent keeps its own number.
+        if (codigo != 0 && !g.valor.isValid()) {
+            fechar(true);
+            return;
+        }
         MultFunct.MultFunctCodigo = int(g.valor.toLongLong());
         fechar(true);
     } else if (m == u"LIBDEL") {
         const qint64 venda = pedido();
         const int empresa = MultFunct.MultFunctEmpresa;
         const QString motivo = Memo1->toPlainText();
-        // The release is a new row: read back above the count of this user's
-        // same release of the sale taken just before.
-        const QString ler = QStringLiteral("select count(*) N from SAIDA_LIBERAR_EXCLUIR where PEDIDO=%1 and EMPCODIGO=%2 and "
-                                           "USUCOD=%3 and MOTIVO=:MOT")
-                                .arg(n(venda), n(empresa), n(usuario));
-        const auto contar = [ler, motivo] {
-            return LinhaLer(ler, {QStringLiteral("N")}, {{QStringLiteral("MOT"), motivo}}).value(QStringLiteral("N")).toLongLong();
-        };
+        const QVariantMap liberacao{{QStringLiteral("PED"), venda}, {QStringLiteral("EMP"), empresa},
+                                    {QStringLiteral("USU"), usuario}, {QStringLiteral("MOT"), motivo}};
         Db::Gravar(
             Db::VendaRegistro(empresa, venda), QString::fromUtf8("a liberação da venda para exclusão"),
             Db::Envio{VendaEnviado("liberacao", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}}),
-                      QStringLiteral("venda %1").arg(venda), [contar] { return QVariantMap{{QStringLiteral("N"), contar()}}; }},
+                      QStringLiteral("venda %1").arg(venda),
+                      [liberacao] { return QVariantMap{{QStringLiteral("N"), LiberacoesContar(liberacao)}}; }},
             [&] {
                 DM1->Executar(MultFunctLiberarSql(venda, empresa, usuario, motivo));
                 return QVariant();
             },
-            [contar](const QVariantMap& marca) {
-                return Db::Conferencia{contar() > marca.value(QStringLiteral("N")).toLongLong(), {}};
-            });
+            Db::Tipo{QStringLiteral("historico.venda.liberacao"), liberacao});
         fechar(false);
     } else if (m == u"COTA") {
         const SqlQuery& q = DM1->Abrir(MultFunctCotacaoConfirmadosSql(pedido(), MultFunct.MultFunctEmpresa));

@@ -7,7 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "platform/db/Escrita.h"
+#include "history/VendaRegistro.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Abertura.h"
@@ -395,19 +395,15 @@ void TFPesqC::SBAlterarClick()
     }
     const qint64 pedido = pedidoAtual();
     PesqC.PesqCPedido = int(pedido);
-    SqlQuery q(&ADOCExecut);
-    for (const QString& l : OrcamentoReabrirLogSql(campo(QStringLiteral("TIPSAIDNOME")).toString().trimmed(), Sessao.EmpresaCodigo,
-                                                   Sessao.UsuarioCodigo, pedido, campo(QStringLiteral("SAIDTIP")).toLongLong(),
-                                                   ValorSqlFormatar(Money::fromVariant(campo(QStringLiteral("VLRTOTAL"))))))
-        q.add(l);
-    // The quote is open for change already. The audit's table belongs to its
-    // procedure: when its answer is lost it cannot be read back, so it is
-    // never written a second time; the operator is told instead.
-    const QString oQueAuditoria = QStringLiteral("o registro da alteração do orçamento");
-    // Outside the owner: nothing can read it back, and a lost one is told, never offered again.
-    const Db::Escrita r = Db::Escrever([&] { q.execSql(); }, {}, oQueAuditoria);
-    if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
-    if (!r.feita()) ui::Informar(AuditoriaIncertaMensagem(oQueAuditoria));
+    const QStringList auditoria = OrcamentoReabrirLogSql(campo(QStringLiteral("TIPSAIDNOME")).toString().trimmed(), Sessao.EmpresaCodigo,
+                                                         Sessao.UsuarioCodigo, pedido, campo(QStringLiteral("SAIDTIP")).toLongLong(),
+                                                         ValorSqlFormatar(Money::fromVariant(campo(QStringLiteral("VLRTOTAL")))));
+    // The quote is open for change already; a lost audit is told, never sent again.
+    VendaAuditoriaGravar(Sessao.EmpresaCodigo, pedido, QStringLiteral("o registro da alteração do orçamento"), auditoria.join(u'\n'), [&] {
+        SqlQuery q(&ADOCExecut);
+        for (const QString& l : auditoria) q.add(l);
+        q.execSql();
+    });
     PesqC.PesqCConfirmado = true;
     accept();
 }

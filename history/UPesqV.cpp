@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "history/VendaRegistro.h"
 #include "customers/UPesqClie.h"
@@ -451,18 +452,10 @@ void TFPesqV::SBAlterarClienteClick()
     const QString oQue = QStringLiteral("a troca do cliente da venda");
     // Whether the sale holds every column a change to `cliente` sets; the
     // change and its audit are one transaction, so that says both landed.
-    const auto vendaDoCliente = [empresa = Sessao.EmpresaCodigo, pedido](qint64 cliente) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select CLIECODIGO,CLIEFAT,case when isnull(DESCCLIE,'')='' then 0 else 1 end DESCR "
-                                 "from SAIDA where EMPCODIGO=:EMP and PEDIDO=:PED"));
-        q.setParam(QStringLiteral("EMP"), empresa);
-        q.setParam(QStringLiteral("PED"), pedido);
-        q.open();
-        if (q.isEmpty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
-        const bool tem = q.field(QStringLiteral("CLIECODIGO")).asInt() == cliente && q.field(QStringLiteral("CLIEFAT")).asInt() == cliente
-                         && q.field(QStringLiteral("DESCR")).asInt() == 0;
-        q.close();
-        return tem;
+    const auto clienteLinha = [empresa = Sessao.EmpresaCodigo, pedido](qint64 cliente) {
+        return Db::Linha{QStringLiteral("SAIDA"),
+                         {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
+                         {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CLIEFAT"), cliente}, {QStringLiteral("DESCCLIE"), QString()}}};
     };
     // A write to this sale whose outcome could not be known is settled before
     // anything else, whatever dialog sent it, and the operator told: found
@@ -519,15 +512,10 @@ void TFPesqV::SBAlterarClienteClick()
         // second time; the release is asked all the same. A refused audit ends
         // the change, nothing of it written.
         const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
-        // Outside the owner: nothing can read it back, and a lost one is told, never offered again.
-        const Db::Escrita r = Db::Escrever(
-            [&] {
-                DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido,
-                                                     QStringLiteral("Solicitado liberação pra ") + texto));
-            },
-            {}, oQueAuditoria);
-        if (!r.feita() && !r.respostaPerdida) throw DbError(r.erro);
-        if (!r.feita()) ui::Informar(AuditoriaIncertaMensagem(oQueAuditoria));
+        const QString textoAuditoria = QStringLiteral("Solicitado liberação pra ") + texto;
+        VendaAuditoriaGravar(Sessao.EmpresaCodigo, pedido, oQueAuditoria, textoAuditoria, [&] {
+            DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
+        });
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
         if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));
@@ -543,7 +531,7 @@ void TFPesqV::SBAlterarClienteClick()
         // needs no change: a lost answer could never be read back and would hold
         // every later move on the sale.
         const QVariantMap enviado = VendaEnviado("cliente", {{QStringLiteral("CLIENTE"), novo}, {QStringLiteral("TEXTO"), texto}});
-        if (!Db::JaGravada(reg, enviado) && vendaDoCliente(novo)) {
+        if (!Db::JaGravada(reg, enviado) && Db::ConferirLinha(clienteLinha(novo)).gravada) {
             ui::Informar(QStringLiteral("A venda já está com o cliente %1 no servidor: nada foi alterado.").arg(novo));
             ListaAbrir(pedido);
             return;
@@ -552,16 +540,12 @@ void TFPesqV::SBAlterarClienteClick()
             reg, oQue,
             Db::Envio{enviado,
                       QStringLiteral("cliente %1").arg(novo),
-                      [vendaDoCliente, novo] { return QVariantMap{{QStringLiteral("JA"), vendaDoCliente(novo)}}; }},
+                      {}},
             [&] {
                 DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
                 return QVariant();
             },
-            [vendaDoCliente, novo, oQue](const QVariantMap& marca) {
-                const bool tem = vendaDoCliente(novo);
-                if (marca.value(QStringLiteral("JA")).toBool()) throw DbError(Db::MensagemAindaDesconhecido(oQue), {}, {}, true);
-                return Db::Conferencia{tem, {}};
-            });
+            Db::ConferirLinhaAcima(clienteLinha(novo)));
     } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
         ListaRecarregar(pedido);
@@ -603,32 +587,23 @@ void TFPesqV::CupomVendaIniciar()
     const qint64 pedido = pedidoAtual();
     const int empresaCupom = int(CodigoNumero(CupomEmpresa));
     const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
-    // The newest cash receipt holding this sale in the coupon's company: a
-    // receipt newer than the one before the start is the mark it leaves.
-    const auto recebimento = [empresaCupom, empresaVenda = Sessao.EmpresaCodigo, pedido] {
-        SqlQuery r(&DM1->ADOCExecut);
-        r.setText(QStringLiteral("select isnull(max(CODIGO),0) CODIGO from CAIXA_RECEB_PEDIDO where EMPCOD=:EMP and EMPVEN=:VEN and CODVEN=:PED"));
-        r.setParam(QStringLiteral("EMP"), empresaCupom);
-        r.setParam(QStringLiteral("VEN"), empresaVenda);
-        r.setParam(QStringLiteral("PED"), pedido);
-        r.open();
-        const int c = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
-        r.close();
-        return c;
-    };
+    // The start makes a cash receipt of this sale in the coupon's company,
+    // numbered by the server: a receipt above the newest before is its mark.
+    const Db::Linha recebimento{QStringLiteral("CAIXA_RECEB_PEDIDO"),
+                                {{QStringLiteral("EMPCOD"), empresaCupom}, {QStringLiteral("EMPVEN"), Sessao.EmpresaCodigo}, {QStringLiteral("CODVEN"), pedido}},
+                                {{QStringLiteral("CODVEN"), pedido}},
+                                {},
+                                QStringLiteral("CODIGO")};
     // A start of this sale whose outcome was not known is read back before a
     // new one, whatever dialog or sale came in between: the receipt it made,
     // in the company it was started for, is the coupon's.
     QString che, men;
     bool respondeu = false;
-    const auto feito = [empresaCupom](int cod) {
-        return QVariantMap{{QStringLiteral("CODIGO"), cod}, {QStringLiteral("EMPRESA"), empresaCupom}};
-    };
-    const QVariantMap inicio =
+    const QVariant feito =
         Db::Gravar(
             Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
             Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
-                      QString(), [recebimento] { return QVariantMap{{QStringLiteral("CODIGO"), recebimento()}}; }},
+                      QString(), {}},
             [&] {
                 SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
                 int c = 0;
@@ -639,13 +614,11 @@ void TFPesqV::CupomVendaIniciar()
                 }
                 q.close();
                 respondeu = true;
-                return QVariant(feito(c));
+                return QVariant(c);
             },
-            [recebimento, feito](const QVariantMap& marca) {
-                const int c = recebimento();
-                return Db::Conferencia{c > marca.value(QStringLiteral("CODIGO")).toInt(), feito(c)};
-            })
-            .valor.toMap();
+            Db::ConferirLinhaAcima(recebimento))
+            .valor;
+    const QVariantMap inicio{{QStringLiteral("CODIGO"), feito.toInt()}, {QStringLiteral("EMPRESA"), empresaCupom}};
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
     if (respondeu && che.toUpper() == u"N") return;
     CupomSATC.CupomEmpresa = inicio.value(QStringLiteral("EMPRESA")).toInt();

@@ -8,7 +8,14 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 // What a write of kind `tipo` ("cupom", "cliente", "status", "entrega",
 // "cancelamento") sends to the sale: its values and its kind.
 QVariantMap VendaEnviado(const char* tipo, QVariantMap valores);
+
+// An audit line of the sale (`sp_log_sistema_valor`): its procedure's table
+// cannot be read, so a lost answer stays unknown in the workstation's journal,
+// under the sale and the text, and that same audit is never sent again; the
+// operator is told and the move goes on. A refusal throws the server's error.
+void VendaAuditoriaGravar(int empresa, qint64 pedido, const QString& oQue, const QString& texto, const std::function<void()>& escrever);

@@ -38,14 +38,16 @@ protected:
         ParcelaNFeReiniciar();
         db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTAO"}});
         db.on("select FORMPAG from FORMA_PAGTO where imp_reg='S' and FORMPAGTIPO='CARTAO'").row({"FORMPAG"}, {3});
-        servidor.tabela("NOTA_FISCAL_PARCEL", {"PARCEL", "NFVAL", "FROMPAG", "NFVENC"}, {},
-                        {{{"PARCEL", 1}, {"NFVAL", "30.00"}, {"FROMPAG", 3}, {"NFVENC", QDate(2026, 1, 10)}}});
+        servidor.tabela("NOTA_FISCAL_PARCEL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "FROMPAG", "NFVENC"}, {},
+                        {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "55"}, {"SERIE", "1"},
+                          {"PARCEL", 1}, {"NFVAL", "30.00"}, {"FROMPAG", 3}, {"NFVENC", QDate(2026, 1, 10)}}});
         // The server keeps NFVAL at two places, as the numeric literal sent rounds.
         servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             static const QRegularExpression v(QStringLiteral(R"(DECLARE @PAR INT=(\d+)[\s\S]*@PAR,([\d.]+),'(\d{8})',(\d+)\))"));
             const auto m = v.match(c.sql);
             ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["NOTA_FISCAL_PARCEL"].inserir({{"PARCEL", m.captured(1).toInt()},
+            t["NOTA_FISCAL_PARCEL"].inserir({{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "55"}, {"SERIE", "1"},
+                                             {"PARCEL", m.captured(1).toInt()},
                                              {"NFVAL", Money::fromString(m.captured(2)).rounded(2, Arredondamento::MetadeAcima).toFixed(2)},
                                              {"FROMPAG", m.captured(4).toInt()},
                                              {"NFVENC", QDate::fromString(m.captured(3), "yyyyMMdd")}});

@@ -104,6 +104,8 @@ protected:
     TDM1 dm;
     std::unique_ptr<TFMultFunct> f;
     QTemporaryDir pasta;
+    ServidorModelo servidor{db};
+    int creditoLeiturasFalhando = 0;
 
     void SetUp() override
     {
@@ -117,8 +119,30 @@ protected:
         db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
         db.on("From CLIENTE Where CLIESITUACAO<>'E'").rows({"CLIENOME"});
         db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA D'ÁVILA"});
-        // The company's highest credit entry before a new one: what a lost answer is read back above.
-        db.on("from CLIENTE_CRED_DEB where EMPCODIGO=").row({"COD"}, {30});
+        // The sale's cancellation mark as the server holds it: set by a committed VENDA_DELETE.
+        db.on("CANCELADO FROM SAIDA WHERE").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADO"};
+            a.rows.push_back({db.committed("VENDA_DELETE") > 0 ? "S" : "N"});
+            return a;
+        });
+        // The company's credit entries: the highest is 30, a new one is read back above it.
+        servidor.tabela("CLIENTE_CRED_DEB", {"CODCRED", "EMPCODIGO", "CLIECODIGO", "TIPLAC", "VALCRE", "VALDEB"}, "CODCRED",
+                        {{{"CODCRED", 30}, {"EMPCODIGO", 3}, {"CLIECODIGO", 7}, {"TIPLAC", "C"}, {"VALCRE", 5.0}, {"VALDEB", 0.0}}});
+        servidor.escrita("SP_CREDITO_CLIENTE_INCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            const bool credito = k.input("TIP").toInt() == 0;
+            const QVariant valor = Money::fromVariant(k.input("VAL")).toDouble();
+            if (k.input("COD").toInt() == 0)
+                t["CLIENTE_CRED_DEB"].inserir({{"EMPCODIGO", k.input("EMP")}, {"CLIECODIGO", k.input("CLI")}, {"TIPLAC", credito ? "C" : "D"},
+                                               {credito ? "VALCRE" : "VALDEB", valor}});
+        });
+        // The credit entries' read-backs fail while `creditoLeiturasFalhando` counts.
+        db.intercept([this](const FakeCall& k, FakeAnswer& a) {
+            if (creditoLeiturasFalhando <= 0 || !k.contains("/*conferencia*/") || !k.contains("CLIENTE_CRED_DEB")) return;
+            --creditoLeiturasFalhando;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
         // The sale as the server holds it before a change of seller or indicator: someone else's.
         db.on("isnull(VENDEDOR,0) V").row({"V", "I", "D"}, {0, 1, 1});
         db.on("isnull(VENDEXTR,0) V").row({"V", "C", "D"}, {0, 0, 1});
@@ -257,7 +281,7 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
         {"recusada pelo servidor", [](FakeRule& r) { r.error("Deadlock victim"); }, QStringLiteral("Deadlock victim"), 2, false},
     };
     // The sale as the server holds it.
-    db.on("select CANCELADO from SAIDA where").reply([&](const FakeCall&) {
+    db.on("CANCELADO FROM SAIDA WHERE").reply([&](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CANCELADO"};
         a.rows.push_back({db.committed("VENDA_DELETE") > 0 ? "S" : "N"});
@@ -492,7 +516,7 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
 
 TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
 {
-    db.on("From CLIENTE_CRED_DEB").row({"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"}, {42, "0", "150.50", "D"});
+    db.on("From CLIENTE_CRED_DEB\nWhere").row({"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"}, {42, "0", "150.50", "D"});
     db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 31}});
     MultFunct.MultFunctEmpresa = 3;
     MultFunct.MultFunctCodigo = 30;
@@ -591,7 +615,7 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         {"read back in the next dialog, another reason", 1, "Outro motivo", true},
     };
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
-    db.on("select CANCELADO from SAIDA where").reply([&](const FakeCall&) {
+    db.on("CANCELADO FROM SAIDA WHERE").reply([&](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CANCELADO"};
         a.rows.push_back({db.committed("VENDA_DELETE") > 0 ? "S" : "N"});
@@ -612,7 +636,7 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         previas = 0;
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).lost().once();
-        if (c.leiturasFalhas > 0) db.on("select CANCELADO from SAIDA where").dropped().once();
+        if (c.leiturasFalhas > 0) db.on("CANCELADO FROM SAIDA WHERE").dropped().once();
         abrir("Can");
         motivo("Cliente desistiu");
         confirmar();
@@ -681,20 +705,7 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             a.outputs = {{"COD", 30 + int(linhas.size())}};
             return a;
         });
-        db.on("from CLIENTE_CRED_DEB where EMPCODIGO=").reply([&](const FakeCall& k) {
-            FakeAnswer a;
-            if (k.contains("CLIECODIGO=") && leiturasFalhando > 0) {
-                --leiturasFalhando;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            a.columns = QStringList{"COD"};
-            qint64 cod = k.contains("CLIECODIGO=") ? 0 : 30 + qint64(linhas.size());
-            for (size_t i = 0; k.contains("CLIECODIGO=") && i < linhas.size(); ++i)
-                if (k.sql.contains("VALCRE=" + linhas[i]) && 31 + qint64(i) > k.binds.value(3).toLongLong()) cod = 31 + qint64(i);
-            a.rows = {{cod}};
-            return a;
-        });
+        creditoLeiturasFalhando = leiturasFalhando;
         std::unique_ptr<TFMultFunct> primeiro;
         const auto lancar = [&](const char* valor) {
             MultFunct.MultFunctEmpresa = 3;

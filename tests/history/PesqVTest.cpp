@@ -83,7 +83,37 @@ protected:
         PesqImpressaoExecutar = [this](PesqImpressao r, int m) {
             impressoes.push_back({r, m, ImpParam.ImpPedido, ImpParam.ImpEmpresa, ImpParam.ImpCliente, ImpParam.ImpDireto});
         };
+        vendaClienteModelar(20);
+        servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "CODIGO");
+        // Reads of the sale or of its receipts fail while `leiturasFalhando` counts, once the write they follow was sent.
+        db.intercept([this](const FakeCall& c, FakeAnswer& a) {
+            int& n = falhasRecebimento_ ? *falhasRecebimento_ : leiturasFalhando;
+            if (n <= 0 || !c.contains("/*conferencia*/") || !c.contains(leituraFalha) || db.callsWith(leituraApos).empty()) return;
+            --n;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
     }
+    int leiturasFalhando = 0;
+    int* falhasRecebimento_ = nullptr;
+    QString leituraFalha, leituraApos;
+    // The sale (3, 15) as the server holds it: customer `cliente`; a committed
+    // change gives it the new one.
+    void vendaClienteModelar(int cliente)
+    {
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE"}, "",
+                        {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", cliente}, {"CLIEFAT", cliente}, {"DESCCLIE", ""}}});
+        if (vendaModelada_) return;
+        vendaModelada_ = true;
+        servidor.escrita("Update SAIDA Set CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression forma(
+                QStringLiteral("Update SAIDA Set CLIECODIGO=(\\d+),CLIEFAT=(\\d+),DESCCLIE='' Where EMPCODIGO = (\\d+) and PEDIDO = (\\d+)"));
+            const auto m = forma.match(c.sql);
+            t["SAIDA"].alterar([&m](const QVariantMap& l) { return l["EMPCODIGO"].toInt() == m.captured(3).toInt() && l["PEDIDO"].toInt() == m.captured(4).toInt(); },
+                               {{"CLIECODIGO", m.captured(1).toInt()}, {"CLIEFAT", m.captured(2).toInt()}, {"DESCCLIE", ""}});
+        });
+    }
+    bool vendaModelada_ = false;
     void TearDown() override
     {
         PesquisaTela::TearDown();
@@ -107,22 +137,9 @@ protected:
             const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
             t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", o["empcod"].toInt()}, {"EMPVEN", o["empven"].toInt()}, {"CODVEN", o["codven"].toInt()}});
         });
-        db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([this, falhas, inicio](const FakeCall& c) {
-            FakeAnswer a;
-            if (falhas && *falhas > 0 && !db.callsWith(inicio).empty()) {
-                --*falhas;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            qint64 maior = 0;
-            ServidorModelo::Tabelas t = servidor.estado();
-            for (const QVariantMap& l : t["CAIXA_RECEB_PEDIDO"].linhas)
-                if (l["EMPCOD"] == c.binds.value(0) && l["EMPVEN"] == c.binds.value(1) && l["CODVEN"] == c.binds.value(2))
-                    maior = std::max(maior, l["CODIGO"].toLongLong());
-            a.columns = QStringList{"CODIGO"};
-            a.rows.push_back({maior});
-            return a;
-        });
+        falhasRecebimento_ = falhas;
+        leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
+        leituraApos = inicio;
     }
     // The coupon dialog records the receipt it opens on.
     void cupomRegistrar(std::vector<int>& recebimentos)
@@ -151,8 +168,7 @@ protected:
     {
         db.on("Select ALTERAR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"ALTERAR"}, {"S"});
         db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
-        // The sale as the server holds it: the list's customer 20.
-        db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {20, 20, 0});
+        // The sale as the server holds it: the list's customer 20 (modelled at SetUp).
         if (emDia) db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "S"}, {"MEN", ""}, {"TEX", ""}});
         else db.proc("CAIXA_RECEB_ALTPARC_VALIDAR").outputs({{"CHE", "N"}, {"MEN", "Cliente com atraso"}, {"TEX", "devolvido"}});
         operador.onModal("TFPesqClie", [](QDialog&) {
@@ -343,7 +359,7 @@ TEST_F(PesqVTela, ChangingTheCustomerFollowsTheServersAnswer)
         PesqClie.PesqClieNome = "ANA O'HARA";
         return int(QDialog::Accepted);
     });
-    db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {10, 10, 0});
+    vendaClienteModelar(10);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.che);
         db.clearCalls();
@@ -407,6 +423,8 @@ TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        // Each case a request of its own: an audit left unknown by the one before is not this one's.
+        Db::PendentesLimpar();
         abrir();
         db.clearCalls();
         operador.clear();
@@ -497,21 +515,10 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
-    const QString leitura = QStringLiteral("select CLIECODIGO,CLIEFAT,");
     // The reads of the sale after the first change fail as the case says (the read-back, then the next F2's).
-    int falhas = 0;
-    db.on(leitura).reply([&](const FakeCall&) {
-        FakeAnswer a;
-        if (!db.callsWith(troca).empty() && falhas > 0) {
-            --falhas;
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = QStringList{"CLIECODIGO", "CLIEFAT", "DESCR"};
-        const int cliente = db.committed(troca) > 0 ? 11 : 20;
-        a.rows.push_back({cliente, cliente, 0});
-        return a;
-    });
+    int& falhas = leiturasFalhando;
+    leituraFalha = QStringLiteral("FROM SAIDA");
+    leituraApos = troca;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
@@ -634,19 +641,15 @@ TEST_F(PesqVTela, AnUnknownCouponStartStaysWithItsSaleAcrossAnotherSalesStart)
 {
     const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
     const auto deVenda = [](int pedido) { return QStringLiteral("\"codven\": %1").arg(pedido); };
-    int falhas = 0;
-    db.on("from CAIXA_RECEB_PEDIDO where EMPCOD=").reply([&](const FakeCall& call) {
-        FakeAnswer a;
-        if (!db.callsWith(inicio).empty() && falhas > 0) {
-            --falhas;
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        const int pedido = call.binds.value(2).toInt();
-        a.columns = QStringList{"CODIGO"};
-        a.rows.push_back({db.committed(deVenda(pedido)) > 0 ? pedido * 10 : 0});
-        return a;
+    // Each sale's start makes its receipt, numbered ten times the sale.
+    servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "");
+    servidor.escrita(inicio, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int pedido = QRegularExpression(QStringLiteral("\"codven\": (\\d+)")).match(c.sql).captured(1).toInt();
+        t["CAIXA_RECEB_PEDIDO"].inserir({{"CODIGO", pedido * 10}, {"EMPCOD", 3}, {"EMPVEN", 3}, {"CODVEN", pedido}});
     });
+    int& falhas = leiturasFalhando;
+    leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
+    leituraApos = inicio;
     std::vector<int> recebimentos;
     cupomRegistrar(recebimentos);
     db.on(inicio).reply([&](const FakeCall& call) {
@@ -1016,7 +1019,7 @@ TEST_F(PesqVTela, ACustomerChangeToTheCustomerTheSaleHoldsSendsNothing)
 {
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
     trocaPreparar(true);
-    db.on("select CLIECODIGO,CLIEFAT,").row({"CLIECODIGO", "CLIEFAT", "DESCR"}, {11, 11, 0});
+    vendaClienteModelar(11);
     Db::PendentesLimpar();
     abrir();
     db.clearCalls();
