@@ -466,9 +466,9 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     QVariantMap marca;
     bool jaComoEnviado = false;
     try {
+        // A new row's mark is the caller's (Db::MarcaNumero): some are found
+        // without one (the only live row of its receipt is this write's).
         if (envio.marcar) marca = envio.marcar();
-        for (const Linha& l : leitura.linhas)
-            if (!l.numero.isEmpty() && !marca.contains(l.numero)) marca.insert(MarcaNumero(l)());
         if (leitura.soLinhasExistentes()) {
             jaComoEnviado = true;
             for (const Linha& l : leitura.linhas)
