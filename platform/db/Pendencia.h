@@ -130,9 +130,9 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
                 const std::function<QVariant()>& escrever, const ConferirAcima& conferir);
 
 // The write says what it sets (rows, or a named kind) and the frame derives its
-// read-back. Before the write it reads the rows it will compare (an existing
-// row's columns; a new row's mark, when the caller gives none): a read-back
-// that would have matched before the write proves nothing. When every row
+// read-back. Before the write it reads the existing rows it will compare (a
+// new row is looked for above the caller's mark): a read-back that would have
+// matched before the write proves nothing. When every row
 // already holds what is sent and the rows are all the write sets, nothing is
 // sent and the operator is told (nadaMudou); when the write does more
 // (Leitura::alemDasLinhas), it is sent, and a lost answer stays unknown.
