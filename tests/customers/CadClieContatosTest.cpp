@@ -519,3 +519,78 @@ TEST_F(Laterais, ExclusaoComRespostaPerdidaLeAListaDeNovo)
         f.reject();
     }
 }
+
+// The observation text rebuilt on CLIENTE loses its answer and its read-back
+// fails too: the record's own text is already the list as the server holds
+// it, so F3 sends the new text, never the old one; the rebuild's outcome stays
+// with its record and is told, never taken for F3's.
+TEST_F(Laterais, OTextoDasObservacoesDeDesfechoDesconhecidoNaoVoltaNoF3)
+{
+    const QStringList colunas = {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"};
+    db.on("FROM CLIENTE_OBSERV LEFT JOIN").rows(colunas).then().rows(
+        colunas, {{1, "Paga em dia", "ANA", QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))}});
+    db.on("UPDATE CLIENTE SET CLIEOBS").lost().once();
+    db.on("/*conferencia*/ CLIEOBS FROM CLIENTE").dropped().once();
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
+    db.on(QRegularExpression("From ACESSO Where")).row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
+    TFCadClie f;
+    abrir(f);
+    QTest::keyClicks(f.EditNome, "ANA");
+    if (f.CBTipoCliente->findText("VAREJO") < 0) f.CBTipoCliente->addItem("VAREJO");
+    f.CBTipoCliente->setCurrentText("VAREJO");
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    w<QPlainTextEdit>(f, "MemoNovaObs")->setPlainText("Paga em dia");
+    QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber se o texto das observações foi gravado")))
+        << operador.last().toStdString();
+    EXPECT_EQ(db.committed("INSERT INTO CLIENTE_OBSERV"), 1);
+    const QString texto = "ANA - 02/03/2026 09:05:07\rPaga em dia\r";
+    operador.clear();
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    const auto salvo = db.callsTo("SP_CLIENTE_CADASTRO");
+    ASSERT_FALSE(salvo.empty()) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(salvo.front().input("CLIEOBS").toString(), texto);
+}
+
+// A relationship added, its answer lost and its read-back failing: the list
+// is read again from the server (the pair shows), the operator is told the
+// outcome is unknown; added again, it is read back first and not sent twice.
+TEST_F(Laterais, ORelacionamentoDeDesfechoDesconhecidoRelêALista)
+{
+    db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{1, "Cônjuge"}, {2, "Sócio"}});
+    db.on("From CLIENTE Where CLIECODIGO=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
+                                               {33, "MARIA", "F", "123.456.789-09", ""});
+    const QStringList relacoes = {"CODCLI", "CODREL", "DATLAN", "ATIVSN", "CLIENOME", "DOCUMENTO", "DESREL", "TIPREL"};
+    db.on("From CLIENTE_RELACIONAMENTO R").reply([this, relacoes](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = relacoes;
+        const ServidorModelo::Tabelas t = servidor->estado();
+        for (const QVariantMap& l : t.at("CLIENTE_RELACIONAMENTO").linhas)
+            a.rows.push_back({l["CODCLI"], l["CODREL"], "", "S", "MARIA", "123.456.789-09", "Sócio", l["TIPREL"]});
+        return a;
+    });
+    const char* const escrita = "INSERT INTO CLIENTE_RELACIONAMENTO";
+    db.on(escrita).lost().once();
+    db.on("/*conferencia*/ TIPREL FROM CLIENTE_RELACIONAMENTO").dropped().once();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto adicionar = [&] {
+        auto* codigo = w<QLineEdit>(f, "EditRelCodigo");
+        codigo->clear();
+        QTest::keyClicks(codigo, "33");
+        w<QComboBox>(f, "CBRelTipo")->setCurrentIndex(1);
+        QTest::mouseClick(w<QPushButton>(f, "BRelAdicionar"), Qt::LeftButton);
+    };
+    adicionar();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    auto* grade = w<Grade>(f, "GradeRelacionamentos");
+    EXPECT_EQ(grade->modelo()->rowCount(), 1);   // read again: the server holds it
+    operador.clear();
+    adicionar();
+    EXPECT_EQ(db.callsWith(escrita).size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.committed(escrita), 1);
+    EXPECT_EQ(grade->modelo()->rowCount(), 1);
+}
