@@ -1307,6 +1307,9 @@ void TFCadClie::done(int r)
             ui::Informar(QString::fromUtf8("O servidor ainda não disse se o cliente foi gravado. O cadastro será fechado; na próxima "
                                            "inclusão de cliente isso será conferido e, se o cliente estiver no servidor, a exclusão "
                                            "dele será oferecida."));
+            // Nothing goes to the record while its outcome is unknown: the
+            // next opening settles it and offers what is left to delete.
+            codigoProprio_ = 0;
         } else if (achado && achado->codigo > 0 && !achado->exclusao && achado->abertura == abertura_) {
             novoTomar(achado->codigo);
             if (!ui::Confirmar(QString::fromUtf8("O cliente ficou no servidor com o código %1, mas o cadastro não foi concluído. "
@@ -1334,14 +1337,28 @@ void TFCadClie::done(int r)
             fechando_ = false;
             return;
         }
-        // Nothing closes on a delete the server may not have made: the record
-        // stays open, with its rows, for the operator to close again or save;
-        // closing again reads that delete back before anything is sent.
-        const bool excluido = ui::Protegido([this, nivel] { ClienteNovoExcluir(codigoProprio_, nivel, lateraisGravadas_); });
-        if (!excluido) {
+        // A delete the server refused keeps the record open, with its rows, for
+        // the operator to close again or save. One whose outcome is unknown
+        // closes it, as the first write does: the record's owner keeps the
+        // delete, and the next opening of a new customer reads it back and
+        // offers it again if the customer is still there.
+        bool desconhecida = false;
+        const bool excluido = ui::Protegido([this, nivel, &desconhecida] {
+            try {
+                ClienteNovoExcluir(codigoProprio_, nivel, lateraisGravadas_);
+            } catch (const DbError& e) {
+                desconhecida = e.incerto() && Db::HaPendente(ClienteNovoRegistro(nivel));
+                throw;
+            }
+        });
+        if (!excluido && !desconhecida) {
             fechando_ = false;
             return;
         }
+        if (desconhecida)
+            ui::Informar(QString::fromUtf8("O cadastro será fechado; na próxima inclusão de cliente a exclusão do cliente %1 será "
+                                           "conferida e, se ele ainda estiver no servidor, oferecida de novo.")
+                             .arg(codigoProprio_));
         codigoProprio_ = 0;
     }
     if (CadClie.CadClieCodigo > 0) {

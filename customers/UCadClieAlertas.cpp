@@ -255,18 +255,6 @@ AlertaDados TCadClieAlertas::editor() const
     return a;
 }
 
-AlertaDados TCadClieAlertas::linhaDados(int l) const
-{
-    AlertaDados a;
-    a.codigo = ADOQAlertas->valor(l, Codigo).toInt();
-    a.tipo = ADOQAlertas->valor(l, Tipo).toString();
-    a.mensagem = ADOQAlertas->valor(l, Mensagem).toString();
-    a.contato = ADOQAlertas->valor(l, Contato).toString();
-    a.avisarAte = QDate::fromString(ADOQAlertas->valor(l, Vencimento).toString(), QStringLiteral("dd/MM/yyyy"));
-    a.apresentacao = ADOQAlertas->valor(l, TipoVisual).toInt();
-    return a;
-}
-
 void TCadClieAlertas::NovoAlertaClick()
 {
     if (!direito("I")) return;
@@ -289,18 +277,19 @@ void TCadClieAlertas::ConfirmarClick()
     const QString apresentacao = QString::fromUtf8(ListaApresentacao[std::clamp(a.apresentacao, 0, 4)]);
     if (a.codigo == 0) {
         QString codigo, datlan, datven, ven;
-        const qint64 achado = CadClieLateralNovaGravar(
-            QStringLiteral("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CLICOD=:CLI AND USUCOD=:USU"),
-            {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}},
-            [&] {
-                SqlQuery& q = DM1->Abrir(AlertaIncluirSql(CadClie.CadClieCodigo, a));
+        const int cliente = CadClie.CadClieCodigo;
+        const Db::Gravacao g = CadClieLinhaGravar(
+            Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE_ALERT_VENDA"), cliente}), QStringLiteral("o alerta"),
+            AlertaNovaLinha(cliente, a, Sessao.UsuarioCodigo), [&](const QVariantMap&) {
+                SqlQuery& q = DM1->Abrir(AlertaIncluirSql(cliente, a));
                 codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
                 datlan = q.isEmpty() ? QString() : q.field(QStringLiteral("DATLAN")).asTrimmed();
                 datven = q.isEmpty() ? QString() : q.field(QStringLiteral("DATVEN")).asTrimmed();
                 ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
                 q.close();
-            },
-            QStringLiteral("o alerta"), AlertaIncluirSql(CadClie.CadClieCodigo, a).join(QLatin1Char('\n')));
+                return QVariant();
+            });
+        const qint64 achado = g.respostaPerdida || g.jaGravada ? g.valor.toLongLong() : 0;
         form_->LateralGravada();
         if (achado > 0) {
             // Its answer was lost: the list as the server has it, on the alert found.
@@ -317,14 +306,6 @@ void TCadClieAlertas::ConfirmarClick()
                                               Sessao.UsuarioNome, QString(), codigo_, ven, a.apresentacao});
         const QSignalBlocker b(cxGridAlertas);
         cxGridAlertas->linhaDefinir(l);
-        return;
-    }
-    // A change that sets nothing new is not sent (and leaves no audit row).
-    const int atual = cxGridAlertas->linhaAtual();
-    if (atual >= 0 && atual < ADOQAlertas->rowCount() && ADOQAlertas->valor(atual, Codigo).toString() == codigo_ &&
-        CadClieSemMudanca(AlertaEnviado(a), AlertaEnviado(linhaDados(atual)))) {
-        ui::Informar(QString::fromUtf8("O alerta já está assim: nada foi alterado."));
-        novo_ = false;
         return;
     }
     // The change and its audit row go together; one whose answer was lost is
@@ -448,6 +429,13 @@ QVariantMap AlertaEnviado(const AlertaDados& a)
 Db::Linha AlertaLinha(const AlertaDados& a)
 {
     return Db::Linha{QStringLiteral("CLIENTE_ALERT_VENDA"), {{QStringLiteral("CODALV"), a.codigo}}, AlertaEnviado(a), {}, {}};
+}
+
+Db::Linha AlertaNovaLinha(int cliente, const AlertaDados& a, int usuario)
+{
+    QVariantMap enviado = AlertaEnviado(a);
+    enviado.insert(QStringLiteral("USUCOD"), usuario);
+    return Db::Linha{QStringLiteral("CLIENTE_ALERT_VENDA"), {{QStringLiteral("CLICOD"), cliente}}, enviado, {}, QStringLiteral("CODALV")};
 }
 
 Db::Linha AlertaAtivoLinha(int codigo, bool ativo, int usuario)

@@ -40,6 +40,8 @@ QString AlertaRegistro(int codigo);
 QVariantMap AlertaEnviado(const AlertaDados& a);
 // The alert's row as a change, a deactivation or a reactivation (of `usuario`) leaves it.
 Db::Linha AlertaLinha(const AlertaDados& a);
+// A new alert's row: numbered by the server above the mark, with its author.
+Db::Linha AlertaNovaLinha(int cliente, const AlertaDados& a, int usuario);
 Db::Linha AlertaAtivoLinha(int codigo, bool ativo, int usuario);
 QStringList AlertaReativarSql(int codigo, const QString& mensagem);
 
@@ -76,8 +78,6 @@ private:
     bool ativoGravar(int codigo, bool ativo, const QString& mensagem);
     void listaReler();
     AlertaDados editor() const;
-    // The alert of a row of the list, as the server held it when the list was read.
-    AlertaDados linhaDados(int linha) const;
     TFCadClie* form_;
     QString codigo_ = QStringLiteral("0");
     bool novo_ = false;

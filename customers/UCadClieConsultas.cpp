@@ -256,16 +256,6 @@ int TCadClieConsultas::gravar(const ConsultaDados& d)
         .valor.toInt();
 }
 
-bool TCadClieConsultas::semMudanca(const ConsultaDados& d) const
-{
-    for (const QVariantMap& m : linhas_) {
-        if (m.value(QStringLiteral("IDCONSULT")).toInt() != d.codigo) continue;
-        const bool nadaConsta = m.value(QStringLiteral("RESULT")).toString().trimmed() == u"N";
-        return nadaConsta == (d.resultado == 0) && CadClieSemMudanca(ConsultaLinha(d).enviado, m);
-    }
-    return false;
-}
-
 void TCadClieConsultas::TabSheet13Show()
 {
     if (editando()) return;
@@ -351,13 +341,6 @@ void TCadClieConsultas::SBSalConsClick()
     d.resultado = CBResultado->currentIndex();
     d.tipo = CBTipoConsulta->currentText();
     d.usuario = Sessao.UsuarioCodigo;
-    // A change that sets nothing new is not sent.
-    if (d.modo == u"A" && semMudanca(d)) {
-        ui::Informar(QString::fromUtf8("A consulta de crédito já está assim: nada foi alterado."));
-        editar(false);
-        cxGrid10DBTableView1FocusedRecordChanged();
-        return;
-    }
     int codigo = 0;
     try {
         codigo = gravar(d);

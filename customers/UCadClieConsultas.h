@@ -89,8 +89,6 @@ private:
     // The consultation written by `d`, read back first when an earlier
     // attempt's outcome is unknown; the code written (or found).
     int gravar(const ConsultaDados& d);
-    // A change to the consultation as the list read it would set nothing new.
-    bool semMudanca(const ConsultaDados& d) const;
     void editar(bool sim);
     bool direito(const char* operacao, bool erro);
     TFCadClie* form_;

@@ -63,6 +63,30 @@ QString ContatoAlterarSql(int cliente, const ContatoDados& c)
            QStringLiteral(" Where CLIECODIGO = %1 and CONTCODIGO = %2").arg(cliente).arg(c.codigo);
 }
 
+Db::Linha ContatoLinha(int cliente, const ContatoDados& c, bool novo, int terminal)
+{
+    QVariantMap enviado{{QStringLiteral("CONTNOME"), c.nome},     {QStringLiteral("CONTFONE1"), c.fone1},
+                        {QStringLiteral("CONTFONE2"), c.fone2},   {QStringLiteral("CONTFONECEL"), c.celular},
+                        {QStringLiteral("CONTCARGO"), c.cargo},   {QStringLiteral("CONTEMAIL"), c.email}};
+    if (!novo)
+        return Db::Linha{QStringLiteral("CONTAT_CLIE"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CONTCODIGO"), c.codigo}},
+                         enviado, {}, {}};
+    enviado.insert(QStringLiteral("TERMI"), terminal);
+    return Db::Linha{QStringLiteral("CONTAT_CLIE"), {{QStringLiteral("CLIECODIGO"), cliente}}, enviado, {}, QStringLiteral("CONTCODIGO")};
+}
+
+Db::Linha RelacionamentoLinha(int cliente, int parceiro, int tipo)
+{
+    return Db::Linha{QStringLiteral("CLIENTE_RELACIONAMENTO"), {{QStringLiteral("CODCLI"), cliente}, {QStringLiteral("CODREL"), parceiro}},
+                     {{QStringLiteral("TIPREL"), tipo}}, {}, {}};
+}
+
+Db::Linha RelacionamentoExcluidoLinha(int cliente, int parceiro)
+{
+    return Db::Linha{QStringLiteral("CLIENTE_RELACIONAMENTO"), {{QStringLiteral("CODCLI"), cliente}, {QStringLiteral("CODREL"), parceiro}},
+                     {}, {}, {}, true};
+}
+
 QStringList RelacionamentoGravarSql(int cliente, int parceiro, int tipo)
 {
     const QString cli = QString::number(cliente), par = QString::number(parceiro), tip = QString::number(tipo);
@@ -271,7 +295,7 @@ void TCadClieContatos::editar(bool incluir)
 {
     lembrado_ = atual_ >= 0 ? contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt() : 0;
     incluir_ = incluir;
-    edicao_ = CadClieEdicaoNova();
+    desconhecida_ = false;
     CadClie.CadClieContatoPendente = true;
     navegar(false);
     foneMascara(true);
@@ -307,32 +331,27 @@ void TCadClieContatos::ContatoSalvar()
     c.fone1 = FoneMascaradoLer(EditContFone1->text());
     c.fone2 = FoneMascaradoLer(EditContFone2->text());
     c.celular = FoneMascaradoLer(EditContCel->text());
-    if (incluir_) {
-        // The code is the program's: a write whose outcome stayed unknown is
-        // looked for by its code before this one is numbered and sent.
-        const QVariantMap enviado{{QStringLiteral("NOME"), c.nome},       {QStringLiteral("CARGO"), c.cargo},
-                                  {QStringLiteral("EMAIL"), c.email},     {QStringLiteral("FONE1"), c.fone1},
-                                  {QStringLiteral("FONE2"), c.fone2},     {QStringLiteral("CELULAR"), c.celular}};
-        c.codigo = CadClieLateralIncluir(
-            Db::Registro(QStringLiteral("cliente.contato"), {CadClie.CadClieCodigo}), edicao_, enviado,
-            [] {
-                const auto r = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE Where CLIECODIGO=:CLIECODIGO"),
-                                                {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-                return r.empty() ? 1 : std::max(1, r.front().value(QStringLiteral("CODIGO")).toInt());
-            },
-            [&](int codigo) {
-                c.codigo = codigo;
-                DM1->Executar(ContatoIncluirSql(CadClie.CadClieCodigo, Sessao.TerminalNumero, c));
-            },
-            [&](int codigo) {
-                c.codigo = codigo;
-                DM1->Executar(ContatoAlterarSql(CadClie.CadClieCodigo, c));
-            },
-            QStringLiteral("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=:CLI AND CONTCODIGO=:COD"), QStringLiteral("o contato"));
-    } else {
-        c.codigo = contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt();
-        DM1->Executar(ContatoAlterarSql(CadClie.CadClieCodigo, c));
-    }
+    const int cliente = CadClie.CadClieCodigo;
+    const QString registro = Db::Registro(QStringLiteral("cliente.contato"), {cliente});
+    const auto alterar = [&](int codigo) {
+        c.codigo = codigo;
+        CadClieLinhaGravar(registro, QString::fromUtf8("a alteração do contato"), ContatoLinha(cliente, c, false),
+                           [&](const QVariantMap&) {
+                               DM1->Executar(ContatoAlterarSql(cliente, c));
+                               return QVariant();
+                           },
+                           QStringLiteral("contato ") + QString::number(codigo));
+    };
+    if (incluir_)
+        c.codigo = CadClieLinhaIncluir(registro, QStringLiteral("o contato"), ContatoLinha(cliente, c, true, Sessao.TerminalNumero),
+                                       desconhecida_,
+                                       [&](int codigo) {
+                                           c.codigo = codigo;
+                                           DM1->Executar(ContatoIncluirSql(cliente, Sessao.TerminalNumero, c));
+                                       },
+                                       alterar);
+    else
+        alterar(contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt());
     form_->LateralGravada();
     CadClie.CadClieContatoPendente = false;
     incluir_ = false;
@@ -457,7 +476,10 @@ void TCadClieContatos::Adicionar()
         ui::Informar(QString::fromUtf8("Cliente não cadastrado!"));
         return;
     }
-    DM1->Executar(RelacionamentoGravarSql(CadClie.CadClieCodigo, int(parceiro), CBRelTipo->currentData().toInt()));
+    const int cliente = CadClie.CadClieCodigo;
+    const int tipo = CBRelTipo->currentData().toInt();
+    relacionamentoGravar(int(parceiro), QString::fromUtf8("o relacionamento"), RelacionamentoLinha(cliente, int(parceiro), tipo),
+                         RelacionamentoGravarSql(cliente, int(parceiro), tipo));
     form_->LateralGravada();
     RelacionamentosAbrir();
     RelacionamentoCancelar();
@@ -476,8 +498,30 @@ void TCadClieContatos::RelacionamentoExcluir()
     const int l = GradeRelacionamentos->linhaAtual();
     if (l < 0 || l >= ADOQRelacionamento->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
-    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_RELACIONAMENTO Where CODCLI=%1 and CODREL=%2")
-                      .arg(CadClie.CadClieCodigo)
-                      .arg(ADOQRelacionamento->valor(l, 0).toInt()));
+    const int cliente = CadClie.CadClieCodigo;
+    const int parceiro = ADOQRelacionamento->valor(l, 0).toInt();
+    relacionamentoGravar(parceiro, QString::fromUtf8("a exclusão do relacionamento"), RelacionamentoExcluidoLinha(cliente, parceiro),
+                         {QStringLiteral("DELETE FROM CLIENTE_RELACIONAMENTO Where CODCLI=%1 and CODREL=%2").arg(cliente).arg(parceiro)});
     RelacionamentosAbrir();
+}
+
+void TCadClieContatos::relacionamentoGravar(int parceiro, const QString& oQue, const Db::Linha& linha, const QStringList& sql)
+{
+    // A pair's add and delete wait for each other; whatever the failure, the
+    // list shows what the server holds when it can be read.
+    try {
+        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.relacionamento"), {CadClie.CadClieCodigo, parceiro}), oQue, linha,
+                           [&](const QVariantMap&) {
+                               DM1->Executar(sql);
+                               return QVariant();
+                           },
+                           QStringLiteral("cliente ") + QString::number(parceiro));
+    } catch (const std::exception&) {
+        ui::Protegido([this, parceiro] {
+            RelacionamentosAbrir();
+            for (int i = 0; i < ADOQRelacionamento->rowCount(); ++i)
+                if (ADOQRelacionamento->valor(i, 0).toInt() == parceiro) GradeRelacionamentos->linhaDefinir(i);
+        });
+        throw;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The page "Contatos / Relacionamentos": people to talk to at the customer,
 // and its relationships to other registered customers.
+#include "platform/db/Conferencia.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,12 @@ struct ContatoDados {
 // Insert (a new code given) or update of one contact.
 QString ContatoIncluirSql(int cliente, int terminal, const ContatoDados& c);
 QString ContatoAlterarSql(int cliente, const ContatoDados& c);
+// The contact's row as its write sets it: a new one (`novo`, from `terminal`)
+// numbered above the mark, a change by its code.
+Db::Linha ContatoLinha(int cliente, const ContatoDados& c, bool novo, int terminal = 0);
+// A relationship's row as adding it sets it, and its delete.
+Db::Linha RelacionamentoLinha(int cliente, int parceiro, int tipo);
+Db::Linha RelacionamentoExcluidoLinha(int cliente, int parceiro);
 // One relationship per pair of customers: adding it again replaces its kind.
 QStringList RelacionamentoGravarSql(int cliente, int parceiro, int tipo);
 // A phone typed under its mask, or nothing when no digit was typed.
@@ -71,6 +79,7 @@ protected:
 
 private:
     void editar(bool incluir);
+    void relacionamentoGravar(int parceiro, const QString& oQue, const Db::Linha& linha, const QStringList& sql);
     void navegar(bool sim);
     void foneMascara(bool sim);
     void parceiroMostrar(const QVariantMap& m);
@@ -79,7 +88,7 @@ private:
     int atual_ = -1;
     int lembrado_ = 0;
     bool incluir_ = false;
-    int edicao_ = 0;   // this edit, told apart from the others by a write whose outcome stayed unknown
+    bool desconhecida_ = false;   // this edit's insert went out and its outcome stayed unknown
     bool formatarFones_ = false;
     bool tiposAbertos_ = false;
 };

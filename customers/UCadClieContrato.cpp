@@ -47,6 +47,30 @@ QStringList ContratoGravarSql(int cliente, int usuario, const ContratoDados& c)
                 QLatin1Char(')')};
 }
 
+Db::Linha ContratoLinha(int cliente, int usuario, const ContratoDados& c)
+{
+    QVariantMap enviado{{QStringLiteral("CODMOE"), c.moeda},
+                        {QStringLiteral("VALCON"), QVariant::fromValue(c.fator)},
+                        {QStringLiteral("VALMES"), QVariant::fromValue(c.mensal)},
+                        {QStringLiteral("VALIDA"), c.termino.isValid() ? QVariant(c.termino) : QVariant()},
+                        {QStringLiteral("DIAVEN"), QStringLiteral("%1").arg(c.dia, 2, 10, QLatin1Char('0')).right(2)},
+                        {QStringLiteral("FORPAG"), c.forma}};
+    if (c.codigo > 0)
+        return Db::Linha{QStringLiteral("CLIENTE_CONTRATO"),
+                         {{QStringLiteral("EMPCOD"), c.empresa}, {QStringLiteral("CODCON"), c.codigo}, {QStringLiteral("CLICOD"), cliente}},
+                         enviado, {}, {}};
+    enviado.insert(QStringLiteral("USUCOD"), usuario);
+    return Db::Linha{QStringLiteral("CLIENTE_CONTRATO"), {{QStringLiteral("EMPCOD"), c.empresa}, {QStringLiteral("CLICOD"), cliente}}, enviado,
+                     {}, QStringLiteral("CODCON")};
+}
+
+Db::Linha ContratoExcluidoLinha(int cliente, int empresa, int codigo)
+{
+    return Db::Linha{QStringLiteral("CLIENTE_CONTRATO"),
+                     {{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("CODCON"), codigo}, {QStringLiteral("CLICOD"), cliente}},
+                     {}, {}, {}, true};
+}
+
 QString ContratosListaSql(int cliente)
 {
     return QStringLiteral("Select CODCON,U.USUARIO,E.EMPFANTASIA,C.DATLAN,M.MOEDA,VALCON,VALIDA,DIAVEN,C.ATIVSN,VALCON*CAMBIO VALIND,CAMBIO,"
@@ -223,13 +247,9 @@ void TCadClieContrato::Confirmar()
     c.fator = EditFator->valor();
     c.mensal = EditValorIndexado->valor();
     c.termino = QDate::fromString(EditTermino->text(), DataFormato);
-    if (c.codigo > 0)
-        DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c));
-    else
-        CadClieLateralNovaGravar(QStringLiteral("SELECT CODCON FROM CLIENTE_CONTRATO WHERE EMPCOD=:EMP AND CLICOD=:CLI"),
-                                 {{QStringLiteral("EMP"), c.empresa}, {QStringLiteral("CLI"), CadClie.CadClieCodigo}},
-                                 [&] { DM1->Executar(ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c)); },
-                                 QStringLiteral("o contrato"), ContratoGravarSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, c).join(QLatin1Char('\n')));
+    const int cliente = CadClie.CadClieCodigo;
+    contratoGravar(c.codigo > 0 ? c.codigo : 0, c.codigo > 0 ? QString::fromUtf8("a alteração do contrato") : QStringLiteral("o contrato"),
+                   ContratoLinha(cliente, Sessao.UsuarioCodigo, c), ContratoGravarSql(cliente, Sessao.UsuarioCodigo, c));
     form_->LateralGravada();
     ContratosAbrir();
     Cancelar();
@@ -248,12 +268,32 @@ void TCadClieContrato::Excluir(int linha)
 {
     if (linha < 0 || linha >= ADOQContrato->rowCount()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este contrato?"))) return;
-    DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_CONTRATO WHERE EMPCOD=%1 AND CODCON=%2 AND CLICOD=%3")
-                      .arg(ADOQContrato->valor(linha, EmpresaCodigo).toInt())
-                      .arg(ADOQContrato->valor(linha, Contrato).toInt())
-                      .arg(CadClie.CadClieCodigo));
+    const int cliente = CadClie.CadClieCodigo;
+    const int empresa = ADOQContrato->valor(linha, EmpresaCodigo).toInt();
+    const int codigo = ADOQContrato->valor(linha, Contrato).toInt();
+    contratoGravar(codigo, QString::fromUtf8("a exclusão do contrato"), ContratoExcluidoLinha(cliente, empresa, codigo),
+                   {QStringLiteral("DELETE FROM CLIENTE_CONTRATO WHERE EMPCOD=%1 AND CODCON=%2 AND CLICOD=%3").arg(empresa).arg(codigo).arg(cliente)});
     ContratosAbrir();
     codigo_ = empresa_ = 0;
+}
+
+void TCadClieContrato::contratoGravar(int codigo, const QString& oQue, const Db::Linha& linha, const QStringList& sql)
+{
+    // A contract's writes wait for each other (a new one: the customer's new
+    // contracts); whatever the failure, the list shows what the server holds.
+    const QString registro = Db::Registro(QStringLiteral("cliente.lateral"),
+                                          {QStringLiteral("CLIENTE_CONTRATO"), CadClie.CadClieCodigo, linha.chave.value(QStringLiteral("EMPCOD")), codigo});
+    try {
+        CadClieLinhaGravar(registro, oQue, linha,
+                           [&](const QVariantMap&) {
+                               DM1->Executar(sql);
+                               return QVariant();
+                           },
+                           codigo > 0 ? QStringLiteral("contrato ") + QString::number(codigo) : QString());
+    } catch (const std::exception&) {
+        ui::Protegido([this] { ContratosAbrir(); });
+        throw;
+    }
 }
 
 TCadClieLiberacoes::TCadClieLiberacoes(QWidget* pagina) : QObject(pagina)

@@ -1,6 +1,7 @@
 #pragma once
 // The pages "Contrato" (the customer's monthly contracts indexed by a currency
 // or index) and "Liberações" (its credit releases and blocks, read only).
+#include "platform/db/Conferencia.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -28,6 +29,10 @@ Money ContratoValorIndexado(const Money& fator, const Money& indice);
 // Insert (numbered per company) or update of one contract.
 QStringList ContratoGravarSql(int cliente, int usuario, const ContratoDados& c);
 QString ContratosListaSql(int cliente);
+// The contract's row as its write sets it: a new one numbered above the mark
+// in its company, a change by its key; and its delete.
+Db::Linha ContratoLinha(int cliente, int usuario, const ContratoDados& c);
+Db::Linha ContratoExcluidoLinha(int cliente, int empresa, int codigo);
 // "BLOQUEIO", "LIBERAR VENDA"... for a TIPLIB letter.
 QString LiberacaoTipoTexto(const QString& tiplib);
 
@@ -59,6 +64,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void contratoGravar(int codigo, const QString& oQue, const Db::Linha& linha, const QStringList& sql);
     TFCadClie* form_;
     int codigo_ = 0, empresa_ = 0;
 };

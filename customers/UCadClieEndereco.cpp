@@ -465,43 +465,27 @@ void TFCadClie::FoneConfirmar()
         if (!LateralClienteGarantir()) return;
         // The phone the write leaves: a new one is a row with these values
         // numbered above the customer's highest phone read just before the
-        // write; a changed one is its row holding them. An empty observation
-        // is asked for as empty (a bound empty text is NULL on the server).
+        // write; a changed one is its row holding them.
         const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieFoneCodigo;
         const QString registro = Db::Registro(QStringLiteral("cliente.fone"), {cliente, novo ? 0 : alterado});
-        const Db::Gravacao g = Db::Gravar(
-            registro, QStringLiteral("o telefone"),
-            Db::Envio{{{QStringLiteral("FONE"), numero}, {QStringLiteral("FONTIP"), codigoTipo}, {QStringLiteral("OBS"), obs}}, numero,
-                      [cliente, novo] {
-                          if (!novo) return QVariantMap{{QStringLiteral("CODIGO"), 0}};
-                          const auto m = CadClieConsultar(
-                              QStringLiteral("SELECT ISNULL(MAX(CODFONE),0) CODIGO FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI"),
-                              {{QStringLiteral("CLI"), cliente}});
-                          return QVariantMap{{QStringLiteral("CODIGO"), m.empty() ? 0 : m.front().value(QStringLiteral("CODIGO")).toInt()}};
-                      }},
-            [&] {
+        Db::Linha linha{QStringLiteral("CLIENTE_FONE"), {{QStringLiteral("CLIECODIGO"), cliente}},
+                        {{QStringLiteral("FONE"), numero}, {QStringLiteral("FONTIP"), codigoTipo}, {QStringLiteral("OBS"), obs}}, {},
+                        QStringLiteral("CODFONE")};
+        if (!novo) {
+            linha.chave.insert(QStringLiteral("CODFONE"), alterado);
+            linha.numero.clear();
+        }
+        const Db::Gravacao g = CadClieLinhaGravar(
+            registro, QStringLiteral("o telefone"), linha,
+            [&](const QVariantMap&) {
                 SqlQuery& q = DM1->Abrir(FoneGravarSql(cliente, novo, alterado, numero, codigoTipo, obs));
                 const int c = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
                 q.close();
                 return QVariant(c);
             },
-            [cliente, numero, codigoTipo, obs, novo, alterado](const QVariantMap& marca) {
-                const int acima = marca.value(QStringLiteral("CODIGO")).toInt();
-                QVariantMap p{{QStringLiteral("CLI"), cliente}, {QStringLiteral("FONE"), numero}, {QStringLiteral("TIP"), codigoTipo}};
-                QString sql = QStringLiteral("SELECT CODFONE FROM CLIENTE_FONE WHERE CLIECODIGO=:CLI AND FONE=:FONE AND FONTIP=:TIP AND ");
-                if (obs.isEmpty()) sql += QStringLiteral("ISNULL(OBS,'')=''");
-                else {
-                    sql += QStringLiteral("OBS=:OBS");
-                    p.insert(QStringLiteral("OBS"), obs);
-                }
-                sql += QStringLiteral(" ORDER BY CODFONE");
-                for (const QVariantMap& m : CadClieConsultar(sql, p)) {
-                    const int c = m.value(QStringLiteral("CODFONE")).toInt();
-                    if (novo ? c > acima : c == alterado) return Db::Conferencia{true, c};
-                }
-                return Db::Conferencia{};
-            });
-        codigo = g.valor.toInt();
+            numero);
+        // A changed phone found after a lost answer is the same row.
+        codigo = !novo && (g.respostaPerdida || g.jaGravada) ? alterado : g.valor.toInt();
     } catch (const DbError& x) {
         // A lost answer read back (the provisional row's) says what it found.
         ui::Erro(x.sql().isEmpty() && !x.mensagem().isEmpty() ? x.mensagem()

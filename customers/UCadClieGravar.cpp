@@ -238,69 +238,51 @@ std::function<QVariantMap()> chavesMarcar(const std::function<QSet<qint64>()>& l
 }
 }
 
-qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
-                                const QString& oQue, const QString& valores)
+Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
+                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento)
 {
-    QString chave = chaves;
-    for (auto i = parametros.begin(); i != parametros.end(); ++i) chave += QLatin1Char('\n') + i.key() + QLatin1Char('=') + i.value().toString();
-    auto ler = [chaves, parametros] { return CadClieChaves(chaves, parametros); };
-    CadClieConferencias c;
-    return c
-        .gravar(
-            CadClieConferencias::registro(chave), {{QStringLiteral("VALORES"), valores}},
-            [&] {
-                escrever();
-                return QVariant(qint64(0));
-            },
-            [ler](const QVariantMap& marca) {
-                const qint64 k = CadClieConferencias::nova(CadClieConferencias::antes(marca), ler());
-                return Db::Conferencia{k > 0, k};
-            },
-            oQue, ler)
-        .toLongLong();
+    QVariantMap marca;
+    std::function<QVariantMap()> marcar;
+    if (!linha.numero.isEmpty())
+        marcar = [ler = Db::MarcaNumero(linha), &marca] {
+            marca = ler();
+            return marca;
+        };
+    // A delete sets no column: what it sends is the key of the rows it removes.
+    QVariantMap enviado = linha.enviado;
+    if (linha.exclusao) {
+        enviado = linha.chave;
+        enviado.insert(QStringLiteral("EXCLUSAO"), true);
+    }
+    return Db::Gravar(registro, oQue, Db::Envio{enviado, documento, marcar}, [&] { return escrever(marca); },
+                      Db::ConferirLinhaAcima(linha));
 }
 
-int CadClieEdicaoNova()
+int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::Linha& linha, bool& desconhecida,
+                        const std::function<void(int)>& escrever, const std::function<void(int)>& alterar)
 {
-    static std::atomic<int> edicoes{0};
-    return ++edicoes;
-}
-
-int CadClieLateralIncluir(const QString& registro, int edicao, const QVariantMap& enviado, const std::function<int()>& codigoNovo,
-                          const std::function<void(int)>& escrever, const std::function<void(int)>& alterar, const QString& existe,
-                          const QString& oQue)
-{
-    QVariantMap envio = enviado;
-    envio.insert(QStringLiteral("EDICAO"), edicao);
-    // The same edit sent before: its row, when the server holds it, is this
-    // edit's; what was typed since goes to it as a change.
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
-        p && p->enviado.value(QStringLiteral("EDICAO")).toInt() == edicao && p->enviado != envio) {
+    // This edit's insert whose outcome stayed unknown, sent with other values:
+    // the row the server holds of it is this edit's row.
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); desconhecida && p && p->enviado != linha.enviado) {
         if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && a->gravada) {
-            const int codigo = a->valor.toMap().value(QStringLiteral("COD")).toInt();
+            desconhecida = false;
+            const int codigo = a->valor.toInt();
             alterar(codigo);
             return codigo;
         }
     }
-    const int cliente = CadClie.CadClieCodigo;
-    int codigo = 0;
-    const Db::Gravacao g = Db::Gravar(
-        registro, oQue,
-        // The key is read after the earlier write is settled, so a row it left is not taken again.
-        Db::Envio{envio, QString(), [&] {
-                      codigo = codigoNovo();
-                      return QVariantMap{{QStringLiteral("COD"), codigo}};
-                  }},
-        [&] {
+    try {
+        const Db::Gravacao g = CadClieLinhaGravar(registro, oQue, linha, [&](const QVariantMap& marca) {
+            const int codigo = int(marca.value(linha.numero).toLongLong()) + 1;
             escrever(codigo);
-            return QVariant(QVariantMap{{QStringLiteral("COD"), codigo}});
-        },
-        [existe, cliente](const QVariantMap& marca) {
-            const int cod = marca.value(QStringLiteral("COD")).toInt();
-            const bool ha = !CadClieConsultar(existe, {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), cod}}).empty();
-            return Db::Conferencia{ha, QVariantMap{{QStringLiteral("COD"), cod}}};
+            return QVariant(codigo);
         });
-    return g.valor.toMap().value(QStringLiteral("COD")).toInt();
+        desconhecida = false;
+        return g.valor.toInt();
+    } catch (const DbError& e) {
+        desconhecida = e.incerto();
+        throw;
+    }
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)
@@ -611,13 +593,6 @@ QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros)
     for (const QVariantMap& m : CadClieConsultar(sql, parametros))
         if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
     return s;
-}
-
-bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, const QHash<QString, int>& casas)
-{
-    for (auto it = enviado.cbegin(); it != enviado.cend(); ++it)
-        if (!Db::ValorConfere(it.value(), linha.value(it.key()), casas.value(it.key(), -1))) return false;
-    return true;
 }
 
 void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler)

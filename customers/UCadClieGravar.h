@@ -2,6 +2,7 @@
 // The customer record's rules that need no widget: the document check and its
 // duplicate search, the provisional row with the company numbering, the save's
 // refusals in their order, and the address and phone statements.
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
@@ -78,28 +79,23 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, int abertura);
 // it (`laterais`), in one transaction; read back by the row being gone.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 
-// A side record the server numbers: `chaves` selects the keys of the rows of
-// the record (the parameters given: this customer, this user), which are the
-// record's name. They are read before the write; after a lost answer a key
-// that was not there is the write's mark. The key found so (0 when the answer
-// came or nothing was found). `valores` (the statement, say) is what the write
-// sends: an earlier unknown write of the record stands for this one only when
-// it sent the same; another one is told and this one is written.
-qint64 CadClieLateralNovaGravar(const QString& chaves, const QVariantMap& parametros, const std::function<void()>& escrever,
-                                const QString& oQue, const QString& valores);
-// A side record whose key the program chose (`codigoNovo` reads the next one),
-// under the rule of `registro` (this customer's contacts, say): `existe`
-// selects the row of a key (parameters CLI, the customer, and COD). `enviado`
-// holds every value the insert sets. An earlier write of the same edit
-// (`edicao`) found on the server is this edit's row: nothing is inserted
-// again, and what is typed now (when it differs) goes to that row through
-// `alterar`. An earlier write of another edit is told and this one is written
-// under a new key. Answers the key.
-int CadClieLateralIncluir(const QString& registro, int edicao, const QVariantMap& enviado, const std::function<int()>& codigoNovo,
-                          const std::function<void(int)>& escrever, const std::function<void(int)>& alterar, const QString& existe,
-                          const QString& oQue);
-// A number of its own for each edit of a side record, across every opening.
-int CadClieEdicaoNova();
+// A customer's side row (a contact, a reference, an alert, an observation, a
+// contract), written under its record `registro`. `linha` names the row: its
+// key, or for a new row the column numbered above the mark read just before
+// the write (by the server, or by the program as the mark plus one); and every
+// column the write sets with the value it sends. The read-back is derived from
+// it, so after a lost answer only a row holding every value sent counts, never
+// any new row of the customer (another workstation's). `escrever` gets the
+// mark (empty for a row with a key) and answers what the write made (a code).
+// Answers what the write made, or what the read-back found (the row's number).
+Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
+                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento = {});
+// A new side row the program numbers (the mark plus one) for one edit of the
+// record. When this edit's own insert stayed unknown (`desconhecida`, kept by
+// the edit) and the server holds it, that row is the edit's: what is typed now
+// goes to it through `alterar`, never as a second row. Answers the row's number.
+int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::Linha& linha, bool& desconhecida,
+                        const std::function<void(int codigo)>& escrever, const std::function<void(int codigo)>& alterar);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);
@@ -174,10 +170,6 @@ public:
     static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
     static QString registro(const QString& chave);
 };
-// Whether a row as the form read it (its columns by name) already holds every
-// value a change would set, compared as the server stores them. Such a change
-// is not sent: a lost answer of it could never be told from the row as it stood.
-bool CadClieSemMudanca(const QVariantMap& enviado, const QVariantMap& linha, const QHash<QString, int>& casas = {});
 // Runs a side row's delete; whatever its failure, the list is read again
 // (`reler`, its own failure told) before the failure is thrown on.
 void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler);

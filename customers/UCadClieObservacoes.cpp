@@ -120,21 +120,40 @@ void TCadClieObservacoes::OkClick()
         return;
     }
     if (!form_->LateralClienteGarantir()) return;
-    CadClieLateralNovaGravar(QStringLiteral("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE CLICOD=:CLI AND CODUSU=:USU"),
-                             {{QStringLiteral("CLI"), CadClie.CadClieCodigo}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}},
-                             [&] { DM1->Executar(ObservacaoIncluirSql(CadClie.CadClieCodigo, Sessao.UsuarioCodigo, MemoNovaObs->toPlainText())); },
-                             QString::fromUtf8("a observação"), MemoNovaObs->toPlainText());
+    const int cliente = CadClie.CadClieCodigo;
+    const QString nova = MemoNovaObs->toPlainText();
+    try {
+        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE_OBSERV"), cliente}),
+                           QString::fromUtf8("a observação"),
+                           Db::Linha{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), cliente}},
+                                     {{QStringLiteral("CLIOBS"), nova}, {QStringLiteral("CODUSU"), Sessao.UsuarioCodigo}}, {},
+                                     QStringLiteral("SEGOBS")},
+                           [&](const QVariantMap&) {
+                               DM1->Executar(ObservacaoIncluirSql(cliente, Sessao.UsuarioCodigo, nova));
+                               return QVariant();
+                           });
+    } catch (const std::exception&) {
+        ui::Protegido([this] { Abrir(); });
+        throw;
+    }
     form_->LateralGravada();
     MemoNovaObs->clear();
     Abrir();
-    // Written by the customer's code, a new customer's too; the record's hidden
-    // memo follows, so its own save writes the same text.
+    // Written by the customer's code, a new customer's too. The record's
+    // hidden memo takes the text first, so its own save writes the list as the
+    // server holds it whatever became of this rebuild.
     const QString texto = ObservacoesTexto(linhas_);
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("UPDATE CLIENTE SET CLIEOBS=:OBS WHERE CLIECODIGO=:CLI"));
-    q.setParam(QStringLiteral("OBS"), texto);
-    q.setParam(QStringLiteral("CLI"), CadClie.CadClieCodigo);
-    q.execSql();
     form_->ObservacaoDefinir(texto);
+    CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), cliente, QStringLiteral("CLIEOBS")}),
+                       QString::fromUtf8("o texto das observações"),
+                       Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), cliente}}, {{QStringLiteral("CLIEOBS"), texto}}, {}, {}},
+                       [&](const QVariantMap&) {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(QStringLiteral("UPDATE CLIENTE SET CLIEOBS=:OBS WHERE CLIECODIGO=:CLI"));
+                           q.setParam(QStringLiteral("OBS"), texto);
+                           q.setParam(QStringLiteral("CLI"), cliente);
+                           q.execSql();
+                           return QVariant();
+                       });
     ui::Informar(QString::fromUtf8("Observação registrada com sucesso!"));
 }

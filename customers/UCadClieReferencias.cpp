@@ -37,6 +37,17 @@ QString ReferenciaAlterarSql(int cliente, const ReferenciaDados& r)
            SqlTexto(marca(r.confirmada)) + QStringLiteral(" Where CODIGO=%1 and CLIECODIGO=%2").arg(r.codigo).arg(cliente);
 }
 
+Db::Linha ReferenciaLinha(int cliente, const ReferenciaDados& r, bool novo)
+{
+    const QVariantMap enviado{{QStringLiteral("NOME"), r.nome},
+                              {QStringLiteral("FONE1"), r.fone1},
+                              {QStringLiteral("FONE2"), r.fone2},
+                              {QStringLiteral("OBSREF"), r.observacao},
+                              {QStringLiteral("CONFSN"), marca(r.confirmada)}};
+    if (novo) return Db::Linha{QStringLiteral("CLIENTE_REF"), {{QStringLiteral("CLIECODIGO"), cliente}}, enviado, {}, QStringLiteral("CODIGO")};
+    return Db::Linha{QStringLiteral("CLIENTE_REF"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CODIGO"), r.codigo}}, enviado, {}, {}};
+}
+
 TCadClieReferencias::TCadClieReferencias(TFCadClie* form, QWidget* pagina) : QObject(pagina), form_(form)
 {
     setObjectName(QStringLiteral("Referencias"));
@@ -164,7 +175,7 @@ void TCadClieReferencias::editar(bool incluir)
     const int l = atual();
     lembrado_ = l >= 0 ? linhas_[size_t(l)].value(QStringLiteral("CODIGO")).toInt() : 0;
     incluir_ = incluir;
-    edicao_ = CadClieEdicaoNova();
+    desconhecida_ = false;
     CadClie.CadClieReferenciaPendente = true;
     navegar(false);
     if (incluir)
@@ -198,34 +209,26 @@ void TCadClieReferencias::Confirmar()
     r.fone2 = EditRefFone2->text();
     r.observacao = MemoRefObs->toPlainText();
     r.confirmada = CKRefConcluido->isChecked();
-    if (incluir_) {
-        // The code is the program's: a write whose outcome stayed unknown is
-        // looked for by its code before this one is numbered and sent.
-        const QVariantMap enviado{{QStringLiteral("NOME"), r.nome},
-                                  {QStringLiteral("FONE1"), r.fone1},
-                                  {QStringLiteral("FONE2"), r.fone2},
-                                  {QStringLiteral("OBS"), r.observacao},
-                                  {QStringLiteral("CONFIRMADA"), r.confirmada}};
-        r.codigo = CadClieLateralIncluir(
-            Db::Registro(QStringLiteral("cliente.referencia"), {CadClie.CadClieCodigo}), edicao_, enviado,
-            [] {
-                const auto c = CadClieConsultar(QStringLiteral("Select ISNULL(MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF Where CLIECODIGO=:CLIECODIGO"),
-                                                {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-                return c.empty() ? 1 : std::max(1, c.front().value(QStringLiteral("CODIGO")).toInt());
-            },
-            [&](int codigo) {
-                r.codigo = codigo;
-                DM1->Executar(ReferenciaIncluirSql(CadClie.CadClieCodigo, r));
-            },
-            [&](int codigo) {
-                r.codigo = codigo;
-                DM1->Executar(ReferenciaAlterarSql(CadClie.CadClieCodigo, r));
-            },
-            QStringLiteral("SELECT CODIGO FROM CLIENTE_REF WHERE CLIECODIGO=:CLI AND CODIGO=:COD"), QString::fromUtf8("a referência"));
-    } else {
-        r.codigo = lembrado_;
-        DM1->Executar(ReferenciaAlterarSql(CadClie.CadClieCodigo, r));
-    }
+    const int cliente = CadClie.CadClieCodigo;
+    const QString registro = Db::Registro(QStringLiteral("cliente.referencia"), {cliente});
+    const auto alterar = [&](int codigo) {
+        r.codigo = codigo;
+        CadClieLinhaGravar(registro, QString::fromUtf8("a alteração da referência"), ReferenciaLinha(cliente, r, false),
+                           [&](const QVariantMap&) {
+                               DM1->Executar(ReferenciaAlterarSql(cliente, r));
+                               return QVariant();
+                           },
+                           QString::fromUtf8("referência ") + QString::number(codigo));
+    };
+    if (incluir_)
+        r.codigo = CadClieLinhaIncluir(registro, QString::fromUtf8("a referência"), ReferenciaLinha(cliente, r, true), desconhecida_,
+                                       [&](int codigo) {
+                                           r.codigo = codigo;
+                                           DM1->Executar(ReferenciaIncluirSql(cliente, r));
+                                       },
+                                       alterar);
+    else
+        alterar(lembrado_);
     form_->LateralGravada();
     reiniciar();
     Abrir(r.codigo);

@@ -1,5 +1,7 @@
 #pragma once
 // The page "Referencias": the customer's personal references.
+#include "platform/db/Conferencia.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -21,6 +23,9 @@ struct ReferenciaDados {
 };
 QString ReferenciaIncluirSql(int cliente, const ReferenciaDados& r);
 QString ReferenciaAlterarSql(int cliente, const ReferenciaDados& r);
+// The reference's row as its write sets it: a new one numbered above the
+// mark, a change by its code.
+Db::Linha ReferenciaLinha(int cliente, const ReferenciaDados& r, bool novo);
 
 class TCadClieReferencias : public QObject {
     Q_OBJECT
@@ -52,5 +57,5 @@ private:
     std::vector<QVariantMap> linhas_;
     int lembrado_ = 0;
     bool incluir_ = false;
-    int edicao_ = 0;   // this edit, told apart from the others by a write whose outcome stayed unknown
+    bool desconhecida_ = false;   // this edit's insert went out and its outcome stayed unknown
 };

@@ -911,14 +911,6 @@ void TCadClieTermos::PrecoConfirmar()
     const Money valor = EditValorTabelado->valor();
     const int cliente = CadClie.CadClieCodigo;
     const int produto = produto_;
-    // A price the list shows already for this product and company is not sent again.
-    for (int l = 0; l < ADOQPreco->rowCount(); ++l)
-        if (ADOQPreco->valor(l, PrecoProduto).toInt() == produto && ADOQPreco->valor(l, PrecoEmpresaCodigo).toInt() == empresa &&
-            Db::ValorConfere(QVariant::fromValue(valor), ADOQPreco->valor(l, PrecoValor), 2)) {
-            ui::Informar(QString::fromUtf8("O preço especial já está assim: nada foi alterado."));
-            precoLimpar();
-            return;
-        }
     // Inserted or replaced on its key: the row holding what was sent is the mark.
     bool nova = false;
     try {

@@ -350,7 +350,25 @@ void TFPesqClie::SBExcluirClick()
     }
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este Registro?"))) return;
     const qint64 codigo = CodigoNumero(valor("CLIECODIGO").toString());
-    DM1->Executar(QStringLiteral("Update CLIENTE Set CLIESITUACAO='E' Where CLIECODIGO=") + QString::number(codigo));
+    try {
+        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.situacao"), {codigo}), QString::fromUtf8("a inativação do cliente"),
+                           Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}},
+                                     {{QStringLiteral("CLIESITUACAO"), QStringLiteral("E")}}, {}, {}},
+                           [&](const QVariantMap&) {
+                               DM1->Executar(QStringLiteral("Update CLIENTE Set CLIESITUACAO='E' Where CLIECODIGO=") + QString::number(codigo));
+                               return QVariant();
+                           },
+                           QStringLiteral("cliente ") + QString::number(codigo));
+    } catch (const std::exception&) {
+        // The list as the server holds it, on the same customer.
+        const QVariant lembrado = ADOSPPesquisaLista->valor(l, 0);
+        ui::Protegido([&] {
+            listaAbrir(sql_);
+            for (int i = 0; i < ADOSPPesquisaLista->rowCount(); ++i)
+                if (ADOSPPesquisaLista->valor(i, 0).toString() == lembrado.toString()) cxGrid1->linhaDefinir(i);
+        });
+        throw;
+    }
     // The next row, or the previous one when the last was inactivated.
     const int n = ADOSPPesquisaLista->rowCount();
     const int destino = l + 1 < n ? l + 1 : l - 1;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
 
 ContImpVendasVariaveis ContImpVendas;
 TFContImpVendas* FContImpVendas = nullptr;
@@ -312,9 +313,30 @@ void TFContImpVendas::Imprimir(bool direto)
         ContImpVendas.ModeloImpressao = ModeloCodigoLer(texto);
     }
     ModeloImprimir();
-    if (ContImpVendas.ModeloImpressao != 5 && !cxCheckGroup1->isHidden() && cxCheckGroup1->isChecked()) DMPrint->ImpressaoCumpoTroca();
-    DMPrint->TintometriaVerificar();
-    if (ImpParam.ImpTintometria == u"A") DMPrint->TintometriaFormula();
+    // The exchange coupon and the production orders are jobs of their own
+    // after the sale's document: printed straight, a refusal says what went
+    // out already, so the operator does not print it all again.
+    QStringList impressos{QStringLiteral("o documento da venda")};
+    auto depois = [&](const QString& documento, const std::function<void()>& imprimir) {
+        const QString ja = impressos.join(QStringLiteral(" e ")) +
+                           (impressos.size() == 1 ? QString::fromUtf8(" já foi impresso; ") : QString::fromUtf8(" já foram impressos; "));
+        try {
+            imprimir();
+        } catch (const ImpressaoParcial& e) {
+            if (!direto) throw;
+            throw ImpressaoParcial(ja + e.parte, e.erro);
+        } catch (const std::exception& e) {
+            if (!direto) throw;
+            throw ImpressaoParcial(ja + documento + QString::fromUtf8(" não"), QString::fromUtf8(e.what()));
+        }
+        impressos << documento;
+    };
+    if (ContImpVendas.ModeloImpressao != 5 && !cxCheckGroup1->isHidden() && cxCheckGroup1->isChecked())
+        depois(QStringLiteral("o cupom de troca"), [] { DMPrint->ImpressaoCumpoTroca(); });
+    depois(QString::fromUtf8("as ordens de produção"), [] {
+        DMPrint->TintometriaVerificar();
+        if (ImpParam.ImpTintometria == u"A") DMPrint->TintometriaFormula();
+    });
     if (direto && ParamSistemLer(Sessao.EmpresaCodigo, 373) == u"S") accept();
 }
 

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -212,11 +213,17 @@ QString ImpressoraResolver(const QString& nomeada, ImpressoraDestino destino = I
 // Some copies of a document printed, then the printer refused the next one:
 // the caller says how many went out, never that nothing was printed.
 struct ImpressaoParcial : std::runtime_error {
+    // `documento` names the copies: "vias do recibo", "ordens de produção".
     ImpressaoParcial(int impressas, int vias, const QString& documento, const QString& erro);
-    int impressas, vias;
+    // Documents of one print, some out: `parte` says which ("o documento da venda já foi impresso; o cupom de troca não").
+    ImpressaoParcial(const QString& parte, const QString& erro);
+    int impressas = 0, vias = 0;
     QString parte;   // "só 1 das 2 vias do recibo foi impressa"
     QString erro;    // why the next copy was not
 };
+// Prints `vias` jobs in turn (`imprimir(i)`, i from 0): the first refused
+// throws as it came, a later one ImpressaoParcial with how many went out.
+void ViasImprimir(int vias, const QString& documento, const std::function<void(int)>& imprimir);
 
 class TDMPrint : public QObject, public ServicosImpressao {
     Q_OBJECT

@@ -459,17 +459,11 @@ void TDMPrint::ReciboTituloRecTermica()
         // One job per copy: a refusal after the first copy says how many went out.
         r.copies(1);
         const int vias = ImpParam.ImpVias;
-        int impressas = 0;
-        while (ImpParam.ImpVias > 0) {
-            --ImpParam.ImpVias;
-            try {
-                RelatorioSaida(r);
-            } catch (const std::exception& e) {
-                if (impressas == 0) throw;
-                throw ImpressaoParcial(impressas, vias, QStringLiteral("do recibo"), QString::fromUtf8(e.what()));
-            }
-            ++impressas;
-        }
+        ViasImprimir(vias, QStringLiteral("vias do recibo"), [&](int i) {
+            ImpParam.ImpVias = vias - i - 1;
+            RelatorioSaida(r);
+        });
+        ImpParam.ImpVias = 0;
         return;
     }
     r.copies(ImpParam.ImpVias);

@@ -26,20 +26,39 @@ namespace {
 
 QString ViasTexto(int impressas, int vias, const QString& documento)
 {
-    return impressas == 1 ? QStringLiteral("só 1 das %1 vias %2 foi impressa").arg(vias).arg(documento)
-                          : QStringLiteral("só %1 das %2 vias %3 foram impressas").arg(impressas).arg(vias).arg(documento);
+    return impressas == 1 ? QStringLiteral("só 1 das %1 %2 foi impressa").arg(vias).arg(documento)
+                          : QStringLiteral("só %1 das %2 %3 foram impressas").arg(impressas).arg(vias).arg(documento);
+}
+
+std::string ParcialTexto(QString parte, const QString& erro)
+{
+    parte[0] = parte[0].toUpper();
+    return (parte + QStringLiteral(":\n") + erro).toStdString();
 }
 
 } // namespace
 
 ImpressaoParcial::ImpressaoParcial(int impressas_, int vias_, const QString& documento, const QString& erro_)
-    : std::runtime_error([&] {
-          QString t = ViasTexto(impressas_, vias_, documento);
-          t[0] = t[0].toUpper();
-          return (t + QStringLiteral(":\n") + erro_).toStdString();
-      }()),
-      impressas(impressas_), vias(vias_), parte(ViasTexto(impressas_, vias_, documento)), erro(erro_)
+    : std::runtime_error(ParcialTexto(ViasTexto(impressas_, vias_, documento), erro_)), impressas(impressas_), vias(vias_),
+      parte(ViasTexto(impressas_, vias_, documento)), erro(erro_)
 {
+}
+
+ImpressaoParcial::ImpressaoParcial(const QString& parte_, const QString& erro_)
+    : std::runtime_error(ParcialTexto(parte_, erro_)), parte(parte_), erro(erro_)
+{
+}
+
+void ViasImprimir(int vias, const QString& documento, const std::function<void(int)>& imprimir)
+{
+    for (int i = 0; i < vias; ++i) {
+        try {
+            imprimir(i);
+        } catch (const std::exception& e) {
+            if (i == 0) throw;
+            throw ImpressaoParcial(i, vias, documento, QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 namespace {

@@ -70,7 +70,8 @@ void TDMPrint::TintometriaFormula()
     ADOQTintoMetriaFormula.open();
 
     const ResultSet& formulas = ADOQTintoMetriaFormula.result();
-    for (int i = 0; i < int(formulas.linhas.size()); ++i) {
+    // One job per formula: a refusal after the first says how many went out.
+    ViasImprimir(int(formulas.linhas.size()), QString::fromUtf8("ordens de produção"), [&](int i) {
         auto v = [&](const char* c) {
             const QString n = QString::fromLatin1(c);
             return ADOQTintoMetriaFormula.hasField(n) ? ADOQTintoMetriaFormula.fieldAt(i, n).asString() : QString();
@@ -127,6 +128,6 @@ void TDMPrint::TintometriaFormula()
         componentes.summary().height(5).line(0, 0.3, 16, 0.3).sum(0, 0.5, 16, 4, "QTD_FORMULA", Style().money().bold());
         RelatorioLigar(componentes, ADOQTintoMetriaProdutos);
         FrxSaida(r, ImpressoraDestino::Padrao);
-    }
+    });
     ADOCRelatorio.desconectar();
 }

@@ -227,16 +227,15 @@ void TFImpPedido::FormCreate()
         // 8. The copies. A form asked for always prints: without a number of its
         // own the sale prints once.
         int vias = int(IBQPedido.field(QStringLiteral("QVIAS")).asInt());
+        // Each copy is a job of its own: one refused after the first says how many went out.
         if (v.PedidoModo == u"M") {
-            if (vias < 1) vias = 1;
-            for (; vias > 0; --vias) SBComParcelaClick();
+            ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this](int) { SBComParcelaClick(); });
         } else if (v.PedidoModo == u"40C") {
             if (v.PedidoCopiasUsuario > 0) vias = v.PedidoCopiasUsuario;
-            if (vias < 1) vias = 1;
-            for (; vias > 0; --vias) {
+            ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this, &v](int) {
                 if (v.PedidoDireto) SBImp40CDiretaNovaClick();
                 else SBImprimir40CClick();
-            }
+            });
         }
 
         // 9.

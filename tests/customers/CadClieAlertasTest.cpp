@@ -42,6 +42,14 @@ const QStringList kAlerta = {"CODALV", "stat", "DATLAN", "TIPALV", "MENALV", "DA
 
 class Alertas : public CadClieAlterar {
 protected:
+    // The side tables on the server model: a new alert's mark and read-back.
+    std::unique_ptr<ServidorModelo> modelo;
+    void SetUp() override
+    {
+        CadClieAlterar::SetUp();
+        modelo = std::make_unique<ServidorModelo>(db);
+        LateraisModelar(*modelo);
+    }
     void direito(const char* coluna, const char* valor)
     {
         db.on(QRegularExpression(QStringLiteral("Select %1\\s+From ACESSO Where USUCOD=7 and MODULO=245").arg(coluna))).row({"STAT"}, {valor});
@@ -219,19 +227,26 @@ TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
         SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
         db.clearCalls();
         operador.clear();
+        db.clearRules();
+        CadClieBase::SetUp();
         direito("INCLUIR", "S");
-        db.on("select @COD codigo").row({"codigo", "DATLAN", "DATVEN", "VEN"}, {77, "13/12/2026 09:30", "", ""});
-        db.on("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODALV"};
-            if (db.committed("INSERT INTO CLIENTE_ALERT_VENDA")) a.rows = {{77}};
-            return a;
-        });
-        db.on("from CLIENTE_ALERT_VENDA A").reply([this](const FakeCall&) {
+        // The alerts as the writes the server holds leave them (the server numbers them from 77).
+        ServidorModelo servidor(db);
+        LateraisModelar(servidor);
+        servidor.tabela("CLIENTE_ALERT_VENDA", servidor.inicio().at("CLIENTE_ALERT_VENDA").colunas, "CODALV").proxima = 77;
+        auto lista = [&servidor](const FakeCall&) {
             FakeAnswer a;
             a.columns = kAlerta;
-            if (db.committed("INSERT INTO CLIENTE_ALERT_VENDA"))
-                a.rows = {{77, "S", "13/12/2026 09:30", "Restrição", "Boleto", "", 3, "", "ANA", "", ""}};
+            const ServidorModelo::Tabelas t = servidor.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ALERT_VENDA").linhas)
+                a.rows.push_back({l["CODALV"], "S", "13/12/2026 09:30", l["TIPALV"], l["MENALV"], "", l["TIPVIS"], l["CONTATO"], "ANA", "", ""});
+            return a;
+        };
+        db.on("from CLIENTE_ALERT_VENDA A").reply(lista);
+        db.on("select @COD codigo").reply([&servidor](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"codigo", "DATLAN", "DATVEN", "VEN"};
+            a.rows = {{servidor.estado().at("CLIENTE_ALERT_VENDA").linhas.back()["CODALV"], "13/12/2026 09:30", "", ""}};
             return a;
         });
         FakeRule& r = db.on("INSERT INTO CLIENTE_ALERT_VENDA");

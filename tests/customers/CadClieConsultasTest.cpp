@@ -162,26 +162,31 @@ TEST_F(Consultas, IncluirPropoeNoventaDiasGravaEExcluirAUltimaVoltaParaAAnterior
 // "Alterar" then "Confirmar" with nothing changed sends nothing and says so;
 // a change of the result alone that never reached the server is read back
 // from the row and found not written (the row as it stood is no match).
-TEST_F(Consultas, ConfirmarSemMudancaNaoEnviaNadaEAMudancaSoDoResultadoEConferida)
+// "Confirmar" on a consultation as the list read it is sent: the list is no
+// judge of what the server holds now (another workstation may have changed
+// it). A change of the result alone that never reached the server is read
+// back by every column it sets, so it is not taken for written.
+TEST_F(Consultas, ConfirmarSemMudancaNaTelaEnviaEAMudancaSoDoResultadoEConferida)
 {
     direitos("S");
     duasConsultas();
-    db.proc("SP_CLIENTE_CONSULTA").dropped("HYT00");
+    db.proc("SP_CLIENTE_CONSULTA").outputs({{"COD", 31}});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSConsultas);
     auto* confirmar = w<QPushButton>(f, "SBSalCons");
     QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
     QTest::mouseClick(confirmar, Qt::LeftButton);
-    EXPECT_EQ(operador.last(), "A consulta de crédito já está assim: nada foi alterado.");
-    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CONSULTA").empty());
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").at(0).input("COD").toInt(), 31);
     EXPECT_FALSE(confirmar->isEnabled());
 
+    db.proc("SP_CLIENTE_CONSULTA").dropped("HYT00");
     QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
     w<QComboBox>(f, "CBResultado")->setCurrentIndex(1);
     operador.clear();
     QTest::mouseClick(confirmar, Qt::LeftButton);
-    ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u);
+    ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 2u);
     EXPECT_TRUE(operador.last().contains("não foi gravado")) << operador.last().toStdString();
     EXPECT_TRUE(confirmar->isEnabled());   // the edit stays for another try
 }

@@ -45,13 +45,22 @@ TEST(ContatosSql, TextosCitadosEUmRelacionamentoPorPar)
     EXPECT_EQ(FoneMascaradoLer("() -"), "");
 }
 
+// The side tables on the server model: marks and read-backs come from the rows the writes leave.
 class Laterais : public CadClieAlterar {
+protected:
+    std::unique_ptr<ServidorModelo> servidor;
+    void SetUp() override
+    {
+        CadClieAlterar::SetUp();
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("CLIENTE", {"CLIECODIGO", "CLIEOBS"}, {}, {{{"CLIECODIGO", 20}}});
+        LateraisModelar(*servidor);
+    }
 };
 
 TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
 {
     db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
-    db.on("MAX(CONTCODIGO)").row({"CODIGO"}, {1});
     TFCadClie f;
     abrirNovo(f);
     f.PageControl1->setCurrentWidget(f.TSContatos);
@@ -110,7 +119,7 @@ TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
 
 TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)
 {
-    db.on("From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
+    db.on("CONTEMAIL From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
                                          {{1, "RITA", "(11) 3333-4444", "", "", "Compras", "rita@x"}, {2, "JOAO", "", "", "", "", ""}});
     TFCadClie f;
     abrir(f);
@@ -140,9 +149,8 @@ TEST_F(Laterais, ContatoAlteradoECancelarVoltaAoLembrado)
 
 TEST_F(Laterais, FonesDoContatoComDezOuOnzeDigitosEOGuardadoFicaComoEsta)
 {
-    db.on("From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
+    db.on("CONTEMAIL From CONTAT_CLIE Where").rows({"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
                                          {{1, "RITA", "3333-4444", "", "", "", ""}});
-    db.on("MAX(CONTCODIGO)").row({"CODIGO"}, {2});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSContatos);
@@ -307,8 +315,9 @@ TEST_F(Laterais, CadastroAbertoDentroDoCadastroDeixaOExternoComOSeuCliente)
 
 TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
 {
-    db.on("From CLIENTE_REF Where").rows({"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"}, {{1, "BAR DO ZE", "", "", "", "S"}});
-    db.on("MAX(CODIGO)").row({"CODIGO"}, {2});
+    db.on("CONFSN From CLIENTE_REF Where").rows({"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"}, {{1, "BAR DO ZE", "", "", "", "S"}});
+    servidor->tabela("CLIENTE_REF", servidor->inicio().at("CLIENTE_REF").colunas, {},
+                     {{{"CODIGO", 1}, {"CLIECODIGO", 20}, {"NOME", "BAR DO ZE"}, {"CONFSN", "S"}}});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSReferencias);
@@ -334,9 +343,9 @@ TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
 TEST_F(Laterais, ContatoReferenciaERelacionamentoExcluidos)
 {
     const QStringList contatos = {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"};
-    db.on("From CONTAT_CLIE Where").rows(contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}});
+    db.on("CONTEMAIL From CONTAT_CLIE Where").rows(contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}});
     const QStringList referencias = {"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"};
-    db.on("From CLIENTE_REF Where").rows(referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}});
+    db.on("CONFSN From CLIENTE_REF Where").rows(referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}});
     const QStringList relacoes = {"CODCLI", "CODREL", "DATLAN", "ATIVSN", "CLIENOME", "DOCUMENTO", "DESREL", "TIPREL"};
     db.on("From CLIENTE_RELACIONAMENTO R").rows(relacoes, {{20, 33, "", "S", "MARIA", "123.456.789-09", "Sócio", 2},
                                                          {20, 40, "", "S", "LOJA X", "11.222.333/0001-81", "Sócio", 2}});
@@ -359,11 +368,11 @@ TEST_F(Laterais, ContatoReferenciaERelacionamentoExcluidos)
     const Caso casos[] = {
         {"contato", f.TSContatos, "SBExcCont", "Delete CONTAT_CLIE Where CLIECODIGO = 20 and CONTCODIGO = 1",
          [&] { QTest::mouseClick(w<QPushButton>(f, "SBPriCont"), Qt::LeftButton); },
-         [&] { db.on("From CONTAT_CLIE Where").rows(contatos, {{2, "JOAO", "", "", "", "", ""}}); },
+         [&] { db.on("CONTEMAIL From CONTAT_CLIE Where").rows(contatos, {{2, "JOAO", "", "", "", "", ""}}); },
          [&] { return nome->text(); }},
         {"referencia", f.TSReferencias, "SBExcRef", "Delete CLIENTE_REF Where CLIECODIGO = 20 and CODIGO = 1",
          [&] { gradeRef->linhaDefinir(0); },
-         [&] { db.on("From CLIENTE_REF Where").rows(referencias, {{2, "LOJA D'OURO", "", "", "", "N"}}); },
+         [&] { db.on("CONFSN From CLIENTE_REF Where").rows(referencias, {{2, "LOJA D'OURO", "", "", "", "N"}}); },
          [&] { return gradeRef->modelo()->valor(gradeRef->linhaAtual(), 2).toString(); }},
         {"relacionamento", f.TSContatos, "BRelExcluir", "DELETE FROM CLIENTE_RELACIONAMENTO Where CODCLI=20 and CODREL=33",
          [&] { gradeRel->linhaDefinir(0); },
@@ -395,7 +404,7 @@ TEST_F(Laterais, ContatoReferenciaERelacionamentoExcluidos)
         c.semAPrimeira();
         operador.answer(true);
         QTest::mouseClick(excluir, Qt::LeftButton);
-        EXPECT_EQ(db.callsWith(c.apaga).size(), 2u);   // the failed one and this one
+        EXPECT_EQ(db.callsWith(c.apaga).size(), 2u) << operador.texts().join(" | ").toStdString();   // the failed one and this one
         EXPECT_EQ(c.mostrada(), segundos[i]);
         ++i;
     }
@@ -462,9 +471,9 @@ TEST_F(Laterais, ExclusaoComRespostaPerdidaLeAListaDeNovo)
     const Caso casos[] = {
         {"telefone", "FROM CLIENTE_FONE WHERE CLIECODIGO", fones, {{1, "(11) 99999-0000", 1, ""}, {2, "(11) 98888-0000", 1, ""}},
          "DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=20 AND CODFONE=1", "BFoneExcluir"},
-        {"contato", "From CONTAT_CLIE Where", contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}},
+        {"contato", "CONTEMAIL From CONTAT_CLIE Where", contatos, {{1, "RITA", "", "", "", "", ""}, {2, "JOAO", "", "", "", "", ""}},
          "Delete CONTAT_CLIE Where CLIECODIGO = 20 and CONTCODIGO = 1", "SBExcCont"},
-        {"referencia", "From CLIENTE_REF Where", referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}},
+        {"referencia", "CONFSN From CLIENTE_REF Where", referencias, {{1, "BAR DO ZE", "", "", "", "S"}, {2, "LOJA D'OURO", "", "", "", "N"}},
          "Delete CLIENTE_REF Where CLIECODIGO = 20 and CODIGO = 1", "SBExcRef"},
     };
     for (const Caso& c : casos) {
@@ -509,4 +518,79 @@ TEST_F(Laterais, ExclusaoComRespostaPerdidaLeAListaDeNovo)
         operador.setDefaultAnswer(false);
         f.reject();
     }
+}
+
+// The observation text rebuilt on CLIENTE loses its answer and its read-back
+// fails too: the record's own text is already the list as the server holds
+// it, so F3 sends the new text, never the old one; the rebuild's outcome stays
+// with its record and is told, never taken for F3's.
+TEST_F(Laterais, OTextoDasObservacoesDeDesfechoDesconhecidoNaoVoltaNoF3)
+{
+    const QStringList colunas = {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"};
+    db.on("FROM CLIENTE_OBSERV LEFT JOIN").rows(colunas).then().rows(
+        colunas, {{1, "Paga em dia", "ANA", QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))}});
+    db.on("UPDATE CLIENTE SET CLIEOBS").lost().once();
+    db.on("/*conferencia*/ CLIEOBS FROM CLIENTE").dropped().once();
+    db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+    db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
+    db.on(QRegularExpression("From ACESSO Where")).row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT"}, {"N", "S", "N", "N"});
+    TFCadClie f;
+    abrir(f);
+    QTest::keyClicks(f.EditNome, "ANA");
+    if (f.CBTipoCliente->findText("VAREJO") < 0) f.CBTipoCliente->addItem("VAREJO");
+    f.CBTipoCliente->setCurrentText("VAREJO");
+    f.PageControl1->setCurrentWidget(f.TSObservacao);
+    w<QPlainTextEdit>(f, "MemoNovaObs")->setPlainText("Paga em dia");
+    QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber se o texto das observações foi gravado")))
+        << operador.last().toStdString();
+    EXPECT_EQ(db.committed("INSERT INTO CLIENTE_OBSERV"), 1);
+    const QString texto = "ANA - 02/03/2026 09:05:07\rPaga em dia\r";
+    operador.clear();
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    const auto salvo = db.callsTo("SP_CLIENTE_CADASTRO");
+    ASSERT_FALSE(salvo.empty()) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(salvo.front().input("CLIEOBS").toString(), texto);
+}
+
+// A relationship added, its answer lost and its read-back failing: the list
+// is read again from the server (the pair shows), the operator is told the
+// outcome is unknown; added again, it is read back first and not sent twice.
+TEST_F(Laterais, ORelacionamentoDeDesfechoDesconhecidoRelêALista)
+{
+    db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{1, "Cônjuge"}, {2, "Sócio"}});
+    db.on("From CLIENTE Where CLIECODIGO=").row({"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "CLIECPF", "CLIECNPJ"},
+                                               {33, "MARIA", "F", "123.456.789-09", ""});
+    const QStringList relacoes = {"CODCLI", "CODREL", "DATLAN", "ATIVSN", "CLIENOME", "DOCUMENTO", "DESREL", "TIPREL"};
+    db.on("From CLIENTE_RELACIONAMENTO R").reply([this, relacoes](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = relacoes;
+        const ServidorModelo::Tabelas t = servidor->estado();
+        for (const QVariantMap& l : t.at("CLIENTE_RELACIONAMENTO").linhas)
+            a.rows.push_back({l["CODCLI"], l["CODREL"], "", "S", "MARIA", "123.456.789-09", "Sócio", l["TIPREL"]});
+        return a;
+    });
+    const char* const escrita = "INSERT INTO CLIENTE_RELACIONAMENTO";
+    db.on(escrita).lost().once();
+    db.on("/*conferencia*/ TIPREL FROM CLIENTE_RELACIONAMENTO").dropped().once();
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSContatos);
+    auto adicionar = [&] {
+        auto* codigo = w<QLineEdit>(f, "EditRelCodigo");
+        codigo->clear();
+        QTest::keyClicks(codigo, "33");
+        w<QComboBox>(f, "CBRelTipo")->setCurrentIndex(1);
+        QTest::mouseClick(w<QPushButton>(f, "BRelAdicionar"), Qt::LeftButton);
+    };
+    adicionar();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+    auto* grade = w<Grade>(f, "GradeRelacionamentos");
+    EXPECT_EQ(grade->modelo()->rowCount(), 1);   // read again: the server holds it
+    operador.clear();
+    adicionar();
+    EXPECT_EQ(db.callsWith(escrita).size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(db.committed(escrita), 1);
+    EXPECT_EQ(grade->modelo()->rowCount(), 1);
 }

@@ -267,37 +267,38 @@ TEST_F(CadClieAlertaAuditado, AAlteracaoPerdidaEConferidaPeloQueFoiEnviado)
     }
 }
 
-// "Confirmar" on an alert that holds what the editor shows (untouched, or
-// typed over and back) sends nothing and says so: no change, no audit row,
-// and nothing that a lost answer could take for written.
-TEST_F(CadClieAlertaAuditado, AConfirmacaoSemMudancaNaoEnviaNada)
+// "Confirmar" on an alert as the list first read it, after another
+// workstation changed it on the server: the list is no judge of what the
+// server holds, so what the editor shows is sent, with its audit row, and the
+// server holds it. A change that never reached the server is not read back as
+// written.
+TEST_F(CadClieAlertaAuditado, AConfirmacaoDoQueAListaMostraEEnviadaContraOQueOServidorTem)
 {
     reiniciar();
-    db.on(kAlterar).dropped("HYT00");   // were it sent, it would never reach the server
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSAlertas);
     auto* contato = w<QLineEdit>(f, "EditContatoAlerta");
     auto* confirmar = w<QPushButton>(f, "BConfirmarAlerta");
+    ASSERT_EQ(contato->text(), "Rita");
+    // Another workstation sets the contact to Bia; this list still shows Rita.
+    ServidorModelo::Tabela& alertas = servidorModelo->tabela(
+        "CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "ATIVSN", "USUCAN", "DATCAN"}, "CODALV",
+        {{{"CODALV", 5}, {"CLICOD", 20}, {"TIPALV", "Restrição"}, {"MENALV", "Só à vista"}, {"DATVEN", QVariant()}, {"TIPVIS", 3},
+          {"CONTATO", "Bia"}, {"ATIVSN", "S"}, {"USUCAN", QVariant()}, {"DATCAN", QVariant()}}});
+    (void)alertas;
     QTest::mouseClick(confirmar, Qt::LeftButton);
-    EXPECT_EQ(operador.last(), "O alerta já está assim: nada foi alterado.");
-    contato->clear();
-    QTest::keyClicks(contato, "Bia");
-    contato->clear();
-    QTest::keyClicks(contato, "Rita");
-    operador.clear();
-    QTest::mouseClick(confirmar, Qt::LeftButton);
-    EXPECT_EQ(operador.last(), "O alerta já está assim: nada foi alterado.");
-    EXPECT_TRUE(db.callsWith(kAlterar).empty());
-    EXPECT_TRUE(db.callsWith("sp_log_sistema").empty());
-    EXPECT_TRUE(db.callsWith(kConferir).empty());
+    EXPECT_EQ(db.callsWith(kAlterar).size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(servidorModelo->estado()["CLIENTE_ALERT_VENDA"].linhas.at(0)["CONTATO"].toString(), "Rita");
+    EXPECT_EQ(db.committed("EXEC sp_log_sistema 1,245,7,2,5,0,"), 1) << "one audit row";
     // A real change that never reached the server is not read back as written.
+    db.on(kAlterar).dropped("HYT00").once();
     contato->clear();
-    QTest::keyClicks(contato, "Bia");
+    QTest::keyClicks(contato, "Ana");
     operador.clear();
     QTest::mouseClick(confirmar, Qt::LeftButton);
     EXPECT_TRUE(disse("não foi gravado")) << operador.texts().join(" | ").toStdString();
-    EXPECT_EQ(db.committed(kAlterar), 0);
+    EXPECT_EQ(db.committed(kAlterar), 1);
     EXPECT_EQ(w<Grade>(f, "cxGridAlertas")->modelo()->valor(0, TCadClieAlertas::Contato).toString(), "Rita");
     f.reject();
 }

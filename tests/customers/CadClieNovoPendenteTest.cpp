@@ -496,19 +496,10 @@ TEST_F(CadClieContatoPendente, DepoisDeCancelarOProximoContatoEGravadoDeVerdade)
         CadClieBase::SetUp();
         operador.clear();
         const QString escrita = QStringLiteral("Insert Into CONTAT_CLIE");
-        db.on("MAX(CONTCODIGO),0)+1").reply([this, escrita](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODIGO"};
-            a.rows = {{1 + db.committed(escrita)}};
-            return a;
-        });
-        db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").reply([this, escrita](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"CONTCODIGO"};
-            if (db.committed(escrita) >= c.binds.value(1).toInt()) a.rows = {{c.binds.value(1)}};
-            return a;
-        });
-        FakeRule& leitura = db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").dropped();
+        // The contacts as the writes the server holds leave them; the read-back fails once (twice).
+        ServidorModelo servidor(db);
+        LateraisModelar(servidor);
+        FakeRule& leitura = db.on("/*conferencia*/ CONTCODIGO").dropped();
         if (caso.falhaDeNovo) leitura.then().dropped();
         leitura.once();
         if (caso.commitou) db.on(escrita).lost().once();
@@ -543,6 +534,44 @@ TEST_F(CadClieContatoPendente, DepoisDeCancelarOProximoContatoEGravadoDeVerdade)
                                                                                           : "contato anterior não foi gravado")))
                 << operador.texts().join(" | ").toStdString();
         }
+        f.reject();
+    }
+}
+
+// The same contact saved again after its outcome stayed unknown, its name
+// corrected: the row the server holds of that edit is this contact's, and the
+// correction goes to it; found not written, the contact is written once.
+TEST_F(CadClieContatoPendente, OMesmoContatoCorrigidoVaiParaALinhaQueOServidorTem)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped");
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        operador.clear();
+        ServidorModelo servidor(db);
+        LateraisModelar(servidor);
+        db.on("/*conferencia*/ CONTCODIGO").dropped().once();
+        FakeRule& r = db.on("Insert Into CONTAT_CLIE");
+        (commitou ? r.lost() : r.dropped()).once();
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(f.TSContatos);
+        auto* nome = w<QLineEdit>(f, "EditContNome");
+        QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+        QTest::keyClicks(nome, "JOAO");
+        QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber"))) << operador.last().toStdString();
+        EXPECT_TRUE(CadClie.CadClieContatoPendente);
+        QTest::keyClicks(nome, " PEDRO");
+        QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+        EXPECT_FALSE(CadClie.CadClieContatoPendente) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed("Insert Into CONTAT_CLIE"), 1);
+        EXPECT_EQ(db.callsWith("Update CONTAT_CLIE").size(), commitou ? 1u : 0u);
+        const auto linhas = servidor.estado().at("CONTAT_CLIE").linhas;
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_EQ(linhas[0]["CONTNOME"], "JOAO PEDRO");
+        EXPECT_EQ(linhas[0]["CONTCODIGO"].toInt(), 1);
         f.reject();
     }
 }

@@ -26,12 +26,6 @@ public:
     void servidor()
     {
         db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
-        db.on("SELECT @COD CODIGO").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODIGO"};
-            a.rows = {{db.committed("Insert Into CLIENTE_FONE")}};
-            return a;
-        });
         db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
         // The new customer a write of this user left above the highest code
         // before it, read back by name and document.
@@ -44,45 +38,16 @@ public:
             a.rows = {{tem ? QVariant(10000001) : QVariant()}};
             return a;
         });
-        auto fones = [this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODFONE", "FONE", "FONTIP", "OBS"};
-            for (int i = 1; i <= db.committed("Insert Into CLIENTE_FONE"); ++i) a.rows.push_back({i, "(11) 99999-0000", 1, ""});
-            return a;
-        };
-        db.on("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE").reply(fones);
-        db.on("SELECT CODFONE FROM CLIENTE_FONE WHERE").reply(fones);
-        // CLIENTE as the writes the server holds leave it, for the delete's read-back.
+        // CLIENTE and its side rows as the writes the server holds leave them:
+        // every read-back and mark, the phone list and the phone batch's code.
         modelo = std::make_unique<ServidorModelo>(db);
         modelo->tabela("CLIENTE", {"CLIECODIGO"});
         ClienteNovoModelar(*modelo, 10000001);
-        // Contacts and references numbered by the program, each read back by its code.
-        auto seguinte = [this](const char* tabela) {
-            return [this, tabela](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"CODIGO"};
-                a.rows = {{1 + db.committed(QStringLiteral("Insert Into ") + tabela)}};
-                return a;
-            };
-        };
-        db.on("MAX(CONTCODIGO),0)+1").reply(seguinte("CONTAT_CLIE"));
-        db.on("MAX(CODIGO),0)+1 CODIGO From CLIENTE_REF").reply(seguinte("CLIENTE_REF"));
-        auto existe = [this](const char* tabela) {
-            return [this, tabela](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"CODIGO"};
-                if (db.committed(QStringLiteral("Insert Into ") + tabela) > 0) a.rows = {{1}};
-                return a;
-            };
-        };
-        db.on("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"SEGOBS"};
-            for (int i = 1; i <= db.committed("INSERT INTO CLIENTE_OBSERV"); ++i) a.rows.push_back({i});
-            return a;
-        });
-        db.on("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE").reply(existe("CONTAT_CLIE"));
-        db.on("SELECT CODIGO FROM CLIENTE_REF WHERE").reply(existe("CLIENTE_REF"));
+        LateraisModelar(*modelo);
+        const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); };
+        modelo->linhas("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE", "CLIENTE_FONE", {"CODFONE", "FONE", "FONTIP", "OBS"},
+                       doCliente);
+        modelo->maximo("SELECT @COD CODIGO", "CLIENTE_FONE", "CODFONE", "CODIGO");
         db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
         db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
     }
@@ -230,6 +195,151 @@ TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
         }
 }
 
+// A new side row whose insert dropped before its commit while another
+// workstation (the same user, elsewhere) added a row of that customer above
+// the mark: the read-back asks for every value sent, so that row is never
+// taken for this write. The operator is told nothing was written, the page
+// keeps what was typed, and confirming again writes it once.
+TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdida)
+{
+    struct Caso {
+        const char* nome;
+        const char* escrita;   // the insert, dropped once
+        const char* tabela;
+        QVariantMap outra;     // the other workstation's row
+        std::function<void(CadClieRespostaPerdida&, TFCadClie&)> digitar;   // the page shown, the row typed
+        std::function<void(TFCadClie&)> confirmar;
+        const char* oQue;
+    };
+    const int cliente = 10000001;
+    const std::vector<Caso> casos = {
+        {"a contact", "Insert Into CONTAT_CLIE", "CONTAT_CLIE",
+         {{"CLIECODIGO", cliente}, {"CONTCODIGO", 1}, {"TERMI", 2}, {"CONTNOME", "RITA"}},
+         [](CadClieRespostaPerdida&, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSContatos);
+             QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+             QTest::keyClicks(w<QLineEdit>(f, "EditContNome"), "JOAO");
+         },
+         [](TFCadClie& f) { QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton); }, "o contato"},
+        {"a reference", "Insert Into CLIENTE_REF", "CLIENTE_REF",
+         {{"CLIECODIGO", cliente}, {"CODIGO", 1}, {"NOME", "MERCADO X"}, {"CONFSN", "N"}},
+         [](CadClieRespostaPerdida&, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSReferencias);
+             QTest::mouseClick(w<QPushButton>(f, "SBIncRef"), Qt::LeftButton);
+             QTest::keyClicks(w<QLineEdit>(f, "EditRefNome"), "BAR DO ZE");
+         },
+         [](TFCadClie& f) { QTest::mouseClick(w<QPushButton>(f, "BRefConfirmar"), Qt::LeftButton); }, "a referência"},
+        {"an observation", "INSERT INTO CLIENTE_OBSERV", "CLIENTE_OBSERV",
+         {{"CLICOD", cliente}, {"SEGOBS", 1}, {"CLIOBS", "Mudou de endereço"}, {"CODUSU", 7}},
+         [](CadClieRespostaPerdida&, TFCadClie& f) {
+             f.PageControl1->setCurrentWidget(f.TSObservacao);
+             QTest::keyClicks(w<QPlainTextEdit>(f, "MemoNovaObs"), "Paga em dia");
+         },
+         [](TFCadClie& f) { QTest::mouseClick(w<QPushButton>(f, "BObsOk"), Qt::LeftButton); }, "a observação"},
+        {"an alert", "INSERT INTO CLIENTE_ALERT_VENDA", "CLIENTE_ALERT_VENDA",
+         {{"CLICOD", cliente}, {"TIPALV", ""}, {"MENALV", "Outro aviso"}, {"TIPVIS", 4}, {"CONTATO", ""}, {"USUCOD", 7}, {"ATIVSN", "S"}},
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             t.db.on(QRegularExpression("Select INCLUIR\\s+From ACESSO Where USUCOD=7 and MODULO=245")).row({"STAT"}, {"S"});
+             f.PageControl1->setCurrentWidget(f.TSAlertas);
+             QTest::mouseClick(w<QPushButton>(f, "BNovoAlerta"), Qt::LeftButton);
+             QTest::keyClicks(w<QPlainTextEdit>(f, "MemoAlerta"), "Boleto");
+         },
+         [](TFCadClie& f) { QTest::mouseClick(w<QPushButton>(f, "BConfirmarAlerta"), Qt::LeftButton); }, "o alerta"},
+        {"a contract", "INSERT INTO CLIENTE_CONTRATO", "CLIENTE_CONTRATO",
+         {{"EMPCOD", 1}, {"CODCON", 1}, {"CLICOD", cliente}, {"USUCOD", 7}, {"CODMOE", 4}, {"VALCON", 9.0}, {"VALMES", 13.5},
+          {"VALIDA", QVariant()}, {"DIAVEN", "05"}, {"FORPAG", 2}},
+         [](CadClieRespostaPerdida& t, TFCadClie& f) {
+             t.db.on("From MOEDA Order").rows({"CODIGO", "MOEDA", "CAMBIO"}, {{4, "IGPM", "1.5"}});
+             t.db.on("From FORMA_PAGTO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{1, "DINHEIRO", "A"}, {2, "BOLETO", "T"}});
+             f.PageControl1->setCurrentWidget(f.TSContrato);
+             ContratoDigitar(f);
+         },
+         [](TFCadClie& f) { QTest::mouseClick(w<QPushButton>(f, "BContratoConfirmar"), Qt::LeftButton); }, "o contrato"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        operador.clear();
+        operador.setDefaultAnswer(false);
+        servidor();
+        // The other workstation's row lands between this write and its read-back.
+        const QString tabela = QString::fromLatin1(c.tabela);
+        const QVariantMap outra = c.outra;
+        modelo->escrita("/*conferencia*/", [tabela, outra](ServidorModelo::Tabelas& t, const FakeCall& l) {
+            if (!l.contains(" FROM " + tabela + " ")) return;
+            for (const QVariantMap& r : t[tabela].linhas)
+                if (r.contains("OUTRA")) return;
+            QVariantMap r = outra;
+            r.insert("OUTRA", true);
+            t[tabela].inserir(r);
+        });
+        db.on(c.escrita).dropped().once();
+        TFCadClie f;
+        abrirNovo(f);
+        c.digitar(*this, f);
+        c.confirmar(f);
+        const QString textos = operador.texts().join(" | ");
+        EXPECT_TRUE(textos.contains(QString::fromUtf8("a conferência mostra que %1 não foi gravado(a)").arg(QString::fromUtf8(c.oQue))))
+            << textos.toStdString();
+        EXPECT_FALSE(textos.contains(kPerdida)) << textos.toStdString();
+        EXPECT_EQ(db.committed(c.escrita), 0);
+        // Confirmed again: written once, beside the other workstation's row.
+        c.confirmar(f);
+        EXPECT_EQ(db.committed(c.escrita), 1) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(modelo->estado().at(tabela).linhas.size(), 2u);
+        operador.setDefaultAnswer(true);
+        f.reject();
+    }
+}
+
+// Closing an unsaved customer with "Sim", the delete's answer lost and its
+// read-back failing too: the record closes all the same, as after its first
+// write, saying so; the delete stays with the record's owner. The next
+// opening of a new customer reads it back: made, nothing is asked; not made,
+// the delete is offered again and made once.
+TEST_F(CadClieRespostaPerdida, AExclusaoDesconhecidaNoFechamentoFechaEAProximaAberturaAcerta)
+{
+    const char* const exclusao = "DELETE FROM CLIENTE WHERE CLIECODIGO=10000001";
+    const QString oferta = QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código 10000001");
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        operador.clear();
+        servidor();
+        FakeRule& r = db.on(exclusao);
+        (commitou ? r.lost() : r.dropped()).once();
+        db.on("/*conferencia*/ CLIECODIGO FROM CLIENTE WHERE").dropped().once();
+        {
+            TFCadClie f;
+            abrirNovo(f);
+            fone(f);
+            operador.setDefaultAnswer(true);
+            QTest::keyClick(f.EditNome, Qt::Key_F4);
+            EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+            EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("O cadastro será fechado; na próxima inclusão de cliente a exclusão do "
+                                                                   "cliente 10000001 será conferida")))
+                << operador.last().toStdString();
+        }
+        EXPECT_EQ(db.callsWith(exclusao).size(), 1u);
+        operador.clear();
+        operador.setDefaultAnswer(true);
+        TFCadClie outro;
+        abrirNovo(outro);
+        bool ofereceu = false;
+        for (const QString& q : operador.questions()) ofereceu = ofereceu || q.contains(oferta);
+        EXPECT_EQ(ofereceu, !commitou) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.callsWith(exclusao).size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed(exclusao), 1);
+        EXPECT_FALSE(Db::HaPendente(ClienteNovoRegistro(0)));
+        outro.reject();
+    }
+}
+
 // A phone whose answer was lost and whose read-back failed too: nothing says
 // whether it is there, so closing the unsaved customer takes the phones with it
 // and the next new customer, which gets the same code, inherits none.
@@ -237,7 +347,7 @@ TEST_F(CadClieRespostaPerdida, UmTelefoneDeDesfechoDesconhecidoSaiComOClienteNao
 {
     servidor();
     db.on("Insert Into CLIENTE_FONE").lost().once();
-    db.on("SELECT CODFONE FROM CLIENTE_FONE WHERE").error("Communication link failure").once();
+    db.on("/*conferencia*/ CODFONE").error("Communication link failure").once();
     TFCadClie f;
     abrirNovo(f);
     fone(f);
@@ -255,24 +365,13 @@ TEST_F(CadClieRespostaPerdida, UmTelefoneDeDesfechoDesconhecidoSaiComOClienteNao
 }
 
 // A new observation whose answer was lost and whose read-back failed too: OK
-// again reads the server first against the rows before the first attempt, so
-// the observation found there is not written a second time.
+// again reads the server first for a row above the mark holding what was
+// sent, so the observation found there is not written a second time.
 TEST_F(CadClieRespostaPerdida, UmaObservacaoDeDesfechoDesconhecidoSeConfereAntesDeIrDeNovo)
 {
     servidor();
     const QString escrita = QStringLiteral("INSERT INTO CLIENTE_OBSERV");
-    bool falhou = false;
-    db.on("SELECT SEGOBS FROM CLIENTE_OBSERV WHERE").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        if (!falhou && db.committed(escrita) > 0) {
-            falhou = true;
-            a.error = "Communication link failure";
-            return a;
-        }
-        a.columns = {"SEGOBS"};
-        for (int i = 1; i <= db.committed(escrita); ++i) a.rows.push_back({i});
-        return a;
-    });
+    db.on("/*conferencia*/ SEGOBS").error("Communication link failure").once();
     db.on(escrita).lost().once();
     TFCadClie f;
     abrirNovo(f);

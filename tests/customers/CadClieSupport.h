@@ -112,6 +112,22 @@ T* w(QWidget& f, const char* nome)
     return r;
 }
 
+// A contract typed on the record's contract page: the first index, factor 2,
+// the fifth due day, the second payment form.
+inline void ContratoDigitar(TFCadClie& f)
+{
+    auto* indexador = w<QComboBox>(f, "CBIndexador");
+    indexador->setCurrentIndex(0);
+    emit indexador->activated(0);
+    auto* fator = w<QLineEdit>(f, "EditFator");
+    fator->setFocus();
+    fator->selectAll();
+    QTest::keyClicks(fator, "2");
+    w<QComboBox>(f, "CBDiaVencContrato")->setFocus();
+    w<QComboBox>(f, "CBDiaVencContrato")->setCurrentIndex(4);
+    w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
+}
+
 // A cell changed in its own editor (F2 turns the record's page): the text or
 // the choice, then Enter.
 inline void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QString& texto)
@@ -182,5 +198,200 @@ inline void ClienteNovoModelar(ServidorModelo& servidor, int codigo)
     servidor.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const int apagado = c.sql.section("DELETE FROM CLIENTE WHERE CLIECODIGO=", 1).section('\n', 0, 0).trimmed().toInt();
         t["CLIENTE"].excluir([apagado](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == apagado; });
+    });
+}
+
+// A list of SQL values as the server reads them ("20,'D''Ávila',null,12.50"):
+// a quoted text unquoted, a number, NULL; anything else (a variable, an
+// expression) kept as its text. Commas inside quotes or parentheses do not split.
+inline QVariantList ClienteSqlValores(const QString& lista)
+{
+    QStringList partes;
+    QString atual;
+    bool aspas = false;
+    int nivel = 0;
+    for (int i = 0; i < lista.size(); ++i) {
+        const QChar ch = lista[i];
+        if (ch == '\'') aspas = !aspas;
+        if (!aspas && ch == '(') ++nivel;
+        if (!aspas && ch == ')') --nivel;
+        if (!aspas && nivel == 0 && ch == ',') {
+            partes << atual;
+            atual.clear();
+            continue;
+        }
+        atual += ch;
+    }
+    partes << atual;
+    QVariantList r;
+    static const QRegularExpression dia(R"(^RIGHT\('0'\+'(\d+)',2\)$)", QRegularExpression::CaseInsensitiveOption);
+    for (QString p : partes) {
+        p = p.trimmed();
+        bool ok = false;
+        if (p.compare("null", Qt::CaseInsensitive) == 0) r << QVariant();
+        else if (p.startsWith('\'') && p.endsWith('\'') && p.size() >= 2) r << p.mid(1, p.size() - 2).replace("''", "'");
+        else if (const qint64 n = p.toLongLong(&ok); ok) r << n;
+        else if (const double d = p.toDouble(&ok); ok) r << d;
+        else if (const auto m = dia.match(p); m.hasMatch()) r << m.captured(1).rightJustified(2, '0').right(2);
+        else r << p;
+    }
+    return r;
+}
+
+// "INSERT INTO T(A,B)VALUES(1,'x')" (any case, any spacing) as a row; an
+// 8-digit text in a date column ("20261231") as its date.
+inline QVariantMap ClienteSqlInsercao(const QString& sql, const QString& tabela)
+{
+    const QRegularExpression forma("INSERT\\s+INTO\\s+" + tabela + "\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\((.*)\\)",
+                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = forma.match(sql);
+    EXPECT_TRUE(m.hasMatch()) << sql.toStdString();
+    QString valores = m.captured(2);
+    // The VALUES list ends where its parenthesis closes.
+    int nivel = 1;
+    bool aspas = false;
+    for (int i = 0; i < valores.size(); ++i) {
+        if (valores[i] == '\'') aspas = !aspas;
+        if (aspas) continue;
+        if (valores[i] == '(') ++nivel;
+        if (valores[i] == ')' && --nivel == 0) {
+            valores.truncate(i);
+            break;
+        }
+    }
+    const QStringList colunas = m.captured(1).split(',');
+    const QVariantList v = ClienteSqlValores(valores);
+    QVariantMap linha;
+    static const QStringList datas{"DATVEN", "VALIDA"};
+    for (int i = 0; i < colunas.size(); ++i) {
+        const QString c = colunas[i].trimmed().toUpper();
+        QVariant x = v.value(i);
+        if (datas.contains(c) && x.typeId() == QMetaType::QString && x.toString().size() == 8)
+            x = QDate::fromString(x.toString(), "yyyyMMdd");
+        linha.insert(c, x);
+    }
+    return linha;
+}
+
+// "UPDATE T SET A = 1,B='x' WHERE K = 2 and L=3" applied to the table's rows.
+inline void ClienteSqlAlteracao(ServidorModelo::Tabela& t, const QString& sql)
+{
+    static const QRegularExpression forma(R"(SET\s+(.*)\s+WHERE\s+(.*)$)",
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = forma.match(sql.trimmed());
+    ASSERT_TRUE(m.hasMatch()) << sql.toStdString();
+    auto pares = [](const QString& texto, const QString& separador) {
+        QVariantMap r;
+        QStringList partes;
+        if (separador == ",") {
+            QString atual;
+            bool aspas = false;
+            for (const QChar ch : texto) {
+                if (ch == '\'') aspas = !aspas;
+                if (!aspas && ch == ',') {
+                    partes << atual;
+                    atual.clear();
+                } else {
+                    atual += ch;
+                }
+            }
+            partes << atual;
+        } else {
+            partes = texto.split(QRegularExpression("\\s+and\\s+", QRegularExpression::CaseInsensitiveOption));
+        }
+        for (const QString& p : partes)
+            r.insert(p.section('=', 0, 0).trimmed().toUpper(), ClienteSqlValores(p.section('=', 1).trimmed()).value(0));
+        return r;
+    };
+    const QVariantMap valores = pares(m.captured(1), ",");
+    const QVariantMap onde = pares(m.captured(2), "and");
+    t.alterar(
+        [&](const QVariantMap& l) {
+            for (auto it = onde.cbegin(); it != onde.cend(); ++it)
+                if (l.value(it.key()).toLongLong() != it.value().toLongLong()) return false;
+            return true;
+        },
+        valores);
+}
+
+// The customer's side tables on the server model, as their writes leave them:
+// contacts and references numbered by the program, observations by the
+// batch (the customer's highest plus one), contracts by the batch per company,
+// alerts by the server; relationships one per pair; CLIENTE's observation text
+// and situation. `inicio` gives rows already there.
+inline void LateraisModelar(ServidorModelo& s)
+{
+    using T = ServidorModelo::Tabelas;
+    s.tabela("CONTAT_CLIE", {"CLIECODIGO", "CONTCODIGO", "TERMI", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"});
+    s.tabela("CLIENTE_REF", {"CODIGO", "CLIECODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"});
+    s.tabela("CLIENTE_OBSERV", {"CLICOD", "SEGOBS", "CLIOBS", "CODUSU"});
+    s.tabela("CLIENTE_CONTRATO", {"EMPCOD", "CODCON", "CLICOD", "USUCOD", "CODMOE", "VALCON", "VALMES", "VALIDA", "DIAVEN", "FORPAG"});
+    s.tabela("CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "USUCOD", "ATIVSN"}, "CODALV");
+    s.tabela("CLIENTE_RELACIONAMENTO", {"CODCLI", "CODREL", "TIPREL"});
+    s.tabela("CLIENTE_FONE", {"CLIECODIGO", "CODFONE", "FONE", "FONTIP", "OBS"});
+    auto maior = [](const ServidorModelo::Tabela& t, const QString& coluna, const QString& chave, const QVariant& valor) {
+        qint64 m = 0;
+        for (const QVariantMap& l : t.linhas)
+            if (l.value(chave).toLongLong() == valor.toLongLong()) m = std::max(m, l.value(coluna).toLongLong());
+        return m;
+    };
+    // A phone's batch numbers it after the customer's highest (@COD) and answers that code.
+    s.escrita("Insert Into CLIENTE_FONE(", [maior](T& t, const FakeCall& c) {
+        QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE_FONE");
+        l["CODFONE"] = maior(t["CLIENTE_FONE"], "CODFONE", "CLIECODIGO", l["CLIECODIGO"]) + 1;
+        t["CLIENTE_FONE"].inserir(l);
+    });
+    s.escrita("update CLIENTE_FONE set", [](T& t, const FakeCall& c) {
+        QString sql = c.sql.section("update CLIENTE_FONE set", 1).section("SELECT @COD CODIGO", 0, 0);
+        sql.replace("@COD", c.sql.section("Select @COD=", 1).section('\n', 0, 0).trimmed());
+        ClienteSqlAlteracao(t["CLIENTE_FONE"], "SET " + sql);
+    });
+    s.escrita("Insert Into CONTAT_CLIE(", [](T& t, const FakeCall& c) { t["CONTAT_CLIE"].inserir(ClienteSqlInsercao(c.sql, "CONTAT_CLIE")); });
+    s.escrita("Update CONTAT_CLIE Set", [](T& t, const FakeCall& c) { ClienteSqlAlteracao(t["CONTAT_CLIE"], c.sql); });
+    s.escrita("Insert Into CLIENTE_REF(", [](T& t, const FakeCall& c) { t["CLIENTE_REF"].inserir(ClienteSqlInsercao(c.sql, "CLIENTE_REF")); });
+    s.escrita("Update CLIENTE_REF set", [](T& t, const FakeCall& c) { ClienteSqlAlteracao(t["CLIENTE_REF"], c.sql); });
+    s.escrita("INSERT INTO CLIENTE_OBSERV(", [maior](T& t, const FakeCall& c) {
+        QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE_OBSERV");
+        l["SEGOBS"] = maior(t["CLIENTE_OBSERV"], "SEGOBS", "CLICOD", l["CLICOD"]) + 1;
+        t["CLIENTE_OBSERV"].inserir(l);
+    });
+    s.escrita("INSERT INTO CLIENTE_CONTRATO(", [maior](T& t, const FakeCall& c) {
+        QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE_CONTRATO");
+        l["CODCON"] = maior(t["CLIENTE_CONTRATO"], "CODCON", "EMPCOD", l["EMPCOD"]) + 1;
+        t["CLIENTE_CONTRATO"].inserir(l);
+    });
+    s.escrita("UPDATE CLIENTE_CONTRATO SET", [](T& t, const FakeCall& c) { ClienteSqlAlteracao(t["CLIENTE_CONTRATO"], c.sql); });
+    s.escrita("DELETE FROM CLIENTE_CONTRATO WHERE", [](T& t, const FakeCall& c) {
+        static const QRegularExpression d(R"(EMPCOD=(\d+) AND CODCON=(\d+) AND CLICOD=(\d+))");
+        const auto m = d.match(c.sql);
+        t["CLIENTE_CONTRATO"].excluir([&](const QVariantMap& l) {
+            return l["EMPCOD"].toLongLong() == m.captured(1).toLongLong() && l["CODCON"].toLongLong() == m.captured(2).toLongLong() &&
+                   l["CLICOD"].toLongLong() == m.captured(3).toLongLong();
+        });
+    });
+    s.escrita("INSERT INTO CLIENTE_ALERT_VENDA(", [](T& t, const FakeCall& c) {
+        QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE_ALERT_VENDA");
+        l["ATIVSN"] = "S";
+        t["CLIENTE_ALERT_VENDA"].inserir(l);
+    });
+    s.escrita("INSERT INTO CLIENTE_RELACIONAMENTO(", [](T& t, const FakeCall& c) {
+        const QVariantMap n = ClienteSqlInsercao(c.sql, "CLIENTE_RELACIONAMENTO");
+        auto par = [&n](const QVariantMap& l) { return l["CODCLI"].toLongLong() == n["CODCLI"].toLongLong() && l["CODREL"].toLongLong() == n["CODREL"].toLongLong(); };
+        if (t["CLIENTE_RELACIONAMENTO"].alterar(par, {{"TIPREL", n["TIPREL"]}}) == 0) t["CLIENTE_RELACIONAMENTO"].inserir(n);
+    });
+    s.escrita("DELETE FROM CLIENTE_RELACIONAMENTO", [](T& t, const FakeCall& c) {
+        static const QRegularExpression d(R"(CODCLI=(\d+) and CODREL=(\d+))");
+        const auto m = d.match(c.sql);
+        t["CLIENTE_RELACIONAMENTO"].excluir([&](const QVariantMap& l) {
+            return l["CODCLI"].toLongLong() == m.captured(1).toLongLong() && l["CODREL"].toLongLong() == m.captured(2).toLongLong();
+        });
+    });
+    s.escrita("UPDATE CLIENTE SET CLIEOBS=:OBS", [](T& t, const FakeCall& c) {
+        t["CLIENTE"].alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == c.binds.value(1).toLongLong(); },
+                             {{"CLIEOBS", c.binds.value(0)}});
+    });
+    s.escrita("Update CLIENTE Set CLIESITUACAO='E'", [](T& t, const FakeCall& c) {
+        const qint64 k = c.sql.section("CLIECODIGO=", 1).trimmed().toLongLong();
+        t["CLIENTE"].alterar([k](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == k; }, {{"CLIESITUACAO", "E"}});
     });
 }

@@ -186,6 +186,10 @@ struct Caso {
     std::function<void(TermosRespostaPerdida&)> servidor;   // the server's rows, the write failing once
     std::function<void(TermosRespostaPerdida&, TFCadClie&)> operar;   // the write; run again as the operator's next move
     std::function<void(TermosRespostaPerdida&, TFCadClie&)> conferir;   // the page as the server holds it
+    // Found written after its lost answer, the edit ends; the next move opens
+    // a new one and confirms the same values, which the form sends again (a
+    // write the row already holds is the write frame's to tell, not the list's).
+    bool novaEdicao = false;
 };
 
 QTableView* tabela(TFCadClie& f, const char* grade) { return w<Grade>(f, grade)->tabela(); }
@@ -363,7 +367,8 @@ std::vector<Caso> casos()
              ASSERT_EQ(t.linhasDe("CLIENTE_CONSULTA").size(), 1u);
              EXPECT_EQ(t.linhasDe("CLIENTE_CONSULTA")[0]["RESULT"], "R");
              EXPECT_EQ(w<QComboBox>(f, "CBResultado")->currentIndex(), 1);
-         }},
+         },
+         true},
         {"a credit consultation deleted", consulta,
          [consulta](TermosRespostaPerdida& t) { t.umaConsulta(consulta); },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -408,8 +413,9 @@ TEST_F(TermosRespostaPerdida, CadaEscritaFicaUmaVezNoServidorEAPaginaMostraOQueE
                 break;
             }
             c.operar(*this, f);   // the operator's next move: the same again
-            EXPECT_EQ(feitas(c.escrita), 1);
-            const bool repetida = x == Falha::Caiu || x == Falha::Recusada;
+            const bool novaEdicao = c.novaEdicao && x == Falha::Perdida;
+            EXPECT_EQ(feitas(c.escrita), novaEdicao ? 2 : 1);
+            const bool repetida = x == Falha::Caiu || x == Falha::Recusada || novaEdicao;
             EXPECT_EQ(enviadas(c.escrita), repetida ? 2u : 1u);
             c.conferir(*this, f);
             f.reject();
@@ -465,35 +471,42 @@ TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServid
 }
 
 // A special price confirmed as the list holds it ("Alterar" on its row, then
-// "Confirmar") sends nothing and says so; a new value that never reached the
-// server is read back from the row and found not written.
-TEST_F(TermosRespostaPerdida, OPrecoEspecialSemMudancaNaoEEnviado)
+// "Confirmar") after another workstation set another on the server: the list
+// is no judge of what the server holds, so the price shown is sent and the
+// server holds it. A new value that never reached the server is read back from
+// the row and found not written.
+TEST_F(TermosRespostaPerdida, OPrecoEspecialDaListaEEnviadoContraOQueOServidorTem)
 {
     servidorBase();
-    precos({{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
+    const QVariantMap linha{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}};
+    precos({linha});
     db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {200, "PINCEL", "6", "555"});
-    db.on("INSERT INTO CLIENTE_PRECO").dropped("HYT00");
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSParametros);
     auto* grade = w<Grade>(f, "GradePrecos");
     ASSERT_EQ(grade->modelo()->rowCount(), 1);
+    // Another workstation sets 6,00; this list still shows 4,50.
+    QVariantMap outra = linha;
+    outra["VALPRO"] = 6.0;
+    servidor->tabela("CLIENTE_PRECO", {"CLICOD", "EMPPRO", "CODPRO", "VALPRO", "VALAVI", "OBS"}, {}, {outra});
     auto alterar = [&] {
         const QRect r = grade->botaoRetangulo(0, TCadClieTermos::PrecoEmpresa, 1);
         QTest::mouseClick(grade->tabela()->viewport(), Qt::LeftButton, {}, r.center());
     };
     alterar();
     QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
-    EXPECT_EQ(operador.last(), "O preço especial já está assim: nada foi alterado.");
-    EXPECT_TRUE(db.callsWith("INSERT INTO CLIENTE_PRECO").empty());
+    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE_PRECO").size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(Money::fromVariant(linhasDe("CLIENTE_PRECO").at(0)["VALPRO"]), Money::fromString(QStringLiteral("4.5")));
 
+    db.on("INSERT INTO CLIENTE_PRECO").dropped("HYT00");
     alterar();
     auto* valor = w<ValorEdit>(f, "EditValorTabelado");
     valor->selectAll();
     QTest::keyClicks(valor, "5");
     operador.clear();
     QTest::mouseClick(w<QPushButton>(f, "BPrecoConfirmar"), Qt::LeftButton);
-    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE_PRECO").size(), 1u);
+    EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE_PRECO").size(), 2u);
     EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(Money::fromVariant(grade->modelo()->valor(0, TCadClieTermos::PrecoValor)), Money::fromString(QStringLiteral("4.5")));
 }

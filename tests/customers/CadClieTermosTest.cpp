@@ -95,9 +95,13 @@ TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
 
 class Termos : public CadClieAlterar {
 protected:
+    // The side tables on the server model: a new contract's mark and read-back.
+    std::unique_ptr<ServidorModelo> servidor;
     void SetUp() override
     {
         CadClieAlterar::SetUp();
+        servidor = std::make_unique<ServidorModelo>(db);
+        LateraisModelar(*servidor);
         ImpParamReiniciar();
         db.on("From FORMA_PAGTO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{1, "DINHEIRO", "A"}, {2, "BOLETO", "T"}});
         db.on("FROM CONDPAG").rows({"CONDPAG", "CONDPAGDESC"}, {{30, "30 DIAS"}});
@@ -509,33 +513,18 @@ TEST_F(Termos, FranquiasDoClienteComOsMembrosEOCabeca)
 TEST_F(Termos, UmContratoDeRespostaPerdidaFicaUmaVez)
 {
     db.on("From MOEDA Order").rows({"CODIGO", "MOEDA", "CAMBIO"}, {{4, "IGPM", "1.5"}});
+    // The contracts as the writes the server holds leave them (the fixture's model): the mark and the read-back.
     for (const bool perdida : {true, false}) {
         SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
         db.clearCalls();
         operador.clear();
-        db.on("SELECT CODCON FROM CLIENTE_CONTRATO WHERE").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODCON"};
-            if (db.committed("INSERT INTO CLIENTE_CONTRATO")) a.rows = {{3}};
-            return a;
-        });
         FakeRule& r = db.on("INSERT INTO CLIENTE_CONTRATO");
         (perdida ? r.lost() : r.dropped()).once();
         TFCadClie f;
         abrir(f);
         f.PageControl1->setCurrentWidget(f.TSContrato);
         auto* indexador = w<QComboBox>(f, "CBIndexador");
-        auto preencher = [&] {
-            indexador->setCurrentIndex(0);
-            emit indexador->activated(0);
-            auto* fator = w<ValorEdit>(f, "EditFator");
-            fator->setFocus();
-            fator->selectAll();
-            QTest::keyClicks(fator, "2");
-            w<QComboBox>(f, "CBDiaVencContrato")->setFocus();
-            w<QComboBox>(f, "CBDiaVencContrato")->setCurrentIndex(4);
-            w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
-        };
+        auto preencher = [&] { ContratoDigitar(f); };
         preencher();
         auto* confirmar = w<QPushButton>(f, "BContratoConfirmar");
         QTest::mouseClick(confirmar, Qt::LeftButton);

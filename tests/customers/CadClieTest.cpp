@@ -303,8 +303,11 @@ TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
 TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLaterais)
 {
     db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
-    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
+    ServidorModelo servidor(db);
+    LateraisModelar(servidor);
+    servidor.maximo("SELECT @COD CODIGO", "CLIENTE_FONE", "CODFONE", "CODIGO");
     TFCadClie f;
     abrirNovo(f);
     f.CBTipoFone->setEditText("Celular");
@@ -375,8 +378,11 @@ TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
 TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
 {
     db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
-    db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
+    ServidorModelo servidor(db);
+    LateraisModelar(servidor);
+    servidor.maximo("SELECT @COD CODIGO", "CLIENTE_FONE", "CODFONE", "CODIGO");
     TFCadClie f;
     abrirNovo(f);
     f.CBTipoFone->setEditText("Celular");

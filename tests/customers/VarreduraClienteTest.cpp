@@ -220,53 +220,14 @@ struct MundoCliente : Varredura::Mundo {
             return a;
         });
 
-        // The contacts, numbered by the program after the customer's highest.
-        modelo.tabela("CONTAT_CLIE", {"CLIECODIGO", "CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"});
-        modelo.escrita("Insert Into CONTAT_CLIE(", [](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression d(R"(Values\((\d+),(\d+),\d+,'((?:[^']|'')*)')");
-            const auto m = d.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["CONTAT_CLIE"].inserir({{"CLIECODIGO", m.captured(1).toLongLong()}, {"CONTCODIGO", m.captured(2).toLongLong()},
-                                      {"CONTNOME", ClienteTexto(m.captured(3))}});
-        });
-        modelo.escrita("Update CONTAT_CLIE Set CONTNOME", [](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression d(R"(CONTNOME = '((?:[^']|'')*)'.* Where CLIECODIGO = (\d+) and CONTCODIGO = (\d+))");
-            const auto m = d.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["CONTAT_CLIE"].alterar(
-                [&](const QVariantMap& l) {
-                    return l["CLIECODIGO"].toLongLong() == m.captured(2).toLongLong() && l["CONTCODIGO"].toLongLong() == m.captured(3).toLongLong();
-                },
-                {{"CONTNOME", ClienteTexto(m.captured(1))}});
-        });
-        banco.on("Select ISNULL(MAX(CONTCODIGO),0)+1 CODIGO From CONTAT_CLIE").reply([this](const FakeCall& c) {
-            qint64 m = 0;
-            const Tabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("CONTAT_CLIE").linhas)
-                if (l["CLIECODIGO"] == c.binds.value(0)) m = std::max(m, l["CONTCODIGO"].toLongLong());
-            FakeAnswer a;
-            a.columns = QStringList{"CODIGO"};
-            a.rows = {{m + 1}};
-            return a;
-        });
+        // The side rows (contacts numbered by the program after the customer's
+        // highest, alerts by the server), their marks and read-backs.
+        LateraisModelar(modelo);
         const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); };
-        modelo.linhas("SELECT CONTCODIGO FROM CONTAT_CLIE WHERE CLIECODIGO=", "CONTAT_CLIE", {"CONTCODIGO"},
-                      [](const QVariantMap& l, const FakeCall& c) {
-                          return l["CLIECODIGO"] == c.binds.value(0) && l["CONTCODIGO"] == c.binds.value(1);
-                      });
-        modelo.linhas("From CONTAT_CLIE Where CLIECODIGO=", "CONTAT_CLIE",
+        modelo.linhas("CONTEMAIL From CONTAT_CLIE Where CLIECODIGO=", "CONTAT_CLIE",
                       {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"}, doCliente);
 
-        // The sale alerts, numbered by the server, with their audit in the same batch.
-        modelo.tabela("CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "TIPVIS", "CONTATO", "USUCOD", "ATIVSN"}, "CODALV");
-        modelo.escrita("INSERT INTO CLIENTE_ALERT_VENDA", [](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression d(R"(VALUES\((\d+),'((?:[^']|'')*)','((?:[^']|'')*)',null,(\d+),'((?:[^']|'')*)',(\d+)\))");
-            const auto m = d.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["CLIENTE_ALERT_VENDA"].inserir({{"CLICOD", m.captured(1).toLongLong()}, {"TIPALV", ClienteTexto(m.captured(2))},
-                                              {"MENALV", ClienteTexto(m.captured(3))}, {"TIPVIS", m.captured(4).toInt()},
-                                              {"CONTATO", ClienteTexto(m.captured(5))}, {"USUCOD", m.captured(6).toInt()}, {"ATIVSN", "S"}});
-        });
+        // The sale alerts' batch answers the code the server gave.
         banco.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([this](const FakeCall&) {
             qint64 m = 0;
             const Tabelas t = modelo.estado();
@@ -276,10 +237,6 @@ struct MundoCliente : Varredura::Mundo {
             a.rows = {{m, "13/12/2026 09:30", "", ""}};
             return a;
         });
-        modelo.linhas("SELECT CODALV FROM CLIENTE_ALERT_VENDA WHERE CLICOD=", "CLIENTE_ALERT_VENDA", {"CODALV"},
-                      [](const QVariantMap& l, const FakeCall& c) {
-                          return l["CLICOD"] == c.binds.value(0) && l["USUCOD"] == c.binds.value(1);
-                      });
         banco.on("from CLIENTE_ALERT_VENDA A").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"CODALV", "stat", "DATLAN", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "CADASTRO", "can", "VEN"};

@@ -386,6 +386,49 @@ TEST_F(ContImpVendasTest, CarneThroughAPrivateCupsScheduler)
     EXPECT_TRUE(QFile(cups.arquivo("balcao-a4")).size() == 0);
 }
 
+// The exchange coupon and the production orders print as jobs of their own
+// after the sale's document. A queue that takes one job and refuses the next
+// (a quota of one job's size): the operator is told the document went out and
+// what did not, never that nothing printed.
+TEST_F(ContImpVendasTest, ARefusalAfterTheSaleDocumentSaysWhatPrinted)
+{
+    struct Caso {
+        const char* nome;
+        bool cupom, ordens;
+        const char* impressora;   // the queue chosen for the sale's document
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"the exchange coupon", true, false, "balcao-a4", "O documento da venda já foi impresso; o cupom de troca não:\n"},
+        {"the second production order", false, true, "balcao-venda",
+         "O documento da venda já foi impresso; só 1 das 2 ordens de produção foi impressa:\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CupsPrivado cups;
+        CUPS_PRIVADO_EXIGIR(cups);
+        ASSERT_TRUE(cups.adicionarFila("balcao-a4", true)) << cups.erro().toStdString();
+        ASSERT_TRUE(cups.adicionarFila("balcao-venda")) << cups.erro().toStdString();
+        ASSERT_TRUE(cups.umTrabalhoSo("balcao-a4")) << cups.erro().toStdString();
+        textprint::setSender({});
+        textprint::setPrinters(nullptr);
+        operador.clear();
+        if (c.ordens) {
+            db.on("TIP_FORMULA=2").rows({"IMPRIMIR"}, {{"A"}});
+            db.on("CONCDIL").rows({"PEDIDO", "ITEM", "CONCDIL", "dec_marca", "FORM_VOLUME", "des_cor"},
+                                  {{1500, 3, "DILUIDO", "SUVINIL", "3.6", "AZUL"}, {1500, 4, "DILUIDO", "CORAL", "0.9", "VERDE"}});
+        }
+        auto f = abrir();
+        f->cxComboBox2->setCurrentText(c.impressora);
+        f->cxCheckGroup1->setChecked(c.cupom);
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8(c.mensagem))) << operador.texts().join(" | ").toStdString();
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\""))) << operador.last().toStdString();
+        EXPECT_TRUE(cups.aguardarSaida(c.impressora).startsWith("%PDF")) << cups.log().toStdString();
+        EXPECT_TRUE(f->isVisible());
+    }
+}
+
 // Server failures: the settings failing leaves the dialog usable with the
 // company's defaults; a failing print shows its error and the dialog stays.
 TEST_F(ContImpVendasTest, ServerErrors)

@@ -333,6 +333,25 @@ TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
     EXPECT_DOURADO("matricial-venda.prn", saida);
 }
 
+// Two copies of model 6 are two jobs. A queue that takes one job and refuses
+// the next (a quota of one job's size) has the first copy on paper: the
+// operator is told one of the two printed, never that nothing was.
+TEST_F(MatricialTeste, SecondCopyRefusedAtACupsQueueSaysOneOfTwoPrinted)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
+    ASSERT_TRUE(cups.umTrabalhoSo("balcao-matricial")) << cups.erro().toStdString();
+    textprint::setPrinters(nullptr);
+    textprint::setSender({});
+    cabecalho40({{"QVIAS", 2}});
+    EXPECT_TRUE(imprimirPeloDialogo());
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Só 1 das 2 vias da venda foi impressa:\nNão foi possível imprimir em "
+                                                             "\"balcao-matricial\"")))
+        << operador.texts().join(" | ").toStdString();
+    EXPECT_DOURADO("matricial-venda.prn", cups.aguardarSaida("balcao-matricial"));
+}
+
 // Names from the database with printer codes in them (ESC, GS, CR, LF, BEL,
 // the C1 block) print as their text only: the queue gets the same bytes as for
 // the clean names, byte for byte, with the form's own codes untouched.
@@ -351,15 +370,7 @@ TEST_F(MatricialTeste, NamesWithPrinterCodesPrintAsTextOnlyAtACupsQueue)
          "SUBGNOME", "PROMOCAO", "DESCRICAO", "VLRTOTAL", "VLRUNIT"},
         {{501, "2.000", "LT", "199.90", "20.00", "7891000100103", "A1", "BRANCO NEVE", QString("SUVINIL") + bel, QString::fromUtf8("ACRÍLICAS"), "N",
           QString("TINTA") + esc + gs + " ACRÍLICA" + csi + " BRANCA\r\n 18L", "379.80", "189.90"}});
-    TDMPrint dm;
-    DMPrint = &dm;
-    dialogoRegras(6, "006 - Venda MATRICIAL");
-    {
-        TFContImpVendas f;
-        f.show();
-        QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
-    }
-    DMPrint = nullptr;
+    imprimirPeloDialogo();
     EXPECT_DOURADO("matricial-venda.prn", cups.aguardarSaida("balcao-matricial"));
 }
 

@@ -167,9 +167,7 @@ TEST_F(ReciboTituloRec, SecondCopyRefusedSaysOneOfTwoPrinted)
     CUPS_PRIVADO_EXIGIR(cups);
     ASSERT_TRUE(cups.adicionarFila("balcao-termica", true)) << cups.erro().toStdString();
     ASSERT_TRUE(cups.adicionarFila("balcao-parada", false, false)) << cups.erro().toStdString();
-    QProcess lpadmin;
-    lpadmin.start("/usr/sbin/lpadmin", {"-h", cups.servidor(), "-p", "balcao-termica", "-o", "job-k-limit=1"});
-    ASSERT_TRUE(lpadmin.waitForFinished(10000) && lpadmin.exitCode() == 0) << lpadmin.readAll().toStdString();
+    ASSERT_TRUE(cups.umTrabalhoSo("balcao-termica")) << cups.erro().toStdString();
     chaves(2, 2);
     ImpParam.ImpDireto = true;
     TDMPrint dm;

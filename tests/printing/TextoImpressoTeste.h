@@ -9,7 +9,9 @@
 #include "printing/UImpPedido.h"
 #include "printing/UImpressaoTexto.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QTest>
 
 inline QByteArray Dourado(const QString& nome, const QByteArray& atual)
 {
@@ -132,6 +134,19 @@ protected:
         db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{9, "009 - Venda LOGO"}, {modelo, entrada}});
         db.on("FN_SNumeros").rows({"fone"}, {});
         db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"N", ""}});
+    }
+    // Model 6 chosen in the real print dialog, F10, printed through the print
+    // data module; whether the dialog stayed open.
+    bool imprimirPeloDialogo()
+    {
+        TDMPrint dm;
+        DMPrint = &dm;
+        dialogoRegras(6, "006 - Venda MATRICIAL");
+        TFContImpVendas f;
+        f.show();
+        QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
+        DMPrint = nullptr;
+        return f.isVisible();
     }
     std::map<int, QString> chaves;
 };

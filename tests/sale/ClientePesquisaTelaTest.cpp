@@ -429,6 +429,8 @@ TEST_F(ClienteAbertura, AlertWrittenInTheRecordShowsAtTheSale)
     const size_t antes = t.operador.messages().size();
 
     // The server keeps what the record inserted and hands it to the sale's reading.
+    ServidorModelo servidor(t.db);   // the new alert's mark
+    servidor.tabela("CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "USUCOD"}, "CODALV");
     QString inserido;
     t.db.on("Select INCLUIR").row({"STAT"}, {"S"});
     t.db.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([&inserido](const FakeCall& c) {

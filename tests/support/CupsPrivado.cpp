@@ -145,6 +145,19 @@ bool CupsPrivado::adicionarFila(const QString& nome, bool padrao, bool aceitando
     return true;
 }
 
+bool CupsPrivado::umTrabalhoSo(const QString& fila)
+{
+    if (!ativo()) return false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/usr/sbin/lpadmin"), {"-h", servidor(), "-p", fila, "-o", "job-k-limit=1"});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
+        erro_ = QStringLiteral("lpadmin: %1").arg(QString::fromUtf8(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
 QByteArray CupsPrivado::aguardarSaida(const QString& fila, int milissegundos)
 {
     const QDeadlineTimer prazo(milissegundos);

@@ -24,6 +24,8 @@ public:
     // default; a queue not `aceitando` refuses every job.
     bool adicionarFila(const QString& nome, bool padrao = false, bool aceitando = true);
     QString arquivo(const QString& fila) const;
+    // A quota of one job's size: the queue takes one job and refuses the next.
+    bool umTrabalhoSo(const QString& fila);
     // Waits (bounded) until every job is done and the queue's file holds data.
     QByteArray aguardarSaida(const QString& fila, int milissegundos = 20000);
     QString log() const;
