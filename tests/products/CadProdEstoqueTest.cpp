@@ -63,6 +63,33 @@ public:
         }
         db.on("From PRODUTO_LOCAL PL").rows(kEstocagem, rs);
     }
+    // The deposit rows the server holds, for the frame's reads around a write
+    // (the grid's own read stays as the test lists it).
+    static void servidorEstoque(ServidorModelo& m, std::vector<QVariantMap> linhas = {})
+    {
+        static const QStringList inserir = {"PRODUTO", "DEPOSITO", "LOCALIZ", "ESTMIN", "ESTMAX", "TEMENT", "MOSTSN",
+                                            "VALVENP", "VALVENA", "VLRTAB3", "VLRTAB4"};
+        m.tabela("PRODUTO_LOCAL", kEstocagem, {}, std::move(linhas));
+        const auto daLinha = [](const FakeCall& c, int pro) {
+            return [&c, pro](const QVariantMap& l) {
+                return l["PRODUTO"] == c.binds.value(pro) && l["DEPOSITO"] == c.binds.value(pro + 1);
+            };
+        };
+        m.escrita("Insert into PRODUTO_LOCAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < inserir.size() && i < c.binds.size(); ++i) l[inserir[i]] = c.binds[i];
+            t["PRODUTO_LOCAL"].inserir(l);
+        });
+        m.escrita("Update PRODUTO_LOCAL set LOCALIZ=", [daLinha](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap v;
+            const int n = int(c.binds.size()) - 2;
+            for (int i = 0; i < n; ++i) v[inserir[i + 2]] = c.binds[i];
+            t["PRODUTO_LOCAL"].alterar(daLinha(c, n), v);
+        });
+        m.escrita("Delete from PRODUTO_LOCAL", [daLinha](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["PRODUTO_LOCAL"].excluir(daLinha(c, 0));
+        });
+    }
     CadProdEstoque* aba(TFCadProd& f)
     {
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet2);
@@ -80,6 +107,8 @@ public:
 
 TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
 {
+    ServidorModelo servidor(db);
+    servidorEstoque(servidor);
     CadProd.CadProdProduto = 900;
     TFCadProd f;
     abrir(f);
@@ -141,10 +170,13 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].binds, (QVariantList{900, 1}));
     EXPECT_EQ(e->ADOQEstocagem->rowCount(), 0);
+    EXPECT_TRUE(servidor.estado().at("PRODUTO_LOCAL").linhas.empty());
 }
 
 TEST_F(CadProdEstoqueTela, DeletingTheLastRowStandsOnTheOneBefore)
 {
+    ServidorModelo servidor(db);
+    servidorEstoque(servidor, {{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"LOCALIZ", "A1"}}, {{"PRODUTO", 900}, {"DEPOSITO", 1}, {"LOCALIZ", "B2"}}});
     CadProd.CadProdProduto = 900;
     estocagem({{{"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "A1"}},
                {{"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "B2"}}});
