@@ -170,10 +170,11 @@ public:
             novo = v.toInt() == Qt::Checked ? QStringLiteral("S") : QStringLiteral("N");
         else if (t == Tipo::Preco && role == Qt::EditRole) {
             if (!podePreco || !podePreco()) return false;
-            const QString texto = v.toString().trimmed();
-            if (texto.isEmpty()) novo = QVariant::fromValue(Money());
-            else if (const auto m = Money::parse(texto)) novo = QVariant::fromValue(*m);
-            else return false;
+            // Empty is zero, a slip is refused; the amount is rounded here, once,
+            // as its column keeps it: the cell shows, sends and compares that value.
+            const auto m = ValorEdit::CampoLer(v.toString());
+            if (!m) return false;
+            novo = QVariant::fromValue(Db::ValorColuna(*m, Db::CasasColuna(QString::fromLatin1(kColunas[i.column()].campo))));
         } else
             return false;
         if (!gravar(i.row(), i.column(), novo)) return false;
@@ -439,10 +440,7 @@ void CadProdEstoque::BBConfClick()
     if (precos) {
         const std::pair<const char*, ValorEdit*> campos[] = {
             {"VALVENP", cxCurrencyEdit16}, {"VALVENA", cxCurrencyEdit13}, {"VLRTAB3", cxCurrencyEdit14}, {"VLRTAB4", cxCurrencyEdit15}};
-        for (const auto& [coluna, campo] : campos) {
-            linha.enviado.insert(QString::fromLatin1(coluna), QVariant::fromValue(campo->valor()));
-            linha.casas.insert(QString::fromLatin1(coluna), 2);
-        }
+        for (const auto& [coluna, campo] : campos) linha.enviado.insert(QString::fromLatin1(coluna), QVariant::fromValue(campo->valor()));
     }
     // The store's row of the product, made or changed: a lost answer is read
     // back by every value sent, and an earlier row whose outcome stayed unknown
@@ -511,8 +509,12 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     const QString campo = QString::fromLatin1(kColunas[coluna].campo);
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     const QVariantMap p{{QStringLiteral("VAL"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("DEP"), deposito}};
+    const Db::Linha celula{QStringLiteral("PRODUTO_LOCAL"),
+                           {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}},
+                           {{campo, ValorVincular(valor)}}};
     // One store's row of the product: a lost answer is read back by the value
-    // the column holds now, and the list shows the server's row after a failure.
+    // the column holds now (already holding it, nothing is sent), and the list
+    // shows the server's row after a failure.
     const bool feito = ui::Protegido([&] {
         Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
                    Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
@@ -524,9 +526,7 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
                        q.execSql();
                        return QVariant();
                    },
-                   ProdutoLinhaConferir(QStringLiteral("SELECT PRODUTO FROM PRODUTO_LOCAL WHERE PRODUTO=:PRO AND DEPOSITO=:DEP AND ") +
-                                            campo + QStringLiteral("=:VAL"),
-                                        p));
+                   Db::ConferirLinhaAcima(celula));
     });
     if (!feito) QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
     return feito;

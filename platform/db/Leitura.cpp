@@ -88,6 +88,11 @@ int CasasColuna(const QString& coluna)
         {QStringLiteral("VALAVI"), 2},
         // a sale's instalments
         {QStringLiteral("PARCVAL"), 2},
+        // a product's prices in a store (PRODUTO_LOCAL)
+        {QStringLiteral("VALVENP"), 2},
+        {QStringLiteral("VALVENA"), 2},
+        {QStringLiteral("VLRTAB3"), 2},
+        {QStringLiteral("VLRTAB4"), 2},
     };
     return casas.value(coluna.toUpper(), -1);
 }

@@ -4,6 +4,7 @@
 #include "CadProdTela.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdEstoque.h"
@@ -62,6 +63,33 @@ public:
         }
         db.on("From PRODUTO_LOCAL PL").rows(kEstocagem, rs);
     }
+    // The deposit rows the server holds, for the frame's reads around a write
+    // (the grid's own read stays as the test lists it).
+    static void servidorEstoque(ServidorModelo& m, std::vector<QVariantMap> linhas = {})
+    {
+        static const QStringList inserir = {"PRODUTO", "DEPOSITO", "LOCALIZ", "ESTMIN", "ESTMAX", "TEMENT", "MOSTSN",
+                                            "VALVENP", "VALVENA", "VLRTAB3", "VLRTAB4"};
+        m.tabela("PRODUTO_LOCAL", kEstocagem, {}, std::move(linhas));
+        const auto daLinha = [](const FakeCall& c, int pro) {
+            return [&c, pro](const QVariantMap& l) {
+                return l["PRODUTO"] == c.binds.value(pro) && l["DEPOSITO"] == c.binds.value(pro + 1);
+            };
+        };
+        m.escrita("Insert into PRODUTO_LOCAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < inserir.size() && i < c.binds.size(); ++i) l[inserir[i]] = c.binds[i];
+            t["PRODUTO_LOCAL"].inserir(l);
+        });
+        m.escrita("Update PRODUTO_LOCAL set LOCALIZ=", [daLinha](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap v;
+            const int n = int(c.binds.size()) - 2;
+            for (int i = 0; i < n; ++i) v[inserir[i + 2]] = c.binds[i];
+            t["PRODUTO_LOCAL"].alterar(daLinha(c, n), v);
+        });
+        m.escrita("Delete from PRODUTO_LOCAL", [daLinha](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["PRODUTO_LOCAL"].excluir(daLinha(c, 0));
+        });
+    }
     CadProdEstoque* aba(TFCadProd& f)
     {
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet2);
@@ -79,6 +107,8 @@ public:
 
 TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
 {
+    ServidorModelo servidor(db);
+    servidorEstoque(servidor);
     CadProd.CadProdProduto = 900;
     TFCadProd f;
     abrir(f);
@@ -140,10 +170,13 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].binds, (QVariantList{900, 1}));
     EXPECT_EQ(e->ADOQEstocagem->rowCount(), 0);
+    EXPECT_TRUE(servidor.estado().at("PRODUTO_LOCAL").linhas.empty());
 }
 
 TEST_F(CadProdEstoqueTela, DeletingTheLastRowStandsOnTheOneBefore)
 {
+    ServidorModelo servidor(db);
+    servidorEstoque(servidor, {{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"LOCALIZ", "A1"}}, {{"PRODUTO", 900}, {"DEPOSITO", 1}, {"LOCALIZ", "B2"}}});
     CadProd.CadProdProduto = 900;
     estocagem({{{"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "A1"}},
                {{"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "B2"}}});
@@ -266,67 +299,96 @@ TEST_F(CadProdEstoqueTela, NewProductStartsEmptyAndStorePricesFollowTheCompanyNa
     EXPECT_EQ(db.callsWith("From PRODUTO_LOCAL PL").back().binds, QVariantList{5501});
 }
 
-// A store price typed into the grid whose answer was lost: read back by the
-// value the row holds, the driver's text never shown, and after a failure the
-// grid shows the price the server holds.
-TEST_F(CadProdEstoqueTela, AStorePriceWhoseAnswerWasLostIsReadBackByItsValue)
+// A store price typed into the grid with more places than its column keeps:
+// taken once at the column's places, shown, sent and read back as that
+// value, whatever became of the write (answer lost, dropped, read-back
+// failing, refused); the same amount typed again sends nothing once the server
+// holds it, and after a failure the cell shows the server's value.
+TEST_F(CadProdEstoqueTela, AStorePriceIsRoundedOnceShownSentAndReadBackAlike)
 {
-    const QString leitura = "SELECT PRODUTO FROM PRODUTO_LOCAL WHERE PRODUTO=? AND DEPOSITO=? AND VALVENP=?";
-    for (const PerdaCaso& caso : CadProdPerdas()) {
+    std::vector<PerdaCaso> casos = CadProdPerdas();
+    casos.push_back({"refused", false, false, PerdaDesfecho::Recusada, true});
+    const QString escrita = "Update PRODUTO_LOCAL set VALVENP=";
+    for (const PerdaCaso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         Db::PendentesLimpar();
         operador.clear();
         db.clearCalls();
-        // The store's row as the server holds it.
-        QString preco = "10";
-        PerdaProxima perda;
-        db.on("From PRODUTO_LOCAL PL").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = kEstocagem;
-            QVariantList l;
-            for (const QString& c : kEstocagem)
-                l << (c == "DEPOSITO" ? QVariant(1) : c == "DEPONOME" ? QVariant("LOJA") : c == "VALVENP" ? QVariant(preco) : QVariant());
-            a.rows = {l};
-            return a;
+        db.clearRules();
+        SetUp();
+        ServidorModelo modelo(db);
+        modelo.tabela("PRODUTO_LOCAL", kEstocagem, {},
+                      {{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"VALVENP", "10"}}});
+        modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
+        modelo.escrita(escrita, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["PRODUTO_LOCAL"].alterar(
+                [&](const QVariantMap& l) { return l["PRODUTO"] == c.binds.value(1) && l["DEPOSITO"] == c.binds.value(2); },
+                {{"VALVENP", c.binds.value(0)}});
         });
-        db.on("Update PRODUTO_LOCAL set VALVENP=").reply([&](const FakeCall& c) {
-            if (perda.grava()) preco = c.binds.value(0).toString();
-            return perda.responder({});
+        // The write's fate; a failing read-back is one after the write (the
+        // frame's read before it is a plain read that answers).
+        PerdaCaso fate = caso;
+        fate.conferenciaFalha = false;
+        fate.armar(db, db.on(escrita), {});
+        bool enviada = false;
+        int falhas = caso.conferenciaFalha ? (caso.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (c.contains(escrita)) enviada = true;
+            else if (enviada && falhas > 0 && c.contains("/*conferencia*/")) {
+                --falhas;
+                a = FakeAnswer{};
+                a.linkState = "08S01";
+            }
         });
-        db.on(leitura).reply([&](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"PRODUTO"};
-            if (Money::fromVariant(c.binds.value(2)) == Money::fromVariant(preco)) a.rows = {{900}};
-            return a;
-        });
-        perda.armar(db, caso, leitura);
         CadProd.CadProdProduto = 900;
         TFCadProd f;
         abrir(f);
         CadProdEstoque* e = aba(f);
-        const QModelIndex celula = e->ADOQEstocagem->index(0, 3);
-        const bool primeiro = e->ADOQEstocagem->setData(celula, "15", Qt::EditRole);
-        EXPECT_EQ(primeiro, caso.desfecho == PerdaDesfecho::Gravada);
-        QCoreApplication::processEvents();
-        if (!primeiro) {
-            // The grid shows the price the server holds.
-            EXPECT_EQ(e->ADOQEstocagem->data(e->ADOQEstocagem->index(0, 3), Qt::DisplayRole).toString(),
-                      caso.commitou ? "15,00" : "10,00");
-            e->ADOQEstocagem->setData(e->ADOQEstocagem->index(0, 3), "15", Qt::EditRole);
-            QCoreApplication::processEvents();
-        }
-        const QString dito = operador.texts().join(" | ");
+        QTableView* t = e->cxGrid7->tabela();
+        const auto celula = [&] { return e->ADOQEstocagem->data(e->ADOQEstocagem->index(0, 3), Qt::DisplayRole).toString(); };
+        const auto servidor = [&] { return Money::fromVariant(modelo.estado().at("PRODUTO_LOCAL").linhas.at(0)["VALVENP"]).toBr(2); };
+        const auto digitar = [&](const char* texto) {
+            t->setFocus();
+            t->setCurrentIndex(e->ADOQEstocagem->index(0, 3));
+            QTest::keyClick(t, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_TRUE(editor != nullptr && editor != f.cxTextEdit2);
+            editor->selectAll();
+            QTest::keyClicks(editor, texto);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();   // the view commits on its next turn
+            QCoreApplication::processEvents();   // and the grid reloads after a failure
+        };
+        ASSERT_EQ(celula(), "10,00");
+
+        digitar("100,005");
+        const auto enviadas = db.callsWith(escrita);
+        ASSERT_EQ(enviadas.size(), 1u);
+        EXPECT_EQ(enviadas[0].binds.value(0).toString(), "100.01");
+        EXPECT_EQ(servidor(), caso.commitou ? "100,01" : "10,00");
+        EXPECT_EQ(celula(), servidor());   // the cell never shows what the server does not hold
+        QString dito = operador.texts().join(" | ");
+        if (caso.recusada) EXPECT_TRUE(dito.contains("Violation of PRIMARY KEY constraint")) << dito.toStdString();
+        else if (caso.desfecho == PerdaDesfecho::Gravada) EXPECT_TRUE(dito.contains("foi gravado(a)")) << dito.toStdString();
+        else if (caso.desfecho == PerdaDesfecho::NaoGravada) EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado(a)"))) << dito.toStdString();
+        else EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi possível saber"))) << dito.toStdString();
+
+        // The operator types the same amount again and presses Enter.
+        operador.clear();
+        digitar("100,005");
+        dito = operador.texts().join(" | ");
         EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
-        const bool gravado = !(caso.conferenciaFalhaDeNovo && !caso.commitou);
-        EXPECT_EQ(Money::fromVariant(preco), Money::fromVariant(gravado ? "15" : "10"));
-        EXPECT_EQ(db.callsWith("Update PRODUTO_LOCAL set VALVENP=").size(),
-                  caso.conferenciaFalhaDeNovo || caso.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas()) << dito.toStdString();
+        for (const FakeCall& c : db.callsWith(escrita)) EXPECT_EQ(c.binds.value(0).toString(), "100.01");
+        EXPECT_EQ(servidor(), caso.gravadas() ? "100,01" : "10,00");
+        EXPECT_EQ(celula(), servidor());
         if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
-        else
-            EXPECT_EQ(e->ADOQEstocagem->data(e->ADOQEstocagem->index(0, 3), Qt::DisplayRole).toString(), "15,00") << dito.toStdString();
+        else if (caso.conferenciaFalha)   // settled first, by the read-back
+            EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.commitou ? "foi gravado(a)" : "não foi gravado(a)"))) << dito.toStdString();
+        else if (caso.commitou) EXPECT_TRUE(dito.contains(QString::fromUtf8("já está assim no servidor"))) << dito.toStdString();
+        else EXPECT_TRUE(dito.isEmpty()) << dito.toStdString();
+        db.intercept({});
         QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
-        db.clearRules();
-        SetUp();
     }
 }
 
