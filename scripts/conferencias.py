@@ -69,10 +69,43 @@ for pasta in pastas:
             if f"`{nome}`" not in arquitetura:
                 falhas.append(f"{arq.relative_to(raiz)}: a conferência {nome} não está listada em docs/architecture.md")
 
+# The places still to be brought to the rule, each named once (file and the
+# line's text, not its number): a new one fails, and so does one that is gone
+# while still listed, so the list only shrinks.
+lista = raiz / "scripts" / "conferencias-pendentes.txt"
+
+
+def chave(f):
+    arquivo, _, resto = f.partition(":")
+    _, _, resto = resto.partition(": ")
+    return f"{arquivo}: {resto.strip()}"
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "--listar":
+    for f in falhas:
+        if "não está listada" not in f:
+            print(chave(f))
+    sys.exit(0)
+pendentes = {}
+if lista.exists():
+    for linha in lista.read_text(encoding="utf-8").splitlines():
+        if linha.strip() and not linha.startswith("#"):
+            pendentes[linha.strip()] = pendentes.get(linha.strip(), 0) + 1
+vistas = {}
+novas = []
+for f in falhas:
+    k = chave(f)
+    vistas[k] = vistas.get(k, 0) + 1
+    if vistas[k] > pendentes.get(k, 0):
+        novas.append(f)
+for k, n in sorted(pendentes.items()):
+    if vistas.get(k, 0) < n:
+        novas.append(f"{k}: já está na regra; tire-o de scripts/conferencias-pendentes.txt")
+falhas = novas
 for f in falhas:
     print(f)
 if falhas:
     print(f"\n{len(falhas)} lugar(es) fora da regra: uma gravação diz o que grava (Db::Linha) ou nomeia uma "
           "conferência declarada com DB_CONFERENCIA_TIPO e listada em docs/architecture.md.")
     sys.exit(1)
-print(f"conferências: {len(tipos)} tipo(s) nomeado(s), nenhuma escrita na chamada")
+print(f"conferências: {len(tipos)} tipo(s) nomeado(s); {sum(vistas.values())} lugar(es) ainda pendente(s), listados; nenhum novo")
