@@ -11,12 +11,12 @@ struct TipoDeclaracao {
     QString porque;
     TipoConferir conferir;
 };
-QMutex& mutexTipos()
+QMutex& conferenciaTiposMutex()
 {
     static QMutex m;
     return m;
 }
-std::map<QString, TipoDeclaracao>& tipos()
+std::map<QString, TipoDeclaracao>& conferenciaTipos()
 {
     static std::map<QString, TipoDeclaracao> t;
     return t;
@@ -37,38 +37,38 @@ bool TipoDeclarar(const char* nome, const char* porque, TipoConferir conferir)
     const QString p = QString::fromUtf8(porque).trimmed();
     // A kind without its reason, or declared twice, is a fault of the code.
     if (n.isEmpty() || p.isEmpty() || !conferir) throw std::logic_error("Db::TipoDeclarar sem nome, razão ou leitura");
-    QMutexLocker l(&mutexTipos());
-    if (!tipos().emplace(n, TipoDeclaracao{p, std::move(conferir)}).second)
+    QMutexLocker l(&conferenciaTiposMutex());
+    if (!conferenciaTipos().emplace(n, TipoDeclaracao{p, std::move(conferir)}).second)
         throw std::logic_error("Db::TipoDeclarar: tipo declarado duas vezes");
     return true;
 }
 
 bool TipoDeclarado(const QString& nome)
 {
-    QMutexLocker l(&mutexTipos());
-    return tipos().count(nome) > 0;
+    QMutexLocker l(&conferenciaTiposMutex());
+    return conferenciaTipos().count(nome) > 0;
 }
 
 QString TipoPorque(const QString& nome)
 {
-    QMutexLocker l(&mutexTipos());
-    const auto it = tipos().find(nome);
-    return it == tipos().end() ? QString() : it->second.porque;
+    QMutexLocker l(&conferenciaTiposMutex());
+    const auto it = conferenciaTipos().find(nome);
+    return it == conferenciaTipos().end() ? QString() : it->second.porque;
 }
 
 QStringList TiposDeclarados()
 {
-    QMutexLocker l(&mutexTipos());
+    QMutexLocker l(&conferenciaTiposMutex());
     QStringList r;
-    for (const auto& [n, d] : tipos()) r << n;
+    for (const auto& [n, d] : conferenciaTipos()) r << n;
     return r;
 }
 
 TipoConferir TipoLeitura(const QString& nome)
 {
-    QMutexLocker l(&mutexTipos());
-    const auto it = tipos().find(nome);
-    return it == tipos().end() ? TipoConferir() : it->second.conferir;
+    QMutexLocker l(&conferenciaTiposMutex());
+    const auto it = conferenciaTipos().find(nome);
+    return it == conferenciaTipos().end() ? TipoConferir() : it->second.conferir;
 }
 
 int CasasColuna(const QString& coluna)
