@@ -171,7 +171,9 @@ QString registroDe(const Envio& e)
 TFCadGeral::TFCadGeral(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCadGeral"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Without what it proposes the dialog stays open with Confirmar off, on
+    // the button and on Enter, until the next opening reads again.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("SBGravar")});
     setWindowTitle(QStringLiteral("Cadastro Geral"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -224,43 +226,32 @@ void TFCadGeral::FormShow()
     CadGeral.CadGeralConta.clear();
     if (k != u"BANC") CadGeral.CadGeralCodigo = 0;
     // Confirmar waits for every read of the set-up.
-    podeGravar_ = false;
     SBGravar->setEnabled(false);
     Edit1->clear();
     Edit2->clear();
     LabelCodigo->setVisible(true);
     Edit1->setVisible(true);
     setWindowTitle(legenda(k));
-    try {
-        CadGeral.CentroCustoGraus = int(
-            DM1->Abrir(QStringLiteral("SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=%1").arg(Sessao.EmpresaCodigo))
-                .field(QStringLiteral("QGRAU"))
-                .asInt());
-        Edit2->setFocus();
+    CadGeral.CentroCustoGraus = int(
+        DM1->Abrir(QStringLiteral("SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=%1").arg(Sessao.EmpresaCodigo)).field(QStringLiteral("QGRAU")).asInt());
+    Edit2->setFocus();
 
-        if (k == u"BANC") {
-            Edit1->setText(QString::number(CadGeral.CadGeralCodigo));
-            Edit1->setReadOnly(true);
-        } else {
-            const bool mostraCodigo = k == u"CENTCUST";
-            LabelCodigo->setVisible(mostraCodigo);
-            Edit1->setVisible(mostraCodigo);
-            if (k == u"SGRUP") {
-                qint64 g = 0;
-                if (!grupoLer(g)) {
-                    ui::Erro(QStringLiteral("Grupo inválido para o cadastro de SubGrupo!"));
-                    return;
-                }
+    if (k == u"BANC") {
+        Edit1->setText(QString::number(CadGeral.CadGeralCodigo));
+        Edit1->setReadOnly(true);
+    } else {
+        const bool mostraCodigo = k == u"CENTCUST";
+        LabelCodigo->setVisible(mostraCodigo);
+        Edit1->setVisible(mostraCodigo);
+        if (k == u"SGRUP") {
+            qint64 g = 0;
+            if (!grupoLer(g)) {
+                ui::Erro(QStringLiteral("Grupo inválido para o cadastro de SubGrupo!"));
+                return;
             }
-            if (!codigoPropor(k)) return;
         }
-    } catch (const DbError& e) {
-        // A dialog that could not read what it proposes writes nothing: Confirmar
-        // stays off until the next opening reads again.
-        ui::Erro(QStringLiteral("Não foi possível abrir o cadastro: %1\nFeche e abra o cadastro de novo.").arg(e.mensagem()));
-        return;
+        if (!codigoPropor(k)) return;
     }
-    podeGravar_ = true;
     SBGravar->setEnabled(true);
 }
 
@@ -281,7 +272,6 @@ bool TFCadGeral::codigoPropor(const QString& k)
         const int largura = CadGeral.CadGeralGrau == CadGeral.CentroCustoGraus ? 5 : 3;
         // A cut code would repeat one already in use: a full level takes no more accounts.
         if (QString::number(CadGeral.CadGeralCodigo).size() > largura) {
-            podeGravar_ = false;
             SBGravar->setEnabled(false);
             Edit1->clear();
             CadGeral.CadGeralCodigo = 0;
@@ -295,7 +285,9 @@ bool TFCadGeral::codigoPropor(const QString& k)
 
 void TFCadGeral::SBGravarClick()
 {
-    if (!podeGravar_) return;
+    // Enter reaches here too: Confirmar off (no free code, or kept off by a
+    // failed read) saves nothing.
+    if (!ui::Abertura::permitir(SBGravar) || !SBGravar->isEnabled()) return;
     const QString k = CadGeral.CadGeralTabela.trimmed().toUpper();
     const QString nome = Edit2->text();
     Envio e;

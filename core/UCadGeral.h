@@ -42,7 +42,6 @@ protected:
 private:
     // Proposes the next code (and a cost centre's account); false when the level is full.
     bool codigoPropor(const QString& k);
-    bool podeGravar_ = false;
 };
 
 extern TFCadGeral* FCadGeral;

@@ -7,6 +7,7 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
 #include <QButtonGroup>
@@ -166,7 +167,9 @@ TFConfig::TFConfig(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FConfig"));
     setWindowTitle(u("Configurações"));
     montar();
-    ui::Protegido([this] { FormShow(); });
+    // Without the SAT row Confirmar would write every SAT column back blank:
+    // it stays off until the next opening reads it.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("cxButton1")});
 }
 
 void TFConfig::montar()
@@ -346,6 +349,7 @@ void TFConfig::montar()
     vFontes->addStretch();
 
     cxButton1 = new QPushButton(u("Confirmar"));
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     botoes->addWidget(cxButton1);
@@ -428,9 +432,6 @@ void TFConfig::iniLer(const IniFile& ini)
 
 void TFConfig::FormShow()
 {
-    // Confirmar writes back every SAT column: it waits until they were read.
-    lido_ = false;
-    cxButton1->setEnabled(false);
     // The token is saved only once its page read what the server holds.
     nfeLido_ = false;
     cxButton2->setEnabled(false);
@@ -451,8 +452,6 @@ void TFConfig::FormShow()
     }
     impEmpresaCarregada_ = combo(QStringLiteral("sComboBox2"))->currentText();
     satLer();
-    lido_ = true;
-    cxButton1->setEnabled(true);
 }
 
 void TFConfig::satLer()
@@ -552,7 +551,7 @@ void TFConfig::sBitBtn3Click()
 
 void TFConfig::cxButton1Click()
 {
-    if (!lido_) return;
+    if (!ui::Abertura::permitir(cxButton1)) return;
     // The version goes into the statement as a number: check it before anything is saved.
     QString versao = edit(QStringLiteral("sEdit17"))->text().trimmed();
     versao.replace(QLatin1Char(','), QLatin1Char('.'));

@@ -101,7 +101,6 @@ private:
     QString params_;
     QString impUsuarioMostrada_, impEmpresaCarregada_, impVendaCarregada_;
     bool nfeLido_ = false;
-    bool lido_ = false;   // the ini file, the printers and the SAT row were read at this opening
 };
 
 // The rights check of the menu entry: USUACESSA of module 63 for the session user.

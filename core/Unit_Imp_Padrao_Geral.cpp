@@ -67,7 +67,9 @@ QString ArquivoTemporarioNome(const QString& prefixo, const QString& extensao, c
 TFrm_Imp_Padrao_Geral::TFrm_Imp_Padrao_Geral(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Frm_Imp_Padrao_Geral"));
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Preview, print and files need no phone list: without it only the chat
+    // send stays off.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("cxButton1")});
     setWindowTitle(QStringLiteral("Relatório:"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -76,6 +78,7 @@ TFrm_Imp_Padrao_Geral::TFrm_Imp_Padrao_Geral(QWidget* parent) : QDialog(parent)
     btn1 = new QPushButton(QStringLiteral("Gerar PDF"), this);
     btn2 = new QPushButton(QStringLiteral("Gerar Excel"), this);
     cxButton1 = new QPushButton(QStringLiteral("Enviar pelo WhatsApp"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
     for (QPushButton* b : {btn3, btn1, btn2, cxButton1}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -197,6 +200,7 @@ void TFrm_Imp_Padrao_Geral::arquivoGerar(bool pdf)
 
 void TFrm_Imp_Padrao_Geral::cxButton1Click()
 {
+    if (!ui::Abertura::permitir(cxButton1)) return;
     if (Sessao.TokenVozelo.trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("O envio pelo WhatsApp não está configurado para esta empresa."));
         return;

@@ -75,7 +75,9 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FParcelaNFe"));
     setWindowTitle(QStringLiteral("Alterar Parcela da NFe"));
     setModal(true);
-    ui::Abertura::instalar(this, [this] { FormShow(); });
+    // Without the forms of payment no instalment can be confirmed: Confirmar
+    // stays off until the next opening reads them.
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("BBConfirmar")});
     EParcela = new QLineEdit(this);
     EParcela->setObjectName(QStringLiteral("EParcela"));
     EParcela->setReadOnly(true);
@@ -114,22 +116,21 @@ void TFParcelaNFe::FormShow()
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
-    ui::Protegido([this] {
-        CBForma->clear();
-        SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAGTIPO from FORMA_PAGTO where imp_reg='S'"));
-        for (q.first(); !q.eof(); q.next()) CBForma->addItem(q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed());
-        q.close();
-        CBForma->setCurrentIndex(CBForma->findText(ParcelaNFe.ParcelaNFeFormaPagtoNome.trimmed()));
-    });
     LParcela->setVisible(!ParcelaNFe.ParcelaNFeNova);
     EParcela->setVisible(!ParcelaNFe.ParcelaNFeNova);
     const bool nfe = ParcelaNFe.ParcelaNFeModelo.trimmed() == u"55";
     LVencimento->setVisible(nfe);
     EVencimento->setVisible(nfe);
+    CBForma->clear();
+    SqlQuery& q = DM1->Abrir(QStringLiteral("select FORMPAGTIPO from FORMA_PAGTO where imp_reg='S'"));
+    for (q.first(); !q.eof(); q.next()) CBForma->addItem(q.field(QStringLiteral("FORMPAGTIPO")).asTrimmed());
+    q.close();
+    CBForma->setCurrentIndex(CBForma->findText(ParcelaNFe.ParcelaNFeFormaPagtoNome.trimmed()));
 }
 
 void TFParcelaNFe::BBConfirmarClick()
 {
+    if (!ui::Abertura::permitir(BBConfirmar)) return;
     ParcelaNFeVariaveis& p = ParcelaNFe;
     if (CBForma->currentIndex() < 0) {
         CBForma->setFocus();

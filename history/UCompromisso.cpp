@@ -25,6 +25,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <optional>
+#include <stdexcept>
 
 CompromissoValores Compromisso;
 
@@ -196,10 +197,6 @@ void TFCompromisso::keyPressEvent(QKeyEvent* e)
 
 void TFCompromisso::FormShow()
 {
-    // Nothing is written until the lists and the appointment are read: a
-    // change would overwrite what the screen never showed.
-    lido_ = false;
-    BBConfirmar->setEnabled(false);
     Paginas->setCurrentIndex(0);
     Codigos.fill(QStringLiteral("null"));
     ADOQProcedimentos.definirConexao(DM1 ? &DM1->ADOCExecut : nullptr);
@@ -233,8 +230,6 @@ void TFCompromisso::FormShow()
         Carregar();
         ProcedimentosAbrir();
     }
-    lido_ = true;
-    BBConfirmar->setEnabled(true);
 }
 
 void TFCompromisso::Carregar()
@@ -243,7 +238,11 @@ void TFCompromisso::Carregar()
     q.setText(QStringLiteral("Select ASSUNTO,DATAGEN,ACAACO,TIPACO,STATUS,USUCOD From ACOMPANHAMENTO Where CODACOM=:COD"));
     q.setParam(QStringLiteral("COD"), Compromisso.CompromissoCodigo);
     q.open();
-    if (q.isEmpty()) return;
+    // Blank fields confirmed would update no row and close as saved.
+    if (q.isEmpty())
+        throw std::runtime_error(QString::fromUtf8("O compromisso %1 não foi encontrado: ele pode ter sido excluído.")
+                                     .arg(Compromisso.CompromissoCodigo)
+                                     .toStdString());
     edAssunto->setText(q.field(QStringLiteral("ASSUNTO")).asTrimmed());
     const QDateTime agendado = q.field(QStringLiteral("DATAGEN")).asDateTime();
     edData->setDateTime(QDateTime(agendado.date(), QTime(0, 0)));
@@ -340,7 +339,8 @@ void TFCompromisso::ProcedimentoEncerrar()
 
 void TFCompromisso::ProcedimentoGravar()
 {
-    if (!lido_ || !Compromisso.CompromissoProcedimentoEditando) return;
+    // Nothing is written over what a failed set-up never showed.
+    if (!ui::Abertura::carregado(*this) || !Compromisso.CompromissoProcedimentoEditando) return;
     if (Compromisso.CompromissoCodigo == 0) {
         ui::Informar(QString::fromUtf8("Grave o compromisso antes de lançar os procedimentos."));
         return;
@@ -416,7 +416,7 @@ void TFCompromisso::ProcedimentoGravar()
 
 void TFCompromisso::BBConfirmarClick()
 {
-    if (!lido_) return;
+    if (!ui::Abertura::carregado(*this)) return;
     if (edAssunto->text().trimmed().isEmpty()) {
         ui::Informar(QStringLiteral("O Assunto deve ser informado!"));
         edAssunto->setFocus();

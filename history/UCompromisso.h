@@ -76,7 +76,6 @@ protected:
 private:
     QComboBox* lista(CompromissoLista l) const;
     void Carregar();
-    bool lido_ = false;   // this opening's set-up read every list and the appointment
     // Rows of each lookup: name and code.
     std::array<std::vector<std::pair<QString, QString>>, 5> itens_;
 };

@@ -380,11 +380,7 @@ TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
     // A set-up that fails leaves nothing confirmed and writes nothing until the
     // next opening reads again: what it did not read (the cancellation switch,
     // the observation, the credit) would be written as blanks.
-    ui::Abertura::instalar(this, [this] {
-        const bool lido = ui::Protegido([this] { FormShow(); });
-        if (!lido) MultFunct.MultFunctConfirmado = false;
-        SBSalvar->setEnabled(lido);
-    });
+    ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("SBSalvar")});
     MultFunct.MultFunctConfirmado = false;
 
     auto* grade = new QGridLayout;
@@ -714,7 +710,8 @@ void TFMultFunct::fechar(bool confirmado)
 
 void TFMultFunct::SBSalvarClick()
 {
-    if (!SBSalvar->isEnabled()) return;
+    // Enter in the value reaches here too.
+    if (!ui::Abertura::permitir(SBSalvar)) return;
     const QString& m = MultFunct.MultFunctModo;
     const int usuario = Sessao.UsuarioCodigo;
     if (m == u"Can") {

@@ -67,7 +67,8 @@ TFPesqC::TFPesqC(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqC"));
     setWindowTitle(QStringLiteral("Pasta de Orçamentos"));
-    // Without its switches the folder stays open to be left with "Sair", its writes off.
+    // Without its switches or print menus the folder stays open, its writes
+    // off on every road until a search reads them again.
     ui::Abertura::instalar(this, [this] { FormShow(); }, {QStringLiteral("SBAlterar"), QStringLiteral("SBStatus"), QStringLiteral("SBExcluir")});
     setWindowState(Qt::WindowMaximized);
     PesqC.PesqCConfirmado = false;
@@ -229,16 +230,25 @@ TFPesqC::~TFPesqC()
 
 void TFPesqC::FormShow()
 {
-    // Nothing of the last opening stays ready while this one's set-up reads.
     Pronto = false;
-    Preparado = false;
+    Timer1.start();
+    PesqC.PesqCConfirmado = false;
+    Pesquisado = false;
+    Ordem = QStringLiteral("PEDIDO");
+    for (int i = 0; i < 13; ++i) {
+        Grades[i]->hide();
+        GradesRotulos[i]->hide();
+    }
+    cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    Preparar();
+}
+
+void TFPesqC::Preparar()
+{
     for (SqlConnection* c : {&ADOCListagem, &ADOCListProduto, &ADOCExecut, &ADOCBase}) c->definirDestino(DM1->ADOConnection1.destino());
     SqlQuery& q = DM1->Abrir(PesqChavesSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, false));
     Chaves = PesqChavesLer(q, false);
     q.close();
-    PesqC.PesqCConfirmado = false;
-    Pesquisado = false;
-    Ordem = QStringLiteral("PEDIDO");
     Colunas = PesqColunasMontar(Chaves, true);
     BaseSql = PesqCBaseSql(Sessao.EmpresaCodigo, Colunas);
     cxGrid1->colunaVisivel(cIndicador, Sessao.ParamIndicador);
@@ -246,14 +256,7 @@ void TFPesqC::FormShow()
     LabelIndicador->setVisible(Sessao.ParamIndicador);
     for (int c : {cMargem, cCusto}) cxGrid1->colunaVisivel(c, Sessao.ParamMargem);
     PesqItensMargem(cxGrid2, false, Sessao.ParamMargem);
-    for (int i = 0; i < 13; ++i) {
-        Grades[i]->hide();
-        GradesRotulos[i]->hide();
-    }
-    cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     Menus->MenusImpressaoMontar();
-    Preparado = true;
-    Timer1.start();
 }
 
 PesqFiltros TFPesqC::filtros() const
@@ -277,6 +280,10 @@ PesqFiltros TFPesqC::filtros() const
 
 void TFPesqC::SBPesquisarClick()
 {
+    // After a failed set-up the search reads it again first; the writes kept
+    // off come back with a search that ran on it.
+    ui::Abertura* a = ui::Abertura::de(*this);
+    if (a && !a->lida()) Preparar();
     const PesqFiltros f = filtros();
     PesqMontagem m;
     if (!PesqMontar(f, Chaves, PesqCFiltroSql, BaseSql, Ordem, m)) return;
@@ -286,6 +293,7 @@ void TFPesqC::SBPesquisarClick()
     ProdutoSql = m.produto;
     filtrosPesquisa_ = f;
     Pesquisado = true;
+    if (a) a->lido();
     if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();
 }
 
@@ -387,6 +395,7 @@ bool TFPesqC::Direito(const QString& coluna)
 
 void TFPesqC::SBAlterarClick()
 {
+    if (!ui::Abertura::permitir(SBAlterar)) return;
     if (linhaAtual() < 0) return;
     if (!Verificar(false) || !Pronto) return;
     if (!Direito(QStringLiteral("ALTERAR"))) {
@@ -410,6 +419,7 @@ void TFPesqC::SBAlterarClick()
 
 void TFPesqC::SBExcluirClick()
 {
+    if (!ui::Abertura::permitir(SBExcluir)) return;
     if (!Pronto || linhaAtual() < 0) return;
     if (!Verificar(true)) return;
     if (!Direito(QStringLiteral("EXCLUIR"))) {
@@ -423,6 +433,7 @@ void TFPesqC::SBExcluirClick()
 
 void TFPesqC::SBStatusClick()
 {
+    if (!ui::Abertura::permitir(SBStatus)) return;
     if (linhaAtual() < 0) return;
     StatusOrc.StatusOrcEmpresa = QString::number(Sessao.EmpresaCodigo);
     StatusOrc.StatusOrcPedido = QString::number(pedidoAtual());
@@ -458,8 +469,9 @@ void TFPesqC::Mover(int passo) { Lista->mover(passo); }
 
 void TFPesqC::SBSairClick()
 {
-    // A set-up that failed never becomes ready: Sair still closes the form.
-    if (Pronto || !Preparado) reject();
+    // After a failed set-up Sair closes the form at once.
+    const ui::Abertura* a = ui::Abertura::de(*this);
+    if (Pronto || (a && !a->lida())) reject();
 }
 
 void TFPesqC::done(int r)

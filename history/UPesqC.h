@@ -64,12 +64,12 @@ public:
     PesqChaves Chaves;
     PesqColunas Colunas;
     QString BaseSql, FiltroSql, ProdutoSql, Ordem = QStringLiteral("PEDIDO");
+    // The keys of an opening settle a moment before a write runs.
     bool Pronto = false;
-    // The opening's set-up read everything: until then no key but Sair does anything.
-    bool Preparado = false;
     bool Pesquisado = false;
 
     void FormShow();
+    void Preparar();                // the switches, columns and print menus the search and the writes start from
     void SBPesquisarClick();
     void SBAlterarClick();     // F1, double click, Enter in the list
     void SBStatusClick();      // F2

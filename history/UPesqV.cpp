@@ -99,9 +99,11 @@ TFPesqV::TFPesqV(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqV"));
     setWindowTitle(QStringLiteral("Pesquisa de Vendas"));
-    // Without its switches the search stays open to be left with "Sair", its writes off.
+    // Without its switches or its first search the search stays open, its
+    // writes off (buttons and menu entries) until a search reads them.
     ui::Abertura::instalar(this, [this] { FormShow(); },
-                           {QStringLiteral("SBSelecionar"), QStringLiteral("SBAlterarCliente"), QStringLiteral("SBExcluir"), QStringLiteral("SBCupom")});
+                           {QStringLiteral("SBSelecionar"), QStringLiteral("SBAlterarCliente"), QStringLiteral("SBExcluir"), QStringLiteral("SBCupom"),
+                            QStringLiteral("MenuAlterarCliente"), QStringLiteral("MenuExcluir")});
     setWindowState(Qt::WindowMaximized);
     PesqV.PesqVSelecionou = false;
 
@@ -282,13 +284,20 @@ TFPesqV::~TFPesqV()
 
 void TFPesqV::FormShow()
 {
-    Pronto = false;
-    Preparado = false;
     PesqV.PesqVSelecionou = false;
+    Pronto = false;
+    Timer1.start();
+    Ordem = QStringLiteral("PEDIDO");
+    cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    Preparar();
+    if (IBQSaida->rowCount() == 0) Pesquisar();
+}
+
+void TFPesqV::Preparar()
+{
     SqlQuery& q = DM1->Abrir(PesqChavesSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, true));
     Chaves = PesqChavesLer(q, true);
     q.close();
-    Ordem = QStringLiteral("PEDIDO");
     cxGrid1->colunaVisivel(cIndicador, Sessao.ParamIndicador);
     EditIndicador->setVisible(Sessao.ParamIndicador);
     LabelIndicador->setVisible(Sessao.ParamIndicador);
@@ -302,11 +311,6 @@ void TFPesqV::FormShow()
     Menus->MenusImpressaoMontar();
     Colunas = PesqColunasMontar(Chaves, false);
     BaseSql = PesqVBaseSql(Sessao.EmpresaCodigo, Colunas);
-    cxDateEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    Preparado = true;
-    // Ready in a moment even when the first search fails: it is searched again by hand.
-    Timer1.start();
-    if (IBQSaida->rowCount() == 0) SBPesquisarClick();
 }
 
 PesqFiltros TFPesqV::filtros() const
@@ -330,13 +334,22 @@ PesqFiltros TFPesqV::filtros() const
 
 void TFPesqV::SBPesquisarClick()
 {
+    // After a failed set-up the search reads the switches again first; the
+    // writes kept off wait for both.
+    ui::Abertura* a = ui::Abertura::de(*this);
+    if (a && !a->lida()) Preparar();
+    if (Pesquisar() && a) a->lido();
+}
+
+bool TFPesqV::Pesquisar()
+{
     const PesqFiltros f = filtros();
     if (!PesqVFiltroInformado(f)) {
         ui::Informar(QStringLiteral("Deve ser informado algum parâmetro para pesquisa!"));
-        return;
+        return false;
     }
     PesqMontagem m;
-    if (!PesqMontar(f, Chaves, PesqVFiltroSql, BaseSql, Ordem, m)) return;
+    if (!PesqMontar(f, Chaves, PesqVFiltroSql, BaseSql, Ordem, m)) return false;
     sql_ = m.sql;
     ListaAbrir(0);
     // The reports read what the last search that ran used.
@@ -344,6 +357,7 @@ void TFPesqV::SBPesquisarClick()
     ProdutoSql = m.produto;
     filtrosPesquisa_ = f;
     if (IBQSaida->rowCount() > 0) cxGrid1->tabela()->setFocus();
+    return true;
 }
 
 void TFPesqV::ListaRecarregar(qint64 posicionar)
@@ -403,6 +417,7 @@ bool TFPesqV::VendaAlterarPermitir(qint64 pedido) { return PesqVendaAlterar(DM1-
 
 void TFPesqV::SBSelecionarClick()
 {
+    if (!ui::Abertura::permitir(SBSelecionar)) return;
     if (IBQSaida->rowCount() == 0 || linhaAtual() < 0) {
         ui::Informar(QStringLiteral("Nenhuma venda selecionada!"));
         return;
@@ -418,6 +433,7 @@ void TFPesqV::SBSelecionarClick()
 
 void TFPesqV::SBExcluirClick()
 {
+    if (!ui::Abertura::permitir(SBExcluir)) return;
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
     if (!direito(QStringLiteral("EXCLUIR"), PesqDireitoSql(QStringLiteral("EXCLUIR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
@@ -447,6 +463,7 @@ void TFPesqV::SBExcluirClick()
 
 void TFPesqV::SBAlterarClienteClick()
 {
+    if (!ui::Abertura::permitir(SBAlterarCliente)) return;
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
     const QString oQue = QStringLiteral("a troca do cliente da venda");
@@ -567,6 +584,7 @@ void TFPesqV::ClienteDadosAbrir()
 
 void TFPesqV::SBCupomClick()
 {
+    if (!ui::Abertura::permitir(SBCupom)) return;
     if (linhaAtual() < 0) return;
     CupomEmpresa = QString::number(Sessao.EmpresaCodigo);
     if (Chaves.CUPOMINFEMP == u"S") {
@@ -693,8 +711,9 @@ void TFPesqV::Mover(int passo) { Lista->mover(passo); }
 
 void TFPesqV::SBSairClick()
 {
-    // A set-up that failed never becomes ready: Sair still closes the form.
-    if (Pronto || !Preparado) reject();
+    // After a failed set-up Sair closes the form at once.
+    const ui::Abertura* a = ui::Abertura::de(*this);
+    if (Pronto || (a && !a->lida())) reject();
 }
 
 void TFPesqV::done(int r)

@@ -89,11 +89,12 @@ public:
     PesqColunas Colunas;
     QString BaseSql, FiltroSql, ProdutoSql, Ordem = QStringLiteral("PEDIDO");
     QString CupomEmpresa;
+    // The keys of an opening settle a moment before a write runs.
     bool Pronto = false;
-    // The opening's set-up read everything: until then no key but Sair does anything.
-    bool Preparado = false;
 
     void FormShow();
+    void Preparar();                // the switches and columns the search and the writes start from
+    bool Pesquisar();               // false when no search ran
     void SBPesquisarClick();
     void SBSelecionarClick();       // F1
     void SBAlterarClienteClick();   // F2

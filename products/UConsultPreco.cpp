@@ -272,27 +272,34 @@ void TFConsultPreco::produtoLimpar()
 
 void TFConsultPreco::ProdutoMostrar(int linha)
 {
-    if (linha < 0 || linha >= cxGrid1DBTableView1->rowCount()) {
+    // Nothing of the product shown before stays under another's row.
+    produtoLimpar();
+    if (linha < 0 || linha >= cxGrid1DBTableView1->rowCount()) return;
+    const int produto = cxGrid1DBTableView1->origemValor(linha, colunaProduto_).toInt();
+    try {
+        SqlQuery q(&DM1->ADOConnection1);
+        q.add(QStringLiteral("Select PRODPRECVEND,VALORG From PRODUTO Where PRODUTO = :PRODUTO"));
+        q.setParam(QStringLiteral("PRODUTO"), produto);
+        q.open();
+        const Money preco = q.isEmpty() ? Money() : q.field(QStringLiteral("PRODPRECVEND")).asMoney();
+        const Money valorG = q.isEmpty() ? Money() : q.field(QStringLiteral("VALORG")).asMoney();
+        q.close();
+        gradeMostrar(produto);
+        ProdutoCodigo = produto;
+        Preco = preco;
+        LDesconto->setText((valorG - Preco).toBr(2));
+    } catch (...) {
         produtoLimpar();
-        return;
+        LDescricao->setText(QStringLiteral("Produto - não foi possível ler do servidor"));
+        throw;
     }
-    ProdutoCodigo = cxGrid1DBTableView1->origemValor(linha, colunaProduto_).toInt();
-    SqlQuery q(&DM1->ADOConnection1);
-    q.add(QStringLiteral("Select PRODPRECVEND,VALORG From PRODUTO Where PRODUTO = :PRODUTO"));
-    q.setParam(QStringLiteral("PRODUTO"), ProdutoCodigo);
-    q.open();
-    Preco = q.isEmpty() ? Money() : q.field(QStringLiteral("PRODPRECVEND")).asMoney();
-    const Money valorG = q.isEmpty() ? Money() : q.field(QStringLiteral("VALORG")).asMoney();
-
     LCodBarra->setText(cxGrid1DBTableView1->valor(linha, 0).toString());
     LReferencia->setText(cxGrid1DBTableView1->valor(linha, 1).toString());
     LDescricao->setText(cxGrid1DBTableView1->valor(linha, 2).toString());
     LValor->setText(Preco.toBr(2));
-    LDesconto->setText((valorG - Preco).toBr(2));
     LValorVenda->setText(Preco.toBr(2));
     ParcelaValor = ConsultPrecoParcela(Preco, EParcelas->text());
     LParcela->setText(ConsultPrecoParcelaTexto(ParcelaValor));
-    gradeMostrar();
 }
 
 void TFConsultPreco::ParcelasMudou()
@@ -301,12 +308,12 @@ void TFConsultPreco::ParcelasMudou()
     LParcela->setText(ParcelaValor.toBr(2));
 }
 
-void TFConsultPreco::gradeMostrar()
+void TFConsultPreco::gradeMostrar(int produto)
 {
     SqlQuery q(&DM1->ADOConnection1);
     q.add(QStringLiteral("Select GRADE1,GRADE2,GRADE3,GRADE4,GRADE5,GRADE6,GRADE7,"
                          "GRADE8,GRADE9,GRADE10,GRADE11,GRADE12,GRADE13 From PRODUTO_GRADE Where PRODUTO = :COD"));
-    q.setParam(QStringLiteral("COD"), ProdutoCodigo);
+    q.setParam(QStringLiteral("COD"), produto);
     q.open();
     QStringList legendas;
     std::array<Money, ConsultPrecoGrades> estoque{};
@@ -317,7 +324,7 @@ void TFConsultPreco::gradeMostrar()
             SqlQuery s(&DM1->ADOConnection1);
             s.add(fontes[f]);
             s.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
-            s.setParam(QStringLiteral("PRODUTO"), ProdutoCodigo);
+            s.setParam(QStringLiteral("PRODUTO"), produto);
             s.open();
             if (s.isEmpty()) continue;
             for (int k = 0; k < ConsultPrecoGrades; ++k) {
@@ -345,6 +352,8 @@ void TFConsultPreco::Selecionar()
 {
     const int l = cxGrid1->linhaAtual();
     if (l < 0 || l >= cxGrid1DBTableView1->rowCount()) return;
+    // The price on screen is this row's: one whose read failed is read again first.
+    if (ProdutoCodigo != cxGrid1DBTableView1->origemValor(l, colunaProduto_).toInt()) ProdutoMostrar(l);
     ConsultPreco.ConsultPrecoProduto = cxGrid1DBTableView1->valor(l, 0).toString();
     ConsultPreco.ConsultPrecoSelecionou = true;
     accept();
@@ -354,8 +363,9 @@ bool TFConsultPreco::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && isVisible()) {
         bool tratada = false;
-        ui::Protegido([&] { tratada = teclaTratar(static_cast<QKeyEvent*>(e)); });
-        if (tratada) return true;
+        // A key whose action failed was still this form's: the widgets
+        // around the one focused must not run it again.
+        if (!ui::Protegido([&] { tratada = teclaTratar(static_cast<QKeyEvent*>(e)); }) || tratada) return true;
     }
     return QDialog::eventFilter(o, e);
 }

@@ -84,7 +84,7 @@ private:
     bool teclaTratar(QKeyEvent* k);
     void modoMudou();
     void produtoLimpar();
-    void gradeMostrar();
+    void gradeMostrar(int produto);
     bool carregando_ = false;
     int colunaProduto_ = -1;
 };

@@ -144,6 +144,18 @@ void PesqProdLiberar() { delete FPesqProd.data(); }
 
 // --- The form ------------------------------------------------------------------------
 
+namespace {
+// The information page's rows: name, caption.
+const char* const kInformacaoLinhas[][2] = {
+    {"Status", "Status"}, {"ForaLinha", "Fora de Linha"}, {"Descricao", "Descrição"}, {"CodBarra", "Código Barras"},
+    {"VlrVenda", "Vlr. Venda"}, {"DescontoMaximo", "Desconto Maximo"}, {"Unidade", "Unidade"}, {"NCM", "NCM"},
+    {"Cadastrado", "Cadastrado"}, {"CadastradoPor", "Cadastrado Por"}, {"Alterado", "Alterado"},
+    {"AlteradoPor", "Alterado Por"}, {"Grupo", "Grupo"}, {"Subgrupo", "Subgrupo"}, {"Marca", "Marca"},
+    {"Margem", "Margem"}, {"PesoLiquido", "Peso Liquido"}, {"PesoBruto", "Peso Bruto"}, {"Volume", "Volume"},
+    {"UltVenda", "Ult Venda"}, {"UltEntrada", "Ult Entrada"}, {"EntregaProgramada", "Entrega Programada"},
+    {"CustoMedio", "Custo Médio"}, {"UltPreco", "Ult. preço"}, {"VlrLucro", "Vlr. lucro"}};
+} // namespace
+
 TFPesqProd::TFPesqProd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FPesqProd"));
@@ -466,18 +478,17 @@ void TFPesqProd::montar()
     // Information page
     {
         auto* l = new QHBoxLayout(cxTabSheet2);
+        auto* coluna = new QVBoxLayout;
+        LabelInformacao = new QLabel(QStringLiteral("Informações do produto - não foi possível ler do servidor"), cxTabSheet2);
+        LabelInformacao->setObjectName(QStringLiteral("LabelInformacao"));
+        LabelInformacao->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        LabelInformacao->hide();
+        coluna->addWidget(LabelInformacao);
         cxDBVerticalGrid1 = new GradeVertical(cxTabSheet2);
         cxDBVerticalGrid1->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
-        const char* linhas[][2] = {
-            {"Status", "Status"}, {"ForaLinha", "Fora de Linha"}, {"Descricao", "Descrição"}, {"CodBarra", "Código Barras"},
-            {"VlrVenda", "Vlr. Venda"}, {"DescontoMaximo", "Desconto Maximo"}, {"Unidade", "Unidade"}, {"NCM", "NCM"},
-            {"Cadastrado", "Cadastrado"}, {"CadastradoPor", "Cadastrado Por"}, {"Alterado", "Alterado"},
-            {"AlteradoPor", "Alterado Por"}, {"Grupo", "Grupo"}, {"Subgrupo", "Subgrupo"}, {"Marca", "Marca"},
-            {"Margem", "Margem"}, {"PesoLiquido", "Peso Liquido"}, {"PesoBruto", "Peso Bruto"}, {"Volume", "Volume"},
-            {"UltVenda", "Ult Venda"}, {"UltEntrada", "Ult Entrada"}, {"EntregaProgramada", "Entrega Programada"},
-            {"CustoMedio", "Custo Médio"}, {"UltPreco", "Ult. preço"}, {"VlrLucro", "Vlr. lucro"}};
-        for (const auto& r : linhas) cxDBVerticalGrid1->linhaAdicionar(QLatin1String(r[0]), QString::fromUtf8(r[1]));
-        l->addWidget(cxDBVerticalGrid1, 1);
+        for (const auto& r : kInformacaoLinhas) cxDBVerticalGrid1->linhaAdicionar(QLatin1String(r[0]), QString::fromUtf8(r[1]));
+        coluna->addWidget(cxDBVerticalGrid1, 1);
+        l->addLayout(coluna, 1);
         Image3 = new QLabel(cxTabSheet2);
         Image3->setObjectName(QStringLiteral("Image3"));
         Image3->setFixedSize(240, 200);
@@ -703,7 +714,9 @@ void TFPesqProd::FormClose()
 {
     Timer1.stop();
     PesquisaPronta = false;
-    GradeLayoutGravar(*cxGrid1, kCodGrid, Sessao.UsuarioCodigo, kTela, kGrade);
+    // A search that did not load shows the designed layout, not the user's:
+    // written, it would replace the user's.
+    if (ui::Abertura::carregado(*this)) GradeLayoutGravar(*cxGrid1, kCodGrid, Sessao.UsuarioCodigo, kTela, kGrade);
     cxPageControl1->setCurrentWidget(cxTabSheet1);
     PesqProd.PesqProdSelecao = false;
 }
@@ -1175,12 +1188,21 @@ void TFPesqProd::VendaTotaisMostrar()
 
 void TFPesqProd::InformacaoMostrar()
 {
+    // Nothing of the product shown before stays under another's row.
+    for (const auto& r : kInformacaoLinhas) cxDBVerticalGrid1->definir(QLatin1String(r[0]), QVariant());
+    Image3->clear();
+    LabelInformacao->hide();
     const qint64 produto = produtoLinha(linhaAtual());
     if (produto == 0) return;
     SqlQuery q(&ADOCProduto);
     q.setText(PesqProdInformacaoSql());
     q.setParam(QStringLiteral("COD"), produto);
-    q.open();
+    try {
+        q.open();
+    } catch (...) {
+        LabelInformacao->show();
+        throw;
+    }
     if (q.isEmpty()) {
         q.close();
         return;

@@ -158,6 +158,7 @@ public:
     QLabel *Image1, *Image2;               // placeholder, product photo
     QWidget* dxLayoutRelacionados;
     QLabel* LabelRelacionados;
+    QLabel* LabelInformacao;   // says why the information page is empty
     Grade* cxGrid7;
     TabelaModelo* cxGrid7TableView1;
     QWidget* dxLayoutStatus;

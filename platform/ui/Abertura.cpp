@@ -90,6 +90,7 @@ void Abertura::preparar(QDialog* form)
         falha = QStringLiteral("Erro inesperado.");
     }
     if (!falhou) return;
+    lida_ = false;
     const bool fica = !escritas_.isEmpty() && desligar(form);
     if (!falha.isEmpty()) ExcecaoMostrar(falha + QStringLiteral("\n\n") + (fica ? desligadaTexto() : fechadaTexto()));
     if (fica) return;
@@ -142,6 +143,7 @@ void Abertura::manterDesligado(QObject* o)
 
 void Abertura::religar()
 {
+    lida_ = true;
     if (!desligadas_) return;
     desligadas_ = false;
     for (const QMetaObject::Connection& c : vigias_) disconnect(c);
@@ -153,5 +155,25 @@ void Abertura::religar()
 }
 
 void Abertura::lido() { religar(); }
+
+bool Abertura::carregado(const QDialog& form)
+{
+    const Abertura* a = de(form);
+    return !a || a->lida();
+}
+
+bool Abertura::permitir(const QObject* escrita)
+{
+    if (!escrita) return false;
+    for (const QObject* o = escrita->parent(); o; o = o->parent()) {
+        const auto* form = qobject_cast<const QDialog*>(o);
+        const Abertura* a = form ? de(*form) : nullptr;
+        if (!a) continue;
+        if (!a->desligadas_ || !a->escritas_.contains(escrita->objectName())) return true;
+        Informar(desligadaTexto());
+        return false;
+    }
+    return true;
+}
 
 } // namespace ui

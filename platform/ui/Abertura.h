@@ -10,6 +10,8 @@
 // that stays useful without its set-up names at installation the writes it
 // keeps off instead (object names of buttons, fields or actions); those stay
 // off until the form reads again (`lido()`) or the next opening's set-up works.
+// Every road to a named write (its button, a key, a menu entry) asks
+// `permitir` before it runs, so a key or a menu never passes a write kept off.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -43,10 +45,19 @@ public:
     // (accept, reject, done, close) and when it is run again through ModalExecutar.
     void encerrar() { aberta_ = false; }
 
-    // False while the form's writes are kept off after a failed set-up.
-    bool lida() const { return !desligadas_; }
+    // False from a failed set-up (the form closed or its writes kept off)
+    // until the form reads again or the next opening's set-up works: a form
+    // that did not load writes nothing, its close included.
+    bool lida() const { return lida_; }
+    // The same for form: true when it has no Abertura.
+    static bool carregado(const QDialog& form);
     // The form read again what its writes start from: they are on again.
     void lido();
+    // The writes this form keeps off when its set-up fails (empty: it closes).
+    const QStringList& escritas() const { return escritas_; }
+    // Whether the write `escrita` (a named button, field or action of a form)
+    // may run: false, the operator told, while the frame keeps it off.
+    static bool permitir(const QObject* escrita);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -61,6 +72,7 @@ private:
     std::function<void()> preparo_;
     QStringList escritas_;
     bool aberta_ = false;
+    bool lida_ = true;
     bool preparando_ = false;
     bool desligadas_ = false;
     bool forcando_ = false;

@@ -111,7 +111,7 @@ std::vector<CampoDigitado> AberturaCore::casos()
              SolicitLiberacao.SolicitLibUsuario = 7;
              db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}});
          },
-         FormularioCriar<TFSolicitLiberacao>(), "SP_LIBERCAO_MENSAGEM", "Memo1", "Preciso hoje", vazio},
+         FormularioCriar<TFSolicitLiberacao>(), "SP_LIBERCAO_MENSAGEM", "Memo1", "Preciso hoje", vazio, {}, true},
         {"saída do relatório",
          [this] {
              ImpPadrao.ImpPadraoCliente = "152";

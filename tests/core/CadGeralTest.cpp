@@ -437,24 +437,43 @@ const std::vector<TabelaCodigo>& TabelasCodigo()
     return t;
 }
 
-// The server model of one table: the next code counts the rows inserted; the
-// read-back finds the code and name only where an insert of them committed.
-void TabelaServidor(FakeDatabase& db, const TabelaCodigo& t)
+// The row an "Insert Into T(A,B)Values(1,'x')" leaves, column by column.
+QVariantMap InsertLinha(const QString& sql)
 {
-    const QString insert = QString("Insert Into %1(").arg(t.tabela);
-    db.on(QString("+ 1 COD From %1").arg(t.tabela)).reply([&db, insert](const FakeCall&) {
+    static const QRegularExpression forma(QStringLiteral(R"(Insert Into \w+\(([^)]*)\)\s*Values\((.*)\))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression valor(QStringLiteral(R"('((?:[^']|'')*)'|(-?\d+))"));
+    const QRegularExpressionMatch m = forma.match(sql);
+    const QStringList colunas = m.captured(1).split(QLatin1Char(','));
+    QVariantMap l;
+    int i = 0;
+    for (auto it = valor.globalMatch(m.captured(2)); it.hasNext() && i < colunas.size(); ++i) {
+        const QRegularExpressionMatch v = it.next();
+        l[colunas[i].trimmed()] = v.captured(2).isEmpty() ? QVariant(v.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
+                                                          : QVariant(v.captured(2).toLongLong());
+    }
+    return l;
+}
+
+// One code table on the server model: codes up to 7 taken (level 2 for cost
+// centres); an insert that committed holds its row; the next code and the
+// read-back are the highest code among the rows their conditions name.
+void TabelaServidor(FakeDatabase& db, ServidorModelo& servidor, const TabelaCodigo& t)
+{
+    const QString tabela = QString::fromLatin1(t.tabela);
+    servidor.tabela(tabela, {}, {}, {{{t.codigo, 7}, {t.nome, "EXISTENTE"}, {"GRAUCENT", 2}}});
+    servidor.escrita(QString("Insert Into %1(").arg(tabela),
+                     [tabela](ServidorModelo::Tabelas& tb, const FakeCall& c) { tb[tabela].inserir(InsertLinha(c.sql)); });
+    db.on(QString("COD From %1").arg(tabela)).reply([&servidor, tabela](const FakeCall& c) {
+        static const QRegularExpression forma(QStringLiteral(R"(Max\((\w+)\),0\)( \+ 1)? COD From)"));
+        const QRegularExpressionMatch m = forma.match(c.sql);
+        qint64 maior = 0;
+        ServidorModelo::Tabelas agora = servidor.estado();
+        for (const QVariantMap& l : agora[tabela].linhas)
+            if (OndeInline(c.sql, l)) maior = std::max(maior, l.value(m.captured(1)).toLongLong());
         FakeAnswer r;
         r.columns = QStringList{"COD"};
-        r.rows.push_back({8 + db.committed(insert)});
-        return r;
-    });
-    const QRegularExpression leitura(QString("Where %1 = (\\d+) and %2 = '([^']*)'").arg(t.codigo, t.nome));
-    db.on(QString("COD From %1 Where %2 = ").arg(t.tabela, t.codigo)).reply([&db, leitura, t](const FakeCall& c) {
-        const QRegularExpressionMatch m = leitura.match(c.sql);
-        FakeAnswer r;
-        r.columns = QStringList{"COD"};
-        const int cod = m.captured(1).toInt();
-        r.rows.push_back({db.committed(t.linha(cod, m.captured(2))) > 0 ? cod : 0});
+        r.rows.push_back({maior + (m.captured(2).isEmpty() ? 0 : 1)});
         return r;
     });
 }
@@ -476,7 +495,8 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
                 Db::PendentesLimpar();
                 Ambiente a;
                 FakeDatabase& db = a.db;
-                TabelaServidor(db, t);
+                ServidorModelo servidor(db);
+                TabelaServidor(db, servidor, t);
                 const QString insert = QString("Insert Into %1(").arg(t.tabela);
                 c.armar(db, db.on(insert), QString("COD From %1 Where %2 = ").arg(t.tabela, t.codigo));
                 CadGeral.CadGeralTabela = t.chave;

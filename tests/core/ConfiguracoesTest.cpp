@@ -84,6 +84,7 @@ TEST(Configuracoes, ConfirmWithoutChangesLeavesIniAndPrintersAlone)
     amb.iniEscrever(original);
     amb.satLinha(amb.linhaPadrao());
     TFConfig f;
+    f.show();
     EXPECT_EQ(f.combo("ComboBox1")->currentIndex(), 2);
     EXPECT_FALSE(f.check("sCheckBox4")->isChecked());
     EXPECT_EQ(f.edit("Edit10")->text(), QString::fromUtf8("Indicação"));
@@ -121,6 +122,7 @@ TEST(Configuracoes, EveryKeyRoundTrips)
     QMap<QString, QString> escritos;
     {
         TFConfig f;
+        f.show();
         // Every control away from its default.
         for (const ConfigChave& c : ConfigChaves()) {
             // Infomar Indicação and Retirado por stay on: the obligatory boxes force them.
@@ -154,6 +156,7 @@ TEST(Configuracoes, EveryKeyRoundTrips)
     // A new form shows exactly what was saved, and confirming it again changes nothing.
     const QByteArray salvo = amb.ini();
     TFConfig g;
+    g.show();
     for (const ConfigChave& c : ConfigChaves()) {
         if (QByteArray(c.controle) == "sCheckBox9" || QByteArray(c.controle) == "sCheckBox10") continue;
         EXPECT_TRUE(ini.valueExists(QString::fromUtf8(c.secao), QString::fromUtf8(c.chave))) << c.chave;
@@ -174,6 +177,7 @@ TEST(Configuracoes, RfdLinesAreEmptiedOnSave)
     amb.iniEscrever("[RFD]\r\nSH_Linha1=abc\r\nSH_Linha2=\r\n");
     amb.satLinha(amb.linhaPadrao());
     TFConfig f;
+    f.show();
     f.cxButton1->click();
     EXPECT_EQ(amb.ini(), QByteArray("[RFD]\r\nSH_Linha1=\r\nSH_Linha2=\r\n"));
 }
@@ -189,6 +193,7 @@ TEST(Configuracoes, UserPrinterFallsBackToCompanyThenFirstPrinter)
         l[26] = c.empresa;
         amb.satLinha(l);
         TFConfig f;
+        f.show();
         EXPECT_EQ(f.combo("sComboBox1")->currentText(), c.esperado);
         f.cxButton1->click();
         EXPECT_TRUE(amb.db.callsWith("Update USUARIO").empty()) << "shown, not chosen";
@@ -204,6 +209,7 @@ TEST(Configuracoes, CompanyWithoutSatRowAndBadVersion)
     Ambiente amb;
     amb.db.on("from USUARIO U").rows(kColunas, {});
     TFConfig f;
+    f.show();
     EXPECT_TRUE(f.sRadioButton2->isChecked()) << "no row: ESC/POS";
     amb.db.clearCalls();
     f.edit("sEdit17")->setText("0,08");
@@ -232,6 +238,7 @@ TEST(Configuracoes, LevelAboveTwoHidesTheScreenOptionsButKeepsThem)
     Config.VendedorLoginNivel = 3;
     TFConfig f;
     f.show();
+    f.show();
     f.abas->setCurrentIndex(0);
     for (const char* n : {"sCheckBox2", "sCheckBox4", "sCheckBox5", "sCheckBox6", "sCheckBox7", "sCheckBox8",
                           "sCheckBox9", "sCheckBox10", "sCheckBox11", "Edit10", "Label10"})
@@ -251,6 +258,7 @@ TEST(Configuracoes, CheckBoxRules)
     amb.satLinha(amb.linhaPadrao());
     amb.iniEscrever("[Conf]\r\nEstoque=0\r\n");
     TFConfig f;
+    f.show();
     EXPECT_TRUE(f.sGroupBox1->isEnabled());
     f.check("sCheckBox7")->click();   // Conferencia off
     EXPECT_FALSE(f.sGroupBox1->isEnabled());
@@ -278,6 +286,7 @@ TEST(Configuracoes, NfceTokenReadOnShowAndSaved)
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("FROM EMPRESA_NFE").row({"TOKEN", "IDToken"}, {"CSC1", "000001"});
     TFConfig f;
+    f.show();
     // The two secrets of the form are typed in password mode.
     for (const char* nome : {"cxTextEdit2", "sEdit19"}) {
         auto* e = f.findChild<QLineEdit*>(nome);
@@ -307,6 +316,7 @@ TEST(Configuracoes, SerialDialogOkTakesPortAndParamsCancelKeepsThem)
     Ambiente amb;
     amb.satLinha(amb.linhaPadrao());
     TFConfig f;
+    f.show();
     const QString antes = f.Params();
     QString presetVisto;
     amb.operador.onModal("TfrConfiguraSerial", [&](QDialog& d) {
@@ -361,6 +371,7 @@ TEST(Configuracoes, ServerErrorOnConfirmShowsTheBoxAfterTheIniIsWritten)
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("IF EXISTS(SELECT EMPCOD FROM EMPRESA_SAT").error("Deadlock");   // the write, not the reading
     TFConfig f;
+    f.show();
     f.check("sCheckBox4")->setChecked(false);
     f.cxButton1->click();
     EXPECT_EQ(amb.operador.last(), "Deadlock");
@@ -377,6 +388,7 @@ TEST(Configuracoes, ASatRowThatCouldNotBeReadIsNeverOverwritten)
         if (cortada) amb.db.on("from USUARIO U").row(kColunas, amb.linhaPadrao()).cutAfter(0);
         else amb.db.on("from USUARIO U").error("Timeout expired");
         TFConfig f;
+        f.show();
         EXPECT_EQ(amb.operador.messages().size(), 1u);
         EXPECT_FALSE(f.cxButton1->isEnabled());
         amb.db.clearCalls();
@@ -395,6 +407,7 @@ TEST(Configuracoes, ATokenThatCouldNotBeReadIsNeverOverwritten)
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("FROM EMPRESA_NFE").error("Timeout expired").once();
     TFConfig f;
+    f.show();
     f.abas->setCurrentIndex(3);
     EXPECT_EQ(amb.operador.last(), "Timeout expired");
     EXPECT_FALSE(f.cxButton2->isEnabled());

@@ -9,9 +9,11 @@
 #include "tests/core/HttpTeste.h"
 #include "tests/support/fiscal/HttpsTeste.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -116,6 +118,47 @@ TEST(ImpPadraoGeral, CustomerNumbersAreOfferedAndClosingClearsTheInputs)
     g.FormShow();
     EXPECT_TRUE(a.db.statements().isEmpty());
     EXPECT_EQ(g.cxComboBox1->count(), 0);
+}
+
+// The customer's numbers could not be read: preview, print and files need
+// none and still work; only the chat send, whose number the list offers,
+// stays off, on its button and its action.
+TEST(ImpPadraoGeral, AnUnreadPhoneListKeepsOnlyTheChatSendOff)
+{
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        Ambiente a;
+        falha.armar(a.db, "from CLIENTE_FONE", {"fone"});
+        ImpPadrao.ImpPadraoCliente = "152";
+        Sessao.TokenVozelo = "t";
+        Sessao.VozeloUrl = "127.0.0.1:1";
+        TFrm_Imp_Padrao_Geral f;
+        f.PP_Relatorio = &a.relatorio;
+        f.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f.isVisible());
+        ASSERT_EQ(a.operador.messages().size(), 1u);
+        EXPECT_TRUE(a.operador.last().contains(falha.texto())) << a.operador.last().toStdString();
+        EXPECT_EQ(f.cxComboBox1->count(), 0);
+        EXPECT_FALSE(f.cxButton1->isEnabled());
+        for (QPushButton* b : {f.btn1, f.btn2, f.btn3}) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+
+        f.cxComboBox1->setEditText("11987654321");
+        f.cxMemo1->setPlainText("oi");
+        f.cxButton1->click();
+        f.cxButton1Click();
+        EXPECT_TRUE(a.restos().isEmpty());
+        EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("fica desligado"))) << a.operador.last().toStdString();
+
+        a.operador.onModal("QFileDialog", [&](QDialog& d) {
+            static_cast<QFileDialog&>(d).selectFile(a.pasta.filePath("vendas"));
+            return int(QDialog::Accepted);
+        });
+        a.operador.answer(false);
+        f.btn1->click();
+        EXPECT_TRUE(QFile::exists(a.pasta.filePath("vendas.pdf")));
+        EXPECT_TRUE(f.isVisible());
+    }
 }
 
 TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)

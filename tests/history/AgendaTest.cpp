@@ -14,6 +14,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -634,24 +635,43 @@ TEST_F(CompromissoTela, AnotherProcedureAfterAnUnknownOneIsWrittenAndTheEarlierT
     }
 }
 
-// An appointment whose reading was refused shows blank fields: Confirmar and
-// the procedures write nothing over what the screen never showed.
+// An appointment whose reading was refused, or that is no longer there, is
+// not shown blank to be confirmed: the operator is told, the form closes, and
+// neither Confirmar nor the procedures write over what it never showed.
 TEST_F(CompromissoTela, AnAppointmentThatCouldNotBeReadIsNeverOverwritten)
 {
-    db.on("From ACOMPANHAMENTO Where CODACOM=").error("Timeout expired");
-    abrir(12);
-    EXPECT_EQ(operador.messages().size(), 1u);
-    EXPECT_FALSE(w<QPushButton>("BBConfirmar")->isEnabled());
-    QTest::keyClicks(w<QLineEdit>("edAssunto"), "Outro assunto");
-    escolher("cbAcao", "LIGAR");
-    escolher("cbTipo", "COBRANCA");
-    escolher("cbStatus", "PENDENTE");
-    escolher("cbUsuario", "ANA");
-    f->BBConfirmarClick();
-    w<QPushButton>("BBProcNovo")->click();
-    w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
-    QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar");
-    w<QPushButton>("BBProcGravar")->click();
-    EXPECT_TRUE(db.callsWith("Update ACOMPANHAMENTO").empty());
-    EXPECT_TRUE(db.callsWith("Insert Into ACOMPANHAMENTO").empty());
+    struct Caso {
+        const char* nome;
+        int codigo;
+        bool recusada;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"read refused", 12, true, "Timeout expired"},
+        {"not found", 55, false, "O compromisso 55 não foi encontrado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        operador.clear();
+        db.clearCalls();
+        if (c.recusada) db.on("From ACOMPANHAMENTO Where CODACOM=").error("Timeout expired").once();
+        abrir(c.codigo);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(operador.messages().size(), 1u);
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8(c.dito))) << operador.last().toStdString();
+        EXPECT_FALSE(f->isVisible());
+        QTest::keyClicks(w<QLineEdit>("edAssunto"), "Outro assunto");
+        escolher("cbAcao", "LIGAR");
+        escolher("cbTipo", "COBRANCA");
+        escolher("cbStatus", "PENDENTE");
+        escolher("cbUsuario", "ANA");
+        f->BBConfirmarClick();
+        w<QPushButton>("BBProcNovo")->click();
+        w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+        QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Retornar");
+        w<QPushButton>("BBProcGravar")->click();
+        EXPECT_TRUE(db.callsWith("Update ACOMPANHAMENTO").empty());
+        EXPECT_TRUE(db.callsWith("Insert Into ACOMPANHAMENTO").empty());
+        EXPECT_NE(f->result(), int(QDialog::Accepted));
+    }
 }

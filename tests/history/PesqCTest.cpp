@@ -663,8 +663,8 @@ TEST_F(PesqCTela, AnotherReasonAfterAnUnknownStatusEntryIsRecordedAndTheEarlierT
     }
 }
 
-// The switches of the opening cannot be read: nothing of the folder is ready,
-// and Sair, by key or button, closes it.
+// The switches of the opening cannot be read: the folder's writes are off,
+// and Sair, by key or button, closes it at once.
 TEST_F(PesqCTela, AFailedSetUpReadKeepsTheFolderIdleAndSairClosesIt)
 {
     for (const LeituraFalha& falha : LeituraFalhas) {
@@ -674,11 +674,60 @@ TEST_F(PesqCTela, AFailedSetUpReadKeepsTheFolderIdleAndSairClosesIt)
             falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kPastaOrcamentosChaves);
             abrir();
             EXPECT_TRUE(operador.texts().join('|').contains(falha.texto())) << operador.texts().join('|').toStdString();
-            EXPECT_FALSE(f->Pronto);
-            EXPECT_FALSE(f->Timer1.isActive());
+            for (const char* n : {"SBAlterar", "SBStatus", "SBExcluir"}) EXPECT_FALSE(f->findChild<QToolButton*>(n)->isEnabled()) << n;
             if (botao) f->findChild<QToolButton*>("SBSair")->click();
             else tecla(Qt::Key_F8);
             EXPECT_FALSE(f->isVisible());
         }
+    }
+}
+
+// The print menus of an opening refused, the quotes of the last opening still
+// listed: F1, F2, F3, Enter and the buttons write no status nor audit and
+// open nothing; the search reads the set-up again and F2 writes the status.
+TEST_F(PesqCTela, ARefusedPrintMenuReadKeepsTheStatusOffOnEveryRoadUntilASearchReadsIt)
+{
+    statusResponder();
+    verificacao("N", "N", "N");
+    TFPesqC& t = pesquisar();
+    ASSERT_EQ(t.IBQSaida->rowCount(), 2);
+    t.SBSair->click();
+    ASSERT_FALSE(t.isVisible());
+    // How many of each call the server has seen (the model's rows live on the calls).
+    const auto vezes = [this](const char* s) { return db.callsWith(s).size(); };
+
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        falha.armar(db, "EMPRESA_MENU_IMPRESSAO");
+        operador.clear();
+        reabrir();
+        ASSERT_TRUE(t.isVisible());
+        ASSERT_EQ(t.IBQSaida->rowCount(), 2);
+        for (const char* n : {"SBAlterar", "SBStatus", "SBExcluir"}) EXPECT_FALSE(t.findChild<QToolButton*>(n)->isEnabled()) << n;
+        const size_t antes = entradas(40).size();
+        const size_t orcamento = vezes("SAIDA_ORCAMENTO"), direitos = vezes("USUARIO_CONTVEND"), menus = vezes("EMPRESA_MENU_IMPRESSAO");
+        const size_t alterar = db.callsTo("VENDA_ALTERAR").size();
+        operador.clear();
+        t.cxGrid1->tabela()->setFocus();
+        for (int k : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_Return}) tecla(k);
+        for (const char* n : {"SBAlterar", "SBStatus", "SBExcluir"}) t.findChild<QToolButton*>(n)->click();
+        EXPECT_TRUE(operador.dialogs().empty());
+        EXPECT_EQ(entradas(40).size(), antes);
+        EXPECT_EQ(vezes("SAIDA_ORCAMENTO"), orcamento);
+        EXPECT_EQ(vezes("USUARIO_CONTVEND"), direitos);
+        EXPECT_EQ(db.callsTo("VENDA_ALTERAR").size(), alterar);
+        EXPECT_FALSE(PesqC.PesqCConfirmado);
+        EXPECT_EQ(operador.messages().size(), 4u) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("fica desligado"))) << operador.last().toStdString();
+
+        t.SBPesquisar->click();
+        EXPECT_EQ(vezes("EMPRESA_MENU_IMPRESSAO"), menus + 1);
+        for (const char* n : {"SBAlterar", "SBStatus", "SBExcluir"}) EXPECT_TRUE(t.findChild<QToolButton*>(n)->isEnabled()) << n;
+        t.cxGrid1->tabela()->setFocus();
+        tecla(Qt::Key_F2);
+        EXPECT_EQ(entradas(40).size(), antes + 1);
+        EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+        StatusOrcReiniciar();
+        t.SBSair->click();
     }
 }

@@ -1030,3 +1030,66 @@ TEST_F(PesqVTela, ACustomerChangeToTheCustomerTheSaleHoldsSendsNothing)
     EXPECT_TRUE(db.callsWith(troca).empty());
     EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
 }
+
+// A failed set-up keeps the sale's writes off on every road: the buttons, the
+// popup entries and F1, F2 and F3 run nothing over the sales an earlier
+// opening listed; a search that succeeds reads the set-up again and brings
+// them back.
+TEST_F(PesqVTela, AFailedSetUpKeepsItsWritesOffOnEveryRoadUntilASearchReadsIt)
+{
+    const char* escritas[] = {"SBSelecionar", "SBAlterarCliente", "SBExcluir", "SBCupom"};
+    const char* entradas[] = {"MenuAlterarCliente", "MenuExcluir"};
+    const auto ligadas = [&](TFPesqV& t, bool on) {
+        for (const char* n : escritas) EXPECT_EQ(t.findChild<QToolButton*>(n)->isEnabled(), on) << n;
+        for (const char* n : entradas) EXPECT_EQ(t.findChild<QAction*>(n)->isEnabled(), on) << n;
+    };
+    trocaPreparar(true);
+    // The own-sales restriction of the opening's search refused: nothing
+    // listed, the writes off; the search run again brings them back.
+    Sessao.UsuarioVendedor = "5";
+    db.on("VENDASPROPRIA").error("Timeout expired").once();
+    TFPesqV& t = abrir();
+    ASSERT_TRUE(t.isVisible());
+    EXPECT_EQ(t.IBQSaida->rowCount(), 0);
+    ligadas(t, false);
+    t.SBPesquisar->click();
+    ASSERT_EQ(t.IBQSaida->rowCount(), 2);
+    ligadas(t, true);
+
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        // Opened again with its switches unread: the sales of the last
+        // opening are still listed.
+        tecla(Qt::Key_F8);
+        ASSERT_FALSE(t.isVisible());
+        falha.armar(db, "FROM PARAMPROG WHERE EMPCODIGO=@EMP", kChaves);
+        operador.clear();
+        reabrir();
+        ASSERT_TRUE(t.isVisible());
+        ASSERT_EQ(t.IBQSaida->rowCount(), 2);
+        ligadas(t, false);
+        db.clearCalls();
+        operador.clear();
+        t.cxGrid1->tabela()->setFocus();
+        for (int k : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3}) tecla(k);
+        for (const char* n : entradas) t.findChild<QAction*>(n)->trigger();
+        for (const char* n : escritas) t.findChild<QToolButton*>(n)->click();
+        EXPECT_TRUE(db.callsWith("USUARIO_CONTVEND").empty());
+        EXPECT_TRUE(db.callsTo("VENDA_ALTERAR").empty());
+        EXPECT_TRUE(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").empty());
+        EXPECT_TRUE(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_TRUE(operador.dialogs().empty());
+        EXPECT_FALSE(PesqV.PesqVSelecionou);
+        // Each key is told why it did nothing.
+        ASSERT_EQ(operador.messages().size(), 3u) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("fica desligado"))) << operador.last().toStdString();
+
+        // The search reads the switches again and the writes are back: F3 asks the right.
+        t.SBPesquisar->click();
+        EXPECT_EQ(db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").size(), 1u);
+        ligadas(t, true);
+        t.cxGrid1->tabela()->setFocus();
+        tecla(Qt::Key_F3);
+        EXPECT_FALSE(db.callsWith("USUARIO_CONTVEND").empty());
+    }
+}

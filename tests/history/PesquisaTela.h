@@ -42,5 +42,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
         return *f;
     }
+    // The same form opened again after it was closed, its keys settled.
+    Tela& reabrir()
+    {
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->Pronto = true;
+        return *f;
+    }
     void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m); }
 };

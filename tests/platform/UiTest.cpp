@@ -187,6 +187,8 @@ TEST(Abertura, AFailingSetUpIsToldAndClosesItsForm)
         });
         EXPECT_EQ(ExecutarLimitado(d), int(QDialog::Rejected));
         EXPECT_FALSE(d.isVisible());
+        // Closed without its set-up: nothing the form would write at its close started from a read.
+        EXPECT_FALSE(ui::Abertura::carregado(d));
         if (silenciosa) {
             EXPECT_TRUE(r.messages().empty());
         } else {
@@ -298,6 +300,29 @@ TEST(Abertura, AFormThatNamesItsWritesStaysOpenWithThemOffUntilItReadsAgain)
     EXPECT_TRUE(f.gravar->isEnabled());
     EXPECT_TRUE(f.atalho->isEnabled());
     EXPECT_FALSE(f.excluir->isEnabled());   // the form's own rule, as it left it
+}
+
+// A key or a menu reaches a write by its handler, past its button: the
+// handler asks the frame, which refuses a write kept off and says why, and lets
+// every other write through; read again, the write runs.
+TEST(Abertura, EveryRoadToAWriteKeptOffIsRefusedUntilTheFormReadsAgain)
+{
+    ScriptedResponder r;
+    FormEscritas f;
+    f.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_FALSE(ui::Abertura::permitir(f.gravar));
+    EXPECT_FALSE(ui::Abertura::permitir(f.atalho));
+    ASSERT_EQ(r.messages().size(), 3u);
+    EXPECT_TRUE(r.last().contains(QString::fromUtf8("fica desligado"))) << r.last().toStdString();
+    EXPECT_TRUE(ui::Abertura::permitir(f.fechar));
+    EXPECT_FALSE(ui::Abertura::carregado(f));
+    ui::Abertura::de(f)->lido();
+    EXPECT_TRUE(ui::Abertura::permitir(f.gravar));
+    EXPECT_TRUE(ui::Abertura::permitir(f.atalho));
+    EXPECT_TRUE(ui::Abertura::carregado(f));
+    EXPECT_EQ(r.messages().size(), 3u);
 }
 
 // A write named at installation that the form does not hold: the frame cannot

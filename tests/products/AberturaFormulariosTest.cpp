@@ -6,6 +6,7 @@
 #include "platform/widgets/Grade.h"
 #include "products/UPesqCFOP.h"
 #include "products/UPesqNCM.h"
+#include "products/UPesqProd.h"
 #include "products/UPesquisaCor.h"
 #include "products/UProdutoRelacinamentos.h"
 #include "products/UPromocao.h"
@@ -13,6 +14,8 @@
 #include "tests/support/ModulosTeste.h"
 
 #include <QButtonGroup>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -42,7 +45,9 @@ struct AberturaProdutos : ::testing::Test {
         PesquisaCorReiniciar();
         ProdRelacReiniciar();
         PromocaoReiniciar();
+        PesqProdReiniciar();
         Sessao.EmpresaCodigo = 3;
+        Sessao.UsuarioCodigo = 7;
     }
     static Grade& grade(QDialog& d, const char* nome)
     {
@@ -155,6 +160,25 @@ std::vector<AberturaCaso> AberturaProdutos::casos()
              // The caller's type again, and the list as the set-up searched it.
              EXPECT_TRUE(static_cast<TFProdutoRelacinamentos&>(d).cxRadioGroup1->button('S')->isChecked());
              EXPECT_EQ(grade(d, "cxGrid1").modelo()->rowCount(), 2);
+         }},
+        // Its set-up reads the user's saved layout, written back at the close.
+        {"product search",
+         [this] {
+             Sessao.VendaPedido = "0";
+             // The user keeps the description first.
+             db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"}, {{4, 0, 333, "Descrição", "S"}});
+         },
+         [] { return std::make_unique<TFPesqProd>(); }, "FROM PARAMETRO_GRIDS",
+         [](QDialog& d) {
+             auto& f = static_cast<TFPesqProd&>(d);
+             f.EditQ->setFocus();
+             QTest::keyClicks(f.EditQ, "tinta");
+         },
+         [](QDialog& d) { EXPECT_EQ(static_cast<TFPesqProd&>(d).EditQ->text(), "tinta"); },
+         nullptr,
+         [](QDialog& d) {
+             QHeaderView* h = static_cast<TFPesqProd&>(d).cxGrid1->tabela()->horizontalHeader();
+             EXPECT_EQ(h->visualIndex(PesqColuna::Descricao), 0);
          }},
         {"promotions",
          [this] {

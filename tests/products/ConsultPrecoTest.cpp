@@ -6,6 +6,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UConsultPreco.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -235,6 +236,51 @@ TEST_F(ConsultPrecoTela, F9HandsTheBarcodeBackOnlyWithARow)
     EXPECT_TRUE(ConsultPreco.ConsultPrecoSelecionou);
     EXPECT_EQ(ConsultPreco.ConsultPrecoProduto, "0001579");
     EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// Moving to a product whose price could not be read: nothing of the product
+// shown before stays under its code, the panel says why it is empty, and F9
+// hands its barcode back only with its own price read.
+TEST_F(ConsultPrecoTela, AProductWhosePriceWasNotReadShowsNothingOfTheLastAndF9ReadsItFirst)
+{
+    const QString preco = "Select PRODPRECVEND,VALORG";
+    db.on(preco).reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"PRODPRECVEND", "VALORG"};
+        a.rows.push_back(c.binds.value(0).toInt() == 158 ? QVariantList{"40", "50"} : QVariantList{"100", "120"});
+        return a;
+    });
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        ConsultPrecoReiniciar();
+        d = std::make_unique<TFConsultPreco>();
+        d->show();
+        w<QRadioButton>("RBReferencia")->setChecked(true);
+        digitar("AB1");
+        ASSERT_EQ(texto("LValor"), "100,00");
+        Grade* g = w<Grade>("cxGrid1");
+        g->tabela()->setFocus();
+        falha.armar(db, preco, {"PRODPRECVEND", "VALORG"});
+        operador.clear();
+        QTest::keyClick(g->tabela(), Qt::Key_Down);
+        ASSERT_EQ(g->linhaAtual(), 1);
+        EXPECT_TRUE(operador.last().contains(falha.texto())) << operador.last().toStdString();
+        EXPECT_EQ(texto("LDescricao"), QString::fromUtf8("Produto - não foi possível ler do servidor"));
+        for (const char* n : {"LCodBarra", "LReferencia"}) EXPECT_TRUE(texto(n).isEmpty()) << n;
+        for (const char* n : {"LValor", "LValorVenda", "LDesconto", "LParcela"}) EXPECT_EQ(texto(n), "0,00") << n;
+
+        // F9 reads the price first: refused again, nothing is handed back.
+        falha.armar(db, preco, {"PRODPRECVEND", "VALORG"});
+        QTest::keyClick(g->tabela(), Qt::Key_F9);
+        EXPECT_FALSE(ConsultPreco.ConsultPrecoSelecionou);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(texto("LValor"), "0,00");
+        QTest::keyClick(g->tabela(), Qt::Key_F9);
+        EXPECT_TRUE(ConsultPreco.ConsultPrecoSelecionou);
+        EXPECT_EQ(ConsultPreco.ConsultPrecoProduto, "0001579");
+        EXPECT_EQ(texto("LDescricao"), "CAMISA");
+        EXPECT_EQ(texto("LValor"), "40,00");
+    }
 }
 
 TEST_F(ConsultPrecoTela, NotANumberEmptyResultAndAFailingServer)

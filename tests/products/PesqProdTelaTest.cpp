@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include "platform/ui/Ui.h"
 #include <QTest>
+#include <QCoreApplication>
+#include "tests/support/RespostaPerdida.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -898,4 +900,73 @@ TEST_F(PesqProdTela, APanelWhoseReadWasRefusedIsLeftEmptyAndReadAgain)
     ASSERT_EQ(db.callsWith("ORDER BY Data desc").size(), 1u);
     EXPECT_TRUE(db.callsWith("ORDER BY Data desc")[0].sql.contains("SET @PRO=103"));
     EXPECT_EQ(h->cxGrid3DBTableView1->rowCount(), 1);
+}
+
+// The user's saved layout could not be read: the search closes, and its close
+// writes nothing, so the designed layout it showed never replaces the
+// user's; the next opening reads it and its close saves.
+TEST_F(PesqProdTela, AnUnreadLayoutClosesTheSearchAndItsCloseWritesNoLayout)
+{
+    for (const LeituraFalha& falha : LeituraFalhas) {
+        SCOPED_TRACE(falha.nome);
+        db.clearCalls();
+        operador.clear();
+        falha.armar(db, "FROM PARAMETRO_GRIDS", {"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
+        QVariantList valores;
+        for (const QString& c : kChaves) valores << chaves.at(c);
+        db.on("from PARAM_SISTEM where EMP=@EMP").row(kChaves, valores);
+        TFPesqProd f;
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(f.isVisible());
+        ASSERT_EQ(operador.messages().size(), 1u);
+        EXPECT_TRUE(operador.last().contains(falha.texto())) << operador.last().toStdString();
+        EXPECT_TRUE(db.callsWith("INTO PARAMETRO_GRIDS").empty());
+
+        abrir(f);
+        ASSERT_TRUE(f.isVisible());
+        QTest::keyClick(f.EditQ, Qt::Key_F11);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(db.callsWith("INSERT INTO PARAMETRO_GRIDS").size(), 1u);
+    }
+}
+
+// Moving on the information page to a product whose read was refused: none
+// of the last product's status, description, barcode and price stays under
+// the new row, and the page says why it is empty; the next product is read.
+TEST_F(PesqProdTela, TheInformationPageShowsOnlyTheProductItRead)
+{
+    db.on("SELECT P.PRODATIV,P.FORALINHA").reply([](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"PRODATIV", "PRODNOME", "PRODCODBARRA", "PRODPRECVEND"};
+        const qint64 p = c.binds.value(0).toLongLong();
+        a.rows.push_back({"A", "TINTA " + QString::number(p), "789" + QString::number(p), QString::number(p - 90) + ".5"});
+        return a;
+    });
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "tinta");
+    f.cxGrid1->linhaDefinir(0);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet2);
+    GradeVertical* g = f.cxDBVerticalGrid1;
+    ASSERT_EQ(g->valor("Descricao").toString(), "TINTA 101");
+    EXPECT_EQ(g->valor("Status").toString(), "Ativo");
+    EXPECT_EQ(g->valor("CodBarra").toString(), "789101");
+    EXPECT_EQ(g->valor("VlrVenda").toString(), "11,50");
+    auto* aviso = f.findChild<QLabel*>("LabelInformacao");
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isHidden());
+
+    db.on("SELECT P.PRODATIV,P.FORALINHA").error("Timeout expired").once();
+    operador.clear();
+    f.SBProximo->trigger();
+    EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+    EXPECT_EQ(f.linhaAtual(), 1);
+    for (const char* n : {"Status", "Descricao", "CodBarra", "VlrVenda"}) EXPECT_TRUE(g->valor(n).toString().isEmpty()) << n;
+    EXPECT_FALSE(aviso->isHidden());
+
+    f.SBProximo->trigger();
+    EXPECT_EQ(g->valor("Descricao").toString(), "TINTA 103");
+    EXPECT_EQ(g->valor("VlrVenda").toString(), "13,50");
+    EXPECT_TRUE(aviso->isHidden());
 }

@@ -56,6 +56,7 @@ struct CampoDigitado {
     const char* texto;                                 // ASCII: typed key by key
     std::function<QString()> reposto;                  // the field at a new opening; empty: the set-up leaves it alone
     std::function<void(QDialog&)> aberto = {};         // checked as each opening starts
+    bool sondagem = false;                             // as AberturaCaso::sondagem
 };
 
 inline AberturaCaso CampoDigitadoCaso(const CampoDigitado& c)
@@ -79,5 +80,6 @@ inline AberturaCaso CampoDigitadoCaso(const CampoDigitado& c)
                 if (c.aberto) c.aberto(d);
                 QWidget* w = achar(d, c.campo);
                 if (w && c.reposto) EXPECT_EQ(CampoValor(w).toStdString(), c.reposto().toStdString()) << "the new opening kept what was typed";
-            }};
+            },
+            c.sondagem};
 }

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTest>
@@ -33,6 +34,10 @@ struct AberturaCaso {
     std::function<void(QDialog&)> mantido;             // what a second show must keep beyond the named fields
     std::function<void(QDialog&)> fechar;              // how the operator ends the opening (rejected when empty)
     std::function<void(QDialog&)> reaberto;            // what the next opening finds
+    // The set-up's read is a poll the form retries itself: a failed one is
+    // told and the form stays, the frame's set-up done (nothing it writes
+    // starts from the poll).
+    bool sondagem = false;
 };
 
 inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
@@ -76,12 +81,12 @@ inline void AberturaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedRe
     }
 }
 
-// The set-up's statement fails: the operator is told once and the form closes
-// (its modal run returns), since it never read what it would write; a form
-// that named its writes at installation, or keeps them off itself, stays up,
-// and a restore
-// or a hide and show neither tries again nor tells again. The next opening
-// tries again and, the server answering, tells nothing.
+// The set-up's statement fails: the operator is told once and the form does
+// what it declared at installation: with no write named it closes (its modal
+// run returns), since it never read what it would write; with its writes named
+// it stays up with each of them off, and a restore or a hide and show neither
+// tries again nor tells again. The next opening tries again and, the server
+// answering, tells nothing.
 inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, ScriptedResponder& operador)
 {
     SCOPED_TRACE(c.nome);
@@ -101,6 +106,18 @@ inline void AberturaFalhaConferir(const AberturaCaso& c, FakeDatabase& db, Scrip
             EXPECT_EQ(db.callsWith(preparo).size(), 1u);
             EXPECT_EQ(operador.messages().size(), 1u);
             EXPECT_TRUE(operador.last().contains(QStringLiteral("Timeout expired"))) << operador.last().toStdString();
+            const ui::Abertura* a = ui::Abertura::de(d);
+            EXPECT_NE(a, nullptr) << "the form has no set-up frame";
+            EXPECT_EQ(a && a->lida(), c.sondagem) << (c.sondagem ? "a poll's failure failed the set-up" : "the form caught its set-up's failure itself");
+            const QStringList escritas = a && !c.sondagem ? a->escritas() : QStringList();
+            if (c.sondagem) EXPECT_TRUE(d.isVisible()) << "a form that polls again closed";
+            else EXPECT_EQ(d.isVisible(), !escritas.isEmpty()) << (escritas.isEmpty() ? "a form naming no write stayed open" : "a form naming its writes closed");
+            for (const QString& n : escritas) {
+                const QObject* o = d.findChild<QObject*>(n);
+                const auto* w = qobject_cast<const QWidget*>(o);
+                const auto* acao = qobject_cast<const QAction*>(o);
+                EXPECT_TRUE((w && !w->isEnabled()) || (acao && !acao->isEnabled())) << qPrintable(n) << " is on";
+            }
             if (d.isVisible()) {
                 SegundaExibicaoSemComandos(d, db, s);
                 EXPECT_EQ(operador.messages().size(), 1u) << "a second show told the failure again";
