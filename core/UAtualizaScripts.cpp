@@ -121,11 +121,16 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
             continue;
         }
         const QString cod = QString::number(codigo);
-        const QString marca = QStringLiteral("Update ATUALIZARSQL SET STAATU='%1',DATATU=getdate() where CODIGO=") + cod;
+        // Marked only while still pending: another workstation's mark stands.
+        const QString marca = QStringLiteral("Update ATUALIZARSQL SET STAATU='%1',DATATU=getdate() where CODIGO=") + cod
+                              + QStringLiteral(" AND STAATU='N'");
         // The script and its done-mark are one unit: both stay or neither does,
         // so a run never marks a script it did not finish nor runs one twice.
-        // Outside the owner: a script is offered once per start, and the next
-        // start's list of pending scripts is itself read from the server.
+        // Its row is read again under lock inside the transaction: a second
+        // workstation that also read it as pending waits, then finds it done
+        // and runs nothing. Outside the owner: a script is offered once per
+        // start, and the next start's list of pending scripts is itself read
+        // from the server.
         const Db::Escrita r = Db::Escrever(
             [&] {
                 exec.clear();
@@ -134,8 +139,12 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
                     QStringLiteral("DECLARE @SQL NVARCHAR(MAX)"),
                     QStringLiteral("SET @SQL=:TEX"),
                     QStringLiteral("BEGIN TRAN"),
-                    QStringLiteral("EXEC sp_executesql @SQL"),
-                    marca.arg(QLatin1Char('S')),
+                    QStringLiteral("IF EXISTS(SELECT 1 FROM ATUALIZARSQL WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=") + cod
+                        + QStringLiteral(" AND STAATU='N')"),
+                    QStringLiteral("BEGIN"),
+                    QStringLiteral(" EXEC sp_executesql @SQL"),
+                    QLatin1Char(' ') + marca.arg(QLatin1Char('S')),
+                    QStringLiteral("END"),
                     QStringLiteral("COMMIT"),
                 };
                 exec.setParam(QStringLiteral("TEX"), leitura.field(QStringLiteral("TEXSQL")).asString());

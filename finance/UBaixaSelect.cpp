@@ -976,6 +976,20 @@ void TFBaixaSelect::done(int r)
         if (!BaixaFechar()) return;
         // The server had finished it: the form closes as after a confirmation.
         if (FinalizadaOuRecusada) r = QDialog::Accepted;
+    } else if (!FinalizacaoSucesso && !NumerosExtrair(BaixaSelect.BaixaCodigo).isEmpty()) {
+        // A refused batch is kept as it is: one holding a paid PIX says where
+        // that money stays (a read that fails leaves the close as it was).
+        bool pago = false;
+        try {
+            SqlQuery& q = DM1->Abrir(PixPagamentosSql(baixa(), empresa()));
+            for (q.first(); !q.eof(); q.next()) pago = pago || q.field(QStringLiteral("pix_status")).asTrimmed().toUpper() != u"N";
+            q.close();
+        } catch (const DbError&) {
+        }
+        if (pago)
+            ui::Informar(QString::fromUtf8("A baixa %1 não foi aprovada e fica como está: o PIX recebido continua nela e as parcelas "
+                                           "dela continuam em aberto.")
+                             .arg(BaixaSelect.BaixaCodigo));
     }
     QDialog::done(r);
 }

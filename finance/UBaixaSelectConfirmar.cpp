@@ -111,11 +111,22 @@ void TFBaixaSelect::SBSalvarClick()
         throw;
     }
     ConfirmacaoExecutando = true;
+    // The mark only keeps a second F10 out while this one runs: every way out
+    // that did not finish clears it, since a batch holding a paid PIX cannot be
+    // undone and F10 is its only way on. A refused release keeps it (closing
+    // then keeps the batch), and a finish of unknown outcome is read back by
+    // the next F10 before anything else.
+    struct MarcaLiberar {
+        TFBaixaSelect* f;
+        ~MarcaLiberar()
+        {
+            if (!f->FinalizadaOuRecusada) f->ConfirmacaoExecutando = false;
+        }
+    } marcaLiberar{this};
     // A refusal that lets the operator correct the payments and confirm again.
     auto recusar = [this](const QString& texto) {
         aguardarFim();
         if (!texto.isEmpty()) ui::Informar(texto);
-        ConfirmacaoExecutando = false;
     };
     try {
         const QString banco = MovimentosDivergentes(baixa(), empresa());
@@ -125,11 +136,7 @@ void TFBaixaSelect::SBSalvarClick()
         if (!valor.isEmpty()) return recusar(valor);
 
         PixPendenteVerificar();
-        if (pixConcluido_ == u"S") {
-            aguardarFim();
-            ui::Informar(QStringLiteral("Existe PIX utilizado em outra baixa!"));
-            return;
-        }
+        if (pixConcluido_ == u"S") return recusar(QStringLiteral("Existe PIX utilizado em outra baixa!"));
         if (!BoletosVerificar()) return recusar({});
         if (BaixaSelect.BaixaChequesRegistrados && !ChequesConferir()) return recusar({});
 
@@ -162,9 +169,7 @@ void TFBaixaSelect::SBSalvarClick()
         const QString status = BaixaSelect.BaixaLiberacaoStatus;
         if (status != u"S") {
             aguardarFim();
-            if (status == u"A") {
-                ConfirmacaoExecutando = false;
-            } else if (status == u"N") {
+            if (status == u"N") {
                 LBNaoAprovada->show();
                 FinalizadaOuRecusada = true;
             }
@@ -177,6 +182,11 @@ void TFBaixaSelect::SBSalvarClick()
             aguardarFim();
             return;
         }
+    } catch (const DbError& e) {
+        // A check the server refused or did not answer: nothing of the finish was sent.
+        aguardarFim();
+        ui::Erro(e.mensagem() + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo (F10) quando o servidor responder."));
+        return;
     } catch (...) {
         aguardarFim();
         throw;
@@ -283,7 +293,6 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
     const qint64 emp = empresa(), cod = baixa(), cli = cliente();
     const std::vector<BaixaParcela> parcelas = parcelasBaixa_;
     const QString oQue = QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo;
-    bool recusada = false;
     Db::Gravacao g;
     try {
         sp.set(QStringLiteral("EMP"), emp);
@@ -305,8 +314,7 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                     sp.executar();
                 } catch (const ui::Abort&) {
                     throw;
-                } catch (const DbError& e) {
-                    recusada = !e.incerto();
+                } catch (const DbError&) {
                     throw;
                 } catch (const std::exception& e) {
                     // Not a database answer: what the server did is not known.
@@ -318,10 +326,9 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
             [cod, parcelas](const QVariantMap&) { return Db::Conferencia{BaixaFinalizadaConsultar(cod, parcelas), {}}; });
     } catch (const DbError& e) {
         ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
-        // Read back as unfinished: nothing of the finish stands, it may be confirmed
-        // again. One still unknown is kept with the batch: nothing is undone nor
-        // finished again before it is read back.
-        if (!recusada && !e.incerto()) ConfirmacaoExecutando = false;
+        // Refused or read back as unfinished: nothing of the finish stands, it may
+        // be confirmed again. One still unknown is kept with the batch: the next
+        // F10 or close reads it back before anything is undone or finished again.
         return false;
     }
     if (g.jaGravada || g.respostaPerdida) {
@@ -333,10 +340,7 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
     const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
     const QString che = sp.get(QStringLiteral("CHE")).asTrimmed().toUpper();
     if (!res.isEmpty()) ui::Informar(res);
-    if (che == u"N") {
-        ConfirmacaoExecutando = false;
-        return false;
-    }
+    if (che == u"N") return false;
     FinalizadaOuRecusada = true;
     FinalizacaoSucesso = true;
     return true;
@@ -578,7 +582,10 @@ bool TFBaixaSelect::BaixaDesfazer()
             return false;
         }
         if (pagos > 0) {
-            ui::Erro(QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nConfirme a baixa (F10)."));
+            ui::Erro(QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\n"
+                                       "A baixa %1 fica aberta com o PIX recebido, e as parcelas dela continuam em aberto até que seja finalizada.\n"
+                                       "Confirme a baixa (F10).")
+                         .arg(BaixaSelect.BaixaCodigo));
             return false;
         }
     }

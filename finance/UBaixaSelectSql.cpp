@@ -454,13 +454,16 @@ QString MovimentosSoltosExcluirSql(qint64 baixa, qint64 empresa, const std::vect
 }
 
 namespace {
+// The renegotiation's payment form: the lowest of class 'R', or 1 when there is
+// none. The row's writes and the check of titles no row holds name the same one.
+const QString kRenegociacaoForma = QStringLiteral("ISNULL((SELECT MIN(FORMPAG) FROM FORMA_PAGTO WHERE TITINT='R'),1)");
+
 QString RenegociacaoSoltaOnde(qint64 baixa, qint64 empresa)
 {
     return QStringLiteral("T.EMPCODIGO=") + n(empresa) + QStringLiteral(" AND T.RECEBTIT=") + n(baixa)
         + QStringLiteral(" AND T.TITRECSERI='RN' AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO R WHERE R.RECEBTIT=") + n(baixa)
         + QStringLiteral(" AND R.EMPCODIGO=") + n(empresa)
-        + QStringLiteral(" AND R.FROPAG=ISNULL((SELECT TOP 1 FORMPAG FROM FORMA_PAGTO WHERE TITINT='R'),1) AND "
-                         "R.NRODOC=CONVERT(VARCHAR(20),T.TITREC))");
+        + QStringLiteral(" AND R.FROPAG=") + kRenegociacaoForma + QStringLiteral(" AND R.NRODOC=CONVERT(VARCHAR(20),T.TITREC))");
 }
 } // namespace
 
@@ -534,11 +537,7 @@ QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
 }
 
 namespace {
-QStringList RenegociacaoFormaSql()
-{
-    return {QStringLiteral("IF NOT EXISTS(SELECT FORMPAG FROM FORMA_PAGTO WHERE TITINT='R') SELECT @FROPAG=1"),
-            QStringLiteral("ELSE SELECT @FROPAG=FORMPAG FROM FORMA_PAGTO WHERE TITINT='R'")};
-}
+QStringList RenegociacaoFormaSql() { return {QStringLiteral("SELECT @FROPAG=") + kRenegociacaoForma}; }
 } // namespace
 
 QStringList RenegociacaoGravarSql(qint64 baixa, qint64 empresa, const Money& valor, int parcela, qint64 titulo)

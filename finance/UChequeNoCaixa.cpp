@@ -552,19 +552,25 @@ void TFChequeNoCaixa::EstornarTodos()
     ListasAbrir();
 }
 
-void TFChequeNoCaixa::ChequesTransferenciaSomar()
+void ChequeTotaisLer(qint64 transferencia, qint64 empresa)
 {
-    SqlQuery& q = DM1->Abrir(ChequeTotaisSql(transferencia(), empresa()));
-    TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    SqlQuery& q = DM1->Abrir(ChequeTotaisSql(transferencia, empresa));
+    Money aVista, preDatado, tipoD;
     for (int r = 0; r < q.recordCount(); ++r) {
         const QString tipo = q.fieldAt(r, QStringLiteral("TIPO")).asTrimmed();
         const Money valor = q.fieldAt(r, QStringLiteral("VALOR")).asMoney();
-        if (tipo == QLatin1String("A")) TransfCaixa.TransfChequeAVista = valor;
-        else if (tipo == QLatin1String("P")) TransfCaixa.TransfChequePreDatado = valor;
-        else if (tipo == QLatin1String("D")) TransfCaixa.TransfChequeTipoD = valor;
+        if (tipo == QLatin1String("A")) aVista = valor;
+        else if (tipo == QLatin1String("P")) preDatado = valor;
+        else if (tipo == QLatin1String("D")) tipoD = valor;
     }
     q.close();
+    TransfCaixa.TransfChequeAVista = aVista;
+    TransfCaixa.TransfChequePreDatado = preDatado;
+    TransfCaixa.TransfChequeTipoD = tipoD;
+    TransfCaixa.TransfChequesConhecidos = true;
 }
+
+void TFChequeNoCaixa::ChequesTransferenciaSomar() { ChequeTotaisLer(transferencia(), empresa()); }
 
 void TFChequeNoCaixa::ChequeCmc7Localizar()
 {
@@ -628,8 +634,33 @@ void TFChequeNoCaixa::done(int r)
 {
     if (!Concluido && !fechando_) {
         fechando_ = true;
-        TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
-        ui::Protegido([this] { DM1->Executar(ChequesTodosRetirarSql(transferencia(), empresa())); });
+        // The totals follow the server: zero once every cheque is dropped; a
+        // drop refused or unanswered leaves them linked, so the totals are read
+        // back, and left unknown (the transfer waits for them) when that fails too.
+        TransfCaixa.TransfChequesConhecidos = false;
+        QString erro;
+        try {
+            DM1->Executar(ChequesTodosRetirarSql(transferencia(), empresa()));
+            TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+            TransfCaixa.TransfChequesConhecidos = true;
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        if (!TransfCaixa.TransfChequesConhecidos) {
+            try {
+                ChequesTransferenciaSomar();
+            } catch (const std::exception&) {
+            }
+            const bool restam = !TransfCaixa.TransfChequesConhecidos || !TransfCaixa.TransfChequeAVista.isZero()
+                                || !TransfCaixa.TransfChequePreDatado.isZero() || !TransfCaixa.TransfChequeTipoD.isZero();
+            // Read back with none linked, the drop went through: nothing to tell.
+            if (restam)
+                ui::Erro(QString::fromUtf8("A seleção dos cheques não pôde ser desfeita:\n") + erro
+                         + (TransfCaixa.TransfChequesConhecidos
+                                ? QString::fromUtf8("\nOs cheques escolhidos continuam nesta transferência.")
+                                : QString::fromUtf8("\nNão foi possível ler quais cheques continuam nesta transferência: ela só será "
+                                                    "confirmada depois que o servidor responder.")));
+        }
     }
     ADOQCheque.close();
     ADOQCheqDep.close();

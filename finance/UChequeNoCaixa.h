@@ -52,6 +52,8 @@ struct ChequeFiltro {
 QString ChequeCaixaSql(qint64 transferencia, qint64 empresa, int usuario, const ChequeFiltro& f);
 QString ChequeTransferenciaSql(qint64 transferencia, qint64 empresa);
 QString ChequeTotaisSql(qint64 transferencia, qint64 empresa);
+// The transfer's cheque totals by type, read from the server into TransfCaixa.
+void ChequeTotaisLer(qint64 transferencia, qint64 empresa);
 QString ChequeIncluirSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, int usuario);
 QString ChequeRetirarSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia);
 QString ChequesTodosRetirarSql(qint64 transferencia, qint64 empresa);

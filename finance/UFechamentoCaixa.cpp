@@ -376,8 +376,9 @@ void TFFechamentoCaixa::FormShow()
     FechamentoCaixa.FechamentoConferido = false;
     FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
     FechamentoCaixa.FechamentoTexto.clear();
-    const auto aberta = FechamentoCaixa.ConferenciasAbertas.find(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-    FechamentoConferenciaCodigo = aberta != FechamentoCaixa.ConferenciasAbertas.end() ? aberta->second : QStringLiteral("0");
+    // Every opening stores its own attempt row: an earlier opening's stays as it was.
+    FechamentoConferenciaCodigo = QStringLiteral("0");
+    conferenciaEnviada_ = false;
     FechamentoCaixaNumero = QStringLiteral("0");
     FechamentoTentativas = 0;
     fechamentoPendente_ = false;
@@ -430,12 +431,11 @@ void TFFechamentoCaixa::BBConfirmarClick()
         FechadoConcluir(fechado->valor.toLongLong());
         return;
     }
-    // An earlier attempt's row found there is rewritten whole by this attempt.
+    // This opening's attempt row found there is rewritten whole by this attempt;
+    // an earlier opening's stays as that opening's attempt, without a closing.
     if (const auto conferencia = Db::Acertar(FechamentoConferenciaRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-        conferencia && conferencia->gravada && FechamentoConferenciaCodigo == QLatin1String("0")) {
+        conferencia && conferencia->gravada && conferenciaEnviada_ && FechamentoConferenciaCodigo == QLatin1String("0"))
         FechamentoConferenciaCodigo = QString::number(conferencia->valor.toLongLong());
-        FechamentoCaixa.ConferenciasAbertas[FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo)] = FechamentoConferenciaCodigo;
-    }
     LBTentativas->setText(QString::fromUtf8("Aguarde conferindo numerário informado..."));
     LBTentativas->show();
     repaint();
@@ -495,6 +495,7 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     // lets a lost answer be read back by the row only this insert leaves.
     // What the row holds is the count typed: an earlier row of another count
     // is told, never taken for this one.
+    conferenciaEnviada_ = true;
     QVariantMap enviado{{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("USUCOD"), usuario},
                         {QStringLiteral("CODCAIXA"), FechamentoCaixaNumero}};
     for (int i = 0; i < FechamentoEspeciesQtd; ++i)
@@ -512,7 +513,6 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
-    FechamentoCaixa.ConferenciasAbertas[FechamentoRegistro(empresa, usuario)] = FechamentoConferenciaCodigo;
 }
 
 void TFFechamentoCaixa::FechamentoValoresTravar()
@@ -561,7 +561,6 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
     BBConfirmar->hide();
     BBSair->show();
     fechamentoPendente_ = false;
-    FechamentoCaixa.ConferenciasAbertas.erase(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     FechamentoCaixa.FechamentoCodigo = QString::number(codigo);
     FechamentoCaixa.FechamentoConferido = true;
     BBImprimir->show();

@@ -22,9 +22,6 @@ struct FechamentoCaixaSaida {
     Money FechamentoValorContado;         // total counted; kept after the dialog is freed
     QString FechamentoCodigo = QStringLiteral("0");   // closing recorded, "0" when none
     QString FechamentoTexto;              // extra header line of the closing report
-    // The attempt row of a closing not recorded yet, by user's closing record:
-    // the dialog opened again rewrites it instead of leaving it unlinked.
-    std::map<QString, QString> ConferenciasAbertas;
 };
 extern FechamentoCaixaSaida FechamentoCaixa;
 inline void FechamentoCaixaReiniciar() { FechamentoCaixa = FechamentoCaixaSaida{}; }
@@ -116,6 +113,9 @@ private:
     void FechadoMostrar(bool semDivergencia);
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
+    // This opening sent its attempt row: one of unknown outcome found written is
+    // this opening's; one of an earlier opening stays that opening's attempt.
+    bool conferenciaEnviada_ = false;
 };
 
 // The records an unknown outcome of the closing belongs to: this user's

@@ -367,6 +367,7 @@ void TFTransfCaixa::FormShow()
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    TransfCaixa.TransfChequesConhecidos = true;
     {
         SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT FORMPAG,FORMPAGTIPO,TITINT FROM FORMA_PAGTO WHERE VISCAIX='S' ORDER BY "
                                                 "FORMPAGTIPO"));
@@ -660,6 +661,17 @@ void TFTransfCaixa::BBConfirmaClick()
         OPFINANC = 0;
     }
 
+    // Cheque totals left unknown by a refused drop are read from the server
+    // before the balance check and the final step use them.
+    if (!TransfCaixa.TransfChequesConhecidos) {
+        try {
+            ChequeTotaisLer(TransferenciaCodigo.toLongLong(), Sessao.EmpresaCodigo);
+        } catch (const DbError& e) {
+            ui::Erro(QString::fromUtf8("Os cheques desta transferência não puderam ser lidos do servidor:\n") + e.mensagem()
+                     + QString::fromUtf8("\nNada foi transferido; confirme de novo quando o servidor responder."));
+            return;
+        }
+    }
     QStringList mensagens;
     bool divergiu = false;
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -895,6 +907,7 @@ void TFTransfCaixa::DesfazimentoAcertar()
     if (TransferenciaCodigo == QString::number(cod)) {
         TransferenciaCodigo = QStringLiteral("0");
         TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+        TransfCaixa.TransfChequesConhecidos = true;
     }
 }
 
@@ -904,6 +917,7 @@ void TFTransfCaixa::TransferenciaDesfazer()
     TransferenciaCodigo = QStringLiteral("0");
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    TransfCaixa.TransfChequesConhecidos = true;
 }
 
 void TFTransfCaixa::ComprovanteImprimir()

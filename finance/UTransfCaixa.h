@@ -27,6 +27,9 @@ struct TransfCaixaValores {
     int TransfCaixaUsuario = 0;   // the till's user, 0 for the shared till
     // Totals of the transfer's cheques by type, written by TFChequeNoCaixa.
     Money TransfChequeAVista, TransfChequePreDatado, TransfChequeTipoD;
+    // False while those totals may not be the server's (a drop of every cheque
+    // refused and the totals not read back): nothing is confirmed until they are read.
+    bool TransfChequesConhecidos = true;
 };
 extern TransfCaixaValores TransfCaixa;
 inline void TransfCaixaReiniciar() { TransfCaixa = TransfCaixaValores{}; }

@@ -83,6 +83,7 @@ const QString ContratoSql = QStringLiteral(
     "From CONTRATO_VENDA,CLIENTE\n"
     "Where \n"
     "EMPRESA = :COD and\n"
+    "CODIGO = :PED and\n"
     "CLICOD = CLIECODIGO");
 
 const QString ContratoProdSql = QStringLiteral(
@@ -224,12 +225,30 @@ void TFContrato::ContratoImprimir(bool impressora)
                                                     resumo.fieldAt(0, QStringLiteral("VAL")).asMoney());
     // The contract is dated the day of the sale.
     const QString data = Contrato.ContratoDataVenda.isValid() ? Contrato.ContratoDataVenda.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-    DM1->Executar(ContratoGravarSql(empresa, pedido, CodigoNumero(Contrato.ContratoCliente.trimmed()), v, nota, data));
-
-    ADOQContrato.close();
-    ADOQContrato.setText(ContratoSql);
-    ADOQContrato.setParam(QStringLiteral("COD"), empresa);
-    ADOQContrato.open();
+    // The company keeps one contract row, so it is read by this sale: another
+    // workstation printing between the write and the read would otherwise put
+    // its customer, total and instalments under this sale's items. Found
+    // holding another sale, the row is written once more.
+    const auto outraVenda = [&] {
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT CODIGO FROM CONTRATO_VENDA WHERE EMPRESA=") + n(empresa));
+        return !q.isEmpty() && q.fieldAt(0, QStringLiteral("CODIGO")).asInt() != pedido;
+    };
+    for (int vez = 0;; ++vez) {
+        DM1->Executar(ContratoGravarSql(empresa, pedido, CodigoNumero(Contrato.ContratoCliente.trimmed()), v, nota, data));
+        ADOQContrato.close();
+        ADOQContrato.setText(ContratoSql);
+        ADOQContrato.setParam(QStringLiteral("COD"), empresa);
+        ADOQContrato.setParam(QStringLiteral("PED"), pedido);
+        ADOQContrato.open();
+        if (!ADOQContrato.isEmpty() || !outraVenda()) break;
+        ADOQContrato.close();
+        if (vez == 1) {
+            ui::Informar(QString::fromUtf8("Outra estação está imprimindo um contrato desta empresa: o contrato da venda %1 não foi impresso.\n"
+                                           "Imprima de novo.")
+                             .arg(pedido));
+            return;
+        }
+    }
     ADOQProd.close();
     ADOQProd.setText(ContratoProdSql);
     ADOQProd.setParam(QStringLiteral("EMPCODIGO"), empresa);

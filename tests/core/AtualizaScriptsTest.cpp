@@ -2,6 +2,7 @@
 #include "core/Sessao.h"
 #include "core/UAtualizaScripts.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ServidorModelo.h"
 
 #include "platform/paths/Paths.h"
 
@@ -40,7 +41,7 @@ void tresScripts(FakeDatabase& db)
     db.on("FROM ATUALIZARSQL WHERE STAATU='N'")
         .rows(kLocais, {{1, "exec um", d, {}, "N"}, {2, "exec dois", d, {}, "N"}, {3, "exec tres", d, {}, "N"}});
     // The batch of script 2 (its text is bound) is refused.
-    db.on("where CODIGO=2\nCOMMIT").error("Invalid object name 'X'");
+    db.on("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT").error("Invalid object name 'X'");
 }
 
 // Each script's batch as "text -> the mark it carries", and the marks sent alone.
@@ -49,7 +50,7 @@ QStringList executados(const FakeDatabase& db)
     QStringList r;
     for (const auto& c : db.calls()) {
         if (c.sql.contains("EXEC sp_executesql @SQL")) {
-            const QString marca = c.sql.section('\n', 5, 5);
+            const QString marca = c.sql.section('\n', 7, 7).trimmed();
             r << c.binds.value(0).toString() + " -> " + marca;
         } else if (c.sql.startsWith("Update ATUALIZARSQL SET STAATU")) {
             r << c.sql;
@@ -87,15 +88,16 @@ TEST(AtualizaScripts, PendingScriptsRunInOrderAndAFailureDoesNotStopTheNext)
     EXPECT_TRUE(pendentes[0].contains("Order by CODIGO"));
 
     EXPECT_EQ(executados(db), QStringList({
-                                  "exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1",
-                                  "exec dois -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=2",
-                                  "Update ATUALIZARSQL SET STAATU='E',DATATU=getdate() where CODIGO=2",
-                                  "exec tres -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=3",
+                                  "exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1 AND STAATU='N'",
+                                  "exec dois -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=2 AND STAATU='N'",
+                                  "Update ATUALIZARSQL SET STAATU='E',DATATU=getdate() where CODIGO=2 AND STAATU='N'",
+                                  "exec tres -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=3 AND STAATU='N'",
                               }));
     // The script and its mark are one transaction; the text is bound, never composed.
     const FakeCall lote = db.callsWith("EXEC sp_executesql @SQL").at(0);
-    EXPECT_EQ(lote.sql, "SET XACT_ABORT ON\nDECLARE @SQL NVARCHAR(MAX)\nSET @SQL=?\nBEGIN TRAN\nEXEC sp_executesql @SQL\n"
-                        "Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1\nCOMMIT");
+    EXPECT_EQ(lote.sql, "SET XACT_ABORT ON\nDECLARE @SQL NVARCHAR(MAX)\nSET @SQL=?\nBEGIN TRAN\n"
+                        "IF EXISTS(SELECT 1 FROM ATUALIZARSQL WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=1 AND STAATU='N')\nBEGIN\n"
+                        " EXEC sp_executesql @SQL\n Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT");
     EXPECT_EQ(lote.connection, "AtualizaSQL.Execucao");
 }
 
@@ -132,7 +134,7 @@ TEST(AtualizaScripts, OnlyScriptsRefreshedOverTheVerifiedConnectionRun)
     db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", QDateTime()}});
     db.on("FROM ATUALIZARSQL WHERE STAATU='N'").rows(kLocais, {{1, "exec um", {}, {}, "N"}, {9, "exec nove", {}, {}, "N"}});
     AtualizaSqlExecutar(entrada(true));
-    EXPECT_EQ(executados(db), QStringList({"exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1"}));
+    EXPECT_EQ(executados(db), QStringList({"exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1 AND STAATU='N'"}));
     EXPECT_TRUE(db.callsWith("insert into ATUALIZARSQL").at(0).contains("VALUES(?,?,NULL)"));
 }
 
@@ -141,13 +143,13 @@ TEST(AtualizaScripts, FailedMarkingEndsTheScriptsButNotTheOtherGroups)
     FakeDatabase db;
     tresScripts(db);
     // Script 1's batch is refused, and so is marking it failed.
-    db.on("where CODIGO=1\nCOMMIT").error("deadlock");
-    db.on("SET STAATU='E',DATATU=getdate() where CODIGO=1").error("deadlock");
+    db.on("where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT").error("deadlock");
+    db.on("SET STAATU='E',DATATU=getdate() where CODIGO=1 AND STAATU='N'").error("deadlock");
     db.on("FROM MENU_IMPRESSAO ORDER BY CODSET").rows({"CODSET", "CODIMP", "DESIMP", "IMPSN", "VISUALSN", "VISDESCPSN",
                                                        "VISDESCTSN", "PADRAOVIS", "PADRAOIMP", "OBS"},
                                                       {{1, 2, "Pedido", "S", "N", "S", "N", "S", "N", "obs"}});
     AtualizaSqlExecutar(entrada(true));
-    EXPECT_TRUE(db.callsWith("where CODIGO=2\nCOMMIT").empty());
+    EXPECT_TRUE(db.callsWith("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT").empty());
     EXPECT_EQ(db.callsWith("IF EXISTS(SELECT CODSET FROM MENU_IMPRESSAO").size(), 1u);
 }
 
@@ -172,14 +174,14 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         SCOPED_TRACE(c.nome);
         FakeDatabase db;
         const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
-        const char* lote1 = "where CODIGO=1\nCOMMIT";
+        const char* lote1 = "where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT";
         db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", d}, {2, "exec dois", d}});
         // The pending scripts as the server holds them.
         db.on("FROM ATUALIZARSQL WHERE STAATU='N'").reply([&db, d, lote1](const FakeCall&) {
             FakeAnswer a;
             a.columns = kLocais;
             if (db.committed(lote1) == 0) a.rows.push_back({1, "exec um", d, {}, "N"});
-            if (db.committed("where CODIGO=2\nCOMMIT") == 0) a.rows.push_back({2, "exec dois", d, {}, "N"});
+            if (db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT") == 0) a.rows.push_back({2, "exec dois", d, {}, "N"});
             return a;
         });
         const bool conferenciaFalha = c.conferenciaFalha;
@@ -199,12 +201,78 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         // Never marked failed: the script went through or may still run.
         EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
         // The next script still runs in this run.
-        EXPECT_EQ(db.committed("where CODIGO=2\nCOMMIT"), 1);
+        EXPECT_EQ(db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT"), 1);
 
         AtualizaSqlExecutar(entrada(true));
         EXPECT_EQ(db.committed(lote1), 1);
-        EXPECT_EQ(db.committed("where CODIGO=2\nCOMMIT"), 1);
+        EXPECT_EQ(db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT"), 1);
         EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
+    }
+}
+
+// Two workstations started together after an update both read script 7 as
+// pending; A runs it, then B's batch (which waited on A's lock) runs. The
+// script's change is made once: a change that cannot be made twice (a column
+// added) is not refused on B and marked failed over A's mark, and one that
+// could (a row inserted) is not made twice. The row ends 'S'.
+TEST(AtualizaScripts, TwoWorkstationsRunAPendingScriptOnce)
+{
+    const std::pair<const char*, bool> casos[] = {
+        {"ALTER TABLE SAIDA ADD OBS2 VARCHAR(10)", true},
+        {"INSERT INTO MODULO(MODULO,MODNOME) VALUES(90,'ETIQUETAS')", false},
+    };
+    for (const auto& [script, unico] : casos) {
+        SCOPED_TRACE(script);
+        FakeDatabase db;
+        ServidorModelo s(db);
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+        s.tabela("ATUALIZARSQL", kLocais, {}, {{{"CODIGO", 7}, {"TEXSQL", script}, {"DATCRI", d}, {"STAATU", "N"}}});
+        s.tabela("MUDANCAS", {"SCRIPT"});   // each change a script made
+        db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{7, script, d}});
+        // Whether a batch runs the script, as the server evaluates it: its
+        // condition read under lock (when it has one) on the row as it stands.
+        const auto roda = [](const ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const bool condicional = c.contains("WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=7 AND STAATU='N'");
+            return !condicional || t.at("ATUALIZARSQL").linhas.front().value("STAATU") == "N";
+        };
+        s.escrita("EXEC sp_executesql @SQL", [roda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            if (!roda(t, c)) return;
+            t["MUDANCAS"].inserir({{"SCRIPT", 7}});
+            t["ATUALIZARSQL"].alterar([](const QVariantMap&) { return true; }, {{"STAATU", "S"}});
+        });
+        s.escrita("SET STAATU='E'", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const bool soPendente = c.contains("where CODIGO=7 AND STAATU='N'");
+            t["ATUALIZARSQL"].alterar([soPendente](const QVariantMap& l) { return !soPendente || l.value("STAATU") == "N"; }, {{"STAATU", "E"}});
+        });
+        // A column added twice is refused by the server.
+        if (unico)
+            FakeDatabaseVerificar(db, [&s, roda](const FakeCall& c) {
+                const ServidorModelo::Tabelas t = s.estado();
+                if (!c.contains("EXEC sp_executesql @SQL") || !roda(t, c) || t.at("MUDANCAS").linhas.empty()) return QString();
+                return QStringLiteral("Column names in each table must be unique. Column name 'OBS2' in table 'SAIDA' is specified more than once.");
+            });
+        // Both workstations read the pending list at the same moment, before either ran it.
+        std::vector<QVariantList> vistos;
+        int leituras = 0;
+        db.on("FROM ATUALIZARSQL WHERE STAATU='N'").reply([&](const FakeCall&) {
+            const ServidorModelo::Tabelas t = s.estado();
+            if (leituras++ == 0)
+                for (const QVariantMap& l : t.at("ATUALIZARSQL").linhas)
+                    if (l.value("STAATU") == "N") vistos.push_back({l.value("CODIGO"), l.value("TEXSQL"), l.value("DATCRI"), {}, "N"});
+            FakeAnswer a;
+            a.columns = kLocais;
+            a.rows = vistos;
+            return a;
+        });
+        s.linhas("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=7", "ATUALIZARSQL", {"STAATU"});
+
+        AtualizaSqlExecutar(entrada(true));   // workstation A
+        AtualizaSqlExecutar(entrada(true));   // workstation B
+        ASSERT_EQ(leituras, 2);
+        EXPECT_EQ(db.callsWith("EXEC sp_executesql @SQL").size(), 2u) << "B sent its batch";
+        const ServidorModelo::Tabelas t = s.estado();
+        EXPECT_EQ(t.at("MUDANCAS").linhas.size(), 1u) << "the script ran once";
+        EXPECT_EQ(t.at("ATUALIZARSQL").linhas.front().value("STAATU"), "S");
     }
 }
 

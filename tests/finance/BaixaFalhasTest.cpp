@@ -96,11 +96,11 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
         }
         // Known unfinished (or refused): the move goes on as on any open batch.
         EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
-        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.seguinte == PerdaSeguinte::MesmoDialogo && !c.recusada ? 1 : 0);
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.seguinte == PerdaSeguinte::MesmoDialogo ? 1 : 0);
         if (c.seguinte == PerdaSeguinte::MesmoDialogo) {
-            // A refused finish keeps only "Cancelar"; one read back as unfinished confirms again.
-            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), c.recusada ? 1u : 2u);
-            EXPECT_EQ(f->isVisible(), c.recusada);
+            // Refused, or read back as unfinished: F10 confirms again and finishes it.
+            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 2u);
+            EXPECT_FALSE(f->isVisible());
         } else if (c.seguinte == PerdaSeguinte::Reaberto) {
             EXPECT_EQ(desfeitas(), 1);
             EXPECT_EQ(f->result(), QDialog::Rejected);
@@ -394,7 +394,8 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         bool desfaz;
         const char* mensagem;
     };
-    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nConfirme a baixa (F10).");
+    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nA baixa 55 fica aberta com o PIX recebido, e "
+                                           "as parcelas dela continuam em aberto até que seja finalizada.\nConfirme a baixa (F10).");
     const Caso casos[] = {
         {"settled already", "S", [](FakeDatabase&) {}, false, "pago"},
         {"paid, notified to the bank only",

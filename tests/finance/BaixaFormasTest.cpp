@@ -242,7 +242,7 @@ TEST_F(Formas, EachButtonWritesItsRowsAndShowsThem)
              t.linhasServidor({{1, "95", "RENEGOCIACAO", "R", 11, 800}});
          },
          Qt::Key_F6, nullptr,
-         {"SELECT @COD=55,@EMP=3,@VAL=95\nIF NOT EXISTS(SELECT FORMPAG FROM FORMA_PAGTO WHERE TITINT='R') SELECT @FROPAG=1",
+         {"SELECT @COD=55,@EMP=3,@VAL=95\nSELECT @FROPAG=ISNULL((SELECT MIN(FORMPAG) FROM FORMA_PAGTO WHERE TITINT='R'),1)",
           " VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)", " UPDATE RECEB_TIT_PAGAMENTO SET VALPAR=@VAL,NRODOC=800 WHERE"},
          {"95 RENEGOCIACAO R 1"}},
     };

@@ -357,7 +357,7 @@ TEST_F(Baixa, ReleaseAwaitingKeepsTheFormAndARefusalKeepsTheBatch)
     EXPECT_FALSE(passos().contains("desfazer")) << "a refused batch is kept";
 }
 
-TEST_F(Baixa, FinishAnsweredNoShowsItsMessageAndAFailureKeepsOnlyCancel)
+TEST_F(Baixa, FinishAnsweredNoOrRefusedShowsItsMessageAndF10ConfirmsAgain)
 {
     pagarComTroco();
     db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Caixa fechado"}});
@@ -367,13 +367,15 @@ TEST_F(Baixa, FinishAnsweredNoShowsItsMessageAndAFailureKeepsOnlyCancel)
     EXPECT_FALSE(f->ConfirmacaoExecutando);
     EXPECT_TRUE(impressos.empty());
 
-    db.proc("SP_TITULO_REC_BLOCO_FIM").error("timeout");
+    db.proc("SP_TITULO_REC_BLOCO_FIM").error("timeout").then().outputs({{"CHE", "S"}, {"RES", ""}});
     tecla(Qt::Key_F10);
     EXPECT_EQ(operador.last(), "Problema na baixa!\ntimeout");
-    EXPECT_TRUE(f->ConfirmacaoExecutando);
+    EXPECT_FALSE(f->ConfirmacaoExecutando);
+    EXPECT_TRUE(f->isVisible());
     const size_t verificacoes = db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size();
     tecla(Qt::Key_F10);
-    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), verificacoes) << "only Cancel remains";
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), verificacoes + 1) << "the checks run again";
+    EXPECT_FALSE(f->isVisible()) << "finished";
 }
 
 // The settlement opened through its one opener, and inside its confirmation
@@ -454,7 +456,7 @@ TEST_F(Baixa, BoletoProblemsPixUsedElsewhereAndChequesStopTheConfirmation)
     EXPECT_EQ(operador.last(), "Existe PIX utilizado em outra baixa!");
     const FakeCall pix = db.callsWith("total_pix_pendente").back();
     EXPECT_EQ(pix.binds, (QVariantList{55, 3}));
-    EXPECT_TRUE(f->ConfirmacaoExecutando) << "only Cancel remains";
+    EXPECT_FALSE(f->ConfirmacaoExecutando) << "F10 looks again";
     EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").empty());
 }
 

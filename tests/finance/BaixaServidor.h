@@ -7,6 +7,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace baixa_servidor {
 
@@ -257,51 +258,66 @@ inline void DesfazerModelar(ServidorModelo& s)
 // Renegotiation title 800 of batch 55, as the renegotiation dialog left it
 // (three instalments and a cost-centre split); the renegotiation row that
 // holds it by number, and the removal of the batch's titles no row holds.
-inline bool TituloSeguro(const ServidorModelo::Tabelas& t, const QVariantMap& titulo)
+inline bool TituloSeguro(const ServidorModelo::Tabelas& t, const QVariantMap& titulo, qint64 forma)
 {
     for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
-        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("TITINT")).toString() == u"R"
+        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == forma
             && l.value(QStringLiteral("NRODOC")).toString() == titulo.value(QStringLiteral("TITREC")).toString())
             return true;
     return false;
 }
 
+// The renegotiation's form a statement names among the class-'R' forms, in
+// the table's order, as the server evaluates it: the lowest (MIN), the first
+// read (TOP 1 without an order), or the last one assigned (SELECT @V=col over
+// several rows); 1 when there is none.
+inline qint64 FormaRenegociacao(const FakeCall& c, const std::vector<qint64>& formas)
+{
+    if (formas.empty()) return 1;
+    if (c.contains(QStringLiteral("MIN(FORMPAG) FROM FORMA_PAGTO WHERE TITINT='R'"))) return *std::min_element(formas.begin(), formas.end());
+    if (c.contains(QStringLiteral("SELECT TOP 1 FORMPAG FROM FORMA_PAGTO WHERE TITINT='R'"))) return formas.front();
+    return formas.back();
+}
+
 // The renegotiation row of batch 55 (form 11) that holds a title by number,
 // and the removal of the batch's titles no row holds: on the tables TIT_REC,
 // PARCEL_TITREC and TIT_REC_CENTCUST the test models.
-inline void RenegociacaoLinhaModelar(ServidorModelo& s)
+inline void RenegociacaoLinhaModelar(ServidorModelo& s, std::vector<qint64> formas = {11})
 {
     s.escrita(QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)"),
-              [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
                   const QString valor = Capturar(c, QStringLiteral(R"(@VAL=([\d.]+))"));
                   const QString titulo = Capturar(c, QStringLiteral(R"(NRODOC=(\d+))"));
+                  const qint64 forma = FormaRenegociacao(c, formas);
                   ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
-                  const auto r = [](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == 11; };
+                  const auto r = [forma](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
                   if (p.alterar(r, {{QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo}}) > 0) return;
                   p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
                              {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(VALUES\(@COD,@EMP,(\d+),)")).toLongLong()},
-                             {QStringLiteral("FROPAG"), 11}, {QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo},
+                             {QStringLiteral("FROPAG"), forma}, {QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo},
                              {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0}, {QStringLiteral("TITINT"), QStringLiteral("R")},
                              {QStringLiteral("FORMPAGTIPO"), QStringLiteral("RENEGOCIACAO")}});
               });
     // The dialog closed without confirming: the renegotiation row goes with its title.
     s.escrita(QStringLiteral("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG"),
-              [](ServidorModelo::Tabelas& t, const FakeCall&) {
-                  t[QStringLiteral("RECEB_TIT_PAGAMENTO")].excluir([](const QVariantMap& l) {
-                      return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == 11;
+              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                  const qint64 forma = FormaRenegociacao(c, formas);
+                  t[QStringLiteral("RECEB_TIT_PAGAMENTO")].excluir([forma](const QVariantMap& l) {
+                      return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == forma;
                   });
               });
     s.escrita(QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"),
-              [](ServidorModelo::Tabelas& t, const FakeCall&) {
+              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                  const qint64 forma = FormaRenegociacao(c, formas);
                   QStringList soltos;
                   for (const QVariantMap& l : t[QStringLiteral("TIT_REC")].linhas)
-                      if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(t, l)) soltos << l.value(QStringLiteral("TITREC")).toString();
+                      if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(t, l, forma)) soltos << l.value(QStringLiteral("TITREC")).toString();
                   for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
                       t[QString::fromLatin1(tabela)].excluir([&](const QVariantMap& l) { return soltos.contains(l.value(QStringLiteral("TITREC")).toString()); });
               });
     s.linhas(QStringLiteral("SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"), QStringLiteral("TIT_REC"), {"TITREC"},
-             [&s](const QVariantMap& l, const FakeCall&) {
-                 return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(s.estado(), l);
+             [&s, formas](const QVariantMap& l, const FakeCall& c) {
+                 return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(s.estado(), l, FormaRenegociacao(c, formas));
              });
 }
 

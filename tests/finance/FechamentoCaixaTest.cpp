@@ -43,7 +43,13 @@ protected:
         Sessao.EmpFantasia = "LOJA CENTRO";
         FinanceiroImprimir = [this](FinanceiroImpressao m) { impressos.push_back(m); };
         abertura("S", "N", "N", 4, "CAIXA 04");
-        db.on("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1").row({"COD"}, {55});
+        // Attempt rows are numbered after 54: each insert the server holds takes the next.
+        db.on("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"COD"};
+            a.rows = {{54 + db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(")}};
+            return a;
+        });
         db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901});
     }
     void TearDown() override
@@ -458,9 +464,11 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
 
 // The first attempt's row, numbered by the server, through every lost-answer
 // case; then the operator corrects the count and confirms, in the same dialog,
-// a reopened one or a second one. The server ends with one attempt row,
-// rewritten by the next attempt when the first one's is there, and the
-// closing links it.
+// a reopened one or a second one. In the same dialog the server ends with one
+// attempt row, rewritten by the next attempt when the first one's is there; a
+// dialog opened again stores its own attempt row (the earlier one stays, as
+// every attempt is stored), never rewriting another opening's. The closing
+// links the row of the attempt that closed.
 TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
 {
     const char* const kLeitura = "SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE";
@@ -511,11 +519,15 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
             EXPECT_TRUE(rotulo("lbSituacaoVDIN")->isHidden());
         } else {
             const bool primeiraFicou = c.commitou;
-            EXPECT_EQ(inseridas, 1);
-            EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), primeiraFicou ? 0u : 1u);
+            // This opening's row is rewritten; an earlier opening's stays that
+            // opening's attempt, and the dialog opened again stores its own (56).
+            const bool reescreve = primeiraFicou && (contou || c.seguinte == PerdaSeguinte::MesmoDialogo);
+            const QString ligada = primeiraFicou && !reescreve ? "56" : "55";
+            EXPECT_EQ(inseridas, primeiraFicou && !reescreve ? 2 : 1);
+            EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), reescreve ? 0u : 1u);
             const auto reescrita = Desde(db, marca, "UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=");
-            ASSERT_EQ(reescrita.size(), primeiraFicou ? 1u : 0u);
-            if (primeiraFicou) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
+            ASSERT_EQ(reescrita.size(), reescreve ? 1u : 0u);
+            if (reescreve) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
             if (c.conferenciaFalha) {
                 // Read back before the comparison, which is all the batch the operator's move sends after it.
                 QStringList ordem;
@@ -528,7 +540,7 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
                 EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("a conferência do caixa"), {}, c.commitou));
             }
             ASSERT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
-            EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=55"));
+            EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=" + ligada));
             EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
             EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
             EXPECT_FALSE(rotulo("LBSucesso")->isHidden());
@@ -537,6 +549,32 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
         f.reset();
         anterior.reset();
     }
+}
+
+// A count that diverged, the dialog closed and opened again: the new opening
+// stores its own attempt row; the earlier one stays as it was (never rewritten
+// by another opening) and the closing links the new one.
+TEST_F(Fechamento, EveryOpeningStoresItsOwnAttemptRow)
+{
+    saldos({"100", "0", "0", "0", "0", "0"});
+    abrir();
+    digitar({"90", "", "", "", "", ""});
+    confirmar();
+    ASSERT_EQ(f->FechamentoConferenciaCodigo, "55");
+    ASSERT_FALSE(FechamentoCaixa.FechamentoConferido);
+    f->close();
+    f.reset();
+    const size_t marca = db.calls().size();
+    abrir();
+    EXPECT_EQ(f->FechamentoConferenciaCodigo, "0");
+    digitar({"100", "", "", "", "", ""});
+    confirmar();
+    EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").size(), 1u);
+    EXPECT_TRUE(Desde(db, marca, "UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=").empty());
+    EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), 2);
+    ASSERT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+    EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").front().sql.contains("SET FECHACX=@COD WHERE CODFECHA=56"));
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
 }
 
 // The third attempt's store refused or without an answer: the diverging

@@ -100,6 +100,15 @@ protected:
         return f->findChild<T*>(QLatin1String(nome));
     }
     TabelaModelo* linhas() { return w<Grade>("GradeTransferencia")->modelo(); }
+    // A case of a table starts on a fresh server, with the till of user 7.
+    void recomecar()
+    {
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+    }
     void linhaDigitar(const QString& forma, const QString& valor)
     {
         w<QComboBox>("cxFormaPagto")->setCurrentText(forma);
@@ -648,6 +657,17 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
     servidor.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
     });
+    // The till's cash: 150 less what the user's recorded transfers took out of it.
+    db.on("FN_SAL_CX_FORPAG").reply([&servidor](const FakeCall&) {
+        Money transferido;
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("CAIXA_FRENTE").linhas)
+            if (l["USUCOD"].toLongLong() == 7) transferido += Money::fromVariant(l["VALDEB"]);
+        FakeAnswer a;
+        a.columns = QStringList{"FORMPAG", "FORMPAGTIPO", "VALOR"};
+        a.rows = {{1, "DINHEIRO", QVariant::fromValue(Money(150) - transferido)}, {3, "CHEQUE", "0"}, {5, "PIX", "-10.00"}};
+        return a;
+    });
     servidor.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2", "CAIXA_FRENTE", "CAICOD", "COD");
     servidor.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=", "CAIXA_FRENTE", "N", [codigo](const QVariantMap& l, const FakeCall& c) {
         const QString valor = QRegularExpression(R"(VALDEB=([\d.]+))").match(c.sql).captured(1);
@@ -684,10 +704,17 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
         abrir();
         w<QPushButton>("BBConfirma")->click();
         EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("a transferência"), QString::fromUtf8("nº 812"), gravada));
-        EXPECT_TRUE(f->Concluida);
-        EXPECT_EQ(f->result(), QDialog::Accepted);
-        EXPECT_EQ(transferencias(), gravada ? (QStringList{"811 40,00", "812 150,00", "813 150,00"}) : (QStringList{"811 40,00", "813 150,00"}));
         EXPECT_FALSE(Db::HaPendente(TransferenciaFinalRegistro(2, 7)));
+        if (gravada) {
+            // 812 took the till's 150: the new dialog found nothing left to transfer.
+            EXPECT_EQ(operador.last(), QStringLiteral("Os Valore da transferencia deve ser informada!"));
+            EXPECT_FALSE(f->Concluida);
+            EXPECT_EQ(transferencias(), (QStringList{"811 40,00", "812 150,00"}));
+        } else {
+            EXPECT_TRUE(f->Concluida);
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            EXPECT_EQ(transferencias(), (QStringList{"811 40,00", "813 150,00"}));
+        }
         f.reset();
     }
 }
@@ -707,6 +734,94 @@ TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysThe
     w<QPushButton>("BBCancela")->click();
     EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE").size(), 1u);
     EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 1u);
+}
+
+// The real cheque dialog: cheque 41 of 150 chosen, then "Cancelar", whose drop
+// of every cheque fails. The totals the balance check sends are the server's
+// (the cheque stays linked), read back as the dialog closes or, when that
+// fails too, before Confirmar goes on; a drop that went through leaves 0.
+TEST_F(Transferencia, ACancelledChequeChoiceWhoseDropFailedKeepsTheServersTotals)
+{
+    struct Caso {
+        const char* nome;
+        bool perdida;         // the drop committed, its answer lost
+        int leiturasFalham;   // reads of the totals failing after the drop
+        const char* cheque;   // the cash cheques the balance check sends
+        const char* aviso;    // the end of what the cheque dialog says as it closes
+    };
+    const Caso casos[] = {
+        {"drop refused", false, 0, "150", "Os cheques escolhidos continuam nesta transferência."},
+        {"drop refused, totals not read back", false, 1, "150", "ela só será confirmada depois que o servidor responder."},
+        {"drop refused, totals unread at Confirmar too", false, 2, "150", "ela só será confirmada depois que o servidor responder."},
+        {"drop committed, answer lost", true, 0, "0", nullptr},
+    };
+    const QStringList colunas{"LANCCHEQ",     "LANCHEDAT",      "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ",   "LANCHEQVALOR", "LANCHEQVENC",
+                              "LANCHEQOBS",   "LANCHEQNOMENOCLIE", "LANCHEQTIPCHEQ", "LANCHEQCOMP",     "LANCHEQCONTA", "LANCHEQAGENCIA",
+                              "BANCNOME",     "USUARIO",        "MOTIVODEV",      "EMPCODIGO"};
+    const QVariantList cheque41{41, "2026-12-01", 1041, "EMITENTE", "150.00", "2026-12-20", "", "CLIENTE", "A", 18, "12345", "42",
+                                "BANCO", "ANA", "", 2};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        ServidorModelo servidor(db);
+        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
+        servidor.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            const auto m = QRegularExpression(R"(VALUES\((\d+),(\d+),(\d+),(\d+),(\d+)\))").match(call.sql);
+            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", m.captured(1).toLongLong()}, {"EMPCOD", m.captured(2).toLongLong()},
+                                          {"CODCAI", m.captured(3).toLongLong()}, {"EMPCAI", m.captured(4).toLongLong()},
+                                          {"USUCAI", m.captured(5).toLongLong()}});
+        });
+        servidor.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            const auto m = QRegularExpression(R"(CODCAI=(\d+) and EMPCAI=(\d+))").match(call.sql);
+            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
+                return l["CODCAI"].toLongLong() == m.captured(1).toLongLong() && l["EMPCAI"].toLongLong() == m.captured(2).toLongLong();
+            });
+        });
+        const auto ligado = [&servidor] { return !servidor.estado().at("LANC_CHEQ_CAIXA").linhas.empty(); };
+        db.on("From LANC_CHEQ,BANCO,USUARIO").rows(colunas, {cheque41});
+        db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").reply([&, colunas, cheque41](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas;
+            if (ligado()) a.rows = {cheque41};
+            return a;
+        });
+        db.on("Select LANCHEQTIPCHEQ TIPO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "VALOR"};
+            if (ligado()) a.rows = {{"A", "150.00"}};
+            return a;
+        });
+        operador.onModal("TFChequeNoCaixa", [&](QDialog& d) {
+            d.show();
+            emit d.findChild<Grade*>("GradeCaixa")->botaoClicado(0, 0, 0);
+            if (c.perdida) db.on("Delete from LANC_CHEQ_CAIXA").lost().once();
+            else db.on("Delete from LANC_CHEQ_CAIXA").error("Deadlock").once();
+            if (c.leiturasFalham == 1) db.on("Select LANCHEQTIPCHEQ TIPO").error("Conexão perdida").once();
+            if (c.leiturasFalham == 2) db.on("Select LANCHEQTIPCHEQ TIPO").error("Conexão perdida").then().error("Conexão perdida").once();
+            operador.answer(true);   // "Deseja cancelar a seleção dos cheques?"
+            d.findChild<QPushButton*>("BBCancelar")->click();
+            return d.result();
+        });
+        abrir();
+        w<QPushButton>("BBInformarCheque")->click();
+        EXPECT_EQ(ligado(), !c.perdida);
+        if (c.aviso) EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8(c.aviso))) << operador.last().toStdString();
+        else EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
+
+        operador.clear();
+        w<QPushButton>("BBConfirma")->click();
+        if (c.leiturasFalham == 2) {
+            // Nothing checked nor sent until the totals are read.
+            EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Os cheques desta transferência não puderam ser lidos do servidor:")))
+                << operador.last().toStdString();
+            EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO").empty());
+            w<QPushButton>("BBConfirma")->click();
+        }
+        const auto verificacoes = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO");
+        ASSERT_FALSE(verificacoes.empty());
+        for (const FakeCall& v : verificacoes) EXPECT_EQ(Money::fromVariant(v.input("CHA")), Money::fromString(QString::fromLatin1(c.cheque)));
+        f.reset();
+    }
 }
 
 // Restored after being minimised or shown again after a hide: the lines, the
@@ -817,11 +932,7 @@ TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutIt
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Db::PendentesLimpar();
-        db.clearCalls();
-        operador.clear();
-        TransfCaixaReiniciar();
-        TransfCaixa.TransfCaixaUsuario = 7;
+        recomecar();
         operador.onModal("TFChequeNoCaixa", [&](QDialog&) {
             TransfCaixa.TransfChequeAVista = Money(100);
             return int(QDialog::Accepted);

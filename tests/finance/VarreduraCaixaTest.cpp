@@ -178,13 +178,9 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
         modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "CAIXA", "SITUA", "VALOR", "CODFECH"}, "CAICOD",
                       {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "100.00"}, {"CODFECH", QVariant()}},
                        {{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "50.00"}, {"CODFECH", QVariant()}}});
-        modelo.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD", "VALDIN"}, "CODFECHA",
-                      {{{"CODFECHA", 54}, {"EMPCOD", 2}, {"USUCOD", 3}, {"VALDIN", "9.00"}}});
-        // The attempt row's FECHACX, the link only the closing sets, as rows of
-        // their own: an attempt whose closing is not done is the same row as
-        // the straight road's, and a second attempt row of the same count is
-        // that row held twice.
-        modelo.tabela("FECHACX", {"CODFECHA", "FECHACX"}, {}, {{{"CODFECHA", 54}, {"FECHACX", 500}}});
+        // FECHACX: the closing an attempt row belongs to, set only by the closing.
+        modelo.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD", "VALDIN", "FECHACX"}, "CODFECHA",
+                      {{{"CODFECHA", 54}, {"EMPCOD", 2}, {"USUCOD", 3}, {"VALDIN", "9.00"}, {"FECHACX", 500}}});
         modelo.tabela("CAIXA_FECHAMENTO", {"CODFECH", "EMPCODIGO", "USUCOD", "VALOR"}, "CODFECH",
                       {{{"CODFECH", 500}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALOR", "9.00"}}});
         modelo.tabela("CAIXA_FRENTE_OCORECIA", {"EMPCODIGO", "USUCOD", "TIPOCO", "CAIDOC", "VALTOT"});
@@ -218,8 +214,8 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
                 {{"SITUA", "F"}, {"CODFECH", cod}});
             t["CAIXA_FRENTE_OCORECIA"].inserir({{"EMPCODIGO", emp}, {"USUCOD", usu}, {"TIPOCO", 21}, {"CAIDOC", cod}, {"VALTOT", total}});
             const qint64 conf = VarrCaixaNumero(c.sql, "FECHACX=@COD WHERE CODFECHA=");
-            for (const QVariantMap& l : t["CAIXA_FECHAMENTO_CONF_VAL"].linhas)
-                if (VarrCaixaCampo(l, "CODFECHA").toLongLong() == conf) t["FECHACX"].inserir({{"CODFECHA", conf}, {"FECHACX", cod}});
+            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([conf](const QVariantMap& l) { return VarrCaixaCampo(l, "CODFECHA").toLongLong() == conf; },
+                                                   {{"FECHACX", cod}});
         });
         banco.on("INSERT INTO CAIXA_FECHAMENTO(").reply([this](const FakeCall&) {
             return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO"), "CODFECH"));
@@ -252,7 +248,7 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
         banco.on("JOIN CAIXA_FECHAMENTO F ON F.CODFECH=V.FECHACX").reply([this](const FakeCall& c) {
             const ServidorModelo::Tabelas t = modelo.estado();
             qint64 m = 0;
-            for (const QVariantMap& v : t.at("FECHACX").linhas)
+            for (const QVariantMap& v : t.at("CAIXA_FECHAMENTO_CONF_VAL").linhas)
                 if (VarrCaixaCampo(v, "CODFECHA").toLongLong() == VarrCaixaNumero(c.sql, "V.CODFECHA="))
                     for (const QVariantMap& fe : t.at("CAIXA_FECHAMENTO").linhas)
                         if (VarrCaixaCampo(fe, "CODFECH").toLongLong() == VarrCaixaCampo(v, "FECHACX").toLongLong())
@@ -276,6 +272,12 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     // Its updates only fill the till number and the closing link of earlier
     // rows, the same at every attempt: the comparison is a read of the road.
     v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
+    // Every opening of the dialog stores its own attempt row: one no closing
+    // links (an opening left with "Sair", or whose closing did not go through)
+    // is that attempt, kept as it is. The row the closing links is compared,
+    // its link a number of the closings' table.
+    v.rascunho(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), [](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").toLongLong() == 0; });
+    v.numeroDeOutra(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), QStringLiteral("FECHACX"));
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoFechamento&>(e);
         if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;

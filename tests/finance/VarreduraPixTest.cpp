@@ -8,6 +8,7 @@
 #include "VarreduraBaixa.h"
 
 #include "finance/UBaixaPIX.h"
+#include "core/USolicitLiberacao.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ struct MundoPix : MundoBaixa {
         banco.on("FROM CLIENTE_FONE").rows({"fone"}, {});
 
         // Charge 500 is another batch's.
-        modelo.tabela("CAIXA_PIX", {"IdPix", "IdEmpresa", "IdLancamento", "TxId", "Valor", "Status"}, "IdPix",
-                      {{{"IdPix", 500}, {"IdEmpresa", 3}, {"IdLancamento", 54}, {"TxId", "TXOUTRA"}, {"Valor", "10.00"}, {"Status", "CONCLUIDA"}}});
+        // Concluido: the charge's revision is a concluded one (CAIXA_PIX_TIPO_REVISAO), as a settlement that used it leaves it.
+        modelo.tabela("CAIXA_PIX", {"IdPix", "IdEmpresa", "IdLancamento", "TxId", "Valor", "Status", "Concluido"}, "IdPix",
+                      {{{"IdPix", 500}, {"IdEmpresa", 3}, {"IdLancamento", 54}, {"TxId", "TXOUTRA"}, {"Valor", "10.00"}, {"Status", "CONCLUIDA"},
+                        {"Concluido", "S"}}});
         // The customer pays whatever charge is shown at once.
         std::vector<QVariantMap> avisos;
         for (const char* txid : {"TXR1", "TXR2", "TXR3"})
@@ -109,16 +112,19 @@ struct MundoPix : MundoBaixa {
         banco.on("total_pix_pendente").reply([this](const FakeCall& c) {
             const ServidorModelo::Tabelas t = modelo.estado();
             int total = 0, comPix = 0, pendentes = 0;
+            bool concluido = false;
             for (const QVariantMap& l : t.at("RECEB_TIT_PAGAMENTO").linhas) {
                 if (l.value("RECEBTIT").toLongLong() != c.binds.value(0).toLongLong()) continue;
                 ++total;
                 const bool pix = !l.value("pix_txid").toString().isEmpty();
                 comPix += pix;
                 pendentes += pix && l.value("pix_status") == "N";
+                for (const QVariantMap& x : t.at("CAIXA_PIX").linhas)
+                    concluido = concluido || (pix && x.value("TxId") == l.value("pix_txid") && x.value("Concluido") == "S");
             }
             FakeAnswer a;
             a.columns = QStringList{"total_registros", "total_com_pix", "total_pix_pendente", "pix_concluido"};
-            a.rows = {{total, comPix, pendentes, "N"}};
+            a.rows = {{total, comPix, pendentes, concluido ? "S" : "N"}};
             return a;
         });
         // The undo's look at the batch's charges.
@@ -169,6 +175,122 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.escritasVistas.value(2).contains("DECLARE @CODIGO INT,@PAR INT")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// A batch paid by a PIX the bank has paid, and one call of F10 failing: the
+// verification refused or its answer lost, the notification's settlement
+// answer lost, the charge concluded meanwhile by another workstation's
+// settlement, the finish refused. The batch cannot be undone, so closing it is
+// refused with what stays; F10 always runs again, never in silence, and
+// finishes the batch once (the notification settled once).
+TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
+{
+    enum class Falha { VerificacaoRecusada, VerificacaoPerdida, NotificacaoPerdida, UsadoEmOutra, FimRecusado };
+    const std::pair<Falha, const char*> casos[] = {
+        {Falha::VerificacaoRecusada, "SP_TITULO_REC_BLOCO_VERIF recusado"},
+        {Falha::VerificacaoPerdida, "SP_TITULO_REC_BLOCO_VERIF sem resposta"},
+        {Falha::NotificacaoPerdida, "SP_WEBHOOK_BB_PIX_JSON_BX sem resposta"},
+        {Falha::UsadoEmOutra, "PIX concluído em outra baixa"},
+        {Falha::FimRecusado, "SP_TITULO_REC_BLOCO_FIM recusado"},
+    };
+    const QString naoFinalizada = QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.");
+    const QString fica = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nA baixa 55 fica aberta com o PIX recebido, e "
+                                           "as parcelas dela continuam em aberto até que seja finalizada.\nConfirme a baixa (F10).");
+    for (const auto& [falha, nome] : casos) {
+        SCOPED_TRACE(nome);
+        MundoPix m;
+        m.modelo.escrita("/*estacao B*/ UPDATE CAIXA_PIX SET Concluido='S'", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QString txid = MundoPix::Txid(c, R"(TxId='([^']*)')");
+            t["CAIXA_PIX"].alterar([&](const QVariantMap& l) { return l.value("TxId").toString() == txid; }, {{"Concluido", "S"}});
+        });
+        if (falha == Falha::NotificacaoPerdida) {
+            // Charged, and the dialog closed before the shop settled the bank's notification.
+            m.op.onModal("TFBaixaPIX", [&m](QDialog& d) {
+                auto& pix = static_cast<TFBaixaPIX&>(d);
+                d.show();
+                QApplication::setActiveWindow(&d);
+                QTest::keyClick(pix.EValor, Qt::Key_F10);
+                m.banco.on("SP_WEBHOOK_BB_PIX_JSON_BX").error("Deadlock").once();
+                pix.BBSair->click();
+                return d.result();
+            });
+        }
+        ASSERT_TRUE(m.pagamentoAbrir());
+        m.f->BBPix->click();
+        ASSERT_EQ(m.f->GradePagamentos->linhas(), 1);
+        switch (falha) {
+        case Falha::VerificacaoRecusada: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").error("Deadlock").once(); break;
+        case Falha::VerificacaoPerdida: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").lost().once(); break;
+        case Falha::NotificacaoPerdida: m.banco.on("SP_WEBHOOK_BB_PIX_JSON_BX").lost().once(); break;
+        case Falha::UsadoEmOutra: {
+            // Another workstation's settlement concluded this batch's charge.
+            const QString txid = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front().value("pix_txid").toString();
+            DM1->Executar(QStringLiteral("/*estacao B*/ UPDATE CAIXA_PIX SET Concluido='S' WHERE TxId='%1'").arg(txid));
+            break;
+        }
+        case Falha::FimRecusado: m.banco.proc("SP_TITULO_REC_BLOCO_FIM").error("Caixa em uso").once(); break;
+        }
+        m.op.clear();
+        m.tecla(Qt::Key_F10);
+        ASSERT_TRUE(m.f->isVisible());
+        const QString dito = m.op.texts().join('|');
+        switch (falha) {
+        case Falha::UsadoEmOutra: EXPECT_EQ(m.op.last(), "Existe PIX utilizado em outra baixa!"); break;
+        case Falha::FimRecusado: EXPECT_EQ(m.op.last(), "Problema na baixa!\nCaixa em uso"); break;
+        default: EXPECT_TRUE(m.op.last().endsWith(naoFinalizada)) << dito.toStdString();
+        }
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
+        EXPECT_EQ(m.banco.committed("SP_WEBHOOK_BB_PIX_JSON_BX"), 1) << "the notification settled once";
+
+        // Closing: refused, and told what stays.
+        m.op.clear();
+        m.op.answer(true);
+        m.tecla(Qt::Key_F11);
+        EXPECT_TRUE(m.f->isVisible());
+        EXPECT_EQ(m.op.last(), fica);
+        EXPECT_EQ(baixa_servidor::Linhas(m.modelo, "RECEB_TIT_PAGAMENTO"), 1);
+
+        // F10 again runs the checks again, never in silence.
+        m.op.clear();
+        m.tecla(Qt::Key_F10);
+        if (falha == Falha::UsadoEmOutra) {
+            EXPECT_EQ(m.op.last(), "Existe PIX utilizado em outra baixa!");
+            EXPECT_TRUE(m.f->isVisible());
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
+            continue;
+        }
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+        EXPECT_EQ(m.f->result(), QDialog::Accepted);
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+        EXPECT_EQ(m.banco.callsWith("SP_WEBHOOK_BB_PIX_JSON_BX").size(), falha == Falha::NotificacaoPerdida ? 2u : 1u);
+        EXPECT_EQ(m.banco.committed("SP_WEBHOOK_BB_PIX_JSON_BX"), 1);
+        EXPECT_EQ(m.linhas("TIT_REC_BAIXA", 55, 1).size(), 2u);
+    }
+}
+
+// The release refused ("Baixa não Aprovada") on a batch paid by a PIX: the
+// batch is kept at close, as any refused batch, and the operator is told that
+// the PIX received stays in it with its instalments open.
+TEST(BaixaPixPaga, ARefusedBatchClosedSaysThePaidPixStaysInIt)
+{
+    MundoPix m;
+    m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "N"}, {"RES", ""}, {"LIB", 9}});
+    m.op.onModal("TFSolicitLiberacao", [](QDialog&) {
+        SolicitLiberacao.SolicitLibStatus = QStringLiteral("N");
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(m.pagamentoAbrir());
+    m.f->BBPix->click();
+    m.tecla(Qt::Key_F10);
+    ASSERT_TRUE(m.f->LBNaoAprovada->isVisible());
+    m.op.clear();
+    m.op.answer(true);
+    m.tecla(Qt::Key_F11);
+    EXPECT_FALSE(m.f->isVisible());
+    EXPECT_EQ(m.op.last(), QString::fromUtf8("A baixa 55 não foi aprovada e fica como está: o PIX recebido continua nela e as parcelas dela "
+                                             "continuam em aberto."));
+    EXPECT_EQ(baixa_servidor::Linhas(m.modelo, "RECEB_TIT_PAGAMENTO"), 1) << "kept";
+    EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
 }
 
 } // namespace

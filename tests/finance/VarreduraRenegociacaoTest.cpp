@@ -28,7 +28,8 @@ struct MundoRenegociacao : MundoBaixa {
         return l.value("EMPCODIGO").toLongLong() == empresa && l.value("TITREC").toLongLong() == titulo;
     }
 
-    MundoRenegociacao() : MundoBaixa(true)
+    // The payment forms of class 'R', in the table's order.
+    explicit MundoRenegociacao(std::vector<qint64> formasR = {11}) : MundoBaixa(true)
     {
         RenegociacaoReiniciar();
         Sessao.TerminalNumero = 2;
@@ -40,7 +41,7 @@ struct MundoRenegociacao : MundoBaixa {
                       {{{"EMPCODIGO", 3}, {"TITREC", 799}, {"RECEBTIT", 54}, {"TITRECSERI", "RN"}, {"CLIECODIGO", 11}, {"TITRECVALOR", "10.00"},
                         {"FORMPAG", 6}, {"TIPCOBRANCA", 5}, {"TITRECNUMDOC", "799"}, {"TITRECDATA", QDate(2026, 12, 1)}}});
         modelo.tabela("TIT_REC_CENTCUST", {"EMPCODIGO", "TITREC", "CONTFINANC", "VALOR", "PERCE"});
-        baixa_servidor::RenegociacaoLinhaModelar(modelo);
+        baixa_servidor::RenegociacaoLinhaModelar(modelo, std::move(formasR));
 
         // The title made as the dialog opens: this batch's, of the customer and amount.
         modelo.escrita("Insert Into TIT_REC(EMPCODIGO,TERMI", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -274,6 +275,20 @@ TEST(VarreduraRenegociacao, OTituloDeCriacaoIncertaExcluidoPelaFinalizacaoEDitoC
         EXPECT_TRUE(m.concluida()) << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(titulos(), "801 95,00");
     }
+}
+
+// Two payment forms of class 'R' (12 listed before 11): the renegotiation's
+// row and the finish's check of titles no row holds name the same form, so the
+// title the row holds is kept and the batch finishes with it.
+TEST(VarreduraRenegociacao, DuasFormasDeRenegociacaoOTituloDaLinhaFica)
+{
+    MundoRenegociacao m({12, 11});
+    m.percorrer();
+    EXPECT_TRUE(m.concluida()) << m.op.texts().join('\n').toStdString();
+    for (const QString& t : m.op.texts()) EXPECT_FALSE(t.contains(QString::fromUtf8("foi excluído"))) << t.toStdString();
+    EXPECT_EQ(baixa_servidor::Titulo800(m.modelo), "1 3 1");
+    ASSERT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).size(), 1u);
+    EXPECT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front().value("FROPAG").toLongLong(), 11);
 }
 
 } // namespace

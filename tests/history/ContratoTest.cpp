@@ -8,6 +8,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,7 +132,7 @@ TEST_F(ContratoTela, VisualisarWritesTheCompanysContractRowAndPreviewsIt)
     EXPECT_EQ(gravar.at(0).sql, ContratoGravarSql(2, 1501, 42, ContratoValoresMontar(3, QDate(2025, 1, 5), QDate(2025, 3, 5),
                                                                                        Money::fromString(u"1234.56")),
                                                   "123", "10/12/2024"));
-    EXPECT_EQ(db.callsWith("From CONTRATO_VENDA,CLIENTE").at(0).binds, QVariantList{2});
+    EXPECT_EQ(db.callsWith("From CONTRATO_VENDA,CLIENTE").at(0).binds, (QVariantList{2, 1501}));
     EXPECT_EQ(db.callsWith("From SAIDA_PROD S").at(0).binds, (QVariantList{2, 1501}));
     for (const char* e : {"CONTRATO DE COMPRA E VENDA A PRAZO", "LOJA BOA COMERCIO LTDA", "MARIA D'ÁVILA", "CPF 123.456.789-09",
                           "GELADEIRA FROST FREE", "1.234,56", "Cinquenta e Seis Centavos", "3 (tres)", "5 (Cinco )", "01/2025", "03/2025",
@@ -177,6 +178,76 @@ TEST_F(ContratoTela, AServerErrorIsShownAndTheDialogStaysOpen)
     clicar("BBVisualisar");
     EXPECT_TRUE(operador.last().contains("truncated"));
     EXPECT_TRUE(f->isVisible());
+}
+
+// Two workstations print contracts of company 2: B's sale 1600 (customer 77)
+// is written into the company's one row right after A's write, before A's
+// read (once, or after each of A's two writes). A never prints B's customer
+// and total under its items: it writes again and prints its own, or tells
+// that nothing was printed and stays open.
+TEST_F(ContratoTela, AContractPrintedAtAnotherWorkstationMeanwhileIsNeverPrintedUnderThisSale)
+{
+    for (const int vezesB : {1, 2}) {
+        SCOPED_TRACE(vezesB);
+        db.clearCalls();
+        operador.clear();
+        ServidorModelo s(db);
+        const QStringList colunas{"EMPRESA", "CODIGO", "CLICOD", "VALTOT", "VALTEX", "PARCEL", "DIAVEN", "MESINI", "MESFIN", "NOTFIS", "DATCON"};
+        s.tabela("CONTRATO_VENDA", colunas);
+        s.tabela("CLIENTE", {"CLIECODIGO", "CLIENOME"}, {}, {{{"CLIECODIGO", 42}, {"CLIENOME", "MARIA D'ÁVILA"}}, {{"CLIECODIGO", 77}, {"CLIENOME", "JOAO B"}}});
+        // A's writes counted in the tables themselves, as they are rebuilt from the calls held.
+        s.tabela("ESCRITAS_A", {"N"});
+        const auto gravar = [](ServidorModelo::Tabelas& t, const QVariantMap& v) {
+            ServidorModelo::Tabela& c = t["CONTRATO_VENDA"];
+            if (!c.alterar([&](const QVariantMap& l) { return l.value("EMPRESA") == v.value("EMPRESA"); }, v)) c.inserir(v);
+        };
+        // The company's upsert, as sent; B's print of its sale 1600 lands right after A's write.
+        s.escrita("CONTRATO_VENDA(EMPRESA", [gravar, vezesB](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(R"(update CONTRATO_VENDA set CODIGO=(\d+),CLICOD=(\d+),VALTOT=([\d.]+),.*where EMPRESA=(\d+))").match(c.sql);
+            gravar(t, {{"EMPRESA", m.captured(4).toLongLong()}, {"CODIGO", m.captured(1).toLongLong()}, {"CLICOD", m.captured(2).toLongLong()},
+                       {"VALTOT", m.captured(3)}});
+            t["ESCRITAS_A"].inserir({{"N", 1}});
+            if (int(t["ESCRITAS_A"].linhas.size()) <= vezesB) gravar(t, {{"EMPRESA", 2}, {"CODIGO", 1600}, {"CLICOD", 77}, {"VALTOT", "99.00"}});
+        });
+        // The contract read joined to the customer, by what the statement binds.
+        db.on("From CONTRATO_VENDA,CLIENTE").reply([&s, colunas](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = s.estado();
+            FakeAnswer a;
+            a.columns = colunas.mid(1) + QStringList{"CLIENOME"};
+            for (const QVariantMap& l : t.at("CONTRATO_VENDA").linhas) {
+                if (l.value("EMPRESA").toLongLong() != c.binds.value(0).toLongLong()) continue;
+                if (c.binds.size() > 1 && l.value("CODIGO").toLongLong() != c.binds.value(1).toLongLong()) continue;
+                for (const QVariantMap& k : t.at("CLIENTE").linhas) {
+                    if (k.value("CLIECODIGO").toLongLong() != l.value("CLICOD").toLongLong()) continue;
+                    QVariantList r;
+                    for (const QString& col : a.columns) r << (col == "CLIENOME" ? k.value(col) : l.value(col));
+                    a.rows.push_back(r);
+                }
+            }
+            return a;
+        });
+        s.linhas("SELECT CODIGO FROM CONTRATO_VENDA WHERE EMPRESA=", "CONTRATO_VENDA", {"CODIGO"},
+                 [](const QVariantMap& l, const FakeCall& c) { return c.contains("EMPRESA=" + l.value("EMPRESA").toString()); });
+        QString texto;
+        operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+            texto = PreviaTexto(d, pasta.filePath("contrato.pdf"));
+            return 0;
+        });
+        abrir();
+        clicar("BBVisualisar");
+        EXPECT_FALSE(texto.contains("JOAO B")) << texto.toStdString();
+        if (vezesB == 1) {
+            EXPECT_TRUE(texto.contains(QString::fromUtf8("MARIA D'ÁVILA"))) << texto.toStdString();
+            EXPECT_EQ(db.callsWith("CONTRATO_VENDA(EMPRESA").size(), 2u);
+            EXPECT_FALSE(f->isVisible());
+        } else {
+            EXPECT_TRUE(texto.isEmpty());
+            EXPECT_EQ(operador.last(), QString::fromUtf8("Outra estação está imprimindo um contrato desta empresa: o contrato da venda 1501 não "
+                                                         "foi impresso.\nImprima de novo."));
+            EXPECT_TRUE(f->isVisible());
+        }
+        f.reset();
+    }
 }
 
 } // namespace
