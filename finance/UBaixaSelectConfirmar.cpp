@@ -13,6 +13,7 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "core/USolicitLiberacao.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
@@ -311,6 +312,8 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                       QString(), {}},
             [&] {
                 try {
+                    // Another batch may have settled an instalment since this one was made.
+                    const Db::LoteCondicao abertas(BaixaParcelasAbertasCondicao(parcelas), BaixaParcelasAbertasFim());
                     sp.executar();
                 } catch (const ui::Abort&) {
                     throw;

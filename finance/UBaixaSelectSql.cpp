@@ -298,6 +298,18 @@ QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcel
         + QStringLiteral(" AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT AND B.PARCTITREC=I.PAR)");
 }
 
+QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas)
+{
+    QStringList l{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRANSACTION;")};
+    for (const BaixaParcela& p : parcelas)
+        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM PARCEL_TITREC WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(p.empresa)
+                 + QStringLiteral(" AND TITREC=") + n(p.titulo) + QStringLiteral(" AND PARCTITREC=") + SqlTexto(p.parcela)
+                 + QStringLiteral(" AND 'A'=PARTITRECABFEC) THROW 51917,'") + kBaixaParcelaFechada + QStringLiteral("',1;");
+    return l.join(u'\n');
+}
+
+QString BaixaParcelasAbertasFim() { return QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"); }
+
 QString PixPagamentosSql(qint64 baixa, qint64 empresa)
 {
     return QStringLiteral("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=") + n(baixa)

@@ -84,6 +84,13 @@ struct BaixaParcela {
     QString parcela;
     bool operator==(const BaixaParcela&) const = default;
 };
+// The finish's batch opens with this: each instalment it settles read under
+// lock and still open, or the batch is refused (kBaixaParcelaFechada) and
+// nothing of the finish is done. Closed by BaixaParcelasAbertasFim.
+QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas);
+QString BaixaParcelasAbertasFim();
+inline const QString kBaixaParcelaFechada =
+    QString::fromUtf8("Uma parcela desta baixa não está mais em aberto (baixada por outra baixa): a baixa não foi finalizada.");
 // FINALIZADA: how many of these instalments the finish settled under the batch.
 QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // pix_txid and pix_status of the batch's PIX payments.

@@ -242,6 +242,11 @@ QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& ca
         QStringLiteral("SET XACT_ABORT ON"),
         Cabecalho(empresa, usuario) + QStringLiteral(",@CODCX INT=") + caixa,
         QStringLiteral("BEGIN TRANSACTION"),
+        // The counted till still has open movements, read under lock: a till
+        // closed since the count (by another workstation) gets no empty closing.
+        QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND %2 AND 'A'=SITUA) THROW 51916,'%3',1;")
+            .arg(empresa)
+            .arg(caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario), kFechamentoCaixaFechado),
         QStringLiteral("INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)"),
         QStringLiteral("VALUES(@EMP,1,@USU,GetDate(),@USU,") + total + QLatin1Char(')'),
         // Not @@IDENTITY: a trigger's insert must not give the code.
@@ -256,6 +261,16 @@ QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& ca
         QStringLiteral("COMMIT TRANSACTION"),
         QStringLiteral("SELECT @COD COD"),
     };
+}
+
+bool FechamentoCaixaSemAberto(int empresa, int usuario, const QString& caixaNumero)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString filtro = caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE SITUA='A' AND EMPCODIGO=%1 AND %2").arg(empresa).arg(filtro));
+    const bool vazio = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
+    q.close();
+    return vazio;
 }
 
 QString FechamentoConferenciaMaiorSql()
@@ -454,6 +469,16 @@ void TFFechamentoCaixa::BBConfirmarClick()
     } catch (...) {
         LBTentativas->hide();
         throw;
+    }
+    // A till closed since the dialog opened (by another workstation) diverges
+    // from every count: it is told as it is, and nothing is closed.
+    if (!t.tudoConfere() && FechamentoCaixaSemAberto(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero)) {
+        LBTentativas->hide();
+        FechamentoValoresTravar();
+        BBConfirmar->hide();
+        BBSair->show();
+        ui::Informar(kFechamentoCaixaSemAberto);
+        return;
     }
     Ultima = t;
     FechamentoCaixa.FechamentoValorContado = t.contadoTotal();

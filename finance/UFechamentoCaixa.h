@@ -70,6 +70,13 @@ QString FechamentoConferenciaGravadaSql(int empresa, int usuario, qint64 acima);
 // occurrences, adds the closing occurrence and links the attempt row; answers COD.
 // The closing this attempt's row was linked to (only the closing batch links it); 0 when none.
 QString FechamentoGravadoSql(const QString& conferencia);
+// Whether the till has no open movement left (read; false when the answer holds no row).
+bool FechamentoCaixaSemAberto(int empresa, int usuario, const QString& caixaNumero);
+inline const QString kFechamentoCaixaSemAberto =
+    QString::fromUtf8("Não há lançamento aberto neste caixa: ele foi fechado depois que esta contagem começou. Nada foi fechado.");
+// The closing's refusal when the till has no open movement left (closed since the count).
+inline const QString kFechamentoCaixaFechado =
+    QString::fromUtf8("O caixa foi fechado depois desta contagem (não há lançamento aberto): este fechamento não foi gravado.");
 QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
                                      const QString& usuarioNome, const QString& conferencia);
 // A diverging tender's caption: a hint while attempts remain, the balance and

@@ -3,6 +3,7 @@
 #include "core/UAtualizaScripts.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
 
 #include "platform/paths/Paths.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -412,3 +414,91 @@ TEST(AtualizaScripts, HeldBackScriptsLeaveOneLogLinePerStart)
     AtualizaSqlReiniciar();
     Paths::definirPastaPrograma({});
 }
+
+// The script runner's road swept: script 7 released on the support database
+// and pending in the shop's, copied and run with its done-mark in one batch;
+// each write lost, dropped or refused, then the program started again (the
+// runner has no operator: a script not run stays pending for the next start).
+// Another workstation runs the same script between the writes.
+namespace {
+
+const QString kScript = QStringLiteral("INSERT INTO MODULO(MODULO,MODNOME) VALUES(90,'ETIQUETAS')");
+
+bool Pendente(const ServidorModelo::Tabelas& t)
+{
+    for (const QVariantMap& l : t.at("ATUALIZARSQL").linhas)
+        if (l.value("CODIGO").toLongLong() == 7) return l.value("STAATU") == "N";
+    return false;
+}
+
+// What running script 7 does: its change (a row of MUDANCAS) and its done-mark.
+void Rodar(ServidorModelo::Tabelas& t)
+{
+    t["MUDANCAS"].inserir({{"SCRIPT", 7}});
+    t["ATUALIZARSQL"].alterar([](const QVariantMap& l) { return l.value("CODIGO").toLongLong() == 7; }, {{"STAATU", "S"}});
+}
+
+// Script 7 pending in the shop; MUDANCAS holds each change a script made.
+struct MundoScripts : Varredura::Mundo {
+    MundoScripts()
+    {
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+        modelo.tabela("ATUALIZARSQL", kLocais, {}, {{{"CODIGO", 7}, {"TEXSQL", kScript}, {"DATCRI", d}, {"STAATU", "N"}}});
+        modelo.tabela("MUDANCAS", {"SCRIPT"});
+        banco.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows({"CODIGO", "TEXSQL", "DATCRI"}, {{7, kScript, d}});
+        // The copy: the text refreshed (the same), the row inserted only when missing.
+        modelo.escrita(QStringLiteral("update ATUALIZARSQL SET TEXSQL="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["ATUALIZARSQL"].alterar([](const QVariantMap& l) { return l.value("CODIGO").toLongLong() == 7; }, {{"TEXSQL", c.binds.value(0)}});
+        });
+        modelo.escrita(QStringLiteral("insert into ATUALIZARSQL(CODIGO,TEXSQL,DATCRI)"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            for (const QVariantMap& l : t["ATUALIZARSQL"].linhas)
+                if (l.value("CODIGO").toLongLong() == c.binds.value(0).toLongLong()) return;
+            t["ATUALIZARSQL"].inserir({{"CODIGO", c.binds.value(0)}, {"TEXSQL", c.binds.value(1)}, {"STAATU", "N"}});
+        });
+        // The script's batch, as the server runs it: only while its row, read under lock, is still pending.
+        modelo.escrita(QStringLiteral("EXEC sp_executesql @SQL"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const bool condicional = c.contains("WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=7 AND STAATU='N'");
+            if (!condicional || Pendente(t)) Rodar(t);
+        });
+        modelo.escrita(QStringLiteral("SET STAATU='E'"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const bool soPendente = c.contains("where CODIGO=7 AND STAATU='N'");
+            t["ATUALIZARSQL"].alterar([soPendente](const QVariantMap& l) { return !soPendente || l.value("STAATU") == "N"; }, {{"STAATU", "E"}});
+        });
+        // The default rights: the shop holds no user, so they add nothing.
+        modelo.escrita(QStringLiteral("DECLARE @tab TABLE (cod INT IDENTITY,codmod INT)"), [](ServidorModelo::Tabelas&, const FakeCall&) {});
+        modelo.linhas("FROM ATUALIZARSQL WHERE STAATU='N'", "ATUALIZARSQL", kLocais,
+                      [](const QVariantMap& l, const FakeCall&) { return l.value("STAATU") == "N"; });
+        modelo.linhas("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=7", "ATUALIZARSQL", {"STAATU"});
+    }
+    void percorrer() override { AtualizaSqlExecutar(entrada(true)); }
+};
+
+TEST(VarreduraScripts, OScriptPendenteRodaUmaVezComOuSemOutraEstacao)
+{
+    Varredura v{QStringLiteral("scripts pendentes"), [] { return std::make_unique<MundoScripts>(); }};
+    // A start with nothing after it leaves a script not run pending, told to
+    // no one: the next start is the move that follows every failure.
+    v.semProximoNenhum();
+    // A script the server refused is marked failed: that mark is the record of it.
+    v.registroDeFalha(QStringLiteral("ATUALIZARSQL"), [](const QVariantMap& l) { return l.value("STAATU") == "E"; });
+    v.reinicio(QStringLiteral("a partida seguinte"), [](Varredura::Execucao& e) { static_cast<MundoScripts&>(e).percorrer(); });
+    v.outraEstacao(
+        QStringLiteral("outra estação roda o script 7"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            if (Pendente(t)) Rodar(t);
+        },
+        [](Varredura::Execucao& e, int) {
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            if (t.at("MUDANCAS").linhas.size() > 1) return QStringLiteral("o script 7 rodou duas vezes");
+            for (const QVariantMap& l : t.at("ATUALIZARSQL").linhas)
+                if (l.value("STAATU") != "S") return QStringLiteral("o script 7 ficou ") + l.value("STAATU").toString() + QStringLiteral(" depois de rodar");
+            return QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    // The copy (the text, the row when missing), the script's batch and the default rights.
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "scripts: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+} // namespace

@@ -266,6 +266,8 @@ TEST_F(Fechamento, OneCentShortDivergesThreeTimesAndTheThirdClosesWithTheDiffere
               QString::fromUtf8("SET XACT_ABORT ON\n"
                                 "DECLARE @COD INT,@EMP INT=2,@USU INT=7,@CODCX INT=4\n"
                                 "BEGIN TRANSACTION\n"
+                                "IF NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CAIXA=4 AND 'A'=SITUA) "
+                                "THROW 51916,'O caixa foi fechado depois desta contagem (não há lançamento aberto): este fechamento não foi gravado.',1;\n"
                                 "INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)\n"
                                 "VALUES(@EMP,1,@USU,GetDate(),@USU,350.5)\n"
                                 "SELECT @COD=SCOPE_IDENTITY()\n"

@@ -32,7 +32,7 @@ struct MundoBaixa : Varredura::Mundo {
 
     static QVariantMap parcela(int emp, int tit, const char* par, const char* saldo)
     {
-        return {{"EMPCODIGO", emp}, {"TITREC", tit}, {"PARCTITREC", par}, {"SALDO", saldo}, {"ABFEC", "A"}};
+        return {{"EMPCODIGO", emp}, {"TITREC", tit}, {"PARCTITREC", par}, {"SALDO", saldo}, {"PARTITRECABFEC", "A"}};
     }
     static bool mesma(const QVariantMap& a, const QVariantMap& b)
     {
@@ -72,7 +72,7 @@ struct MundoBaixa : Varredura::Mundo {
         banco.on("Where FORMPAGTIPO='VISA'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {4, 0, 0});
         banco.proc("SP_TITULO_REC_BLOCO_VERIF").outputs({{"CHE", "S"}, {"RES", ""}, {"LIB", 0}});
 
-        modelo.tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC", "SALDO", "ABFEC"}, {},
+        modelo.tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC", "SALDO", "PARTITRECABFEC"}, {},
                       {parcela(1, 500, "01/02", "50.00"), parcela(1, 500, "02/02", "45.00"), parcela(2, 610, "01/01", "30.00")});
         // PARCEL_TITREC's CHEC, the user's marks, as rows of their own: a selection, cleared at every start.
         modelo.tabela("CHEC", {"EMPCODIGO", "TITREC", "PARCTITREC", "CHEC"}, {},
@@ -113,11 +113,21 @@ struct MundoBaixa : Varredura::Mundo {
             for (const QVariantMap& l : t["TIT_REC_BAIXA_SIMULADA"].linhas) cod = std::max(cod, VarrCaixaCampo(l, "RECEBTIT").toLongLong());
             ++cod;
             for (const QVariantMap& p : std::vector<QVariantMap>(t["PARCEL_TITREC"].linhas))
-                if (marca(t, p) == usu && VarrCaixaCampo(p, "ABFEC") == "A")
+                if (marca(t, p) == usu && VarrCaixaCampo(p, "PARTITRECABFEC") == "A")
                     t["TIT_REC_BAIXA_SIMULADA"].inserir({{"RECEBTIT", cod}, {"EMPCODIGO", emp}, {"EMPBAIX", p.value("EMPCODIGO")},
                                                          {"TITREC", p.value("TITREC")}, {"PARCTITREC", p.value("PARCTITREC")}, {"VALOR", p.value("SALDO")}});
         });
         banco.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").reply([this](const FakeCall& c) {
+            // No instalment the user marked is open (settled meanwhile, or the marks not written): no batch is begun.
+            const ServidorModelo::Tabelas t = modelo.estado();
+            bool aberta = false;
+            for (const QVariantMap& p : t.at("PARCEL_TITREC").linhas)
+                aberta = aberta || (marca(t, p) == c.input("USU").toLongLong() && VarrCaixaCampo(p, "PARTITRECABFEC") == "A");
+            if (!aberta) {
+                FakeAnswer a;
+                a.outputs = {{"CHE", "N"}, {"COD", 0}, {"RES", QString::fromUtf8("Nenhuma parcela em aberto marcada: a baixa não foi criada.")}};
+                return a;
+            }
             qint64 cod = 0;
             for (const QVariantMap& l : VarrCaixaLinhas(modelo, "TIT_REC_BAIXA_SIMULADA"))
                 if (VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == c.input("EMP").toLongLong()) cod = std::max(cod, VarrCaixaCampo(l, "RECEBTIT").toLongLong());
@@ -214,7 +224,7 @@ struct MundoBaixa : Varredura::Mundo {
                         return p["EMPCODIGO"].toLongLong() == s["EMPBAIX"].toLongLong() && p["TITREC"].toLongLong() == s["TITREC"].toLongLong()
                                && p["PARCTITREC"] == s["PARCTITREC"];
                     },
-                    {{"ABFEC", "F"}});
+                    {{"PARTITRECABFEC", "F"}});
             }
         };
         modelo.escrita(QStringLiteral("SP_TITULO_REC_BLOCO_FIM"), fim);
@@ -236,7 +246,7 @@ struct MundoBaixa : Varredura::Mundo {
             FakeAnswer a;
             a.columns = kParcelas;
             for (const QVariantMap& p : t.at("PARCEL_TITREC").linhas)
-                if (VarrCaixaCampo(p, "ABFEC") == "A")
+                if (VarrCaixaCampo(p, "PARTITRECABFEC") == "A")
                     a.rows.push_back({p["TITREC"], p["EMPCODIGO"], p["PARCTITREC"], p["SALDO"], "2026-11-10", "0", "NF100", "A", "BOLETO",
                                       "CARTEIRA", p["SALDO"], marca(t, p), "LOJA 1", 0, 900, "ANA"});
             return a;
@@ -245,7 +255,7 @@ struct MundoBaixa : Varredura::Mundo {
             const ServidorModelo::Tabelas t = modelo.estado();
             Money s;
             for (const QVariantMap& p : t.at("PARCEL_TITREC").linhas)
-                if (VarrCaixaCampo(p, "ABFEC") == "A" && marca(t, p) == VarrCaixaNumero(c.sql, " and CHEC="))
+                if (VarrCaixaCampo(p, "PARTITRECABFEC") == "A" && marca(t, p) == VarrCaixaNumero(c.sql, " and CHEC="))
                     s += Money::fromString(VarrCaixaCampo(p, "SALDO").toString());
             FakeAnswer a;
             a.columns = QStringList{"SALDOBAIXA"};
@@ -385,7 +395,11 @@ struct MundoBaixa : Varredura::Mundo {
         f->activateWindow();
         for (QTimer* t : {f->Timer1, f->Timer4})
             if (t->isActive()) TimerDisparar(t);
+        // The road's two instalments are the list's first lines; a list without
+        // them (settled elsewhere meanwhile) leaves the operator nothing to mark.
+        const bool aListadas = f->GradeParcelas->tabela()->model()->rowCount() >= 2;
         for (int l : {0, 1}) {
+            if (!aListadas) break;
             f->GradeParcelas->linhaDefinir(l);
             QTest::keyClick(f->GradeParcelas->tabela(), Qt::Key_Return);
         }
@@ -456,6 +470,8 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
     v.avisoAceito(QStringLiteral("Erro ao baixa titulos"));
     // The finish stopped before it was sent, and said so.
     v.avisoAceito(QString::fromUtf8("A baixa não foi finalizada"));
+    // The batch not begun: the server said why.
+    v.avisoAceito(QString::fromUtf8("a baixa não foi criada"));
     for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) v.numeroDeOutra(QString::fromLatin1(tabela), QStringLiteral("CAIBAN"));
     // The same key again: F10 on the way to the finish, F11 on the way out.
     v.proximo(desistir ? QStringLiteral("F11 de novo") : QStringLiteral("F10 de novo"), [desistir](Varredura::Execucao& e) {

@@ -2,6 +2,8 @@
 // movement changed.
 #include "VarreduraBaixa.h"
 
+#include <iostream>
+
 namespace {
 
 TEST(VarreduraBaixa, ABaixaComCartaoEDinheiroComTrocoTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -260,6 +262,42 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
     EXPECT_EQ(r.escritasVistas.value(2), "SP_CADASTRO_CHEQUES_CAIXA") << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Another workstation settles instalments 500 01/02 and 02/02 (its own batch
+// 99) between the writes, or between a failed write and the next move: this
+// batch's finish never settles them a second time, and the operator is told.
+// The shortest road: paid with the customer's credit.
+TEST(VarreduraBaixa, OutraEstacaoQueBaixaAsMesmasParcelasEntreAsEscritasNaoAsBaixaDuasVezes)
+{
+    Varredura v = VarreduraBaixaMontar(QString::fromUtf8("baixa com credito, outra estação"), false, false, false, QStringLiteral("credito"));
+    // The writes from the payment row on are swept with the move after their failure; the marks and the
+    // batch start, lost and then a restart, leave a second simulation of the instalments (open, reported).
+    v.trecho(2);
+    // Settled before the form read them, they are not on its list: the operator is told nothing is selected.
+    v.avisoAceito(QStringLiteral("Nenhuma parcela selecionada"));
+    v.outraEstacao(
+        QString::fromUtf8("outra estação baixa as parcelas 500"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            for (QVariantMap& p : t["PARCEL_TITREC"].linhas) {
+                if (VarrCaixaCampo(p, "TITREC").toLongLong() != 500 || VarrCaixaCampo(p, "PARTITRECABFEC") != "A") continue;
+                p["PARTITRECABFEC"] = "F";
+                t["TIT_REC_BAIXA"].inserir({{"RECEBTIT", 99}, {"EMPCODIGO", p.value("EMPCODIGO")}, {"TITREC", 500}, {"PARCTITREC", p.value("PARCTITREC")}});
+            }
+        },
+        [](Varredura::Execucao& e, int) -> QString {
+            std::map<QString, int> baixas;
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            for (const QVariantMap& b : t.at("TIT_REC_BAIXA").linhas)
+                if (const QString parcela = VarrCaixaCampo(b, "TITREC").toString() + u' ' + VarrCaixaCampo(b, "PARCTITREC").toString();
+                    ++baixas[parcela] > 1)
+                    return QStringLiteral("a parcela %1 foi baixada duas vezes").arg(parcela);
+            return QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "baixa, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

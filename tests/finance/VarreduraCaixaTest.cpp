@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <iostream>
 
 namespace {
 
@@ -233,6 +234,10 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
             a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0}};
             return a;
         });
+        modelo.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE SITUA='A'", "CAIXA_FRENTE", "N", [](const QVariantMap& l, const FakeCall& c) {
+            return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=")
+                   && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "CAIXA=");
+        });
         // The marks and the read-backs of the attempt's row and of the closing.
         modelo.maximo("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL", "CAIXA_FECHAMENTO_CONF_VAL", "CODFECHA", "COD");
         banco.on("SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE").reply([this](const FakeCall& c) {
@@ -292,6 +297,53 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Another workstation closes till 4 between the writes, or between a failed
+// write and the next move: this dialog's closing never lands on a till with
+// nothing left open (an empty closing of the counted 150), and the operator
+// is told. The other closing closes what is open, as this one would.
+TEST(VarreduraCaixa, OutraEstacaoQueFechaOMesmoCaixaEntreAsEscritasNaoDeixaUmFechamentoVazio)
+{
+    Varredura v{QStringLiteral("fechamento do caixa, outra estação"), [] { return std::make_unique<MundoFechamento>(); }};
+    v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
+    v.rascunho(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), [](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").toLongLong() == 0; });
+    v.numeroDeOutra(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), QStringLiteral("FECHACX"));
+    // The closing a movement belongs to is numbered by the closings' table.
+    v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE"), QStringLiteral("CODFECH"));
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;
+        m.confirmar()->click();
+    });
+    v.avisoAceito(QStringLiteral("Nada foi fechado"));
+    v.outraEstacao(
+        QStringLiteral("outra estação fecha o caixa 4"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            const auto aberto = [](const QVariantMap& l) {
+                return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == 2
+                       && VarrCaixaCampo(l, "CAIXA").toLongLong() == 4;
+            };
+            bool algum = false;
+            for (const QVariantMap& l : t["CAIXA_FRENTE"].linhas) algum = algum || aberto(l);
+            if (!algum) return;
+            const qint64 cod = t["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", 2}, {"USUCOD", 9}, {"VALOR", "150.00"}});
+            t["CAIXA_FRENTE"].alterar(aberto, {{"SITUA", "F"}, {"CODFECH", cod}});
+        },
+        [](Varredura::Execucao& e, int antes) {
+            int escrita = 0;
+            for (const auto& [c, mantida] : e.db().callsHeld()) {
+                if (!e.servidor().escreve(c)) continue;
+                if (mantida && escrita >= antes && c.contains("INSERT INTO CAIXA_FECHAMENTO("))
+                    return QStringLiteral("um fechamento desta estação entrou no caixa já fechado");
+                ++escrita;
+            }
+            return QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "fechamento, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

@@ -126,6 +126,14 @@ public:
         rascunhos_.push_back({tabela, std::move(linha)});
     }
 
+    // Rows the road writes to record that a write failed (a script marked
+    // failed after the server refused it): a run may hold one such row, once,
+    // where the straight road held none, and the record is what tells.
+    void registroDeFalha(const QString& tabela, std::function<bool(const QVariantMap&)> linha)
+    {
+        falhas_.push_back({tabela, std::move(linha)});
+    }
+
     // A column that holds the number the server gave a row of another table
     // (a movement's code): a road run again is given the next one, so it is
     // compared as that table's own numbered column is, not at all.
@@ -370,8 +378,23 @@ private:
         const auto final_ = contar(s.estado());
         const auto esperado = contar(reta);
         if (final_ == esperado) return {};
+        // The failure records held, as they are counted.
+        ServidorModelo::Tabelas soFalhas;
+        {
+            const ServidorModelo::Tabelas agora = s.estado();
+            for (const auto& [tabela, filtro] : falhas_)
+                if (const auto tab = agora.find(tabela); tab != agora.end()) {
+                    ServidorModelo::Tabela& so = soFalhas[tabela];
+                    so.identidade = tab->second.identidade;
+                    for (const QVariantMap& l : tab->second.linhas)
+                        if (filtro(l)) so.linhas.push_back(l);
+                }
+        }
+        const auto registros = contar(soFalhas, true);
+        bool registrada = false;
+        for (const auto& [tabela, linhas] : registros) registrada = registrada || !linhas.empty();
         const bool contado = avisado(e->operador(), perda == Perda::Recusada && alvo >= 0 ? kRecusa : QString()) ||
-                             (outra && !outraEstacaoFalsa(e->operador()).isEmpty());
+                             (outra && !outraEstacaoFalsa(e->operador()).isEmpty()) || registrada;
         std::vector<std::map<QString, std::map<QString, int>>> tetos = etapas;
         tetos.push_back(contar(reta, true));
         tetos.push_back(contar(s.inicio(), true));
@@ -382,7 +405,9 @@ private:
                 for (const auto& t : tetos)
                     if (const auto tab = t.find(tabela); tab != t.end())
                         if (const auto l = tab->second.find(linha); l != tab->second.end()) teto = std::max(teto, l->second);
-                if (n > teto)
+                const auto registro = registros.find(tabela);
+                const bool deFalha = registro != registros.end() && registro->second.count(linha) > 0;
+                if (n > teto && !(n == 1 && deFalha))
                     return QStringLiteral("%1 guarda %2 vez(es) [%3], a estrada reta %4").arg(tabela).arg(n).arg(linha).arg(teto);
             }
         if (!contado) return QStringLiteral("o servidor ficou diferente da estrada reta e o operador não foi avisado");
@@ -398,6 +423,7 @@ private:
     std::vector<std::pair<QString, QString>> numerosDeOutras_;
     std::vector<std::pair<QString, QStringList>> derivadas_;
     std::vector<std::function<QString(Execucao&)>> condicoes_;
+    std::vector<std::pair<QString, std::function<bool(const QVariantMap&)>>> falhas_;
     std::vector<Outra> outras_;
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
