@@ -616,6 +616,9 @@ bool TFBaixaSelect::BaixaDesfazer()
     simulada.tabela = QStringLiteral("TIT_REC_BAIXA_SIMULADA");
     simulada.chave = {{QStringLiteral("RECEBTIT"), d.baixa}, {QStringLiteral("EMPCODIGO"), d.empresa}};
     simulada.exclusao = true;
+    Db::Leitura desfeita = Db::ConferirLinhaAcima(simulada);
+    // A batch with no simulation left still has its users' marks and rows to undo.
+    desfeita.alemDasLinhas = QStringLiteral("o cancelamento também desmarca as parcelas e apaga as linhas da baixa");
     Db::Gravar(BaixaRegistro(d.empresa, d.baixa), QStringLiteral("o cancelamento da baixa ") + BaixaSelect.BaixaCodigo,
                Db::Envio{{{QStringLiteral("DESFAZER"), true}, {QStringLiteral("EMPCODIGO"), d.empresa}, {QStringLiteral("RECEBTIT"), d.baixa}},
                          QString(), {}},
@@ -623,7 +626,7 @@ bool TFBaixaSelect::BaixaDesfazer()
                    DM1->Executar(sql);
                    return QVariant();
                },
-               Db::ConferirLinhaAcima(simulada));
+               desfeita);
     BaixaSelect.BaixaCodigo.clear();
     BaixaSelect.BaixaMovimentos.clear();
     return true;
