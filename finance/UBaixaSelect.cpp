@@ -8,6 +8,7 @@
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
 #include "history/UVisulVenda.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -689,6 +690,19 @@ void TFBaixaSelect::Pesquisar()
     });
 }
 
+// A batch above the highest one before the start, made of this user's marks.
+DB_CONFERENCIA_TIPO("baixa.inicio",
+                    "the batch is found by its simulation of the user's marked instalments, across tables: no one row holds what the start sent",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const ResultSet r = Db::LeituraExecutar(
+                            BaixaCriadaSql(p.value(QStringLiteral("EMPCODIGO")).toLongLong(), p.value(QStringLiteral("USUCOD")).toLongLong(),
+                                           marca.value(QStringLiteral("RECEBTIT")).toLongLong()),
+                            {});
+                        const int i = r.indice(QStringLiteral("COD"));
+                        const qint64 cod = r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toLongLong();
+                        return Db::Conferencia{cod > 0, cod};
+                    });
+
 void TFBaixaSelect::BBConfirmarClick()
 {
     listaMostrar([this](int i) { return Marcada(i); });
@@ -767,13 +781,7 @@ void TFBaixaSelect::BaixaGerar()
                 ADOSPGeraBaixa.executar();
                 return QVariant();
             },
-            // A batch above the highest one before the start, made of this user's marks.
-            [emp, usu](const QVariantMap& marca) {
-                SqlQuery& q = DM1->Abrir(BaixaCriadaSql(emp, usu, marca.value(QStringLiteral("RECEBTIT")).toLongLong()));
-                const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                q.close();
-                return Db::Conferencia{cod > 0, cod};
-            });
+            Db::Tipo{QStringLiteral("baixa.inicio"), {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}}});
         if (g.jaGravada || g.respostaPerdida) lida = g.valor.toLongLong();
     } catch (...) {
         aguardarFim();

@@ -1,4 +1,5 @@
 #include "URetiradaCaix.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 
@@ -467,16 +468,10 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         // above the mark taken just before it in this company.
         const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
-        const auto conferir = [empresa, usuario, documento](qint64 marca) {
-            SqlQuery& l = DM1->Abrir(LiberacaoFeitaSql(empresa, usuario, documento, marca));
-            Db::Conferencia c;
-            if (!l.eof() && l.field(QStringLiteral("LIB")).asInt() > 0)
-                c = {true, QVariantMap{{QStringLiteral("LIB"), l.field(QStringLiteral("LIB")).asInt()},
-                                       {QStringLiteral("LIBESN"), l.field(QStringLiteral("LIBESN")).asTrimmed().toUpper()}}};
-            l.close();
-            return c;
-        };
-        QVariantMap lida = Escrever(reg, oQue, documento, [&] { return MarcaLer(LiberacaoMarcaSql(empresa)); }, lerLote, conferir);
+        QVariantMap lida = Escrever(reg, oQue, documento, [&] { return MarcaLer(LiberacaoMarcaSql(empresa)); }, lerLote,
+                                    Db::Tipo{QStringLiteral("caixa.liberacao"),
+                                             {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("USUARIO"), usuario},
+                                              {QStringLiteral("DOCUMENTO"), documento}}});
         if (!lida.isEmpty()) {
             CODLIB = QString::number(lida.value(QStringLiteral("LIB")).toLongLong());
             che = lida.value(QStringLiteral("LIBESN")).toString();
@@ -516,9 +511,42 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
+namespace {
+// The text of a parameter kept with a named read-back.
+QString retiradaParametro(const QVariantMap& p, const char* nome) { return p.value(QString::fromLatin1(nome)).toString(); }
+} // namespace
+
+// A new release request of this document, made after the mark in this company.
+DB_CONFERENCIA_TIPO("caixa.liberacao",
+                    "the request is found by the document it carries, read through the release tables above the mark: no one row holds what the batch sent",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const ResultSet r = Db::LeituraExecutar(LiberacaoFeitaSql(retiradaParametro(p, "EMPRESA"), retiradaParametro(p, "USUARIO"),
+                                                                                  retiradaParametro(p, "DOCUMENTO"),
+                                                                                  marca.value(QStringLiteral("MARCA")).toLongLong()),
+                                                                {});
+                        const int lib = r.indice(QStringLiteral("LIB")), esn = r.indice(QStringLiteral("LIBESN"));
+                        if (r.linhas.empty() || lib < 0 || r.linhas.front().value(lib).toLongLong() <= 0) return {};
+                        return {true, QVariantMap{{QStringLiteral("LIB"), r.linhas.front().value(lib).toLongLong()},
+                                                  {QStringLiteral("LIBESN"),
+                                                   esn < 0 ? QString() : r.linhas.front().value(esn).toString().trimmed().toUpper()}}};
+                    });
+
+// The till's movement of this document made after the mark, in this company.
+DB_CONFERENCIA_TIPO("caixa.lancamento",
+                    "the movement is composed by the server from the whole document: it is found by its document number above the mark",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const ResultSet r = Db::LeituraExecutar(CaixaLancamentoFeitoSql(retiradaParametro(p, "EMPRESA"), retiradaParametro(p, "USUARIO"),
+                                                                                        retiradaParametro(p, "DOCUMENTO"),
+                                                                                        marca.value(QStringLiteral("MARCA")).toLongLong()),
+                                                                {});
+                        const int i = r.indice(QStringLiteral("COD"));
+                        const qint64 c = r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toLongLong();
+                        return {c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
+                    });
+
 QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
                                      const std::function<qint64()>& marcar, const std::function<void()>& escrever,
-                                     const std::function<Db::Conferencia(qint64)>& conferir)
+                                     const Db::Tipo& conferir)
 {
     try {
         // The whole document is what was sent: an earlier unknown write stands
@@ -533,7 +561,7 @@ QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQu
                 escrever();
                 return QVariant();
             },
-            [conferir](const QVariantMap& marca) { return conferir(marca.value(QStringLiteral("MARCA")).toLongLong()); });
+            conferir);
         return g.jaGravada || g.respostaPerdida ? g.valor.toMap() : QVariantMap();
     } catch (const DbError& e) {
         // What was sent stays on screen while its outcome is unknown.
@@ -565,12 +593,6 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
     const QString doc = cxDocumento->text().trimmed();
     QString codigo;
-    const auto conferir = [empresa, usuario, doc](qint64 marca) {
-        SqlQuery& l = DM1->Abrir(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca));
-        const qint64 c = l.eof() ? 0 : l.field(QStringLiteral("COD")).asInt();
-        l.close();
-        return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
-    };
     const QVariantMap lida = Escrever(
         Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)}),
         QString::fromUtf8("o lançamento de caixa"), documento, [&] { return MarcaLer(CaixaMarcaSql(empresa)); },
@@ -579,7 +601,8 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
             codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
             q.close();
         },
-        conferir);
+        Db::Tipo{QStringLiteral("caixa.lancamento"),
+                 {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("USUARIO"), usuario}, {QStringLiteral("DOCUMENTO"), doc}}});
     if (!lida.isEmpty()) codigo = QString::number(lida.value(QStringLiteral("COD")).toLongLong());
     // Without its code the movement is not known to be recorded.
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));

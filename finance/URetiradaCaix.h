@@ -104,7 +104,7 @@ private:
     // same document earlier), empty when the answer came.
     QVariantMap Escrever(const QString& registro, const QString& oQue, const QString& documento,
                          const std::function<qint64()>& marcar, const std::function<void()>& escrever,
-                         const std::function<Db::Conferencia(qint64)>& conferir);
+                         const Db::Tipo& conferir);
     qint64 MarcaLer(const QString& sql);
     Money pagamentosTotal() const;
     Money centrosTotal() const;

@@ -58,7 +58,8 @@ for pasta in pastas:
                     falhas.append(f"{arq.relative_to(raiz)}:{n}: {porque}: {linha.strip()}")
         for m in gravar.finditer(texto):
             args = argumentos(texto, m.end())
-            if args and args[-1].strip().startswith("["):
+            ultimo = re.sub(r"//[^\n]*|/\*.*?\*/", "", args[-1], flags=re.S).strip() if args else ""
+            if ultimo.startswith("["):
                 n = texto.count("\n", 0, m.start()) + 1
                 falhas.append(f"{arq.relative_to(raiz)}:{n}: uma conferência escrita na chamada de Db::Gravar")
         for m in tipo.finditer(texto):
