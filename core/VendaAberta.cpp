@@ -20,6 +20,7 @@ QString VendaAbertaCondicao(int empresa, qint64 pedido)
     auto recusa = [](const QString& motivo) { return QStringLiteral(" THROW 51915,'%1%2',1;").arg(kMarca, motivo); };
     return QStringList{
         QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRY"),
         QStringLiteral("BEGIN TRANSACTION;"),
         QStringLiteral("IF NOT EXISTS(") + venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
         QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
@@ -28,7 +29,23 @@ QString VendaAbertaCondicao(int empresa, qint64 pedido)
         .join(QLatin1Char('\n'));
 }
 
-QString VendaAbertaFim() { return QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"); }
+// A procedure that refuses by rolling back its own transaction leaves none
+// when it returns, and the server raises 266 here: its answer (the outputs
+// selected after this end) is then the batch's answer, and nothing of the
+// batch stays. Any other error, or a transaction still open, rolls the batch
+// back whole and goes to the client as it came.
+QString VendaAbertaFim()
+{
+    return QStringList{
+        QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
+        QStringLiteral("END TRY"),
+        QStringLiteral("BEGIN CATCH"),
+        QStringLiteral("IF @@TRANCOUNT>0 BEGIN ROLLBACK TRANSACTION; THROW; END;"),
+        QStringLiteral("IF ERROR_NUMBER()<>266 THROW;"),
+        QStringLiteral("END CATCH;"),
+    }
+        .join(QLatin1Char('\n'));
+}
 
 std::optional<QString> VendaForaMotivo(const DbError& e)
 {

@@ -16,7 +16,10 @@ LoteCondicao::~LoteCondicao() { atual = anterior_; }
 QString LoteCondicionar(const QString& texto)
 {
     if (!atual) return texto;
-    return atual->antes_ + QLatin1Char('\n') + texto + QLatin1Char('\n') + atual->depois_;
+    const qsizetype marca = texto.indexOf(LoteResposta);
+    if (marca < 0) return atual->antes_ + QLatin1Char('\n') + texto + QLatin1Char('\n') + atual->depois_;
+    return atual->antes_ + QLatin1Char('\n') + texto.left(marca) + QLatin1Char('\n') + atual->depois_ + QLatin1Char('\n')
+           + texto.mid(marca + LoteResposta.size());
 }
 
 } // namespace Db

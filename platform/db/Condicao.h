@@ -8,6 +8,11 @@
 // condition took; a condition that fails refuses the batch with its own error
 // and nothing of the write is done.
 //
+// A batch whose answer must come back even when its own error handling ended
+// the condition's transaction (a procedure that rolls back and says why)
+// marks where that answer starts with LoteResposta: the part after the mark
+// goes after the condition's end instead of inside it.
+//
 //   Db::LoteCondicao c(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF ... THROW 51915,'...',1;"),
 //                      QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"));
 //   sp.executar();
@@ -27,6 +32,8 @@ private:
     const LoteCondicao* anterior_;
     friend QString LoteCondicionar(const QString& texto);
 };
+
+inline const QString LoteResposta = QStringLiteral("\n-- resposta\n");
 
 // The batch as it goes out: inside the condition held on this thread, if any.
 QString LoteCondicionar(const QString& texto);

@@ -1,4 +1,5 @@
 #include "StoredProc.h"
+#include "Condicao.h"
 #include "DbError.h"
 #include "SqlConnection.h"
 
@@ -137,8 +138,11 @@ QString StoredProc::textoLote() const
     exec += colchetes(nome_);
     if (!args.isEmpty()) exec += QLatin1Char(' ') + args.join(QStringLiteral(", "));
     l << exec + QLatin1Char(';');
-    if (!saidas.isEmpty()) l << QStringLiteral("SELECT ") + saidas.join(QStringLiteral(", ")) + QLatin1Char(';');
-    return l.join(QLatin1Char('\n'));
+    QString texto = l.join(QLatin1Char('\n'));
+    // The outputs are the answer: read even where the condition around the
+    // batch caught the procedure's own rollback.
+    if (!saidas.isEmpty()) texto += Db::LoteResposta + QStringLiteral("SELECT ") + saidas.join(QStringLiteral(", ")) + QLatin1Char(';');
+    return texto;
 }
 
 void StoredProc::preparar(SqlQuery& q)

@@ -286,9 +286,9 @@ TEST(VendaFora, AWriteOnAnOpenSaleCarriesTheConditionAndIsHeld)
     a.mover(ForaMovimento::Cliente);
     const auto chamadas = a.t.db.callsWith("Update SAIDA set CLIECODIGO=43");
     ASSERT_EQ(chamadas.size(), 1u) << a.falas().toStdString();
-    EXPECT_TRUE(chamadas[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"))
+    EXPECT_TRUE(chamadas[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"))
         << chamadas[0].sql.toStdString();
-    EXPECT_TRUE(chamadas[0].sql.endsWith("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"));
+    EXPECT_TRUE(chamadas[0].sql.endsWith(VendaAbertaFim())) << chamadas[0].sql.toStdString();
     EXPECT_EQ(a.t.db.committed("Update SAIDA set CLIECODIGO=43"), 1);
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_EQ(Sessao.ClienteCodigo, "43");
@@ -350,27 +350,28 @@ TEST(VendaFora, AnUnknownCancelIsSettledByTheNextWriteBeforeAnythingIsSent)
 
 // The procedure a write of the sale calls may end a refusal of its own with a
 // ROLLBACK: inside the sale's batch that rolls back the batch's transaction
-// too, and the server answers error 266 when the procedure returns. The
-// batch's COMMIT runs only while a transaction is left, so no second error
-// follows; nothing of the batch stays, the operator is told, no outcome is
-// left unknown and the next scan goes out once, on a session with no
-// transaction left open.
-TEST(VendaFora, AProcedureThatRollsBackItsOwnTransactionLeavesNothingAndNothingPending)
+// too, and the server raises 266 when the procedure returns. The batch's
+// CATCH lets that one error pass and its outputs are selected after it, so
+// the operator reads the procedure's own reason; nothing of the batch stays,
+// no outcome is left unknown and the next scan goes out once, on a session
+// with no transaction left open.
+TEST(VendaFora, AProcedureThatRollsBackItsOwnTransactionIsToldInItsOwnWords)
 {
     Db::PendentesLimpar();
     ForaBalcao a;
     ASSERT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 1);
     a.t.db.proc("SP_VENDA_PRODUTO")
-        .errorAfter(0, "Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT statements. "
-                       "Previous count = 1, current count = 0.")
+        .outputs({{"CHE", "N"}, {"MEN", "Produto sem estoque no depósito."}})
+        .ownRollback()
         .once();
     a.t.operador.clear();
     a.mover(ForaMovimento::Leitura);
     const auto chamadas = a.t.db.callsWith("[SP_VENDA_PRODUTO]");
     ASSERT_EQ(chamadas.size(), 2u) << a.falas().toStdString();
-    EXPECT_TRUE(chamadas.back().sql.endsWith("IF @@TRANCOUNT>0 COMMIT TRANSACTION;")) << chamadas.back().sql.toStdString();
+    EXPECT_TRUE(chamadas.back().contains("END CATCH;\nSELECT @")) << chamadas.back().sql.toStdString();
     EXPECT_EQ(a.t.db.committed("[SP_VENDA_PRODUTO]"), 1);
-    EXPECT_TRUE(a.falas().contains("Transaction count after EXECUTE")) << a.falas().toStdString();
+    EXPECT_TRUE(a.falas().contains(QString::fromUtf8("Produto sem estoque no depósito."))) << a.falas().toStdString();
+    EXPECT_FALSE(a.falas().contains("Transaction count after EXECUTE")) << a.falas().toStdString();
     EXPECT_FALSE(a.falas().contains(QString::fromUtf8("não foi possível saber"))) << a.falas().toStdString();
     EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
     EXPECT_TRUE(Venda.VendaAberta);

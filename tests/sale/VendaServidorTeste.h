@@ -13,6 +13,7 @@
 // an earlier finishing; it sees every sale read).
 #include "core/Sessao.h"
 #include "core/VendaAberta.h"
+#include "platform/db/Condicao.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
@@ -139,6 +140,12 @@ inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa =
     QString s = sql;
     const QString antes = VendaAbertaCondicao(empresa, pedido) + QLatin1Char('\n');
     const QString depois = QLatin1Char('\n') + VendaAbertaFim();
-    if (s.startsWith(antes) && s.endsWith(depois)) s = s.mid(antes.size()).chopped(depois.size());
+    if (!s.startsWith(antes)) return s;
+    const qsizetype fim = s.indexOf(depois, antes.size());
+    if (fim < 0) return s;
+    // A procedure's outputs come after the condition's end: they go back after its call.
+    const QString resposta = s.mid(fim + depois.size());
+    s = s.mid(antes.size(), fim - antes.size());
+    if (resposta.startsWith(QLatin1Char('\n'))) s += Db::LoteResposta + resposta.mid(1);
     return s;
 }

@@ -215,6 +215,11 @@ FakeRule& FakeRule::errorAfter(int n, const QString& message)
     atual().errorAfter = n;
     return *this;
 }
+FakeRule& FakeRule::ownRollback()
+{
+    atual().ownRollback = true;
+    return *this;
+}
 FakeRule& FakeRule::lost(const QString& sqlState)
 {
     atual().linkState = sqlState;
@@ -480,6 +485,18 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
     }
     if ((falhou || depois) && sessao.xactAbort && sessao.trancount > 0) desfazer();
+    if (a.ownRollback && a.error.isEmpty() && a.linkState.isEmpty()) {
+        static const QRegularExpression kInicio(QStringLiteral(R"(\bBEGIN\s+TRAN(?:SACTION)?\b)"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression kPassa266(QStringLiteral(R"(\bBEGIN\s+CATCH\b.*\bERROR_NUMBER\(\)\s*<>\s*266\b)"),
+                                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const bool emTransacao = call.inTransaction || kInicio.match(call.sql).hasMatch();
+        desfazer();
+        if (emTransacao && !kPassa266.match(call.sql).hasMatch()) {
+            a.error = QStringLiteral("Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
+                                     "statements. Previous count = 1, current count = 0.");
+            a.errorAfter = 0;
+        }
+    }
     // A link that drops takes the session with it: the server rolls back what
     // is still open, and before its commit that is the whole batch.
     if (!a.linkState.isEmpty()) {

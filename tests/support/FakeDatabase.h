@@ -69,6 +69,11 @@ struct FakeAnswer {
     // unless the batch runs in a transaction with XACT_ABORT on: then the
     // whole transaction rolls back.
     int errorAfter = -1;
+    // The procedure ends with a ROLLBACK of its own: the session's whole
+    // transaction goes, and returning inside a transaction the server raises
+    // 266 in the caller, which a CATCH that lets 266 pass swallows (the
+    // outputs then answer); otherwise 266 is the batch's error.
+    bool ownRollback = false;
     // Result sets after the first. A procedure batch that a rule answers with
     // rows gets its outputs row here, as a procedure returning rows does.
     std::vector<FakeSet> more;
@@ -106,6 +111,8 @@ public:
     FakeRule& next(const QStringList& columns, const std::vector<QVariantList>& rows = {});  // a further result set
     // The batch runs, then its rows stop arriving after the first n: the link drops mid-result.
     FakeRule& cutAfter(int n);
+    // The procedure rolls back its own transaction (and answers its outputs).
+    FakeRule& ownRollback();
     FakeRule& then();          // starts the next answer of this rule
     FakeRule& once();          // the rule is removed after its answers are used
     // Computes the answer from the call.
