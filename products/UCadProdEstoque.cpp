@@ -515,6 +515,8 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     // One store's row of the product: a lost answer is read back by the value
     // the column holds now (already holding it, nothing is sent), and the list
     // shows the server's row after a failure.
+    Db::Leitura lida = Db::ConferirLinhaAcima(celula);
+    lida.lerAntes = true;
     const bool feito = ui::Protegido([&] {
         Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
                    Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
@@ -526,7 +528,7 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
                        q.execSql();
                        return QVariant();
                    },
-                   Db::ConferirLinhaAcima(celula));
+                   lida);
     });
     if (!feito) QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
     return feito;

@@ -72,6 +72,9 @@ void TFObserv::BBConfirmarClick()
     const qint64 pedido = Observ.ObservVendaPedido.trimmed().toLongLong();
     const Db::Linha linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
                           {{QStringLiteral("SAIDOBS"), texto}}};
+    // Confirmed as the server holds it, nothing goes: a lost answer could never tell.
+    Db::Leitura lida = Db::ConferirLinhaAcima(linha);
+    lida.lerAntes = true;
     try {
         VendaGravar(empresa, QString::number(pedido),
                 VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
@@ -79,7 +82,7 @@ void TFObserv::BBConfirmarClick()
                     DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(texto) + condicao());
                     return {};
                 },
-                Db::ConferirLinhaAcima(linha));
+                lida);
     } catch (const ui::Abort&) {
         // The sale is no longer open (told, the screen reset): nothing is left to note.
         reject();

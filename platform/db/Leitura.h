@@ -58,6 +58,11 @@ struct Leitura {
     // effects). Empty: the rows are everything it sets, so rows that already
     // hold what is sent mean there is nothing to send.
     QString alemDasLinhas;
+    // Read the rows before the write: when they already hold what is sent,
+    // nothing is sent (the operator is told), and a lost answer is never
+    // taken as written for a row as it stood. A write whose value may already
+    // be on the server (a change confirmed as the screen shows it) asks for it.
+    bool lerAntes = false;
 
     bool vazia() const { return linhas.empty() && tipo.nome.isEmpty(); }
     // For a caller not yet given the data form (its read-back kept as a function).

@@ -194,6 +194,7 @@ void diarioGravarTravado()
         o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
         o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
         o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
+        o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
         o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
         itens.append(o);
     }
@@ -230,6 +231,7 @@ void diarioLerTravado()
         p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
         p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
         p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
+        p.leitura.lerAntes = o.value(QStringLiteral("lerAntes")).toBool();
         p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
         if (p.leitura.vazia()) continue;
         p.conferir = conferirDe(p.leitura, p.marca);
@@ -469,7 +471,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         // A new row's mark is the caller's (Db::MarcaNumero): some are found
         // without one (the only live row of its receipt is this write's).
         if (envio.marcar) marca = envio.marcar();
-        if (leitura.soLinhasExistentes()) {
+        if (leitura.lerAntes && leitura.soLinhasExistentes()) {
             jaComoEnviado = true;
             for (const Linha& l : leitura.linhas)
                 if (!ConferirLinha(l, marca).gravada) {

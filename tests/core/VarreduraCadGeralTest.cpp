@@ -111,7 +111,7 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
             auto& m = static_cast<MundoCadGeral&>(e);
             if (!CadGeral.CadGeralGravado && m.dialogo->isVisible()) QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
         });
-        v.reinicio(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
+        v.proximo(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoCadGeral&>(e);
             if (CadGeral.CadGeralGravado) return;
             m.dialogo->close();

@@ -70,6 +70,7 @@ struct GravacaoDados : ::testing::Test {
     {
         const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", obs}}};
         if (leitura.vazia()) leitura = l;
+        leitura.lerAntes = true;
         return Db::Gravar("parcela|1", "a observação", Db::Envio{l.enviado, {}, {}},
                           [&] {
                               if (conferenciaFalha) db.on("/*conferencia*/").error("deadlock").once();
