@@ -389,15 +389,21 @@ struct Marcas {
     QString protocolo;
 };
 
-// The issue writes the key's row whole; a completion adds a missing row
-// whole, but of one that exists sets only the key and protocol (its file,
-// receipt and form of issue are the issue's own). A note authorised just now
-// is dated today; otherwise only a note without dates is. One batch: an
-// issued note never lacks its dates.
+// What the server answers when the issue's marks find the note issued
+// meanwhile by someone else (another workstation, the emitter program).
+const QString kMarcadaMeioTempo = QStringLiteral(
+    "Este cupom foi marcado como emitido no servidor enquanto era enviado: a marcação desta estação, o arquivo e as vendas não foram gravados.");
+
+// The issue writes the key's row whole, on a note still unissued (nothing of
+// this issue lands over another's); a completion adds a missing row whole,
+// but of one that exists sets only the key and protocol (its file, receipt
+// and form of issue are the issue's own). A note authorised just now is dated
+// today; otherwise only a note without dates is. One batch: an issued note
+// never lacks its dates.
 QString marcasSql(bool completar, bool agora = false)
 {
-    return QStringLiteral(
-               "SET XACT_ABORT ON\nBEGIN TRAN\n"
+    return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\n") + (completar ? QString() : CupomNaoEmitidaSql(kMarcadaMeioTempo))
+        + QStringLiteral(
                "update NOTA_FISCAL set NFIMP='S',")
         + (agora ? QStringLiteral("NFDATA=getdate(),DATFAT=getdate()") : QStringLiteral("NFDATA=isnull(NFDATA,getdate()),DATFAT=isnull(DATFAT,getdate())"))
         + QStringLiteral(" where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD and SERIE=:SER\n"
@@ -543,6 +549,12 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
                      false, g.enviadoAgora);
     } catch (const DbError& e) {
         erroRegistrar(marcasSql(false, g.enviadoAgora), QStringLiteral("Envio Status"));
+        // Issued by someone else meanwhile: its marks, file and sales are theirs; this issue stops here.
+        if (!e.incerto() && e.mensagem().contains(kMarcadaMeioTempo)) {
+            tela.status(QStringLiteral("Este cupom já foi emitido."), true);
+            ui::Erro(e.mensagem());
+            return;
+        }
         // Authorised all the same: the next opening or Confirm completes the marks.
         ui::Erro(QStringLiteral("Ocorreu um erro ao gravar os numeros de recibo de envio!\n")
                  + QStringLiteral("O cupom foi autorizado pela SEFAZ, mas a sua marcação como emitido não foi gravada: será gravada ao abrir o cupom "

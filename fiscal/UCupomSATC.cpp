@@ -149,16 +149,7 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
                linha);
 }
 
-// The condition a write to an unissued note carries in its own batch: the
-// server refuses it when the note was issued meanwhile (by another
-// workstation). Literal values: they are the note's key, never typed text.
-QString notaNaoEmitidaSql()
-{
-    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
-        + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo)
-        + QStringLiteral(" AND SERIE=") + SqlTexto(CupomSATC.CupomSerie)
-        + QStringLiteral(" AND NFIMP='S') THROW 50001,'Este cupom já foi emitido e não pode ser alterado.',1;\n");
-}
+QString notaNaoEmitidaSql() { return CupomNaoEmitidaSql(QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")); }
 
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
@@ -239,6 +230,18 @@ int notaDoRecebimento(int empresa, const QString& modelo, const QString& serie, 
 }
 
 } // namespace
+
+// The condition a write to an unissued note carries in its own batch: the
+// server refuses it with `texto` when the note was issued meanwhile (another
+// workstation, the emitter program). Literal values: they are the note's key,
+// never typed text.
+QString CupomNaoEmitidaSql(const QString& texto)
+{
+    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+        + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo)
+        + QStringLiteral(" AND SERIE=") + SqlTexto(CupomSATC.CupomSerie) + QStringLiteral(" AND NFIMP='S') THROW 50001,'") + texto
+        + QStringLiteral("',1;\n");
+}
 
 namespace {
 
@@ -824,6 +827,7 @@ void TFCupomSATC::CupomTotalizar()
         QStringLiteral("select isnull(NFVALDESC,0) desco,isnull(NFVALPROD,0) prod,isnull(NFVALTOTAL,0) total,isnull(NFFRETVAL,0) frete,"
                        "CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO from NOTA_FISCAL")
             + notaChave()});
+    notaLida_ = !q.isEmpty();
     CupomSATC.CupomEmail = q.field(QStringLiteral("EMAIL")).asTrimmed();
     CupomSATC.CupomNfImp = q.field(QStringLiteral("NFIMP")).asTrimmed();
     CupomSATC.CupomCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
@@ -1397,6 +1401,11 @@ void TFCupomSATC::BBConfirmarClick()
         ConfirmarFalhou(e.mensagem());
         return;
     }
+    // Deleted meanwhile (another workstation): its totals are nobody's, nothing of Confirm is sent.
+    if (!notaLida_) {
+        ui::Erro(QStringLiteral("O cupom não foi emitido: nada foi enviado à SEFAZ.\nEsta nota fiscal não existe mais no servidor."));
+        return;
+    }
     // 5.
     if (campoValor(ETotal) != pagamentoTotal()) {
         ui::Informar(QStringLiteral("O pagamento informado esta diferente do total do cupom!"));
@@ -1422,7 +1431,8 @@ void TFCupomSATC::BBConfirmarClick()
         CupomCabecalhoGravar(campos);
         // 8. The checks rebuild the note's criticisms from its rows: nothing
         // of what they write was sent, and running them again rebuilds the same.
-        DM1->Executar(QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
+        // Not on a note issued meanwhile.
+        DM1->Executar(notaNaoEmitidaSql() + QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
                       + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
         CriticasAbrir();
         if (MCriticas->rowCount() > 0) {

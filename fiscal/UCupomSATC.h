@@ -66,6 +66,8 @@ QString CupomNotaRegistro(const NotaFiscalChave& n);
 // or its outcome is unknown.
 void CupomChaveDaSefazGravar(qint64 codigo);
 void CupomNumeroInutilizadoGravar();
+// The batch's condition that refuses a write, with `texto`, on the note once issued.
+QString CupomNaoEmitidaSql(const QString& texto);
 
 // What the server holds of the coupon's note right now: the one rule of "is
 // this note issued", which every road asks (the opening, Confirm by button,
@@ -241,6 +243,7 @@ private:
     bool somenteLeitura_ = false;
     // DESCONTO and VALOR FRETE as the note held them when last read or applied.
     Money descontoLido_, freteLido_;
+    bool notaLida_ = true;   // the last totals found the note on the server
     // A discount or freight whose outcome is unknown: the next leave reads the server first.
     bool descontoFreteRecarregar_ = false;
 };

@@ -475,4 +475,141 @@ TEST(CupomEmissaoConcorrente, NotaEmitidaPorOutraEstacaoRecusaOCabecalhoOuODocum
     }
 }
 
+// Another workstation on the same note, as what it leaves on the server:
+// it issues the note (under the key's code the note holds, else its own
+// 87654321: the marks, the dates, the key's row, the document and the sales),
+// it keeps the key's code first, or it deletes the note it read unissued and
+// without a code. OUTRA marks the note the other workstation issued (a column
+// of the test's own). What the other's issue left at the authority is brought
+// to the stand-in before every statement: the note authorised there under the
+// other's key, with the stand-in's first protocol.
+constexpr qint64 kCodigoDaOutra = 87654321;
+
+QString outraProtocolo() { return QStringLiteral("135%1%2").arg(QDate::currentDate().toString(QStringLiteral("yy"))).arg(1, 10, 10, QLatin1Char('0')); }
+
+struct MundoOutra : MundoEmissao {
+    MundoOutra()
+    {
+        FakeDatabaseVerificar(CupomAutoridadeTela::db, [this, vivo = vivo_](const FakeCall&) {
+            if (*vivo) autoridadeAcompanhar();
+            return QString();
+        });
+    }
+    ~MundoOutra() override { *vivo_ = false; }
+    // The other workstation's issue, at the authority as on the server.
+    void autoridadeAcompanhar()
+    {
+        const Tabs t = modelo->estado();
+        for (const QVariantMap& l : t.at("NOTA_FISCAL").linhas)
+            if (l.value("OUTRA") == "S") {
+                const QString chave = chaveDoCupom(l.value("NCHAVE").toLongLong());
+                if (!sefaz.notas().contains(chave)) {
+                    sefaz.registrarAutorizada(chave);
+                    outraAutorizou = true;
+                }
+            }
+    }
+    // Authorised once at most, counting the other workstation's.
+    QString autorizacoesConferir()
+    {
+        autoridadeAcompanhar();
+        int n = outraAutorizou ? 1 : 0;
+        for (const SefazFalsa::Pedido& p : sefaz.pedidos()) n += p.servico == u"NFeAutorizacao4" && p.cStat == 100;
+        if (n > 1) return QStringLiteral("o cupom foi autorizado %1 vezes, contando a outra estação").arg(n);
+        return autoridadeConferir();
+    }
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
+    bool outraAutorizou = false;
+
+    static void outraEmite(Tabs& t, const FakeCall&)
+    {
+        ServidorModelo::Tabela& notas = t["NOTA_FISCAL"];
+        for (QVariantMap& l : notas.linhas) {
+            if (!emissaoDaNota(l) || l.value("NFIMP").toString() != u"N") continue;
+            if (l.value("NCHAVE").isNull()) l["NCHAVE"] = kCodigoDaOutra;
+            l["NFIMP"] = "S";
+            l["NFDATA"] = "hoje";
+            l["DATFAT"] = "hoje";
+            l["OUTRA"] = "S";
+            const QString chave = chaveDoCupom(l.value("NCHAVE").toLongLong());
+            ServidorModelo::Tabela& e = t["NOTA_FISCAL_NFe"];
+            e.excluir([](const QVariantMap&) { return true; });
+            e.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"CHAVE", "NFe" + chave},
+                       {"ARQXML", chave + "-nfe.xml"}, {"PROTOCOLO", outraProtocolo()}});
+            ServidorModelo::Tabela& x = t["NOTA_FISCAL_XML"];
+            x.excluir([](const QVariantMap& d) { return d.value("TIPDOC") == "D"; });
+            x.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", "D"}, {"CHAVE", chave},
+                       {"PROTOCOLO", outraProtocolo()}});
+            t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"FATSN", "S"}, {"NFE_COD", 123}, {"NFE_EMP", 7}});
+        }
+    }
+
+    static void outraGuardaOCodigo(Tabs& t, const FakeCall&)
+    {
+        t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").isNull(); },
+                                 {{"NCHAVE", kCodigoDaOutra}});
+    }
+
+    static void outraExclui(Tabs& t, const FakeCall&)
+    {
+        t["NOTA_FISCAL"].excluir([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").isNull(); });
+    }
+};
+
+// A write of this workstation that changes the note, kept after the other
+// workstation issued it (the road's write number `antes` or later).
+QString outraEmitidaProibido(Varredura::Execucao& e, int antes)
+{
+    bool emitida = false;
+    const Tabs agora = e.servidor().estado();
+    for (const QVariantMap& l : agora.at("NOTA_FISCAL").linhas) emitida = emitida || l.value("OUTRA") == "S";
+    if (!emitida) return {};
+    static const QStringList daNota{"sp_nota_fiscal_final_json", "SP_NOTA_FISCAL_CRITICA_PROD", "SET NFCNPJCPF", "SET NCHAVE=", "SET CANCELADA='I'",
+                                    "set NFIMP='S'", "UPDATE SAIDA SET FATSN='S'", "DELETE FROM NOTA_FISCAL_PROD"};
+    int escrita = 0;
+    for (const auto& [c, mantida] : e.db().callsHeld()) {
+        if (!e.servidor().escreve(c)) continue;
+        if (mantida && escrita >= antes)
+            for (const QString& f : daNota)
+                if (c.procedure.compare(f, Qt::CaseInsensitive) == 0 || c.contains(f))
+                    return QStringLiteral("uma escrita desta estação entrou no cupom emitido em outra: ") + f;
+        ++escrita;
+    }
+    return {};
+}
+
+// One move of the other workstation, run before each write of the issue and
+// between the key's code lost, dropped or refused and F10 again.
+void outraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar, Varredura::Proibido proibido)
+{
+    Varredura v{QStringLiteral("emissão do cupom, ") + nome, [] { return std::make_unique<MundoOutra>(); }};
+    emissaoPreparar(v, false);
+    v.semProximoNenhum();
+    v.avisoAceito(QStringLiteral("já foi emitido"));
+    v.avisoAceito(QStringLiteral("não existe mais no servidor"));
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoOutra&>(e).autorizacoesConferir(); });
+    v.escritasCom(QStringLiteral("SET NCHAVE="));
+    v.outraEstacao(nome, std::move(aplicar), std::move(proibido));
+    QElapsedTimer relogio;
+    relogio.start();
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura da emissão do cupom, " << nome.toStdString() << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras, " << relogio.elapsed() / 1000.0 << " s\n";
+}
+
+TEST(VarreduraCupomOutraEstacao, OutraEstacaoQueEmiteOCupomNaoRecebeNadaDestaNemUmaSegundaAutorizacao)
+{
+    outraVarrer(QStringLiteral("outra estação emite o cupom"), MundoOutra::outraEmite, outraEmitidaProibido);
+}
+TEST(VarreduraCupomOutraEstacao, OCodigoDaChaveGuardadoPorOutraEstacaoEOQueVaiParaASefaz)
+{
+    outraVarrer(QStringLiteral("outra estação guarda o código da chave"), MundoOutra::outraGuardaOCodigo, {});
+}
+TEST(VarreduraCupomOutraEstacao, OCupomExcluidoPorOutraEstacaoNaoEAutorizadoNemRefeito)
+{
+    outraVarrer(QStringLiteral("outra estação exclui o cupom não emitido"), MundoOutra::outraExclui, {});
+}
+
 } // namespace
