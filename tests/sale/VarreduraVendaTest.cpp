@@ -1062,7 +1062,8 @@ TEST(VarreduraVenda, OutraEstacaoQueFechaAVendaEntreAsEscritasNaoRecebeNadaDesta
     // A write of this counter the server kept after the other workstation closed the open sale.
     auto proibido = [](Varredura::Execucao& e, int antes) -> QString {
         bool fechada = false;
-        for (const QVariantMap& l : e.servidor().estado()["SAIDA"].linhas)
+        const ServidorModelo::Tabelas t = e.servidor().estado();
+        for (const QVariantMap& l : t.at("SAIDA").linhas)
             fechada = fechada || (l.value("PEDIDO").toInt() == 15 && l.value("OUTRA") == "S");
         if (!fechada) return {};
         int escrita = 0;
