@@ -1,6 +1,7 @@
 // The payment page on the sale screen: its keys and controls reach the
 // payment routines.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 #include "sale/UAlterarParcela.h"
 #include "sale/UPagamento.h"
 #include "sale/UTabelaModelo.h"
@@ -209,15 +210,7 @@ TEST(PagamentoTela, AnInstalmentEditedWithMorePlacesIsSentShownAndReadBackAsTheI
                            {"FROMPAG", 3},                      {"PARCVENC", vencimento}, {"PARCVAL", "100.00"}};
     };
     servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2)});
-    servidor.escrita("UPDATE PARCELSAIDA SET FROMPAG=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        const auto m = QRegularExpression(QStringLiteral("FROMPAG=(\\d+),PARCVENC='(\\d+)',PARCVAL=([0-9.]+).*PARCEL=(\\d+)"),
-                                          QRegularExpression::DotMatchesEverythingOption)
-                           .match(c.sql);
-        t["PARCELSAIDA"].alterar([&](const QVariantMap& l) { return l.value("PARCEL").toInt() == m.captured(4).toInt(); },
-                                 {{"FROMPAG", m.captured(1).toInt()},
-                                  {"PARCVENC", QDate::fromString(m.captured(2), QStringLiteral("yyyyMMdd"))},
-                                  {"PARCVAL", m.captured(3)}});
-    });
+    ParcelaEdicaoModelar(servidor);
     db.on("UPDATE PARCELSAIDA SET FROMPAG=").lost().once();
     db.on("LEFT JOIN FORMA_PAGTO")
         .rows(kColunas, {{1, "CARTAO", "100", vencimento, "A", 2, "0", "0", "100", 3},

@@ -945,15 +945,7 @@ TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
             return QVariantMap{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"PARCEL", n}, {"FROMPAG", 3}, {"PARCVENC", hoje.addDays(30 * n)}, {"PARCVAL", "100"}};
         };
         servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2), parcela(3)});
-        servidor.escrita(edicao, [](ServidorModelo::Tabelas& tab, const FakeCall& c) {
-            const auto m = QRegularExpression(QStringLiteral("FROMPAG=(\\d+),PARCVENC='(\\d+)',PARCVAL=([0-9.]+).*PARCEL=(\\d+)"),
-                                              QRegularExpression::DotMatchesEverythingOption)
-                               .match(c.sql);
-            tab["PARCELSAIDA"].alterar([&](const QVariantMap& l) { return l.value("PARCEL").toInt() == m.captured(4).toInt(); },
-                                       {{"FROMPAG", m.captured(1).toInt()},
-                                        {"PARCVENC", QDate::fromString(m.captured(2), QStringLiteral("yyyyMMdd"))},
-                                        {"PARCVAL", m.captured(3)}});
-        });
+        ParcelaEdicaoModelar(servidor);
         // The first read-back of the instalment after the edit was sent fails.
         bool conferenciaFalhou = falha != Falha::ConferenciaFalha;
         db.intercept([&](const FakeCall& c, FakeAnswer& a) {
