@@ -3,10 +3,12 @@
 #include "sale/UVendaEscritas.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
+#include "platform/widgets/ValorEdit.h"
 #include "sale/UPagamento.h"
 
 #include <QComboBox>
@@ -21,7 +23,29 @@ AlterarParcelaVariaveis AlterarParcela;
 
 namespace {
 const QDate DataVazia(1900, 1, 1);
+
+// Whether the sale's instalments add up to the total.
+bool ParcelasSomam(int empresa, qint64 pedido, const Money& total)
+{
+    SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(SUM(PARCVAL),0) TOTAL From PARCELSAIDA Where PEDIDO=%1 and EMPCODIGO=%2")
+                                 .arg(pedido)
+                                 .arg(empresa));
+    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == total;
+    c.close();
+    return somam;
 }
+
+DB_CONFERENCIA_TIPO("venda.parcelas.soma",
+                    "the spread sets every other instalment from the total: only their sum is known before it runs",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        // Instalments that already added up before the spread tell nothing of it.
+                        if (marca.value(QStringLiteral("tinha")).toBool()) throw DbError(QString(), {}, {}, true);
+                        return Db::Conferencia{ParcelasSomam(p.value(QStringLiteral("EMPCODIGO")).toInt(),
+                                                             p.value(QStringLiteral("PEDIDO")).toLongLong(),
+                                                             Money::fromVariant(p.value(QStringLiteral("TOTAL")))),
+                                               {}};
+                    });
+} // namespace
 
 QString ParcelasRedistribuirSql(int empresa, const QString& pedido, int numero, int quantidade, int ultima, const Money& total)
 {
@@ -70,7 +94,8 @@ TFAlterarParcela::TFAlterarParcela(QWidget* parent) : QDialog(parent)
     cxDateEdit1->setMinimumDate(DataVazia);
     cxDateEdit1->setSpecialValueText(QStringLiteral(" "));
     cxDateEdit1->setDate(DataVazia);
-    cxCurrencyEdit1 = new QLineEdit(this);
+    // One money field: what it shows is what is sent, at the places the instalment keeps.
+    cxCurrencyEdit1 = new ValorEdit(this, Db::CasasColuna(QStringLiteral("PARCVAL")));
     cxCurrencyEdit1->setAlignment(Qt::AlignRight);
     cxComboBox1 = new QComboBox(this);
     cxComboBox1->setEditable(false);
@@ -162,7 +187,9 @@ void TFAlterarParcela::cxBConfirnarClick()
     // failure the page shows the instalments the server holds.
     // On the sale's one road: an earlier write of the sale is settled first,
     // and one whose read-back fails stays with the sale until its next move.
-    const Money novo = *valor;
+    // Rounded once, to the places the instalment keeps: what is sent, read back and shown.
+    const Money novo = Db::ValorColuna(*valor, Db::CasasColuna(QStringLiteral("PARCVAL")));
+    AlterarParcela.AlterarParcelaValor = novo;
     try {
         VendaGravar(
             empresa, pedido,
@@ -176,14 +203,13 @@ void TFAlterarParcela::cxBConfirnarClick()
                               + parcela);
                 return QVariant();
             },
-            [parcela, codigo, vencimento, novo](const QVariantMap&) {
-                SqlQuery& c = DM1->Abrir(QStringLiteral("Select FROMPAG,PARCVENC,PARCVAL From PARCELSAIDA") + parcela);
-                const bool gravada = !c.isEmpty() && c.field(QStringLiteral("FROMPAG")).asTrimmed() == codigo
-                                     && c.field(QStringLiteral("PARCVENC")).asDate() == vencimento
-                                     && c.field(QStringLiteral("PARCVAL")).asMoney() == novo;
-                c.close();
-                return Db::Conferencia{gravada, {}};
-            });
+            Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("PARCELSAIDA"),
+                                             {{QStringLiteral("EMPCODIGO"), empresa},
+                                              {QStringLiteral("PEDIDO"), pedido.toLongLong()},
+                                              {QStringLiteral("PARCEL"), AlterarParcela.AlterarParcelaNumero}},
+                                             {{QStringLiteral("FROMPAG"), codigo},
+                                              {QStringLiteral("PARCVENC"), vencimento},
+                                              {QStringLiteral("PARCVAL"), QVariant::fromValue(novo)}}}));
     } catch (const DbError&) {
         ParcelasRelerPedir();
         throw;
@@ -203,19 +229,16 @@ void TFAlterarParcela::cxBConfirnarClick()
                 empresa, pedido,
                 VendaEnvio{VendaEscrita::ParcelaAlteracao, QStringLiteral("a correção das demais parcelas"),
                            {{QStringLiteral("parcela"), AlterarParcela.AlterarParcelaNumero}, {QStringLiteral("redistribui"), total.toSql()}},
-                           {}, {}},
+                           {}, [empresa, numero = pedido.toLongLong(), total] {
+                               return QVariantMap{{QStringLiteral("tinha"), ParcelasSomam(empresa, numero, total)}};
+                           }},
                 [&lote] {
                     DM1->Executar(lote);
                     return QVariant();
                 },
-                [pedido, empresa, total](const QVariantMap&) {
-                    SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(SUM(PARCVAL),0) TOTAL From PARCELSAIDA Where PEDIDO=%1 and EMPCODIGO=%2")
-                                                 .arg(pedido)
-                                                 .arg(empresa));
-                    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == total;
-                    c.close();
-                    return Db::Conferencia{somam, {}};
-                });
+                Db::Tipo{QStringLiteral("venda.parcelas.soma"),
+                         {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido.toLongLong()},
+                          {QStringLiteral("TOTAL"), total.toSql()}}});
             AlterarParcela.AlterarParcelaRedistribuida = true;
         } catch (const DbError& e) {
             // Whatever the server kept, the page reads the instalments back.

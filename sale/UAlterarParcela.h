@@ -22,6 +22,7 @@ struct AlterarParcelaVariaveis {
     int AlterarParcelaUltima = -1;          // in: the highest instalment number; -1: the row count
     Money AlterarParcelaTotal;              // in: the sale total
     QString AlterarParcelaFormaCodigo;      // out: FORMPAG of the chosen form
+    Money AlterarParcelaValor;              // out: the amount saved, at the places the instalment keeps
     bool AlterarParcelaConfirmado = false;  // out: the instalment was saved
     // out: the others were re-spread, or a write failed: either way the page
     // reads every instalment back from the server.

@@ -713,7 +713,8 @@ void PagamentoPagina::ParcelaAlterar(int linha)
         } else {
             m->definir(linha, ColForma, f->cxComboBox1->currentText());
             m->definir(linha, ColVencimento, f->cxDateEdit1->date());
-            m->definir(linha, ColValor, QVariant::fromValue(Money::fromString(f->cxCurrencyEdit1->text())));
+            // What was saved, at the instalment's places: not the text as typed.
+            m->definir(linha, ColValor, QVariant::fromValue(AlterarParcela.AlterarParcelaValor));
             m->definir(linha, ColForPag, CodigoSql(AlterarParcela.AlterarParcelaFormaCodigo).toInt());
             // The sums follow the row that changed.
             PagamentoSomar();

@@ -1,6 +1,8 @@
 // The payment page on the sale screen: its keys and controls reach the
 // payment routines.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
+#include "sale/UAlterarParcela.h"
 #include "sale/UPagamento.h"
 #include "sale/UTabelaModelo.h"
 #include "sale/UVendaTotais.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
@@ -188,4 +191,57 @@ TEST(PagamentoTela, AnAmountWithMorePlacesIsSentAndReadBackAsTheInstalmentsKeepI
     const ServidorModelo::Tabelas depois = servidor.estado();
     ASSERT_EQ(depois.at("PARCELSAIDA").linhas.size(), 1u);
     EXPECT_EQ(Money::fromVariant(depois.at("PARCELSAIDA").linhas[0].value("PARCVAL")), Money::fromString(QStringLiteral("100.01")));
+}
+
+// "100,005" typed into the instalment edit: taken once, at the places the
+// instalment keeps (100,01). The update sends 100,01; its answer lost after
+// the commit, the row the server holds reads as written and nothing is sent a
+// second time; the spread declined, the page shows 100,01, not what was typed.
+TEST(PagamentoTela, AnInstalmentEditedWithMorePlacesIsSentShownAndReadBackAsTheInstalmentKeepsIt)
+{
+    TelaPagamento p;
+    TFPrincipal& f = p.t.f();
+    FakeDatabase& db = p.t.db;
+    Totais.VendaValorTotal = Money(200);
+    const QDate vencimento(2030, 3, 1);
+    ServidorModelo servidor(db);
+    const auto parcela = [&](int n) {
+        return QVariantMap{{"EMPCODIGO", Sessao.EmpresaCodigo}, {"PEDIDO", 15},    {"PARCEL", n},
+                           {"FROMPAG", 3},                      {"PARCVENC", vencimento}, {"PARCVAL", "100.00"}};
+    };
+    servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2)});
+    ParcelaEdicaoModelar(servidor);
+    db.on("UPDATE PARCELSAIDA SET FROMPAG=").lost().once();
+    db.on("LEFT JOIN FORMA_PAGTO")
+        .rows(kColunas, {{1, "CARTAO", "100", vencimento, "A", 2, "0", "0", "100", 3},
+                         {2, "CARTAO", "100", vencimento.addMonths(1), "A", 2, "0", "0", "100", 3}});
+    db.on("Select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"CARTAO"}, {"DINHEIRO"}});
+    db.on("Select FORMPAG,TITINT").row({"FORMPAG", "TITINT"}, {3, "E"});
+    ASSERT_NE(PaginaPagamento, nullptr);
+    PaginaPagamento->ParcelasCarregar();
+
+    QString mostrado;
+    p.t.operador.onModal("TFAlterarParcela", [&](QDialog& d) {
+        d.show();
+        auto* valor = d.findChild<QLineEdit*>("cxCurrencyEdit1");
+        valor->setFocus();
+        valor->selectAll();
+        QTest::keyClicks(valor, "100,005");
+        d.findChild<QPushButton*>("cxBConfirnar")->click();
+        mostrado = valor->text();
+        return d.result();
+    });
+    p.t.operador.answer(false);   // the other instalments stay as they are
+    emit f.cxGrid1->doubleClicked(f.cxGrid1->model()->index(0, 0));
+
+    const QString dito = p.t.operador.texts().join('|');
+    const auto updates = db.callsWith("UPDATE PARCELSAIDA SET FROMPAG=");
+    ASSERT_EQ(updates.size(), 1u) << dito.toStdString();
+    EXPECT_TRUE(updates[0].sql.contains("PARCVAL=100.01 ")) << updates[0].sql.toStdString();
+    EXPECT_FALSE(dito.contains("nada foi gravado")) << dito.toStdString();
+    EXPECT_TRUE(AlterarParcela.AlterarParcelaConfirmado) << dito.toStdString();
+    EXPECT_EQ(Money::fromVariant(f.cxGrid1TableView2->valor(0, ColValor)), Money::fromString(QStringLiteral("100.01")));
+    const ServidorModelo::Tabelas depois = servidor.estado();
+    EXPECT_EQ(Money::fromVariant(depois.at("PARCELSAIDA").linhas[0].value("PARCVAL")), Money::fromString(QStringLiteral("100.01")));
+    EXPECT_EQ(Money::fromVariant(depois.at("PARCELSAIDA").linhas[1].value("PARCVAL")), Money(100));
 }

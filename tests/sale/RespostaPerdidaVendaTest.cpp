@@ -939,17 +939,20 @@ TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
         });
         db.on("Select FORMPAGTIPO from FORMA_PAGTO WHERE imp_reg").rows({"FORMPAGTIPO"}, {{"CARTAO"}});
         db.on("Select FORMPAG,TITINT from FORMA_PAGTO WHERE imp_reg").row({"FORMPAG", "TITINT"}, {3, "E"});
-        int leituras = 0;
-        db.on("Select FROMPAG,PARCVENC,PARCVAL From PARCELSAIDA").reply([&](const FakeCall& c) {
-            EXPECT_TRUE(c.sql.contains("Where PEDIDO=15 and EMPCODIGO=2 AND PARCEL=2")) << c.sql.toStdString();
-            FakeAnswer a;
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                a.error = "Login failed";
-                return a;
-            }
-            a.columns = QStringList{"FROMPAG", "PARCVENC", "PARCVAL"};
-            a.rows = {{3, hoje.addDays(60), gravadas() > 0 ? "80" : "100"}};
-            return a;
+        // The instalments as the server holds them; the edit sets the one it names.
+        ServidorModelo servidor(db);
+        const auto parcela = [&](int n) {
+            return QVariantMap{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"PARCEL", n}, {"FROMPAG", 3}, {"PARCVENC", hoje.addDays(30 * n)}, {"PARCVAL", "100"}};
+        };
+        servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2), parcela(3)});
+        ParcelaEdicaoModelar(servidor);
+        // The first read-back of the instalment after the edit was sent fails.
+        bool conferenciaFalhou = falha != Falha::ConferenciaFalha;
+        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (conferenciaFalhou || !c.contains("/*conferencia*/") || !c.contains("PARCELSAIDA") || db.callsWith(edicao).empty()) return;
+            conferenciaFalhou = true;
+            a = FakeAnswer{};
+            a.error = "Login failed";
         });
         falhar(db.on(edicao).once(), falha);
 

@@ -17,7 +17,9 @@
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ServidorModelo.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QVariant>
 #include <functional>
@@ -148,4 +150,19 @@ inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa =
     s = s.mid(antes.size(), fim - antes.size());
     if (resposta.startsWith(QLatin1Char('\n'))) s += Db::LoteResposta + resposta.mid(1);
     return s;
+}
+
+// The instalment edit's update as the server applies it to the modelled
+// PARCELSAIDA: the form, due date and amount of the instalment it names.
+inline void ParcelaEdicaoModelar(ServidorModelo& servidor)
+{
+    servidor.escrita(QStringLiteral("UPDATE PARCELSAIDA SET FROMPAG="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const auto m = QRegularExpression(QStringLiteral("FROMPAG=(\\d+),PARCVENC='(\\d+)',PARCVAL=([0-9.]+).*PARCEL=(\\d+)"),
+                                          QRegularExpression::DotMatchesEverythingOption)
+                           .match(c.sql);
+        t[QStringLiteral("PARCELSAIDA")].alterar([&](const QVariantMap& l) { return l.value(QStringLiteral("PARCEL")).toInt() == m.captured(4).toInt(); },
+                                                 {{QStringLiteral("FROMPAG"), m.captured(1).toInt()},
+                                                  {QStringLiteral("PARCVENC"), QDate::fromString(m.captured(2), QStringLiteral("yyyyMMdd"))},
+                                                  {QStringLiteral("PARCVAL"), m.captured(3)}});
+    });
 }
