@@ -18,6 +18,7 @@ set(BALCAO_UNITY_SKIP
   tests/core/CadGeralTest.cpp
   tests/core/ImpPadraoGeralTest.cpp
   tests/platform/EscritaTest.cpp
+  tests/products/PesqProdTelaTest.cpp
   tests/platform/ReportTest.cpp
   printing/UDMPrintFichas.cpp
   tests/core/ConfiguracoesTest.cpp
