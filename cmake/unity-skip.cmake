@@ -18,7 +18,10 @@ set(BALCAO_UNITY_SKIP
   tests/core/CadGeralTest.cpp
   tests/core/ImpPadraoGeralTest.cpp
   tests/platform/EscritaTest.cpp
+  tests/products/CadProdDadosTest.cpp
   tests/products/PesqProdTelaTest.cpp
+  tests/products/PromocaoTest.cpp
+  tests/products/TintometriaAutomotivaTest.cpp
   tests/platform/ReportTest.cpp
   printing/UDMPrintFichas.cpp
   tests/core/ConfiguracoesTest.cpp
