@@ -177,16 +177,14 @@ qint64 ComissaoMaior(const ComissaoChave& c, bool deste, qint64 acima)
     return cod;
 }
 
-// The payout's row: a payout of this referrer by this user, numbered above
-// the mark. The row (COMISSAO_INDICACAO) keeps neither the batch nor the
-// amount, so those cannot be compared; the procedure's answer is its code.
-Db::Linha ComissaoPagamentoLinha(const ComissaoChave& c)
+// The payout's read-back: a payout of this referrer by this user numbered above the mark.
+// Its row (COMISSAO_INDICACAO) keeps neither the batch nor the amount, so no row can show those.
+Db::ConferirAcima ComissaoPagamentoConferir(const ComissaoChave& c)
 {
-    return Db::Linha{QStringLiteral("COMISSAO_INDICACAO"),
-                     {{QStringLiteral("EMPCOD"), c.empresa}},
-                     {{QStringLiteral("CODVEN"), c.indicador}, {QStringLiteral("USUCOD"), c.usuario}},
-                     {},
-                     QStringLiteral("CODCOM")};
+    return [c](const QVariantMap& marca) {
+        const qint64 cod = ComissaoMaior(c, true, marca.value(QStringLiteral("CODCOM")).toLongLong());
+        return Db::Conferencia{cod > 0, cod > 0 ? QString::number(cod) : QString()};
+    };
 }
 
 } // namespace
@@ -221,7 +219,7 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
                                               throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
                                           }
                                       }},
-                            executar, ComissaoPagamentoLinha(c))
+                            executar, ComissaoPagamentoConferir(c))
                             .valor.toString();
         } else {
             // Nothing to read back by: a lost answer stays unknown.

@@ -3,7 +3,6 @@
 // the timers and the keyboard's actions.
 #include "Principal.h"
 #include "core/UMemoria.h"
-#include "platform/db/Pendencia.h"
 
 #include "UFinalizacao.h"
 #include "UInicio.h"
@@ -209,14 +208,6 @@ void TFPrincipal::FormShowPassos()
         Timer3.start();
         Timer3Timer();
         Venda.TelaIniciada = true;
-        // What the journal kept from the last run is settled now where the
-        // server can tell, each outcome told; the rest waits for its record's
-        // next move.
-        try {
-            Db::DiarioAcertar();
-        } catch (const std::exception& e) {
-            ui::ExcecaoMostrar(e);
-        }
     }
 
     PaginasCompletar();

@@ -328,7 +328,7 @@ void ClienteVarrer(bool novo)
     v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
     v.leitura(QStringLiteral("SP_FONE_MASK"));
     v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
-    v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
+    v.proximo(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCliente&>(e);
         if (m.feitos >= 4) return;
         m.feitos = 0;

@@ -454,7 +454,7 @@ TEST_F(AutomotivaTela, TheCartBatchOpensTheSaleAndLandsWhole)
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].connection, "ADOCExecut");
     // Inside the condition that the sale is still open.
-    EXPECT_TRUE(b[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"));
+    EXPECT_TRUE(b[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK)"));
     EXPECT_TRUE(b[0].sql.contains("\nSET XACT_ABORT ON\nBEGIN TRAN\n"));
     EXPECT_TRUE(b[0].sql.endsWith("EXEC SP_SOMA_VENDA_PRODUTO @EMP,@PED,0,0,0,0,0\nCOMMIT TRAN\n" + VendaAbertaFim()));
     EXPECT_TRUE(b[0].sql.contains("select @EMP=3,@PED=15"));

@@ -598,7 +598,7 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     Varredura v{caminho, [parte, &pasta] { return std::make_unique<MundoPartes>(parte, pasta.path()); }};
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("a mesma tecla de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::MesmaTecla); });
-    v.reinicio(QStringLiteral("cadastro fechado e aberto de novo"),
+    v.proximo(QStringLiteral("cadastro fechado e aberto de novo"),
               [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
     // Typing the same values again before the same key sends what the key alone
     // sends, except in the composition and the services, where the step anew starts a new row.

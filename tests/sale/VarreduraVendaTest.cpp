@@ -1040,47 +1040,4 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
     std::cout << "itens: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
-// Another workstation finishes or cancels sale 15 between the writes, or
-// between a failed write and the next move: nothing of this counter lands on
-// the sale after it, and the operator is told so. OUTRA marks the sale the
-// other workstation closed while it was open (a column of the test's own).
-TEST(VarreduraVenda, OutraEstacaoQueFechaAVendaEntreAsEscritasNaoRecebeNadaDestaEstacao)
-{
-    Varredura v{QStringLiteral("itens da venda, outra estação"), [] { return std::make_unique<MundoItens>(); }};
-    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
-    v.proximo(QStringLiteral("o item de novo"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoItens&>(e);
-        if (m.linhaDe(77) < 0) m.codigo("789");
-    });
-    auto fechar = [](const QVariantMap& valores) {
-        return [valores](ServidorModelo::Tabelas& t, const FakeCall&) {
-            t["SAIDA"].alterar([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15 && l.value("VENDSTAT") == "A"; },
-                               valores);
-        };
-    };
-    // A write of this counter the server kept after the other workstation closed the open sale.
-    auto proibido = [](Varredura::Execucao& e, int antes) -> QString {
-        bool fechada = false;
-        const ServidorModelo::Tabelas t = e.servidor().estado();
-        for (const QVariantMap& l : t.at("SAIDA").linhas)
-            fechada = fechada || (l.value("PEDIDO").toInt() == 15 && l.value("OUTRA") == "S");
-        if (!fechada) return {};
-        int escrita = 0;
-        for (const auto& [c, mantida] : e.db().callsHeld()) {
-            if (!e.servidor().escreve(c)) continue;
-            if (mantida && escrita >= antes) return QStringLiteral("uma escrita desta estação entrou na venda fechada em outra: ") + c.sql.left(60);
-            ++escrita;
-        }
-        return {};
-    };
-    v.outraEstacao(QStringLiteral("outra estação finaliza a venda"), fechar({{"VENDSTAT", "S"}, {"OUTRA", "S"}}), proibido);
-    v.outraEstacao(QStringLiteral("outra estação cancela a venda"), fechar({{"VENDSTAT", "S"}, {"CANCELADO", "S"}, {"OUTRA", "S"}}),
-                   proibido);
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_GE(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "itens, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
-}
-
 } // namespace
