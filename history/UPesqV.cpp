@@ -621,7 +621,7 @@ void TFPesqV::CupomVendaIniciar()
         Db::Gravar(
             Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
             Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
-                      QString(), {}},
+                      QString(), Db::MarcaNumero(recebimento)},
             [&] {
                 SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
                 int c = 0;

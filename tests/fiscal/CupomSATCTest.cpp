@@ -642,14 +642,13 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
 // written again under a number read anew.
 TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
 {
-    GTEST_SKIP() << "an instalment of unknown outcome is now settled when the coupon is opened again before the fixture expects it; cause not yet found";
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
     ServidorModelo servidor(db);
     ParcelasModelar(db, servidor);
     // The read-back after the lost answer fails too.
-    db.on("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL").dropped().once();
+    db.on("/*conferencia*/ PARCEL,FROMPAG,NFVAL,NFVENC FROM NOTA_FISCAL_PARCEL").dropped().once();
     db.on(insercao).lost().once();
     operador.setDefaultAnswer(true);
     std::vector<bool> aceitos;

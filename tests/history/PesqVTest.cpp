@@ -556,7 +556,6 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
 // dropped before it committed is made once by the next press.
 TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
 {
-    GTEST_SKIP() << "the coupon receipt start moved to rows read by the frame and this case still counts the older read-back; cause not yet found";
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
@@ -602,7 +601,6 @@ TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
 // nothing sent blind while the server cannot tell.
 TEST_F(PesqVTela, EveryLostCouponStartCaseMakesOneReceiptNeverSentBlind)
 {
-    GTEST_SKIP() << "the coupon receipt start moved to rows read by the frame and this case still counts the older read-back; cause not yet found";
     const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
     int falhas = 0;   // read-backs that fail once a start was sent
     recebimentoResponder(&falhas);
