@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
@@ -32,8 +33,9 @@ const QString kTela = QStringLiteral("Cancelamento por Chave de acesso");
 
 QString MensagemEventoDesconhecido()
 {
-    return QStringLiteral("A SEFAZ não respondeu ao cancelamento: não se sabe se ele foi registrado. Confirme de novo: um cancelamento "
-                          "já registrado é reconhecido e guardado, sem outro evento.");
+    return QStringLiteral("A SEFAZ não respondeu ao cancelamento: não se sabe se ele foi registrado. Ele fica pendente na nota: ao "
+                          "confirmar de novo ou abrir a nota de novo, a SEFAZ é consultada e um cancelamento já registrado é guardado, "
+                          "sem outro evento.");
 }
 
 int inteiro(const QString& texto, const char* campo)
@@ -74,8 +76,8 @@ struct Resposta {
     QByteArray eventoAssinado;
 };
 
-// The event through the NF-e services (models 55, 65 and 59). Throws when
-// it could not be sent or the answer has no event result.
+// The event through the NF-e services (models 55, 65 and 59). Throws DbError
+// (incerto) when no answer came, NFeErro when the answer has no event result.
 Resposta nfeEnviar(const QString& justificativa)
 {
     TDMS1& m = *DMS1;
@@ -88,8 +90,8 @@ Resposta nfeEnviar(const QString& justificativa)
     r.eventoAssinado = nfe::XmlAssinar(nfe::EventoCancelamentoNFe(e), QStringLiteral("infEvento"), m.ACBrNFe1.certificadoCarregado());
     const nfe::RespostaSoap s = nfe::ServicoEnviar(m.ACBrNFe1, QStringLiteral("RecepcaoEvento"), r.eventoAssinado, QStringLiteral("canc-") + e.chave);
     // Without an answer the event may be registered already: unknown, not
-    // refused. Confirm again converges (573 and the note's consultation).
-    if (!s.ok) throw nfe::NFeErro(MensagemEventoDesconhecido() + QLatin1Char('\n') + s.erro);
+    // refused. The authority is asked what it holds (the note's consultation).
+    if (!s.ok) throw DbError(MensagemEventoDesconhecido() + QLatin1Char('\n') + s.erro, {}, {}, true);
     r.ret = nfe::EventoRetornoLer(s.retorno);
     if (!r.ret.ok) throw nfe::NFeErro(r.ret.erro);
     return r;
@@ -134,13 +136,6 @@ QVariantMap enviadoDe(const Cancelamento& c)
             {QStringLiteral("XML"), c.xml},                           {QStringLiteral("CANCELADA"), c.cancelada}};
 }
 
-Cancelamento cancelamentoDe(const QVariantMap& e)
-{
-    return Cancelamento{e.value(QStringLiteral("CHAVE")).toString(), e.value(QStringLiteral("STATUS")).toInt(),
-                        e.value(QStringLiteral("PROTOCOLO")).toString(), e.value(QStringLiteral("XML")).toByteArray(),
-                        e.value(QStringLiteral("CANCELADA")).toString()};
-}
-
 void cancelamentoEscrever(const NotaFiscalChave& n, const Cancelamento& c)
 {
     QString marcas = NotaCancelarLiberarSql();
@@ -166,124 +161,195 @@ void cancelamentoEscrever(const NotaFiscalChave& n, const Cancelamento& c)
     }
 }
 
-// The note cancelled (or out of use), with this event's protocol when it has one.
-Db::ConferirAcima cancelamentoConferir(const NotaFiscalChave& n, const Cancelamento& c)
-{
-    return [n, c](const QVariantMap&) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("select N.CANCELADA,E.PROTOCOCAN from NOTA_FISCAL N left join NOTA_FISCAL_NFe E on "
-                                 "E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
-                                 "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
-        NotaVincular(q, n);
-        q.open();
-        const bool feito = !q.isEmpty() && q.field(QStringLiteral("CANCELADA")).asTrimmed() == c.cancelada
-            && (c.protocolo.isEmpty() || q.field(QStringLiteral("PROTOCOCAN")).asTrimmed() == c.protocolo);
-        q.close();
-        return Db::Conferencia{feito, {}};
-    };
-}
-
-// Stores a cancellation under the owner on the note. Refused, or lost with a
-// read-back that cannot tell, the storing stays owed there with everything it
-// needs: the next Confirm of a cancellation of the same key stores it
-// without sending a second event.
-void cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
-{
-    const QString registro = NotaRegistro(n);
-    const QString oQue = QStringLiteral("o cancelamento da nota fiscal");
-    const Db::ConferirAcima conferir = cancelamentoConferir(n, c);
-    try {
-        Db::Gravar(registro, oQue, Db::Envio{enviadoDe(c), documento(n), {}},
-                   [&] {
-                       cancelamentoEscrever(n, c);
-                       return QVariant();
-                   },
-                   conferir);
-    } catch (const DbError& e) {
-        if (!e.incerto())
-            Db::PendenteGuardar(registro, Db::Pendente{oQue, enviadoDe(c), {}, [conferir] { return conferir({}); }, documento(n), {}});
-        throw;
-    }
-}
-
-// The event of a cancellation registered at the authority, from the note's
-// consultation. Throws DbError (incerto) when the authority cannot give it.
-Cancelamento comprovanteConsultar(const QString& chave)
-{
-    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
-    const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, chave);
-    const NFeEventoRegistrado* ev = cons.ok ? cons.cancelamento() : nullptr;
-    if (!ev)
-        throw DbError(QStringLiteral("A SEFAZ não deu o comprovante do cancelamento: ") + (cons.ok ? cons.xMotivo : cons.erro), {}, {}, true);
-    return Cancelamento{chave, cons.situacao(), ev->nProt, ev->documento};
-}
-
-// Why the last attempt at an owed proof failed: the owner's own message says
-// only that the outcome is still unknown, the operator needs to know whether
-// the authority was silent or the database refused.
-QString comprovanteMotivo;
-
-// The proof a 573 (or a cancellation found at the authority) still owes:
-// kept on the owner of the note; settling it consults the authority and
-// stores the event with its protocol.
-void comprovanteDever(const NotaFiscalChave& n, const QString& chave)
-{
-    Db::Pendente p;
-    p.oQue = QStringLiteral("o comprovante do cancelamento");
-    p.enviado = {{QStringLiteral("TIPO"), QStringLiteral("comprovante")}, {QStringLiteral("CHAVE"), chave}};
-    p.documento = documento(n);
-    p.conferir = [n, chave] {
-        Cancelamento c;
-        try {
-            c = comprovanteConsultar(chave);
-            cancelamentoEscrever(n, c);
-        } catch (const DbError& e) {
-            comprovanteMotivo = e.mensagem();
-            throw DbError(e.mensagem(), {}, {}, true);
-        }
-        try {
-            NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), c.xml);
-        } catch (const DbError&) {
-            ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
-        }
-        return Db::Conferencia{true, {}};
-    };
-    Db::PendenteGuardar(NotaRegistro(n), p);
-}
-
 QString comprovanteAusente()
 {
     return QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ: a nota foi marcada como "
                           "cancelada e o comprovante será buscado e guardado ao abrir a nota de novo.");
 }
 
-bool comprovanteDevido(const NotaFiscalChave& n)
+// The support database's copy of a cancellation document: its failure is
+// logged, never the cancellation's.
+void suporteGuardar(const NotaFiscalChave& n, const QByteArray& xml)
 {
-    const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
-    return p && p->enviado.value(QStringLiteral("TIPO")).toString() == QLatin1String("comprovante");
+    if (xml.isEmpty()) return;
+    try {
+        NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), xml);
+    } catch (const DbError&) {
+        ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
+    }
+}
+
+// Why the last settling of a note's cancellation failed: the owner's own
+// message says only that the outcome is still unknown, the operator needs to
+// know whether the authority was silent or the database refused.
+QString cancelamentoMotivo;
+
+const QString kCancelamento = QStringLiteral("fiscal.nota.cancelamento");
+const QString kOQue = QStringLiteral("o cancelamento da nota fiscal");
+const QString kGuardarPendente = QStringLiteral(
+    "O cancelamento está registrado na SEFAZ, mas não foi guardado por completo na nota: fica pendente nela e será guardado ao "
+    "abrir a nota de novo, ao confirmar ou ao cancelar.");
+
+QVariantMap notaParametros(const NotaFiscalChave& n, const QString& chave)
+{
+    return {{QStringLiteral("EMP"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MOD"), n.modelo},
+            {QStringLiteral("SER"), n.serie},   {QStringLiteral("CHAVE"), chave}};
+}
+
+QVariantMap resultado(const QString& cancelada, int status, const QString& protocolo, const QByteArray& xml)
+{
+    return {{QStringLiteral("CANCELADA"), cancelada}, {QStringLiteral("STATUS"), status}, {QStringLiteral("PROTOCOLO"), protocolo},
+            {QStringLiteral("XML"), xml}};
+}
+
+// What settling stored itself, its support copy included.
+QVariantMap guardado(const QString& cancelada, int status, const QString& protocolo, const QByteArray& xml)
+{
+    QVariantMap r = resultado(cancelada, status, protocolo, xml);
+    r.insert(QStringLiteral("SUPORTE"), true);
+    return r;
+}
+
+// Stores `c` as the settling of an owed cancellation: a failure leaves it owed.
+void devidoEscrever(const NotaFiscalChave& n, const Cancelamento& c)
+{
+    try {
+        cancelamentoEscrever(n, c);
+    } catch (const DbError& e) {
+        cancelamentoMotivo = e.mensagem();
+        throw DbError(e.mensagem(), e.sql(), e.codigo(), true);
+    }
+    suporteGuardar(n, c.xml);
+}
+
+// The note cancelled as the authority holds it. Settling reads the note; not
+// yet stored (or stored without the event's protocol), it stores the answer
+// kept with the outcome, or asks the authority and stores what it holds.
+Db::Conferencia cancelamentoAcertar(const QVariantMap& p)
+{
+    NotaFiscalChave n;
+    n.empresa = p.value(QStringLiteral("EMP")).toInt();
+    n.numero = p.value(QStringLiteral("NF")).toInt();
+    n.modelo = p.value(QStringLiteral("MOD")).toString();
+    n.serie = p.value(QStringLiteral("SER")).toString();
+    const QString chave = p.value(QStringLiteral("CHAVE")).toString();
+    const ResultSet lido = Db::LeituraExecutar(
+        QStringLiteral("select N.CANCELADA,E.PROTOCOCAN from NOTA_FISCAL N left join NOTA_FISCAL_NFe E on "
+                       "E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
+                       "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"),
+        {{QStringLiteral("EMP"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MOD"), n.modelo}, {QStringLiteral("SER"), n.serie}});
+    if (lido.linhas.empty()) return Db::Conferencia{false, {}};
+    const QString cancelada = lido.linhas.front().value(lido.indice(QStringLiteral("CANCELADA"))).toString().trimmed();
+    const QString protocolo = lido.linhas.front().value(lido.indice(QStringLiteral("PROTOCOCAN"))).toString().trimmed();
+    if (cancelada == QLatin1String("I")) return Db::Conferencia{true, resultado(cancelada, 0, {}, {})};
+    if (cancelada == QLatin1String("S") && !protocolo.isEmpty()) return Db::Conferencia{true, resultado(cancelada, 0, protocolo, {})};
+
+    // The authority's answer kept with the outcome: stored as it came.
+    if (p.contains(QStringLiteral("CANCELADA"))) {
+        const Cancelamento c{chave, p.value(QStringLiteral("STATUS")).toInt(), p.value(QStringLiteral("PROTOCOLO")).toString(),
+                             p.value(QStringLiteral("XML")).toByteArray(), p.value(QStringLiteral("CANCELADA")).toString()};
+        const bool prova = c.cancelada == QLatin1String("I") || !c.protocolo.isEmpty() || n.modelo == QLatin1String("57");
+        if (cancelada != c.cancelada || prova) devidoEscrever(n, c);
+        if (prova) return Db::Conferencia{true, guardado(c.cancelada, c.status, c.protocolo, c.xml)};
+    } else if (n.modelo == QLatin1String("57")) {
+        // The transport documents' authority is not consulted from here.
+        throw DbError(QStringLiteral("O cancelamento do CTe não está na nota."), {}, {}, true);
+    }
+
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, chave);
+    if (!cons.ok) {
+        cancelamentoMotivo = (cancelada == QLatin1String("S") ? QStringLiteral("A SEFAZ não deu o comprovante do cancelamento: ")
+                                                              : QStringLiteral("A SEFAZ não respondeu à consulta da nota: "))
+            + cons.erro;
+        throw DbError(cancelamentoMotivo, {}, {}, true);
+    }
+    const std::optional<NotaStatusAutoridade> st = NotaStatusDaAutoridade(cons.situacao());
+    // Authorised and not cancelled: the event was never registered.
+    if (!st || st->cancelada == QLatin1String("N")) return Db::Conferencia{false, {}};
+    if (st->cancelada == QLatin1String("I")) {
+        devidoEscrever(n, Cancelamento{chave, cons.situacao(), {}, {}, QStringLiteral("I")});
+        return Db::Conferencia{true, guardado(QStringLiteral("I"), cons.situacao(), {}, {})};
+    }
+    const NFeEventoRegistrado* ev = cons.cancelamento();
+    if (!ev) {
+        // Cancelled there without the event in the answer: the note is marked, its proof stays owed.
+        if (cancelada != QLatin1String("S")) devidoEscrever(n, Cancelamento{chave, cons.situacao(), {}, {}});
+        cancelamentoMotivo = QStringLiteral("A SEFAZ não deu o comprovante do cancelamento: ") + cons.xMotivo;
+        throw DbError(cancelamentoMotivo, {}, {}, true);
+    }
+    devidoEscrever(n, Cancelamento{chave, cons.situacao(), ev->nProt, ev->documento});
+    return Db::Conferencia{true, guardado(QStringLiteral("S"), cons.situacao(), ev->nProt, ev->documento)};
+}
+
+DB_CONFERENCIA_TIPO("fiscal.nota.cancelamento",
+    "what the authority holds of the note decides what the note must keep: no row sent from here shows it, so settling asks the authority and stores its answer",
+    [](const QVariantMap& p, const QVariantMap&) { return cancelamentoAcertar(p); });
+
+// Stores a cancellation the authority answered, under the owner on the note.
+// The authority holds it already, so its storing is owed whatever happens
+// here: refused, or lost with a read-back that cannot tell, it stays owed on
+// the note (and in the workstation's journal) with the answer, and the note's
+// next move stores it without another event. A cancellation whose answer
+// lacks the event is marked and its proof stays owed the same way. Answers
+// whether the proof is stored; throws DbError (incerto) when the storing
+// itself is still owed.
+bool cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
+{
+    QVariantMap parametros = notaParametros(n, c.chave);
+    parametros.insert(resultado(c.cancelada, c.status, c.protocolo, c.xml));
+    const bool semProva = c.cancelada == QLatin1String("S") && c.protocolo.isEmpty() && n.modelo != QLatin1String("57");
+    QString recusa;
+    bool marcada = false;
+    cancelamentoMotivo.clear();
+    try {
+        const Db::Gravacao g = Db::Gravar(NotaRegistro(n), kOQue, Db::Envio{enviadoDe(c), documento(n), {}, true},
+                                          [&] {
+                                              try {
+                                                  cancelamentoEscrever(n, c);
+                                              } catch (const DbError& e) {
+                                                  if (e.incerto()) throw;
+                                                  recusa = e.mensagem();
+                                                  throw DbError(e.mensagem(), e.sql(), e.codigo(), true);
+                                              }
+                                              marcada = true;
+                                              if (semProva) throw DbError(comprovanteAusente(), {}, {}, true);
+                                              return QVariant();
+                                          },
+                                          Db::Tipo{kCancelamento, parametros});
+        // The support copy goes once: settling sends it with what it stored.
+        if (!g.valor.toMap().value(QStringLiteral("SUPORTE")).toBool()) suporteGuardar(n, c.xml);
+        return !semProva || g.respostaPerdida || g.jaGravada;
+    } catch (const DbError& e) {
+        if (!e.incerto()) throw;
+        if (marcada && semProva) return false;
+        QStringList texto;
+        if (!recusa.isEmpty()) texto << recusa;
+        if (!cancelamentoMotivo.isEmpty() && cancelamentoMotivo != recusa) texto << cancelamentoMotivo;
+        texto << (recusa.isEmpty() ? e.mensagem() : kGuardarPendente);
+        throw DbError(texto.join(QLatin1Char('\n')), e.sql(), e.codigo(), true);
+    }
 }
 
 } // namespace
 
-bool CancelamentoComprovantePendente(const NotaFiscalChave& n) { return comprovanteDevido(n); }
-
 bool CancelamentoDevido(const NotaFiscalChave& n)
 {
     const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
-    if (!p) return false;
-    const QString tipo = p->enviado.value(QStringLiteral("TIPO")).toString();
-    return tipo == QLatin1String("cancelamento") || tipo == QLatin1String("comprovante");
+    return p && p->leitura.tipo.nome == kCancelamento;
 }
+
+bool CancelamentoComprovantePendente(const NotaFiscalChave& n) { return CancelamentoDevido(n); }
 
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n)
 {
-    if (!comprovanteDevido(n)) return;
-    comprovanteMotivo.clear();
+    if (!CancelamentoDevido(n)) return;
+    cancelamentoMotivo.clear();
     try {
         Db::Acertar(NotaRegistro(n));
     } catch (const DbError& e) {
-        if (comprovanteMotivo.isEmpty()) throw;
-        throw DbError(comprovanteMotivo, {}, {}, true);
+        if (cancelamentoMotivo.isEmpty()) throw;
+        throw DbError(cancelamentoMotivo, {}, {}, true);
     }
 }
 
@@ -297,16 +363,12 @@ void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& ch
         return;
     }
     const NFeEventoRegistrado* ev = consulta.cancelamento();
-    cancelamentoGuardar(n, Cancelamento{digitos, consulta.situacao(), ev ? ev->nProt : QString(), ev ? ev->documento : QByteArray()});
-    if (!ev) {
-        comprovanteDever(n, digitos);
+    if (ev) {
+        cancelamentoGuardar(n, Cancelamento{digitos, consulta.situacao(), ev->nProt, ev->documento});
         return;
     }
-    try {
-        NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), ev->documento);
-    } catch (const DbError&) {
-        ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
-    }
+    // Without the event: the note marked, its proof owed on the note.
+    cancelamentoGuardar(n, Cancelamento{digitos, consulta.situacao(), QString(), QByteArray()});
 }
 
 QString CancelChaveTitulo(const QString& modelo, const QString& numero)
@@ -337,48 +399,61 @@ bool CancelChaveStatusAceito(const QString& modelo, int cStat)
     return modelo.trimmed() == QLatin1String("57") && cStat == 631;
 }
 
+namespace {
+
+// The event of a cancellation registered at the authority, from the note's
+// consultation. Throws DbError (incerto) when the authority cannot give it.
+Cancelamento comprovanteConsultar(const QString& chave)
+{
+    nfe::ComponenteDocumentos& comp = DMS1->ACBrNFe1;
+    const NFeRetorno cons = NFeConsultar(comp, comp.webServices.ambiente, chave);
+    const NFeEventoRegistrado* ev = cons.ok ? cons.cancelamento() : nullptr;
+    if (!ev)
+        throw DbError(QStringLiteral("A SEFAZ não deu o comprovante do cancelamento: ") + (cons.ok ? cons.xMotivo : cons.erro), {}, {}, true);
+    return Cancelamento{chave, cons.situacao(), ev->nProt, ev->documento};
+}
+
+// A cancellation found on the note by settling what it owed: told as an
+// accepted one, with no event sent now.
+void achadoInformar(const QVariantMap& achado)
+{
+    CancelNFeChaveVariaveis& c = CancelNFeChave;
+    const int status = achado.value(QStringLiteral("STATUS")).toInt();
+    c.CancelChaveAceito = true;
+    c.CancelChaveStatus = status ? QString::number(status) : QString();
+    c.CancelChaveProtocoloCancelamento = achado.value(QStringLiteral("PROTOCOLO")).toString();
+    c.CancelChaveXml = achado.value(QStringLiteral("XML")).toByteArray();
+    QString mensagem = status ? QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus
+                              : QStringLiteral("A nota está cancelada na SEFAZ e o cancelamento foi guardado.");
+    if (!c.CancelChaveProtocoloCancelamento.isEmpty())
+        mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + c.CancelChaveProtocoloCancelamento;
+    ui::Informar(mensagem);
+    if (c.CancelChaveModelo.trimmed() != QLatin1String("57")) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
+}
+
+} // namespace
+
 void CancelChaveEnviar(const QString& justificativa, const std::function<void(const QString&)>& aguarde)
 {
     CancelNFeChaveVariaveis& c = CancelNFeChave;
     const NotaFiscalChave nota = notaDasEntradas();
     const QString registro = NotaRegistro(nota);
-    // An event the authority registered already, whose storing did not
-    // finish: stored now, never sent twice.
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
-        p && p->enviado.value(QStringLiteral("TIPO")).toString() == QLatin1String("cancelamento")
-        && p->enviado.value(QStringLiteral("CHAVE")).toString() == NumerosExtrair(c.CancelChaveAcesso)) {
-        Cancelamento k = cancelamentoDe(p->enviado);
-        // Owed without its proof (a 573 whose consultation failed): the
-        // authority is asked for it first; still missing, it stays owed.
-        bool semComprovante = false;
-        if (k.cancelada == QLatin1String("S") && k.protocolo.isEmpty() && nota.modelo != QLatin1String("57")) {
-            try {
-                const int status = k.status;
-                k = comprovanteConsultar(k.chave);
-                k.status = status;
-            } catch (const DbError&) {
-                semComprovante = true;
-            }
+    // A cancellation the note still owes (an event whose answer never came, a
+    // storing that failed, a proof missing) is settled first: the authority
+    // is asked and what it holds stored. Found cancelled, no event is sent.
+    if (CancelamentoDevido(nota)) {
+        cancelamentoMotivo.clear();
+        std::optional<Db::Anterior> anterior;
+        try {
+            anterior = Db::Acertar(registro);
+        } catch (const DbError& e) {
+            if (cancelamentoMotivo.isEmpty()) throw;
+            throw DbError(cancelamentoMotivo + QLatin1Char('\n') + e.mensagem(), {}, {}, true);
         }
-        cancelamentoGuardar(nota, k);
-        if (semComprovante) comprovanteDever(nota, k.chave);
-        c.CancelChaveAceito = true;
-        c.CancelChaveStatus = QString::number(k.status);
-        c.CancelChaveProtocoloCancelamento = k.protocolo;
-        c.CancelChaveXml = k.xml;
-        if (!k.xml.isEmpty()) {
-            try {
-                NotaXmlSuporteGravar(nota.empresa, nota, QLatin1Char('C'), k.xml);
-            } catch (const DbError&) {
-                ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
-            }
+        if (anterior && anterior->gravada) {
+            achadoInformar(anterior->valor.toMap());
+            return;
         }
-        QString mensagem = QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus;
-        if (!k.protocolo.isEmpty()) mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + k.protocolo;
-        if (semComprovante) mensagem += QLatin1Char('\r') + comprovanteAusente();
-        ui::Informar(mensagem);
-        if (c.CancelChaveModelo.trimmed() != QLatin1String("57")) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
-        return;
     }
     // Another write of the note whose outcome is unknown is settled first.
     Db::Acertar(registro);
@@ -392,9 +467,43 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
     const NotaFiscalChave n = notaDasEntradas();
     const QString modelo = n.modelo;
     const bool cte = modelo == QLatin1String("57");
+    const QString chave = NumerosExtrair(c.CancelChaveAcesso);
 
-    // 3 / 4.
-    const Resposta r = cte ? cteEnviar(justificativa) : nfeEnviar(justificativa);
+    // 3 / 4. An NF-e event goes under the owner on the note: without an
+    // answer it may be registered, so the outcome is kept on the note (and in
+    // the workstation's journal) until the authority, asked, tells; what it
+    // holds is then stored. A transport document's failed sending reads as
+    // an answer without status.
+    Resposta r;
+    if (cte) {
+        r = cteEnviar(justificativa);
+    } else {
+        bool respondeu = false;
+        cancelamentoMotivo.clear();
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(registro, kOQue,
+                           Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("evento")}, {QStringLiteral("CHAVE"), chave}}, documento(n), {}, true},
+                           [&] {
+                               r = nfeEnviar(justificativa);
+                               respondeu = true;
+                               return QVariant();
+                           },
+                           Db::Tipo{kCancelamento, notaParametros(n, chave)});
+        } catch (const DbError& e) {
+            if (respondeu) throw;
+            if (!e.incerto())
+                throw DbError(QStringLiteral("A SEFAZ não respondeu ao cancelamento e, consultada, não o tem registrado: nada foi registrado. "
+                                             "Pode confirmar de novo."));
+            throw DbError(MensagemEventoDesconhecido() + (cancelamentoMotivo.isEmpty() ? QString() : QLatin1Char('\n') + cancelamentoMotivo),
+                          {}, {}, true);
+        }
+        if (!respondeu) {
+            // The answer lost, the authority asked: it holds the cancellation, now stored.
+            achadoInformar(g.valor.toMap());
+            return;
+        }
+    }
     c.CancelChaveStatus = QString::number(r.ret.cStat);
     QString mensagem = QStringLiteral("Status de Cancelamento cód: ") + c.CancelChaveStatus
         + (cte ? QStringLiteral("\r") : QStringLiteral("\r\n")) + (cte ? r.ret.loteMotivo : r.ret.xMotivo);
@@ -411,33 +520,22 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
         // lost, or its storing never finished): its answer is no cancellation
         // document, the note's consultation carries it, with its protocol.
         const bool duplicado = r.ret.cStat == 573 || (cte && r.ret.cStat == 631);
-        Cancelamento k{NumerosExtrair(c.CancelChaveAcesso), r.ret.cStat, c.CancelChaveProtocoloCancelamento, QByteArray()};
+        Cancelamento k{chave, r.ret.cStat, c.CancelChaveProtocoloCancelamento, QByteArray()};
         if (!duplicado && !r.ret.retEvento.isEmpty()) k.xml = nfe::EventoProcessado(r.eventoAssinado, r.ret.retEvento, cte);
-        bool semComprovante = false;
         if (duplicado && !cte) {
             try {
                 k = comprovanteConsultar(k.chave);
+                k.status = r.ret.cStat;
                 c.CancelChaveProtocoloCancelamento = k.protocolo;
                 mensagem += QLatin1Char('\r') + QStringLiteral("Protocolo Cancelamento Nº ") + k.protocolo;
             } catch (const DbError&) {
-                semComprovante = true;
+                // Stored without its proof, which stays owed on the note.
             }
         }
         c.CancelChaveXml = k.xml;
         // 3.5 / 4.5 / 7. The note's storage in one transaction; a failure
         // leaves the dialog open and the storing owed on the note.
-        cancelamentoGuardar(n, k);
-        if (semComprovante) {
-            comprovanteDever(n, k.chave);
-            mensagem += QLatin1Char('\r') + comprovanteAusente();
-        }
-        if (!k.xml.isEmpty()) {
-            try {
-                NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('C'), k.xml);
-            } catch (const DbError&) {
-                ErroSqlRegistrar(NotaXmlSuporteSql(), kApp, kTela, QStringLiteral("Envio de cupom para cloud"));
-            }
-        }
+        if (!cancelamentoGuardar(n, k)) mensagem += QLatin1Char('\r') + comprovanteAusente();
         ui::Informar(mensagem);
         if (!cte) c.CancelChaveImprimir = ui::Confirmar(QStringLiteral("Deseja Imprimir?"));
         return;

@@ -47,16 +47,17 @@ struct NFeRetorno;
 // event the answer lacks is marked, and its proof stays owed on the note.
 // Throws DbError; nothing for any other answer.
 void NotaSituacaoAutoridadeRegistrar(const NotaFiscalChave& n, const QString& chave, const NFeRetorno& consulta);
-// The proof (event and protocol) a cancellation still owes for the note:
-// the authority is consulted and the proof stored. Nothing when none is owed.
-// Throws DbError (incerto) while the authority cannot give it or the storing
-// fails, saying which; it stays owed.
+// What a cancellation still owes the note (an event whose answer never came,
+// its storing, or its proof): the authority is consulted and what it holds
+// stored. Nothing when none is owed. Throws DbError (incerto) while the
+// authority cannot tell or the storing fails, saying which; it stays owed.
 void CancelamentoComprovanteBuscar(const NotaFiscalChave& n);
-// Whether the note still owes the proof of its cancellation.
+// Whether the note still owes something of a cancellation (kept in the
+// workstation's journal, so a restart keeps it too).
 bool CancelamentoComprovantePendente(const NotaFiscalChave& n);
-// Whether the note owes a cancellation's storing or its proof: those are
-// settled by the cancellation's own road (its dialog's Confirm, a later
-// opening), which stores them; another move must not settle them away.
+// The same: those are settled by the cancellation's own road (its dialog's
+// Confirm, the note's next opening, Confirm or Cancelar), which stores what
+// the authority holds; another move must not settle them away.
 bool CancelamentoDevido(const NotaFiscalChave& n);
 
 // "Deseja mesmo cancelar NFe 123"...

@@ -428,6 +428,20 @@ void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar, boo
         enviado.insert(QStringLiteral("RECIBO"), m.recibo);
         enviado.insert(QStringLiteral("TIPENV"), m.tipEnv);
     }
+    // The note's flag and its key's row; the dates are the server's clock, not a value sent.
+    const Db::Linha nota{QStringLiteral("NOTA_FISCAL"),
+                         {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+                          {QStringLiteral("SERIE"), n.serie}},
+                         {{QStringLiteral("NFIMP"), QStringLiteral("S")}}};
+    Db::Linha linhaNFe{QStringLiteral("NOTA_FISCAL_NFe"),
+                       {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("CODNF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+                        {QStringLiteral("SERIE"), n.serie}},
+                       {{QStringLiteral("CHAVE"), m.chave}, {QStringLiteral("PROTOCOLO"), m.protocolo}}};
+    if (!completar) {
+        linhaNFe.enviado.insert(QStringLiteral("ARQXML"), m.arquivo);
+        linhaNFe.enviado.insert(QStringLiteral("RECIBO"), m.recibo);
+        linhaNFe.enviado.insert(QStringLiteral("TIPENV"), m.tipEnv);
+    }
     Db::Gravar(
         CupomNotaRegistro(n), QStringLiteral("a marcação do cupom como emitido"),
         Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
@@ -443,21 +457,7 @@ void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar, boo
             q.execSql();
             return QVariant();
         },
-        [n, m, completar](const QVariantMap&) {
-            SqlQuery r(&DM1->ADOCExecut);
-            r.setText(QStringLiteral("select N.NFIMP as EMITIDA,E.CHAVE,E.ARQXML,E.RECIBO,E.TIPENV,E.PROTOCOLO from NOTA_FISCAL N left join "
-                                     "NOTA_FISCAL_NFe E on E.EMPCODIGO=N.EMPCODIGO and E.CODNF=N.NF and E.MODELO=N.MODELO and E.SERIE=N.SERIE "
-                                     "where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
-            NotaVincular(r, n);
-            r.open();
-            bool feito = !r.isEmpty() && r.field(QStringLiteral("EMITIDA")).asTrimmed() == QLatin1String("S")
-                && r.field(QStringLiteral("CHAVE")).asTrimmed() == m.chave && r.field(QStringLiteral("PROTOCOLO")).asTrimmed() == m.protocolo;
-            if (feito && !completar)
-                feito = r.field(QStringLiteral("ARQXML")).asTrimmed() == m.arquivo && r.field(QStringLiteral("RECIBO")).asTrimmed() == m.recibo
-                    && r.field(QStringLiteral("TIPENV")).asInt() == m.tipEnv;
-            r.close();
-            return Db::Conferencia{feito, {}};
-        });
+        std::vector<Db::Linha>{nota, linhaNFe});
 }
 
 QString documentoVendasSql(bool comDocumento, bool vendas = true)
@@ -483,6 +483,34 @@ QString xmlValor(const QByteArray& xml, const char* tag)
     const int j = i < 0 ? -1 : xml.indexOf(f, i);
     return j < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), j - i - a.size())).trimmed();
 }
+
+// No sale of the note's receipt left uninvoiced or invoiced to another note,
+// and the stored document the one sent (its key and protocol).
+Db::Conferencia documentoConferir(const QVariantMap& p)
+{
+    const bool vendas = p.value(QStringLiteral("VENDAS")).toBool();
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral(
+            "select (select count(*) from SAIDA V,CAIXA_RECEB_PEDIDO C where V.EMPCODIGO=C.EMPVEN and V.PEDIDO=C.CODVEN and C.CODIGO=N.CAIREC "
+            "and C.EMPCOD=N.EMPCODIGO and (isnull(V.FATSN,'N')<>'S' or isnull(V.NFE_COD,0)<>N.NF or isnull(V.NFE_EMP,0)<>N.EMPCODIGO)) ABERTAS,"
+            "X.XMLNFE from NOTA_FISCAL N left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO "
+            "and X.SERIE=N.SERIE and X.TIPDOC='D' where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"),
+        {{QStringLiteral("EMP"), p.value(QStringLiteral("EMP"))}, {QStringLiteral("NF"), p.value(QStringLiteral("NF"))},
+         {QStringLiteral("MOD"), p.value(QStringLiteral("MOD"))}, {QStringLiteral("SER"), p.value(QStringLiteral("SER"))}});
+    if (r.linhas.empty()) return Db::Conferencia{false, {}};
+    const QVariantList& l = r.linhas.front();
+    bool feito = !vendas || l.value(r.indice(QStringLiteral("ABERTAS"))).toInt() == 0;
+    if (feito && p.value(QStringLiteral("DOCUMENTO")).toBool()) {
+        const QByteArray guardado = XmlDoCampo(Field(l.value(r.indice(QStringLiteral("XMLNFE"))), QStringLiteral("XMLNFE")));
+        feito = xmlValor(guardado, "chNFe") == p.value(QStringLiteral("CHAVE")).toString()
+            && xmlValor(guardado, "nProt") == p.value(QStringLiteral("PROTOCOLO")).toString();
+    }
+    return Db::Conferencia{feito, {}};
+}
+
+DB_CONFERENCIA_TIPO("fiscal.cupom.documento",
+    "the sales are invoiced across every sale of the note's receipt, and the document is kept as XML whose key and protocol are inside it: only a count of the sales left open and the stored document's own tags show it",
+    [](const QVariantMap& p, const QVariantMap&) { return documentoConferir(p); });
 
 // The authorised document (when there is one here) and the receipt's sales
 // invoiced, under the owner on the note. Read back: no sale of the receipt
@@ -510,23 +538,15 @@ void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml, bool
             q.execSql();
             return QVariant();
         },
-        [n, comDocumento, vendas, chave, protocolo](const QVariantMap&) {
-            SqlQuery r(&DM1->ADOCExecut);
-            r.setText(QStringLiteral(
-                "select (select count(*) from SAIDA V,CAIXA_RECEB_PEDIDO C where V.EMPCODIGO=C.EMPVEN and V.PEDIDO=C.CODVEN and C.CODIGO=N.CAIREC "
-                "and C.EMPCOD=N.EMPCODIGO and (isnull(V.FATSN,'N')<>'S' or isnull(V.NFE_COD,0)<>N.NF or isnull(V.NFE_EMP,0)<>N.EMPCODIGO)) ABERTAS,"
-                "X.XMLNFE from NOTA_FISCAL N left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO "
-                "and X.SERIE=N.SERIE and X.TIPDOC='D' where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"));
-            NotaVincular(r, n);
-            r.open();
-            bool feito = !r.isEmpty() && (!vendas || r.field(QStringLiteral("ABERTAS")).asInt() == 0);
-            if (feito && comDocumento) {
-                const QByteArray guardado = XmlDoCampo(r.field(QStringLiteral("XMLNFE")));
-                feito = xmlValor(guardado, "chNFe") == chave && xmlValor(guardado, "nProt") == protocolo;
-            }
-            r.close();
-            return Db::Conferencia{feito, {}};
-        });
+        Db::Tipo{QStringLiteral("fiscal.cupom.documento"),
+                 {{QStringLiteral("EMP"), n.empresa},
+                  {QStringLiteral("NF"), n.numero},
+                  {QStringLiteral("MOD"), n.modelo},
+                  {QStringLiteral("SER"), n.serie},
+                  {QStringLiteral("VENDAS"), vendas},
+                  {QStringLiteral("DOCUMENTO"), comDocumento},
+                  {QStringLiteral("CHAVE"), chave},
+                  {QStringLiteral("PROTOCOLO"), protocolo}}});
 }
 
 void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela, const Gravacao& g)

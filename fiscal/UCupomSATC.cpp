@@ -288,8 +288,8 @@ void CupomComprovanteTentar()
         CancelamentoComprovanteBuscar(nota);
     } catch (const DbError& e) {
         // The authority may have answered and the storing failed: the reason tells which.
-        ui::Informar(QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado: "
-                                    "será buscado na SEFAZ e guardado ao abrir a nota de novo.\n")
+        ui::Informar(QStringLiteral("O cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado: a SEFAZ será "
+                                    "consultada e o que ela tem, guardado, ao abrir a nota de novo.\n")
                      + e.mensagem());
     }
 }
@@ -782,8 +782,9 @@ void TFCupomSATC::Mostrar()
     // 13.
     EDocumento->setText(c.CupomDocumento);
     EDocumento->setFocus();
-    // 14. The note's marks as the server holds them now. A cancellation's
-    // proof still owed is fetched from the authority; an issued note whose
+    // 14. The note's marks as the server holds them now. A cancellation the
+    // note still owes (an event whose answer never came, its storing or its
+    // proof) is asked of the authority and stored; an issued note whose
     // marks did not all land gets them.
     const NotaFiscalChave nota = CupomNotaChave();
     CupomComprovanteTentar();

@@ -61,6 +61,39 @@ protected:
         d.findChild<QPushButton*>("BBConfirmar")->click();
         return {operador.texts(), !d.isVisible()};
     }
+    // The note's cancellation as the server holds it: marked by every storing
+    // batch it holds for the note, with the protocol the batch carried (one
+    // that keeps a protocol stored before carries none).
+    void notaModelar()
+    {
+        db.on("select N.CANCELADA,E.PROTOCOCAN").reply([this](const FakeCall& q) {
+            FakeAnswer a;
+            a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};
+            const QVariant nf = q.binds.value(1);
+            QString cancelada = QStringLiteral("N");
+            QVariant protocolo;
+            for (const FakeCall& c : db.held()) {
+                if (!c.contains("UPDATE NOTA_FISCAL SET CANCELADA=") || !c.binds.contains(nf)) continue;
+                cancelada = c.binds.contains(QVariant(QStringLiteral("I"))) ? QStringLiteral("I") : QStringLiteral("S");
+                for (const QVariant& b : c.binds)
+                    if (b.toString().size() == 15 && b.toString().toLongLong() > 0) protocolo = b;
+            }
+            a.rows.push_back({cancelada, protocolo});
+            return a;
+        });
+    }
+    // A new opening of the dialog on the same note, as its opener starts it.
+    void reabrir(const QString& k, int numero)
+    {
+        CancelNFeChaveReiniciar();
+        entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+        CancelNFeChave.CancelChaveNumero = QString::number(numero);
+    }
+    // The workstation's journal, closed when the test ends.
+    struct Diario {
+        explicit Diario(const QString& arquivo) { Db::DiarioAbrir(arquivo); }
+        ~Diario() { Db::DiarioFechar(); }
+    };
     QStringList aguarde;
 };
 
@@ -204,13 +237,14 @@ TEST_F(CancelamentoChave, RespostasDaAutoridade)
 
 TEST_F(CancelamentoChave, SemRespostaOuMarcacaoFalhaNadaFicaPelaMetade)
 {
-    // No answer: an error reaches the dialog and nothing is stored.
+    // No answer, and the authority cannot be asked either: the outcome stays
+    // unknown on the note, and nothing is stored.
     {
         auto fechada = std::make_unique<SefazFalsa>();
         fechada->tabelaEscrever(pasta.filePath(QStringLiteral("tabelas")));
     }
     entradas(QStringLiteral("65"), chave(65, 123), QStringLiteral("135260000000001"));
-    EXPECT_THROW(enviar(), nfe::NFeErro);
+    EXPECT_THROW(enviar(), DbError);
     EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
     EXPECT_TRUE(locais().empty());
     EXPECT_TRUE(suporte().empty());
@@ -232,48 +266,44 @@ TEST_F(CancelamentoChave, SemRespostaOuMarcacaoFalhaNadaFicaPelaMetade)
 }
 
 // The authority registered the cancellation (135) but the batch that stores it
-// failed or lost its answer: the operator's next move on the real dialog never
-// sends a second event, and a later duplicate (573) never overwrites the
-// protocol or the document that were kept.
+// failed or lost its answer: the storing is owed whatever happened, so it is
+// settled at once from the answer in hand; when that fails too it stays with
+// the note (and survives a restart), and the operator's next move on the real
+// dialog stores it, never sending a second event.
 TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
 {
+    enum class Depois { Nada, ConfirmarDeNovo, NovaAbertura, Reinicio };
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> gravacao;
-        bool reabrir;         // the operator leaves and cancels again from a new dialog
+        Depois depois;
         QString aviso;        // told after the first Confirm
-        int eventos;          // events sent to the authority
         bool fechadoNoPrimeiro;
     };
     const QString oQue = QStringLiteral("o cancelamento da nota fiscal");
+    const auto recusada = [](FakeRule& r) { r.error(QStringLiteral("deadlocked")).then().error(QStringLiteral("deadlocked")); };
     const std::vector<Caso> casos{
-        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, false, Db::MensagemGravadaAposQueda(oQue), 1, true},
-        {"recusado e Confirmar de novo", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, false, QStringLiteral("deadlocked"), 1, false},
-        {"caiu antes de gravar e Confirmar de novo", [](FakeRule& r) { r.dropped(); }, false, Db::MensagemNadaGravado(oQue), 1, false},
+        {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, Depois::Nada, Db::MensagemGravadaAposQueda(oQue), true},
+        {"caiu antes de gravar: guardado na conferência", [](FakeRule& r) { r.dropped(); }, Depois::Nada, Db::MensagemGravadaAposQueda(oQue), true},
+        {"recusado uma vez: guardado na conferência", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, Depois::Nada,
+         Db::MensagemGravadaAposQueda(oQue), true},
+        {"recusado de novo e Confirmar de novo", recusada, Depois::ConfirmarDeNovo, QStringLiteral("deadlocked"), false},
         // The storing owed stays with the note, not the dialog: a new opening stores it without a second event.
-        {"recusado, dialogo fechado e cancelado de novo", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, true,
-         QStringLiteral("deadlocked"), 1, false},
+        {"recusado de novo, dialogo fechado e cancelado de novo", recusada, Depois::NovaAbertura, QStringLiteral("deadlocked"), false},
+        {"recusado de novo, programa reiniciado e cancelado de novo", recusada, Depois::Reinicio, QStringLiteral("deadlocked"), false},
     };
+    notaModelar();
     int numero = 400;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        const Diario diario(pasta.filePath(QStringLiteral("Pendencias.json")));
         db.clearCalls();
         operador.clear();
         const QString k = chave(65, ++numero);
         sefaz.registrarAutorizada(k);
         const int antes = int(sefaz.pedidos().size());
-        CancelNFeChaveReiniciar();
-        entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
-        CancelNFeChave.CancelChaveNumero = QString::number(numero);
-        // The note as the server holds it, after what committed.
+        reabrir(k, numero);
         const QString marca = QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA=?");
-        db.on("select N.CANCELADA,E.PROTOCOCAN").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};
-            const bool feito = db.committed(marca) > 0;
-            a.rows.push_back({feito ? "S" : "N", feito ? sefaz.notas()[k].protCancelamento : QString()});
-            return a;
-        });
         c.gravacao(db.on("BEGIN TRAN").once());
         QStringList primeiro;
         bool fechado = false;
@@ -286,17 +316,21 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             d.findChild<QPushButton*>("BBConfirmar")->click();
             primeiro = operador.texts();
             fechado = !d.isVisible();
-            if (!fechado && !c.reabrir) {
+            if (c.depois == Depois::ConfirmarDeNovo) {
                 operador.answer(false);
                 d.findChild<QPushButton*>("BBConfirmar")->click();
                 EXPECT_FALSE(d.isVisible());
+            } else if (!fechado) {
+                d.findChild<QPushButton*>("BBSair")->click();
             }
         }
-        if (c.reabrir) {
-            // A new opening: the opener starts the dialog afresh.
-            CancelNFeChaveReiniciar();
-            entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
-            CancelNFeChave.CancelChaveNumero = QString::number(numero);
+        if (c.depois == Depois::Reinicio) {
+            // The program closed and started again: only the journal remembers.
+            Db::DiarioRecarregar();
+            EXPECT_EQ(Db::DiarioAcertar(), 1);   // left to the note's own next move
+        }
+        if (c.depois == Depois::NovaAbertura || c.depois == Depois::Reinicio) {
+            reabrir(k, numero);
             EXPECT_TRUE(confirmarNoDialogo().second);
             EXPECT_EQ(sefaz.pedidos().back().servico, "NFeRecepcaoEvento4");
             EXPECT_EQ(sefaz.pedidos().back().cStat, 135);
@@ -305,37 +339,31 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
         EXPECT_TRUE(!primeiro.isEmpty() && primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
         int eventos = 0;
         for (size_t i = size_t(antes); i < sefaz.pedidos().size(); ++i) eventos += sefaz.pedidos()[i].servico == "NFeRecepcaoEvento4";
-        EXPECT_EQ(eventos, c.eventos);
+        EXPECT_EQ(eventos, 1);
         EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+        EXPECT_EQ(CancelNFeChave.CancelChaveProtocoloCancelamento, sefaz.notas()[k].protCancelamento);
+        EXPECT_TRUE(Db::PendentesRegistros().isEmpty());
         // One storing batch holds; every storing batch that carried a document
         // or a protocol carried those of the registered event.
         EXPECT_EQ(db.committed(marca), 1);
         const QString protCanc = sefaz.notas()[k].protCancelamento;
         ASSERT_FALSE(protCanc.isEmpty());
         for (const FakeCall& l : locais()) {
-            if (l.contains("AND ISNULL(PROTOCOCAN,'')=''")) {
-                EXPECT_FALSE(l.contains("NOTA_FISCAL_XML"));
-                continue;
-            }
             EXPECT_TRUE(l.binds.contains(QVariant(protCanc)));
             EXPECT_TRUE(l.contains("NOTA_FISCAL_XML"));
         }
-        // The event is stored whatever road the storing took: after a 573 it is
-        // the one the note's consultation returns, as the authority registered it.
         EXPECT_EQ(suporte().size(), 1u);
         const QByteArray guardado = bytesDe(locais().back());
         EXPECT_TRUE(guardado.contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
         QStringList erros;
         EXPECT_TRUE(nfe::XmlValidar(guardado, QStringLiteral("procEventoCancNFe_v1.00.xsd"), &erros)) << erros.join('\n').toStdString();
-        if (c.reabrir) {
-            int codigo = -1;
-            QString erro;
-            rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infEvento"),
-                                              QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem,
-                                              gravar(QStringLiteral("canc573.xml"), guardado)},
-                  &codigo, &erro);
-            EXPECT_EQ(codigo, 0) << erro.toStdString();
-        }
+        int codigo = -1;
+        QString erro;
+        rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infEvento"),
+                                          QStringLiteral("--trusted-pem"), CertificadosTeste::obter().caPem,
+                                          gravar(QStringLiteral("canc-guardado.xml"), guardado)},
+              &codigo, &erro);
+        EXPECT_EQ(codigo, 0) << erro.toStdString();
     }
 }
 
@@ -480,27 +508,71 @@ TEST_F(CancelamentoChave, SemOModuloFiscalODialogoDizOQueFaltaENadaSai)
 } // namespace
 
 
-// An event whose answer never came may be registered already: the operator is
-// told the outcome is unknown, nothing is stored, and Confirm again converges
-// through the duplicate (573) and the note's consultation, with no second
-// registration. A 573 whose consultation fails marks the note cancelled, says
-// the proof is missing and keeps it owed on the note: a later opening
-// consults and stores it.
+// An event whose answer never came may be registered already: the authority
+// is asked at once and the cancellation it holds stored, with no second
+// event. When it cannot be asked either, the operator is told the outcome is
+// unknown and nothing is stored; the outcome stays with the note, in the
+// workstation's journal, so after "Sair" and a restart the next Confirm asks
+// the authority and stores what it holds, again with no second event. A 573
+// whose consultation fails marks the note cancelled, says the proof is
+// missing and keeps it owed on the note: a later opening consults and stores it.
 TEST_F(CancelamentoChave, EventoSemRespostaE573SemComprovante)
 {
     const QString marca = QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA=?");
+    notaModelar();
+    const Diario diario(pasta.filePath(QStringLiteral("Pendencias.json")));
     NotaFiscalChave nota;
     nota.empresa = 7;
     nota.numero = 123;
     nota.modelo = QStringLiteral("65");
     nota.serie = QStringLiteral("1");
+    const auto eventos = [this] {
+        return std::count_if(sefaz.pedidos().begin(), sefaz.pedidos().end(),
+                             [](const SefazFalsa::Pedido& p) { return p.servico == "NFeRecepcaoEvento4"; });
+    };
 
-    // The event's answer lost.
+    // The event's answer lost, the authority answers when asked: stored at once.
+    {
+        SCOPED_TRACE("consultada na hora");
+        const QString k = chave(65, 122);
+        sefaz.registrarAutorizada(k);
+        reabrir(k, 122);
+        sefaz.perderEventos(100);
+        const auto [achado, fechou] = confirmarNoDialogo();
+        sefaz.perderEventos(0);
+        EXPECT_TRUE(fechou);
+        EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
+        EXPECT_EQ(sefaz.pedidos().back().servico, "NFeConsultaProtocolo4");
+        const QString protCanc = sefaz.notas()[k].protCancelamento;
+        ASSERT_EQ(locais().size(), 1u);
+        EXPECT_TRUE(locais()[0].binds.contains(QVariant(protCanc)));
+        EXPECT_TRUE(bytesDe(locais()[0]).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
+        EXPECT_TRUE(achado.join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + protCanc)) << achado.join('\n').toStdString();
+        EXPECT_TRUE(Db::PendentesRegistros().isEmpty());
+    }
+
+    // The event's answer lost and the authority cannot be asked: unknown, kept on the note.
+    db.clearCalls();
     const QString k = chave(65, 123);
     sefaz.registrarAutorizada(k);
-    entradas(QStringLiteral("65"), k, sefaz.notas()[k].nProt);
+    reabrir(k, 123);
     sefaz.perderEventos(100);
-    const auto [semResposta, fechou] = confirmarNoDialogo();
+    sefaz.derrubarConsultas(100);
+    QStringList semResposta;
+    bool fechou = false;
+    {
+        operador.clear();
+        TFCancelNFeChave d;
+        d.show();
+        QTest::qWait(5);
+        QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        semResposta = operador.texts();
+        fechou = !d.isVisible();
+        d.findChild<QPushButton*>("BBSair")->click();
+    }
+    sefaz.perderEventos(0);
+    sefaz.derrubarConsultas(0);
     ASSERT_EQ(semResposta.size(), 1);
     EXPECT_TRUE(semResposta[0].contains(QStringLiteral("não se sabe se ele foi registrado"))) << semResposta[0].toStdString();
     EXPECT_FALSE(semResposta[0].startsWith(QStringLiteral("Tempo esgotado")));
@@ -508,17 +580,27 @@ TEST_F(CancelamentoChave, EventoSemRespostaE573SemComprovante)
     EXPECT_TRUE(sefaz.notas()[k].cancelada);   // registered all the same
     EXPECT_TRUE(locais().empty());
     EXPECT_FALSE(CancelNFeChave.CancelChaveAceito);
-    sefaz.perderEventos(0);
+    EXPECT_TRUE(CancelamentoDevido(nota));
 
-    // Confirm again: 573, the consultation brings the event, stored with its protocol.
+    // The program closed and started again: the journal still holds it.
+    Db::DiarioRecarregar();
+    EXPECT_TRUE(CancelamentoDevido(nota));
+    const auto enviados = eventos();
+
+    // The next Confirm asks the authority: the event it holds is stored with its protocol, no second event.
+    reabrir(k, 123);
     const auto [depois, fechouDepois] = confirmarNoDialogo();
     EXPECT_TRUE(fechouDepois);
+    EXPECT_EQ(eventos(), enviados);
     EXPECT_EQ(sefaz.pedidos().back().servico, "NFeConsultaProtocolo4");
+    EXPECT_TRUE(CancelNFeChave.CancelChaveAceito);
     const QString protCanc = sefaz.notas()[k].protCancelamento;
     ASSERT_EQ(locais().size(), 1u);
+    EXPECT_EQ(db.committed(marca), 1);
     EXPECT_TRUE(locais()[0].binds.contains(QVariant(protCanc)));
     EXPECT_TRUE(bytesDe(locais()[0]).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
     EXPECT_TRUE(depois.join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + protCanc)) << depois.join('\n').toStdString();
+    EXPECT_FALSE(CancelamentoDevido(nota));
 
     // A 573 whose consultation gets no answer: marked, told, owed.
     db.clearCalls();
@@ -547,16 +629,15 @@ TEST_F(CancelamentoChave, EventoSemRespostaE573SemComprovante)
     sefaz.derrubarConsultas(0);
     EXPECT_TRUE(CancelamentoComprovantePendente(nota));
     // It answers: the event and its protocol are stored, once.
-    db.clearCalls();
     operador.clear();
     CancelamentoComprovanteBuscar(nota);
     EXPECT_FALSE(CancelamentoComprovantePendente(nota));
-    ASSERT_EQ(locais().size(), 1u);
-    EXPECT_TRUE(locais()[0].contains("Insert Into NOTA_FISCAL_XML"));
-    EXPECT_TRUE(locais()[0].binds.contains(QVariant(sefaz.notas()[k2].protCancelamento)));
+    ASSERT_EQ(locais().size(), 2u);
+    EXPECT_TRUE(locais()[1].contains("Insert Into NOTA_FISCAL_XML"));
+    EXPECT_TRUE(locais()[1].binds.contains(QVariant(sefaz.notas()[k2].protCancelamento)));
     EXPECT_EQ(suporte().size(), 1u);
     EXPECT_EQ(operador.texts(),
-              QStringList{Db::MensagemAnterior(QStringLiteral("o comprovante do cancelamento"), QStringLiteral("nota 124"), true)});
+              QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 124"), true)});
     CancelamentoComprovanteBuscar(nota);
-    EXPECT_EQ(locais().size(), 1u);
+    EXPECT_EQ(locais().size(), 2u);
 }

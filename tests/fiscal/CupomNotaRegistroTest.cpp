@@ -383,10 +383,11 @@ TEST_F(CupomAutoridadeTela, XmlAutorizadoGuardadoPelaEstacaoQueTemOArquivo)
 }
 
 // A 573 (the cancellation registered already) whose proof the authority could
-// not give, and whose storing the server then refused: the next "Cancelar"
-// stores the owed cancellation without a second event. The authority asked
-// again gives the proof, stored with it; still silent, the note is marked
-// cancelled, the operator told the proof is missing, and it stays owed.
+// not give, and whose storing the server then refused: the storing is owed
+// whatever happened, so it is tried again at once and the note is marked
+// cancelled, its proof owed on the note. The next "Cancelar" sends no second
+// event: the authority asked again gives the proof, stored with it; still
+// silent, the operator is told the proof is missing, and it stays owed.
 TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovante)
 {
     struct Caso {
@@ -394,7 +395,8 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
         bool sefazResponde;   // at the second "Cancelar"
     };
     const Caso casos[] = {{"SEFAZ ainda sem resposta", false}, {"SEFAZ dá o comprovante", true}};
-    const QString semProva = QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ");
+    const QString aindaSemProva = QStringLiteral("O cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado");
+    const QString marca = QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA=");
     qint64 codigo = 13572468;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -409,42 +411,46 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
         const NotaFiscalChave nota = CupomNotaChave();
         const size_t antes = sefaz.pedidos().size();
         cancelamentoConfirmar(QStringLiteral("Cupom emitido com o valor errado"));
-        db.on("UPDATE NOTA_FISCAL SET CANCELADA=").error(QStringLiteral("Transaction (Process ID 64) was deadlocked")).once();
+        db.on(marca).error(QStringLiteral("Transaction (Process ID 64) was deadlocked")).once();
         sefaz.derrubarConsultas(100);
         QStringList primeiro, segundo;
+        int marcadas = 0;
         abrir([&](TFCupomSATC& d) {
             operador.answer(true);   // excluir
             w<QPushButton>(d, "BBCancelar")->click();
             primeiro = operador.texts();
+            marcadas = db.committed(marca);
             operador.clear();
             sefaz.derrubarConsultas(c.sefazResponde ? 0 : 100);
-            operador.answer(true);    // excluir
-            operador.answer(false);   // imprimir
+            operador.answer(true);    // excluir (the note is found cancelled: no dialog, no print question)
             w<QPushButton>(d, "BBCancelar")->click();
             segundo = operador.texts();
             d.reject();
         });
         sefaz.derrubarConsultas(0);
-        // The first: the event answered 573, its storing refused and told.
+        // The first: the event answered 573, its storing refused and told; tried
+        // again at once, the note is marked cancelled without the proof.
         EXPECT_TRUE(primeiro.join('\n').contains(QStringLiteral("deadlocked"))) << primeiro.join('\n').toStdString();
-        // One event in all: the second stored what the first was owed.
+        EXPECT_EQ(marcadas, 1);
+        // One event in all.
         EXPECT_EQ(pedidosDe("NFeRecepcaoEvento4", antes), 1);
         const QString dito = segundo.join('\n');
-        EXPECT_TRUE(dito.contains(QStringLiteral("Status de Cancelamento cód: 573"))) << dito.toStdString();
-        EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA="), 1);
+        EXPECT_TRUE(dito.contains(QStringLiteral("Esta nota fiscal já está cancelada."))) << dito.toStdString();
         std::vector<FakeCall> guardas;
-        for (const FakeCall& x : db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA="))
-            if (db.committed("UPDATE NOTA_FISCAL SET CANCELADA=") > 0) guardas.push_back(x);
+        for (const auto& [x, mantida] : db.callsHeld())
+            if (mantida && x.contains(marca)) guardas.push_back(x);
         ASSERT_FALSE(guardas.empty());
+        EXPECT_FALSE(guardas.front().binds.contains(QVariant(protCanc)));
         if (c.sefazResponde) {
+            ASSERT_EQ(guardas.size(), 2u);
             EXPECT_TRUE(guardas.back().binds.contains(QVariant(protCanc)));
             EXPECT_TRUE(guardas.back().contains("NOTA_FISCAL_XML"));
-            EXPECT_TRUE(dito.contains(QStringLiteral("Protocolo Cancelamento Nº ") + protCanc)) << dito.toStdString();
-            EXPECT_FALSE(dito.contains(semProva)) << dito.toStdString();
+            EXPECT_TRUE(dito.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
+                << dito.toStdString();
             EXPECT_FALSE(CancelamentoComprovantePendente(nota));
         } else {
-            EXPECT_FALSE(guardas.back().binds.contains(QVariant(protCanc)));
-            EXPECT_TRUE(dito.contains(semProva)) << dito.toStdString();
+            EXPECT_EQ(guardas.size(), 1u);
+            EXPECT_TRUE(dito.contains(aindaSemProva)) << dito.toStdString();
             EXPECT_TRUE(CancelamentoComprovantePendente(nota));
         }
         operador.clear();

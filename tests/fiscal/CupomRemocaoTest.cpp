@@ -1158,11 +1158,17 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     itensDoCupom();
     textprint::setSender([](const textprint::Job&, QString*) { return true; });
     db.on("and CAIREC=?").rows({"NF"}, {});
-    bool respondeu = false;   // the server answers the read-back, from what it holds
-    db.on("select N.NFIMP as EMITIDA").reply([&](const FakeCall&) {
+    // The read-back of the note's flag fails until the server answers it, from what it holds.
+    const QString releitura = QStringLiteral("/*conferencia*/ NFIMP FROM NOTA_FISCAL ");
+    bool respondeu = false;
+    db.on(releitura).reply([&](const FakeCall&) {
         FakeAnswer a;
-        if (respondeu) return marcasLidas();
-        a.error = QStringLiteral("Communication link failure");
+        if (!respondeu) {
+            a.error = QStringLiteral("Communication link failure");
+            return a;
+        }
+        a.columns = QStringList{"NFIMP"};
+        a.rows.push_back({notaModelo().at("NOTA_FISCAL").linhas.front().value("NFIMP")});
         return a;
     });
     db.on("set NFIMP='S'").lost().once();
@@ -1209,8 +1215,8 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     });
     // Read back once, at the opening, before anything else was written to the note.
     EXPECT_FALSE(Db::HaPendente(registro));
-    EXPECT_EQ(std::count_if(abertura.begin(), abertura.end(), [](const FakeCall& x) { return x.contains("select N.NFIMP as EMITIDA"); }), 1);
-    EXPECT_TRUE(db.callsWith("select N.NFIMP as EMITIDA").empty());
+    EXPECT_EQ(std::count_if(abertura.begin(), abertura.end(), [&](const FakeCall& x) { return x.contains(releitura); }), 1);
+    EXPECT_TRUE(db.callsWith(releitura).empty());
     // The opening told the earlier outcome and stored the document and the sales once.
     EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("a marcação do cupom como emitido"), QStringLiteral("nota 123"), true)))
         << aberturaMensagens.join('\n').toStdString();
@@ -1325,10 +1331,11 @@ TEST_F(CupomRemocao, NotaMaiorCriadaDuranteAExclusaoTemONumeroInutilizado)
     EXPECT_EQ(operador.last(), QStringLiteral("Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!"));
 }
 
-// The authority registered the cancellation but its storing was refused: the
-// storing stays owed on the note, not on the dialog. The coupon closed and
-// opened again, "Cancelar" and Confirm store it without a second event, and
-// no other move on the note settles it away first.
+// The authority registered the cancellation but its storing was refused, and
+// refused again when tried at once: the storing stays owed on the note, not on
+// the dialog, and in the workstation's journal. The coupon closed, the program
+// started again and the coupon opened again: its opening stores it, without a
+// second event, and "Cancelar" finds the note cancelled.
 TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
 {
     CupomSATC.CupomModelo = QStringLiteral("65");
@@ -1336,33 +1343,51 @@ TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
     nfImp = QStringLiteral("S");
     sefaz.registrarAutorizada(k);
     nfeProtocolo = sefaz.notas()[k].nProt;
-    db.on("BEGIN TRY").error(QStringLiteral("Transaction (Process ID 63) was deadlocked")).once();
-    auto cancelar = [&](bool guardado) {
-        cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
-        abrir([&](TFCupomSATC& d) {
-            operador.answer(true);                  // excluir
-            if (guardado) operador.answer(false);   // imprimir
-            w<QPushButton>(d, "BBCancelar")->click();
-            if (d.isVisible()) d.reject();
-        });
-    };
-    cancelar(false);
+    QTemporaryDir pastaDiario;
+    Db::DiarioAbrir(pastaDiario.filePath(QStringLiteral("Pendencias.json")));
+    struct Fechar {
+        ~Fechar() { Db::DiarioFechar(); }
+    } fechar;
+    const QString deadlock = QStringLiteral("Transaction (Process ID 63) was deadlocked");
+    db.on("BEGIN TRY").error(deadlock).then().error(deadlock).once();
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    abrir([&](TFCupomSATC& d) {
+        operador.answer(true);   // excluir
+        w<QPushButton>(d, "BBCancelar")->click();
+        if (d.isVisible()) d.reject();
+    });
     EXPECT_TRUE(sefaz.notas()[k].cancelada);
     EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("deadlocked"))) << operador.texts().join('\n').toStdString();
     EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 0);
     EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
 
+    // The program closed and started again: only the journal remembers.
+    Db::DiarioRecarregar();
+    EXPECT_EQ(Db::DiarioAcertar(), 1);   // left to the note's own next move
+    EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
+
     db.clearCalls();
     operador.clear();
-    cancelar(true);
+    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+    abrir([&](TFCupomSATC& d) {
+        cancelada = QStringLiteral("S");   // what the opening's batch left on the server
+        operador.answer(true);             // excluir
+        w<QPushButton>(d, "BBCancelar")->click();
+        if (d.isVisible()) d.reject();
+    });
     EXPECT_EQ(pedidos("NFeRecepcaoEvento4"), 1);   // the one registration, never sent again
     EXPECT_FALSE(CancelamentoDevido(CupomNotaChave()));
-    const auto marca = db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?");
+    // Stored once, at the opening, before anything else; "Cancelar" then finds it cancelled.
+    std::vector<FakeCall> marca;
+    for (const FakeCall& c : abertura)
+        if (c.contains("UPDATE NOTA_FISCAL SET CANCELADA=?")) marca.push_back(c);
     ASSERT_EQ(marca.size(), 1u);
-    EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 1);
     EXPECT_TRUE(marca[0].binds.contains(sefaz.notas()[k].protCancelamento));
     EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
-    EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("Protocolo Cancelamento Nº ") + sefaz.notas()[k].protCancelamento));
+    EXPECT_TRUE(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?").empty());
+    EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
+        << aberturaMensagens.join('\n').toStdString();
+    EXPECT_TRUE(operador.texts().contains(QStringLiteral("Esta nota fiscal já está cancelada."))) << operador.texts().join('\n').toStdString();
 }
 
 // The batch of the authorised document and the sales loses its answer: it is
@@ -1432,7 +1457,7 @@ TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
     nota.modelo = QStringLiteral("65");
     nota.serie = QStringLiteral("1");
     const QString semProva = QStringLiteral("O comprovante do cancelamento (o evento e o seu protocolo) não pôde ser obtido da SEFAZ");
-    const QString aindaSemProva = QStringLiteral("O comprovante do cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado");
+    const QString aindaSemProva = QStringLiteral("O cancelamento desta nota (o evento e o seu protocolo) ainda não foi guardado");
 
     cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
     sefaz.derrubarConsultas(100);
@@ -1511,7 +1536,7 @@ TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
         EXPECT_TRUE(evento[0].binds.contains(QVariant(protCanc)));
         EXPECT_TRUE(bytes(evento).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
         EXPECT_EQ(suporte.size(), 1u);
-        EXPECT_EQ(aberturaMensagens, QStringList{Db::MensagemAnterior(QStringLiteral("o comprovante do cancelamento"), QStringLiteral("nota 123"), true)});
+        EXPECT_EQ(aberturaMensagens, QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)});
         EXPECT_FALSE(CancelamentoComprovantePendente(nota));
     }
 
