@@ -675,6 +675,142 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QStringLiteral("a parcela")))) << operador.texts().join('\n').toStdString();
 }
 
+// A cell typed into the item grid and a payment deleted from its grid, each
+// under its own row's record, with the answer lost: read back at once, or,
+// when the read-back fails too, kept (in the workstation's journal, so a
+// restart keeps it) until the row's next move or the program's start settles
+// it. The dialog is closed and opened again in between: it shows what the
+// server holds, and nothing is written twice.
+TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
+{
+    enum class Movimento { Quantidade, ExclusaoDoPagamento };
+    struct Caso {
+        const char* nome;
+        Movimento movimento;
+        bool perdida;      // the answer lost after the server kept the write (otherwise the link dropped before)
+        bool conferenciaFalha;
+        bool reinicio;     // the program closed and started again before the dialog is opened again
+        bool repetir;      // the operator makes the same move on the dialog opened again
+        QString aviso;     // told after the first move
+        QString depois;    // told at the start or by the repeated move ("" nothing)
+        size_t enviadas;   // writes of the row sent in all
+    };
+    const QString item = QStringLiteral("a alteração do item"), pagamento = QStringLiteral("a exclusão do pagamento");
+    const bool perdida = true, caiu = false;
+    const std::vector<Caso> casos{
+        {"quantidade: resposta perdida", Movimento::Quantidade, perdida, false, false, false, Db::MensagemGravadaAposQueda(item), {}, 1},
+        {"quantidade: caiu antes de gravar, digitada de novo", Movimento::Quantidade, caiu, false, false, true, Db::MensagemNadaGravado(item), {}, 2},
+        {"quantidade: conferência falhou, digitada de novo", Movimento::Quantidade, perdida, true, false, true,
+         Db::MensagemDesfechoDesconhecido(item), Db::MensagemGravadaAposQueda(item), 1},
+        {"quantidade: conferência falhou, programa reiniciado", Movimento::Quantidade, perdida, true, true, false,
+         Db::MensagemDesfechoDesconhecido(item), Db::MensagemAnterior(item, {}, true), 1},
+        {"pagamento: resposta perdida", Movimento::ExclusaoDoPagamento, perdida, false, false, false, Db::MensagemGravadaAposQueda(pagamento), {}, 1},
+        {"pagamento: caiu antes, conferência falhou, excluído de novo", Movimento::ExclusaoDoPagamento, caiu, true, false, true,
+         Db::MensagemDesfechoDesconhecido(pagamento), Db::MensagemAnterior(pagamento, {}, false), 2},
+        {"pagamento: conferência falhou, programa reiniciado", Movimento::ExclusaoDoPagamento, perdida, true, true, false,
+         Db::MensagemDesfechoDesconhecido(pagamento), Db::MensagemAnterior(pagamento, {}, true), 1},
+    };
+    db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
+    ServidorModelo servidor(db);
+    ParcelasModelar(db, servidor);
+    servidor.escrita("DELETE FROM NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        auto& linhas = t["NOTA_FISCAL_PARCEL"].linhas;
+        const QVariantMap onde = ParcelaCondicoes(c.sql);
+        linhas.erase(std::remove_if(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return ParcelaConfere(l, onde); }), linhas.end());
+    });
+    // The note's one product line: 2 x 5,00; a cell posted sets its column and the line's total.
+    QVariantMap produto{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"}};
+    const QVariantList valores{1, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"};
+    for (int i = 0; i < kItens.size(); ++i) produto.insert(kItens[i], valores[i]);
+    servidor.tabela("NOTA_FISCAL_PROD", produto.keys(), {}, {produto});
+    servidor.escrita("Update NOTA_FISCAL_PROD set NFQUANT=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
+                                      {{"NFQUANT", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+    });
+    servidor.linhas("from NOTA_FISCAL_PROD LEFT JOIN NCM", "NOTA_FISCAL_PROD", kItens);
+    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), exclusao = QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL");
+    operador.setDefaultAnswer(true);
+    // Opened as the receipt's start opens it; the server model keeps what every earlier opening committed.
+    const auto abrirDeNovo = [this](const std::function<void(TFCupomSATC&)>& f) {
+        operador.onModal("TFCupomSATC", [&](QDialog& d) {
+            d.show();
+            QTest::qWait(5);
+            operador.clear();   // what the opening tells is not this road's
+            d.activateWindow();
+            f(static_cast<TFCupomSATC&>(d));
+            return d.result();
+        });
+        TFCupomSATC dialogo;
+        ui::ModalExecutar(dialogo);
+    };
+    const auto mover = [](TFCupomSATC& d, Movimento m) {
+        if (m == Movimento::Quantidade) {
+            auto* grade = w<Grade>(d, "GItens");
+            grade->tabela()->setFocus();
+            grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 3));   // NFQUANT
+            QTest::keyClicks(grade->tabela(), "3");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();   // the editor commits on the next turn of the loop
+        } else {
+            auto* grade = w<Grade>(d, "GPagamentos");
+            const QRect botao = grade->botaoRetangulo(0, 0, 0);
+            ASSERT_TRUE(botao.isValid());
+            QTest::mouseClick(grade->tabela()->viewport(), Qt::LeftButton, {}, botao.center());
+        }
+    };
+    QTemporaryDir pastaDiario;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::DiarioAbrir(pastaDiario.filePath(QStringLiteral("Pendencias.json")));
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        const QString escrita = c.movimento == Movimento::Quantidade ? quantidade : exclusao;
+        if (c.perdida) db.on(escrita).lost().once();
+        else db.on(escrita).dropped().once();
+        if (c.conferenciaFalha)
+            db.on(c.movimento == Movimento::Quantidade ? "/*conferencia*/ NFQUANT,NFVALTOT FROM NOTA_FISCAL_PROD"
+                                                       : "/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL_PARCEL")
+                .error(QStringLiteral("Communication link failure"))
+                .once();
+        QStringList primeiro;
+        abrirDeNovo([&](TFCupomSATC& d) {
+            mover(d, c.movimento);
+            primeiro = operador.texts();
+            d.reject();
+        });
+        EXPECT_TRUE(!primeiro.isEmpty() && primeiro.first().contains(c.aviso)) << primeiro.join('\n').toStdString();
+        operador.clear();
+        QStringList depois;
+        if (c.reinicio) {
+            // Only the journal outlives the program; its start settles what the server can tell.
+            Db::DiarioRecarregar();
+            EXPECT_EQ(Db::DiarioAcertar(), 0);
+            depois = operador.texts();
+        }
+        QString quantidadeVista;
+        int pagamentosVistos = -1;
+        abrirDeNovo([&](TFCupomSATC& d) {
+            // The grids show what the server holds.
+            quantidadeVista = w<Grade>(d, "GItens")->modelo()->valor(0, 3).toString();
+            pagamentosVistos = w<Grade>(d, "GPagamentos")->modelo()->rowCount();
+            if (c.repetir) mover(d, c.movimento);
+            d.reject();
+        });
+        depois << operador.texts();
+        if (c.depois.isEmpty()) EXPECT_TRUE(depois.isEmpty()) << depois.join('\n').toStdString();
+        else EXPECT_TRUE(!depois.isEmpty() && depois.first().contains(c.depois)) << depois.join('\n').toStdString();
+        if (c.movimento == Movimento::Quantidade)
+            EXPECT_EQ(Money::fromVariant(quantidadeVista), *Money::parse(c.perdida ? u"3" : u"2"));
+        else
+            EXPECT_EQ(pagamentosVistos, c.perdida ? 0 : 1);
+        EXPECT_EQ(db.callsWith(escrita).size(), c.enviadas);
+        EXPECT_EQ(db.committed(escrita), 1);
+        EXPECT_TRUE(Db::PendentesRegistros().isEmpty()) << Db::PendentesRegistros().join('\n').toStdString();
+        Db::DiarioFechar();
+    }
+}
+
 } // namespace
 
 namespace {
