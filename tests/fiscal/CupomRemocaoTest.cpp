@@ -1331,63 +1331,92 @@ TEST_F(CupomRemocao, NotaMaiorCriadaDuranteAExclusaoTemONumeroInutilizado)
     EXPECT_EQ(operador.last(), QStringLiteral("Nota Fiscal excluida, Faixa Inutilizada na sefaz com sucesso com sucesso!"));
 }
 
-// The authority registered the cancellation but its storing was refused, and
-// refused again when tried at once: the storing stays owed on the note, not on
-// the dialog, and in the workstation's journal. The coupon closed, the program
-// started again and the coupon opened again: its opening stores it, without a
-// second event, and "Cancelar" finds the note cancelled.
+// A cancellation the note still owes when the coupon is closed: the authority
+// registered it but its storing was refused (and refused again when tried at
+// once), or the event's answer never came and the authority could not be asked
+// either. It stays owed on the note, not on the dialog, and in the
+// workstation's journal. The program started again and the coupon opened
+// again: its opening asks the authority (or takes the answer kept) and stores
+// the cancellation, without a second event, and "Cancelar" finds the note
+// cancelled.
 TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
 {
+    struct Caso {
+        const char* nome;
+        std::function<void()> falhar;   // what goes wrong at the first "Cancelar"
+        QString aviso;                  // what the operator is told then
+    };
+    const QString deadlock = QStringLiteral("Transaction (Process ID 63) was deadlocked");
+    const std::vector<Caso> casos{
+        {"guarda recusada duas vezes", [&] { db.on("BEGIN TRY").error(deadlock).then().error(deadlock).once(); }, QStringLiteral("deadlocked")},
+        {"evento sem resposta e SEFAZ sem consulta",
+         [&] {
+             sefaz.perderEventos(100);
+             sefaz.derrubarConsultas(100);
+         },
+         QStringLiteral("não se sabe se ele foi registrado")},
+    };
     CupomSATC.CupomModelo = QStringLiteral("65");
-    CupomSATC.CupomNotaCodigo = 123;
     nfImp = QStringLiteral("S");
-    sefaz.registrarAutorizada(k);
-    nfeProtocolo = sefaz.notas()[k].nProt;
     QTemporaryDir pastaDiario;
     Db::DiarioAbrir(pastaDiario.filePath(QStringLiteral("Pendencias.json")));
     struct Fechar {
         ~Fechar() { Db::DiarioFechar(); }
     } fechar;
-    const QString deadlock = QStringLiteral("Transaction (Process ID 63) was deadlocked");
-    db.on("BEGIN TRY").error(deadlock).then().error(deadlock).once();
-    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
-    abrir([&](TFCupomSATC& d) {
-        operador.answer(true);   // excluir
-        w<QPushButton>(d, "BBCancelar")->click();
-        if (d.isVisible()) d.reject();
-    });
-    EXPECT_TRUE(sefaz.notas()[k].cancelada);
-    EXPECT_TRUE(operador.texts().join('\n').contains(QStringLiteral("deadlocked"))) << operador.texts().join('\n').toStdString();
-    EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 0);
-    EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CupomSATC.CupomNotaCodigo = 123;
+        cancelada = QStringLiteral("N");
+        sefaz.registrarAutorizada(k);
+        nfeProtocolo = sefaz.notas()[k].nProt;
+        const size_t antes = sefaz.pedidos().size();
+        c.falhar();
+        cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
+        abrir([&](TFCupomSATC& d) {
+            operador.answer(true);   // excluir
+            w<QPushButton>(d, "BBCancelar")->click();
+            if (d.isVisible()) d.reject();
+        });
+        sefaz.perderEventos(0);
+        sefaz.derrubarConsultas(0);
+        EXPECT_TRUE(sefaz.notas()[k].cancelada);
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.aviso)) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(db.committed("UPDATE NOTA_FISCAL SET CANCELADA=?"), 0);
+        EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
 
-    // The program closed and started again: only the journal remembers.
-    Db::DiarioRecarregar();
-    EXPECT_EQ(Db::DiarioAcertar(), 1);   // left to the note's own next move
-    EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
+        // The program closed and started again: only the journal remembers.
+        Db::DiarioRecarregar();
+        EXPECT_EQ(Db::DiarioAcertar(), 1);   // left to the note's own next move
+        EXPECT_TRUE(CancelamentoDevido(CupomNotaChave()));
 
-    db.clearCalls();
-    operador.clear();
-    cancelamentoResponder(QStringLiteral("Cupom emitido com o valor errado"));
-    abrir([&](TFCupomSATC& d) {
-        cancelada = QStringLiteral("S");   // what the opening's batch left on the server
-        operador.answer(true);             // excluir
-        w<QPushButton>(d, "BBCancelar")->click();
-        if (d.isVisible()) d.reject();
-    });
-    EXPECT_EQ(pedidos("NFeRecepcaoEvento4"), 1);   // the one registration, never sent again
-    EXPECT_FALSE(CancelamentoDevido(CupomNotaChave()));
-    // Stored once, at the opening, before anything else; "Cancelar" then finds it cancelled.
-    std::vector<FakeCall> marca;
-    for (const FakeCall& c : abertura)
-        if (c.contains("UPDATE NOTA_FISCAL SET CANCELADA=?")) marca.push_back(c);
-    ASSERT_EQ(marca.size(), 1u);
-    EXPECT_TRUE(marca[0].binds.contains(sefaz.notas()[k].protCancelamento));
-    EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
-    EXPECT_TRUE(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?").empty());
-    EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
-        << aberturaMensagens.join('\n').toStdString();
-    EXPECT_TRUE(operador.texts().contains(QStringLiteral("Esta nota fiscal já está cancelada."))) << operador.texts().join('\n').toStdString();
+        db.clearCalls();
+        operador.clear();
+        const size_t reabertura = sefaz.pedidos().size();
+        abrir([&](TFCupomSATC& d) {
+            cancelada = QStringLiteral("S");   // what the opening's batch left on the server
+            operador.answer(true);             // excluir
+            w<QPushButton>(d, "BBCancelar")->click();
+            if (d.isVisible()) d.reject();
+        });
+        EXPECT_GE(pedidos("NFeRecepcaoEvento4", antes), 1);
+        EXPECT_EQ(pedidos("NFeRecepcaoEvento4", reabertura), 0);   // the one registration, never sent again
+        EXPECT_FALSE(CancelamentoDevido(CupomNotaChave()));
+        // Stored once, at the opening, before anything else; "Cancelar" then finds it cancelled.
+        std::vector<FakeCall> marca;
+        for (const FakeCall& x : abertura)
+            if (x.contains("UPDATE NOTA_FISCAL SET CANCELADA=?")) marca.push_back(x);
+        ASSERT_EQ(marca.size(), 1u);
+        EXPECT_TRUE(marca[0].binds.contains(sefaz.notas()[k].protCancelamento));
+        EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
+        EXPECT_TRUE(bytes(marca).contains(("<nProt>" + sefaz.notas()[k].protCancelamento + "</nProt>").toUtf8()));
+        EXPECT_TRUE(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?").empty());
+        EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
+            << aberturaMensagens.join('\n').toStdString();
+        EXPECT_TRUE(operador.texts().contains(QStringLiteral("Esta nota fiscal já está cancelada."))) << operador.texts().join('\n').toStdString();
+    }
 }
 
 // The batch of the authorised document and the sales loses its answer: it is
