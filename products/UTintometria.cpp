@@ -1,4 +1,5 @@
 #include "UTintometria.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "UPesquisaCor.h"
 #include "UTintometriaAutomotiva.h"
@@ -195,6 +196,46 @@ bool TintometriaItemAlteracao::servidorTem() const
     return Db::ValorConfere(cor, b.COR) && Db::ValorConfere(nomeCor, b.NOME_COR) && b.PERCOR == percentual;
 }
 
+namespace {
+QVariantMap TintometriaAlteracaoParametros(const TintometriaItemAlteracao& a)
+{
+    return {{QStringLiteral("EMPCODIGO"), a.linha.chave.value(QStringLiteral("EMPCODIGO"))},
+            {QStringLiteral("PEDIDO"), a.linha.chave.value(QStringLiteral("PEDIDO"))},
+            {QStringLiteral("ITEM"), a.linha.chave.value(QStringLiteral("ITEM"))},
+            {QStringLiteral("QUANT"), Money::fromVariant(a.linha.enviado.value(QStringLiteral("SAIDPRODQUANT"))).toSql()},
+            {QStringLiteral("VALOR"), Money::fromVariant(a.linha.enviado.value(QStringLiteral("SAIDPRODVALUN"))).toSql()},
+            {QStringLiteral("PRODUTO"), a.produto},
+            {QStringLiteral("COR"), a.cor},
+            {QStringLiteral("NOME"), a.nomeCor},
+            {QStringLiteral("PER"), a.percentual}};
+}
+
+DB_CONFERENCIA_TIPO("venda.item.tingido",
+                    "the colour, its name and percentage of a tinted item come only through the item's own procedure, not from a row",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
+                        const int item = p.value(QStringLiteral("ITEM")).toInt();
+                        const TintometriaItemAlteracao a{
+                            Db::Linha{QStringLiteral("SAIDA_PROD"),
+                                      {{QStringLiteral("EMPCODIGO"), p.value(QStringLiteral("EMPCODIGO")).toInt()},
+                                       {QStringLiteral("PEDIDO"), p.value(QStringLiteral("PEDIDO")).toInt()},
+                                       {QStringLiteral("ITEM"), item}},
+                                      {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(Money::fromVariant(p.value(QStringLiteral("QUANT"))))},
+                                       {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(Money::fromVariant(p.value(QStringLiteral("VALOR"))))}},
+                                      {{QStringLiteral("SAIDPRODQUANT"), 3}, {QStringLiteral("SAIDPRODVALUN"), 2}}},
+                            p.value(QStringLiteral("PRODUTO")).toInt(), p.value(QStringLiteral("COR")).toString(),
+                            p.value(QStringLiteral("NOME")).toString(), p.value(QStringLiteral("PER")).toInt()};
+                        return Db::Conferencia{a.servidorTem(), item};
+                    });
+} // namespace
+
+DB_CONFERENCIA_TIPO("venda.item.tingido.novo",
+                    "the tinting procedure writes the item with its colourant lines under it, in the can's own units: the product's last line of its own above the mark is the item",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const int achado = VendaItemUltimo(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toInt(),
+                                                           p.value(QStringLiteral("PRODUTO")).toInt());
+                        return Db::Conferencia{achado > marca.value(QStringLiteral("ITEM")).toInt(), achado};
+                    });
+
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
@@ -252,13 +293,12 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
                               {QStringLiteral("percentual"), l.percentual},
                               {QStringLiteral("valor"), valor.toSql()}};
     Db::Envio envio{enviado, novo ? QString() : QStringLiteral("item %1").arg(itemAlterado), {}};
-    Db::ConferirAcima conferir;
+    Db::Leitura leitura;
     if (novo) {
+        // The product's last line of its own (ITEM_PAI 0) before the write.
         envio.marcar = [empresa, pedido, produto] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, produto)}}; };
-        conferir = [empresa, pedido, produto](const QVariantMap& marca) {
-            const int achado = VendaItemUltimo(empresa, pedido, produto);
-            return Db::Conferencia{achado > marca.value(QStringLiteral("ITEM")).toInt(), achado};
-        };
+        leitura = Db::Tipo{QStringLiteral("venda.item.tingido.novo"),
+                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
     } else {
         const TintometriaItemAlteracao alteracao{
             Db::Linha{QStringLiteral("SAIDA_PROD"),
@@ -266,19 +306,22 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
                       {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(quantidade)}, {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(valor)}},
                       {{QStringLiteral("SAIDPRODQUANT"), 3}, {QStringLiteral("SAIDPRODVALUN"), 2}}},
             produto, l.cor, l.nomeCor, l.percentual};
-        // An earlier write of the sale still unknown is settled by the write itself.
-        if (!Db::HaPendente(Db::VendaRegistro(empresa, pedido)) && alteracao.servidorTem()) {
-            // Sent unchanged, a lost answer would read the item as it stood as written.
+        // Another write of the sale still unknown is settled first (told), so
+        // the item is judged against what the server holds, whatever was pending.
+        const QString registro = Db::VendaRegistro(empresa, pedido);
+        if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
+            if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+        // Sent unchanged, a lost answer could never tell whether it went.
+        if (!Db::HaPendente(registro) && alteracao.servidorTem()) {
             ui::Informar(QStringLiteral("Nada foi alterado no item."));
             return false;
         }
-        envio.marcar = [alteracao] { return QVariantMap{{QStringLiteral("tinha"), alteracao.servidorTem()}}; };
-        conferir = [alteracao, itemAlterado](const QVariantMap& marca) {
-            if (!alteracao.servidorTem()) return Db::Conferencia{false, itemAlterado};
-            // The item held all of it before the write: nothing tells whether it went.
-            if (marca.value(QStringLiteral("tinha")).toBool()) throw DbError(QString(), {}, {}, true);
-            return Db::Conferencia{true, itemAlterado};
+        // The item changed back meanwhile: nothing is sent.
+        envio.marcar = [alteracao] {
+            if (alteracao.servidorTem()) throw DbError(QStringLiteral("Nada foi alterado no item."));
+            return QVariantMap();
         };
+        leitura = Db::Tipo{QStringLiteral("venda.item.tingido"), TintometriaAlteracaoParametros(alteracao)};
     }
     bool respondeu = false;
     const Db::Gravacao g = VendaAbertaGravar(
@@ -288,7 +331,7 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             respondeu = true;
             return QVariant();
         },
-        conferir);
+        leitura);
     if (!respondeu) {
         if (item) *item = g.valor.toInt();
         return true;

@@ -11,6 +11,7 @@
 #include "finance/UTransfCaixa.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
@@ -212,10 +213,12 @@ QString CaixaFechar(const CaixaMenuContexto& c)
                 q.close();
                 return cod;
             },
-            [emp, usu](const QVariantMap& marca) {
-                const qint64 agora = UltimoFechamento(emp, usu);
-                return Db::Conferencia{agora > marca.value(QStringLiteral("CAIDOC")).toLongLong(), QString::number(agora)};
-            });
+            // The closing is an occurrence of kind 21 of this user, numbered above the mark: its number is the code.
+            Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("CAIXA_FRENTE_OCORECIA"),
+                                             {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}},
+                                             {{QStringLiteral("TIPOCO"), 21}},
+                                             {},
+                                             QStringLiteral("CAIDOC")}));
         codigo = g.valor.toString();
     }
     if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));

@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
@@ -475,12 +476,13 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
             q.close();
             return QVariant(seg);
         },
-        [cliente, endereco, numero = cxTextEdit6->text(), cep = cxButtonEdit1->text()](const QVariantMap& marca) {
-            const int seg = segendUltimo(cliente, QStringLiteral(" AND SEGEND>%1 AND ENDERE=").arg(marca.value(QStringLiteral("SEGEND")).toInt())
-                                                      + SqlTexto(endereco) + QStringLiteral(" AND NUMERO=") + SqlTexto(numero)
-                                                      + QStringLiteral(" AND CEP=") + SqlTexto(cep));
-            return Db::Conferencia{seg > 0, seg};
-        });
+        Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("CLIENTE_ENDERECO"),
+                                         {{QStringLiteral("CLIECODIGO"), cliente}},
+                                         {{QStringLiteral("ENDERE"), endereco},
+                                          {QStringLiteral("NUMERO"), cxTextEdit6->text()},
+                                          {QStringLiteral("CEP"), cxButtonEdit1->text()}},
+                                         {},
+                                         QStringLiteral("SEGEND")}));
     return g.valor.toInt();
 }
 

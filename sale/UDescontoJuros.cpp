@@ -24,16 +24,22 @@ Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
 // no column of the sale but a sum of five, so no row holds it as sent: it is
 // read as the sale screen reads it. The change sets an absolute value, so the
 // same change sent again is harmless.
-bool TotalGravado(int empresa, const QString& pedido, const Money& total)
+bool TotalGravado(int empresa, qint64 pedido, const Money& total)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
-                                            "TOTAL From SAIDA Where EMPCODIGO=%1 and PEDIDO=%2")
-                                 .arg(empresa)
-                                 .arg(CodigoSql(pedido)));
-    const bool gravado = !q.isEmpty() && Db::ValorConfere(QVariant::fromValue(total), q.field(QStringLiteral("TOTAL")).value(), AjusteCasas);
-    q.close();
-    return gravado;
+    const ResultSet r = Db::LeituraExecutar(QStringLiteral("Select ((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
+                                                           "TOTAL From SAIDA Where EMPCODIGO=:EMP and PEDIDO=:PED"),
+                                            {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
+    const int i = r.indice(QStringLiteral("TOTAL"));
+    return !r.linhas.empty() && i >= 0 && Db::ValorConfere(QVariant::fromValue(total), r.linhas.front().value(i), AjusteCasas);
 }
+
+DB_CONFERENCIA_TIPO("venda.total", "the net total is a sum of five columns of the sale: no row holds it as sent",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
+                        return Db::Conferencia{TotalGravado(p.value(QStringLiteral("EMPCODIGO")).toInt(),
+                                                            p.value(QStringLiteral("PEDIDO")).toLongLong(),
+                                                            Money::fromVariant(p.value(QStringLiteral("TOTAL")))),
+                                               {}};
+                    });
 } // namespace
 
 void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
@@ -92,21 +98,24 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
     const int empresa = Sessao.EmpresaCodigo;
     const QString venda = CodigoSql(Sessao.VendaPedido);
     // A discount or a surcharge is the one column of the sale the change sets.
-    Db::ConferirAcima conferir;
+    const QString oQue = QStringLiteral("o ajuste do total da venda");
+    Db::Leitura leitura;
     if (modo == u"D" || modo == u"J") {
         const QString coluna = modo == u"D" ? QStringLiteral("VALDESCADI") : QStringLiteral("VALJURO");
-        conferir = Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"),
-                                                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()}},
-                                                    {{coluna, QVariant::fromValue(modo == u"D" ? desconto : juros)}},
-                                                    {{coluna, AjusteCasas}}});
+        leitura = Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"),
+                                                   {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()}},
+                                                   {{coluna, QVariant::fromValue(modo == u"D" ? desconto : juros)}},
+                                                   {{coluna, AjusteCasas}}});
     } else {
-        conferir = [empresa, venda, pedido](const QVariantMap&) { return Db::Conferencia{TotalGravado(empresa, venda, pedido), {}}; };
+        leitura = Db::Tipo{QStringLiteral("venda.total"),
+                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()},
+                            {QStringLiteral("TOTAL"), pedido.toSql()}}};
     }
     bool perdida = false;
     try {
         const Db::Gravacao g = VendaGravar(
             empresa, venda,
-            VendaEnvio{VendaEscrita::Desconto, QStringLiteral("o ajuste do total da venda"),
+            VendaEnvio{VendaEscrita::Desconto, oQue,
                        // The one value the kind of change sets: the others are the screen's figures.
                        {{QStringLiteral("modo"), modo},
                         {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()}},
@@ -115,8 +124,8 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
                 sp.executar();
                 return QVariant();
             },
-            conferir);
-        perdida = g.respostaPerdida || g.jaGravada;
+            leitura);
+        perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
     } catch (const DbError&) {
         // The totals and the payment show what the server holds, not the
         // change that may not have been made; totals that cannot be read

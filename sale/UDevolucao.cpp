@@ -143,14 +143,21 @@ QVariantMap devolucaoChave(const DevolucaoChave& c)
     return {{QStringLiteral("EMPCODIGO"), c.empresa}, {QStringLiteral("PEDIDO"), c.pedido}, {QStringLiteral("PRODUTO"), c.produto}};
 }
 
-// No row shows which supervisor released a line (only the server knows the
-// code the user and password name): a release sets it where there was none.
-Db::Conferencia supervisorConferir(const DevolucaoChave& c)
+DB_CONFERENCIA_TIPO("venda.devolucao.supervisor",
+                    "only the server knows the supervisor the user and password name: a release shows as a supervisor set on the line, not as a value sent",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
+                        const ResultSet r = Db::LeituraExecutar(
+                            QStringLiteral("SELECT 1 AS N FROM SAIDA_PROD_ENT WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND PRODUTO=:PRO AND USUDEVLIB IS NOT NULL"),
+                            {{QStringLiteral("EMP"), p.value(QStringLiteral("EMPCODIGO"))},
+                             {QStringLiteral("PED"), p.value(QStringLiteral("PEDIDO"))},
+                             {QStringLiteral("PRO"), p.value(QStringLiteral("PRODUTO"))}});
+                        return Db::Conferencia{!r.linhas.empty(), {}};
+                    });
+
+Db::Leitura liberacaoLeitura(const DevolucaoChave& c, const QVariantMap& enviado)
 {
-    const ResultSet r = Db::LeituraExecutar(
-        QStringLiteral("SELECT 1 AS N FROM SAIDA_PROD_ENT WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND PRODUTO=:PRO AND USUDEVLIB IS NOT NULL"),
-        {{QStringLiteral("EMP"), c.empresa}, {QStringLiteral("PED"), c.pedido}, {QStringLiteral("PRO"), c.produto}});
-    return Db::Conferencia{!r.linhas.empty(), {}};
+    if (enviado.isEmpty()) return Db::Tipo{QStringLiteral("venda.devolucao.supervisor"), devolucaoChave(c)};
+    return Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA_PROD_ENT"), devolucaoChave(c), enviado, {}, {}, false});
 }
 } // namespace
 
@@ -160,10 +167,6 @@ LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString
     LiberacaoResposta r{QStringLiteral("S"), QString()};
     QVariantMap envio = enviado;
     envio.insert(QStringLiteral("PRODUTO"), c.produto);
-    const Db::Linha linha{QStringLiteral("SAIDA_PROD_ENT"), devolucaoChave(c), enviado, {}, {}, false};
-    const Db::ConferirAcima conferir = enviado.isEmpty()
-        ? Db::ConferirAcima([c](const QVariantMap&) { return supervisorConferir(c); })
-        : Db::ConferirLinhaAcima(linha);
     VendaGravar(c.empresa, QString::number(c.pedido),
                 VendaEnvio{VendaEscrita::DevolucaoLiberacao, QStringLiteral("a liberação da devolução do produto %1").arg(c.produto), envio,
                            QString(), {}},
@@ -171,7 +174,7 @@ LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString
                     r = DevolucaoLiberar(alteracao, usuario, senha);
                     return {};
                 },
-                conferir);
+                liberacaoLeitura(c, enviado));
     return r;
 }
 

@@ -207,7 +207,7 @@ void VendaAvancar(TelaFinalizacao& t)
                                       + QStringLiteral(" and PEDIDO=") + PedidoSql());
                         return {};
                     },
-                    Db::ConferirAcima(Db::ConferirLinhaAcima(linha)));
+                    linha);
     }
     // 9.
     chamar(t.VendedorNomeMostrar);
@@ -306,6 +306,37 @@ QVariantMap caixaValor(int codigo, int empresa)
     return {{QStringLiteral("codigo"), codigo}, {QStringLiteral("empresa"), empresa}};
 }
 
+// The sale's state as the finishing reads it before each step.
+VendaServidor vendaLida(const QVariantMap& p)
+{
+    return VendaServidorLer(p.value(QStringLiteral("PEDIDO")).toString(), p.value(QStringLiteral("EMPCODIGO")).toInt());
+}
+
+DB_CONFERENCIA_TIPO("venda.cupom.inicio",
+                    "the coupon's start answers its receipt and the receipt's company, found as the newest live receipt of the sale above the one held before",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const VendaServidor v = vendaLida(p);
+                        if (v.caixaReceber <= marca.value(QStringLiteral("caixa")).toInt()) return Db::Conferencia{};
+                        return Db::Conferencia{true, caixaValor(v.caixaReceber, v.caixaEmpresa)};
+                    });
+
+DB_CONFERENCIA_TIPO("venda.titulos",
+                    "the receivables procedure writes the titles across tables and marks the sale's header, read as the finishing reads the sale before the step",
+                    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{vendaLida(p).titulosGerados, {}}; });
+
+DB_CONFERENCIA_TIPO("venda.finalizacao",
+                    "the finishing procedure moves stock, totals and the header; finished is the status on a sale not cancelled, read as every later step reads the sale",
+                    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{vendaLida(p).finalizada, {}}; });
+
+DB_CONFERENCIA_TIPO("venda.cancelamento",
+                    "the cancel batch gives back stock through a procedure; it shows as the status set where the mark had it open and, for a sale created here, the cancel",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const VendaServidor v = vendaLida(p);
+                        if (!v.existe) throw DbError(QString(), {}, {}, true);
+                        const bool status = v.status == u"S" && marca.value(QStringLiteral("VENDSTAT")).toString() != u"S";
+                        return Db::Conferencia{status && (!p.value(QStringLiteral("CANCELAR")).toBool() || v.cancelada), {}};
+                    });
+
 } // namespace
 
 bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
@@ -333,11 +364,7 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
             q.close();
             return caixaValor(codigo, cupomEmpresa);
         },
-        [empresa, pedido](const QVariantMap& marca) {
-            const VendaServidor v = VendaServidorLer(pedido, empresa);
-            if (v.caixaReceber <= marca.value(QStringLiteral("caixa")).toInt()) return Db::Conferencia{};
-            return Db::Conferencia{true, caixaValor(v.caixaReceber, v.caixaEmpresa)};
-        });
+        Db::Tipo{QStringLiteral("venda.cupom.inicio"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
     const QVariantMap valor = g.valor.toMap();
     Finalizacao.CaixaReceberCodigo = valor.value(QStringLiteral("codigo")).toInt();
     if (valor.value(QStringLiteral("empresa")).toInt() > 0) Finalizacao.CupomEmpresaVenda = valor.value(QStringLiteral("empresa")).toInt();
@@ -537,7 +564,7 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                         sp.executar();
                         return {};
                     },
-                    [empresa, pedido](const QVariantMap&) { return Db::Conferencia{VendaServidorLer(pedido, empresa).titulosGerados, {}}; });
+                    Db::Tipo{QStringLiteral("venda.titulos"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
             }
         } catch (const ui::Abort&) {
             Finalizacao.VendaFinalizando = false;
@@ -794,7 +821,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
                         });
                         return {};
                     },
-                    Db::ConferirAcima(Db::ConferirLinhaAcima(linha)));
+                    linha);
     }
     // 9. The server finishes the sale. A lost answer is read back from the
     // sale's status before anything is said or tried again.
@@ -832,11 +859,8 @@ bool VendaFinalizar(TelaFinalizacao& t)
                                       sp.executar();
                                       return {};
                                   },
-                                  // Finished is VENDSTAT 'S' on a sale not cancelled: the cancel sets the
-                                  // same status, so no row read by what was sent can tell them apart.
-                                  [emp, pedido](const QVariantMap&) {
-                                      return Db::Conferencia{VendaServidorLer(pedido, emp).finalizada, {}};
-                                  });
+                                  Db::Tipo{QStringLiteral("venda.finalizacao"),
+                                           {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("PEDIDO"), pedido}}});
             // Found on the server after a lost answer: its answer is not known.
             perdida = g.respostaPerdida || g.jaGravada;
         } catch (const DbError& e) {
@@ -892,6 +916,15 @@ QStringList cancelamentoLote(const TelaFinalizacao& t)
     return lote;
 }
 
+// The delete is read back by the sale's header being gone; the batch also
+// gives the reopened sale's products back, which that row does not show.
+Db::Leitura exclusaoLeitura(const QVariantMap& chave)
+{
+    Db::Leitura l(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true});
+    l.alemDasLinhas = QStringLiteral("o lote devolve também os produtos da venda reaberta");
+    return l;
+}
+
 // The sale left the screen as cancelled.
 void canceladaLimpar(TelaFinalizacao& t)
 {
@@ -938,12 +971,8 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
                 DM1->Executar(lote);
                 return {};
             },
-            [empresa, pedido, cancelar](const QVariantMap& marca) {
-                const VendaServidor v = VendaServidorLer(pedido, empresa);
-                if (!v.existe) throw DbError(QString(), {}, {}, true);
-                const bool status = v.status == u"S" && marca.value(QStringLiteral("VENDSTAT")).toString() != u"S";
-                return Db::Conferencia{status && (!cancelar || v.cancelada), {}};
-            });
+            Db::Tipo{QStringLiteral("venda.cancelamento"),
+                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("CANCELAR"), cancelar}}});
     } catch (const DbError& e) {
         if (e.incerto()) {
             // It may be cancelled: no open-sale signal goes out for it, and
@@ -1013,7 +1042,7 @@ void VendaReabertaExcluir(TelaFinalizacao& t)
                         DM1->Executar(lote);
                         return {};
                     },
-                    Db::ConferirAcima(Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA"), chave, {}, {}, {}, true})));
+                    exclusaoLeitura(chave));
     } catch (const DbError& e) {
         ui::Erro(e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue) ? e.mensagem()
                                                                              : venda + QStringLiteral(" não foi excluida: ") + e.mensagem());

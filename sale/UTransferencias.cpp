@@ -11,6 +11,7 @@
 #include "core/UEmpresa.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Leitura.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
@@ -145,6 +146,15 @@ bool TransferenciaFeitaPor(bool enviar, qint64 numero, qint64 empresa, qint64 us
     q.close();
     return feita;
 }
+
+DB_CONFERENCIA_TIPO("estoque.transferencia.feita",
+                    "a send or receipt marks every line of the transfer with its user: only a count over its lines shows it whole",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        return Db::Conferencia{!marca.value(QStringLiteral("FEITA")).toBool()
+                                                   && TransferenciaFeitaPor(p.value(QStringLiteral("ENVIAR")).toBool(), p.value(QStringLiteral("COD")).toLongLong(),
+                                                                            p.value(QStringLiteral("EMP")).toLongLong(), p.value(QStringLiteral("USU")).toLongLong()),
+                                               {}};
+                    });
 
 QString TransferenciaEstoqueRegistro(qint64 empresa, qint64 numero)
 {
@@ -365,11 +375,10 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
                 sp.executar();
                 return {};
             },
-            // Kept beyond this screen: only values. Written when the server now
-            // holds the transfer done by this user where the mark had it not done.
-            [enviar, cod, emp, usuario](const QVariantMap& m) {
-                return Db::Conferencia{!m.value(QStringLiteral("FEITA")).toBool() && TransferenciaFeitaPor(enviar, cod, emp, usuario), {}};
-            });
+            // Written when the server now holds the transfer done by this user
+            // where the mark had it not done.
+            Db::Tipo{QStringLiteral("estoque.transferencia.feita"),
+                     {{QStringLiteral("ENVIAR"), enviar}, {QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario}}});
     } catch (const DbError&) {
         // The list shows what the server holds.
         recarregar();

@@ -299,6 +299,16 @@ qint64 VendaAbertaProcurar(int empresa, int usuario, qint64 antes, int tipo, int
     return pedido;
 }
 
+DB_CONFERENCIA_TIPO("venda.abertura",
+                    "the sale this user opened is told from another opening of the same kind and customer only by having no line yet, rows of another table",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const qint64 achado = VendaAbertaProcurar(
+                            p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("USUARIO")).toInt(),
+                            marca.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("TIPO")).toInt(),
+                            p.value(QStringLiteral("CLIENTE")).toInt());
+                        return Db::Conferencia{achado > 0, achado};
+                    });
+
 const QString AberturaOQue = QStringLiteral("a abertura da venda");
 
 // The sale the server opened becomes the screen's open sale: its number
@@ -450,11 +460,9 @@ void VendaIncluir(ItensTela& t)
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("PED")).asInt());
             },
-            [empresa, usuario, tipo, cliente](const QVariantMap& marca) {
-                const qint64 achado =
-                    VendaAbertaProcurar(empresa, usuario, marca.value(QStringLiteral("PEDIDO")).toLongLong(), tipo, cliente);
-                return Db::Conferencia{achado > 0, achado};
-            });
+            Db::Tipo{QStringLiteral("venda.abertura"),
+                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUARIO"), usuario}, {QStringLiteral("TIPO"), tipo},
+                      {QStringLiteral("CLIENTE"), cliente}}});
         vendaAbertaAdotar(t, g.valor.toLongLong());
     });
 }

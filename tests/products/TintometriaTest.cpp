@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include <gtest/gtest.h>
@@ -442,7 +443,9 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s, int* falhas = null
 // A tinted item changed (mode "A") whose answer is lost is read back by all
 // it sets: the line's quantity and unit value and the item's colour. A change
 // of the colour alone at the same price is told like any other; a confirm that
-// changes nothing sends nothing and says so.
+// changes nothing sends nothing and says so, also while an item add of the
+// sale is still unknown: that add is settled first (told), and nothing is
+// left unknown on the sale.
 TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
 {
     struct Caso {
@@ -452,11 +455,14 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         const char* dito;
         bool incluiu;
         const char* corDepois;
+        bool addPendente = false;   // an item add of the sale whose outcome is unknown
     };
     const Caso casos[] = {
         {"colour changed, committed", "A13", true, "A resposta do servidor se perdeu", true, "A13"},
         {"colour changed, dropped", "A13", false, "não foi gravado", false, "A12B"},
         {"nothing changed", "A12B", true, "Nada foi alterado no item.", false, "A12B"},
+        {"nothing changed, an item add pending", "A12B", true, "O item 789 anterior foi gravado(a).|Nada foi alterado no item.", false, "A12B",
+         true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -473,6 +479,13 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
         FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}});
         (c.commitou ? r.lost() : r.dropped()).once();
+        if (c.addPendente) {
+            // The add's line is on the server: its read-back finds it.
+            const Db::Linha adicionada{QStringLiteral("ITEM_TINTA"), {{QStringLiteral("ITEM"), 2}}, {{QStringLiteral("COR"), QStringLiteral("A12B")}}};
+            Db::PendenteGuardar(Db::VendaRegistro(3, 15),
+                                Db::Pendente{QStringLiteral("o item 789"), {{QStringLiteral("escrita"), QStringLiteral("item")}, {QStringLiteral("codigo"), QStringLiteral("789")}},
+                                             {}, [adicionada] { return Db::ConferirLinha(adicionada); }, QString(), Db::Leitura(adicionada)});
+        }
         abrir();
         // The list of the percentage 90 totals 95,50: 47,75 a can, as the line holds.
         EXPECT_EQ(Money::fromVariant(db.callsTo(kConsumo).at(0).input("PER")), Money(90));
@@ -481,7 +494,7 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         const QString dito = operador.texts().join('|');
         EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
         EXPECT_EQ(Tintometria.TintometriaIncluiu, c.incluiu);
-        EXPECT_EQ(db.callsTo(kGravar).size(), QString(c.nome) == "nothing changed" ? 0u : 1u);
+        EXPECT_EQ(db.callsTo(kGravar).size(), QString(c.nome).startsWith("nothing changed") ? 0u : 1u);
         EXPECT_EQ(servidor.estado()["ITEM_TINTA"].linhas.at(0)["COR"].toString(), c.corDepois);
         // Nothing is left unknown on the sale: its next move goes ahead.
         EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));

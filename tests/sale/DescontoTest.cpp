@@ -323,3 +323,50 @@ TEST_F(DescontoTeste, AnAmountIsRoundedOnceAndReadBackAsSent)
         EXPECT_EQ(c.letra == 'D' ? Totais.VendaDescontoTotal : Totais.VendaJurosTotal, Money::fromString(QString::fromLatin1(c.enviado)));
     }
 }
+
+// The discount's answer is read back by the value the sale holds, which it
+// did not hold before the change: committed and lost, it reads "gravado" and
+// is not sent again; dropped before its commit, "nada foi gravado", and the
+// operator's retry sends it once more.
+TEST_F(DescontoTeste, ALostDiscountIsReadBackByTheValueItSet)
+{
+    const QString oQue = QStringLiteral("o ajuste do total da venda");
+    struct Caso {
+        const char* nome;
+        const char* antes;   // VALDESCADI before the change
+        bool commitou;       // lost after its commit (otherwise dropped before it)
+        QString dito;
+        const char* depois;
+        bool tentarDeNovo;   // the operator applies it again
+    };
+    const Caso casos[] = {
+        {"committed, answer lost", "0.00", true, Db::MensagemGravadaAposQueda(oQue), "25.00", false},
+        {"dropped, retried", "0.00", false, Db::MensagemNadaGravado(oQue), "25.00", true},
+    };
+    ServidorModelo servidor(db);
+    servidorModelar(servidor);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VALDESCADI", "VALJURO"}, {},
+                        {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"VALDESCADI", c.antes}, {"VALJURO", "0.00"}}});
+        FakeRule& r = db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "225.00"}});
+        (c.commitou ? r.lost() : r.dropped()).once();
+        Totais.VendaDescontoTotal = Money(25);
+        DescontoJuros.TotalAjusteModo = QStringLiteral("D");
+
+        ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); });
+        const QString dito = operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(c.dito)) << dito.toStdString();
+        EXPECT_FALSE(VendaPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+        EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
+        if (c.tentarDeNovo) {
+            Totais.VendaDescontoTotal = Money(25);
+            ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); });
+            EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 2u);
+        }
+        EXPECT_EQ(Money::fromVariant(servidor.estado()["SAIDA"].linhas.at(0)["VALDESCADI"]), Money::fromString(QString::fromLatin1(c.depois)));
+    }
+}

@@ -560,18 +560,18 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
         std::vector<QString> impressos;
         ImpressaoExecutar = [&impressos](ImpressaoMetodo) { impressos.push_back(ImpParam.ImpFechamentoCodigo); };
         FakeDatabase& db = t.db;
+        // The closing the server holds is the user's occurrence of kind 21 its batch numbers 41.
+        ServidorModelo servidor(db);
+        servidor.tabela("CAIXA_FRENTE_OCORECIA", {"EMPCODIGO", "USUCOD", "TIPOCO", "CAIDOC"});
+        servidor.escrita("INSERT INTO CAIXA_FECHAMENTO", [](ServidorModelo::Tabelas& tabelas, const FakeCall&) {
+            tabelas["CAIXA_FRENTE_OCORECIA"].inserir(
+                {{"EMPCODIGO", Sessao.EmpresaCodigo}, {"USUCOD", Sessao.UsuarioCodigo}, {"TIPOCO", 21}, {"CAIDOC", 41}});
+        });
         db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41});
         falhar(db.on("INSERT INTO CAIXA_FECHAMENTO").once(), falha);
-        int leituras = 0;
-        db.on("MAX(CAIDOC)").reply([&](const FakeCall&) {
-            // The read-back right after the lost answer fails too.
-            if (++leituras == 2 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("COD", db.committed("INSERT INTO CAIXA_FECHAMENTO") > 0 ? 41 : 0);
-        });
+        db.on("MAX(CAIDOC)").reply([&](const FakeCall&) { return valor("COD", db.committed("INSERT INTO CAIXA_FECHAMENTO") > 0 ? 41 : 0); });
+        // The read-back right after the lost answer fails too.
+        if (falha == Falha::ConferenciaFalha) db.on("/*conferencia*/").error("Login failed").once();
         auto escolher = [&t] {
             t.operador.answer(true);
             TFPrincipal& f = t.f();
@@ -827,19 +827,27 @@ TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
         const char* insercao = "INSERT INTO CLIENTE_ENDERECO";
         db.on("SELECT @SEG SEG").row({"SEG"}, {4});
         db.on("select CODIGO from MUNICIPIOS").row({"CODIGO"}, {3509502});
+        // The customer's addresses as the server holds them: three, then the
+        // one each committed batch adds with what its statement sets.
+        ServidorModelo servidor(db);
+        const auto endereco = [](int seg) { return QVariantMap{{"CLIECODIGO", 42}, {"SEGEND", seg}, {"ENDERE", "Rua A"}, {"NUMERO", "10"}, {"CEP", "13000-000"}}; };
+        servidor.tabela("CLIENTE_ENDERECO", {"CLIECODIGO", "SEGEND", "ENDERE", "NUMERO", "CEP"}, {}, {endereco(1), endereco(2), endereco(3)});
+        servidor.escrita(insercao, [](ServidorModelo::Tabelas& tabelas, const FakeCall& c) {
+            const auto texto = [&c](const char* nome) {
+                return QRegularExpression(QStringLiteral(",@%1='((?:[^']|'')*)'").arg(QLatin1String(nome))).match(c.sql).captured(1).replace("''", "'");
+            };
+            const int cliente = QRegularExpression(",@CLI=(\\d+)").match(c.sql).captured(1).toInt();
+            int seg = 0;
+            for (const QVariantMap& l : tabelas["CLIENTE_ENDERECO"].linhas)
+                if (l["CLIECODIGO"].toInt() == cliente) seg = std::max(seg, l["SEGEND"].toInt());
+            tabelas["CLIENTE_ENDERECO"].inserir(
+                {{"CLIECODIGO", cliente}, {"SEGEND", seg + 1}, {"ENDERE", texto("END")}, {"NUMERO", texto("NUM")}, {"CEP", texto("CEP")}});
+        });
         falhar(db.on(insercao).once(), falha);
         auto gravados = [&] { return db.committed(insercao); };
-        int leituras = 0;
-        db.on("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=42").reply([&](const FakeCall& c) {
-            if (!c.sql.contains("SEGEND>")) return valor("SEG", 3);
-            EXPECT_TRUE(c.sql.contains("AND SEGEND>3 AND ENDERE='Rua D''Ávila'")) << c.sql.toStdString();
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("SEG", gravados() > 0 ? 4 : 0);
-        });
+        db.on("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=42").reply([](const FakeCall&) { return valor("SEG", 3); });
+        // The read-back right after the lost answer fails too.
+        if (falha == Falha::ConferenciaFalha) db.on("/*conferencia*/").error("Login failed").once();
         TFClienVend f;
         f.FormShow();
         f.dxBarLargeButton3Click();

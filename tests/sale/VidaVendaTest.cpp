@@ -494,11 +494,12 @@ TEST(VidaVenda, ACouponStartedFromTheSalesSearchIsNotStartedAgainByF10)
 
 // A program started again finds the coupon the sale started and did not
 // issue: F10 opens its dialog for the company of the receipt, and nothing
-// says an answer was lost. A sale concluded without a coupon on purpose
-// re-opens when it is loaded.
+// says an answer was lost. A sale whose coupon the operator declined is
+// finished on the server with no coupon issued: loaded again after a restart
+// it is read from those rows as finished, its coupon owed, never re-opened
+// for editing; F10 offers the coupon again and a No concludes it.
 TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
 {
-    GTEST_SKIP() << "a sale loaded again is now read as finished with its coupon owed from the server's rows, and this case still expects the older reading; to be brought together";
     {
         SCOPED_TRACE("started for company 3, not issued");
         Vida15 v;
@@ -541,7 +542,7 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
         EXPECT_FALSE(Venda.VendaAberta);
     }
     {
-        SCOPED_TRACE("concluded after the coupon question answered No");
+        SCOPED_TRACE("the coupon question answered No, the sale loaded again after a restart");
         Vida15 v;
         v.verificacaoAbrir();
         v.t.operador.answer(true);    // "Deseja Confimar esta VENDA?"
@@ -550,12 +551,28 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
         ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
         EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
         v.carregamentoResponder();
+        v.t.telaNova();
+        v.t.iniciar();
         v.t.operador.clear();
         v.escolher(15);
+        // On the screen to be concluded, finished: nothing re-opens it.
         EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
-        EXPECT_FALSE(VidaFinalizada()) << "no coupon is owed forever";
-        EXPECT_FALSE(v.falas().contains("Tecle F10")) << v.falas().toStdString();
-        EXPECT_EQ(v.t.db.callsWith("UPDATE SAIDA SET VENDSTAT='A'").size(), 1u);
+        EXPECT_TRUE(VidaFinalizada()) << v.falas().toStdString();
+        for (const FakeCall& c : v.t.db.callsWith("VENDSTAT='A'")) EXPECT_FALSE(c.contains(" AND PEDIDO=15")) << c.sql.toStdString();
+        // No edit goes to it: an item typed is refused, F10 is what it takes.
+        v.t.operador.clear();
+        const size_t itens = v.t.db.callsTo("SP_VENDA_PRODUTO").size();
+        v.f().Edit1->setText("789");
+        emit v.f().Edit1->returnPressed();
+        EXPECT_TRUE(v.falas().contains("Tecle F10")) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.callsTo("SP_VENDA_PRODUTO").size(), itens);
+        // F10 offers the coupon again; declined, the sale concludes, finished.
+        v.t.operador.clear();
+        v.t.operador.answer(false);   // "Deseja mesmo emitir cupom fiscal desta venda?"
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
     }
 }
 
