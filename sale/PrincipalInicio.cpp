@@ -23,6 +23,7 @@
 #include "core/UFunctions.h"
 #include "core/ULogin.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 #include "products/UPromocao.h"
@@ -208,6 +209,8 @@ void TFPrincipal::FormShowPassos()
         Timer3.start();
         Timer3Timer();
         Venda.TelaIniciada = true;
+        // What was left unknown when the program last ended, now that the server can be asked.
+        Db::DiarioAcertar();
     }
 
     PaginasCompletar();

@@ -15,22 +15,43 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <stdexcept>
 
 namespace Db {
 
 namespace {
 QMutex mutex;
-std::map<QString, Pendente>& pendentes()
+// Each outcome with the order it was kept in (the journal and the start's
+// settling go oldest first).
+struct Guardado {
+    Pendente p;
+    quint64 ordem = 0;
+    bool doDiario = false;   // loaded from the journal: left unknown by an earlier run of the program
+};
+std::map<QString, Guardado>& pendentes()
 {
-    static std::map<QString, Pendente> m;
+    static std::map<QString, Guardado> m;
     return m;
 }
-// The order the outcomes were kept in, for the start's settling.
-QStringList& ordem()
+quint64 proximaOrdem()
 {
-    static QStringList o;
+    static quint64 n = 0;
+    return ++n;
+}
+void guardarTravado(const QString& registro, Pendente p, bool doDiario = false)
+{
+    pendentes()[registro] = Guardado{std::move(p), proximaOrdem(), doDiario};
+}
+QStringList ordemTravada()
+{
+    std::vector<std::pair<quint64, QString>> v;
+    for (const auto& [registro, g] : pendentes()) v.emplace_back(g.ordem, registro);
+    std::sort(v.begin(), v.end());
+    QStringList o;
+    for (const auto& par : v) o << par.second;
     return o;
 }
 QString& diarioArquivo()
@@ -178,10 +199,9 @@ void diarioGravarTravado()
     const QString arquivo = diarioArquivo();
     if (arquivo.isEmpty()) return;
     QJsonArray itens;
-    for (const QString& registro : std::as_const(ordem())) {
-        const auto it = pendentes().find(registro);
-        if (it == pendentes().end() || it->second.leitura.vazia()) continue;
-        const Pendente& p = it->second;
+    for (const QString& registro : ordemTravada()) {
+        const Pendente& p = pendentes().at(registro).p;
+        if (p.leitura.vazia()) continue;
         QJsonObject o;
         o[QStringLiteral("registro")] = registro;
         o[QStringLiteral("oQue")] = p.oQue;
@@ -196,6 +216,10 @@ void diarioGravarTravado()
         o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
         o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
         o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
+        if (p.achada) {
+            o[QStringLiteral("achadaGravada")] = p.achada->gravada;
+            o[QStringLiteral("achadaValor")] = valorJson(p.achada->valor);
+        }
         itens.append(o);
     }
     QSaveFile f(arquivo);
@@ -233,11 +257,11 @@ void diarioLerTravado()
         p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
         p.leitura.lerAntes = o.value(QStringLiteral("lerAntes")).toBool();
         p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
+        if (o.contains(QStringLiteral("achadaGravada")))
+            p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
         if (p.leitura.vazia()) continue;
         p.conferir = conferirDe(p.leitura, p.marca);
-        pendentes()[registro] = std::move(p);
-        ordem().removeAll(registro);
-        ordem() << registro;
+        guardarTravado(registro, std::move(p), true);
     }
 }
 
@@ -245,21 +269,26 @@ void esquecer(const QString& registro)
 {
     QMutexLocker l(&mutex);
     pendentes().erase(registro);
-    ordem().removeAll(registro);
     diarioGravarTravado();
 }
 
-// Settles without telling: the callers tell in their own words.
-std::optional<Anterior> acertarCalado(const QString& registro)
+// Settles without telling: the callers tell in their own words. `contado`
+// says whether the start already told it.
+std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = nullptr)
 {
     const std::optional<Pendente> p = PendenteLer(registro);
     if (!p) return std::nullopt;
-    if (!p->conferir) throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+    if (contado) *contado = p->achada.has_value();
     Conferencia c;
-    try {
-        c = p->conferir();
-    } catch (const DbError&) {
-        throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+    if (p->achada) {
+        c = *p->achada;
+    } else {
+        if (!p->conferir) throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+        try {
+            c = p->conferir();
+        } catch (const DbError&) {
+            throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
+        }
     }
     esquecer(registro);
     return Anterior{c.gravada, c.valor, p->enviado, p->oQue, p->documento};
@@ -286,16 +315,14 @@ std::optional<Pendente> PendenteLer(const QString& registro)
     QMutexLocker l(&mutex);
     const auto it = pendentes().find(registro);
     if (it == pendentes().end()) return std::nullopt;
-    return it->second;
+    return it->second.p;
 }
 
 void PendenteGuardar(const QString& registro, Pendente p)
 {
     QMutexLocker l(&mutex);
     if (!p.leitura.vazia() && !p.conferir) p.conferir = conferirDe(p.leitura, p.marca);
-    pendentes()[registro] = std::move(p);
-    ordem().removeAll(registro);
-    ordem() << registro;
+    guardarTravado(registro, std::move(p));
     diarioGravarTravado();
 }
 
@@ -303,14 +330,13 @@ void PendentesLimpar()
 {
     QMutexLocker l(&mutex);
     pendentes().clear();
-    ordem().clear();
     diarioGravarTravado();
 }
 
 QStringList PendentesRegistros()
 {
     QMutexLocker l(&mutex);
-    return ordem();
+    return ordemTravada();
 }
 
 void DiarioAbrir(const QString& arquivo)
@@ -336,25 +362,42 @@ void DiarioRecarregar()
 {
     QMutexLocker l(&mutex);
     pendentes().clear();
-    ordem().clear();
     diarioLerTravado();
 }
 
 int DiarioAcertar()
 {
     int restantes = 0;
+    QStringList contados;
     for (const QString& registro : PendentesRegistros()) {
-        const std::optional<Pendente> p = PendenteLer(registro);
-        if (p && p->acertarNoProximo) {
+        std::optional<Pendente> p;
+        {
+            QMutexLocker l(&mutex);
+            const auto it = pendentes().find(registro);
+            if (it != pendentes().end() && it->second.doDiario) p = it->second.p;
+        }
+        if (!p || p->achada) continue;
+        if (p->acertarNoProximo) {
             ++restantes;
             continue;
         }
         try {
-            Acertar(registro);
+            if (!p->conferir) throw DbError(QString(), {}, {}, true);
+            p->achada = p->conferir();
         } catch (const DbError&) {
             ++restantes;
+            continue;
         }
+        contados << MensagemAnterior(p->oQue, p->documento, p->achada->gravada);
+        QMutexLocker l(&mutex);
+        const auto it = pendentes().find(registro);
+        if (it == pendentes().end()) continue;
+        it->second.p.achada = p->achada;
+        diarioGravarTravado();
     }
+    if (!contados.isEmpty())
+        ui::Informar(QStringLiteral("Gravações cujo resultado ficou desconhecido quando o programa foi fechado, "
+                                    "conferidas no servidor:\n") + contados.join(QLatin1Char('\n')));
     return restantes;
 }
 
@@ -383,20 +426,22 @@ QString MensagemAnterior(const QString& oQue, const QString& documento, bool gra
 
 std::optional<Anterior> Acertar(const QString& registro)
 {
-    std::optional<Anterior> a = acertarCalado(registro);
-    if (a) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    bool contado = false;
+    std::optional<Anterior> a = acertarCalado(registro, &contado);
+    if (a && !contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
     return a;
 }
 
 std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado)
 {
-    const std::optional<Anterior> a = acertarCalado(registro);
+    bool contado = false;
+    const std::optional<Anterior> a = acertarCalado(registro, &contado);
     if (!a) return std::nullopt;
     if (a->gravada && mesmoEnvio(a->enviado, enviado)) {
-        ui::Informar(MensagemGravadaAposQueda(a->oQue));
+        if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }
-    ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
     return std::nullopt;
 }
 
@@ -433,7 +478,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         if (!lida) throw DbError(QString(), {}, {}, true);
         c = lida();
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}, envio.acertarNoProximo});
+        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}, envio.acertarNoProximo, {}});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
@@ -502,7 +547,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         c = LeituraConferir(leitura, marca);
     } catch (const DbError&) {
         PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe(leitura, marca), envio.documento, leitura,
-                                           envio.acertarNoProximo});
+                                           envio.acertarNoProximo, {}});
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));

@@ -64,8 +64,9 @@ struct Envio {
     // Reads the mark just before the write, after any earlier write of the
     // record was settled (may be empty: no mark).
     std::function<QVariantMap()> marcar;
-    // The record's next move does more than tell the outcome (offers to
-    // remove a half-made record): the start of the program leaves it to that move.
+    // Only the record's next move settles it, never the program's start: its
+    // read-back asks more than the database (the tax authority), which the
+    // start does not wait on.
     bool acertarNoProximo = false;
 };
 
@@ -79,6 +80,10 @@ struct Pendente {
     // kept in the workstation's journal and outlives the program.
     Leitura leitura;
     bool acertarNoProximo = false;   // see Envio
+    // Settled at the program's start: what the server held then, kept for the
+    // record's next move, which takes it as settled (nothing read again, nothing
+    // told twice) and does its own follow-up from it.
+    std::optional<Conferencia> achada;
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -152,10 +157,13 @@ void DiarioFechar();                 // no journal (the outcomes stay in memory 
 QString DiarioArquivo();
 // Forgets what is in memory and loads the journal again (a restart, in tests).
 void DiarioRecarregar();
-// Settles at start every outcome the server can already tell, telling each
-// in its own words; those the server still cannot tell stay, and so do those
-// whose record's next move settles them itself (Envio::acertarNoProximo).
-// Answers how many are still pending.
+// Settles at start every outcome the journal brought back (an earlier run of
+// the program left it unknown) that the server can already tell, and tells them
+// in one message; each stays with its record, settled, until the record's next
+// move takes it (so that move still does its follow-up, and a same write found
+// written is not sent again). Those the server still cannot tell stay unknown,
+// and so do those only their record's move settles (Envio::acertarNoProximo).
+// Answers how many are still unknown.
 int DiarioAcertar();
 // Every record with an unknown outcome (its key), oldest first.
 QStringList PendentesRegistros();

@@ -122,7 +122,9 @@ TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
 }
 
 // An unknown outcome is kept in the journal: the program started again still
-// holds it, settles it from the server at start and tells it.
+// holds it, settles it from the server at start and tells it once; the
+// record's next move takes it as settled, reads nothing again, tells nothing
+// twice and sends nothing twice.
 TEST_F(GravacaoDados, AnUnknownOutcomeOutlivesTheProgram)
 {
     const QString arquivo = pasta.filePath("Pendencias.json");
@@ -150,8 +152,25 @@ TEST_F(GravacaoDados, AnUnknownOutcomeOutlivesTheProgram)
         EXPECT_EQ(Db::PendenteLer("parcela|1")->enviado.value("OBS").toString(), obs);
 
         EXPECT_EQ(Db::DiarioAcertar(), 0);
+        EXPECT_TRUE(ultimaMensagem().contains(Db::MensagemAnterior("a observação", {}, gravou))) << ultimaMensagem().toStdString();
+        // Settled, and kept for its record (a restart now keeps it settled).
+        Db::DiarioRecarregar();
+        ASSERT_TRUE(Db::HaPendente("parcela|1"));
+        ASSERT_TRUE(Db::PendenteLer("parcela|1")->achada.has_value());
+        EXPECT_EQ(Db::PendenteLer("parcela|1")->achada->gravada, gravou);
+
+        // The record's next move: the same write again.
+        const qsizetype ditas = operador.texts().size();
+        const int leituras = int(db.callsWith("/*conferencia*/").size());
+        const int enviadas = db.committed("update PARCELA");
+        const Db::Gravacao g = gravarObs(obs);
+        EXPECT_EQ(g.jaGravada, gravou);
+        EXPECT_EQ(db.committed("update PARCELA"), enviadas + (gravou ? 0 : 1));
+        if (gravou) {
+            EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leituras) << "o que a partida acertou foi lido de novo";
+            EXPECT_EQ(operador.texts().size(), ditas) << "o que a partida contou foi contado de novo";
+        }
         EXPECT_FALSE(Db::HaPendente("parcela|1"));
-        EXPECT_EQ(ultimaMensagem(), Db::MensagemAnterior("a observação", {}, gravou));
         Db::DiarioRecarregar();
         EXPECT_FALSE(Db::HaPendente("parcela|1")) << "o diário ainda guarda o que foi acertado";
         Db::DiarioFechar();
@@ -171,6 +190,7 @@ TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
     db.on("/*conferencia*/").error("deadlock").once();
     EXPECT_EQ(Db::DiarioAcertar(), 1);
     EXPECT_TRUE(Db::HaPendente("parcela|1"));
+    EXPECT_FALSE(Db::PendenteLer("parcela|1")->achada.has_value());
     const int antes = db.committed("update PARCELA");
     const Db::Gravacao g = gravarObs("x");
     EXPECT_TRUE(g.jaGravada);
@@ -178,29 +198,39 @@ TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
 }
 
 // A record whose next move does more than tell (offers to remove a half-made
-// customer) is left to that move by the start, and the journal keeps it.
-TEST_F(GravacaoDados, TheStartLeavesToItsRecordAnOutcomeWithAFollowUp)
+// customer) still gets the outcome the start settled, to act on it; one whose
+// read-back asks more than the database is left whole to that move.
+TEST_F(GravacaoDados, TheStartLeavesTheOutcomeToItsRecordsFollowUp)
 {
-    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
-    const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", "y"}}};
-    Db::Envio envio{l.enviado, {}, {}};
-    envio.acertarNoProximo = true;
-    EXPECT_THROW(Db::Gravar("parcela|1", "a observação", envio,
-                            [&] {
-                                db.on("/*conferencia*/").error("deadlock").once();
-                                db.on("update PARCELA").lost().once();
-                                alterar(1, "y");
-                                return QVariant();
-                            },
-                            l),
-                 DbError);
-    Db::DiarioRecarregar();
-    EXPECT_EQ(Db::DiarioAcertar(), 1);
-    EXPECT_TRUE(Db::HaPendente("parcela|1"));
-    EXPECT_TRUE(Db::PendenteLer("parcela|1")->acertarNoProximo);
-    // Its record's move settles it.
-    ASSERT_TRUE(Db::Acertar("parcela|1").has_value());
-    EXPECT_FALSE(Db::HaPendente("parcela|1"));
+    for (const bool soNoProximo : {false, true}) {
+        SCOPED_TRACE(soNoProximo);
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        const QString obs = soNoProximo ? QStringLiteral("z") : QStringLiteral("y");
+        const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", obs}}};
+        Db::Envio envio{l.enviado, {}, {}};
+        envio.acertarNoProximo = soNoProximo;
+        EXPECT_THROW(Db::Gravar("parcela|1", "a observação", envio,
+                                [&] {
+                                    db.on("/*conferencia*/").error("deadlock").once();
+                                    db.on("update PARCELA").lost().once();
+                                    alterar(1, obs);
+                                    return QVariant();
+                                },
+                                l),
+                     DbError);
+        Db::DiarioRecarregar();
+        const int leituras = int(db.callsWith("/*conferencia*/").size());
+        EXPECT_EQ(Db::DiarioAcertar(), soNoProximo ? 1 : 0);
+        EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leituras + (soNoProximo ? 0 : 1));
+        EXPECT_TRUE(Db::HaPendente("parcela|1"));
+        // Its record's move gets what the server held.
+        const std::optional<Db::Anterior> a = Db::Acertar("parcela|1");
+        ASSERT_TRUE(a.has_value());
+        EXPECT_TRUE(a->gravada);
+        EXPECT_EQ(a->enviado.value("OBS").toString(), obs);
+        EXPECT_FALSE(Db::HaPendente("parcela|1"));
+        Db::DiarioFechar();
+    }
 }
 
 // A named kind is data too: its parameters go to the journal and its
@@ -228,7 +258,7 @@ TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
     Db::DiarioRecarregar();
     EXPECT_EQ(Db::PendenteLer("parcela|nova")->leitura.tipo.nome, "teste.obs.contagem");
     EXPECT_EQ(Db::DiarioAcertar(), 0);
-    EXPECT_EQ(ultimaMensagem(), Db::MensagemAnterior("a parcela", {}, true));
+    EXPECT_TRUE(ultimaMensagem().contains(Db::MensagemAnterior("a parcela", {}, true)));
 
     // A kind nobody declared is a fault of the code, found before anything is sent.
     db.clearCalls();

@@ -9,6 +9,8 @@
 #include "sale/UTimers.h"
 #include "sale/UVendaVida.h"
 #include "products/UPromocao.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -91,6 +94,58 @@ TEST(PrincipalInicio, ParameterEnabledInTheIniOpensTheSessionWithoutLogin)
     t.f().FormShow();
     EXPECT_EQ(t.db.callsWith("from USUARIO where USUCOD=").size(), 1u);
     EXPECT_EQ(t.db.callsWith("from EMPRESA E,USUARIO_EMPRESA UE").size(), 1u);
+}
+
+// The program started again with outcomes its journal kept: once the session
+// is open the server is asked, what it tells is told in one message and kept
+// settled for the record's next move; what it cannot tell stays unknown and
+// the screen still opens.
+TEST(PrincipalInicio, TheStartSettlesWhatTheJournalKeptAndTellsIt)
+{
+    for (const bool servidorResponde : {true, false}) {
+        SCOPED_TRACE(servidorResponde);
+        TelaVenda t;
+        QTemporaryDir pasta;
+        ServidorModelo servidor{t.db};
+        servidor.tabela("SAIDA", {"EMPRESA", "PEDIDO", "VENDOBS"}, {},
+                        {{{"EMPRESA", 2}, {"PEDIDO", 15}, {"VENDOBS", QStringLiteral("PAGAR NA ENTREGA")}}});
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        const Db::Linha linha{"SAIDA", {{"EMPRESA", 2}, {"PEDIDO", 15}}, {{"VENDOBS", QStringLiteral("PAGAR NA ENTREGA")}}};
+        Db::Pendente p;
+        p.oQue = QStringLiteral("a observação da venda");
+        p.enviado = linha.enviado;
+        p.documento = QStringLiteral("venda 15");
+        p.leitura = linha;
+        Db::PendenteGuardar(QStringLiteral("venda|2|15"), p);
+        Db::DiarioRecarregar();   // the program started again
+
+        t.ini("[Inicio]\nParametroInicial=1\n");
+        t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
+        t.db.proc(kConfig).outputs({{"N04", "S"}});
+        if (!servidorResponde) t.db.on("/*conferencia*/").error("deadlock").once();
+        Sessao.UsuarioNome = ParametroMontar(7, 2, "MARIA");
+        t.f().FormShow();
+
+        EXPECT_TRUE(Venda.TelaIniciada);
+        EXPECT_TRUE(t.f().cxPageControl2->isEnabled());
+        const std::optional<Db::Pendente> depois = Db::PendenteLer(QStringLiteral("venda|2|15"));
+        ASSERT_TRUE(depois.has_value());
+        const QString contado = Db::MensagemAnterior("a observação da venda", "venda 15", true);
+        if (servidorResponde) {
+            ASSERT_TRUE(depois->achada.has_value());
+            EXPECT_TRUE(depois->achada->gravada);
+            EXPECT_TRUE(t.operador.texts().join('|').contains(contado)) << t.operador.texts().join('|').toStdString();
+        } else {
+            EXPECT_FALSE(depois->achada.has_value());
+            EXPECT_FALSE(t.operador.texts().join('|').contains(contado));
+        }
+        // A second show asks and tells nothing again.
+        const qsizetype ditas = t.operador.texts().size();
+        t.f().FormShow();
+        EXPECT_EQ(t.operador.texts().size(), ditas);
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+    }
 }
 
 TEST(PrincipalInicio, ParameterNotAcceptedOpensTheLoginDialog)
