@@ -44,6 +44,7 @@ public:
         modelo->tabela("CLIENTE", {"CLIECODIGO"});
         ClienteNovoModelar(*modelo, 10000001);
         LateraisModelar(*modelo);
+        EnderecoModelar(*modelo, db);
         const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); };
         modelo->linhas("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE", "CLIENTE_FONE", {"CODFONE", "FONE", "FONTIP", "OBS"},
                        doCliente);
@@ -210,9 +211,14 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
         std::function<void(CadClieRespostaPerdida&, TFCadClie&)> digitar;   // the page shown, the row typed
         std::function<void(TFCadClie&)> confirmar;
         const char* oQue;
+        bool procedimento = false;   // the write is a procedure call
     };
     const int cliente = 10000001;
     const std::vector<Caso> casos = {
+        {"an address", "SP_CLIENTE_ENDERECO", "CLIENTE_ENDERECO",
+         {{"CLIECODIGO", cliente}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA B"}, {"NUMERO", "2"}, {"CEP", "01001-000"}},
+         [](CadClieRespostaPerdida&, TFCadClie& f) { EnderecoNovoDigitar(f, "Entrega"); },
+         [](TFCadClie& f) { QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton); }, "o endereço", true},
         {"a contact", "Insert Into CONTAT_CLIE", "CONTAT_CLIE",
          {{"CLIECODIGO", cliente}, {"CONTCODIGO", 1}, {"TERMI", 2}, {"CONTNOME", "RITA"}},
          [](CadClieRespostaPerdida&, TFCadClie& f) {
@@ -275,7 +281,7 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
             r.insert("OUTRA", true);
             t[tabela].inserir(r);
         });
-        db.on(c.escrita).dropped().once();
+        (c.procedimento ? db.proc(c.escrita) : db.on(c.escrita)).dropped().once();
         TFCadClie f;
         abrirNovo(f);
         c.digitar(*this, f);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
@@ -126,6 +127,20 @@ inline void ContratoDigitar(TFCadClie& f)
     w<QComboBox>(f, "CBDiaVencContrato")->setFocus();
     w<QComboBox>(f, "CBDiaVencContrato")->setCurrentIndex(4);
     w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
+}
+
+// A new address typed in the record's address panel: RUA A, 10, CEP 01001-000,
+// São Paulo, of the type given ("Principal", "Entrega").
+inline void EnderecoNovoDigitar(TFCadClie& f, const char* tipo)
+{
+    QTest::mouseClick(f.BEndNovo, Qt::LeftButton);
+    f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText(tipo));
+    QTest::keyClicks(f.EditEndereco, "RUA A");
+    QTest::keyClicks(f.EditNumero, "10");
+    QTest::keyClicks(f.EditCep, "01001000");
+    f.CBUF->setCurrentText("SP");
+    f.UFSair();
+    f.CBCidade->setCurrentIndex(0);
 }
 
 // A cell changed in its own editor (F2 turns the record's page): the text or

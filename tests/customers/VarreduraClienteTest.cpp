@@ -185,16 +185,7 @@ struct MundoCliente : Varredura::Mundo {
         if (!novo) i = 3;
         switch (i) {
         case 0:   // the address
-            if (!CadClie.CadClieEnderecoPendente) {
-                QTest::mouseClick(r.BEndNovo, Qt::LeftButton);
-                r.CBTipoEndereco->setCurrentIndex(r.CBTipoEndereco->findText("Principal"));
-                QTest::keyClicks(r.EditEndereco, "RUA A");
-                QTest::keyClicks(r.EditNumero, "10");
-                QTest::keyClicks(r.EditCep, "01001000");
-                r.CBUF->setCurrentText("SP");
-                r.UFSair();
-                r.CBCidade->setCurrentIndex(0);
-            }
+            if (!CadClie.CadClieEnderecoPendente) EnderecoNovoDigitar(r, "Principal");
             QTest::mouseClick(r.BEnderecoConfirma, Qt::LeftButton);
             return !CadClie.CadClieEnderecoPendente;
         case 1:   // the contact
