@@ -494,3 +494,33 @@ TEST_F(TermosRespostaPerdida, OPrecoEspecialDaListaEEnviadoContraOQueOServidorTe
     EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(Money::fromVariant(grade->modelo()->valor(0, TCadClieTermos::PrecoValor)), Money::fromString(QStringLiteral("4.5")));
 }
+
+// A payment term changed in its list to what another workstation already set
+// on the server is judged against the server, not the list first read:
+// nothing is sent and the operator is told. Changed to another value, it is
+// sent and the server holds it.
+TEST_F(TermosRespostaPerdida, OTermoAlteradoNaListaEJulgadoNoServidor)
+{
+    servidorBase();
+    const QVariantMap termo{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}};
+    pagamentos({termo});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    ASSERT_EQ(modelo(f, "GradePagamentos")->valor(0, 0).toString(), "10");
+    // Another workstation sets day 25; this list still shows 10.
+    QVariantMap outro = termo;
+    outro["DIAPAG"] = 25;
+    servidor->tabela("CLIENTE_PAG", servidor->inicio().at("CLIENTE_PAG").colunas, {}, {outro});
+    auto alterar = [&](const char* dia) {
+        CelulaDigitar(tabela(f, "GradePagamentos"), 0, 0, dia);
+        w<QLineEdit>(f, "EditDiaFechamento")->setFocus(Qt::TabFocusReason);   // leaving the list writes it
+    };
+    alterar("25");
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG").empty());
+    EXPECT_TRUE(contou("A alteração do termo de pagamento já está assim no servidor: nada foi alterado.")) << operador.texts().join(" | ").toStdString();
+    operador.clear();
+    alterar("12");
+    EXPECT_EQ(db.callsWith("UPDATE CLIENTE_PAG").size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(linhasDe("CLIENTE_PAG").at(0)["DIAPAG"].toInt(), 12);
+}
